@@ -1,0 +1,43 @@
+#include "app/CorvaLog.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace {
+CorvaLog* g_current = nullptr;
+}
+
+CorvaLog::CorvaLog()
+{
+    registerAll();
+}
+
+CorvaLog::~CorvaLog()
+{
+    while (!m_owned.empty())
+        m_owned.pop_back();
+    if (g_current == this)
+        g_current = nullptr;
+}
+
+CorvaLog& CorvaLog::current()
+{
+    if (!g_current)
+        throw std::logic_error("no root composition is set");
+    return *g_current;
+}
+
+void CorvaLog::setCurrent(CorvaLog* composition)
+{
+    g_current = composition;
+}
+
+void CorvaLog::unregistered(const char* type)
+{
+    throw std::logic_error(std::string("type not registered in the root composition: ") + type);
+}
+
+void CorvaLog::registerAll()
+{
+    // Repositories, then state holders, in the order the application composes them.
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QHash>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <optional>
+
+// The workstation's settings file: tenant table, fixed header values, sign-in and print-gateway
+// settings and extra trusted CA certificates. Secrets live here, never in the code.
+struct AppConfig {
+    QHash<QString, QString> baseUrls;    // application id -> base URL (https, ends with "/")
+    QHash<QString, QString> tenantCodes; // lower-case tenant code of a QR badge -> application id
+
+    QString transactionId; // "x-mx-transaction-id"
+    QString hash;          // "x-mx-hash"
+    QString senderAgentId; // "x-mx-senderagent-id"
+
+    QJsonObject oauth;        // sign-in settings, read by the sign-in service
+    QJsonObject printGateway; // print gateway and print-service directory settings
+    QStringList trustedCaCertificates; // absolute paths of PEM files
+    QString connectivityHost = QStringLiteral("localhost");
+    int requestTimeoutSeconds = 60;
+    int printTimeoutSeconds = 120;
+    QString sourcePath;
+
+    // Reads and checks a settings file; on failure `error` says what is wrong.
+    static std::optional<AppConfig> load(const QString& path, QString* error);
+    static std::optional<AppConfig> fromJson(const QJsonObject& json, const QString& baseDir, QString* error);
+
+    // The settings file to use: --config <path>, then $QUORVEX_CONFIG, then the config folder.
+    static QString locate(const QStringList& arguments);
+
+    static const AppConfig& current();
+    static void setCurrent(const AppConfig& config);
+};

@@ -1,0 +1,100 @@
+#pragma once
+
+// Reading rules shared by every record. A value that breaks its rule throws JsonReadError,
+// which fails the read of the whole reply; repositories catch it and give their empty result.
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+class JsonReadError : public std::runtime_error {
+public:
+    explicit JsonReadError(const QString& message);
+    QString message() const { return QString::fromStdString(what()); }
+};
+
+namespace json {
+
+// The literal a missing or null text-form value reads as.
+inline const QString kNull = QStringLiteral("null");
+
+// Text form of any JSON value: absent or null give "null", numbers their decimal digits,
+// flags "true"/"false", objects and arrays their compact JSON.
+QString textForm(const QJsonValue& value);
+QString text(const QJsonObject& obj, const QString& key);
+
+// Default rule: absent or null give the default; any other value must have the field's type.
+QString string(const QJsonObject& obj, const QString& key, const QString& def = QString());
+qint64 integer(const QJsonObject& obj, const QString& key, qint64 def = 0);
+double number(const QJsonObject& obj, const QString& key, double def = 0.0);
+bool boolean(const QJsonObject& obj, const QString& key, bool def = false);
+
+// Strict rule: the value must be present and of the field's type.
+QString requireString(const QJsonObject& obj, const QString& key);
+qint64 requireInteger(const QJsonObject& obj, const QString& key);
+double requireNumber(const QJsonObject& obj, const QString& key);
+bool requireBoolean(const QJsonObject& obj, const QString& key);
+QJsonObject requireObject(const QJsonObject& obj, const QString& key);
+
+// Optional rule: absent or null give no value; any other value must have the field's type.
+std::optional<QString> optString(const QJsonObject& obj, const QString& key);
+std::optional<qint64> optInteger(const QJsonObject& obj, const QString& key);
+std::optional<double> optNumber(const QJsonObject& obj, const QString& key);
+std::optional<bool> optBoolean(const QJsonObject& obj, const QString& key);
+std::optional<QJsonObject> optObject(const QJsonObject& obj, const QString& key);
+
+// Parsed rule: the text form read as a decimal integer, -1 when it does not parse.
+qint64 parsedInteger(const QJsonObject& obj, const QString& key);
+// Whole-number rule: any JSON number converted to an integer (fraction dropped).
+qint64 wholeNumber(const QJsonObject& obj, const QString& key, qint64 def = 0);
+// As is: any JSON value kept unchanged (absent stays undefined).
+inline QJsonValue asIs(const QJsonObject& obj, const QString& key) { return obj.value(key); }
+
+// Conversions of one value (used for list items and nested reads).
+QJsonObject toObject(const QJsonValue& value, const QString& what);
+QJsonArray array(const QJsonObject& obj, const QString& key); // absent/null: empty; else must be an array
+QStringList stringList(const QJsonObject& obj, const QString& key);
+
+// A list of records: absent or null give an empty list; otherwise an array of objects.
+template <class T, class Reader>
+QList<T> objectList(const QJsonObject& obj, const QString& key, Reader&& read)
+{
+    QList<T> out;
+    const QJsonArray items = array(obj, key);
+    out.reserve(items.size());
+    for (const QJsonValue& item : items)
+        out.append(read(toObject(item, key)));
+    return out;
+}
+
+template <class T>
+QJsonArray writeList(const QList<T>& items)
+{
+    QJsonArray out;
+    for (const T& item : items)
+        out.append(item.toJson());
+    return out;
+}
+
+// Writes an optional value: no value writes null.
+template <class T>
+QJsonValue orNull(const std::optional<T>& value)
+{
+    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
+}
+
+// Decodes JSON text that must be an object.
+QJsonObject parseObject(const QByteArray& text);
+QJsonObject parseObject(const QString& text);
+QJsonValue parseValue(const QByteArray& text);
+QByteArray compact(const QJsonObject& obj);
+QByteArray compact(const QJsonArray& arr);
+
+bool isNullish(const QJsonValue& value);
+
+} // namespace json

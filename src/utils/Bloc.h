@@ -1,0 +1,65 @@
+#pragma once
+
+#include "utils/Async.h"
+
+#include <QObject>
+#include <type_traits>
+#include <variant>
+
+// Every state holder's base: events in through add(), states out through state()/stateChanged().
+class BlocBase : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+signals:
+    void stateChanged();
+};
+
+template <class T>
+struct IsTask : std::false_type {};
+template <class T>
+struct IsTask<QCoro::Task<T>> : std::true_type {};
+
+// Derived implements one on(E) per event type E of the Event variant; a handler may be a
+// coroutine (QCoro::Task<>), which then runs detached with its errors logged. Coroutine handlers
+// must take their event by value: the event is gone once add() returns.
+template <class Derived, class State, class Event>
+class Bloc : public BlocBase {
+public:
+    using StateType = State;
+    using EventType = Event;
+
+    explicit Bloc(State initial, QObject* parent = nullptr) : BlocBase(parent), m_state(std::move(initial)) {}
+
+    const State& state() const { return m_state; }
+
+    void add(Event event)
+    {
+        std::visit(
+            [this](auto&& e) {
+                auto* self = static_cast<Derived*>(this);
+                using E = std::decay_t<decltype(e)>;
+                using Result = decltype(self->on(std::declval<E>()));
+                if constexpr (IsTask<Result>::value)
+                    detach(self->on(std::move(e)),
+                           QStringLiteral("%1: ").arg(QLatin1String(self->metaObject()->className())));
+                else
+                    self->on(std::move(e));
+            },
+            std::move(event));
+    }
+
+protected:
+    // Stores the new state and signals only when it differs from the current one.
+    void emitState(State next)
+    {
+        if (next == m_state)
+            return;
+        m_state = std::move(next);
+        emit stateChanged();
+    }
+
+private:
+    State m_state;
+};

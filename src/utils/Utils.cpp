@@ -1,0 +1,41 @@
+#include "utils/Utils.h"
+
+namespace {
+
+class SilentScreen final : public ScreenInterface {
+public:
+    void showSnackBar(const SnackBarRequest&) override {}
+    QCoro::Task<SnackBarClosedReason> showSnackBarAndWait(SnackBarRequest) override
+    {
+        co_return SnackBarClosedReason::timeout;
+    }
+    QCoro::Task<PopupAnswer> showPopup(PopupRequest) override { co_return PopupAnswer{}; }
+    bool isPopupOpen() const override { return false; }
+    void showLoader() override {}
+    void closeLoader() override {}
+    bool isLoaderVisible() const override { return false; }
+    void showLinearIndicator(const QString&) override {}
+    void closeLinearIndicator() override {}
+    void playSound(const QString&) override {}
+    void navigate(const RouteRequest&) override {}
+    QString currentRoute() const override { return {}; }
+};
+
+ScreenInterface* g_screen = nullptr;
+
+} // namespace
+
+namespace Utils {
+
+ScreenInterface& navigatorKey()
+{
+    static SilentScreen silent;
+    return g_screen ? *g_screen : silent;
+}
+
+void setNavigatorKey(ScreenInterface* screen)
+{
+    g_screen = screen;
+}
+
+} // namespace Utils

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "utils/ScreenInterface.h"
+
+// Process-wide helpers shared by every station. Further helpers join this namespace from the
+// headers that build them.
+namespace Utils {
+
+// The screen that state holders and helpers talk to. Without one set, a silent screen that
+// answers every popup with nothing is used (headless tools).
+ScreenInterface& navigatorKey();
+void setNavigatorKey(ScreenInterface* screen);
+
+inline void showSnackBar(const QString& message)
+{
+    navigatorKey().showSnackBar({message});
+}
+inline void showCommonLoadingIndicator()
+{
+    navigatorKey().showLoader();
+}
+inline void closeCommonLoadingIndicator()
+{
+    navigatorKey().closeLoader();
+}
+inline bool isLoaderVisible()
+{
+    return navigatorKey().isLoaderVisible();
+}
+inline void loadAudio(const QString& path)
+{
+    navigatorKey().playSound(path);
+}
+
+} // namespace Utils
+
+namespace Sounds {
+inline const QString success = QStringLiteral("sounds/success.mp3");
+inline const QString failedAir = QStringLiteral("sounds/failed_air.mp3");
+inline const QString errorAlert = QStringLiteral("sounds/erroralert.mp3");
+inline const QString errorBuzz = QStringLiteral("sounds/errorbuzz.mp3");
+} // namespace Sounds

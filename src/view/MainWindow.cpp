@@ -1,0 +1,29 @@
+#include "view/MainWindow.h"
+
+#include "view/Navigator.h"
+
+#include <QVBoxLayout>
+
+MainWindow::MainWindow(QWidget* parent) : QWidget(parent), m_navigator(new Navigator(this))
+{
+    setObjectName(QStringLiteral("mainWindow"));
+    setWindowTitle(QStringLiteral("Quorvex+"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_navigator);
+}
+
+void MainWindow::raiseToFront()
+{
+    if (isMinimized())
+        showNormal();
+    show();
+    raise();
+    activateWindow();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    emit resized();
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QWidget>
+
+class Navigator;
+
+// The one window of the application: the route stack, with overlays (loading, snack bars)
+// drawn above it.
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+
+    Navigator& navigator() const { return *m_navigator; }
+
+    // Brings the window to the front (a second start asked for it).
+    void raiseToFront();
+
+signals:
+    void resized();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    Navigator* m_navigator;
+};

@@ -1,0 +1,100 @@
+#include "view/Navigator.h"
+
+#include "utils/Console.h"
+
+#include <QLabel>
+
+Navigator::Navigator(QWidget* parent) : QStackedWidget(parent)
+{
+    setObjectName(QStringLiteral("navigator"));
+}
+
+QHash<QString, Navigator::Factory>& Navigator::routes()
+{
+    static QHash<QString, Factory> table;
+    return table;
+}
+
+void Navigator::registerRoute(const QString& name, Factory factory)
+{
+    routes().insert(name, std::move(factory));
+}
+
+bool Navigator::hasRoute(const QString& name)
+{
+    return routes().contains(name);
+}
+
+QWidget* Navigator::build(const QString& name, const QVariantMap& args)
+{
+    QWidget* screen = nullptr;
+    if (auto it = routes().find(name); it != routes().end())
+        screen = it.value()(args);
+    if (!screen) {
+        Console::line(QStringLiteral("Navigation error: "), QStringLiteral("no route named ") + name);
+        auto* label = new QLabel(name);
+        label->setAlignment(Qt::AlignCenter);
+        screen = label;
+    }
+    screen->setProperty("routeName", name);
+    return screen;
+}
+
+void Navigator::pushWidget(const QString& name, QWidget* screen)
+{
+    screen->setProperty("routeName", name);
+    setCurrentIndex(addWidget(screen));
+    screen->setFocus();
+    emit routeChanged(name);
+}
+
+void Navigator::push(const QString& name, const QVariantMap& args)
+{
+    pushWidget(name, build(name, args));
+}
+
+void Navigator::removeTop()
+{
+    if (count() == 0)
+        return;
+    QWidget* top = widget(count() - 1);
+    removeWidget(top);
+    top->deleteLater();
+}
+
+void Navigator::replace(const QString& name, const QVariantMap& args)
+{
+    QWidget* next = build(name, args);
+    removeTop();
+    pushWidget(name, next);
+}
+
+void Navigator::replaceAll(const QString& name, const QVariantMap& args)
+{
+    QWidget* next = build(name, args);
+    while (count() > 0)
+        removeTop();
+    pushWidget(name, next);
+}
+
+void Navigator::pop()
+{
+    if (count() <= 1)
+        return; // the last route stays: there is nothing to go back to
+    removeTop();
+    setCurrentIndex(count() - 1);
+    emit routeChanged(currentRoute());
+}
+
+QString Navigator::currentRoute() const
+{
+    return currentWidget() ? currentWidget()->property("routeName").toString() : QString();
+}
+
+QStringList Navigator::routeNames() const
+{
+    QStringList out;
+    for (int i = 0; i < count(); ++i)
+        out.append(widget(i)->property("routeName").toString());
+    return out;
+}

@@ -1,0 +1,39 @@
+#include "view/Theme.h"
+
+#include <QApplication>
+#include <QPalette>
+
+namespace Theme {
+
+QFont font(int pointSize, int weight)
+{
+    QFont f = QApplication::font();
+    f.setPointSize(pointSize);
+    f.setWeight(QFont::Weight(weight));
+    return f;
+}
+
+void apply(QApplication& app)
+{
+    QPalette p;
+    p.setColor(QPalette::Window, Qt::white);
+    p.setColor(QPalette::WindowText, Qt::black);
+    p.setColor(QPalette::Base, Qt::white);
+    p.setColor(QPalette::Text, Qt::black);
+    p.setColor(QPalette::Button, Qt::white);
+    p.setColor(QPalette::ButtonText, Qt::black);
+    p.setColor(QPalette::Highlight, selection);
+    p.setColor(QPalette::HighlightedText, Qt::black);
+    app.setPalette(p);
+    app.setStyleSheet(QStringLiteral(
+        "QPushButton[primary=\"true\"] { background: #005A9E; color: white; border-radius: 8px; padding: 8px 16px; }"
+        "QPushButton[secondary=\"true\"] { background: #9E9E9E; color: white; border-radius: 8px; padding: 8px 16px; }"
+        "QPushButton:disabled { background: #BFD5E7; }"));
+}
+
+QString productNameHtml()
+{
+    return QStringLiteral("Quorvex<span style=\"color:%1\">+</span>").arg(brandOrange.name());
+}
+
+} // namespace Theme

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "utils/ScreenInterface.h"
+
+#include <QList>
+#include <QPointer>
+
+class MainWindow;
+class QWidget;
+
+// The screen interface drawn with widgets over the main window.
+class WidgetScreen : public ScreenInterface {
+public:
+    explicit WidgetScreen(MainWindow& window);
+    ~WidgetScreen() override;
+
+    void showSnackBar(const SnackBarRequest& request) override;
+    QCoro::Task<SnackBarClosedReason> showSnackBarAndWait(SnackBarRequest request) override;
+    QCoro::Task<PopupAnswer> showPopup(PopupRequest request) override;
+    bool isPopupOpen() const override { return m_openPopups > 0; }
+    void showLoader() override;
+    void closeLoader() override;
+    bool isLoaderVisible() const override;
+    void showLinearIndicator(const QString& message) override;
+    void closeLinearIndicator() override;
+    void playSound(const QString& path) override;
+    void navigate(const RouteRequest& request) override;
+    QString currentRoute() const override;
+
+    // Snack-bar width: 10 per character, at least 350, at most three quarters of the window.
+    static int snackBarWidth(const QString& message, int windowWidth);
+
+private:
+    MainWindow& m_window;
+    QList<QPointer<QWidget>> m_loaders;
+    QPointer<QWidget> m_linearIndicator;
+    QPointer<QWidget> m_snackBar;
+    int m_openPopups = 0;
+};

@@ -1,0 +1,83 @@
+#include "TestSupport.h"
+
+#include "data/services/MyHttpOverrides.h"
+#include "utils/Console.h"
+#include "utils/Utils.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+namespace test {
+
+QString describe(std::exception_ptr error)
+{
+    return Console::describe(error);
+}
+
+void settle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+QStringList RecordingScreen::snackBarMessages() const
+{
+    QStringList out;
+    for (const auto& s : snackBars)
+        out.append(s.message);
+    return out;
+}
+
+QCoro::Task<SnackBarClosedReason> RecordingScreen::showSnackBarAndWait(SnackBarRequest request)
+{
+    snackBars.append(request);
+    co_return snackBarReason;
+}
+
+QCoro::Task<PopupAnswer> RecordingScreen::showPopup(PopupRequest request)
+{
+    popups.append(request);
+    if (popupAnswers.isEmpty())
+        co_return PopupAnswer{};
+    co_return popupAnswers.takeFirst();
+}
+
+ScopedScreen::ScopedScreen()
+{
+    Utils::setNavigatorKey(&m_screen);
+}
+
+ScopedScreen::~ScopedScreen()
+{
+    Utils::setNavigatorKey(nullptr);
+}
+
+QString FakeBackendFixture::certPath(const QString& name)
+{
+    return QDir(QStringLiteral(QUORVEX_CERT_DIR)).absoluteFilePath(name);
+}
+
+FakeBackendFixture::FakeBackendFixture()
+{
+    fake::FakeBackend::Options options;
+    options.certificatePath = certPath(QStringLiteral("server.pem"));
+    options.keyPath = certPath(QStringLiteral("server.key"));
+    m_backend = std::make_unique<fake::FakeBackend>(options);
+    fake::installAllRoutes(*m_backend);
+    m_started = m_backend->start();
+
+    m_config.baseUrls.insert(kApplicationId, m_backend->baseUrl());
+    m_config.tenantCodes.insert(QStringLiteral("lab1"), kApplicationId);
+    m_config.transactionId = QString::fromLatin1(options.transactionId);
+    m_config.hash = QString::fromLatin1(options.hash);
+    m_config.senderAgentId = QString::fromLatin1(options.senderAgentId);
+    m_config.trustedCaCertificates = {certPath(QStringLiteral("ca.pem"))};
+    m_config.connectivityHost = QStringLiteral("localhost");
+    AppConfig::setCurrent(m_config);
+    MyHttpOverrides::install(m_config);
+}
+
+FakeBackendFixture::~FakeBackendFixture() = default;
+
+} // namespace test

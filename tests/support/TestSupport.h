@@ -1,0 +1,153 @@
+#pragma once
+
+// Shared test helpers: awaiting coroutines with a deadline, a screen that records what it was
+// asked to show, and a fixture that serves the fake back end over TLS.
+
+#include "FakeBackend.h"
+#include "data/AppConfig.h"
+#include "utils/ScreenInterface.h"
+
+#include <QCoroTask>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <exception>
+#include <memory>
+#include <optional>
+
+namespace test {
+
+template <class T>
+struct Outcome {
+    std::optional<T> value;
+    std::exception_ptr error;
+    bool finished = false;
+};
+template <>
+struct Outcome<void> {
+    std::exception_ptr error;
+    bool finished = false;
+};
+
+// Runs the task to its end (or the deadline) on a local event loop; errors are captured,
+// never lost (QCoro::waitFor never returns when a task throws).
+template <class T>
+Outcome<T> await(QCoro::Task<T> task, int timeoutMs = 15000)
+{
+    auto outcome = std::make_shared<Outcome<T>>();
+    auto loop = std::make_shared<QEventLoop>();
+    [](QCoro::Task<T> task, std::shared_ptr<Outcome<T>> out, std::shared_ptr<QEventLoop> loop) -> QCoro::Task<> {
+        try {
+            if constexpr (std::is_void_v<T>)
+                co_await std::move(task);
+            else
+                out->value.emplace(co_await std::move(task));
+        } catch (...) {
+            out->error = std::current_exception();
+        }
+        out->finished = true;
+        loop->quit();
+    }(std::move(task), outcome, loop);
+    if (!outcome->finished) {
+        QTimer::singleShot(timeoutMs, loop.get(), [loop] { loop->quit(); });
+        loop->exec();
+    }
+    return std::move(*outcome);
+}
+
+// The value of a task that must finish without an error.
+template <class T>
+T result(QCoro::Task<T> task, int timeoutMs = 15000)
+{
+    Outcome<T> out = await(std::move(task), timeoutMs);
+    if (out.error)
+        std::rethrow_exception(out.error);
+    if (!out.finished)
+        throw std::runtime_error("task did not finish in time");
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*out.value);
+}
+
+QString describe(std::exception_ptr error);
+
+// Processes events for a while (for fire-and-forget work that has no handle).
+void settle(int ms = 50);
+
+// A screen that records what it is asked to show and answers popups from a queue.
+class RecordingScreen : public ScreenInterface {
+public:
+    QList<SnackBarRequest> snackBars;
+    QList<PopupRequest> popups;
+    QList<QString> sounds;
+    QList<RouteRequest> navigations;
+    QStringList linearIndicators;
+    int loadersShown = 0;
+    int loadersClosed = 0;
+    // Answers for the next popups, in order; an empty queue answers with nothing.
+    QList<PopupAnswer> popupAnswers;
+    SnackBarClosedReason snackBarReason = SnackBarClosedReason::timeout;
+
+    QStringList snackBarMessages() const;
+
+    void showSnackBar(const SnackBarRequest& request) override { snackBars.append(request); }
+    QCoro::Task<SnackBarClosedReason> showSnackBarAndWait(SnackBarRequest request) override;
+    QCoro::Task<PopupAnswer> showPopup(PopupRequest request) override;
+    bool isPopupOpen() const override { return m_popupOpen; }
+    void showLoader() override { ++loadersShown; }
+    void closeLoader() override
+    {
+        if (loadersClosed < loadersShown)
+            ++loadersClosed;
+    }
+    bool isLoaderVisible() const override { return loadersShown > loadersClosed; }
+    void showLinearIndicator(const QString& message) override { linearIndicators.append(message); }
+    void closeLinearIndicator() override {}
+    void playSound(const QString& path) override { sounds.append(path); }
+    void navigate(const RouteRequest& request) override
+    {
+        navigations.append(request);
+        if (request.mode != RouteRequest::Mode::pop)
+            m_route = request.route;
+    }
+    QString currentRoute() const override { return m_route; }
+
+private:
+    bool m_popupOpen = false;
+    QString m_route;
+};
+
+// Installs a RecordingScreen as the navigator for the lifetime of the guard.
+class ScopedScreen {
+public:
+    ScopedScreen();
+    ~ScopedScreen();
+    RecordingScreen& operator*() { return m_screen; }
+    RecordingScreen* operator->() { return &m_screen; }
+
+private:
+    RecordingScreen m_screen;
+};
+
+// The fake back end on 127.0.0.1, a free port, with a settings object that points at it.
+class FakeBackendFixture {
+public:
+    static inline const QString kApplicationId = QStringLiteral("7c1f3b2a-5d4e-4f60-9a8b-1c2d3e4f5a6b");
+    static inline const QString kOtherApplicationId = QStringLiteral("2b8d9e0f-1a2b-4c3d-8e9f-0a1b2c3d4e5f");
+
+    FakeBackendFixture();
+    ~FakeBackendFixture();
+
+    fake::FakeBackend& backend() { return *m_backend; }
+    fake::FakeBackend* operator->() { return m_backend.get(); }
+    const AppConfig& config() const { return m_config; }
+    bool started() const { return m_started; }
+
+    static QString certPath(const QString& name);
+
+private:
+    std::unique_ptr<fake::FakeBackend> m_backend;
+    AppConfig m_config;
+    bool m_started = false;
+};
+
+} // namespace test
