@@ -122,10 +122,10 @@ private slots:
     {
         FakeBackendFixture fixture;
         QNetworkAccessManager nam;
-        const Reply reply = result(get(nam, fixture->baseUrl() + "/api/v1/echo"));
+        const Reply reply = result(get(nam, fixture->baseUrl() + "/health"));
         QCOMPARE(reply.status, 200);
         QCOMPARE(fixture->requests().size(), 1);
-        QCOMPARE(fixture->requests().first().path, QString("/api/v1/echo"));
+        QCOMPARE(fixture->requests().first().path, QString("/health"));
     }
 };
 
