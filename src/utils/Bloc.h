@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <type_traits>
+#include <typeinfo>
 #include <variant>
 
 // Every state holder's base: events in through add(), states out through state()/stateChanged().
@@ -15,6 +16,9 @@ public:
 signals:
     void stateChanged();
 };
+
+// "GrossingBloc: ", the console prefix of a state holder's failed handler.
+QString blocLogPrefix(const std::type_info& type);
 
 template <class T>
 struct IsTask : std::false_type {};
@@ -42,8 +46,7 @@ public:
                 using E = std::decay_t<decltype(e)>;
                 using Result = decltype(self->on(std::declval<E>()));
                 if constexpr (IsTask<Result>::value)
-                    detach(self->on(std::move(e)),
-                           QStringLiteral("%1: ").arg(QLatin1String(self->metaObject()->className())));
+                    detach(self->on(std::move(e)), blocLogPrefix(typeid(Derived)));
                 else
                     self->on(std::move(e));
             },
