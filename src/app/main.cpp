@@ -52,7 +52,8 @@ int main(int argc, char** argv)
     WidgetScreen screen(window);
     Utils::setNavigatorKey(&screen);
     registerAppRoutes();
-    QObject::connect(&instance, &SingleInstance::argumentsReceived, &window, [&window] { window.raiseToFront(); });
+    QObject::connect(&instance, &SingleInstance::argumentsReceived, &window,
+                     [&window] { window.raiseToFront(); });
 
     window.navigator().push(Routes::splash);
     window.setUpWindow(kInitialViewSize);

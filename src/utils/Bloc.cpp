@@ -1,7 +1,7 @@
 #include "utils/Bloc.h"
 
-#include <cxxabi.h>
 #include <cstdlib>
+#include <cxxabi.h>
 
 QString blocLogPrefix(const std::type_info& type)
 {

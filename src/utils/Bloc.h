@@ -20,16 +20,15 @@ signals:
 // "GrossingBloc: ", the console prefix of a state holder's failed handler.
 QString blocLogPrefix(const std::type_info& type);
 
-template <class T>
-struct IsTask : std::false_type {};
-template <class T>
-struct IsTask<QCoro::Task<T>> : std::true_type {};
+template <class T> struct IsTask : std::false_type {
+};
+template <class T> struct IsTask<QCoro::Task<T>> : std::true_type {
+};
 
 // Derived implements one on(E) per event type E of the Event variant; a handler may be a
 // coroutine (QCoro::Task<>), which then runs detached with its errors logged. Coroutine handlers
 // must take their event by value: the event is gone once add() returns.
-template <class Derived, class State, class Event>
-class Bloc : public BlocBase {
+template <class Derived, class State, class Event> class Bloc : public BlocBase {
 public:
     using StateType = State;
     using EventType = Event;

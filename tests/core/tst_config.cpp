@@ -22,7 +22,8 @@ private slots:
         QFETCH(QString, url);
         QFETCH(bool, accepted);
         QString error;
-        const auto config = AppConfig::fromJson(QJsonObject{{"tenants", QJsonObject{{"tenant-a", url}}}}, ".", &error);
+        const auto config =
+            AppConfig::fromJson(QJsonObject{{"tenants", QJsonObject{{"tenant-a", url}}}}, ".", &error);
         QCOMPARE(config.has_value(), accepted);
         if (!accepted) {
             QVERIFY(error.contains("tenant-a"));
@@ -38,14 +39,13 @@ private slots:
         ca.close();
         QFile file(dir.filePath("settings.json"));
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QJsonDocument(QJsonObject{
-                                     {"tenants", QJsonObject{{"id-1", "https://a.example/"}}},
-                                     {"tenantCodes", QJsonObject{{"LAB1", "id-1"}}},
-                                     {"headers", QJsonObject{{"x-mx-transaction-id", "t"},
-                                                             {"x-mx-hash", "h"},
-                                                             {"x-mx-senderagent-id", "s"}}},
-                                     {"trustedCaCertificates", QJsonArray{"lab-ca.pem"}},
-                                     {"requestTimeoutSeconds", 12}})
+        file.write(QJsonDocument(QJsonObject{{"tenants", QJsonObject{{"id-1", "https://a.example/"}}},
+                                             {"tenantCodes", QJsonObject{{"LAB1", "id-1"}}},
+                                             {"headers", QJsonObject{{"x-mx-transaction-id", "t"},
+                                                                     {"x-mx-hash", "h"},
+                                                                     {"x-mx-senderagent-id", "s"}}},
+                                             {"trustedCaCertificates", QJsonArray{"lab-ca.pem"}},
+                                             {"requestTimeoutSeconds", 12}})
                        .toJson());
         file.close();
         QString error;
@@ -62,7 +62,8 @@ private slots:
     void missingCaOrBrokenFileIsAClearError()
     {
         QString error;
-        QVERIFY(!AppConfig::fromJson(QJsonObject{{"trustedCaCertificates", QJsonArray{"nope.pem"}}}, "/nonexistent", &error));
+        QVERIFY(!AppConfig::fromJson(QJsonObject{{"trustedCaCertificates", QJsonArray{"nope.pem"}}},
+                                     "/nonexistent", &error));
         QVERIFY(error.contains("nope.pem"));
         QTemporaryDir dir;
         QFile file(dir.filePath("bad.json"));

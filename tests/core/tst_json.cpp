@@ -91,7 +91,8 @@ private slots:
             if (rule == "whole")
                 return QString::number(json::wholeNumber(o, "k"));
             if (rule == "list")
-                return QString::number(json::objectList<QJsonObject>(o, "k", [](const QJsonObject& x) { return x; }).size());
+                return QString::number(
+                    json::objectList<QJsonObject>(o, "k", [](const QJsonObject& x) { return x; }).size());
             return "?";
         };
         if (expected == "throws")
@@ -110,7 +111,9 @@ private slots:
     void orderedWriteKeepsInsertionOrder()
     {
         OrderedJson body;
-        body.insert("zeta", 1).insert("alpha", "x").insert("mid", OrderedJson::array().append(true).append(nullptr));
+        body.insert("zeta", 1)
+            .insert("alpha", "x")
+            .insert("mid", OrderedJson::array().append(true).append(nullptr));
         body.insert("zeta", 2); // replaced in place
         QCOMPARE(body.toBytes(), QByteArray("{\"zeta\":2,\"alpha\":\"x\",\"mid\":[true,null]}"));
         QCOMPARE(body.keys(), QStringList({"zeta", "alpha", "mid"}));
@@ -120,7 +123,8 @@ private slots:
     void orderedParseRoundTrips_data()
     {
         QTest::addColumn<QByteArray>("text");
-        QTest::newRow("nested") << QByteArray("{\"b\":{\"y\":1,\"x\":[{\"q\":\"\\\"é\\\\n\",\"p\":-1.5e3}]},\"a\":false}");
+        QTest::newRow("nested") << QByteArray(
+            "{\"b\":{\"y\":1,\"x\":[{\"q\":\"\\\"é\\\\n\",\"p\":-1.5e3}]},\"a\":false}");
         QTest::newRow("empty containers") << QByteArray("{\"b\":{},\"a\":[]}");
         QTest::newRow("array document") << QByteArray("[3,\"x\",null]");
         QTest::newRow("unicode escape") << QByteArray("{\"k\":\"\\u00e9\\ud83d\\ude00\"}");
