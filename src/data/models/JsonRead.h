@@ -60,10 +60,7 @@ qint64 wholeNumber(const QJsonObject& obj, const QString& key, qint64 def = 0);
 // Strict whole number: the value must be a number (fraction dropped); absent, null or another kind fail.
 qint64 requireWholeNumber(const QJsonObject& obj, const QString& key);
 // As is: any JSON value kept unchanged (absent stays undefined).
-inline QJsonValue asIs(const QJsonObject& obj, const QString& key)
-{
-    return obj.value(key);
-}
+inline QJsonValue asIs(const QJsonObject& obj, const QString& key) { return obj.value(key); }
 // As is, with an absent key held as null (the two cannot be told apart once written).
 QJsonValue asIsOrNull(const QJsonObject& obj, const QString& key);
 
@@ -97,7 +94,8 @@ QList<T> requireObjectList(const QJsonObject& obj, const QString& key, Reader&& 
     return out;
 }
 
-template <class T> QJsonArray writeList(const QList<T>& items)
+template <class T>
+QJsonArray writeList(const QList<T>& items)
 {
     QJsonArray out;
     for (const T& item : items)
@@ -106,7 +104,8 @@ template <class T> QJsonArray writeList(const QList<T>& items)
 }
 
 // Writes an optional value: no value writes null.
-template <class T> QJsonValue orNull(const std::optional<T>& value)
+template <class T>
+QJsonValue orNull(const std::optional<T>& value)
 {
     return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
 }
