@@ -66,6 +66,12 @@ QString text(const QJsonObject& obj, const QString& key)
     return textForm(obj.value(key));
 }
 
+QString text(const QJsonObject& obj, const QString& key, const QString& ifAbsent)
+{
+    const QJsonValue v = obj.value(key);
+    return isNullish(v) ? ifAbsent : textForm(v);
+}
+
 QString string(const QJsonObject& obj, const QString& key, const QString& def)
 {
     const QJsonValue v = obj.value(key);
@@ -196,6 +202,13 @@ qint64 wholeNumber(const QJsonObject& obj, const QString& key, qint64 def)
     return static_cast<qint64>(d);
 }
 
+qint64 requireWholeNumber(const QJsonObject& obj, const QString& key)
+{
+    if (isNullish(obj.value(key)))
+        fail(key, "a number");
+    return wholeNumber(obj, key);
+}
+
 QJsonObject toObject(const QJsonValue& value, const QString& what)
 {
     if (!value.isObject())
@@ -208,6 +221,14 @@ QJsonArray array(const QJsonObject& obj, const QString& key)
     const QJsonValue v = obj.value(key);
     if (isNullish(v))
         return {};
+    if (!v.isArray())
+        fail(key, "a list");
+    return v.toArray();
+}
+
+QJsonArray requireArray(const QJsonObject& obj, const QString& key)
+{
+    const QJsonValue v = obj.value(key);
     if (!v.isArray())
         fail(key, "a list");
     return v.toArray();

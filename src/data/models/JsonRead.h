@@ -27,6 +27,8 @@ inline const QString kNull = QStringLiteral("null");
 // flags "true"/"false", objects and arrays their compact JSON.
 QString textForm(const QJsonValue& value);
 QString text(const QJsonObject& obj, const QString& key);
+// Text form where absent or null read as `ifAbsent` instead of "null".
+QString text(const QJsonObject& obj, const QString& key, const QString& ifAbsent);
 
 // Default rule: absent or null give the default; any other value must have the field's type.
 QString string(const QJsonObject& obj, const QString& key, const QString& def = QString());
@@ -52,6 +54,8 @@ std::optional<QJsonObject> optObject(const QJsonObject& obj, const QString& key)
 qint64 parsedInteger(const QJsonObject& obj, const QString& key);
 // Whole-number rule: any JSON number converted to an integer (fraction dropped).
 qint64 wholeNumber(const QJsonObject& obj, const QString& key, qint64 def = 0);
+// Strict whole number: as above, but absent or null fail too.
+qint64 requireWholeNumber(const QJsonObject& obj, const QString& key);
 // As is: any JSON value kept unchanged (absent stays undefined).
 inline QJsonValue asIs(const QJsonObject& obj, const QString& key) { return obj.value(key); }
 
@@ -59,6 +63,7 @@ inline QJsonValue asIs(const QJsonObject& obj, const QString& key) { return obj.
 QJsonObject toObject(const QJsonValue& value, const QString& what);
 QJsonArray array(const QJsonObject& obj, const QString& key); // absent/null: empty; else must be an array
 QStringList stringList(const QJsonObject& obj, const QString& key);
+QJsonArray requireArray(const QJsonObject& obj, const QString& key); // must be present and an array
 
 // A list of records: absent or null give an empty list; otherwise an array of objects.
 template <class T, class Reader>
@@ -66,6 +71,18 @@ QList<T> objectList(const QJsonObject& obj, const QString& key, Reader&& read)
 {
     QList<T> out;
     const QJsonArray items = array(obj, key);
+    out.reserve(items.size());
+    for (const QJsonValue& item : items)
+        out.append(read(toObject(item, key)));
+    return out;
+}
+
+// A strict list of records: the key must hold an array, and every element an object.
+template <class T, class Reader>
+QList<T> requireObjectList(const QJsonObject& obj, const QString& key, Reader&& read)
+{
+    QList<T> out;
+    const QJsonArray items = requireArray(obj, key);
     out.reserve(items.size());
     for (const QJsonValue& item : items)
         out.append(read(toObject(item, key)));
