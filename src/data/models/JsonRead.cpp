@@ -1,6 +1,7 @@
 #include "data/models/JsonRead.h"
 
 #include <QJsonDocument>
+#include <QLocale>
 #include <cmath>
 #include <limits>
 
@@ -24,7 +25,8 @@ QString numberText(double d)
 {
     if (isIntegral(d))
         return QString::number(static_cast<qint64>(d));
-    return QString::number(d, 'g', 17);
+    // Shortest text that reads back to the same number: 4.2 stays "4.2".
+    return QString::number(d, 'g', QLocale::FloatingPointShortest);
 }
 
 qint64 toInteger(const QJsonValue& v, const QString& key)
