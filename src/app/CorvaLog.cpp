@@ -1,5 +1,10 @@
 #include "app/CorvaLog.h"
 
+#include "data/repository/NavbarRepo.h"
+#include "data/repository/ProfileInformationRepo.h"
+#include "view/navbar/NavbarBloc.h"
+#include "view/profile_information/ProfileInformationBloc.h"
+
 #include <stdexcept>
 #include <string>
 
@@ -40,4 +45,9 @@ void CorvaLog::unregistered(const char* type)
 void CorvaLog::registerAll()
 {
     // Repositories, then state holders, in the order the application composes them.
+    registerDefault<NavbarRepo>();
+    registerDefault<ProfileInformationRepo>();
+    registerFactory<NavbarBloc>([](CorvaLog& c) { return std::make_unique<NavbarBloc>(c.get<NavbarRepo>()); });
+    registerFactory<ProfileInformationBloc>(
+        [](CorvaLog& c) { return std::make_unique<ProfileInformationBloc>(c.get<ProfileInformationRepo>()); });
 }

@@ -130,6 +130,7 @@ public:
     SuggestionsBox& suggestionsBox() { return m_box; }
     const Options& options() const { return m_options; }
     void setCloseOnFocusLoss(bool close) { m_options.closeOnFocusLoss = close; }
+    void setMinimumBoxWidth(double width) { m_options.decoration.minWidth = width; }
 
     // What the list calls back.
     void giveTextFieldFocus();

@@ -4,11 +4,13 @@ namespace fake {
 
 void installCoreRoutes(FakeBackend& backend);
 void installClientRoutes(FakeBackend& backend);
+void installSetupRoutes(FakeBackend& backend);
 
 void installAllRoutes(FakeBackend& backend)
 {
     installCoreRoutes(backend);
     installClientRoutes(backend);
+    installSetupRoutes(backend);
 }
 
 } // namespace fake

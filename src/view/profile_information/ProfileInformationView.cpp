@@ -1,0 +1,624 @@
+#include "view/profile_information/ProfileInformationView.h"
+
+#include "app/CorvaLog.h"
+#include "data/repository/ProfileInformationRepo.h"
+#include "utils/Utils.h"
+#include "utils/widgets/MaskLineEditBinder.h"
+#include "view/Theme.h"
+#include "view/custom_dropdown/CustomDropdown.h"
+#include "view/profile_information/ProfileInformationBloc.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace {
+
+using Field = ProfileInformationView::Field;
+
+// Letters, digits, the blank and the listed signs.
+const QString kTextCharacters = QStringLiteral("[A-Za-z0-9_`!@#$%^&*()\\-+={}\\[\\]\\\\|;:\",<.>/?' ]");
+const QString kLettersAndDigits = QStringLiteral("[A-Za-z0-9]");
+const QString kDigits = QStringLiteral("[0-9]");
+
+QString objectNameOf(Field f)
+{
+    static const QHash<Field, QString> names{
+        {Field::title, "Title"},
+        {Field::firstName, "FirstName"},
+        {Field::lastName, "LastName"},
+        {Field::middleName, "MiddleName"},
+        {Field::aliasName, "AliasName"},
+        {Field::npi, "Npi"},
+        {Field::initials, "Initials"},
+        {Field::eduQualification, "EduQualification"},
+        {Field::displayFormat, "DisplayFormat"},
+        {Field::reportFormat, "ReportFormat"},
+        {Field::grossFormat, "GrossFormat"},
+        {Field::phone, "Phone"},
+        {Field::fax, "Fax"},
+        {Field::email, "Email"},
+        {Field::address1, "Address1"},
+        {Field::address2, "Address2"},
+        {Field::street, "Street"},
+        {Field::city, "City"},
+        {Field::state, "State"},
+        {Field::zip, "Zip"},
+    };
+    return QStringLiteral("profile") + names.value(f);
+}
+
+// A stored value as the page shows it: blank, absent and "null" in any letter case are empty.
+QString valid(const QString& stored)
+{
+    const QString t = stored.trimmed();
+    if (t.isEmpty() || t.compare(QStringLiteral("null"), Qt::CaseInsensitive) == 0)
+        return QString();
+    return stored;
+}
+
+// A stored value as is, except that a stored "null" reads as empty.
+QString asStored(const QString& stored)
+{
+    return stored.compare(QStringLiteral("null"), Qt::CaseInsensitive) == 0 ? QString() : stored;
+}
+
+InputFormatters allowOnly(const QString& pattern)
+{
+    InputFormatters f;
+    const QRegularExpression allowed(pattern);
+    f.steps.append([allowed](const QString& text) {
+        QString out;
+        for (const QChar c : text)
+            if (allowed.match(QString(c)).hasMatch())
+                out.append(c);
+        return out;
+    });
+    return f;
+}
+
+QWidget* noSuggestions(QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("noItemsFound"));
+    box->setFixedHeight(100);
+    auto* column = new QVBoxLayout(box);
+    column->setAlignment(Qt::AlignCenter);
+    auto* icon = new QLabel(box);
+    icon->setPixmap(box->style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(24, 24));
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+    auto* text = new QLabel(QStringLiteral("No Suggestions Found"), box);
+    text->setObjectName(QStringLiteral("noItemsFoundText"));
+    column->addWidget(text, 0, Qt::AlignHCenter);
+    return box;
+}
+
+QWidget* suggestionLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setContentsMargins(12, 10, 12, 10);
+    return label;
+}
+
+const QString kFieldStyle = QStringLiteral(
+    "QLineEdit { border: 1px solid #9E9E9E; border-radius: 6px; padding: 8px; background: white; }"
+    "QLineEdit:focus { border: 2px solid #005A9E; }"
+    "QLineEdit:disabled { background: #EEEEEE; color: #757575; }");
+
+} // namespace
+
+ProfileInformationView::ProfileInformationView(QWidget* parent)
+    : QWidget(parent), m_bloc(CorvaLog::current().get<ProfileInformationBloc>()),
+      m_repo(CorvaLog::current().get<ProfileInformationRepo>())
+{
+    setObjectName(QStringLiteral("profileInformationView"));
+    buildInformation();
+    connect(&m_bloc, &BlocBase::stateChanged, this, &ProfileInformationView::stateChanged);
+    // Every opening loads afresh.
+    m_bloc.add(GetProfileInformationsEvent{});
+    stateChanged();
+}
+
+ProfileInformationView::~ProfileInformationView() = default;
+
+QLineEdit* ProfileInformationView::field(Field f) const
+{
+    return m_fields.value(f);
+}
+
+CustomDropdown* ProfileInformationView::picker(Field f) const
+{
+    return m_pickers.value(f);
+}
+
+QString ProfileInformationView::text(Field f) const
+{
+    return m_fields.value(f)->text();
+}
+
+void ProfileInformationView::setText(Field f, const QString& text)
+{
+    m_fields.value(f)->setText(text);
+}
+
+NameParts ProfileInformationView::nameParts() const
+{
+    return {text(Field::title),     text(Field::firstName),        text(Field::lastName),
+            text(Field::middleName), text(Field::eduQualification), text(Field::aliasName)};
+}
+
+std::optional<UserModel> ProfileInformationView::loadedUser() const
+{
+    if (const ProfileLoadedState* loaded = m_bloc.loaded())
+        return loaded->userModel;
+    return std::nullopt;
+}
+
+QString ProfileInformationView::generateNameFormat(const QString& code) const
+{
+    std::optional<QString> storedDisplay;
+    if (const auto user = loadedUser())
+        storedDisplay = user->usernamedisplayformat;
+    return ::generateNameFormat(code, nameParts(), storedDisplay);
+}
+
+void ProfileInformationView::setNameAsPerFormat()
+{
+    setText(Field::displayFormat, generateNameFormat(m_displayCode));
+    setText(Field::grossFormat, generateNameFormat(m_grossCode));
+    setText(Field::reportFormat, generateNameFormat(m_reportCode));
+}
+
+QWidget* ProfileInformationView::labelled(const QString& label, bool required, QWidget* input)
+{
+    auto* box = new QWidget(this);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    auto* caption = new QLabel(box);
+    caption->setTextFormat(Qt::RichText);
+    caption->setText(label.toHtmlEscaped() +
+                     (required ? QStringLiteral("<span style=\"color:#E15353\"> *</span>") : QString()));
+    caption->setObjectName(input->objectName() + QStringLiteral("Label"));
+    column->addWidget(caption);
+    column->addWidget(input);
+    return box;
+}
+
+QLineEdit* ProfileInformationView::textFieldContainer(Field f, const QString& hint, int maxLength,
+                                                      const QString& allowed, const QString& mask)
+{
+    auto* edit = new QLineEdit(this);
+    edit->setObjectName(objectNameOf(f));
+    edit->setPlaceholderText(hint);
+    edit->setMaxLength(maxLength);
+    edit->setStyleSheet(kFieldStyle);
+    m_fields.insert(f, edit);
+    if (!mask.isEmpty()) {
+        // "#" takes one digit; the other characters are written as the digits reach them.
+        const MaskTextInputFormatter::Filter digits{
+            {QLatin1Char('#'), QRegularExpression(QStringLiteral("[0-9]"))}};
+        new MaskLineEditBinder(edit, mask, digits);
+    }
+    if (!allowed.isEmpty()) {
+        const InputFormatters filter = allowOnly(allowed);
+        connect(edit, &QLineEdit::textEdited, edit, [edit, filter](const QString& typed) {
+            const QString kept = filter.apply(typed);
+            if (kept != typed) {
+                const int cursor = edit->cursorPosition() - int(typed.size() - kept.size());
+                edit->setText(kept);
+                edit->setCursorPosition(std::max(0, cursor));
+            }
+        });
+    }
+    connect(edit, &QLineEdit::textEdited, this, [this, f, edit](const QString& typed) {
+        if (typed.trimmed().isEmpty() && !typed.isEmpty()) {
+            edit->clear();
+            edit->setCursorPosition(0);
+        }
+        switch (f) {
+        case Field::firstName:
+        case Field::lastName:
+        case Field::middleName:
+        case Field::aliasName:
+        case Field::initials:
+        case Field::eduQualification:
+            nameEdited();
+            break;
+        default:
+            onChangeTextField();
+        }
+    });
+    return edit;
+}
+
+CustomDropdown* ProfileInformationView::commonCustomDropDown(Field f, const QString& hint, bool typedSearch)
+{
+    CustomDropdown::Options o;
+    o.fieldConfiguration.objectName = objectNameOf(f);
+    o.fieldConfiguration.hintText = hint;
+    o.fieldConfiguration.styleSheet = kFieldStyle;
+    o.buildNoItems = noSuggestions;
+    o.keepSuggestionsWhileLoading = false;
+    o.flipWhenCramped = false;
+    o.reverseListWhenUp = false;
+    o.closeOnFocusLoss = false;
+    o.hideKeyboard = !typedSearch;
+    o.preferredDirection = typedSearch ? dropdown::Direction::up : dropdown::Direction::down;
+    o.minimumCharacters = typedSearch ? kSearchMinimum : 0;
+    if (f == Field::zip) {
+        o.fieldConfiguration.maxLength = 15;
+        o.fieldConfiguration.inputFormatters = allowOnly(kDigits);
+    } else if (typedSearch) {
+        o.fieldConfiguration.maxLength = 50;
+        o.fieldConfiguration.inputFormatters = allowOnly(kTextCharacters);
+    }
+
+    QPointer<ProfileInformationView> self(this);
+    auto lookups = [this](bool titles) {
+        QVariantList items;
+        if (const ProfileLoadedState* loaded = m_bloc.loaded()) {
+            const auto& list = titles ? loaded->titles : loaded->nameFormats;
+            for (const UserNameFormatModel& entry : list.value_or(QList<UserNameFormatModel>{}))
+                if (titles || !generateNameFormat(entry.lookupValue).isEmpty())
+                    items.append(QVariant::fromValue(entry));
+        }
+        return items;
+    };
+
+    switch (f) {
+    case Field::title:
+        o.fetchSuggestions = [lookups](QString) -> QCoro::Task<QVariantList> { co_return lookups(true); };
+        o.buildSuggestion = [](const QVariant& item, QWidget* parent) {
+            return suggestionLabel(item.value<UserNameFormatModel>().lookupValue, parent);
+        };
+        o.onSelected = [this](const QVariant& item) {
+            setText(Field::title, item.value<UserNameFormatModel>().lookupValue);
+            setNameAsPerFormat();
+            onChangeTextField();
+            focusNext(Field::title);
+        };
+        break;
+    case Field::displayFormat:
+    case Field::reportFormat:
+    case Field::grossFormat:
+        o.fetchSuggestions = [lookups](QString) -> QCoro::Task<QVariantList> { co_return lookups(false); };
+        o.buildSuggestion = [this](const QVariant& item, QWidget* parent) {
+            return suggestionLabel(generateNameFormat(item.value<UserNameFormatModel>().lookupValue), parent);
+        };
+        o.onSelected = [this, f](const QVariant& item) {
+            const QString code = item.value<UserNameFormatModel>().lookupValue;
+            if (f == Field::displayFormat)
+                m_displayCode = code;
+            else if (f == Field::reportFormat)
+                m_reportCode = code;
+            else
+                m_grossCode = code;
+            setText(f, generateNameFormat(code));
+            onChangeTextField();
+            focusNext(f);
+        };
+        break;
+    default: // city, state and zip: typed searches of the zip table
+        o.fetchSuggestions = [this, self, f](QString query) -> QCoro::Task<QVariantList> {
+            ProfileInformationRepo& repo = m_repo;
+            const auto rows = co_await repo.getStateDropDown(
+                f == Field::city ? std::optional<QString>(query) : std::nullopt,
+                f == Field::state ? std::optional<QString>(query) : std::nullopt,
+                f == Field::zip ? std::optional<QString>(query) : std::nullopt);
+            // A state nobody knows is not kept, as long as the reply still answers what is typed.
+            if (self && f == Field::state && rows && rows->isEmpty() && text(Field::state) == query) {
+                setText(Field::state, QString());
+                onChangeTextField();
+            }
+            QVariantList items;
+            for (const StateDropDownModel& row : rows.value_or(QList<StateDropDownModel>{}))
+                items.append(QVariant::fromValue(row));
+            co_return items;
+        };
+        o.buildSuggestion = [f](const QVariant& item, QWidget* parent) {
+            const StateDropDownModel row = item.value<StateDropDownModel>();
+            return suggestionLabel(f == Field::city    ? row.city
+                                   : f == Field::state ? row.stateName
+                                                       : row.value,
+                                   parent);
+        };
+        o.onSelected = [this, f](const QVariant& item) {
+            const StateDropDownModel row = item.value<StateDropDownModel>();
+            if (f == Field::city) {
+                setText(Field::city, row.city);
+            } else if (f == Field::state) {
+                setText(Field::state, row.stateName);
+            } else {
+                m_pickedZip = row;
+                setText(Field::zip, row.value);
+                setText(Field::state, row.stateName);
+                setText(Field::city, row.city);
+            }
+            onChangeTextField();
+            focusNext(f);
+        };
+        o.fieldConfiguration.onChanged = [this](const QString&) {
+            if (!m_filling)
+                onChangeTextField();
+        };
+        break;
+    }
+
+    // A tap on the picker keeps its list open when the focus moves; a tap elsewhere closes it.
+    auto holder = std::make_shared<QPointer<CustomDropdown>>();
+    o.fieldConfiguration.onTap = [holder] {
+        if (*holder)
+            (*holder)->setCloseOnFocusLoss(false);
+    };
+    o.fieldConfiguration.onTapOutside = [holder] {
+        if (*holder)
+            (*holder)->setCloseOnFocusLoss(true);
+    };
+    auto* dropdown = new CustomDropdown(std::move(o), this);
+    *holder = dropdown;
+    m_pickers.insert(f, dropdown);
+    m_fields.insert(f, dropdown->lineEdit());
+    return dropdown;
+}
+
+void ProfileInformationView::buildInformation()
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("profileScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    outer->addWidget(scroll);
+
+    m_content = new QWidget(scroll);
+    m_content->setObjectName(QStringLiteral("profileContent"));
+    auto* column = new QVBoxLayout(m_content);
+    column->setContentsMargins(24, 16, 24, 24);
+    column->setSpacing(18);
+    scroll->setWidget(m_content);
+
+    auto heading = [&](const QString& text) {
+        auto* label = new QLabel(text, m_content);
+        label->setFont(Theme::font(16, QFont::Bold));
+        label->setStyleSheet(QStringLiteral("color: #005A9E;"));
+        column->addWidget(label);
+    };
+    auto row = [&](QList<QWidget*> cells) {
+        auto* line = new QHBoxLayout;
+        line->setSpacing(10);
+        while (cells.size() < 3)
+            cells.append(nullptr);
+        for (QWidget* cell : cells) {
+            if (cell)
+                line->addWidget(cell, 1);
+            else
+                line->addStretch(1);
+        }
+        column->addLayout(line);
+    };
+    auto text = [&](Field f, const QString& label, const QString& hint, int max, const QString& allowed,
+                    bool required = false, const QString& mask = QString()) {
+        return labelled(label, required, textFieldContainer(f, hint, max, allowed, mask));
+    };
+    auto pick = [&](Field f, const QString& label, const QString& hint, bool typed, bool required = false) {
+        return labelled(label, required, commonCustomDropDown(f, hint, typed));
+    };
+
+    heading(QStringLiteral("Personal Details"));
+    row({pick(Field::title, "Title", "* Search Title", false, true),
+         text(Field::firstName, "First Name", "*First Name", 50, kTextCharacters, true),
+         text(Field::lastName, "Last Name", "*Last Name", 50, kTextCharacters, true)});
+    row({text(Field::middleName, "Middle Name", "Middle Name", 25, kTextCharacters),
+         text(Field::aliasName, "Alias Name", "Alias Name", 100, kTextCharacters),
+         text(Field::npi, "NPI", "NPI", 25, kLettersAndDigits)});
+    row({text(Field::initials, "Initials", "Initials", 25, kTextCharacters),
+         text(Field::eduQualification, "Education Qualification", "Education Qualification", 100,
+              kTextCharacters)});
+    heading(QStringLiteral("Name Formats"));
+    row({pick(Field::displayFormat, "In Quorvex", "In Quorvex", false),
+         pick(Field::reportFormat, "On Patient Report", "On Patient Report", false),
+         pick(Field::grossFormat, "In Gross Description", "In Gross Description", false)});
+    heading(QStringLiteral("Contact Details"));
+    row({text(Field::phone, "Phone", "Phone", 25, QString(), false, kPhoneMask),
+         text(Field::fax, "Fax", "Fax", 55, QString(), false, kFaxMask),
+         text(Field::email, "Email", "Email", 100, kTextCharacters)});
+    row({text(Field::address1, "Address1", "Address1", 100, kTextCharacters),
+         text(Field::address2, "Address2", "Address2", 100, kTextCharacters),
+         text(Field::street, "Street", "Street", 50, kTextCharacters)});
+    row({pick(Field::city, "City", "Search City", true), pick(Field::state, "State", "Search State", true),
+         pick(Field::zip, "Zip", "Search Zip", true)});
+
+    m_save = new QPushButton(QStringLiteral("Save"), m_content);
+    m_save->setObjectName(QStringLiteral("profileSaveButton"));
+    m_save->setFixedSize(90, 42);
+    m_save->setStyleSheet(QStringLiteral("QPushButton { background: #005A9E; color: white; border-radius: 8px; "
+                                         "font-weight: 600; } QPushButton:focus { border: 3px solid #8FBCE1; }"));
+    connect(m_save, &QPushButton::clicked, this, &ProfileInformationView::save);
+    m_save->hide();
+    column->addWidget(m_save, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+
+    // Fields with the focus glow; Tab runs through them in reading order.
+    const QList<Field> order{Field::title,       Field::firstName,   Field::lastName,     Field::middleName,
+                             Field::aliasName,   Field::npi,         Field::initials,     Field::eduQualification,
+                             Field::displayFormat, Field::reportFormat, Field::grossFormat, Field::phone,
+                             Field::fax,         Field::email,       Field::address1,     Field::address2,
+                             Field::street,      Field::city,        Field::state,        Field::zip};
+    for (int i = 1; i < order.size(); ++i)
+        setTabOrder(field(order[i - 1]), field(order[i]));
+    setTabOrder(field(Field::zip), m_save);
+    m_content->hide();
+}
+
+void ProfileInformationView::focusNext(Field f)
+{
+    static const QHash<Field, Field> next{{Field::title, Field::firstName},
+                                          {Field::displayFormat, Field::reportFormat},
+                                          {Field::reportFormat, Field::grossFormat},
+                                          {Field::grossFormat, Field::phone},
+                                          {Field::city, Field::state},
+                                          {Field::state, Field::zip}};
+    if (next.contains(f))
+        field(next.value(f))->setFocus(Qt::TabFocusReason);
+}
+
+void ProfileInformationView::stateChanged()
+{
+    const ProfileLoadedState* loaded = m_bloc.loaded();
+    if (!loaded || !loaded->userModel) {
+        m_content->hide();
+        m_shownUser.reset();
+        return;
+    }
+    // Filled after loading and after a save; a change of the edited flag alone keeps the edits.
+    const QString record = loaded->userModel->toJson();
+    if (m_shownUser != record) {
+        m_shownUser = record;
+        autoPopulateOfData(*loaded->userModel);
+    }
+    m_content->show();
+    m_save->setVisible(loaded->isProfileDataChanged);
+    for (CustomDropdown* dropdown : std::as_const(m_pickers))
+        dropdown->setMinimumBoxWidth(window()->width() / 4.0);
+}
+
+void ProfileInformationView::autoPopulateOfData(const UserModel& user)
+{
+    m_filling = true;
+    setText(Field::title, asStored(user.title));
+    setText(Field::firstName, asStored(user.firstName));
+    setText(Field::lastName, asStored(user.lastName));
+    setText(Field::middleName, asStored(user.middleInitials));
+    setText(Field::aliasName, asStored(user.aliasName));
+    setText(Field::npi, asStored(user.npi));
+    setText(Field::initials, asStored(user.initials));
+    setText(Field::eduQualification, asStored(user.eduQualification));
+    m_displayCode = user.usernamedisplayformat;
+    m_reportCode = user.usernamereportformat;
+    m_grossCode = user.usernamegrossformat;
+    setText(Field::displayFormat, generateNameFormat(m_displayCode));
+    setText(Field::reportFormat, generateNameFormat(m_reportCode));
+    setText(Field::grossFormat, generateNameFormat(m_grossCode));
+    setText(Field::phone, asStored(user.phone));
+    setText(Field::fax, asStored(user.fax));
+    setText(Field::email, asStored(user.email));
+    setText(Field::address1, asStored(user.address1));
+    setText(Field::address2, asStored(user.address2));
+    setText(Field::street, asStored(user.street));
+    setText(Field::city, asStored(user.city));
+    setText(Field::state, asStored(user.userState));
+    setText(Field::zip, asStored(user.zip));
+    m_pickedZip.reset();
+
+    // A validated NPI and a verified e-mail are shown, greyed, with a tick, and not edited here.
+    const bool npiValidated = user.NPIStatus.compare(QStringLiteral("validated"), Qt::CaseInsensitive) == 0;
+    for (auto [f, locked] : {std::pair{Field::npi, npiValidated}, std::pair{Field::email, user.isEmailIdVerified}}) {
+        QLineEdit* edit = field(f);
+        edit->setEnabled(!locked);
+        const QString tickName = edit->objectName() + QStringLiteral("Verified");
+        QAction* tick = edit->findChild<QAction*>(tickName);
+        if (locked && !tick) {
+            tick = edit->addAction(style()->standardIcon(QStyle::SP_DialogApplyButton), QLineEdit::TrailingPosition);
+            tick->setObjectName(tickName);
+        }
+        if (tick)
+            tick->setVisible(locked);
+    }
+    m_filling = false;
+}
+
+void ProfileInformationView::nameEdited()
+{
+    setNameAsPerFormat();
+    onChangeTextField();
+}
+
+void ProfileInformationView::onChangeTextField()
+{
+    if (m_filling)
+        return;
+    const std::optional<UserModel> stored = loadedUser();
+    if (!stored)
+        return;
+    const UserModel& u = *stored;
+    const QList<std::pair<Field, QString>> expected{
+        {Field::title, valid(u.title)},
+        {Field::firstName, valid(u.firstName)},
+        {Field::middleName, valid(u.middleInitials)},
+        {Field::initials, valid(u.initials)},
+        {Field::npi, valid(u.npi)},
+        {Field::eduQualification, valid(u.eduQualification)},
+        {Field::grossFormat, generateNameFormat(u.usernamegrossformat)},
+        {Field::displayFormat, generateNameFormat(u.usernamedisplayformat)},
+        {Field::reportFormat, generateNameFormat(u.usernamereportformat)},
+        {Field::lastName, asStored(u.lastName)},
+        {Field::aliasName, asStored(u.aliasName)},
+        {Field::phone, asStored(u.phone)},
+        {Field::fax, asStored(u.fax)},
+        {Field::city, asStored(u.city)},
+        {Field::email, valid(u.email)},
+        {Field::address1, valid(u.address1)},
+        {Field::address2, valid(u.address2)},
+        {Field::street, valid(u.street)},
+        {Field::state, valid(u.userState)},
+        {Field::zip, valid(u.zip)},
+    };
+    bool changed = false;
+    for (const auto& [f, value] : expected)
+        if (text(f) != value)
+            changed = true;
+    m_bloc.add(IsProfileDataChangedEvent{changed});
+}
+
+void ProfileInformationView::save()
+{
+    const bool firstEmpty = text(Field::firstName).isEmpty();
+    const bool lastEmpty = text(Field::lastName).isEmpty();
+    if (firstEmpty)
+        Utils::showSnackBar(kFirstNameRequired);
+    if (lastEmpty)
+        Utils::showSnackBar(kLastNameRequired);
+    if (firstEmpty || lastEmpty)
+        return;
+    const std::optional<UserModel> user = loadedUser();
+    if (!user)
+        return;
+
+    ProfileSave s;
+    s.title = text(Field::title).trimmed();
+    s.firstName = text(Field::firstName).trimmed();
+    s.lastName = text(Field::lastName).trimmed();
+    s.middleInitials = text(Field::middleName).trimmed();
+    s.email = text(Field::email).trimmed();
+    s.state = text(Field::state).trimmed();
+    s.aliasName = text(Field::aliasName).trimmed();
+    s.eduQualification = text(Field::eduQualification).trimmed();
+    s.initials = text(Field::initials).trimmed();
+    s.phone = text(Field::phone).trimmed();
+    s.fax = text(Field::fax).trimmed();
+    s.address1 = text(Field::address1).trimmed();
+    s.address2 = text(Field::address2).trimmed();
+    s.street = text(Field::street).trimmed();
+    s.city = text(Field::city).trimmed();
+    s.zip = text(Field::zip).trimmed();
+    s.npi = text(Field::npi).trimmed();
+    s.userNameDisplayFormat = m_displayCode.trimmed();
+    s.userNameGrossFormat = m_grossCode.trimmed();
+    s.userNameReportFormat = m_reportCode.trimmed();
+    s.userId = user->userId;
+    s.commonKey = user->commonKey.trimmed();
+    s.userState = s.state;
+    s.formattedDisplayName = generateNameFormat(s.userNameDisplayFormat);
+    s.userModel = *user;
+    m_bloc.add(SaveProfileInfoEvent{s});
+}
