@@ -1,5 +1,6 @@
 #include "view/splash/SplashView.h"
 
+#include "data/SessionManager.h"
 #include "utils/Async.h"
 #include "utils/Routes.h"
 #include "utils/Utils.h"
@@ -17,7 +18,8 @@ namespace {
 // An SVG drawn at a fixed aspect ratio inside the width it is given.
 class AspectSvg : public QSvgWidget {
 public:
-    AspectSvg(const QString& file, double aspect, QWidget* parent) : QSvgWidget(file, parent), m_aspect(aspect)
+    AspectSvg(const QString& file, double aspect, QWidget* parent)
+        : QSvgWidget(file, parent), m_aspect(aspect)
     {
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
@@ -76,6 +78,9 @@ void SplashView::showEvent(QShowEvent* event)
 
 QCoro::Task<> SplashView::initData()
 {
+    // Every run begins signed out; the tenant and the cached configuration stay.
+    co_await SessionManager::instance().deleteUserDetail();
+    co_await SessionManager::instance().deleteLoginType();
     QTimer wait;
     wait.setSingleShot(true);
     wait.start(kWaitMs);
