@@ -4,6 +4,7 @@
 #include "data/services/MyHttpOverrides.h"
 #include "utils/Routes.h"
 #include "utils/Utils.h"
+#include "utils/widgets/DesktopPlatformFiles.h"
 #include "view/AppRoutes.h"
 #include "view/MainWindow.h"
 #include "view/Navigator.h"
@@ -51,8 +52,11 @@ int main(int argc, char** argv)
     MainWindow window;
     WidgetScreen screen(window);
     Utils::setNavigatorKey(&screen);
+    DesktopPlatformFiles files(&window);
+    Utils::setPlatformFiles(&files);
     registerAppRoutes();
-    QObject::connect(&instance, &SingleInstance::argumentsReceived, &window, [&window] { window.raiseToFront(); });
+    QObject::connect(&instance, &SingleInstance::argumentsReceived, &window,
+                     [&window] { window.raiseToFront(); });
 
     window.navigator().push(Routes::splash);
     // Start as a normal window at the view's size; the size is then fixed.
@@ -63,6 +67,7 @@ int main(int argc, char** argv)
     window.raiseToFront();
 
     const int rc = app.exec();
+    Utils::setPlatformFiles(nullptr);
     Utils::setNavigatorKey(nullptr);
     return rc;
 }
