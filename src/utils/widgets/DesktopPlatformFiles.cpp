@@ -18,6 +18,24 @@ QString patterns(const QStringList& extensions)
     return out.join(u' ');
 }
 
+// Passes on the first answer only: a dialog that closes and is then destroyed answers once.
+class DialogAnswer : public QObject {
+    Q_OBJECT
+public:
+    void give(int result)
+    {
+        if (m_given)
+            return;
+        m_given = true;
+        emit answered(result);
+    }
+signals:
+    void answered(int result);
+
+private:
+    bool m_given = false;
+};
+
 } // namespace
 
 DesktopPlatformFiles::DesktopPlatformFiles(QWidget* window) : m_window(window)
@@ -57,14 +75,24 @@ QCoro::Task<std::optional<QString>> DesktopPlatformFiles::pickFile(FilePickType 
         throw FileError("No window to show the file dialog over");
     QPointer<QFileDialog> dialog = new QFileDialog(m_window);
     dialog->setObjectName(QStringLiteral("pickFileDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setNameFilters(nameFilters(type, allowedExtensions));
+
+    // The answer comes through an object of our own, so it also comes when the window (and the
+    // dialog with it) goes away first.
+    DialogAnswer answer;
+    QObject::connect(dialog, &QDialog::finished, &answer, &DialogAnswer::answered);
+    QObject::connect(dialog, &QObject::destroyed, &answer,
+                     [&answer] { emit answer.answered(QDialog::Rejected); });
     dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
-    if (!dialog || result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
-        co_return std::nullopt;
-    co_return dialog->selectedFiles().constFirst();
+    const int result = co_await qCoro(&answer, &DialogAnswer::answered);
+
+    std::optional<QString> picked;
+    if (dialog && result == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
+        picked = dialog->selectedFiles().constFirst();
+    if (dialog)
+        dialog->deleteLater();
+    co_return picked;
 }
 
 QCoro::Task<std::optional<QString>> DesktopPlatformFiles::pickImageFromCamera()
@@ -82,3 +110,5 @@ bool DesktopPlatformFiles::showInFolder(const QString& path)
 {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
 }
+
+#include "DesktopPlatformFiles.moc"

@@ -1,5 +1,6 @@
 #include "utils/widgets/DisplayWidgets.h"
 
+#include "utils/widgets/Resources.h"
 #include "view/Theme.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -48,6 +49,7 @@ namespace Utils {
 
 QPixmap svgPixmap(const QString& asset, const QSize& size, const std::optional<QColor>& tint)
 {
+    initResources();
     QPixmap pixmap(size);
     pixmap.fill(Qt::transparent);
     QSvgRenderer renderer(resourcePath(asset));

@@ -154,7 +154,8 @@ void NotchedTooltip::paintEvent(QPaintEvent*)
 
 TooltipOverlayEntry::TooltipOverlayEntry(const QString& text, const TooltipGeometry& geometry,
                                          std::function<void()> onClose, QWidget* window)
-    : NotchedTooltip(text, geometry.notchOffset, NotchSide::top, window), m_onClose(std::move(onClose))
+    : NotchedTooltip(text, geometry.notchOffset, NotchSide::top, window), m_onClose(std::move(onClose)),
+      m_autoClose(new QTimer(this))
 {
     setObjectName(QStringLiteral("tooltipOverlay"));
     const QRectF& r = geometry.bubble;
@@ -167,10 +168,10 @@ TooltipOverlayEntry::TooltipOverlayEntry(const QString& text, const TooltipGeome
     shadow->setColor(QColor(0, 0, 0, 97)); // 38 %
     setGraphicsEffect(shadow);
 
-    m_autoClose.setObjectName(QStringLiteral("tooltipAutoClose"));
-    m_autoClose.setSingleShot(true);
-    connect(&m_autoClose, &QTimer::timeout, this, &TooltipOverlayEntry::closeByUser);
-    m_autoClose.start(kAutoCloseMs);
+    m_autoClose->setObjectName(QStringLiteral("tooltipAutoClose"));
+    m_autoClose->setSingleShot(true);
+    connect(m_autoClose, &QTimer::timeout, this, &TooltipOverlayEntry::closeByUser);
+    m_autoClose->start(kAutoCloseMs);
 
     // The press that closes the bubble still reaches whatever it was meant for.
     qApp->installEventFilter(this);
@@ -189,7 +190,7 @@ void TooltipOverlayEntry::dismiss()
         return;
     m_dismissed = true;
     qApp->removeEventFilter(this);
-    m_autoClose.stop();
+    m_autoClose->stop();
     hide();
     deleteLater();
 }

@@ -69,7 +69,7 @@ private:
     void closeByUser();
 
     std::function<void()> m_onClose;
-    QTimer m_autoClose;
+    QTimer* m_autoClose;
     bool m_dismissed = false;
 };
 
