@@ -7,6 +7,8 @@
 #include "utils/Console.h"
 #include "utils/Routes.h"
 #include "utils/Utils.h"
+#include "utils/widgets/DesktopPlatformFiles.h"
+#include "utils/widgets/Resources.h"
 #include "view/AppRoutes.h"
 #include "view/MainWindow.h"
 #include "view/Navigator.h"
@@ -51,6 +53,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // the gross-description editor needs it
     QApplication app(argc, argv);
+    initResources();
     QCoreApplication::setOrganizationDomain(QStringLiteral("com.example"));
     QCoreApplication::setOrganizationName(QStringLiteral("com.example"));
     QCoreApplication::setApplicationName(QStringLiteral("CorvaLog"));
@@ -79,6 +82,8 @@ int main(int argc, char** argv)
     MainWindow window;
     WidgetScreen screen(window);
     Utils::setNavigatorKey(&screen);
+    DesktopPlatformFiles files(&window);
+    Utils::setPlatformFiles(&files);
     registerAppRoutes();
     QObject::connect(&instance, &SingleInstance::argumentsReceived, &window,
                      [&window] { window.raiseToFront(); });
@@ -88,6 +93,7 @@ int main(int argc, char** argv)
                        [&window] { detach(startUp(&window), QStringLiteral("Start-up failed: ")); });
 
     const int rc = app.exec();
+    Utils::setPlatformFiles(nullptr);
     Utils::setNavigatorKey(nullptr);
     return rc;
 }
