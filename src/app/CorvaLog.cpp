@@ -2,6 +2,7 @@
 
 #include "data/repository/NavbarRepo.h"
 #include "data/repository/ProfileInformationRepo.h"
+#include "utils/WorkstationConfig.h"
 #include "view/navbar/NavbarBloc.h"
 #include "view/profile_information/ProfileInformationBloc.h"
 
@@ -47,6 +48,8 @@ void CorvaLog::registerAll()
     // Repositories, then state holders, in the order the application composes them.
     registerDefault<NavbarRepo>();
     registerDefault<ProfileInformationRepo>();
+    // Sign-in provides the loaded configuration; until then nothing is loaded.
+    registerFactory<WorkstationConfigSource>([](CorvaLog&) { return std::make_unique<NoWorkstationConfig>(); });
     registerFactory<NavbarBloc>([](CorvaLog& c) { return std::make_unique<NavbarBloc>(c.get<NavbarRepo>()); });
     registerFactory<ProfileInformationBloc>(
         [](CorvaLog& c) { return std::make_unique<ProfileInformationBloc>(c.get<ProfileInformationRepo>()); });

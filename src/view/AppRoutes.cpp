@@ -1,8 +1,12 @@
 #include "view/AppRoutes.h"
 
 #include "utils/Routes.h"
+#include "utils/WorkstationConfig.h"
 #include "view/Navigator.h"
 #include "view/splash/SplashView.h"
+#include "view/widgets/DeviceSettingsWidget.h"
+#include "view/widgets/SelectProcess.h"
+#include "view/widgets/StationHomePlaceholder.h"
 
 #include <QLabel>
 
@@ -15,4 +19,14 @@ void registerAppRoutes()
         page->setObjectName(QStringLiteral("loginView"));
         return page;
     });
+
+    Navigator::registerRoute(Routes::selectProcess, [](const QVariantMap&) { return new SelectProcess; });
+    Navigator::registerRoute(Routes::deviceSettings, [](const QVariantMap& args) {
+        return new DeviceSettingsWidget(args.value(QStringLiteral("fromLogin"), true).toBool(),
+                                        ModuleNames::fromName(args.value(QStringLiteral("module")).toString()));
+    });
+    // Each station's home replaces its stand-in when the station lands.
+    for (ModuleName station : ModuleNames::values)
+        if (const auto route = Utils::homeRouteOf(station))
+            Navigator::registerRoute(*route, [station](const QVariantMap&) { return new StationHomePlaceholder(station); });
 }

@@ -1,6 +1,7 @@
 // The badge counts and the profile: repositories against the fake back end, state holders with
 // the session store underneath.
 #include "ManualReplies.h"
+#include "MemoryStorage.h"
 #include "TestSupport.h"
 #include "app/CorvaLog.h"
 #include "data/SecureStorage.h"
@@ -32,27 +33,6 @@ class AlwaysOnline final : public ConnectivityService {
 public:
     bool hasConnection() override { return true; }
     QCoro::Task<bool> lookUp(QString) override { co_return true; }
-};
-
-class MemoryStorage final : public SecureStorage {
-public:
-    QHash<QString, QString> entries;
-    QCoro::Task<std::optional<QString>> read(QString key) override
-    {
-        if (auto it = entries.constFind(key); it != entries.constEnd())
-            co_return *it;
-        co_return std::nullopt;
-    }
-    QCoro::Task<> write(QString key, QString value) override
-    {
-        entries.insert(key, value);
-        co_return;
-    }
-    QCoro::Task<> remove(QString key) override
-    {
-        entries.remove(key);
-        co_return;
-    }
 };
 
 // Counts handed out by the test, one reply per call, in any order.

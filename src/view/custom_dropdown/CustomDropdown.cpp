@@ -1,5 +1,6 @@
 #include "view/custom_dropdown/CustomDropdown.h"
 
+#include "utils/widgets/DisplayWidgets.h"
 #include "view/custom_dropdown/SuggestionsList.h"
 
 #include <QAbstractScrollArea>
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QProgressBar>
 #include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -160,9 +160,9 @@ CustomDropdown::CustomDropdown(Options options, QWidget* parent)
     : QWidget(parent), m_options(std::move(options)), m_field(new QLineEdit(this)), m_box(*this)
 {
     if (!m_options.buildLoading)
-        m_options.buildLoading = [](QWidget* p) { return Utils::dropdownLoadingWidget(p); };
+        m_options.buildLoading = [](QWidget* p) { return Utils::suggestionsLoadingWidget(p); };
     if (!m_options.buildNoItems)
-        m_options.buildNoItems = [](QWidget* p) { return Utils::dropdownNoItemsWidget(false, p); };
+        m_options.buildNoItems = [](QWidget* p) { return Utils::noItemsFoundBuilderWidget(false, p); };
 
     const TextFieldConfiguration& config = m_options.fieldConfiguration;
     if (!config.objectName.isEmpty()) {
@@ -482,36 +482,6 @@ void CustomDropdown::scrolled()
 // Common builders
 
 namespace Utils {
-
-QWidget* dropdownLoadingWidget(QWidget* parent)
-{
-    auto* box = new QWidget(parent);
-    box->setObjectName(QStringLiteral("suggestionsLoading"));
-    box->setFixedHeight(100);
-    auto* layout = new QVBoxLayout(box);
-    auto* busy = new QProgressBar(box);
-    busy->setRange(0, 0);
-    busy->setTextVisible(false);
-    busy->setFixedSize(20, 20);
-    layout->addWidget(busy, 0, Qt::AlignCenter);
-    return box;
-}
-
-QWidget* dropdownNoItemsWidget(bool isDeviceSettingsPage, QWidget* parent)
-{
-    auto* box = new QWidget(parent);
-    box->setObjectName(QStringLiteral("noItemsFound"));
-    box->setFixedHeight(100);
-    auto* column = new QVBoxLayout(box);
-    column->setAlignment(Qt::AlignCenter);
-    auto* text = new QLabel(isDeviceSettingsPage ? QStringLiteral("No URL Configured.")
-                                                 : QStringLiteral("No Suggestions Found."),
-                            box);
-    text->setObjectName(QStringLiteral("noItemsFoundText"));
-    text->setStyleSheet(QStringLiteral("font-size: 16px;"));
-    column->addWidget(text, 0, Qt::AlignHCenter);
-    return box;
-}
 
 CustomDropdown* commonCustomDropDownWidget(std::function<QWidget*(const QVariant&, QWidget*)> buildSuggestion,
                                            std::function<void(const QVariant&)> onSelected, bool showArrow,

@@ -189,7 +189,4 @@ CustomDropdown* commonCustomDropDownWidget(std::function<QWidget*(const QVariant
                                            bool hideKeyboard = false, bool isAddOrEditTemplate = false,
                                            bool isDeviceSettingsPage = false, int minimumCharacters = 0,
                                            QWidget* parent = nullptr);
-
-QWidget* dropdownLoadingWidget(QWidget* parent);
-QWidget* dropdownNoItemsWidget(bool isDeviceSettingsPage, QWidget* parent);
 } // namespace Utils

@@ -8,6 +8,7 @@
 #include "data/models/UserNameFormatModel.h"
 #include "data/repository/ProfileInformationRepo.h"
 #include "utils/Bloc.h"
+#include "utils/LandingPageUtils.h"
 
 #include <QList>
 #include <optional>
@@ -52,7 +53,8 @@ struct ProfileLoadedState {
 using ProfileInformationState = std::variant<ProfileInitial, ProfileInformationLoadingState, ProfileLoadedState>;
 
 class ProfileInformationBloc
-    : public Bloc<ProfileInformationBloc, ProfileInformationState, ProfileInformationEvent> {
+    : public Bloc<ProfileInformationBloc, ProfileInformationState, ProfileInformationEvent>,
+      public ProfileChanges {
     Q_OBJECT
 public:
     // The station home whose app bar shows the user's name.
@@ -69,7 +71,8 @@ public:
     QCoro::Task<> on(SaveProfileInfoEvent event);
 
     const ProfileLoadedState* loaded() const { return std::get_if<ProfileLoadedState>(&state()); }
-    bool isProfileDataChanged() const { return loaded() && loaded()->isProfileDataChanged; }
+    bool isProfileDataChanged() const override { return loaded() && loaded()->isProfileDataChanged; }
+    void setProfileDataChanged(bool changed) override { add(IsProfileDataChangedEvent{changed}); }
 
 signals:
     // After a save: the home of the stored station shows the new record in its app bar.

@@ -2,7 +2,9 @@
 
 #include "app/CorvaLog.h"
 #include "data/repository/ProfileInformationRepo.h"
+#include "utils/DisplayHelpers.h"
 #include "utils/Utils.h"
+#include "utils/widgets/DisplayWidgets.h"
 #include "utils/widgets/MaskLineEditBinder.h"
 #include "view/Theme.h"
 #include "view/custom_dropdown/CustomDropdown.h"
@@ -58,10 +60,7 @@ QString objectNameOf(Field f)
 // A stored value as the page shows it: blank, absent and "null" in any letter case are empty.
 QString valid(const QString& stored)
 {
-    const QString t = stored.trimmed();
-    if (t.isEmpty() || t.compare(QStringLiteral("null"), Qt::CaseInsensitive) == 0)
-        return QString();
-    return stored;
+    return Utils::isValidString(stored).value_or(QString());
 }
 
 // A stored value as is, except that a stored "null" reads as empty.
@@ -92,7 +91,7 @@ QWidget* noSuggestions(QWidget* parent)
     auto* column = new QVBoxLayout(box);
     column->setAlignment(Qt::AlignCenter);
     auto* icon = new QLabel(box);
-    icon->setPixmap(box->style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(24, 24));
+    icon->setPixmap(Utils::svgPixmap(QStringLiteral("assets/common/person_off.svg"), QSize(24, 24)));
     column->addWidget(icon, 0, Qt::AlignHCenter);
     auto* text = new QLabel(QStringLiteral("No Suggestions Found"), box);
     text->setObjectName(QStringLiteral("noItemsFoundText"));

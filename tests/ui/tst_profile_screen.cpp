@@ -1,0 +1,315 @@
+// The profile page against the fake back end: fields, limits and masks, change detection,
+// the name formats, the address searches and the save.
+#include "AppHarness.h"
+#include "MemoryStorage.h"
+#include "data/SessionManager.h"
+#include "data/SharedPref.h"
+#include "utils/Connectivity.h"
+#include "view/Navigator.h"
+#include "view/custom_dropdown/CustomDropdown.h"
+#include "view/custom_dropdown/SuggestionsList.h"
+#include "view/profile_information/ProfileInformationBloc.h"
+#include "view/profile_information/ProfileInformationView.h"
+
+#include <QAction>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace test;
+using Field = ProfileInformationView::Field;
+
+namespace {
+
+const QString kSavePath = QStringLiteral("/api/v2/saveprofileinformation");
+const QString kZipPath = QStringLiteral("/api/v2/masterdata/getzipcodesloopkupdata");
+
+class AlwaysOnline final : public ConnectivityService {
+public:
+    bool hasConnection() override { return true; }
+    QCoro::Task<bool> lookUp(QString) override { co_return true; }
+};
+
+QJsonObject storedUser()
+{
+    return {{"userId", 5012},
+            {"commonKey", "CK-5012"},
+            {"title", "Dr."},
+            {"firstName", "Ines"},
+            {"lastName", "Moreau"},
+            {"middleInitials", "null"},
+            {"email", "ines.moreau@example.org"},
+            {"isEmailIdVerified", false},
+            {"NPIStatus", "pending"},
+            {"npi", "1234567890"},
+            {"city", "Austin"},
+            {"userState", "Texas"},
+            {"zip", "78701"},
+            {"organizationId", 1001},
+            {"organizationName", "North Lab"},
+            {"usernamedisplayformat", "F L"},
+            {"usernamegrossformat", "I.T."},
+            {"usernamereportformat", "S F L"},
+            {"error", ""}};
+}
+
+} // namespace
+
+class TestProfileScreen : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<AppHarness> m_app;
+    MemoryStorage m_storage;
+    AlwaysOnline m_online;
+    ProfileInformationView* m_view = nullptr;
+
+    QLineEdit* field(Field f) { return m_view->field(f); }
+    ProfileInformationBloc& bloc() { return m_app->composition().get<ProfileInformationBloc>(); }
+    bool saveShown() { return m_view->saveButton()->isVisible(); }
+    fake::FakeBackend& backend() { return m_app->backend().backend(); }
+
+    void openWith(const QJsonObject& user)
+    {
+        result(SessionManager::instance().setUserDetails(UserModel::fromMap(user)));
+        m_view = new ProfileInformationView;
+        m_app->window().navigator().pushWidget("profile", m_view);
+        QVERIFY(QTest::qWaitForWindowExposed(&m_app->window()));
+        QTRY_VERIFY(field(Field::firstName)->isVisible());
+    }
+
+    void type(Field f, const QString& text)
+    {
+        field(f)->setFocus();
+        QTest::keyClicks(field(f), text);
+    }
+
+    SuggestionsList* listOf(Field f) { return m_view->picker(f)->suggestionsBox().list(); }
+
+    void choose(Field f, const QString& text)
+    {
+        QTRY_VERIFY(listOf(f) && listOf(f)->view() == SuggestionsList::View::rows);
+        for (SuggestionRow* row : listOf(f)->rows())
+            if (row->findChild<QLabel*>()->text() == text) {
+                QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+                return;
+            }
+        QFAIL(qPrintable("no suggestion " + text));
+    }
+
+    QStringList offered(Field f)
+    {
+        QStringList out;
+        if (listOf(f))
+            for (SuggestionRow* row : listOf(f)->rows())
+                out << row->findChild<QLabel*>()->text();
+        return out;
+    }
+
+private slots:
+    void init()
+    {
+        Utils::setConnectivityService(&m_online);
+        SecureStorage::setCurrent(&m_storage);
+        m_storage.entries.clear();
+        SessionManager::instance().resetCache();
+        m_app = std::make_unique<AppHarness>();
+        result(SessionManager::instance().setApplicationId(FakeBackendFixture::kApplicationId));
+    }
+
+    void cleanup()
+    {
+        m_view = nullptr;
+        m_app.reset();
+        Utils::setConnectivityService(nullptr);
+        SecureStorage::setCurrent(nullptr);
+    }
+
+    void fieldsAndLimits_data()
+    {
+        QTest::addColumn<Field>("field");
+        QTest::addColumn<QString>("hint");
+        QTest::addColumn<int>("limit");
+        QTest::newRow("first name") << Field::firstName << "*First Name" << 50;
+        QTest::newRow("last name") << Field::lastName << "*Last Name" << 50;
+        QTest::newRow("middle name") << Field::middleName << "Middle Name" << 25;
+        QTest::newRow("alias name") << Field::aliasName << "Alias Name" << 100;
+        QTest::newRow("NPI") << Field::npi << "NPI" << 25;
+        QTest::newRow("initials") << Field::initials << "Initials" << 25;
+        QTest::newRow("qualification") << Field::eduQualification << "Education Qualification" << 100;
+        QTest::newRow("phone") << Field::phone << "Phone" << 25;
+        QTest::newRow("fax") << Field::fax << "Fax" << 55;
+        QTest::newRow("email") << Field::email << "Email" << 100;
+        QTest::newRow("address 1") << Field::address1 << "Address1" << 100;
+        QTest::newRow("address 2") << Field::address2 << "Address2" << 100;
+        QTest::newRow("street") << Field::street << "Street" << 50;
+        QTest::newRow("city") << Field::city << "Search City" << 50;
+        QTest::newRow("state") << Field::state << "Search State" << 50;
+        QTest::newRow("zip") << Field::zip << "Search Zip" << 15;
+        QTest::newRow("title") << Field::title << "* Search Title" << 32767;
+        QTest::newRow("display format") << Field::displayFormat << "In Quorvex" << 32767;
+        QTest::newRow("report format") << Field::reportFormat << "On Patient Report" << 32767;
+        QTest::newRow("gross format") << Field::grossFormat << "In Gross Description" << 32767;
+    }
+    void fieldsAndLimits()
+    {
+        QFETCH(Field, field);
+        QFETCH(QString, hint);
+        QFETCH(int, limit);
+        openWith(storedUser());
+        QCOMPARE(this->field(field)->placeholderText(), hint);
+        QCOMPARE(this->field(field)->maxLength(), limit);
+    }
+
+    // What each kind of field lets through.
+    void inputRules_data()
+    {
+        QTest::addColumn<Field>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("phone mask") << Field::phone << "5125550123456" << "512.555.0123 x456";
+        QTest::newRow("fax mask") << Field::fax << "5125550123512" << "512.555.0123,512";
+        QTest::newRow("NPI letters and digits") << Field::npi << "A1-b2 c3" << "A1b2c3";
+        QTest::newRow("zip digits") << Field::zip << "78a7" << "787";
+        QTest::newRow("text characters") << Field::street << "Main St. #5\t~" << "Main St. #5";
+        QTest::newRow("blanks only empty the field") << Field::email << "   " << "";
+    }
+    void inputRules()
+    {
+        QFETCH(Field, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        openWith(storedUser());
+        this->field(field)->clear();
+        type(field, typed);
+        QCOMPARE(this->field(field)->text(), shown);
+    }
+
+    void filledFromTheRecord()
+    {
+        openWith(storedUser());
+        QCOMPARE(field(Field::middleName)->text(), QString()); // a stored "null" shows empty
+        QCOMPARE(field(Field::phone)->text(), QString());
+        QCOMPARE(field(Field::displayFormat)->text(), QString("Ines Moreau"));
+        QCOMPARE(field(Field::grossFormat)->text(), QString("I.M."));
+        QCOMPARE(field(Field::reportFormat)->text(), QString("Dr. Ines Moreau"));
+        QCOMPARE(field(Field::state)->text(), QString("Texas"));
+        QVERIFY(!saveShown());
+        QVERIFY(field(Field::email)->isEnabled());
+        m_app->saveScreenshot("profile");
+    }
+
+    void lockedWhenVerified()
+    {
+        QJsonObject user = storedUser();
+        user["isEmailIdVerified"] = true;
+        user["NPIStatus"] = "VALIDATED";
+        openWith(user);
+        for (Field f : {Field::email, Field::npi}) {
+            QVERIFY(!field(f)->isEnabled());
+            QAction* tick = field(f)->findChild<QAction*>(field(f)->objectName() + "Verified");
+            QVERIFY(tick && tick->isVisible());
+        }
+    }
+
+    // Save shows while the page differs from the stored record, and hides again when the edit
+    // is undone; name edits rewrite the format fields.
+    void changeDetection()
+    {
+        openWith(storedUser());
+        type(Field::firstName, "e");
+        QTRY_VERIFY(saveShown());
+        QCOMPARE(field(Field::displayFormat)->text(), QString("Inese Moreau"));
+        QTest::keyClick(field(Field::firstName), Qt::Key_Backspace);
+        QTRY_VERIFY(!saveShown());
+        QCOMPARE(field(Field::displayFormat)->text(), QString("Ines Moreau"));
+
+        type(Field::phone, "5");
+        QTRY_VERIFY(saveShown());
+        QTest::keyClick(field(Field::phone), Qt::Key_Backspace);
+        QTRY_VERIFY(!saveShown());
+    }
+
+    void saveNeedsBothNames()
+    {
+        openWith(storedUser());
+        field(Field::lastName)->selectAll();
+        field(Field::lastName)->setFocus();
+        QTest::keyClick(field(Field::lastName), Qt::Key_Delete);
+        QTRY_VERIFY(saveShown());
+        QTest::mouseClick(m_view->saveButton(), Qt::LeftButton);
+        settle(100);
+        QVERIFY(backend().requestsTo(kSavePath).isEmpty());
+        QVERIFY(m_app->window().findChildren<QLabel*>().size() > 0);
+        bool shown = false;
+        for (QLabel* l : m_app->window().findChildren<QLabel*>())
+            shown = shown || (l->isVisible() && l->text() == ProfileInformationView::kLastNameRequired);
+        QVERIFY(shown);
+    }
+
+    // Picking a display format shows the name in it; Save sends the code and keeps the shown
+    // text as the new formatted display name.
+    void displayFormatPickAndSave()
+    {
+        openWith(storedUser());
+        QTest::mouseClick(field(Field::displayFormat), Qt::LeftButton);
+        field(Field::displayFormat)->setFocus();
+        QTRY_VERIFY(listOf(Field::displayFormat) && listOf(Field::displayFormat)->view() == SuggestionsList::View::rows);
+        QVERIFY(offered(Field::displayFormat).contains("Moreau, Ines"));
+        choose(Field::displayFormat, "Moreau, Ines");
+        QCOMPARE(field(Field::displayFormat)->text(), QString("Moreau, Ines"));
+        QTRY_VERIFY(saveShown());
+        QTest::mouseClick(m_view->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(backend().lastRequestTo(kSavePath).has_value());
+        const QJsonObject body = backend().lastRequestTo(kSavePath)->json();
+        QCOMPARE(body.value("userNameDisplayFormat"), QJsonValue("L, F M"));
+        QTRY_VERIFY(!saveShown());
+        QCOMPARE(bloc().loaded()->userModel->formattedDisplayName, QString("Moreau, Ines"));
+    }
+
+    void citySearchFromTheThirdLetter()
+    {
+        openWith(storedUser());
+        field(Field::city)->clear();
+        field(Field::city)->setFocus();
+        QTRY_VERIFY(listOf(Field::city));
+        const qsizetype before = backend().requestsTo(kZipPath).size();
+        QTest::keyClicks(field(Field::city), "Po");
+        settle(SuggestionsFetcher::kDebounceMs + 100);
+        QCOMPARE(backend().requestsTo(kZipPath).size(), before);
+        QTest::keyClicks(field(Field::city), "r");
+        QTRY_COMPARE(backend().requestsTo(kZipPath).size(), before + 1);
+        QCOMPARE(backend().lastRequestTo(kZipPath)->json().value("city"), QJsonValue("Por"));
+        QTRY_COMPARE(offered(Field::city), QStringList({"Portland"}));
+    }
+
+    void zipPickFillsCityAndState()
+    {
+        openWith(storedUser());
+        field(Field::zip)->clear();
+        field(Field::zip)->setFocus();
+        QTest::keyClicks(field(Field::zip), "971");
+        QTRY_COMPARE(offered(Field::zip), QStringList({"97201"}));
+        choose(Field::zip, "97201");
+        QCOMPARE(field(Field::zip)->text(), QString("97201"));
+        QCOMPARE(field(Field::city)->text(), QString("Portland"));
+        QCOMPARE(field(Field::state)->text(), QString("Oregon"));
+        QTRY_VERIFY(saveShown());
+    }
+
+    void leavingWithEditsDiscardsThem()
+    {
+        openWith(storedUser());
+        type(Field::street, "Elm");
+        QTRY_VERIFY(bloc().isProfileDataChanged());
+        LandingPageUtils::showEditProfilePageChangesDiscardedAlert(&bloc());
+        QTRY_VERIFY(!bloc().isProfileDataChanged());
+        m_app->window().navigator().pop();
+        openWith(storedUser());
+        QCOMPARE(field(Field::street)->text(), QString());
+    }
+};
+
+QTEST_MAIN(TestProfileScreen)
+#include "tst_profile_screen.moc"
