@@ -1,0 +1,26 @@
+#pragma once
+
+#include "data/models/OrderedJson.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+
+// One entry of the profile's state and city pick lists.
+struct StateDropDownModel {
+    QString city;
+    QString state;
+    QString stateName;
+    QString label;
+    QString value;
+
+    static StateDropDownModel fromMap(const QJsonObject& map);
+    static StateDropDownModel fromJson(const QByteArray& text);
+    OrderedJson toMap() const;
+    QByteArray toJson() const;
+    QString toString() const;
+
+    bool operator==(const StateDropDownModel&) const = default;
+};
+
+size_t qHash(const StateDropDownModel& model, size_t seed = 0);
