@@ -3,10 +3,12 @@
 namespace fake {
 
 void installCoreRoutes(FakeBackend& backend);
+void installMasterDataRoutes(FakeBackend& backend);
 
 void installAllRoutes(FakeBackend& backend)
 {
     installCoreRoutes(backend);
+    installMasterDataRoutes(backend);
 }
 
 } // namespace fake
