@@ -12,9 +12,11 @@ private slots:
     {
         QJsonArray rows;
         for (int i = 0; i < 500; ++i)
-            rows.append(QJsonObject{{"slideId", i}, {"label", QStringLiteral("S24-%1 A1").arg(i)}, {"verified", i % 2 == 0}});
+            rows.append(QJsonObject{
+                {"slideId", i}, {"label", QStringLiteral("S24-%1 A1").arg(i)}, {"verified", i % 2 == 0}});
         const QByteArray body = QJsonDocument(QJsonObject{{"status", "Success"}, {"content", rows}}).toJson();
-        QBENCHMARK {
+        QBENCHMARK
+        {
             const auto envelope = CommonResponseModel::fromJson(json::parseObject(body));
             qint64 sum = 0;
             for (const QJsonValue& row : envelope.contentArray())
@@ -25,7 +27,8 @@ private slots:
 
     void writeOrderedBody()
     {
-        QBENCHMARK {
+        QBENCHMARK
+        {
             OrderedJson body;
             for (int i = 0; i < 50; ++i)
                 body.insert(QStringLiteral("key%1").arg(i), i);

@@ -15,8 +15,7 @@ public:
     CorvaLog(const CorvaLog&) = delete;
     CorvaLog& operator=(const CorvaLog&) = delete;
 
-    template <class T>
-    T& get()
+    template <class T> T& get()
     {
         const std::type_index key(typeid(T));
         if (auto it = m_instances.find(key); it != m_instances.end())
@@ -31,23 +30,17 @@ public:
         return *raw;
     }
 
-    template <class T>
-    bool isCreated() const
-    {
-        return m_instances.count(std::type_index(typeid(T))) > 0;
-    }
+    template <class T> bool isCreated() const { return m_instances.count(std::type_index(typeid(T))) > 0; }
 
     // Replaces the factory of T before its first look-up (tests swap in fakes this way).
-    template <class T>
-    void registerFactory(std::function<std::unique_ptr<T>(CorvaLog&)> factory)
+    template <class T> void registerFactory(std::function<std::unique_ptr<T>(CorvaLog&)> factory)
     {
         m_factories[std::type_index(typeid(T))] = [factory](CorvaLog& c) -> std::shared_ptr<void> {
             return std::shared_ptr<T>(factory(c));
         };
     }
 
-    template <class T>
-    void registerDefault()
+    template <class T> void registerDefault()
     {
         registerFactory<T>([](CorvaLog&) { return std::make_unique<T>(); });
     }

@@ -17,7 +17,9 @@ QString runtimeDir()
 }
 } // namespace
 
-SingleInstance::SingleInstance(QString key, QObject* parent) : QObject(parent), m_key(std::move(key)) {}
+SingleInstance::SingleInstance(QString key, QObject* parent) : QObject(parent), m_key(std::move(key))
+{
+}
 
 SingleInstance::~SingleInstance() = default;
 

@@ -52,15 +52,11 @@ int main(int argc, char** argv)
     WidgetScreen screen(window);
     Utils::setNavigatorKey(&screen);
     registerAppRoutes();
-    QObject::connect(&instance, &SingleInstance::argumentsReceived, &window, [&window] { window.raiseToFront(); });
+    QObject::connect(&instance, &SingleInstance::argumentsReceived, &window,
+                     [&window] { window.raiseToFront(); });
 
     window.navigator().push(Routes::splash);
-    // Start as a normal window at the view's size; the size is then fixed.
-    window.setWindowState(Qt::WindowNoState);
-    window.resize(kInitialViewSize);
-    window.setFixedSize(window.size());
-    window.show();
-    window.raiseToFront();
+    window.setUpWindow(kInitialViewSize);
 
     const int rc = app.exec();
     Utils::setNavigatorKey(nullptr);

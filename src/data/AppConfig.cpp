@@ -32,9 +32,10 @@ std::optional<AppConfig> AppConfig::fromJson(const QJsonObject& json, const QStr
         const QString url = it.value().toString();
         const QUrl parsed(url);
         if (parsed.scheme() != QLatin1String("https") || parsed.host().isEmpty()) {
-            fail(error, QStringLiteral("Settings: tenant \"%1\" has a base URL that is not https:// (\"%2\"); "
-                                       "only HTTPS back ends are allowed.")
-                            .arg(it.key(), url));
+            fail(error,
+                 QStringLiteral("Settings: tenant \"%1\" has a base URL that is not https:// (\"%2\"); "
+                                "only HTTPS back ends are allowed.")
+                     .arg(it.key(), url));
             return std::nullopt;
         }
         c.baseUrls.insert(it.key(), url);
@@ -84,7 +85,8 @@ std::optional<AppConfig> AppConfig::load(const QString& path, QString* error)
     QJsonParseError parseError{};
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
     if (!doc.isObject()) {
-        fail(error, QStringLiteral("Settings: \"%1\" is not a JSON object (%2).").arg(path, parseError.errorString()));
+        fail(error, QStringLiteral("Settings: \"%1\" is not a JSON object (%2).")
+                        .arg(path, parseError.errorString()));
         return std::nullopt;
     }
     auto config = fromJson(doc.object(), QFileInfo(path).absolutePath(), error);

@@ -17,8 +17,8 @@ struct AppConfig {
     QString hash;          // "x-mx-hash"
     QString senderAgentId; // "x-mx-senderagent-id"
 
-    QJsonObject oauth;        // sign-in settings, read by the sign-in service
-    QJsonObject printGateway; // print gateway and print-service directory settings
+    QJsonObject oauth;                 // sign-in settings, read by the sign-in service
+    QJsonObject printGateway;          // print gateway and print-service directory settings
     QStringList trustedCaCertificates; // absolute paths of PEM files
     QString connectivityHost = QStringLiteral("localhost");
     int requestTimeoutSeconds = 60;

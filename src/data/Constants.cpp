@@ -62,7 +62,8 @@ const InputFormatters& onlyLettersNumbersAndSpecialCharacters()
 
 const InputFormatters& accessionNumberInputFormatters()
 {
-    static const InputFormatters f{{removeLineBreaks(), keepChars([](QChar c) { return between(c, 0x21, 0x7D); })}};
+    static const InputFormatters f{
+        {removeLineBreaks(), keepChars([](QChar c) { return between(c, 0x21, 0x7D); })}};
     return f;
 }
 
@@ -146,15 +147,17 @@ QString outOfOfficeOnly(const QString& label)
 
 QString licensureOnly(const QString& label)
 {
-    return quoted("Selected pathologist is not licensed for the ordering facility's state. To continue, click ",
-                  label, " or select another available pathologist");
+    return quoted(
+        "Selected pathologist is not licensed for the ordering facility's state. To continue, click ", label,
+        " or select another available pathologist");
 }
 
 QString licensureAndOutOfOffice(const QString& label)
 {
-    return quoted("Selected pathologist is not licensed for the ordering facility's state and is currently out "
-                  "of office. To continue, click ",
-                  label, " or select another available pathologist.");
+    return quoted(
+        "Selected pathologist is not licensed for the ordering facility's state and is currently out "
+        "of office. To continue, click ",
+        label, " or select another available pathologist.");
 }
 
 QString thresholdOnly(const QString& label)

@@ -7,8 +7,7 @@
 
 // Runs a coroutine without awaiting it. Whatever it throws is caught here and written as one
 // console line, so no exception ever reaches the event loop.
-template <class T>
-void detach(QCoro::Task<T> task, QString prefix)
+template <class T> void detach(QCoro::Task<T> task, QString prefix)
 {
     [](QCoro::Task<T> task, QString prefix) -> QCoro::Task<> {
         try {

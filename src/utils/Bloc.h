@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <type_traits>
+#include <typeinfo>
 #include <variant>
 
 // Every state holder's base: events in through add(), states out through state()/stateChanged().
@@ -16,16 +17,18 @@ signals:
     void stateChanged();
 };
 
-template <class T>
-struct IsTask : std::false_type {};
-template <class T>
-struct IsTask<QCoro::Task<T>> : std::true_type {};
+// "GrossingBloc: ", the console prefix of a state holder's failed handler.
+QString blocLogPrefix(const std::type_info& type);
+
+template <class T> struct IsTask : std::false_type {
+};
+template <class T> struct IsTask<QCoro::Task<T>> : std::true_type {
+};
 
 // Derived implements one on(E) per event type E of the Event variant; a handler may be a
 // coroutine (QCoro::Task<>), which then runs detached with its errors logged. Coroutine handlers
 // must take their event by value: the event is gone once add() returns.
-template <class Derived, class State, class Event>
-class Bloc : public BlocBase {
+template <class Derived, class State, class Event> class Bloc : public BlocBase {
 public:
     using StateType = State;
     using EventType = Event;
@@ -42,8 +45,7 @@ public:
                 using E = std::decay_t<decltype(e)>;
                 using Result = decltype(self->on(std::declval<E>()));
                 if constexpr (IsTask<Result>::value)
-                    detach(self->on(std::move(e)),
-                           QStringLiteral("%1: ").arg(QLatin1String(self->metaObject()->className())));
+                    detach(self->on(std::move(e)), blocLogPrefix(typeid(Derived)));
                 else
                     self->on(std::move(e));
             },

@@ -27,3 +27,12 @@ void MainWindow::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     emit resized();
 }
+
+void MainWindow::setUpWindow(QSize viewSize)
+{
+    setWindowState(windowState() & ~(Qt::WindowFullScreen | Qt::WindowMaximized | Qt::WindowMinimized));
+    resize(viewSize);
+    setWindowTitle(QStringLiteral("Quorvex+"));
+    setFixedSize(viewSize);
+    raiseToFront();
+}

@@ -16,6 +16,10 @@ public:
     // Brings the window to the front (a second start asked for it).
     void raiseToFront();
 
+    // Leaves full-screen, maximised and minimised states, takes the view's size and fixes it
+    // (the workstation window is not resizable), then shows and focuses the window.
+    void setUpWindow(QSize viewSize);
+
 signals:
     void resized();
 

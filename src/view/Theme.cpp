@@ -25,10 +25,11 @@ void apply(QApplication& app)
     p.setColor(QPalette::Highlight, selection);
     p.setColor(QPalette::HighlightedText, Qt::black);
     app.setPalette(p);
-    app.setStyleSheet(QStringLiteral(
-        "QPushButton[primary=\"true\"] { background: #005A9E; color: white; border-radius: 8px; padding: 8px 16px; }"
-        "QPushButton[secondary=\"true\"] { background: #9E9E9E; color: white; border-radius: 8px; padding: 8px 16px; }"
-        "QPushButton:disabled { background: #BFD5E7; }"));
+    app.setStyleSheet(QStringLiteral("QPushButton[primary=\"true\"] { background: #005A9E; color: white; "
+                                     "border-radius: 8px; padding: 8px 16px; }"
+                                     "QPushButton[secondary=\"true\"] { background: #9E9E9E; color: white; "
+                                     "border-radius: 8px; padding: 8px 16px; }"
+                                     "QPushButton:disabled { background: #BFD5E7; }"));
 }
 
 QString productNameHtml()

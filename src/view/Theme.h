@@ -9,7 +9,7 @@ class QApplication;
 // The application's colours, fonts and shared style-sheet fragments, in one place.
 namespace Theme {
 
-inline const QColor brandBlue{0, 90, 158};      // #005A9E
+inline const QColor brandBlue{0, 90, 158}; // #005A9E
 inline const QColor brandBlueIcon{0x00, 0x5B, 0x9E};
 inline const QColor lightBlue{0xBF, 0xD5, 0xE7};
 inline const QColor chipBlue{0xCC, 0xE8, 0xFE};

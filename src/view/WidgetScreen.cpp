@@ -1,5 +1,6 @@
 #include "view/WidgetScreen.h"
 
+#include "utils/Async.h"
 #include "view/MainWindow.h"
 #include "view/Navigator.h"
 #include "view/Theme.h"
@@ -8,7 +9,6 @@
 #include <QCoroSignal>
 #include <QDialog>
 #include <QElapsedTimer>
-#include "utils/Async.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMediaPlayer>
@@ -45,7 +45,9 @@ protected:
 
 } // namespace
 
-WidgetScreen::WidgetScreen(MainWindow& window) : m_window(window) {}
+WidgetScreen::WidgetScreen(MainWindow& window) : m_window(window)
+{
+}
 
 WidgetScreen::~WidgetScreen() = default;
 
@@ -69,8 +71,9 @@ QCoro::Task<SnackBarClosedReason> WidgetScreen::showSnackBarAndWait(SnackBarRequ
 
     auto* bar = new QFrame(&m_window);
     bar->setObjectName(QStringLiteral("snackBar"));
-    bar->setStyleSheet(QStringLiteral("#snackBar { background: %1; border-radius: 4px; } QLabel { color: white; }")
-                           .arg(Theme::brandBlue.name()));
+    bar->setStyleSheet(
+        QStringLiteral("#snackBar { background: %1; border-radius: 4px; } QLabel { color: white; }")
+            .arg(Theme::brandBlue.name()));
     auto* layout = new QVBoxLayout(bar);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* row = new QHBoxLayout;
@@ -91,8 +94,9 @@ QCoro::Task<SnackBarClosedReason> WidgetScreen::showSnackBarAndWait(SnackBarRequ
     progress->setTextVisible(false);
     progress->setFixedHeight(4);
     progress->setRange(0, kSnackBarSeconds * 1000);
-    progress->setStyleSheet(QStringLiteral("QProgressBar::chunk { background: %1; }")
-                                .arg(request.linearProgressIndicatorColor.value_or(Theme::progressGreen.name())));
+    progress->setStyleSheet(
+        QStringLiteral("QProgressBar::chunk { background: %1; }")
+            .arg(request.linearProgressIndicatorColor.value_or(Theme::progressGreen.name())));
     layout->addWidget(progress);
 
     const int width = snackBarWidth(request.message, m_window.width());
@@ -215,10 +219,11 @@ void WidgetScreen::playSound(const QString& path)
     auto* player = new QMediaPlayer(&m_window);
     auto* output = new QAudioOutput(player);
     player->setAudioOutput(output);
-    QObject::connect(player, &QMediaPlayer::mediaStatusChanged, player, [player](QMediaPlayer::MediaStatus s) {
-        if (s == QMediaPlayer::EndOfMedia || s == QMediaPlayer::InvalidMedia)
-            player->deleteLater();
-    });
+    QObject::connect(player, &QMediaPlayer::mediaStatusChanged, player,
+                     [player](QMediaPlayer::MediaStatus s) {
+                         if (s == QMediaPlayer::EndOfMedia || s == QMediaPlayer::InvalidMedia)
+                             player->deleteLater();
+                     });
     QObject::connect(player, &QMediaPlayer::errorOccurred, player, [player] { player->deleteLater(); });
     player->setSource(QUrl(QStringLiteral("qrc:/") + path));
     player->play();

@@ -17,26 +17,24 @@
 
 namespace test {
 
-template <class T>
-struct Outcome {
+template <class T> struct Outcome {
     std::optional<T> value;
     std::exception_ptr error;
     bool finished = false;
 };
-template <>
-struct Outcome<void> {
+template <> struct Outcome<void> {
     std::exception_ptr error;
     bool finished = false;
 };
 
 // Runs the task to its end (or the deadline) on a local event loop; errors are captured,
 // never lost (QCoro::waitFor never returns when a task throws).
-template <class T>
-Outcome<T> await(QCoro::Task<T> task, int timeoutMs = 15000)
+template <class T> Outcome<T> await(QCoro::Task<T> task, int timeoutMs = 15000)
 {
     auto outcome = std::make_shared<Outcome<T>>();
     auto loop = std::make_shared<QEventLoop>();
-    [](QCoro::Task<T> task, std::shared_ptr<Outcome<T>> out, std::shared_ptr<QEventLoop> loop) -> QCoro::Task<> {
+    [](QCoro::Task<T> task, std::shared_ptr<Outcome<T>> out,
+       std::shared_ptr<QEventLoop> loop) -> QCoro::Task<> {
         try {
             if constexpr (std::is_void_v<T>)
                 co_await std::move(task);
@@ -56,8 +54,7 @@ Outcome<T> await(QCoro::Task<T> task, int timeoutMs = 15000)
 }
 
 // The value of a task that must finish without an error.
-template <class T>
-T result(QCoro::Task<T> task, int timeoutMs = 15000)
+template <class T> T result(QCoro::Task<T> task, int timeoutMs = 15000)
 {
     Outcome<T> out = await(std::move(task), timeoutMs);
     if (out.error)

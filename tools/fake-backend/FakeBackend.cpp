@@ -114,7 +114,8 @@ Response noContent()
     return Response::json(envelope("Failure", "204 No Content", QJsonValue::Null, 204));
 }
 
-FakeBackend::FakeBackend(Options options, QObject* parent) : QAbstractHttpServer(parent), m_options(std::move(options))
+FakeBackend::FakeBackend(Options options, QObject* parent)
+    : QAbstractHttpServer(parent), m_options(std::move(options))
 {
 }
 
@@ -150,7 +151,8 @@ void FakeBackend::rawRoute(const QByteArray& method, const QString& path, Handle
     m_routes.append({method, path, false, false, std::move(handler)});
 }
 
-void FakeBackend::prefixRoute(const QByteArray& method, const QString& prefix, Handler handler, bool checkHeaders)
+void FakeBackend::prefixRoute(const QByteArray& method, const QString& prefix, Handler handler,
+                              bool checkHeaders)
 {
     m_routes.append({method, prefix, true, checkHeaders, std::move(handler)});
 }
@@ -202,7 +204,8 @@ std::optional<Response> FakeBackend::checkBackendHeaders(const Request& request)
         if (value.isEmpty())
             continue;
         if (request.header(name) != value)
-            return Response::error(401, QStringLiteral("missing or wrong header %1").arg(QString::fromLatin1(name)));
+            return Response::error(
+                401, QStringLiteral("missing or wrong header %1").arg(QString::fromLatin1(name)));
     }
     if (!request.header("content-type").startsWith("application/json"))
         return Response::error(415, QStringLiteral("Content-Type must be application/json"));
@@ -266,7 +269,8 @@ bool FakeBackend::handleRequest(const QHttpServerRequest& httpRequest, QTcpSocke
         if (fault.status)
             response = Response::error(*fault.status, QStringLiteral("fault injected"));
         else if (fault.malformed)
-            response = Response::text("{\"status\": \"Success\", \"content\": [1, 2", 200, "application/json");
+            response =
+                Response::text("{\"status\": \"Success\", \"content\": [1, 2", 200, "application/json");
         else if (const RouteEntry* route = find(request.method, request.path))
             response = route->handler(request);
         else

@@ -57,11 +57,11 @@ Response failure(const QString& message, const QJsonValue& statusCode = 400,
 Response noContent(); // the "failure"/204 empty result
 
 struct Fault {
-    std::optional<int> status;  // answer with this status and an error body
-    int delayMs = 0;            // answer this late (or never, with a huge value)
-    bool drop = false;          // close the connection without answering
-    bool malformed = false;     // answer 200 with a body that is not JSON
-    int remaining = -1;         // how many requests it applies to; -1: until cleared
+    std::optional<int> status; // answer with this status and an error body
+    int delayMs = 0;           // answer this late (or never, with a huge value)
+    bool drop = false;         // close the connection without answering
+    bool malformed = false;    // answer 200 with a body that is not JSON
+    int remaining = -1;        // how many requests it applies to; -1: until cleared
 };
 
 class FakeBackend : public QAbstractHttpServer {
@@ -92,7 +92,8 @@ public:
     // Route that checks nothing (OAuth provider, print gateway, test helpers).
     void rawRoute(const QByteArray& method, const QString& path, Handler handler);
     // Prefix route: serves every path beginning with `prefix`.
-    void prefixRoute(const QByteArray& method, const QString& prefix, Handler handler, bool checkHeaders = true);
+    void prefixRoute(const QByteArray& method, const QString& prefix, Handler handler,
+                     bool checkHeaders = true);
 
     void setFault(const QString& path, Fault fault);
     void clearFaults();

@@ -9,11 +9,13 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Quorvex+ fake laboratory back end (HTTPS, loopback only)"));
+    parser.setApplicationDescription(
+        QStringLiteral("Quorvex+ fake laboratory back end (HTTPS, loopback only)"));
     parser.addHelpOption();
     parser.addOption({QStringLiteral("port"), QStringLiteral("Port to listen on."), QStringLiteral("port"),
                       QStringLiteral("8443")});
-    parser.addOption({QStringLiteral("cert"), QStringLiteral("Server certificate (PEM)."), QStringLiteral("file")});
+    parser.addOption(
+        {QStringLiteral("cert"), QStringLiteral("Server certificate (PEM)."), QStringLiteral("file")});
     parser.addOption({QStringLiteral("key"), QStringLiteral("Server key (PEM)."), QStringLiteral("file")});
     parser.process(app);
 

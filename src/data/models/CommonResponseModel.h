@@ -8,7 +8,7 @@
 struct CommonResponseModel {
     QString status;
     QString statusMessage;
-    QJsonValue content;      // undefined when absent or null
+    QJsonValue content; // undefined when absent or null
     QString statusCode;
     QJsonValue extendedattribute;
 

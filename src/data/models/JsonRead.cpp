@@ -4,7 +4,9 @@
 #include <cmath>
 #include <limits>
 
-JsonReadError::JsonReadError(const QString& message) : std::runtime_error(message.toStdString()) {}
+JsonReadError::JsonReadError(const QString& message) : std::runtime_error(message.toStdString())
+{
+}
 
 namespace json {
 

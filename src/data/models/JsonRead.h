@@ -53,7 +53,10 @@ qint64 parsedInteger(const QJsonObject& obj, const QString& key);
 // Whole-number rule: any JSON number converted to an integer (fraction dropped).
 qint64 wholeNumber(const QJsonObject& obj, const QString& key, qint64 def = 0);
 // As is: any JSON value kept unchanged (absent stays undefined).
-inline QJsonValue asIs(const QJsonObject& obj, const QString& key) { return obj.value(key); }
+inline QJsonValue asIs(const QJsonObject& obj, const QString& key)
+{
+    return obj.value(key);
+}
 
 // Conversions of one value (used for list items and nested reads).
 QJsonObject toObject(const QJsonValue& value, const QString& what);
@@ -72,8 +75,7 @@ QList<T> objectList(const QJsonObject& obj, const QString& key, Reader&& read)
     return out;
 }
 
-template <class T>
-QJsonArray writeList(const QList<T>& items)
+template <class T> QJsonArray writeList(const QList<T>& items)
 {
     QJsonArray out;
     for (const T& item : items)
@@ -82,8 +84,7 @@ QJsonArray writeList(const QList<T>& items)
 }
 
 // Writes an optional value: no value writes null.
-template <class T>
-QJsonValue orNull(const std::optional<T>& value)
+template <class T> QJsonValue orNull(const std::optional<T>& value)
 {
     return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
 }

@@ -31,8 +31,7 @@ public:
 
     static OrderedJson object() { return OrderedJson(); }
     static OrderedJson array();
-    template <class T>
-    static OrderedJson arrayOf(const QList<T>& items)
+    template <class T> static OrderedJson arrayOf(const QList<T>& items)
     {
         OrderedJson out = array();
         for (const T& item : items)

@@ -17,7 +17,8 @@ namespace {
 // An SVG drawn at a fixed aspect ratio inside the width it is given.
 class AspectSvg : public QSvgWidget {
 public:
-    AspectSvg(const QString& file, double aspect, QWidget* parent) : QSvgWidget(file, parent), m_aspect(aspect)
+    AspectSvg(const QString& file, double aspect, QWidget* parent)
+        : QSvgWidget(file, parent), m_aspect(aspect)
     {
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
@@ -49,7 +50,7 @@ SplashView::SplashView(QWidget* parent) : QWidget(parent)
     logo->setObjectName(QStringLiteral("splashLogo"));
     auto* footer = new QSvgWidget(QStringLiteral(":/assets/common/meridane_logo_footer.svg"), this);
     footer->setObjectName(QStringLiteral("splashFooterLogo"));
-    footer->setFixedSize(240, 40);
+    footer->setFixedSize(160, 40);
 
     // Free space spread evenly between the items.
     layout->addStretch(1);

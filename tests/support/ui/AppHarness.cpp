@@ -1,0 +1,35 @@
+#include "AppHarness.h"
+
+#include "utils/Utils.h"
+#include "view/AppRoutes.h"
+
+#include <QDir>
+
+namespace test {
+
+AppHarness::AppHarness(QSize windowSize)
+    : m_composition(std::make_unique<CorvaLog>()), m_window(std::make_unique<MainWindow>()),
+      m_screen(std::make_unique<WidgetScreen>(*m_window))
+{
+    CorvaLog::setCurrent(m_composition.get());
+    Utils::setNavigatorKey(m_screen.get());
+    registerAppRoutes();
+    m_window->setUpWindow(windowSize);
+}
+
+AppHarness::~AppHarness()
+{
+    Utils::setNavigatorKey(nullptr);
+    m_window.reset();
+    m_screen.reset();
+    CorvaLog::setCurrent(nullptr);
+}
+
+void AppHarness::saveScreenshot(const QString& name) const
+{
+    const QString artefacts = qEnvironmentVariable("QUORVEX_TEST_ARTIFACTS");
+    if (!artefacts.isEmpty() && QDir().mkpath(artefacts))
+        m_window->grab().save(QDir(artefacts).filePath(name + QStringLiteral(".png")));
+}
+
+} // namespace test

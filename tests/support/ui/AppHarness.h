@@ -1,0 +1,40 @@
+#pragma once
+
+// The fixture of screen tests: the fake back end, a root composition pointed at it, and the main
+// window with the widget screen installed as the navigator.
+
+#include "TestSupport.h"
+#include "app/CorvaLog.h"
+#include "view/MainWindow.h"
+#include "view/WidgetScreen.h"
+
+#include <memory>
+
+namespace test {
+
+class AppHarness {
+public:
+    explicit AppHarness(QSize windowSize = QSize(1280, 800));
+    ~AppHarness();
+
+    FakeBackendFixture& backend() { return m_backend; }
+    CorvaLog& composition() { return *m_composition; }
+    MainWindow& window() { return *m_window; }
+    WidgetScreen& screen() { return *m_screen; }
+
+    template <class T> T* find(const QString& objectName) const
+    {
+        return m_window->findChild<T*>(objectName);
+    }
+
+    // Saves a screenshot of the window as a test artefact (never committed).
+    void saveScreenshot(const QString& name) const;
+
+private:
+    FakeBackendFixture m_backend;
+    std::unique_ptr<CorvaLog> m_composition;
+    std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<WidgetScreen> m_screen;
+};
+
+} // namespace test

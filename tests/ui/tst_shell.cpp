@@ -1,0 +1,115 @@
+// The application shell: window, route stack, overlays and the splash.
+#include "AppHarness.h"
+#include "utils/Routes.h"
+#include "utils/Utils.h"
+#include "view/AppRoutes.h"
+#include "view/MainWindow.h"
+#include "view/Navigator.h"
+#include "view/WidgetScreen.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QSvgRenderer>
+#include <QSvgWidget>
+#include <QtTest>
+
+class TestShell : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { registerAppRoutes(); }
+
+    void windowTitleAndFixedSize()
+    {
+        MainWindow window;
+        window.setWindowState(Qt::WindowMaximized);
+        window.setUpWindow(QSize(1024, 700));
+        QCOMPARE(window.windowTitle(), QString("Quorvex+"));
+        QVERIFY(!(window.windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)));
+        QCOMPARE(window.size(), QSize(1024, 700));
+        QCOMPARE(window.minimumSize(), window.maximumSize()); // not resizable
+        QVERIFY(window.isVisible());
+    }
+
+    void routeStack()
+    {
+        Navigator::registerRoute("a", [](const QVariantMap&) { return new QLabel("A"); });
+        Navigator::registerRoute("b", [](const QVariantMap& args) { return new QLabel(args.value("text").toString()); });
+        Navigator nav;
+        nav.push("a");
+        nav.push("b", {{"text", "hello"}});
+        QCOMPARE(nav.routeNames(), QStringList({"a", "b"}));
+        QCOMPARE(qobject_cast<QLabel*>(nav.currentWidget())->text(), QString("hello"));
+        nav.replace("a");
+        QCOMPARE(nav.routeNames(), QStringList({"a", "a"}));
+        nav.pop();
+        QCOMPARE(nav.routeNames(), QStringList({"a"}));
+        nav.pop(); // the last route stays
+        QCOMPARE(nav.depth(), 1);
+        nav.push("b");
+        nav.replaceAll("b");
+        QCOMPARE(nav.routeNames(), QStringList({"b"}));
+    }
+
+    void snackBarWidth_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("windowWidth");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("35 characters") << 35 << 1280 << 350;
+        QTest::newRow("36 characters") << 36 << 1280 << 360;
+        QTest::newRow("36 characters, narrow window") << 36 << 400 << 300;
+        QTest::newRow("200 characters in 1000") << 200 << 1000 << 750;
+        QTest::newRow("empty") << 0 << 1000 << 350;
+    }
+    void snackBarWidth()
+    {
+        QFETCH(int, length);
+        QFETCH(int, windowWidth);
+        QFETCH(int, expected);
+        QCOMPARE(WidgetScreen::snackBarWidth(QString(length, 'x'), windowWidth), expected);
+    }
+
+    // Each close removes one overlay and nothing else; a stray close changes nothing.
+    void loaderOverlaysPair()
+    {
+        MainWindow window;
+        window.setUpWindow(QSize(800, 600));
+        WidgetScreen screen(window);
+        window.navigator().push("a");
+        screen.showLoader();
+        screen.showLoader();
+        screen.closeLoader();
+        QVERIFY(screen.isLoaderVisible());
+        screen.closeLoader();
+        QVERIFY(!screen.isLoaderVisible());
+        screen.closeLoader();
+        QCOMPARE(window.navigator().routeNames(), QStringList({"a"}));
+    }
+
+    void splashShowsBrandingThenReplacesItselfWithLogin()
+    {
+        test::AppHarness app;
+        MainWindow& window = app.window();
+        window.navigator().push(Routes::splash);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        auto* welcome = window.findChild<QLabel*>("splashWelcome");
+        QVERIFY(welcome);
+        QCOMPARE(welcome->text(), QString("Welcome"));
+        QCOMPARE(welcome->font().pointSize(), 44);
+        QVERIFY(welcome->font().bold());
+        auto* logo = window.findChild<QSvgWidget*>("splashLogo");
+        QVERIFY(logo && logo->renderer()->isValid());
+        QCOMPARE(logo->height() * 625, logo->width() * 100); // aspect ratio 6.25
+        QVERIFY(window.findChild<QSvgWidget*>("splashFooterLogo")->renderer()->isValid());
+
+        app.saveScreenshot("splash");
+
+        QCOMPARE(window.navigator().currentRoute(), Routes::splash);
+        QTRY_COMPARE_WITH_TIMEOUT(window.navigator().currentRoute(), Routes::login, 6000);
+        QCOMPARE(window.navigator().routeNames(), QStringList({Routes::login})); // no way back to the splash
+    }
+};
+
+QTEST_MAIN(TestShell)
+#include "tst_shell.moc"
