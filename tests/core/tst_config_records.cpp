@@ -83,7 +83,7 @@ private slots:
             QCOMPARE(config.jsonConfig, raw["jsonConfig"].toString());
 
             // The cached text reads back into an equal record.
-            const QByteArray cached = config.toJson();
+            const QString cached = config.toJson();
             QCOMPARE(AccountCaseTypeConfig::fromJson(cached), config);
             QCOMPARE(qHash(AccountCaseTypeConfig::fromJson(cached)), qHash(config));
         }
@@ -136,13 +136,13 @@ private slots:
     {
         QFETCH(QByteArray, text);
         QFETCH(bool, reads);
-        QCOMPARE(AccountCaseTypeConfig::tryFromJson(text).has_value(), reads);
+        QCOMPARE(AccountCaseTypeConfig::tryFromJson(QString::fromUtf8(text)).has_value(), reads);
         if (reads) {
-            const AccountCaseTypeConfig c = AccountCaseTypeConfig::fromJson(text);
+            const AccountCaseTypeConfig c = AccountCaseTypeConfig::fromJson(QString::fromUtf8(text));
             QCOMPARE(c.caseType, QStringLiteral("null")); // text form of a missing or null text
             QCOMPARE(c.jsonConfig, QStringLiteral("null"));
         } else {
-            QVERIFY_THROWS_EXCEPTION(JsonReadError, AccountCaseTypeConfig::fromJson(text));
+            QVERIFY_THROWS_EXCEPTION(JsonReadError, AccountCaseTypeConfig::fromJson(QString::fromUtf8(text)));
         }
     }
 

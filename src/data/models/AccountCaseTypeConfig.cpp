@@ -17,12 +17,12 @@ AccountCaseTypeConfig AccountCaseTypeConfig::fromMap(const QJsonObject& map)
     return c;
 }
 
-AccountCaseTypeConfig AccountCaseTypeConfig::fromJson(const QByteArray& text)
+AccountCaseTypeConfig AccountCaseTypeConfig::fromJson(const QString& text)
 {
     return fromMap(json::parseObject(text));
 }
 
-std::optional<AccountCaseTypeConfig> AccountCaseTypeConfig::tryFromJson(const QByteArray& text)
+std::optional<AccountCaseTypeConfig> AccountCaseTypeConfig::tryFromJson(const QString& text)
 {
     try {
         return fromJson(text);
@@ -45,9 +45,9 @@ OrderedJson AccountCaseTypeConfig::toMap() const
     return map;
 }
 
-QByteArray AccountCaseTypeConfig::toJson() const
+QString AccountCaseTypeConfig::toJson() const
 {
-    return toMap().toBytes();
+    return QString::fromUtf8(toMap().toBytes());
 }
 
 QString AccountCaseTypeConfig::toString() const

@@ -2,7 +2,6 @@
 
 #include "data/models/OrderedJson.h"
 
-#include <QByteArray>
 #include <QJsonObject>
 #include <QString>
 #include <QtGlobal>
@@ -23,12 +22,12 @@ struct AccountCaseTypeConfig {
     // Throws JsonReadError when "labAccountId", "configId" or "isactive" is missing or mistyped.
     static AccountCaseTypeConfig fromMap(const QJsonObject& map);
     // Reads the JSON text of a map (the cached form); throws JsonReadError on any fault.
-    static AccountCaseTypeConfig fromJson(const QByteArray& text);
+    static AccountCaseTypeConfig fromJson(const QString& text);
     // As fromJson, but a text that does not read gives nothing.
-    static std::optional<AccountCaseTypeConfig> tryFromJson(const QByteArray& text);
+    static std::optional<AccountCaseTypeConfig> tryFromJson(const QString& text);
 
     OrderedJson toMap() const;
-    QByteArray toJson() const;
+    QString toJson() const;
     QString toString() const;
 
     // organizationId takes no part.

@@ -17,7 +17,7 @@ PrintingServices PrintingServices::fromMap(const QJsonObject& map)
     return s;
 }
 
-PrintingServices PrintingServices::fromJson(const QByteArray& text)
+PrintingServices PrintingServices::fromJson(const QString& text)
 {
     return fromMap(json::parseObject(text));
 }
@@ -35,9 +35,9 @@ OrderedJson PrintingServices::toMap() const
     return map;
 }
 
-QByteArray PrintingServices::toJson() const
+QString PrintingServices::toJson() const
 {
-    return toMap().toBytes();
+    return QString::fromUtf8(toMap().toBytes());
 }
 
 QString PrintingServices::toString() const

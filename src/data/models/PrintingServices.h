@@ -2,7 +2,6 @@
 
 #include "data/models/OrderedJson.h"
 
-#include <QByteArray>
 #include <QJsonObject>
 #include <QString>
 
@@ -18,9 +17,9 @@ struct PrintingServices {
     QString newSerivceIp;
 
     static PrintingServices fromMap(const QJsonObject& map);
-    static PrintingServices fromJson(const QByteArray& text);
+    static PrintingServices fromJson(const QString& text);
     OrderedJson toMap() const;
-    QByteArray toJson() const;
+    QString toJson() const;
     QString toString() const;
 
     bool isAgent() const { return oldDomainName.isEmpty(); }

@@ -15,7 +15,7 @@ StateDropDownModel StateDropDownModel::fromMap(const QJsonObject& map)
     return m;
 }
 
-StateDropDownModel StateDropDownModel::fromJson(const QByteArray& text)
+StateDropDownModel StateDropDownModel::fromJson(const QString& text)
 {
     return fromMap(json::parseObject(text));
 }
@@ -31,9 +31,9 @@ OrderedJson StateDropDownModel::toMap() const
     return map;
 }
 
-QByteArray StateDropDownModel::toJson() const
+QString StateDropDownModel::toJson() const
 {
-    return toMap().toBytes();
+    return QString::fromUtf8(toMap().toBytes());
 }
 
 QString StateDropDownModel::toString() const

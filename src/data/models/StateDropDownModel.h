@@ -2,7 +2,6 @@
 
 #include "data/models/OrderedJson.h"
 
-#include <QByteArray>
 #include <QJsonObject>
 #include <QString>
 
@@ -15,9 +14,9 @@ struct StateDropDownModel {
     QString value;
 
     static StateDropDownModel fromMap(const QJsonObject& map);
-    static StateDropDownModel fromJson(const QByteArray& text);
+    static StateDropDownModel fromJson(const QString& text);
     OrderedJson toMap() const;
-    QByteArray toJson() const;
+    QString toJson() const;
     QString toString() const;
 
     bool operator==(const StateDropDownModel&) const = default;

@@ -17,7 +17,7 @@ UserNameFormatModel UserNameFormatModel::fromMap(const QJsonObject& map)
     return m;
 }
 
-UserNameFormatModel UserNameFormatModel::fromJson(const QByteArray& text)
+UserNameFormatModel UserNameFormatModel::fromJson(const QString& text)
 {
     return fromMap(json::parseObject(text));
 }
@@ -35,9 +35,9 @@ OrderedJson UserNameFormatModel::toMap() const
     return map;
 }
 
-QByteArray UserNameFormatModel::toJson() const
+QString UserNameFormatModel::toJson() const
 {
-    return toMap().toBytes();
+    return QString::fromUtf8(toMap().toBytes());
 }
 
 QString UserNameFormatModel::toString() const

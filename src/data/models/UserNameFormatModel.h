@@ -2,7 +2,6 @@
 
 #include "data/models/OrderedJson.h"
 
-#include <QByteArray>
 #include <QJsonObject>
 #include <QString>
 #include <QtGlobal>
@@ -18,9 +17,9 @@ struct UserNameFormatModel {
     QString contextType;
 
     static UserNameFormatModel fromMap(const QJsonObject& map);
-    static UserNameFormatModel fromJson(const QByteArray& text);
+    static UserNameFormatModel fromJson(const QString& text);
     OrderedJson toMap() const;
-    QByteArray toJson() const;
+    QString toJson() const;
     QString toString() const;
 
     bool operator==(const UserNameFormatModel&) const = default;
