@@ -20,3 +20,13 @@ ModuleName fromName(const QString& text);
 QString toString(ModuleName module);
 
 } // namespace ModuleNames
+
+// The same look-ups under the names the preferences store uses.
+inline QString moduleNameToString(ModuleName module)
+{
+    return ModuleNames::name(module);
+}
+inline ModuleName moduleNameFromString(const QString& name)
+{
+    return ModuleNames::fromName(name);
+}

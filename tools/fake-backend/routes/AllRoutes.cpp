@@ -3,11 +3,13 @@
 namespace fake {
 
 void installCoreRoutes(FakeBackend& backend);
+void installClientRoutes(FakeBackend& backend);
 void installMasterDataRoutes(FakeBackend& backend);
 
 void installAllRoutes(FakeBackend& backend)
 {
     installCoreRoutes(backend);
+    installClientRoutes(backend);
     installMasterDataRoutes(backend);
 }
 
