@@ -155,27 +155,36 @@ Response categories(FakeBackend& backend, const Request& request)
 }
 
 // The client doubles every backslash of the base path; the server undoes that, so a path sent
-// with single backslashes does not name the stored file.
+// with single backslashes does not name the stored file. Files the client tests keep under
+// "attachments" (by name only) are served as well. An unknown file is a 204 without a body.
 Response attachmentContent(FakeBackend& backend, const Request& request)
 {
     const QJsonObject body = request.json();
-    if (auto bad =
-            firstFailure(FakeBackend::requireKeysInOrder(
-                             request, {"storageFileId", "basePath", "filePath", "fileName", "workstationId"}),
-                         requireText(body, "storageFileId"), requireText(body, "basePath"),
-                         requireText(body, "filePath"), requireText(body, "fileName")))
+    if (auto bad = firstFailure(
+            FakeBackend::requireKeysInOrder(request, {"storageFileId", "basePath", "filePath", "fileName"}),
+            requireText(body, "storageFileId"), requireText(body, "basePath"), requireText(body, "filePath"),
+            requireText(body, "fileName")))
         return *bad;
-    const QJsonValue workstation = body.value("workstationId");
-    if (!workstation.isString() && !workstation.isNull())
-        return badRequest(QStringLiteral("\"workstationId\" must be a text or null"));
+    // Only the grossing downloads send the workstation; the supplement downloads leave it out.
+    if (body.contains("workstationId")) {
+        if (request.bodyKeys().last() != QLatin1String("workstationId"))
+            return badRequest(QStringLiteral("\"workstationId\" must come last"));
+        if (!body.value("workstationId").isString() && !body.value("workstationId").isNull())
+            return badRequest(QStringLiteral("\"workstationId\" must be a text or null"));
+    }
+    const QString fileName = body.value("fileName").toString();
     for (const QJsonValue& a : list(backend, kAttachments)) {
         const QString sentForm = a["basePath"].toString().replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
         if (body.value("basePath").toString() == sentForm && a["filePath"] == body.value("filePath") &&
-            a["fileName"] == body.value("fileName"))
+            a["fileName"] == fileName)
             return Response::text(QByteArray::fromBase64(a["contentBase64"].toString().toLatin1()), 200,
                                   "application/octet-stream");
     }
-    return Response::error(404, QStringLiteral("attachment not found"));
+    const QJsonValue byName = backend.store().value(QStringLiteral("attachments")).toObject().value(fileName);
+    if (byName.isString())
+        return Response::text(QByteArray::fromBase64(byName.toString().toLatin1()), 200,
+                              "application/octet-stream");
+    return Response::text({}, 204, {});
 }
 
 Response caseTypeConfig(FakeBackend& backend, const Request& request)
@@ -259,6 +268,11 @@ void setExtAttribute(FakeBackend& backend, const QJsonValue& entityId, const QSt
     backend.store().insert(kExtAttributes, all);
 }
 
+void setCannedReply(FakeBackend& backend, const QString& path, const QJsonObject& envelope)
+{
+    backend.store().insert(QStringLiteral("masterdata/canned") + path, envelope);
+}
+
 void removeExtAttribute(FakeBackend& backend, const QJsonValue& entityId, const QString& name)
 {
     QJsonArray kept;
@@ -278,7 +292,13 @@ void installMasterDataRoutes(FakeBackend& backend)
 
     FakeBackend* b = &backend;
     auto bind = [b](Response (*handler)(FakeBackend&, const Request&)) {
-        return [b, handler](const Request& request) { return handler(*b, request); };
+        return [b, handler](const Request& request) {
+            Response response = handler(*b, request);
+            const QJsonValue canned = b->store().value(QStringLiteral("masterdata/canned") + request.path);
+            if (canned.isObject() && response.status < 400)
+                return Response::json(canned);
+            return response;
+        };
     };
     backend.route("POST", kExtAttrPath, bind(&extAttributes));
     // The device and modules configuration is fetched through this sibling path as well.

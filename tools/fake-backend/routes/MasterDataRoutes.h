@@ -30,4 +30,8 @@ void setExtAttribute(FakeBackend& backend, const QJsonValue& entityId, const QSt
                      const QJsonValue& second = QJsonValue(QJsonValue::Undefined));
 void removeExtAttribute(FakeBackend& backend, const QJsonValue& entityId, const QString& name);
 
+// Answers every request to this master-data path with the given envelope, after the usual checks
+// of what was received (for replies the data cannot produce: failures, odd shapes).
+void setCannedReply(FakeBackend& backend, const QString& path, const QJsonObject& envelope);
+
 } // namespace fake::masterdata
