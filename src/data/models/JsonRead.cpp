@@ -1,6 +1,7 @@
 #include "data/models/JsonRead.h"
 
 #include <QJsonDocument>
+#include <QLocale>
 #include <cmath>
 #include <limits>
 
@@ -26,7 +27,8 @@ QString numberText(double d)
 {
     if (isIntegral(d))
         return QString::number(static_cast<qint64>(d));
-    return QString::number(d, 'g', 17);
+    // Shortest text that reads back to the same number: 4.2 stays "4.2".
+    return QString::number(d, 'g', QLocale::FloatingPointShortest);
 }
 
 qint64 toInteger(const QJsonValue& v, const QString& key)
@@ -66,6 +68,12 @@ QString textForm(const QJsonValue& value)
 QString text(const QJsonObject& obj, const QString& key)
 {
     return textForm(obj.value(key));
+}
+
+QString text(const QJsonObject& obj, const QString& key, const QString& ifAbsent)
+{
+    const QJsonValue v = obj.value(key);
+    return isNullish(v) ? ifAbsent : textForm(v);
 }
 
 QString string(const QJsonObject& obj, const QString& key, const QString& def)
@@ -178,6 +186,20 @@ std::optional<QJsonObject> optObject(const QJsonObject& obj, const QString& key)
     return requireObject(obj, key);
 }
 
+QString textOrEmpty(const QJsonObject& obj, const QString& key)
+{
+    const QJsonValue v = obj.value(key);
+    return isNullish(v) ? QString() : textForm(v);
+}
+
+std::optional<QString> optText(const QJsonObject& obj, const QString& key)
+{
+    const QJsonValue v = obj.value(key);
+    if (isNullish(v))
+        return std::nullopt;
+    return textForm(v);
+}
+
 qint64 parsedInteger(const QJsonObject& obj, const QString& key)
 {
     bool ok = false;
@@ -198,6 +220,19 @@ qint64 wholeNumber(const QJsonObject& obj, const QString& key, qint64 def)
     return static_cast<qint64>(d);
 }
 
+qint64 requireWholeNumber(const QJsonObject& obj, const QString& key)
+{
+    if (isNullish(obj.value(key)))
+        fail(key, "a number");
+    return wholeNumber(obj, key);
+}
+
+QJsonValue asIsOrNull(const QJsonObject& obj, const QString& key)
+{
+    const QJsonValue v = obj.value(key);
+    return v.isUndefined() ? QJsonValue(QJsonValue::Null) : v;
+}
+
 QJsonObject toObject(const QJsonValue& value, const QString& what)
 {
     if (!value.isObject())
@@ -210,6 +245,14 @@ QJsonArray array(const QJsonObject& obj, const QString& key)
     const QJsonValue v = obj.value(key);
     if (isNullish(v))
         return {};
+    if (!v.isArray())
+        fail(key, "a list");
+    return v.toArray();
+}
+
+QJsonArray requireArray(const QJsonObject& obj, const QString& key)
+{
+    const QJsonValue v = obj.value(key);
     if (!v.isArray())
         fail(key, "a list");
     return v.toArray();
