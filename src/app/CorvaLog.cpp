@@ -1,5 +1,6 @@
 #include "app/CorvaLog.h"
 
+#include "data/repository/MasterDataRepo.h"
 #include "data/repository/NavbarRepo.h"
 #include "data/repository/ProfileInformationRepo.h"
 #include "utils/WorkstationConfig.h"
@@ -46,11 +47,15 @@ void CorvaLog::unregistered(const char* type)
 void CorvaLog::registerAll()
 {
     // Repositories, then state holders, in the order the application composes them.
+    registerDefault<MasterDataRepo>();
     registerDefault<NavbarRepo>();
     registerDefault<ProfileInformationRepo>();
     // Sign-in provides the loaded configuration; until then nothing is loaded.
-    registerFactory<WorkstationConfigSource>([](CorvaLog&) { return std::make_unique<NoWorkstationConfig>(); });
-    registerFactory<NavbarBloc>([](CorvaLog& c) { return std::make_unique<NavbarBloc>(c.get<NavbarRepo>()); });
-    registerFactory<ProfileInformationBloc>(
-        [](CorvaLog& c) { return std::make_unique<ProfileInformationBloc>(c.get<ProfileInformationRepo>()); });
+    registerFactory<WorkstationConfigSource>(
+        [](CorvaLog&) { return std::make_unique<NoWorkstationConfig>(); });
+    registerFactory<NavbarBloc>(
+        [](CorvaLog& c) { return std::make_unique<NavbarBloc>(c.get<NavbarRepo>()); });
+    registerFactory<ProfileInformationBloc>([](CorvaLog& c) {
+        return std::make_unique<ProfileInformationBloc>(c.get<ProfileInformationRepo>());
+    });
 }

@@ -22,11 +22,13 @@ void registerAppRoutes()
 
     Navigator::registerRoute(Routes::selectProcess, [](const QVariantMap&) { return new SelectProcess; });
     Navigator::registerRoute(Routes::deviceSettings, [](const QVariantMap& args) {
-        return new DeviceSettingsWidget(args.value(QStringLiteral("fromLogin"), true).toBool(),
-                                        ModuleNames::fromName(args.value(QStringLiteral("module")).toString()));
+        return new DeviceSettingsWidget(
+            args.value(QStringLiteral("fromLogin"), true).toBool(),
+            ModuleNames::fromName(args.value(QStringLiteral("module")).toString()));
     });
     // Each station's home replaces its stand-in when the station lands.
     for (ModuleName station : ModuleNames::values)
         if (const auto route = Utils::homeRouteOf(station))
-            Navigator::registerRoute(*route, [station](const QVariantMap&) { return new StationHomePlaceholder(station); });
+            Navigator::registerRoute(
+                *route, [station](const QVariantMap&) { return new StationHomePlaceholder(station); });
 }

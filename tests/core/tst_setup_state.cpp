@@ -42,13 +42,15 @@ public:
     QCoro::Task<CaseAttributeCount> getCaseAttributeCount(qint64 caseId) override
     {
         const QVariantList r = co_await replies.fetch(QString::number(caseId));
-        co_return CaseAttributeCount{r.value(0).toLongLong(), r.value(1).toLongLong(), r.value(2).toLongLong()};
+        co_return CaseAttributeCount{r.value(0).toLongLong(), r.value(1).toLongLong(),
+                                     r.value(2).toLongLong()};
     }
 };
 
 void clearPreferences()
 {
-    QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("com.example"), QStringLiteral("CorvaLog"))
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("com.example"),
+              QStringLiteral("CorvaLog"))
         .clear();
     SharedPref::instance().reload();
 }
@@ -76,6 +78,7 @@ UserModel storedUser()
                                {"sessionTimeOut", 90},
                                {"error", ""},
                                {"locations", QJsonArray{QJsonObject{{"accountId", 2101},
+                                                                    {"organizationId", 1001},
                                                                     {"displayName", "North Lab"},
                                                                     {"accountGuid", "g-2101"}}}}});
 }
@@ -168,7 +171,8 @@ private slots:
 
     void processIsNullWithoutAStation()
     {
-        const CaseAttributeCount counts = result(m_composition->get<NavbarRepo>().getCaseAttributeCount(5002));
+        const CaseAttributeCount counts =
+            result(m_composition->get<NavbarRepo>().getCaseAttributeCount(5002));
         QCOMPARE(counts, (CaseAttributeCount{0, 4, 0}));
         QCOMPARE(backend().lastRequestTo(kCountsPath)->json().value("process"), QJsonValue(QJsonValue::Null));
     }
@@ -214,7 +218,8 @@ private slots:
     {
         auto* counts = new ManualCounts;
         CorvaLog composition;
-        composition.registerFactory<NavbarRepo>([counts](CorvaLog&) { return std::unique_ptr<NavbarRepo>(counts); });
+        composition.registerFactory<NavbarRepo>(
+            [counts](CorvaLog&) { return std::unique_ptr<NavbarRepo>(counts); });
         NavbarBloc& bloc = composition.get<NavbarBloc>();
         bloc.add(GetCaseAttributeCount{1});
         bloc.add(GetCaseAttributeCount{2});
@@ -272,10 +277,14 @@ private slots:
         QTest::addColumn<QString>("which");
         QTest::addColumn<QString>("query");
         QTest::addColumn<QStringList>("expected"); // the zip codes offered
-        QTest::newRow("city held under three zips, once") << "city" << "Austin" << QStringList{"78701"};
-        QTest::newRow("state search, first row of each state") << "state" << "TX" << QStringList{"78701"};
-        QTest::newRow("zip search, every row") << "zip" << "787" << QStringList{"78701", "78702", "78705"};
-        QTest::newRow("nothing matches") << "city" << "Zzz" << QStringList{};
+        QTest::newRow("city held under three zips, once") << "city"
+                                                          << "Austin" << QStringList{"78701"};
+        QTest::newRow("state search, first row of each state") << "state"
+                                                               << "TX" << QStringList{"78701"};
+        QTest::newRow("zip search, every row") << "zip"
+                                               << "787" << QStringList{"78701", "78702", "78705"};
+        QTest::newRow("nothing matches") << "city"
+                                         << "Zzz" << QStringList{};
     }
     void zipTableSearch()
     {
@@ -285,8 +294,8 @@ private slots:
         auto given = [&](const char* name) {
             return which == name ? std::optional<QString>(query) : std::nullopt;
         };
-        const auto rows = result(
-            m_composition->get<ProfileInformationRepo>().getStateDropDown(given("city"), given("state"), given("zip")));
+        const auto rows = result(m_composition->get<ProfileInformationRepo>().getStateDropDown(
+            given("city"), given("state"), given("zip")));
         QVERIFY(rows);
         QStringList zips;
         for (const StateDropDownModel& r : *rows)
@@ -346,12 +355,29 @@ private slots:
         bloc.add(SaveProfileInfoEvent{save});
         QTRY_COMPARE((*m_screen)->snackBarMessages(), QStringList({"Data saved successfully"}));
         const auto sent = backend().lastRequestTo(kSavePath);
-        QCOMPARE(sent->bodyKeys(),
-                 QStringList({"userId",   "commonKey",   "street",         "title",   "firstName",
-                              "lastName", "middleInitials", "email",       "initials", "eduQualification",
-                              "state",    "aliasName",   "phone",          "fax",     "address1",
-                              "address2", "city",        "zip",            "npi",     "userNameDisplayFormat",
-                              "userNameReportFormat",    "userNameGrossFormat",       "workstationId"}));
+        QCOMPARE(sent->bodyKeys(), QStringList({"userId",
+                                                "commonKey",
+                                                "street",
+                                                "title",
+                                                "firstName",
+                                                "lastName",
+                                                "middleInitials",
+                                                "email",
+                                                "initials",
+                                                "eduQualification",
+                                                "state",
+                                                "aliasName",
+                                                "phone",
+                                                "fax",
+                                                "address1",
+                                                "address2",
+                                                "city",
+                                                "zip",
+                                                "npi",
+                                                "userNameDisplayFormat",
+                                                "userNameReportFormat",
+                                                "userNameGrossFormat",
+                                                "workstationId"}));
         QCOMPARE(sent->json().value("userNameDisplayFormat"), QJsonValue("L, F M"));
         QCOMPARE(sent->json().value("workstationId"), QJsonValue("WS-7"));
         QCOMPARE(sent->json().value("userId"), QJsonValue(5012));
@@ -407,7 +433,8 @@ private slots:
         script("api/v2/saveprofileinformation", [=](const fake::Request&) {
             return fake::Response::json(fake::envelope(status, "", QJsonValue::Null, 200));
         });
-        const auto user = result(m_composition->get<ProfileInformationRepo>().saveProfileInfo(edited(storedUser())));
+        const auto user =
+            result(m_composition->get<ProfileInformationRepo>().saveProfileInfo(edited(storedUser())));
         QCOMPARE(user.has_value(), saved);
     }
 

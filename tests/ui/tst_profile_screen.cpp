@@ -168,12 +168,18 @@ private slots:
         QTest::addColumn<Field>("field");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("phone mask") << Field::phone << "5125550123456" << "512.555.0123 x456";
-        QTest::newRow("fax mask") << Field::fax << "5125550123512" << "512.555.0123,512";
-        QTest::newRow("NPI letters and digits") << Field::npi << "A1-b2 c3" << "A1b2c3";
-        QTest::newRow("zip digits") << Field::zip << "78a7" << "787";
-        QTest::newRow("text characters") << Field::street << "Main St. #5\t~" << "Main St. #5";
-        QTest::newRow("blanks only empty the field") << Field::email << "   " << "";
+        QTest::newRow("phone mask") << Field::phone << "5125550123456"
+                                    << "512.555.0123 x456";
+        QTest::newRow("fax mask") << Field::fax << "5125550123512"
+                                  << "512.555.0123,512";
+        QTest::newRow("NPI letters and digits") << Field::npi << "A1-b2 c3"
+                                                << "A1b2c3";
+        QTest::newRow("zip digits") << Field::zip << "78a7"
+                                    << "787";
+        QTest::newRow("text characters") << Field::street << "Main St. #5\t~"
+                                         << "Main St. #5";
+        QTest::newRow("blanks only empty the field") << Field::email << "   "
+                                                     << "";
     }
     void inputRules()
     {
@@ -255,7 +261,8 @@ private slots:
         openWith(storedUser());
         QTest::mouseClick(field(Field::displayFormat), Qt::LeftButton);
         field(Field::displayFormat)->setFocus();
-        QTRY_VERIFY(listOf(Field::displayFormat) && listOf(Field::displayFormat)->view() == SuggestionsList::View::rows);
+        QTRY_VERIFY(listOf(Field::displayFormat) &&
+                    listOf(Field::displayFormat)->view() == SuggestionsList::View::rows);
         QVERIFY(offered(Field::displayFormat).contains("Moreau, Ines"));
         choose(Field::displayFormat, "Moreau, Ines");
         QCOMPARE(field(Field::displayFormat)->text(), QString("Moreau, Ines"));

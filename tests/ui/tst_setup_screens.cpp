@@ -58,11 +58,10 @@ QJsonObject field(const QString& key, const QString& type, const QString& headin
 
 QJsonObject modulesWith(const QJsonArray& children)
 {
-    return {{"modules",
-             QJsonObject{{"row", QJsonObject{{"key", "modules"},
-                                             {"heading", "Select Process"},
-                                             {"formFieldType", "row"},
-                                             {"children", children}}}}}};
+    return {{"modules", QJsonObject{{"row", QJsonObject{{"key", "modules"},
+                                                        {"heading", "Select Process"},
+                                                        {"formFieldType", "row"},
+                                                        {"children", children}}}}}};
 }
 
 QJsonObject card(const QString& key, const QString& heading)
@@ -72,11 +71,13 @@ QJsonObject card(const QString& key, const QString& heading)
 
 PrintingServices agent()
 {
-    return PrintingServices::fromMap({{"AgentID", "AG-7"}, {"AgentName", "Bench Agent "}, {"DisplayName", "Zebra 1"}});
+    return PrintingServices::fromMap(
+        {{"AgentID", "AG-7"}, {"AgentName", "Bench Agent "}, {"DisplayName", "Zebra 1"}});
 }
 PrintingServices service()
 {
-    return PrintingServices::fromMap({{"DomainName", "print.north.example"}, {"DisplayName", "Cassette Printer"}});
+    return PrintingServices::fromMap(
+        {{"DomainName", "print.north.example"}, {"DisplayName", "Cassette Printer"}});
 }
 
 WorkstationConfiguration configuration(const QJsonObject& deviceSettings, const QJsonObject& modules)
@@ -85,7 +86,8 @@ WorkstationConfiguration configuration(const QJsonObject& deviceSettings, const 
     c.deviceSettingJsonConfig = deviceSettings.isEmpty() ? QString() : compact(deviceSettings);
     c.modulesJsonConfig = modules.isEmpty() ? QString() : compact(modules);
     if (!modules.isEmpty())
-        c.numOfModulesConfigured = {DeviceAndModuleSettingField::fromMap(modules["modules"]["row"].toObject())};
+        c.numOfModulesConfigured = {
+            DeviceAndModuleSettingField::fromMap(modules["modules"]["row"].toObject())};
     c.printingServices = {agent(), service()};
     return c;
 }
@@ -102,6 +104,7 @@ UserModel user(int locations)
     QJsonArray labs;
     for (int i = 1; i <= locations; ++i)
         labs.append(QJsonObject{{"accountId", 2100 + i},
+                                {"organizationId", 1001},
                                 {"displayName", QStringLiteral("Lab %1").arg(i)},
                                 {"accountGuid", QStringLiteral("g-%1").arg(i)}});
     return UserModel::fromMap({{"userId", 5012},
@@ -116,7 +119,8 @@ UserModel user(int locations)
 
 void clearPreferences()
 {
-    QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("com.example"), QStringLiteral("CorvaLog"))
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("com.example"),
+              QStringLiteral("CorvaLog"))
         .clear();
     SharedPref::instance().reload();
 }
@@ -227,9 +231,9 @@ private slots:
 
     void cardsOnlyFromCardChildren()
     {
-        m_config->config = configuration({}, modulesWith({card("grossing", "Grossing"), field("x", "textField"),
-                                                          card("caseassembly", "Case Assembly"),
-                                                          card("receiving", "Receiving")}));
+        m_config->config = configuration(
+            {}, modulesWith({card("grossing", "Grossing"), field("x", "textField"),
+                             card("caseassembly", "Case Assembly"), card("receiving", "Receiving")}));
         open(Routes::selectProcess);
         QTRY_VERIFY(cardFace("grossing"));
         QCOMPARE(selectProcess()->findChildren<QWidget*>(QRegularExpression("^moduleCardFace_")).size(), 3);
@@ -380,7 +384,8 @@ private slots:
         QVERIFY(printer->isAncestorOf(edit("printurls")));
         QCOMPARE(printer->findChild<QToolButton*>("deviceSettingsMagazine") != nullptr, magazine);
         QVERIFY(edit("controlscanid")->isReadOnly());
-        QCOMPARE(edit("controlscanid")->text(), station == "grossing" ? QString("CS-GROSS-01") : QString("CS-EMB-01"));
+        QCOMPARE(edit("controlscanid")->text(),
+                 station == "grossing" ? QString("CS-GROSS-01") : QString("CS-EMB-01"));
         QCOMPARE(m_app->find<QLabel>("deviceSettingsStationTitle")->text(),
                  DeviceSettingsWidget::getModulename(ModuleNames::fromName(station)));
         QCOMPARE(saveButton()->text(), QString("Finish"));
@@ -393,10 +398,12 @@ private slots:
     {
         QJsonObject settings = fake::FakeBackend::fixture("setup/device_settings.json").toObject();
         settings.remove("verification");
-        m_config->config = configuration(settings, fake::FakeBackend::fixture("setup/station_selection.json").toObject());
+        m_config->config =
+            configuration(settings, fake::FakeBackend::fixture("setup/station_selection.json").toObject());
         open(Routes::deviceSettings, {{"fromLogin", true}, {"module", "verification"}});
         QTRY_VERIFY(m_app->find<QLabel>("deviceSettingsPlaceholder"));
-        QCOMPARE(m_app->find<QLabel>("deviceSettingsPlaceholder")->text(), QString("Unable to Load Device Settings."));
+        QCOMPARE(m_app->find<QLabel>("deviceSettingsPlaceholder")->text(),
+                 QString("Unable to Load Device Settings."));
         QVERIFY(!saveShown());
     }
 
@@ -454,13 +461,15 @@ private slots:
         open(Routes::deviceSettings, {{"fromLogin", false}, {"module", "grossing"}});
         QTRY_VERIFY(edit("printurls"));
         QVERIFY(!saveShown());
-        QCOMPARE(offered("printurls"), QStringList({"Bench Agent  (Zebra 1)", "print.north.example (Cassette Printer)"}));
+        QCOMPARE(offered("printurls"),
+                 QStringList({"Bench Agent  (Zebra 1)", "print.north.example (Cassette Printer)"}));
         pick("printurls", "Bench Agent  (Zebra 1)");
         QCOMPARE(edit("printurls")->text(), QString("Bench Agent  (Zebra 1)"));
         QVERIFY(saveShown());
         tap(saveButton());
         QTRY_VERIFY(!saveShown());
-        QCOMPARE(SharedPref::instance().getPrintConfiguration(), std::optional<QString>("Bench Agent (Zebra 1)"));
+        QCOMPARE(SharedPref::instance().getPrintConfiguration(),
+                 std::optional<QString>("Bench Agent (Zebra 1)"));
         QCOMPARE(SharedPref::instance().getPrintingAgentId(), std::optional<QString>("AG-7"));
 
         // Cleared and saved: both print keys become empty.

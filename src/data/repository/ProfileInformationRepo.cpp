@@ -41,7 +41,8 @@ bool isFailure(const CommonResponseModel& reply)
 
 } // namespace
 
-QCoro::Task<std::optional<QList<UserNameFormatModel>>> ProfileInformationRepo::getUserNameFormat(QString lookupType)
+QCoro::Task<std::optional<QList<UserNameFormatModel>>>
+ProfileInformationRepo::getUserNameFormat(QString lookupType)
 {
     try {
         OrderedJson body;
@@ -57,7 +58,8 @@ QCoro::Task<std::optional<QList<UserNameFormatModel>>> ProfileInformationRepo::g
         if (reply && isFailure(*reply))
             co_return QList<UserNameFormatModel>{};
     } catch (...) {
-        Console::line(QStringLiteral("Error in getUserNameFormat: "), Console::describe(std::current_exception()));
+        Console::line(QStringLiteral("Error in getUserNameFormat: "),
+                      Console::describe(std::current_exception()));
     }
     co_return std::nullopt;
 }
@@ -93,7 +95,8 @@ ProfileInformationRepo::getStateDropDown(std::optional<QString> city, std::optio
         if (reply && isFailure(*reply))
             co_return QList<StateDropDownModel>{};
     } catch (...) {
-        Console::line(QStringLiteral("Error in getStateDropDown: "), Console::describe(std::current_exception()));
+        Console::line(QStringLiteral("Error in getStateDropDown: "),
+                      Console::describe(std::current_exception()));
     }
     co_return std::nullopt;
 }
@@ -172,7 +175,8 @@ QCoro::Task<std::optional<UserModel>> ProfileInformationRepo::saveProfileInfo(Pr
         }
         co_return user;
     } catch (...) {
-        Console::line(QStringLiteral("Error in saveProfileInfo: "), Console::describe(std::current_exception()));
+        Console::line(QStringLiteral("Error in saveProfileInfo: "),
+                      Console::describe(std::current_exception()));
     }
     co_return std::nullopt;
 }

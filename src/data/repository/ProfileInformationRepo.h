@@ -36,7 +36,7 @@ struct ProfileSave {
     QString npi;
     qint64 userId = -1;
     QString commonKey;
-    QString userState;           // kept in the new user record
+    QString userState;            // kept in the new user record
     QString formattedDisplayName; // kept in the new user record
     UserModel userModel;          // the fields not edited on the page come from here
     bool operator==(const ProfileSave&) const = default;

@@ -490,25 +490,31 @@ CustomDropdown* commonCustomDropDownWidget(std::function<QWidget*(const QVariant
                                            bool isAddOrEditTemplate, bool isDeviceSettingsPage,
                                            int minimumCharacters, QWidget* parent)
 {
+    const CommonDropDownSettings s = commonCustomDropDownSettings(
+        showArrow, hideKeyboard, isAddOrEditTemplate, isDeviceSettingsPage, minimumCharacters);
     CustomDropdown::Options o;
     o.fetchSuggestions = std::move(fetchSuggestions);
     o.buildSuggestion = std::move(buildSuggestion);
     o.onSelected = std::move(onSelected);
-    if (isAddOrEditTemplate)
-        o.decoration.maxHeight = 240;
-    o.buildLoading = [](QWidget* p) { return dropdownLoadingWidget(p); };
-    o.buildNoItems = [isDeviceSettingsPage](QWidget* p) {
-        return dropdownNoItemsWidget(isDeviceSettingsPage, p);
-    };
-    o.preferredDirection = dropdown::Direction::down;
+    o.decoration.elevation = s.boxElevation;
+    o.decoration.background = s.boxColor;
+    o.decoration.cornerRadius = s.boxCornerRadius;
+    o.decoration.shadowColor = s.boxShadowColor;
+    o.decoration.focusColor = s.hoverColor;
+    o.decoration.highlightColor = s.pressedColor;
+    if (s.boxMaxHeight)
+        o.decoration.maxHeight = *s.boxMaxHeight;
+    o.buildLoading = s.loadingBuilder;
+    o.buildNoItems = s.noItemsFoundBuilder;
+    o.preferredDirection = s.opensDownwards ? dropdown::Direction::down : dropdown::Direction::up;
     o.fieldConfiguration = std::move(fieldConfiguration);
     o.closeOnFocusLoss = false;
-    o.keepSuggestionsWhileLoading = !isDeviceSettingsPage;
+    o.keepSuggestionsWhileLoading = s.keepPreviousResultsWhileLoading;
     o.flipWhenCramped = true;
     o.reverseListWhenUp = true;
-    o.hideKeyboard = hideKeyboard;
-    o.minimumCharacters = minimumCharacters;
-    o.showToggleArrow = showArrow;
+    o.hideKeyboard = s.hideKeyboard;
+    o.minimumCharacters = s.minimumCharacters;
+    o.showToggleArrow = s.showArrow;
     return new CustomDropdown(std::move(o), parent);
 }
 

@@ -6,6 +6,7 @@
 
 #include "data/Constants.h"
 #include "utils/DropdownLayout.h"
+#include "view/custom_dropdown/SuggestionsList.h"
 
 #include <QColor>
 #include <QCoroTask>
@@ -20,7 +21,6 @@ class QAbstractScrollArea;
 class QAction;
 class QFrame;
 class QLineEdit;
-class SuggestionsList;
 
 // The look and size limits of the suggestions box.
 struct SuggestionsBoxDecoration {

@@ -2,8 +2,9 @@
 
 #include "data/repository/NavbarRepo.h"
 
-
-NavbarBloc::NavbarBloc(NavbarRepo& repo, QObject* parent) : Bloc(NavbarInitial{}, parent), m_repo(repo) {}
+NavbarBloc::NavbarBloc(NavbarRepo& repo, QObject* parent) : Bloc(NavbarInitial{}, parent), m_repo(repo)
+{
+}
 
 QCoro::Task<> NavbarBloc::on(GetCaseAttributeCount event)
 {

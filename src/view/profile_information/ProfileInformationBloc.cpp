@@ -60,7 +60,8 @@ QCoro::Task<> ProfileInformationBloc::on(GetProfileInformationsEvent)
         loaded.nameFormats = co_await std::move(formats);
         loaded.titles = co_await std::move(titles);
     } catch (...) {
-        Console::line(QStringLiteral("Error loading the profile: "), Console::describe(std::current_exception()));
+        Console::line(QStringLiteral("Error loading the profile: "),
+                      Console::describe(std::current_exception()));
     }
     Utils::closeCommonLoadingIndicator();
     emitState(loaded);
@@ -79,7 +80,8 @@ QCoro::Task<> ProfileInformationBloc::on(SaveProfileInfoEvent event)
     try {
         saved = co_await m_repo.saveProfileInfo(event.save);
     } catch (...) {
-        Console::line(QStringLiteral("Error saving the profile: "), Console::describe(std::current_exception()));
+        Console::line(QStringLiteral("Error saving the profile: "),
+                      Console::describe(std::current_exception()));
     }
     if (!saved) {
         Utils::showSnackBar(kSaveFailed);

@@ -50,7 +50,8 @@ struct ProfileLoadedState {
     // The user record counts with every field: a saved profile edit is a new state.
     bool operator==(const ProfileLoadedState& other) const;
 };
-using ProfileInformationState = std::variant<ProfileInitial, ProfileInformationLoadingState, ProfileLoadedState>;
+using ProfileInformationState =
+    std::variant<ProfileInitial, ProfileInformationLoadingState, ProfileLoadedState>;
 
 class ProfileInformationBloc
     : public Bloc<ProfileInformationBloc, ProfileInformationState, ProfileInformationEvent>,

@@ -149,7 +149,7 @@ void ProfileInformationView::setText(Field f, const QString& text)
 
 NameParts ProfileInformationView::nameParts() const
 {
-    return {text(Field::title),     text(Field::firstName),        text(Field::lastName),
+    return {text(Field::title),      text(Field::firstName),        text(Field::lastName),
             text(Field::middleName), text(Field::eduQualification), text(Field::aliasName)};
 }
 
@@ -440,19 +440,21 @@ void ProfileInformationView::buildInformation()
     m_save = new QPushButton(QStringLiteral("Save"), m_content);
     m_save->setObjectName(QStringLiteral("profileSaveButton"));
     m_save->setFixedSize(90, 42);
-    m_save->setStyleSheet(QStringLiteral("QPushButton { background: #005A9E; color: white; border-radius: 8px; "
-                                         "font-weight: 600; } QPushButton:focus { border: 3px solid #8FBCE1; }"));
+    m_save->setStyleSheet(
+        QStringLiteral("QPushButton { background: #005A9E; color: white; border-radius: 8px; "
+                       "font-weight: 600; } QPushButton:focus { border: 3px solid #8FBCE1; }"));
     connect(m_save, &QPushButton::clicked, this, &ProfileInformationView::save);
     m_save->hide();
     column->addWidget(m_save, 0, Qt::AlignHCenter);
     column->addStretch(1);
 
     // Fields with the focus glow; Tab runs through them in reading order.
-    const QList<Field> order{Field::title,       Field::firstName,   Field::lastName,     Field::middleName,
-                             Field::aliasName,   Field::npi,         Field::initials,     Field::eduQualification,
-                             Field::displayFormat, Field::reportFormat, Field::grossFormat, Field::phone,
-                             Field::fax,         Field::email,       Field::address1,     Field::address2,
-                             Field::street,      Field::city,        Field::state,        Field::zip};
+    const QList<Field> order{
+        Field::title,         Field::firstName,    Field::lastName,    Field::middleName,
+        Field::aliasName,     Field::npi,          Field::initials,    Field::eduQualification,
+        Field::displayFormat, Field::reportFormat, Field::grossFormat, Field::phone,
+        Field::fax,           Field::email,        Field::address1,    Field::address2,
+        Field::street,        Field::city,         Field::state,       Field::zip};
     for (int i = 1; i < order.size(); ++i)
         setTabOrder(field(order[i - 1]), field(order[i]));
     setTabOrder(field(Field::zip), m_save);
@@ -521,13 +523,15 @@ void ProfileInformationView::autoPopulateOfData(const UserModel& user)
 
     // A validated NPI and a verified e-mail are shown, greyed, with a tick, and not edited here.
     const bool npiValidated = user.NPIStatus.compare(QStringLiteral("validated"), Qt::CaseInsensitive) == 0;
-    for (auto [f, locked] : {std::pair{Field::npi, npiValidated}, std::pair{Field::email, user.isEmailIdVerified}}) {
+    for (auto [f, locked] :
+         {std::pair{Field::npi, npiValidated}, std::pair{Field::email, user.isEmailIdVerified}}) {
         QLineEdit* edit = field(f);
         edit->setEnabled(!locked);
         const QString tickName = edit->objectName() + QStringLiteral("Verified");
         QAction* tick = edit->findChild<QAction*>(tickName);
         if (locked && !tick) {
-            tick = edit->addAction(style()->standardIcon(QStyle::SP_DialogApplyButton), QLineEdit::TrailingPosition);
+            tick = edit->addAction(style()->standardIcon(QStyle::SP_DialogApplyButton),
+                                   QLineEdit::TrailingPosition);
             tick->setObjectName(tickName);
         }
         if (tick)

@@ -10,7 +10,6 @@
 #include "utils/DisplayHelpers.h"
 #include "utils/Routes.h"
 #include "utils/SessionWatch.h"
-#include <QStyle>
 #include "utils/Utils.h"
 #include "utils/WorkstationConfig.h"
 #include "utils/widgets/DisplayWidgets.h"
@@ -25,6 +24,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -100,7 +100,8 @@ DeviceSettingsWidget::DeviceSettingsWidget(bool fromLogin, ModuleName module, QW
         bar->setObjectName(QStringLiteral("deviceSettingsTitleBar"));
         bar->setFixedHeight(64);
         bar->setContentsMargins(24, 0, 24, 0);
-        bar->setStyleSheet(QStringLiteral("background: #005A9E; color: white; font-size: 20pt; font-weight: 600;"));
+        bar->setStyleSheet(
+            QStringLiteral("background: #005A9E; color: white; font-size: 20pt; font-weight: 600;"));
         outer->addWidget(bar);
         installBackAction(this, [this] { backAction(); });
     }
@@ -211,9 +212,9 @@ void DeviceSettingsWidget::buildUIDeviceSettings()
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    const QString buttonStyle =
-        QStringLiteral("QPushButton { background: #005A9E; color: white; border-radius: 8px; font-size: 16px; "
-                       "font-weight: 600; padding: 0 20px; } QPushButton:focus { border: 3px solid #8FBCE1; }");
+    const QString buttonStyle = QStringLiteral(
+        "QPushButton { background: #005A9E; color: white; border-radius: 8px; font-size: 16px; "
+        "font-weight: 600; padding: 0 20px; } QPushButton:focus { border: 3px solid #8FBCE1; }");
     m_back = new QPushButton(QStringLiteral("Back"), m_form);
     m_back->setObjectName(QStringLiteral("deviceSettingsBack"));
     m_back->setMinimumSize(100, 50);
@@ -468,7 +469,8 @@ DeviceSettingsWidget::Row DeviceSettingsWidget::getFormFieldByType(const QJsonAr
         bool box = false;
         if (kind == QJsonValue(QStringLiteral("textField"))) {
             cell = textFieldContainer(key, f.heading, f.hinttext);
-        } else if (kind.isString() && kind.toString().compare(QStringLiteral("dropdown"), Qt::CaseInsensitive) == 0) {
+        } else if (kind.isString() &&
+                   kind.toString().compare(QStringLiteral("dropdown"), Qt::CaseInsensitive) == 0) {
             if (key == kLaboratory && m_user)
                 cell = laboratoryDropDown(f.heading);
             else if (key == kPrinter) {
@@ -560,10 +562,12 @@ QCoro::Task<> DeviceSettingsWidget::buildJsonConfigurationUi()
             } else {
                 for (const QJsonObject& section : objectsOf(member)) {
                     if (!section.contains(QStringLiteral("row")))
-                        addRowToLayout(getFormFieldByType(section.value(QStringLiteral("children")).toArray()));
+                        addRowToLayout(
+                            getFormFieldByType(section.value(QStringLiteral("children")).toArray()));
                     else
                         for (const QJsonObject& row : objectsOf(section.value(QStringLiteral("row"))))
-                            addRowToLayout(getFormFieldByType(row.value(QStringLiteral("children")).toArray()));
+                            addRowToLayout(
+                                getFormFieldByType(row.value(QStringLiteral("children")).toArray()));
                 }
                 getControlScanData();
             }
@@ -659,13 +663,14 @@ QCoro::Task<> DeviceSettingsWidget::save()
             const std::optional<PrintingServices> chosen = m_chosenPrintService;
             prefs.setPrintConfiguration(chosen ? chosen->configurationText() : QString());
             prefs.setPrintingAgentId(chosen && !chosen->newAgentId.trimmed().isEmpty() ? chosen->newAgentId
-                                                                                         : QString());
+                                                                                       : QString());
         }
         m_chosenPrintService.reset();
         // The message reports the writes, so it waits for the last of them.
         co_await SessionManager::instance().setControlScan(controlScan);
     } catch (...) {
-        Console::line(QStringLiteral("Error saving device settings: "), Console::describe(std::current_exception()));
+        Console::line(QStringLiteral("Error saving device settings: "),
+                      Console::describe(std::current_exception()));
         if (self)
             m_saving = false;
         co_return;
@@ -677,7 +682,8 @@ QCoro::Task<> DeviceSettingsWidget::save()
     if (m_fromLogin) {
         const std::optional<QString> home = Utils::homeRouteOf(m_module);
         // A workstation set up as no station has no home: it chooses one.
-        Utils::navigatorKey().navigate({home.value_or(Routes::selectProcess), RouteRequest::Mode::replace, {}});
+        Utils::navigatorKey().navigate(
+            {home.value_or(Routes::selectProcess), RouteRequest::Mode::replace, {}});
         co_return;
     }
     getControlScanData();

@@ -167,8 +167,9 @@ QWidget* SelectProcess::buidAppBar()
     power->setFixedSize(60, 60);
     power->setIcon(QIcon(Utils::svgPixmap(QStringLiteral("assets/common/power.svg"), QSize(40, 40))));
     power->setIconSize(QSize(40, 40));
-    power->setStyleSheet(QStringLiteral("QPushButton { background: #005A9E; border-radius: 30px; border: none; }"
-                                        "QPushButton:pressed { background: #0A6CBA; }"));
+    power->setStyleSheet(
+        QStringLiteral("QPushButton { background: #005A9E; border-radius: 30px; border: none; }"
+                       "QPushButton:pressed { background: #0A6CBA; }"));
     connect(power, &QPushButton::clicked, this, &SelectProcess::powerPressed);
     row->addWidget(power);
     return bar;
@@ -193,9 +194,10 @@ QWidget* SelectProcess::buildSelectProcess()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroll->setStyleSheet(QStringLiteral("QScrollBar:vertical { width: 8px; background: transparent; }"
-                                         "QScrollBar::handle:vertical { background: #005A9E; border-radius: 4px; }"
-                                         "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"));
+    scroll->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { width: 8px; background: transparent; }"
+                       "QScrollBar::handle:vertical { background: #005A9E; border-radius: 4px; }"
+                       "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"));
     auto* holder = new QWidget(scroll);
     auto* centre = new QVBoxLayout(holder);
     centre->setContentsMargins(0, 10, 0, 10);
@@ -220,8 +222,9 @@ QWidget* SelectProcess::buildSelectProcess()
     m_back = new QPushButton(QStringLiteral("Back"), body);
     m_back->setObjectName(QStringLiteral("selectProcessBack"));
     m_back->setMinimumSize(100, 50);
-    m_back->setStyleSheet(QStringLiteral("QPushButton { background: #005A9E; color: white; border-radius: 8px; "
-                                         "font-size: 16px; font-weight: 600; padding: 0 16px; }"));
+    m_back->setStyleSheet(
+        QStringLiteral("QPushButton { background: #005A9E; color: white; border-radius: 8px; "
+                       "font-size: 16px; font-weight: 600; padding: 0 16px; }"));
     m_back->hide();
     connect(m_back, &QPushButton::clicked, this, [this] {
         if (!m_current)
@@ -314,8 +317,8 @@ QWidget* SelectProcess::buildModuleCard(const QString& heading, const QString& k
         picture = new QSvgWidget(QStringLiteral(":/") + icon, card);
     } else {
         auto* label = new QLabel(card);
-        label->setPixmap(QPixmap(QStringLiteral(":/") + icon).scaled(77, 85, Qt::KeepAspectRatio,
-                                                                        Qt::SmoothTransformation));
+        label->setPixmap(QPixmap(QStringLiteral(":/") + icon)
+                             .scaled(77, 85, Qt::KeepAspectRatio, Qt::SmoothTransformation));
         picture = label;
     }
     picture->setObjectName(QStringLiteral("moduleCardPicture"));
@@ -382,7 +385,8 @@ void SelectProcess::showUser()
             self->m_userName->setText(shortened(name));
             self->m_userName->setToolTip(user->formattedDisplayName);
             const QString org = user->organizationName;
-            const bool showOrg = !org.isEmpty() && org.compare(QStringLiteral("null"), Qt::CaseInsensitive) != 0;
+            const bool showOrg =
+                !org.isEmpty() && org.compare(QStringLiteral("null"), Qt::CaseInsensitive) != 0;
             self->m_organization->setVisible(showOrg);
             self->m_organization->setText(shortened(org));
             self->m_organization->setToolTip(org);

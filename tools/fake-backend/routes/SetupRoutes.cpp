@@ -1,4 +1,5 @@
 #include "FakeBackend.h"
+#include "routes/MasterDataRoutes.h"
 
 #include <QJsonArray>
 
@@ -36,11 +37,29 @@ Response caseAttributeCounts(FakeBackend& backend, const Request& request)
 // The profile save: every member in its place, texts as texts, the ids as numbers.
 Response saveProfile(FakeBackend& backend, const Request& request)
 {
-    static const QStringList keys{"userId",   "commonKey",   "street",         "title",   "firstName",
-                                  "lastName", "middleInitials", "email",       "initials", "eduQualification",
-                                  "state",    "aliasName",   "phone",          "fax",     "address1",
-                                  "address2", "city",        "zip",            "npi",     "userNameDisplayFormat",
-                                  "userNameReportFormat",    "userNameGrossFormat",       "workstationId"};
+    static const QStringList keys{"userId",
+                                  "commonKey",
+                                  "street",
+                                  "title",
+                                  "firstName",
+                                  "lastName",
+                                  "middleInitials",
+                                  "email",
+                                  "initials",
+                                  "eduQualification",
+                                  "state",
+                                  "aliasName",
+                                  "phone",
+                                  "fax",
+                                  "address1",
+                                  "address2",
+                                  "city",
+                                  "zip",
+                                  "npi",
+                                  "userNameDisplayFormat",
+                                  "userNameReportFormat",
+                                  "userNameGrossFormat",
+                                  "workstationId"};
     if (auto bad = FakeBackend::requireKeysInOrder(request, keys))
         return *bad;
     const QJsonObject body = request.json();
@@ -62,10 +81,22 @@ Response saveProfile(FakeBackend& backend, const Request& request)
     return ok(QJsonValue(QJsonValue::Null), "Profile saved");
 }
 
+// The profile page's look-ups (titles and name-format codes) and zip-table rows join the
+// organisation's master data.
+void appendTo(FakeBackend& backend, const QString& key, const QString& fixture)
+{
+    QJsonArray all = backend.store().value(key).toArray();
+    for (const QJsonValue& v : FakeBackend::fixture(fixture).toArray())
+        all.append(v);
+    backend.store().insert(key, all);
+}
+
 } // namespace
 
 void installSetupRoutes(FakeBackend& backend)
 {
+    appendTo(backend, masterdata::kLookups, QStringLiteral("setup/lookups.json"));
+    appendTo(backend, masterdata::kZipCodes, QStringLiteral("setup/zipcodes.json"));
     backend.store().insert(kCountsKey, FakeBackend::fixture("setup/caseattributecounts.json"));
     FakeBackend* b = &backend;
     backend.route("POST", "/api/v2/getcaseattributecounts",
