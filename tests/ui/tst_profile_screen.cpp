@@ -296,7 +296,8 @@ private slots:
         openWith(storedUser());
         field(Field::zip)->clear();
         field(Field::zip)->setFocus();
-        QTest::keyClicks(field(Field::zip), "971");
+        QTRY_VERIFY(listOf(Field::zip));
+        QTest::keyClicks(field(Field::zip), "972");
         QTRY_COMPARE(offered(Field::zip), QStringList({"97201"}));
         choose(Field::zip, "97201");
         QCOMPARE(field(Field::zip)->text(), QString("97201"));

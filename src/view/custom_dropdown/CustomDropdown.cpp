@@ -76,7 +76,18 @@ void SuggestionsBox::close()
     if (!m_opened)
         return;
     m_opened = false;
-    delete m_list;
+    if (m_list) {
+        // A choice closes the box from inside one of its rows' event handlers: the list goes
+        // once that handler has returned.
+        SuggestionsList* list = m_list;
+        m_list = nullptr;
+        list->hide();
+        if (m_overlay)
+            m_overlay->layout()->removeWidget(list);
+        list->disconnect();
+        QObject::disconnect(m_owner.lineEdit(), nullptr, list, nullptr);
+        list->deleteLater();
+    }
     if (m_overlay)
         m_overlay->hide();
     emit m_owner.boxClosed();

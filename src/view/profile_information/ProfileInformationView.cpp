@@ -308,10 +308,10 @@ CustomDropdown* ProfileInformationView::commonCustomDropDown(Field f, const QStr
     default: // city, state and zip: typed searches of the zip table
         o.fetchSuggestions = [this, self, f](QString query) -> QCoro::Task<QVariantList> {
             ProfileInformationRepo& repo = m_repo;
-            const auto rows = co_await repo.getStateDropDown(
-                f == Field::city ? std::optional<QString>(query) : std::nullopt,
-                f == Field::state ? std::optional<QString>(query) : std::nullopt,
-                f == Field::zip ? std::optional<QString>(query) : std::nullopt);
+            // Named first: the compiler mishandles temporaries inside a co_await expression.
+            std::optional<QString> city, state, zip;
+            (f == Field::city ? city : f == Field::state ? state : zip) = query;
+            const auto rows = co_await repo.getStateDropDown(city, state, zip);
             // A state nobody knows is not kept, as long as the reply still answers what is typed.
             if (self && f == Field::state && rows && rows->isEmpty() && text(Field::state) == query) {
                 setText(Field::state, QString());

@@ -34,8 +34,10 @@ namespace {
 // A raised, rounded card that shows a light-blue splash while pressed.
 class ModuleCard : public QFrame {
 public:
-    ModuleCard(std::function<void()> onTap, QWidget* parent) : QFrame(parent), m_onTap(std::move(onTap))
+    ModuleCard(const QString& name, std::function<void()> onTap, QWidget* parent)
+        : QFrame(parent), m_onTap(std::move(onTap))
     {
+        setObjectName(name);
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_StyledBackground);
         setPressed(false);
@@ -62,7 +64,7 @@ protected:
 private:
     void setPressed(bool pressed)
     {
-        setStyleSheet(QStringLiteral("ModuleCard, QFrame#%1 { background: %2; border-radius: 12px; }")
+        setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 12px; }")
                           .arg(objectName(), pressed ? QStringLiteral("#CEEFFF") : QStringLiteral("white")));
     }
     std::function<void()> m_onTap;
@@ -305,8 +307,8 @@ QWidget* SelectProcess::buildModuleCard(const QString& heading, const QString& k
     auto* holder = new QWidget(m_cards);
     holder->setObjectName(QStringLiteral("moduleCard_") + key);
     holder->setFixedSize(kCardSize + 10, kCardSize + 10);
-    auto* card = new ModuleCard([this, key] { moduleCardOnTap(key); }, holder);
-    card->setObjectName(QStringLiteral("moduleCardFace_") + key);
+    auto* card = new ModuleCard(
+        QStringLiteral("moduleCardFace_") + key, [this, key] { moduleCardOnTap(key); }, holder);
     card->setGeometry(0, 10, kCardSize, kCardSize);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(20, 20, 20, 20);
