@@ -1,7 +1,10 @@
+#include "routes/SetupRoutes.h"
+
 #include "FakeBackend.h"
 #include "routes/MasterDataRoutes.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 
 namespace fake {
 
@@ -91,10 +94,32 @@ void appendTo(FakeBackend& backend, const QString& key, const QString& fixture)
     backend.store().insert(key, all);
 }
 
+QString compactText(const QJsonValue& value)
+{
+    return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+}
+
 } // namespace
+
+namespace setup {
+
+void configureWorkstation(FakeBackend& backend, const QJsonValue& organizationId)
+{
+    masterdata::setExtAttribute(backend, organizationId, QStringLiteral("2"),
+                                QStringLiteral("QuorvexPlus.ModuleSettings"),
+                                compactText(FakeBackend::fixture("setup/device_settings.json")), QString());
+    masterdata::setExtAttribute(backend, organizationId, QStringLiteral("2"),
+                                QStringLiteral("QuorvexPlus.SelectProcessConfig"),
+                                compactText(FakeBackend::fixture("setup/station_selection.json")), QString());
+}
+
+} // namespace setup
 
 void installSetupRoutes(FakeBackend& backend)
 {
+    // The demonstration organisation's workstation configuration: every station, both section
+    // shapes of the device settings.
+    setup::configureWorkstation(backend, 1001);
     appendTo(backend, masterdata::kLookups, QStringLiteral("setup/lookups.json"));
     appendTo(backend, masterdata::kZipCodes, QStringLiteral("setup/zipcodes.json"));
     backend.store().insert(kCountsKey, FakeBackend::fixture("setup/caseattributecounts.json"));
