@@ -9,6 +9,7 @@
 #include "view/Navigator.h"
 #include "view/Theme.h"
 #include "view/WidgetScreen.h"
+#include "view/login/DesktopBrowser.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -52,6 +53,9 @@ int main(int argc, char** argv)
     WidgetScreen screen(window);
     Utils::setNavigatorKey(&screen);
     registerAppRoutes();
+    DesktopBrowser browser;
+    Utils::setSystemBrowser(&browser);
+    Utils::setWindowRaiser([&window] { window.raiseToFront(); });
     QObject::connect(&instance, &SingleInstance::argumentsReceived, &window,
                      [&window] { window.raiseToFront(); });
 
@@ -59,6 +63,8 @@ int main(int argc, char** argv)
     window.setUpWindow(kInitialViewSize);
 
     const int rc = app.exec();
+    Utils::setWindowRaiser({});
+    Utils::setSystemBrowser(nullptr);
     Utils::setNavigatorKey(nullptr);
     return rc;
 }

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QTcpServer>
 
 namespace test {
 
@@ -58,6 +59,24 @@ QString FakeBackendFixture::certPath(const QString& name)
     return QDir(QStringLiteral(QUORVEX_CERT_DIR)).absoluteFilePath(name);
 }
 
+QJsonObject FakeBackendFixture::oauthSettings(const QString& baseUrl)
+{
+    // The sign-in's loopback listener takes a free port, so tests can run side by side.
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const QJsonObject provider = fake::FakeBackend::fixture(QStringLiteral("signin/oauth.json")).toObject();
+    return QJsonObject{
+        {QStringLiteral("authorizeUrl"), QString(baseUrl + QStringLiteral("oauth2/authorize"))},
+        {QStringLiteral("tokenUrl"), QString(baseUrl + QStringLiteral("oauth2/token"))},
+        {QStringLiteral("logoutUrl"), QString(baseUrl + QStringLiteral("oauth2/logout"))},
+        {QStringLiteral("accountServiceUrl"), baseUrl},
+        {QStringLiteral("clientId"), provider.value(QStringLiteral("clientId"))},
+        {QStringLiteral("clientSecret"), provider.value(QStringLiteral("clientSecret"))},
+        {QStringLiteral("entityId"), provider.value(QStringLiteral("entityId"))},
+        {QStringLiteral("scope"), QStringLiteral("offline_access")},
+        {QStringLiteral("redirectUri"), QStringLiteral("http://localhost:%1/auth").arg(probe.serverPort())}};
+}
+
 FakeBackendFixture::FakeBackendFixture()
 {
     fake::FakeBackend::Options options;
@@ -68,7 +87,10 @@ FakeBackendFixture::FakeBackendFixture()
     m_started = m_backend->start();
 
     m_config.baseUrls.insert(kApplicationId, m_backend->baseUrl());
+    m_config.baseUrls.insert(kOtherApplicationId, m_backend->baseUrl() + QStringLiteral("tenant2/"));
     m_config.tenantCodes.insert(QStringLiteral("lab1"), kApplicationId);
+    m_config.tenantCodes.insert(QStringLiteral("lab2"), kOtherApplicationId);
+    m_config.oauth = oauthSettings(m_backend->baseUrl());
     m_config.transactionId = QString::fromLatin1(options.transactionId);
     m_config.hash = QString::fromLatin1(options.hash);
     m_config.senderAgentId = QString::fromLatin1(options.senderAgentId);

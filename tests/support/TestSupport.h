@@ -140,6 +140,8 @@ public:
     bool started() const { return m_started; }
 
     static QString certPath(const QString& name);
+    // The sign-in settings pointing at the fake OAuth provider, with a free loopback port.
+    static QJsonObject oauthSettings(const QString& baseUrl);
 
 private:
     std::unique_ptr<fake::FakeBackend> m_backend;

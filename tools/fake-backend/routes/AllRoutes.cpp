@@ -3,10 +3,12 @@
 namespace fake {
 
 void installCoreRoutes(FakeBackend& backend);
+void installSignInRoutes(FakeBackend& backend);
 
 void installAllRoutes(FakeBackend& backend)
 {
     installCoreRoutes(backend);
+    installSignInRoutes(backend);
 }
 
 } // namespace fake
