@@ -3,11 +3,13 @@
 namespace fake {
 
 void installCoreRoutes(FakeBackend& backend);
+void installClientRoutes(FakeBackend& backend);
 void installSignInRoutes(FakeBackend& backend);
 
 void installAllRoutes(FakeBackend& backend)
 {
     installCoreRoutes(backend);
+    installClientRoutes(backend);
     installSignInRoutes(backend);
 }
 
