@@ -1,0 +1,42 @@
+#include "view/login/bloc/LoginRouting.h"
+
+namespace {
+
+LoginRouteDecision home(ModuleName station)
+{
+    if (station == ModuleName::none)
+        return {LoginRouteDecision::Screen::stationSelection, ModuleName::none, false};
+    return {LoginRouteDecision::Screen::stationHome, station, false};
+}
+
+LoginRouteDecision deviceSettings(ModuleName station)
+{
+    return {LoginRouteDecision::Screen::deviceSettings, station, false};
+}
+
+} // namespace
+
+LoginRouteDecision decideLoginRoute(const LoginRouteInput& in)
+{
+    ModuleName saved = moduleNameFromString(in.savedStationName);
+    const bool mentioned = in.modulesJsonConfig.contains(in.savedStationName);
+
+    if (in.stations && in.stations->size() == 1) {
+        if (!mentioned)
+            saved = ModuleName::none;
+        if (saved != ModuleName::none)
+            return home(saved);
+        // Every station, receiving too, gets its settings form when it is the only one.
+        return deviceSettings(moduleNameFromString(in.stations->first().toLower()));
+    }
+
+    if (!in.savedStationName.isEmpty() && mentioned) {
+        if (saved == ModuleName::none)
+            return {LoginRouteDecision::Screen::stationSelection, ModuleName::none, false};
+        if (in.workStationId && !in.workStationId->isEmpty())
+            return home(saved);
+        return deviceSettings(saved);
+    }
+
+    return {LoginRouteDecision::Screen::stationSelection, ModuleName::none, true};
+}
