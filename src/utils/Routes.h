@@ -6,4 +6,5 @@
 namespace Routes {
 inline const QString splash = QStringLiteral("splash");
 inline const QString login = QStringLiteral("login");
+inline const QString help = QStringLiteral("help");
 } // namespace Routes
