@@ -1,9 +1,14 @@
 #include "app/CorvaLog.h"
 #include "app/SingleInstance.h"
+#include "app/StartUp.h"
 #include "data/AppConfig.h"
 #include "data/services/MyHttpOverrides.h"
+#include "utils/Async.h"
+#include "utils/Console.h"
 #include "utils/Routes.h"
 #include "utils/Utils.h"
+#include "utils/widgets/DesktopPlatformFiles.h"
+#include "utils/widgets/Resources.h"
 #include "view/AppRoutes.h"
 #include "view/MainWindow.h"
 #include "view/Navigator.h"
@@ -17,13 +22,39 @@
 #include <QTimer>
 
 namespace {
+
 constexpr QSize kInitialViewSize{1280, 800};
+
+// The stores come first; only then does the first screen show. A store that cannot be prepared
+// ends the run with its message.
+QCoro::Task<> startUp(MainWindow* window)
+{
+    QString error;
+    try {
+        co_await StartUp::prepareStores();
+    } catch (...) {
+        error = Console::describe(std::current_exception());
+    }
+    if (!error.isEmpty()) {
+        Console::line(QStringLiteral("Start-up failed: "), error);
+        auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Quorvex+"), error);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(box, &QMessageBox::finished, [] { QCoreApplication::exit(1); });
+        box->open();
+        co_return;
+    }
+
+    window->navigator().push(Routes::splash);
+    window->setUpWindow(kInitialViewSize);
 }
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // the gross-description editor needs it
     QApplication app(argc, argv);
+    initResources();
     QCoreApplication::setOrganizationDomain(QStringLiteral("com.example"));
     QCoreApplication::setOrganizationName(QStringLiteral("com.example"));
     QCoreApplication::setApplicationName(QStringLiteral("CorvaLog"));
@@ -52,6 +83,8 @@ int main(int argc, char** argv)
     MainWindow window;
     WidgetScreen screen(window);
     Utils::setNavigatorKey(&screen);
+    DesktopPlatformFiles files(&window);
+    Utils::setPlatformFiles(&files);
     registerAppRoutes();
     DesktopBrowser browser;
     Utils::setSystemBrowser(&browser);
@@ -59,12 +92,14 @@ int main(int argc, char** argv)
     QObject::connect(&instance, &SingleInstance::argumentsReceived, &window,
                      [&window] { window.raiseToFront(); });
 
-    window.navigator().push(Routes::splash);
-    window.setUpWindow(kInitialViewSize);
+    // From inside the event loop, so a failure can end it.
+    QTimer::singleShot(0, &window,
+                       [&window] { detach(startUp(&window), QStringLiteral("Start-up failed: ")); });
 
     const int rc = app.exec();
     Utils::setWindowRaiser({});
     Utils::setSystemBrowser(nullptr);
+    Utils::setPlatformFiles(nullptr);
     Utils::setNavigatorKey(nullptr);
     return rc;
 }
