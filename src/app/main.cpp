@@ -8,7 +8,6 @@
 #include "utils/Routes.h"
 #include "utils/Utils.h"
 #include "utils/widgets/DesktopPlatformFiles.h"
-#include "utils/widgets/Resources.h"
 #include "view/AppRoutes.h"
 #include "view/MainWindow.h"
 #include "view/Navigator.h"
@@ -54,7 +53,6 @@ int main(int argc, char** argv)
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // the gross-description editor needs it
     QApplication app(argc, argv);
-    initResources();
     QCoreApplication::setOrganizationDomain(QStringLiteral("com.example"));
     QCoreApplication::setOrganizationName(QStringLiteral("com.example"));
     QCoreApplication::setApplicationName(QStringLiteral("CorvaLog"));

@@ -254,6 +254,15 @@ QJsonObject caseInfoView(const QJsonObject& o)
             {u"delimiter"_s, c.delimiter}};
 }
 
+// A typed list in a view: one entry per element (an empty list stays an empty array).
+template <class T> QJsonArray elementCount(const QList<T>& items)
+{
+    QJsonArray out;
+    for (qsizetype i = 0; i < items.size(); ++i)
+        out.append(i);
+    return out;
+}
+
 QJsonObject caseView(const QJsonObject& o)
 {
     const CaseModel c = CaseModel::fromJson(o);
@@ -276,9 +285,9 @@ QJsonObject caseView(const QJsonObject& o)
             {u"pathologistLocation"_s, c.pathologistLocation},
             {u"physicianName"_s, c.physicianName},
             {u"physicianLocation"_s, c.physicianLocation},
-            {u"specimens"_s, c.specimens},
-            {u"caseTags"_s, c.caseTags},
-            {u"caseNotes"_s, c.caseNotes},
+            {u"specimens"_s, elementCount(c.specimens)},
+            {u"caseTags"_s, elementCount(c.caseTags)},
+            {u"caseNotes"_s, elementCount(c.caseNotes)},
             {u"pathologistId"_s, c.pathologistId},
             {u"physicianId"_s, c.physicianId},
             {u"pathAccountId"_s, c.pathAccountId},

@@ -4,18 +4,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QJsonArray objectArray(const QJsonObject& map, const QString& key)
-{
-    const QJsonArray items = json::requireArray(map, key);
-    for (const QJsonValue& item : items)
-        json::toObject(item, key);
-    return items;
-}
-
-} // namespace
-
 CaseModel CaseModel::fromJson(const QJsonObject& map)
 {
     CaseModel c;
@@ -38,9 +26,9 @@ CaseModel CaseModel::fromJson(const QJsonObject& map)
     c.pathologistLocation = json::string(map, u"pathologistLocation"_s);
     c.physicianName = json::string(map, u"physicianName"_s);
     c.physicianLocation = json::string(map, u"physicianLocation"_s);
-    c.specimens = objectArray(map, u"specimens"_s);
-    c.caseTags = objectArray(map, u"caseTags"_s);
-    c.caseNotes = objectArray(map, u"caseNotes"_s);
+    c.specimens = json::requireObjectList<Specimen>(map, u"specimens"_s, &Specimen::fromJson);
+    c.caseTags = json::requireObjectList<CaseTagModel>(map, u"caseTags"_s, &CaseTagModel::fromMap);
+    c.caseNotes = json::requireObjectList<CaseNoteModel>(map, u"caseNotes"_s, &CaseNoteModel::fromMap);
     c.pathologistId = json::integer(map, u"pathologistId"_s);
     c.physicianId = json::integer(map, u"physicianId"_s);
     c.pathAccountId = json::integer(map, u"pathAccountId"_s);
@@ -64,15 +52,11 @@ CaseModel CaseModel::copyWith(const Changes& changes) const
 QString CaseModel::getVerifiedSlidesCountString() const
 {
     qint64 verified = 0;
-    for (const QJsonValue& specimen : specimens) {
-        for (const QJsonValue& cassette : specimen[u"cassetteInformation"_s].toArray()) {
-            for (const QJsonValue& slide : cassette[u"slidesInformation"_s].toArray()) {
-                // The server spells the newly-verified key with a trailing blank.
-                if (slide[u"isNewlyVerified "_s].toBool() || slide[u"isSlideVerified"_s].toBool())
+    for (const Specimen& specimen : specimens)
+        for (const CassetteInformation& cassette : specimen.cassetteInformation)
+            for (const SlideInformation& slide : cassette.slidesInformation)
+                if (slide.isNewlyVerified || slide.isSlideVerified)
                     ++verified;
-            }
-        }
-    }
     return QString::number(verified) + u'/' + QString::number(totalSlidesCount);
 }
 

@@ -2,15 +2,17 @@
 
 // The case a case-assembly slide scan opens, and one slide of the case-assembly save.
 
+#include "data/models/CaseNoteModel.h"
+#include "data/models/CaseTagModel.h"
 #include "data/models/OrderedJson.h"
+#include "data/models/Specimen.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 #include <optional>
 
-// Read only, compared by identity (no operator==). The jar tree, the tags and the notes are kept
-// as the server sent them: lists of objects, their keys byte for byte.
+// Read only, compared by identity (no operator==).
 struct CaseModel {
     qint64 caseId = 0;
     QString caseType;
@@ -31,9 +33,9 @@ struct CaseModel {
     QString pathologistLocation;
     QString physicianName;
     QString physicianLocation;
-    QJsonArray specimens;
-    QJsonArray caseTags;
-    QJsonArray caseNotes;
+    QList<Specimen> specimens;
+    QList<CaseTagModel> caseTags;
+    QList<CaseNoteModel> caseNotes;
     qint64 pathologistId = 0;
     qint64 physicianId = 0;
     qint64 pathAccountId = 0;
@@ -46,7 +48,7 @@ struct CaseModel {
         std::optional<qint64> pathologistId;
         std::optional<QString> pathologistLocation;
         std::optional<QString> pathologistName;
-        std::optional<QJsonArray> specimens;
+        std::optional<QList<Specimen>> specimens;
     };
 
     static CaseModel fromJson(const QJsonObject& map);

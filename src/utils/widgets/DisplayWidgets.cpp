@@ -1,6 +1,5 @@
 #include "utils/widgets/DisplayWidgets.h"
 
-#include "utils/widgets/Resources.h"
 #include "view/Theme.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -49,7 +48,6 @@ namespace Utils {
 
 QPixmap svgPixmap(const QString& asset, const QSize& size, const std::optional<QColor>& tint)
 {
-    initResources();
     QPixmap pixmap(size);
     pixmap.fill(Qt::transparent);
     QSvgRenderer renderer(resourcePath(asset));
