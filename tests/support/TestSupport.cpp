@@ -91,6 +91,8 @@ FakeBackendFixture::FakeBackendFixture()
     m_config.tenantCodes.insert(QStringLiteral("lab1"), kApplicationId);
     m_config.tenantCodes.insert(QStringLiteral("lab2"), kOtherApplicationId);
     m_config.oauth = oauthSettings(m_backend->baseUrl());
+    m_config.printGateway.insert(QStringLiteral("serviceDirectoryUrl"),
+                                 QString(m_backend->baseUrl() + QStringLiteral("printdirectory/")));
     m_config.transactionId = QString::fromLatin1(options.transactionId);
     m_config.hash = QString::fromLatin1(options.hash);
     m_config.senderAgentId = QString::fromLatin1(options.senderAgentId);

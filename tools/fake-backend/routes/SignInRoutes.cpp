@@ -249,8 +249,20 @@ QJsonArray usersOf(const QJsonObject& tenant)
     return tenant.value("users").toArray();
 }
 
+struct SignInData {
+    QJsonObject organizations;
+    QJsonArray caseTypeConfigs;
+    QJsonObject templates;
+    QJsonObject printing;
+};
+
+QString compactText(const QJsonArray& array)
+{
+    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
 void installTenant(FakeBackend& backend, const QString& applicationId, const QJsonObject& tenant,
-                   std::shared_ptr<QJsonObject> organizations, std::shared_ptr<QJsonArray> caseTypeConfigs)
+                   std::shared_ptr<SignInData> data)
 {
     const QString prefix = tenant.value("pathPrefix").toString();
 
@@ -280,37 +292,34 @@ void installTenant(FakeBackend& backend, const QString& applicationId, const QJs
         return failure("Invalid QR code", 404);
     });
 
-    backend.route(
-        "POST", prefix + "/api/v2/masterdata/getmxextattr", [organizations](const Request& request) {
-            const QJsonArray body = request.jsonValue().toArray();
-            if (body.size() != 2)
-                return Response::error(400, "expected two attribute requests");
-            const QStringList names{"QuorvexPlus.ModuleSettings", "QuorvexPlus.SelectProcessConfig"};
-            QJsonArray content;
-            for (int i = 0; i < 2; ++i) {
-                const QJsonObject item = body.at(i).toObject();
-                if (item.keys().size() != 3 || !item.value("entityId").isDouble() ||
-                    item.value("extAttrName") != QJsonValue(names[i]) ||
-                    item.value("extAttrType") != QJsonValue("2"))
-                    return Response::error(400,
-                                           QStringLiteral("attribute request %1 is not as expected").arg(i));
-                const QString org = QString::number(item.value("entityId").toInteger());
-                const QJsonValue attribute =
-                    organizations->value(org).toObject().value(i == 0 ? "deviceSettings" : "modules");
-                if (attribute.isUndefined()) {
-                    content.append(QJsonArray{});
-                    continue;
-                }
-                content.append(QJsonArray{
-                    QJsonObject{{"extattrname", names[i]},
-                                {"extattrvalue",
-                                 QString::fromUtf8(
-                                     QJsonDocument(attribute.toObject()).toJson(QJsonDocument::Compact))}}});
+    backend.route("POST", prefix + "/api/v2/masterdata/getmxextattr", [data](const Request& request) {
+        const QJsonArray body = request.jsonValue().toArray();
+        if (body.size() != 2)
+            return Response::error(400, "expected two attribute requests");
+        const QStringList names{"QuorvexPlus.ModuleSettings", "QuorvexPlus.SelectProcessConfig"};
+        QJsonArray content;
+        for (int i = 0; i < 2; ++i) {
+            const QJsonObject item = body.at(i).toObject();
+            if (item.keys().size() != 3 || !item.value("entityId").isDouble() ||
+                item.value("extAttrName") != QJsonValue(names[i]) ||
+                item.value("extAttrType") != QJsonValue("2"))
+                return Response::error(400, QStringLiteral("attribute request %1 is not as expected").arg(i));
+            const QString org = QString::number(item.value("entityId").toInteger());
+            const QJsonValue attribute =
+                data->organizations.value(org).toObject().value(i == 0 ? "deviceSettings" : "modules");
+            if (attribute.isUndefined()) {
+                content.append(QJsonArray{});
+                continue;
             }
-            if (content.at(0).toArray().isEmpty() && content.at(1).toArray().isEmpty())
-                return noContent();
-            return ok(content);
-        });
+            content.append(QJsonArray{QJsonObject{
+                {"extattrname", names[i]},
+                {"extattrvalue",
+                 QString::fromUtf8(QJsonDocument(attribute.toObject()).toJson(QJsonDocument::Compact))}}});
+        }
+        if (content.at(0).toArray().isEmpty() && content.at(1).toArray().isEmpty())
+            return noContent();
+        return ok(content);
+    });
 
     backend.route(
         "POST", prefix + "/api/v1/microtomy/recordaudit", [&backend, applicationId](const Request& request) {
@@ -333,15 +342,14 @@ void installTenant(FakeBackend& backend, const QString& applicationId, const QJs
         });
 
     backend.route(
-        "POST", prefix + "/api/v2/masterdata/getaccountcasetypeconfig",
-        [caseTypeConfigs](const Request& request) {
+        "POST", prefix + "/api/v2/masterdata/getaccountcasetypeconfig", [data](const Request& request) {
             if (auto rejected =
                     FakeBackend::requireKeysInOrder(request, {"status", "caseType", "labAccountId"}))
                 return *rejected;
             const QJsonObject body = request.json();
             if (!body.value("labAccountId").isDouble())
                 return Response::error(400, "labAccountId must be a number");
-            for (const QJsonValue& v : *caseTypeConfigs) {
+            for (const QJsonValue& v : data->caseTypeConfigs) {
                 const QJsonObject entry = v.toObject();
                 if (entry.value("status") == body.value("status") &&
                     entry.value("caseType") == body.value("caseType") &&
@@ -354,6 +362,31 @@ void installTenant(FakeBackend& backend, const QString& applicationId, const QJs
             }
             return noContent();
         });
+
+    backend.route(
+        "POST", prefix + "/api/v2/masterdata/getorgcommenttemplates", [data](const Request& request) {
+            if (auto rejected =
+                    FakeBackend::requireKeysInOrder(request, {"caseType", "organizationID", "type"}))
+                return *rejected;
+            const QJsonObject body = request.json();
+            const QJsonArray found = data->templates.value(body.value("organizationID").toString())
+                                         .toObject()
+                                         .value(body.value("type").toString())
+                                         .toArray();
+            return found.isEmpty() ? noContent() : ok(found);
+        });
+
+    // The agents come back as the JSON text of a list, "[]" when there are none.
+    backend.route("POST", prefix + "/api/v1/microtomy/getqxagents", [data](const Request& request) {
+        if (auto rejected = FakeBackend::requireKeysInOrder(request, {"accountGuid"}))
+            return *rejected;
+        QJsonArray agents;
+        const QJsonObject byAccount = data->printing.value("agents").toObject();
+        for (const QString& guid : request.json().value("accountGuid").toString().split(','))
+            for (const QJsonValue& agent : byAccount.value(guid).toArray())
+                agents.append(agent);
+        return ok(compactText(agents));
+    });
 }
 
 } // namespace
@@ -371,13 +404,30 @@ void installSignInRoutes(FakeBackend& backend)
     backend.prefixRoute(
         "GET", "/api/v1/user/info/", [provider](const Request& r) { return userInfo(*provider, r); }, false);
 
-    auto organizations =
-        std::make_shared<QJsonObject>(FakeBackend::fixture("signin/organizations.json").toObject());
-    auto caseTypeConfigs =
-        std::make_shared<QJsonArray>(FakeBackend::fixture("signin/casetypeconfig.json").toArray());
+    auto data = std::make_shared<SignInData>();
+    data->organizations = FakeBackend::fixture("signin/organizations.json").toObject();
+    data->caseTypeConfigs = FakeBackend::fixture("signin/casetypeconfig.json").toArray();
+    data->templates = FakeBackend::fixture("signin/templates.json").toObject();
+    data->printing = FakeBackend::fixture("signin/printing.json").toObject();
     const QJsonObject tenants = FakeBackend::fixture("signin/tenants.json").toObject();
     for (auto it = tenants.begin(); it != tenants.end(); ++it)
-        installTenant(backend, it.key(), it.value().toObject(), organizations, caseTypeConfigs);
+        installTenant(backend, it.key(), it.value().toObject(), data);
+
+    // The print-service directory: a JSON post with the user id as its one header.
+    backend.rawRoute("POST", "/printdirectory/api/getqxservices", [data](const Request& request) {
+        if (request.header("x-mx-userid").isEmpty())
+            return Response::error(401, "missing x-mx-userid");
+        if (auto rejected = FakeBackend::requireKeysInOrder(request, {"orgId", "deploymentKey"}))
+            return *rejected;
+        const QJsonObject body = request.json();
+        if (!body.value("orgId").isDouble())
+            return Response::error(400, "orgId must be a number");
+        const QJsonArray services = data->printing.value("services")
+                                        .toObject()
+                                        .value(QString::number(body.value("orgId").toInteger()))
+                                        .toArray();
+        return Response::json(QJsonObject{{"status", "Success"}, {"content", compactText(services)}});
+    });
 }
 
 } // namespace fake
