@@ -48,6 +48,8 @@ public:
     static inline const QString kJarDetailsPath = QStringLiteral("api/v2/scanjarlabel");
 
     QCoro::Task<BrowserSignInResult> loginDesktop(QString loginId);
+    // A newer sign-in (a badge scan) ends the browser sign-in still waiting.
+    void cancelDesktopLogin() { m_oauth.cancel(); }
     // Failures reach the caller.
     QCoro::Task<> logoutDesktop();
     // Sign-out in the safe order: the local session goes first, then the browser sign-out for a

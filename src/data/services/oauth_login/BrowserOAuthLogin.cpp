@@ -65,6 +65,14 @@ const LoopbackListener* BrowserOAuthLogin::listener() const
     return m_current && m_current->listener->isListening() ? m_current->listener.get() : nullptr;
 }
 
+void BrowserOAuthLogin::cancel()
+{
+    if (m_current) {
+        m_current->listener->close(LoopbackListener::Closed::superseded);
+        m_current.reset();
+    }
+}
+
 QByteArray BrowserOAuthLogin::loadAsset()
 {
     QFile file(kLogoAsset);
@@ -100,10 +108,7 @@ QString BrowserOAuthLogin::codeChallenge(const QString& verifier)
 
 std::shared_ptr<BrowserOAuthLogin::Attempt> BrowserOAuthLogin::begin(const OAuthSettings& settings)
 {
-    if (m_current) {
-        m_current->listener->close(LoopbackListener::Closed::superseded);
-        m_current.reset();
-    }
+    cancel();
     if (const QString problem = settings.problem(); !problem.isEmpty())
         throw std::runtime_error(problem.toStdString());
 

@@ -38,6 +38,8 @@ public:
 
     // The listener that waits for the browser, or none.
     const LoopbackListener* listener() const;
+    // Ends the sign-in or sign-out still waiting for the browser, as a newer one would.
+    void cancel();
 
     // The logo asset as Base64 text ("" when the asset is not compiled in).
     static QByteArray loadAsset();
