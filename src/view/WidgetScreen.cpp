@@ -23,6 +23,16 @@ namespace {
 constexpr int kSnackBarSeconds = 4;
 int g_snackBarDisplayMs = kSnackBarSeconds * 1000;
 
+// Tells the waiting caller that a snack bar went away; lives in the caller's coroutine frame,
+// since a signal of the bar itself cannot be awaited across its destruction.
+class SnackBarEnd : public QObject {
+    Q_OBJECT
+public:
+    void finish() { emit ended(); }
+signals:
+    void ended();
+};
+
 } // namespace
 
 WidgetScreen::WidgetScreen(MainWindow& window) : m_window(window)
@@ -98,7 +108,9 @@ QCoro::Task<SnackBarClosedReason> WidgetScreen::showSnackBarAndWait(SnackBarRequ
         *reason = SnackBarClosedReason::hide;
         bar->deleteLater();
     });
-    co_await qCoro(bar, &QObject::destroyed);
+    SnackBarEnd end;
+    QObject::connect(bar, &QObject::destroyed, &end, &SnackBarEnd::finish);
+    co_await qCoro(&end, &SnackBarEnd::ended);
     co_return *reason;
 }
 
@@ -260,3 +272,5 @@ QString WidgetScreen::currentRoute() const
 {
     return m_window.navigator().currentRoute();
 }
+
+#include "WidgetScreen.moc"

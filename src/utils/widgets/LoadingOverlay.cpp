@@ -1,6 +1,7 @@
 #include "utils/widgets/LoadingOverlay.h"
 
 #include "utils/widgets/LoadingIndicator.h"
+#include "utils/widgets/PixelFont.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -27,9 +28,7 @@ LinearIndicatorDialog::LinearIndicatorDialog(QWidget* window, const QString& mes
     layout->setContentsMargins(24, 24, 24, 24);
     auto* title = new QLabel(message, frame);
     title->setObjectName(QStringLiteral("linearIndicatorMessage"));
-    QFont f = title->font();
-    f.setPointSize(16);
-    title->setFont(f);
+    title->setFont(Utils::pixelFont(16));
     layout->addWidget(title);
     layout->addSpacing(16);
     auto* bar = new QProgressBar(frame);

@@ -1,5 +1,7 @@
 #include "utils/widgets/NoInternetSheet.h"
 
+#include "utils/widgets/PixelFont.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -50,14 +52,10 @@ NoInternetSheet::NoInternetSheet(QWidget* window)
     auto* texts = new QVBoxLayout;
     auto* title = new QLabel(QStringLiteral("No internet connection!"), frame);
     title->setObjectName(QStringLiteral("noInternetTitle"));
-    QFont f = title->font();
-    f.setPointSize(20);
-    f.setWeight(QFont::DemiBold);
-    title->setFont(f);
+    title->setFont(Utils::pixelFont(20, QFont::DemiBold));
     auto* hint = new QLabel(QStringLiteral("Please check your internet connection."), frame);
     hint->setObjectName(QStringLiteral("noInternetHint"));
-    f.setPointSize(18);
-    hint->setFont(f);
+    hint->setFont(Utils::pixelFont(18, QFont::DemiBold));
     hint->setStyleSheet(QStringLiteral("color: #9E9E9E;"));
     hint->setWordWrap(true);
     texts->addStretch(1);

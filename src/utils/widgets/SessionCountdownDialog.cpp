@@ -1,6 +1,7 @@
 #include "utils/widgets/SessionCountdownDialog.h"
 
 #include "utils/SessionCountdown.h"
+#include "utils/widgets/PixelFont.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,12 +10,9 @@
 
 namespace {
 
-QFont sized(const QWidget* w, int points, int weight = QFont::Normal)
+QFont sized(const QWidget*, int px, int weight = QFont::Normal)
 {
-    QFont f = w->font();
-    f.setPointSize(points);
-    f.setWeight(QFont::Weight(weight));
-    return f;
+    return Utils::pixelFont(px, weight);
 }
 
 } // namespace

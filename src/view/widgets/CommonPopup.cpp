@@ -2,6 +2,7 @@
 
 #include "utils/Utils.h"
 #include "utils/widgets/FlowLayout.h"
+#include "utils/widgets/PixelFont.h"
 #include "view/Theme.h"
 
 #include <QApplication>
@@ -181,7 +182,9 @@ void CommonPopup::build()
     icon->setPixmap(typeIcon(m_options.popupType));
     auto* title = new QLabel(m_options.title.value_or(getTitleName(m_options.popupType)), frame);
     title->setObjectName(QStringLiteral("popupTitle"));
-    title->setFont(Theme::font(21, QFont::DemiBold));
+    title->setFont(Utils::pixelFont(28, QFont::DemiBold));
+    title->setWordWrap(true);
+    title->setAlignment(Qt::AlignCenter);
     heading->addStretch(1);
     heading->addWidget(icon);
     heading->addSpacing(8);
@@ -189,14 +192,14 @@ void CommonPopup::build()
     heading->addSpacing(20);
     heading->addStretch(1);
     auto* headingBox = new QWidget(frame);
-    headingBox->setFixedHeight(36);
+    headingBox->setMinimumHeight(36);
     headingBox->setLayout(heading);
     content->addWidget(headingBox);
 
     content->addSpacing(4);
     auto* message = new QLabel(m_options.message, frame);
     message->setObjectName(QStringLiteral("popupMessage"));
-    message->setFont(Theme::font(12, QFont::DemiBold));
+    message->setFont(Utils::pixelFont(16, QFont::DemiBold));
     message->setAlignment(Qt::AlignCenter);
     message->setWordWrap(true);
     content->addWidget(message);
@@ -205,7 +208,7 @@ void CommonPopup::build()
         content->addSpacing(4);
         auto* sub = new QLabel(m_options.subText, frame);
         sub->setObjectName(QStringLiteral("popupSubText"));
-        sub->setFont(Theme::font(9, QFont::DemiBold));
+        sub->setFont(Utils::pixelFont(12, QFont::DemiBold));
         sub->setStyleSheet(QStringLiteral("color: rgba(0, 0, 0, 138);"));
         sub->setAlignment(Qt::AlignCenter);
         sub->setWordWrap(true);
@@ -241,8 +244,8 @@ void CommonPopup::build()
             auto* button = new QPushButton(action.label, frame);
             button->setObjectName(QStringLiteral("popupAction_%1").arg(i));
             button->setMinimumSize(100, 50);
-            button->setFont(Theme::font(12, QFont::DemiBold));
-            button->setAutoDefault(false);
+            button->setFont(Utils::pixelFont(16, QFont::DemiBold));
+            button->setAutoDefault(true); // Enter on the focused button presses it
             button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
                                                  " border-radius: 8px; padding: 0 16px; }")
                                       .arg(hex(action.backgroundColor)));

@@ -1,5 +1,6 @@
 #include "view/widgets/CustomSnackBar.h"
 
+#include "utils/widgets/PixelFont.h"
 #include "view/Theme.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -26,7 +27,7 @@ CustomSnackBar::CustomSnackBar(const QString& message, int durationSeconds, bool
 
     auto* label = new QLabel(message, this);
     label->setObjectName(QStringLiteral("snackBarMessage"));
-    label->setFont(Theme::font(12, QFont::DemiBold));
+    label->setFont(Utils::pixelFont(16, QFont::DemiBold));
     label->setStyleSheet(QStringLiteral("color: white;"));
     label->setWordWrap(true);
     layout->addWidget(label);
@@ -35,6 +36,7 @@ CustomSnackBar::CustomSnackBar(const QString& message, int durationSeconds, bool
         layout->addSpacing(6);
         m_button = new QPushButton(buttonName, this);
         m_button->setObjectName(QStringLiteral("snackBarButton"));
+        m_button->setAutoDefault(true); // Enter presses it, as Space does
         m_button->setStyleSheet(QStringLiteral("QPushButton { background: white; color: black; border: none;"
                                                " border-radius: 4px; padding: 6px 16px; }"));
         auto* glow = new QGraphicsDropShadowEffect(m_button);

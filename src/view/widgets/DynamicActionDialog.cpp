@@ -1,6 +1,7 @@
 #include "view/widgets/DynamicActionDialog.h"
 
 #include "utils/widgets/FlowLayout.h"
+#include "utils/widgets/PixelFont.h"
 #include "view/Theme.h"
 
 #include <QHBoxLayout>
@@ -51,7 +52,7 @@ DynamicActionDialog::DynamicActionDialog(QWidget* window, const QString& title, 
     heading->addStretch(1);
     auto* titleLabel = new QLabel(title, frame);
     titleLabel->setObjectName(QStringLiteral("dynamicActionTitle"));
-    titleLabel->setFont(Theme::font(14, QFont::Bold));
+    titleLabel->setFont(Utils::pixelFont(18, QFont::Bold));
     titleLabel->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::brandBlue.name()));
     heading->addWidget(titleLabel);
     heading->addSpacing(6);
@@ -69,7 +70,7 @@ DynamicActionDialog::DynamicActionDialog(QWidget* window, const QString& title, 
     layout->addSpacing(24);
     auto* messageLabel = new QLabel(message, frame);
     messageLabel->setObjectName(QStringLiteral("dynamicActionMessage"));
-    messageLabel->setFont(Theme::font(12));
+    messageLabel->setFont(Utils::pixelFont(16));
     messageLabel->setAlignment(Qt::AlignCenter);
     messageLabel->setWordWrap(true);
     messageLabel->setContentsMargins(7, 0, 7, 0);
@@ -82,7 +83,7 @@ DynamicActionDialog::DynamicActionDialog(QWidget* window, const QString& title, 
         auto* button = new QPushButton(m_actions.at(i).label, frame);
         button->setObjectName(QStringLiteral("dynamicAction_%1").arg(i));
         button->setAutoDefault(false);
-        button->setFont(Theme::font(11));
+        button->setFont(Utils::pixelFont(14));
         button->setStyleSheet(QStringLiteral("QPushButton { background: #005FAF; color: white; border: none;"
                                              " border-radius: 8px; padding: 12px 18px; }"));
         connect(button, &QPushButton::clicked, this, [this, i] {
