@@ -15,3 +15,10 @@ function(quorvex_collect_sources out_var)
     endforeach()
     set(${out_var} ${result} PARENT_SCOPE)
 endfunction()
+
+# Re-run moc after every configure. With Ninja, a header that appears after a re-glob (a merge,
+# a new class) is not among moc's recorded inputs and would get no moc until the build folder is
+# wiped; removing the stamp makes the (incremental) moc pass run once more.
+function(quorvex_autogen_tracks_sources target)
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+endfunction()

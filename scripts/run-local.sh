@@ -6,6 +6,6 @@ cmake --preset default
 cmake --build --preset default
 build/tools/fake-backend/fake-backend --port 8443 --cert build/certs/server.pem --key build/certs/server.key &
 backend=$!
-trap 'kill $backend 2>/dev/null || true' EXIT
+trap 'kill $backend 2>/dev/null || true' EXIT INT TERM
 sleep 1
 build/src/quorvex --config config/example.json "$@"

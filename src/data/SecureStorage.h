@@ -1,0 +1,45 @@
+#pragma once
+
+// The platform's secure storage of short named texts (Secret Service, Windows Credential
+// Manager, Keychain) through qtkeychain. Never falls back to a plain-text file: without a
+// secure store every call fails with SecureStorageError.
+
+#include <QCoroTask>
+#include <QString>
+#include <optional>
+#include <stdexcept>
+
+class SecureStorageError : public std::runtime_error {
+public:
+    explicit SecureStorageError(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+class SecureStorage {
+public:
+    virtual ~SecureStorage() = default;
+
+    // Nothing stored under the key gives no value.
+    virtual QCoro::Task<std::optional<QString>> read(QString key) = 0;
+    virtual QCoro::Task<> write(QString key, QString value) = 0;
+    // Deleting a key that holds nothing is not an error.
+    virtual QCoro::Task<> remove(QString key) = 0;
+
+    // The process's store: the platform's unless a test installed another.
+    static SecureStorage& current();
+    static void setCurrent(SecureStorage* storage); // nullptr restores the platform's
+
+    static inline const QString kServiceName = QStringLiteral("QuorvexPlus");
+};
+
+// The platform's store through qtkeychain, entries under one service name.
+class KeychainStorage final : public SecureStorage {
+public:
+    explicit KeychainStorage(QString service = kServiceName) : m_service(std::move(service)) {}
+
+    QCoro::Task<std::optional<QString>> read(QString key) override;
+    QCoro::Task<> write(QString key, QString value) override;
+    QCoro::Task<> remove(QString key) override;
+
+private:
+    QString m_service;
+};

@@ -1,0 +1,197 @@
+// The session store against the real Secret Service of the test session.
+#include "TestSupport.h"
+#include "data/SecureStorage.h"
+#include "data/SessionManager.h"
+#include "data/models/JsonRead.h"
+#include "utils/TimeZoneTexts.h"
+
+#include <QtTest>
+
+using namespace test;
+
+namespace {
+
+std::optional<QString> rawRead(const QString& key)
+{
+    return result(SecureStorage::current().read(key));
+}
+
+void rawWrite(const QString& key, const QString& value)
+{
+    result(SecureStorage::current().write(key, value));
+}
+
+UserModel sampleUser()
+{
+    return UserModel::fromMap({{"firstName", "Renata"},
+                               {"userId", 88213},
+                               {"organizationId", 1045},
+                               {"timeZone", "America/Chicago"},
+                               {"applicationTimeZone", "UTC"},
+                               {"error", ""}});
+}
+
+} // namespace
+
+class TestSessionStore : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        SessionManager& sm = SessionManager::instance();
+        result(sm.deleteLocalCacheKey());
+        sm.resetCache();
+    }
+
+    void queuedOperationsKeepTheirOrder()
+    {
+        SessionManager& sm = SessionManager::instance();
+        // Not awaited in between: each takes its place in the queue when called.
+        auto write = sm.setLoginType("qr");
+        auto remove = sm.deleteLoginType();
+        auto read = sm.getLoginType();
+        QCOMPARE(result(std::move(read)), std::nullopt);
+        result(std::move(write));
+        result(std::move(remove));
+
+        auto writeUser = sm.setUserDetails(sampleUser());
+        auto removeUser = sm.deleteUserDetail();
+        auto readUser = sm.getUserDetails();
+        QCOMPARE(result(std::move(readUser)), std::nullopt);
+        result(std::move(writeUser));
+        result(std::move(removeUser));
+        QCOMPARE(rawRead(SessionManager::kUserDetails), std::nullopt);
+    }
+
+    void nothingStoredIsReadAgainLater()
+    {
+        SessionManager& sm = SessionManager::instance();
+        QCOMPARE(result(sm.getUserDetails()), std::nullopt);
+        rawWrite(SessionManager::kUserDetails, sampleUser().toJson());
+        const std::optional<UserModel> user = result(sm.getUserDetails());
+        QVERIFY(user);
+        QCOMPARE(*user, sampleUser());
+        // Now cached: a change behind the store's back is not seen.
+        rawWrite(SessionManager::kUserDetails, "{}");
+        QCOMPARE(result(sm.getUserDetails())->firstName, QString("Renata"));
+    }
+
+    void damagedUserFailsAndTheQueueGoesOn()
+    {
+        SessionManager& sm = SessionManager::instance();
+        rawWrite(SessionManager::kUserDetails, "{\"firstName\": \"Ren");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^SecureStorage error: .*UserDetails"));
+        auto read = sm.getUserDetails();
+        auto next = sm.setApplicationId(FakeBackendFixture::kApplicationId);
+        const Outcome<std::optional<UserModel>> failed = await(std::move(read));
+        QVERIFY(failed.finished);
+        QVERIFY(failed.error);
+        QVERIFY_THROWS_EXCEPTION(JsonReadError, std::rethrow_exception(failed.error));
+        result(std::move(next));
+        sm.resetCache();
+        QCOMPARE(result(sm.getApplicationId()), FakeBackendFixture::kApplicationId);
+        // Nothing was cached by the failed read: it fails again.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^SecureStorage error: "));
+        QVERIFY(await(sm.getUserDetails()).error);
+    }
+
+    void failingStorageIsLoggedAndRaised()
+    {
+        struct Broken final : SecureStorage {
+            QCoro::Task<std::optional<QString>> read(QString) override
+            {
+                throw SecureStorageError("The collection is locked");
+                co_return std::nullopt;
+            }
+            QCoro::Task<> write(QString, QString) override
+            {
+                throw SecureStorageError("The collection is locked");
+                co_return;
+            }
+            QCoro::Task<> remove(QString) override { co_return; }
+        } broken;
+        SecureStorage::setCurrent(&broken);
+        auto restore = qScopeGuard([] { SecureStorage::setCurrent(nullptr); });
+        SessionManager& sm = SessionManager::instance();
+        QTest::ignoreMessage(QtWarningMsg,
+                             "SecureStorage error: The collection is locked (writing \"LoginType\")");
+        const auto outcome = await(sm.setLoginType("qr"));
+        QVERIFY(outcome.finished && outcome.error);
+        QVERIFY_THROWS_EXCEPTION(SecureStorageError, std::rethrow_exception(outcome.error));
+    }
+
+    void emptyAutoSaveIsNotUsedFromMemory()
+    {
+        SessionManager& sm = SessionManager::instance();
+        result(sm.setAutoSaveInSeconds(""));
+        rawWrite(SessionManager::kAutoSaveInSeconds, "30");
+        QCOMPARE(result(sm.getAutoSaveInSeconds()), std::optional<QString>("30"));
+
+        // Other cache-first values answer from memory, the empty text included.
+        result(sm.setControlScan(""));
+        rawWrite(SessionManager::kControlScan, "CS-1");
+        QCOMPARE(result(sm.getControlScan()), std::optional<QString>(""));
+        // The configurations always read the storage.
+        result(sm.setDeviceSettingConfig("{\"a\":1}"));
+        rawWrite(SessionManager::kDeviceSettingKey, "{\"a\":2}");
+        QCOMPARE(result(sm.getDeviceSettingConfig()), std::optional<QString>("{\"a\":2}"));
+    }
+
+    void storingTheUserSetsTheTimeZones()
+    {
+        SessionManager& sm = SessionManager::instance();
+        result(sm.setUserDetails(sampleUser()));
+        QCOMPARE(Utils::userTimeZone(), QString("america/chicago"));
+        QCOMPARE(Utils::applicationTimeZone(), QString("utc"));
+        Utils::setUserTimeZone("x");
+        sm.resetCache();
+        QCOMPARE(result(sm.getUserDetails()), std::optional<UserModel>(sampleUser()));
+        QCOMPARE(Utils::userTimeZone(), QString("x")); // reading back leaves them alone
+    }
+
+    void signOutWipesEveryEntry()
+    {
+        SessionManager& sm = SessionManager::instance();
+        result(sm.setUserDetails(sampleUser()));
+        result(sm.setApplicationId(FakeBackendFixture::kApplicationId));
+        result(sm.setLoginType("login"));
+        result(sm.setAutoSaveInSeconds("15"));
+        result(sm.setControlScan("CS-1"));
+        result(sm.setDeviceSettingConfig("{}"));
+        result(sm.setModuleSettingsConfig("{\"modules\":{\"row\":{}}}"));
+        const QStringList freeForm{"1045_GrossingModule.EnableAudioRecording",
+                                   "Grossingcasetypeconfig7001_SURG", "prefix_orgtags2001_SURG"};
+        for (const QString& key : freeForm)
+            result(sm.setOrganizationAttributesData(key, "true"));
+        rawWrite(SessionManager::kBoxEncryptionKey, QString(64, 'a')); // written outside the queue
+
+        result(sm.deleteLocalCacheKey());
+
+        QCOMPARE(result(sm.getApplicationId()), std::nullopt);
+        QCOMPARE(result(sm.getUserDetails()), std::nullopt);
+        QStringList all{SessionManager::kUserDetails,      SessionManager::kApplicationId,
+                        SessionManager::kLoginType,        SessionManager::kAutoSaveInSeconds,
+                        SessionManager::kControlScan,      SessionManager::kDeviceSettingKey,
+                        SessionManager::kModulesConfigKey, SessionManager::kBoxEncryptionKey,
+                        SessionManager::kKeyIndex};
+        all += freeForm;
+        for (const QString& key : all)
+            QVERIFY2(!rawRead(key), qPrintable(key));
+    }
+
+    void largeValueRoundTrips()
+    {
+        SessionManager& sm = SessionManager::instance();
+        QString big;
+        while (big.size() < 10 * 1024)
+            big += QStringLiteral("{\"Value\":\"Ünïcødé ✓\",\"n\":") + QString::number(big.size()) + "},";
+        result(sm.setOrganizationAttributesData("1045_surgical_sitename", big));
+        sm.resetCache();
+        QCOMPARE(result(sm.getOrganizationAttributesData("1045_surgical_sitename")),
+                 std::optional<QString>(big));
+        QCOMPARE(result(sm.getOrganizationAttributesData("never_written")), std::nullopt);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSessionStore)
+#include "tst_session_store.moc"
