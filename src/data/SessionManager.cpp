@@ -14,6 +14,8 @@ namespace {
 QPointer<SessionManager> g_instance;
 }
 
+// QCoro 0.8 moves from an lvalue given to co_return: cached members are always returned as copies.
+
 SessionManager& SessionManager::instance()
 {
     if (!g_instance)
@@ -61,7 +63,7 @@ QCoro::Task<QStringList> SessionManager::keyIndex()
         }
         m_keyIndex = keys;
     }
-    co_return *m_keyIndex;
+    co_return QStringList(*m_keyIndex);
 }
 
 QCoro::Task<> SessionManager::saveKeyIndex(QStringList keys)
@@ -129,7 +131,7 @@ QCoro::Task<> SessionManager::queuedDelete(QString key, std::optional<QString>* 
 QCoro::Task<std::optional<UserModel>> SessionManager::getUserDetails()
 {
     if (m_user)
-        co_return m_user;
+        co_return std::optional<UserModel>(m_user);
     co_return co_await enqueue<std::optional<UserModel>>(
         QStringLiteral("reading \"UserDetails\""), [this]() -> QCoro::Task<std::optional<UserModel>> {
             const std::optional<QString> text = co_await SecureStorage::current().read(kUserDetails);
@@ -164,7 +166,7 @@ QCoro::Task<> SessionManager::deleteUserDetail()
 QCoro::Task<std::optional<QString>> SessionManager::getApplicationId()
 {
     if (m_applicationId)
-        co_return m_applicationId;
+        co_return std::optional<QString>(m_applicationId);
     co_return co_await queuedRead(kApplicationId, &m_applicationId);
 }
 
@@ -176,7 +178,7 @@ QCoro::Task<> SessionManager::setApplicationId(QString applicationId)
 QCoro::Task<std::optional<QString>> SessionManager::getLoginType()
 {
     if (m_loginType)
-        co_return m_loginType;
+        co_return std::optional<QString>(m_loginType);
     co_return co_await queuedRead(kLoginType, &m_loginType);
 }
 
@@ -194,7 +196,7 @@ QCoro::Task<std::optional<QString>> SessionManager::getAutoSaveInSeconds()
 {
     // An empty cached interval is no interval: ask the storage.
     if (m_autoSaveInSeconds && !m_autoSaveInSeconds->isEmpty())
-        co_return m_autoSaveInSeconds;
+        co_return std::optional<QString>(m_autoSaveInSeconds);
     co_return co_await queuedRead(kAutoSaveInSeconds, &m_autoSaveInSeconds);
 }
 
@@ -206,7 +208,7 @@ QCoro::Task<> SessionManager::setAutoSaveInSeconds(QString seconds)
 QCoro::Task<std::optional<QString>> SessionManager::getControlScan()
 {
     if (m_controlScan)
-        co_return m_controlScan;
+        co_return std::optional<QString>(m_controlScan);
     co_return co_await queuedRead(kControlScan, &m_controlScan);
 }
 

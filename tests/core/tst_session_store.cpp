@@ -73,7 +73,12 @@ private slots:
         QCOMPARE(*user, sampleUser());
         // Now cached: a change behind the store's back is not seen.
         rawWrite(SessionManager::kUserDetails, "{}");
-        QCOMPARE(result(sm.getUserDetails())->firstName, QString("Renata"));
+        for (int i = 0; i < 3; ++i) // answering from memory leaves the memory as it was
+            QCOMPARE(result(sm.getUserDetails())->firstName, QString("Renata"));
+        result(sm.setApplicationId("7c1f3b2a-5d4e-4f60-9a8b-1c2d3e4f5a6b"));
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(result(sm.getApplicationId()),
+                     std::optional<QString>("7c1f3b2a-5d4e-4f60-9a8b-1c2d3e4f5a6b"));
     }
 
     void damagedUserFailsAndTheQueueGoesOn()

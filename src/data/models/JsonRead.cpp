@@ -178,6 +178,20 @@ std::optional<QJsonObject> optObject(const QJsonObject& obj, const QString& key)
     return requireObject(obj, key);
 }
 
+QString textOrEmpty(const QJsonObject& obj, const QString& key)
+{
+    const QJsonValue v = obj.value(key);
+    return isNullish(v) ? QString() : textForm(v);
+}
+
+std::optional<QString> optText(const QJsonObject& obj, const QString& key)
+{
+    const QJsonValue v = obj.value(key);
+    if (isNullish(v))
+        return std::nullopt;
+    return textForm(v);
+}
+
 qint64 parsedInteger(const QJsonObject& obj, const QString& key)
 {
     bool ok = false;
@@ -196,6 +210,19 @@ qint64 wholeNumber(const QJsonObject& obj, const QString& key, qint64 def)
     if (std::fabs(d) > 9.2e18)
         fail(key, "a number in range");
     return static_cast<qint64>(d);
+}
+
+qint64 requireWholeNumber(const QJsonObject& obj, const QString& key)
+{
+    if (isNullish(obj.value(key)))
+        fail(key, "a number");
+    return wholeNumber(obj, key);
+}
+
+QJsonValue asIsOrNull(const QJsonObject& obj, const QString& key)
+{
+    const QJsonValue v = obj.value(key);
+    return v.isUndefined() ? QJsonValue(QJsonValue::Null) : v;
 }
 
 QJsonObject toObject(const QJsonValue& value, const QString& what)
@@ -224,6 +251,14 @@ QStringList stringList(const QJsonObject& obj, const QString& key)
         out.append(item.toString());
     }
     return out;
+}
+
+QJsonArray requireArray(const QJsonObject& obj, const QString& key)
+{
+    const QJsonValue v = obj.value(key);
+    if (!v.isArray())
+        fail(key, "a list");
+    return v.toArray();
 }
 
 QJsonValue parseValue(const QByteArray& text)

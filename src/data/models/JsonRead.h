@@ -48,20 +48,30 @@ std::optional<double> optNumber(const QJsonObject& obj, const QString& key);
 std::optional<bool> optBoolean(const QJsonObject& obj, const QString& key);
 std::optional<QJsonObject> optObject(const QJsonObject& obj, const QString& key);
 
+// Text-or-empty rule: a present value gives its text form; absent or null give the empty text.
+QString textOrEmpty(const QJsonObject& obj, const QString& key);
+// Optional text form: a present value gives its text form; absent or null give no value.
+std::optional<QString> optText(const QJsonObject& obj, const QString& key);
+
 // Parsed rule: the text form read as a decimal integer, -1 when it does not parse.
 qint64 parsedInteger(const QJsonObject& obj, const QString& key);
 // Whole-number rule: any JSON number converted to an integer (fraction dropped).
 qint64 wholeNumber(const QJsonObject& obj, const QString& key, qint64 def = 0);
+// Strict whole number: the value must be a number (fraction dropped); absent, null or another kind fail.
+qint64 requireWholeNumber(const QJsonObject& obj, const QString& key);
 // As is: any JSON value kept unchanged (absent stays undefined).
 inline QJsonValue asIs(const QJsonObject& obj, const QString& key)
 {
     return obj.value(key);
 }
+// As is, with an absent key held as null (the two cannot be told apart once written).
+QJsonValue asIsOrNull(const QJsonObject& obj, const QString& key);
 
 // Conversions of one value (used for list items and nested reads).
 QJsonObject toObject(const QJsonValue& value, const QString& what);
 QJsonArray array(const QJsonObject& obj, const QString& key); // absent/null: empty; else must be an array
 QStringList stringList(const QJsonObject& obj, const QString& key);
+QJsonArray requireArray(const QJsonObject& obj, const QString& key); // must be present and an array
 
 // A list of records: absent or null give an empty list; otherwise an array of objects.
 template <class T, class Reader>
@@ -69,6 +79,18 @@ QList<T> objectList(const QJsonObject& obj, const QString& key, Reader&& read)
 {
     QList<T> out;
     const QJsonArray items = array(obj, key);
+    out.reserve(items.size());
+    for (const QJsonValue& item : items)
+        out.append(read(toObject(item, key)));
+    return out;
+}
+
+// A strict list of records: the key must hold an array of objects; absent or null fail.
+template <class T, class Reader>
+QList<T> requireObjectList(const QJsonObject& obj, const QString& key, Reader&& read)
+{
+    QList<T> out;
+    const QJsonArray items = requireArray(obj, key);
     out.reserve(items.size());
     for (const QJsonValue& item : items)
         out.append(read(toObject(item, key)));

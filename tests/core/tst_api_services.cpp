@@ -1,0 +1,380 @@
+// The back-end client against the fake back end over TLS.
+#include "TestSupport.h"
+#include "data/SessionManager.h"
+#include "data/models/JsonRead.h"
+#include "data/services/ApiServices.h"
+#include "utils/Connectivity.h"
+
+#include <QtTest>
+
+using namespace test;
+
+namespace {
+
+const QString kEnvelope = QStringLiteral("api/v1/clienttest/envelope");
+
+class FakeConnectivity final : public ConnectivityService {
+public:
+    bool online = true;
+    bool hasConnection() override { return online; }
+    QCoro::Task<bool> lookUp(QString) override { co_return online; }
+};
+
+OrderedJson answer(const QString& kind)
+{
+    OrderedJson body;
+    body.insert("answer", kind);
+    body.insert("caseId", 4711);
+    return body;
+}
+
+} // namespace
+
+class TestApiServices : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FakeBackendFixture> m_fixture;
+    std::unique_ptr<ScopedScreen> m_screen;
+    FakeConnectivity m_connectivity;
+
+    fake::FakeBackend& backend() { return m_fixture->backend(); }
+    ApiServices& api() { return ApiServices::instance(); }
+
+    void storeApplicationId(const QString& id) { result(SessionManager::instance().setApplicationId(id)); }
+
+    void configure(const std::function<void(AppConfig&)>& change)
+    {
+        AppConfig config = m_fixture->config();
+        change(config);
+        AppConfig::setCurrent(config);
+    }
+
+private slots:
+    void init()
+    {
+        m_fixture = std::make_unique<FakeBackendFixture>();
+        QVERIFY(m_fixture->started());
+        m_screen = std::make_unique<ScopedScreen>();
+        m_connectivity.online = true;
+        Utils::setConnectivityService(&m_connectivity);
+        result(SessionManager::instance().deleteLocalCacheKey());
+        SessionManager::instance().resetCache();
+        storeApplicationId(FakeBackendFixture::kApplicationId);
+    }
+
+    void cleanup()
+    {
+        Utils::setConnectivityService(nullptr);
+        m_screen.reset();
+        m_fixture.reset();
+    }
+
+    void buildUrl_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QueryParameters>("query");
+        QTest::addColumn<QString>("expected");
+        const QueryParameters none;
+        QTest::newRow("relative path") << "api/v1/echo" << none << "https://lab.example/svc/api/v1/echo";
+        QTest::newRow("leading slash kept")
+            << "/api/v1/microtomy/addslide" << none << "https://lab.example/svc//api/v1/microtomy/addslide";
+        QTest::newRow("query in the path")
+            << "api/v1/x?labAccountId=7001&labOrgId=2001" << none
+            << "https://lab.example/svc/api/v1/x?labAccountId=7001&labOrgId=2001";
+        QTest::newRow("items after the path's query")
+            << "api/v1/x?a=1" << QueryParameters{{"labelId", "S24-1"}, {"caseId", "9"}}
+            << "https://lab.example/svc/api/v1/x?a=1&labelId=S24-1&caseId=9";
+        QTest::newRow("items encoded, in order")
+            << "api/v1/x" << QueryParameters{{"label", "A&B=C+D #1/é"}, {"a b", "?"}}
+            << "https://lab.example/svc/api/v1/x?label=A%26B%3DC%2BD%20%231%2F%C3%A9&a%20b=%3F";
+    }
+
+    void buildUrl()
+    {
+        QFETCH(QString, path);
+        QFETCH(QueryParameters, query);
+        QFETCH(QString, expected);
+        QCOMPARE(ApiServices::buildUrl("https://lab.example/svc/", path, query).toString(QUrl::FullyEncoded),
+                 expected);
+    }
+
+    void baseUrlByExactApplicationId_data()
+    {
+        QTest::addColumn<QString>("storedId");
+        QTest::addColumn<QString>("expectedPath"); // empty: nothing is sent
+        QTest::newRow("first tenant") << FakeBackendFixture::kApplicationId << "/api/v1/clienttest/envelope";
+        QTest::newRow("second tenant")
+            << FakeBackendFixture::kOtherApplicationId << "/tenant2/api/v1/clienttest/envelope";
+        QTest::newRow("same id in capitals") << FakeBackendFixture::kApplicationId.toUpper() << "";
+        QTest::newRow("unknown id") << "00000000-0000-0000-0000-000000000000"
+                                    << "";
+    }
+
+    void baseUrlByExactApplicationId()
+    {
+        QFETCH(QString, storedId);
+        QFETCH(QString, expectedPath);
+        configure([this](AppConfig& c) {
+            c.baseUrls.insert(FakeBackendFixture::kOtherApplicationId, backend().baseUrl() + "tenant2/");
+        });
+        storeApplicationId(storedId);
+        const auto reply = result(api().postReq(kEnvelope, answer("success")));
+        QCOMPARE(reply.has_value(), expectedPath == "/api/v1/clienttest/envelope");
+        if (expectedPath.isEmpty()) {
+            QVERIFY(backend().requests().isEmpty());
+        } else {
+            QCOMPARE(backend().requests().size(), 1);
+            QCOMPARE(backend().requests().first().path, expectedPath);
+        }
+    }
+
+    void explicitApplicationIdWins()
+    {
+        result(SessionManager::instance().deleteLocalCacheKey()); // no stored id at all
+        const auto reply =
+            result(api().postReq(kEnvelope, answer("success"), FakeBackendFixture::kApplicationId));
+        QVERIFY(reply && reply->isSuccess());
+        QCOMPARE(reply->contentObject().value("caseId"), QJsonValue(4711));
+
+        storeApplicationId("00000000-0000-0000-0000-000000000000");
+        QVERIFY(result(api().postReq(kEnvelope, answer("success"), FakeBackendFixture::kApplicationId)));
+        QCOMPARE(backend().requests().size(), 2);
+    }
+
+    void backEndHeaders()
+    {
+        QVERIFY(result(api().postReq(kEnvelope, QJsonArray{1, 2})));
+        QVERIFY(result(api().getReq(kEnvelope, {{"answer", "success"}})));
+        QVERIFY(result(api().getBytesgetReq("api/v1/clienttest/bytes", {{"name", "gross_photo_1.jpg"}})));
+        const fake::FakeBackend::Options& expected = backend().options();
+        QCOMPARE(backend().requests().size(), 3);
+        for (const fake::Request& request : backend().requests()) {
+            QCOMPARE(request.header("x-mx-transaction-id"), expected.transactionId);
+            QCOMPARE(request.header("x-mx-hash"), expected.hash);
+            QCOMPARE(request.header("x-mx-senderagent-id"), expected.senderAgentId);
+            QCOMPARE(request.header("content-type"), QByteArray("application/json"));
+            QVERIFY(!request.hasHeader("x-mx-userid"));
+        }
+        QCOMPARE(backend().requests().first().body, QByteArray("[1,2]"));
+    }
+
+    void orderedBodyKeepsItsKeyOrder()
+    {
+        OrderedJson body;
+        body.insert("zeta", 1);
+        body.insert("alpha", 2);
+        body.insert("answer", "success");
+        QVERIFY(result(api().postReq(kEnvelope, body)));
+        QCOMPARE(backend().requests().first().bodyKeys(), QStringList({"zeta", "alpha", "answer"}));
+    }
+
+    void leadingSlashReachesTheRoute()
+    {
+        const auto reply = result(api().postReq("/" + kEnvelope, answer("success")));
+        QVERIFY(reply && reply->isSuccess());
+        QCOMPARE(backend().requests().size(), 1);
+    }
+
+    void connectivity()
+    {
+        m_connectivity.online = false;
+        QCOMPARE(result(api().postReq(kEnvelope, answer("success"))), std::nullopt);
+        QCOMPARE(result(api().getReq(kEnvelope)), std::nullopt);
+        QCOMPARE(result(api().getBytesPostReq(QJsonObject{})), std::nullopt);
+        QCOMPARE(result(api().postReqForQXServices(backend().baseUrl() + "printgateway/print",
+                                                   PrintGatewayBody::text("x"), "88213")),
+                 std::nullopt);
+        QVERIFY(backend().requests().isEmpty());
+        QVERIFY(!(*m_screen)->popups.isEmpty()); // the user was asked to check the network
+
+        // The grossing save checks on its own and sends regardless.
+        const auto reply = result(api().postReq(kEnvelope, answer("success"), std::nullopt, false));
+        QVERIFY(reply && reply->isSuccess());
+    }
+
+    void noApplicationId_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::newRow("postReq") << "post";
+        QTest::newRow("getReq") << "get";
+        QTest::newRow("getBytesgetReq") << "bytesGet";
+        QTest::newRow("getBytesPostReq") << "bytesPost";
+    }
+
+    void noApplicationId()
+    {
+        QFETCH(QString, call);
+        result(SessionManager::instance().deleteLocalCacheKey());
+        QTest::ignoreMessage(QtWarningMsg, "Runtime Error: Application Id not yet initialized!");
+        bool absent = false;
+        if (call == "post")
+            absent = !result(api().postReq(kEnvelope, answer("success")));
+        else if (call == "get")
+            absent = !result(api().getReq(kEnvelope));
+        else if (call == "bytesGet")
+            absent =
+                !result(api().getBytesgetReq("api/v1/clienttest/bytes", {{"name", "gross_photo_1.jpg"}}));
+        else
+            absent = !result(api().getBytesPostReq(QJsonObject{}));
+        QVERIFY(absent);
+        QVERIFY(backend().requests().isEmpty());
+    }
+
+    void unknownApplicationId()
+    {
+        storeApplicationId("not-a-tenant");
+        QCOMPARE(result(api().postReq(kEnvelope, answer("success"))), std::nullopt);
+        QCOMPARE(result(api().getReq(kEnvelope)), std::nullopt);
+        for (auto outcome : {await(api().getBytesgetReq("api/v1/clienttest/bytes")),
+                             await(api().getBytesPostReq(QJsonObject{}))}) {
+            QVERIFY(outcome.finished);
+            QVERIFY_THROWS_EXCEPTION(ApiError, std::rethrow_exception(outcome.error));
+        }
+        QVERIFY(backend().requests().isEmpty());
+    }
+
+    void replies_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("expected"); // "success", "failure", "empty", "absent", "raises"
+        for (const QString method : {"POST", "GET"}) {
+            const auto row = [&](const char* kind, const char* expected) {
+                QTest::addRow("%s %s", qPrintable(method), kind) << method << kind << expected;
+            };
+            row("success", "success");
+            row("failure", "failure");    // judging is the caller's business
+            row("nocontent", "empty");    // "Failure" with 204 inside the envelope
+            row("created", "success");    // 201 with a body
+            row("servererror", "absent"); // HTTP 500
+            row("notjson", "raises");
+            row("nobody", method == "POST" ? "absent" : "raises"); // HTTP 204 without a body
+        }
+    }
+
+    void replies()
+    {
+        QFETCH(QString, method);
+        QFETCH(QString, kind);
+        QFETCH(QString, expected);
+        auto outcome = method == "POST" ? await(api().postReq(kEnvelope, answer(kind)))
+                                        : await(api().getReq(kEnvelope, {{"answer", kind}}));
+        QVERIFY(outcome.finished);
+        if (expected == "raises") {
+            QVERIFY(outcome.error);
+            return;
+        }
+        QVERIFY2(!outcome.error, qPrintable(describe(outcome.error)));
+        const std::optional<CommonResponseModel>& reply = *outcome.value;
+        if (expected == "absent") {
+            QCOMPARE(reply, std::nullopt);
+            return;
+        }
+        QVERIFY(reply);
+        QCOMPARE(reply->isSuccess(), expected == "success");
+        QCOMPARE(reply->isEmptyResult(), expected == "empty");
+        if (expected == "failure")
+            QCOMPARE(reply->statusMessage, QString("Case not found"));
+    }
+
+    void queryItemsArriveDecoded()
+    {
+        const QueryParameters query{{"answer", "success"}, {"labelId", "S24-12&3 +é/?"}, {"caseId", "0"}};
+        const auto reply = result(api().getReq(kEnvelope + "?labAccountId=7001", query));
+        QVERIFY(reply);
+        const QJsonObject echoed = reply->contentObject();
+        QCOMPARE(echoed.value("labelId"), QJsonValue("S24-12&3 +é/?"));
+        QCOMPARE(echoed.value("labAccountId"), QJsonValue("7001"));
+        QCOMPARE(backend().requests().first().query.queryItems().size(), 4);
+    }
+
+    void byteDownloads()
+    {
+        const QByteArray photo("\xFF\xD8\xFF\xE0 fake jpeg \x00\x01", 16);
+        QJsonObject body{{"storageFileId", ""},
+                         {"basePath", "\\\\\\\\fs01\\\\images"},
+                         {"filePath", "2024/05"},
+                         {"fileName", "gross_photo_1.jpg"}};
+        OrderedJson ordered;
+        for (const char* key : {"storageFileId", "basePath", "filePath", "fileName"})
+            ordered.insert(key, body.value(key));
+        QCOMPARE(result(api().getBytesPostReq(ordered)), std::optional<QByteArray>(photo));
+        QCOMPARE(backend().requests().last().path, QString("/api/v2/getattachmentcontent"));
+
+        ordered.insert("fileName", "missing.pdf"); // the server answers 204
+        QCOMPARE(result(api().getBytesPostReq(ordered)), std::nullopt);
+
+        QCOMPARE(result(api().getBytesgetReq("api/v1/clienttest/bytes", {{"name", "gross_photo_1.jpg"}})),
+                 std::optional<QByteArray>(photo));
+        QCOMPARE(result(api().getBytesgetReq("api/v1/clienttest/bytes", {{"name", "missing.pdf"}})),
+                 std::nullopt);
+
+        fake::Fault broken;
+        broken.status = 500;
+        backend().setFault("/api/v1/clienttest/bytes", broken);
+        QCOMPARE(result(api().getBytesgetReq("api/v1/clienttest/bytes", {{"name", "gross_photo_1.jpg"}})),
+                 std::nullopt);
+    }
+
+    void printGatewayPost()
+    {
+        const QString url = backend().baseUrl() + "printgateway/print";
+        const PrintGatewayBody::Fields fields{{"AgentId", "agent-7"},
+                                              {"PrinterName", "Cassette 1"},
+                                              {"LabelData", "S24-1;A1"},
+                                              {"Copies", "1"}};
+        const auto reply = result(api().postReqForQXServices(url, PrintGatewayBody::form(fields), "88213"));
+        QVERIFY(reply);
+        QCOMPARE(reply->statusCode, 200);
+        const QJsonObject content = json::parseObject(reply->body).value("content").toObject();
+        QCOMPARE(content.value("kind"), QJsonValue("form"));
+        QCOMPARE(content.value("fields").toArray(),
+                 QJsonArray({"AgentId", "PrinterName", "LabelData", "Copies"}));
+        QCOMPARE(content.value("values").toObject().value("LabelData"), QJsonValue("S24-1;A1"));
+        const fake::Request sent = backend().requests().last();
+        QCOMPARE(sent.header("x-mx-userid"), QByteArray("88213"));
+        for (const QByteArray name : {"x-mx-transaction-id", "x-mx-hash", "x-mx-senderagent-id"})
+            QVERIFY(!sent.hasHeader(name));
+
+        OrderedJson directory;
+        directory.insert("orgId", 1045);
+        directory.insert("deploymentKey", "dpl-7f3a");
+        const auto listed =
+            result(api().postReqForQXServices(url, PrintGatewayBody::json(directory), "88213"));
+        QVERIFY(listed);
+        QCOMPARE(json::parseObject(listed->body).value("content").toObject().value("fields").toArray(),
+                 QJsonArray({"orgId", "deploymentKey"}));
+
+        // Without a user id the gateway refuses: an HTTP failure gives nothing.
+        QCOMPARE(result(api().postReqForQXServices(url, PrintGatewayBody::json(directory), "")),
+                 std::nullopt);
+    }
+
+    void printGatewayTimesOut()
+    {
+        configure([](AppConfig& c) { c.printTimeoutSeconds = 1; });
+        fake::Fault slow;
+        slow.delayMs = 10000;
+        backend().setFault("/printgateway/print", slow);
+        const auto outcome = await(api().postReqForQXServices(backend().baseUrl() + "printgateway/print",
+                                                              PrintGatewayBody::text("^XA^XZ"), "88213"));
+        QVERIFY(outcome.finished);
+        QVERIFY(outcome.error);
+        QVERIFY_THROWS_EXCEPTION(ApiTimeoutError, std::rethrow_exception(outcome.error));
+    }
+
+    void stalledBackEndCallGivesNothing()
+    {
+        configure([](AppConfig& c) { c.requestTimeoutSeconds = 1; });
+        fake::Fault slow;
+        slow.delayMs = 10000;
+        backend().setFault("/api/v1/clienttest/envelope", slow);
+        const auto outcome = await(api().postReq(kEnvelope, answer("success")));
+        QVERIFY(outcome.finished);
+        QVERIFY(!outcome.error);
+        QCOMPARE(*outcome.value, std::nullopt);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestApiServices)
+#include "tst_api_services.moc"
