@@ -2,6 +2,7 @@
 #include "app/SingleInstance.h"
 #include "data/AppConfig.h"
 #include "data/services/MyHttpOverrides.h"
+#include "utils/Activity.h"
 #include "utils/Routes.h"
 #include "utils/Utils.h"
 #include "view/AppRoutes.h"
@@ -48,6 +49,8 @@ int main(int argc, char** argv)
     CorvaLog composition;
     CorvaLog::setCurrent(&composition);
 
+    // The whole application sits inside the pointer activity stamp.
+    Utils::installPointerActivityListener();
     MainWindow window;
     WidgetScreen screen(window);
     Utils::setNavigatorKey(&screen);

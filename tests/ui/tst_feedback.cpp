@@ -1,15 +1,26 @@
 // The alert popup, snack bars, overlays and the action choice dialog, driven offscreen.
 #include "TestSupport.h"
+#include "data/AppConfig.h"
+#include "utils/Activity.h"
+#include "utils/Clock.h"
+#include "utils/SessionCountdown.h"
+#include "utils/StandardDialogs.h"
 #include "utils/Utils.h"
+#include "utils/widgets/ContactUsDialog.h"
+#include "utils/widgets/NoInternetSheet.h"
 #include "view/MainWindow.h"
 #include "view/Navigator.h"
 #include "view/Theme.h"
 #include "view/WidgetScreen.h"
+#include "view/splash/SplashView.h"
 #include "view/widgets/CommonPopup.h"
 #include "view/widgets/CustomSnackBar.h"
 #include "view/widgets/DynamicActionDialog.h"
 
+#include <QClipboard>
+#include <QDesktopServices>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -51,6 +62,15 @@ PopupButton button(const QString& label, const QString& value, bool autofocus = 
     b.autofocus = autofocus;
     return b;
 }
+
+// Catches the URLs the application asks the platform to open.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
 
 } // namespace
 
@@ -391,6 +411,120 @@ private slots:
         QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(5, 5));
         QTRY_VERIFY(!guard || !guard->isVisible());
         QCOMPARE(log, QStringList({"all closed"}));
+    }
+
+    // The splash leaves a key activity stamp and a 1-second session watch for the whole run.
+    void splashInstallsKeyStampAndSessionWatch()
+    {
+        const auto appTimers = [] {
+            int n = 0;
+            for (QTimer* t : QCoreApplication::instance()->findChildren<QTimer*>(Qt::FindDirectChildrenOnly))
+                n += t->isActive() && t->interval() == 1000;
+            return n;
+        };
+        const int before = appTimers();
+        delete new SplashView;
+        QCOMPARE(appTimers(), before + 1);
+
+        ManualClock clock;
+        Utils::setClock(&clock);
+        Utils::updateLastUpdatedTime();
+        const qint64 lastEdit = Utils::lastUpdatedTime();
+        clock.advance(30 * 60'000);
+        QLineEdit field(window.get());
+        QTest::keyClick(&field, 'a');
+        QCOMPARE(Utils::msSinceLastActivity(), 0);
+        QCOMPARE(Utils::lastUpdatedTime(), lastEdit); // a key press is activity, not an edit
+        Utils::setClock(nullptr);
+    }
+
+    // Left alone, the override question closes itself after its countdown and runs nothing.
+    void overrideQuestionClosesItselfWithoutOverriding()
+    {
+        CommonPopup::setCountdownIntervalMs(20);
+        int overrides = 0;
+        Utils::showPreviousStateValidation([&](std::shared_ptr<PopupHandle>) { ++overrides; });
+        QPointer<CommonPopup> popup = openPopup();
+        QVERIFY(popup);
+        QCOMPARE(popup->actionButtons().at(1)->text(), QString("No (3)"));
+        QTRY_VERIFY(!popup || !popup->isVisible());
+        QCOMPARE(overrides, 0);
+        QVERIFY(!Utils::isPopupOpen());
+    }
+
+    void sessionCountdownDialog()
+    {
+        SessionCountdown countdown;
+        screen->showSessionCountdown(countdown);
+        auto* dialog = qobject_cast<OverlayDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        QCOMPARE(dialog->objectName(), QString("sessionCountdownDialog"));
+        QVERIFY(countdown.isShown());
+        auto* counter = dialog->findChild<QLabel*>("sessionCountdownCounter");
+        QCOMPARE(counter->text(), QString("30"));
+        countdown.setCounter(29);
+        QCOMPARE(counter->text(), QString("29"));
+        QTest::keyClick(dialog, Qt::Key_Escape); // not dismissible
+        QVERIFY(dialog->isVisible());
+        QSignalSpy stay(&countdown, &SessionCountdown::stayPressed);
+        QSignalSpy out(&countdown, &SessionCountdown::signOutPressed);
+        dialog->findChild<QPushButton*>("sessionStaySignedIn")->click();
+        dialog->findChild<QPushButton*>("sessionSignMeOut")->click();
+        QCOMPARE(stay.size(), 1);
+        QCOMPARE(out.size(), 1);
+        countdown.requestClose();
+        QVERIFY(!dialog->isVisible());
+        QVERIFY(!countdown.isShown());
+    }
+
+    void noInternetSheetOnlyClosesWhenTold()
+    {
+        screen->showNoInternetSheet();
+        screen->showNoInternetSheet();
+        QPointer<QWidget> sheet = screen->noInternetSheet();
+        QVERIFY(sheet && sheet->isVisible());
+        QCOMPARE(sheet->findChild<QLabel*>("noInternetTitle")->text(), QString("No internet connection!"));
+        QCOMPARE(QApplication::activeModalWidget(), sheet.data()); // one sheet
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(sheet->isVisible());
+        screen->closeNoInternetSheet();
+        QTRY_VERIFY(!sheet || !sheet->isVisible());
+    }
+
+    void contactDialogCopiesAndMails()
+    {
+        AppConfig config = AppConfig::current();
+        config.supportPhone = "+1 555 0100";
+        config.supportEmail = "support@example.com";
+        AppConfig::setCurrent(config);
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler("mailto", &catcher, "open");
+
+        // The error panel's link opens the dialog.
+        auto* panel = Utils::buildErrorWidget(window.get());
+        QVERIFY(qobject_cast<QLabel*>(panel)->text().contains("contact support."));
+        QMetaObject::invokeMethod(panel, "linkActivated", Q_ARG(QString, "contact"));
+        auto* dialog = qobject_cast<ContactUsDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        QCOMPARE(dialog->findChild<QPushButton*>("contactUsPhone")->text(), QString("+1 555 0100"));
+        dialog->findChild<QPushButton*>("contactUsEmail")->click();
+        QCOMPARE(catcher.urls, QList<QUrl>({QUrl("mailto:support@example.com")}));
+        QPointer<ContactUsDialog> guard(dialog);
+        dialog->findChild<QToolButton*>("contactUsPhoneCopy")->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString("+1 555 0100"));
+        QVERIFY(!dialog->isVisible());
+        QVERIFY(screen->currentSnackBar());
+        QCOMPARE(screen->currentSnackBar()->findChild<QLabel*>("snackBarMessage")->text(),
+                 QString("Copied to Clipboard"));
+
+        // An ordinary dialog: a click beside it closes it.
+        dialog = Utils::buildContactUsDialog(window.get());
+        guard = dialog;
+        dialog->showRoute();
+        QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(5, 5));
+        QTRY_VERIFY(!guard || !guard->isVisible());
+        QDesktopServices::unsetUrlHandler("mailto");
     }
 };
 
