@@ -327,6 +327,33 @@ private slots:
         QCOMPARE(log, QStringList({"station save started auto", "station save done"}));
     }
 
+    // One network popup at a time; "Try Again" keeps it up until the network is back.
+    void networkGateAsksOnceAndWaitsForTheNetwork()
+    {
+        FakeConnectivity net;
+        net.online = false;
+        Utils::setConnectivityService(&net);
+        (*screen)->popupAnswers = {PopupAnswer{QString("tryAgain"), {}}};
+        std::optional<bool> first;
+        auto gate = [](std::optional<bool>* out) -> QCoro::Task<> {
+            *out = co_await Utils::checkNetworkAvailability();
+        };
+        gate(&first);
+        QCOMPARE((*screen)->popups.size(), 1);
+        const PopupRequest popup = (*screen)->popups.first();
+        QCOMPARE(popup.message, QString("Please check your network and try again!"));
+        QCOMPARE(popup.popupType, CommonPopupType::error);
+        QVERIFY(!first); // "Try Again" found no network: the popup stays
+
+        QVERIFY(test::result(Utils::checkNetworkAvailability())); // let through at once
+        QCOMPARE((*screen)->popups.size(), 1);
+
+        net.online = true;
+        popup.handle->press("tryAgain");
+        QTRY_VERIFY(first.has_value());
+        QVERIFY(*first);
+    }
+
     // "Yes" ends the process only once the sign-out has finished.
     void exitWaitsForTheSignOut()
     {

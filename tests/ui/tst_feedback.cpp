@@ -21,6 +21,7 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMediaPlayer>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -411,6 +412,19 @@ private slots:
         QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(5, 5));
         QTRY_VERIFY(!guard || !guard->isVisible());
         QCOMPARE(log, QStringList({"all closed"}));
+    }
+
+    // Each sound has its own player, so quick sounds overlap; each player goes once it is done.
+    void soundsOverlapAndPlayersGo()
+    {
+        const QStringList sounds{Sounds::failedAir, Sounds::failedAir,  Sounds::failedAir,
+                                 Sounds::success,   Sounds::errorAlert, Sounds::errorBuzz};
+        for (const QString& sound : sounds) {
+            QVERIFY2(QFile::exists(":/" + sound), qPrintable(sound));
+            screen->playSound(sound);
+        }
+        QCOMPARE(window->findChildren<QMediaPlayer*>().size(), sounds.size());
+        QTRY_COMPARE_WITH_TIMEOUT(window->findChildren<QMediaPlayer*>().size(), 0, 10000);
     }
 
     // The splash leaves a key activity stamp and a 1-second session watch for the whole run.
