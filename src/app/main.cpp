@@ -1,10 +1,14 @@
 #include "app/CorvaLog.h"
 #include "app/SingleInstance.h"
+#include "app/StartUp.h"
 #include "data/AppConfig.h"
 #include "data/services/MyHttpOverrides.h"
 #include "utils/Activity.h"
+#include "utils/Async.h"
+#include "utils/Console.h"
 #include "utils/Routes.h"
 #include "utils/Utils.h"
+#include "utils/widgets/DesktopPlatformFiles.h"
 #include "view/AppRoutes.h"
 #include "view/MainWindow.h"
 #include "view/Navigator.h"
@@ -17,8 +21,33 @@
 #include <QTimer>
 
 namespace {
+
 constexpr QSize kInitialViewSize{1280, 800};
+
+// The stores come first; only then does the first screen show. A store that cannot be prepared
+// ends the run with its message.
+QCoro::Task<> startUp(MainWindow* window)
+{
+    QString error;
+    try {
+        co_await StartUp::prepareStores();
+    } catch (...) {
+        error = Console::describe(std::current_exception());
+    }
+    if (!error.isEmpty()) {
+        Console::line(QStringLiteral("Start-up failed: "), error);
+        auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Quorvex+"), error);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(box, &QMessageBox::finished, [] { QCoreApplication::exit(1); });
+        box->open();
+        co_return;
+    }
+
+    window->navigator().push(Routes::splash);
+    window->setUpWindow(kInitialViewSize);
 }
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -54,14 +83,18 @@ int main(int argc, char** argv)
     MainWindow window;
     WidgetScreen screen(window);
     Utils::setNavigatorKey(&screen);
+    DesktopPlatformFiles files(&window);
+    Utils::setPlatformFiles(&files);
     registerAppRoutes();
     QObject::connect(&instance, &SingleInstance::argumentsReceived, &window,
                      [&window] { window.raiseToFront(); });
 
-    window.navigator().push(Routes::splash);
-    window.setUpWindow(kInitialViewSize);
+    // From inside the event loop, so a failure can end it.
+    QTimer::singleShot(0, &window,
+                       [&window] { detach(startUp(&window), QStringLiteral("Start-up failed: ")); });
 
     const int rc = app.exec();
+    Utils::setPlatformFiles(nullptr);
     Utils::setNavigatorKey(nullptr);
     return rc;
 }

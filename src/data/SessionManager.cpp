@@ -3,7 +3,7 @@
 #include "data/SecureStorage.h"
 #include "data/models/JsonRead.h"
 #include "utils/Console.h"
-#include "utils/TimeZoneTexts.h"
+#include "utils/DateTimeUtils.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -147,8 +147,7 @@ QCoro::Task<> SessionManager::setUserDetails(UserModel user)
 {
     return enqueue<void>(QStringLiteral("writing \"UserDetails\""), [this, user]() -> QCoro::Task<> {
         m_user = user;
-        Utils::setUserTimeZone(user.timeZone);
-        Utils::setApplicationTimeZone(user.applicationTimeZone);
+        Utils::setTimeZones(user.timeZone, user.applicationTimeZone);
         co_await writeEntry(kUserDetails, user.toJson());
     });
 }

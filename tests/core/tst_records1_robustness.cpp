@@ -107,7 +107,8 @@ QString textOf(const QJsonValue& v)
         return v.toBool() ? "true" : "false";
     case QJsonValue::Double: {
         const double d = v.toDouble();
-        return d == qint64(d) && qAbs(d) < 1e15 ? QString::number(qint64(d)) : QString::number(d, 'g', 17);
+        return d == qint64(d) && qAbs(d) < 1e15 ? QString::number(qint64(d))
+                                                : QString::number(d, 'g', QLocale::FloatingPointShortest);
     }
     case QJsonValue::Array:
         return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));

@@ -3,7 +3,7 @@
 #include "data/SecureStorage.h"
 #include "data/SessionManager.h"
 #include "data/models/JsonRead.h"
-#include "utils/TimeZoneTexts.h"
+#include "utils/DateTimeUtils.h"
 
 #include <QtTest>
 
@@ -146,12 +146,12 @@ private slots:
     {
         SessionManager& sm = SessionManager::instance();
         result(sm.setUserDetails(sampleUser()));
-        QCOMPARE(Utils::userTimeZone(), QString("america/chicago"));
-        QCOMPARE(Utils::applicationTimeZone(), QString("utc"));
-        Utils::setUserTimeZone("x");
+        QCOMPARE(Utils::userTimeZone(), std::optional<QString>("america/chicago"));
+        QCOMPARE(Utils::applicationTimeZone(), std::optional<QString>("utc"));
+        Utils::setTimeZones("x", "y");
         sm.resetCache();
         QCOMPARE(result(sm.getUserDetails()), std::optional<UserModel>(sampleUser()));
-        QCOMPARE(Utils::userTimeZone(), QString("x")); // reading back leaves them alone
+        QCOMPARE(Utils::userTimeZone(), std::optional<QString>("x")); // reading back leaves them alone
     }
 
     void signOutWipesEveryEntry()

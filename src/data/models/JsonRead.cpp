@@ -1,6 +1,7 @@
 #include "data/models/JsonRead.h"
 
 #include <QJsonDocument>
+#include <QLocale>
 #include <cmath>
 #include <limits>
 
@@ -26,7 +27,8 @@ QString numberText(double d)
 {
     if (isIntegral(d))
         return QString::number(static_cast<qint64>(d));
-    return QString::number(d, 'g', 17);
+    // Shortest text that reads back to the same number: 4.2 stays "4.2".
+    return QString::number(d, 'g', QLocale::FloatingPointShortest);
 }
 
 qint64 toInteger(const QJsonValue& v, const QString& key)
@@ -66,6 +68,12 @@ QString textForm(const QJsonValue& value)
 QString text(const QJsonObject& obj, const QString& key)
 {
     return textForm(obj.value(key));
+}
+
+QString text(const QJsonObject& obj, const QString& key, const QString& ifAbsent)
+{
+    const QJsonValue v = obj.value(key);
+    return isNullish(v) ? ifAbsent : textForm(v);
 }
 
 QString string(const QJsonObject& obj, const QString& key, const QString& def)
@@ -242,6 +250,14 @@ QJsonArray array(const QJsonObject& obj, const QString& key)
     return v.toArray();
 }
 
+QJsonArray requireArray(const QJsonObject& obj, const QString& key)
+{
+    const QJsonValue v = obj.value(key);
+    if (!v.isArray())
+        fail(key, "a list");
+    return v.toArray();
+}
+
 QStringList stringList(const QJsonObject& obj, const QString& key)
 {
     QStringList out;
@@ -251,14 +267,6 @@ QStringList stringList(const QJsonObject& obj, const QString& key)
         out.append(item.toString());
     }
     return out;
-}
-
-QJsonArray requireArray(const QJsonObject& obj, const QString& key)
-{
-    const QJsonValue v = obj.value(key);
-    if (!v.isArray())
-        fail(key, "a list");
-    return v.toArray();
 }
 
 QJsonValue parseValue(const QByteArray& text)

@@ -27,6 +27,8 @@ inline const QString kNull = QStringLiteral("null");
 // flags "true"/"false", objects and arrays their compact JSON.
 QString textForm(const QJsonValue& value);
 QString text(const QJsonObject& obj, const QString& key);
+// Text form where absent or null read as `ifAbsent` instead of "null".
+QString text(const QJsonObject& obj, const QString& key, const QString& ifAbsent);
 
 // Default rule: absent or null give the default; any other value must have the field's type.
 QString string(const QJsonObject& obj, const QString& key, const QString& def = QString());

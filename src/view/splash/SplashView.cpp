@@ -1,5 +1,6 @@
 #include "view/splash/SplashView.h"
 
+#include "data/SessionManager.h"
 #include "utils/Activity.h"
 #include "utils/Async.h"
 #include "utils/Routes.h"
@@ -85,6 +86,9 @@ void SplashView::showEvent(QShowEvent* event)
 
 QCoro::Task<> SplashView::initData()
 {
+    // Every run begins signed out; the tenant and the cached configuration stay.
+    co_await SessionManager::instance().deleteUserDetail();
+    co_await SessionManager::instance().deleteLoginType();
     QTimer wait;
     wait.setSingleShot(true);
     wait.start(kWaitMs);

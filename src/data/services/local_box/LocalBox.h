@@ -1,0 +1,144 @@
+#pragma once
+
+// An encrypted key-value box of typed records. Boxes live in one folder as SQLCipher files;
+// records go in and out through the adapter registered for their type. Keys are texts and the
+// box hands them out sorted. Calls are synchronous and throw BoxError on failure.
+
+#include "data/services/local_box/BoxBinary.h"
+#include "data/services/local_box/BoxError.h"
+#include "data/services/local_box/SqlCipherDatabase.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+#include <typeindex>
+#include <utility>
+
+template <class T> class TypeAdapter {
+public:
+    virtual ~TypeAdapter() = default;
+    virtual int typeId() const = 0;
+    virtual T read(BoxReader& reader) const = 0;
+    virtual void write(BoxWriter& writer, const T& record) const = 0;
+};
+
+// What every box has, whatever it holds: its name and its open database.
+class BoxBase {
+public:
+    BoxBase(QString name, std::unique_ptr<SqlCipherDatabase> db);
+    virtual ~BoxBase();
+    QString name() const { return m_name; }
+
+    QStringList keys() const;
+    bool containsKey(const QString& key) const;
+    int length() const;
+    void remove(const QString& key);
+    void clear();
+
+protected:
+    std::optional<QByteArray> rawGet(const QString& key, int typeId) const;
+    QList<std::pair<QString, QByteArray>> rawEntries(int typeId) const;
+    void rawPutAll(const QList<std::pair<QString, QByteArray>>& entries, int typeId);
+
+private:
+    QString m_name;
+    std::unique_ptr<SqlCipherDatabase> m_db;
+};
+
+template <class T> class Box : public BoxBase {
+public:
+    Box(QString name, std::unique_ptr<SqlCipherDatabase> db, std::shared_ptr<const TypeAdapter<T>> adapter)
+        : BoxBase(std::move(name), std::move(db)), m_adapter(std::move(adapter))
+    {
+    }
+
+    std::optional<T> get(const QString& key) const
+    {
+        const std::optional<QByteArray> bytes = rawGet(key, m_adapter->typeId());
+        if (!bytes)
+            return std::nullopt;
+        BoxReader reader(*bytes);
+        return m_adapter->read(reader);
+    }
+
+    void put(const QString& key, const T& record) { putAll({{key, record}}); }
+
+    // All or nothing.
+    void putAll(const QList<std::pair<QString, T>>& entries)
+    {
+        QList<std::pair<QString, QByteArray>> raw;
+        raw.reserve(entries.size());
+        for (const auto& [key, record] : entries) {
+            BoxWriter writer;
+            m_adapter->write(writer, record);
+            raw.append({key, writer.bytes()});
+        }
+        rawPutAll(raw, m_adapter->typeId());
+    }
+
+    // Entries in key order.
+    QList<std::pair<QString, T>> entries() const
+    {
+        QList<std::pair<QString, T>> out;
+        for (const auto& [key, bytes] : rawEntries(m_adapter->typeId())) {
+            BoxReader reader(bytes);
+            out.append({key, m_adapter->read(reader)});
+        }
+        return out;
+    }
+
+    QList<T> values() const
+    {
+        QList<T> out;
+        for (auto& entry : entries())
+            out.append(std::move(entry.second));
+        return out;
+    }
+
+private:
+    std::shared_ptr<const TypeAdapter<T>> m_adapter;
+};
+
+// The store: one folder, the adapters by record type and the boxes open in this process.
+class BoxStore {
+public:
+    static void init(const QString& folder);
+    static QString folder();
+    static QString pathOf(const QString& boxName);
+
+    // One adapter per record type; a type id taken by another type is refused.
+    template <class T> static void registerAdapter(std::shared_ptr<const TypeAdapter<T>> adapter)
+    {
+        registerAdapterFor(std::type_index(typeid(T)), adapter->typeId(), adapter);
+    }
+
+    template <class T> static Box<T>& openBox(const QString& name, const QByteArray& key)
+    {
+        auto adapter = std::static_pointer_cast<const TypeAdapter<T>>(adapterFor(std::type_index(typeid(T))));
+        auto box = std::make_unique<Box<T>>(name, openDatabase(name, key), std::move(adapter));
+        Box<T>& ref = *box;
+        keepOpen(std::move(box), std::type_index(typeid(T)));
+        return ref;
+    }
+
+    template <class T> static Box<T>& box(const QString& name)
+    {
+        return static_cast<Box<T>&>(openBoxOf(name, std::type_index(typeid(T))));
+    }
+
+    static bool isOpen(const QString& name);
+    static void closeBox(const QString& name);
+    static void closeAll();
+    // Closes the box when open and removes its files; throws when a file stays.
+    static void deleteBoxFromDisk(const QString& name);
+
+private:
+    static void registerAdapterFor(std::type_index type, int typeId, std::shared_ptr<const void> adapter);
+    static std::shared_ptr<const void> adapterFor(std::type_index type);
+    static std::unique_ptr<SqlCipherDatabase> openDatabase(const QString& name, const QByteArray& key);
+    static void keepOpen(std::unique_ptr<BoxBase> box, std::type_index type);
+    static BoxBase& openBoxOf(const QString& name, std::type_index type);
+};

@@ -1,0 +1,279 @@
+#include "utils/widgets/DisplayWidgets.h"
+
+#include "view/Theme.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSvgRenderer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr QRgb kDefaultIconColor = 0xDD000000; // black at 87 %
+
+// A filled circle in one colour.
+class CircleMarker : public QWidget {
+public:
+    CircleMarker(const QColor& color, int diameter, QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("priorityMarker"));
+        setProperty("color", color);
+        setFixedSize(diameter, diameter);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(property("color").value<QColor>());
+        painter.drawEllipse(rect());
+    }
+};
+
+QString resourcePath(const QString& asset)
+{
+    return asset.startsWith(u':') ? asset : QStringLiteral(":/") + asset;
+}
+
+} // namespace
+
+namespace Utils {
+
+QPixmap svgPixmap(const QString& asset, const QSize& size, const std::optional<QColor>& tint)
+{
+    QPixmap pixmap(size);
+    pixmap.fill(Qt::transparent);
+    QSvgRenderer renderer(resourcePath(asset));
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&painter);
+    if (tint) {
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(pixmap.rect(), *tint);
+    }
+    return pixmap;
+}
+
+QWidget* appIcon(QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("appIcon"));
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(12, 0, 0, 0);
+    auto* icon = new QLabel(box);
+    icon->setPixmap(svgPixmap(QStringLiteral("assets/common/Quorvex+_Favicon.svg"), QSize(100, 100)));
+    icon->setFixedSize(100, 100);
+    row->addWidget(icon);
+    return box;
+}
+
+QLabel* appName(QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(QStringLiteral("appName"));
+    label->setTextFormat(Qt::RichText);
+    label->setText(
+        QStringLiteral("<span style=\"font-weight:700; color:white;\">"
+                       "<span style=\"font-size:22px;\">Q</span><span style=\"font-size:24px;\">uorvex</span>"
+                       "<span style=\"font-size:24px; color:%1;\">+</span></span>")
+            .arg(Theme::brandOrange.name()));
+    return label;
+}
+
+QWidget* buildFinishButton(const QString& label, std::function<void()> action, QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(28, 0, 0, 0);
+    auto* button = new QPushButton(label, box);
+    button->setObjectName(QStringLiteral("finishButton"));
+    button->setFixedSize(80, 35);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 5px;"
+                       " font-weight: bold; font-size: 16px; }")
+            .arg(Theme::lightBlue.name(), Theme::brandBlue.name()));
+    QObject::connect(button, &QPushButton::clicked, button, [action = std::move(action)] {
+        if (action)
+            action();
+    });
+    row->addWidget(button);
+    return box;
+}
+
+QWidget* priorityColor(const QString& priority, const QMargins& padding, QWidget* parent)
+{
+    auto* column = new QWidget(parent);
+    column->setObjectName(QStringLiteral("priorityColumn"));
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(padding);
+    layout->setSpacing(0);
+    const qsizetype bar = priority.indexOf(u'|');
+    if (priority.isEmpty() || bar < 0)
+        return column;
+    const QString colourName = priority.mid(bar + 1).trimmed().toLower();
+    if (colourName == u"white")
+        return column;
+    const auto& table = namedColors();
+    const auto it = table.constFind(colourName);
+    const QColor colour = it != table.constEnd() ? toColor(*it) : QColor::fromRgba(kDefaultIconColor);
+    layout->addWidget(new CircleMarker(colour, 18, column));
+    layout->addSpacing(4);
+    return column;
+}
+
+QPushButton* customChip(std::function<void()> action, const QString& label, const QString& count,
+                        QWidget* parent)
+{
+    auto* chip = new QPushButton(parent);
+    chip->setObjectName(QStringLiteral("customChip"));
+    chip->setFixedHeight(48);
+    chip->setCursor(Qt::PointingHandCursor);
+    chip->setStyleSheet(QStringLiteral("#customChip { background: %1; border: none; border-radius: 24px; }")
+                            .arg(Theme::chipBlue.name()));
+    auto* shadow = new QGraphicsDropShadowEffect(chip);
+    shadow->setColor(Theme::grey);
+    shadow->setBlurRadius(8);
+    shadow->setOffset(0, 2);
+    chip->setGraphicsEffect(shadow);
+
+    auto* row = new QHBoxLayout(chip);
+    row->setContentsMargins(12, 0, 4, 0);
+    row->setSpacing(4);
+    auto* name = new QLabel(label, chip);
+    name->setObjectName(QStringLiteral("customChipLabel"));
+    name->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(Theme::brandBlue.name()));
+    auto* number = new QLabel(count, chip);
+    number->setObjectName(QStringLiteral("customChipCount"));
+    number->setAlignment(Qt::AlignCenter);
+    number->setFixedSize(36, 36);
+    number->setStyleSheet(QStringLiteral("background: %1; color: white; font-weight: bold; font-size: 18px;"
+                                         " border-radius: 18px;")
+                              .arg(Theme::brandBlue.name()));
+    for (QLabel* l : {name, number})
+        l->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(name);
+    row->addWidget(number);
+    chip->setMinimumWidth(row->sizeHint().width());
+    QObject::connect(chip, &QPushButton::clicked, chip, [action = std::move(action)] {
+        if (action)
+            action();
+    });
+    return chip;
+}
+
+QToolButton* svgIconButton(std::function<void()> action, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QStringLiteral("validationErrorsButton"));
+    button->setToolTip(QStringLiteral("validation errors"));
+    button->setFixedSize(48, 48);
+    button->setIconSize(QSize(48, 48));
+    button->setAutoRaise(true);
+    button->setIcon(
+        svgPixmap(QStringLiteral("assets/case_assembly/validation_error.svg"), QSize(48, 48), Qt::white));
+    QObject::connect(button, &QToolButton::clicked, button, [action = std::move(action)] {
+        if (action)
+            action();
+    });
+    return button;
+}
+
+QWidget* svgWithText(const QString& asset, const QString& text, int rightMargin, const SvgTextStyle& style,
+                     QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("svgWithText"));
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, rightMargin, 0);
+    row->setSpacing(0);
+    auto* icon = new QLabel(box);
+    icon->setPixmap(svgPixmap(asset, QSize(25, 25), style.svgColor));
+    icon->setFixedSize(25, 25);
+    row->addWidget(icon);
+    row->addSpacing(style.svgPadding);
+    auto* label = new QLabel(text, box);
+    label->setObjectName(QStringLiteral("svgWithTextLabel"));
+    label->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(style.textColor.name()));
+    row->addWidget(label);
+    return box;
+}
+
+QWidget* noRecordsFoundWidget(const QString& text, int fontSize, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QStringLiteral("noRecordsFound"));
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    label->setStyleSheet(QStringLiteral("color: %1; font-weight: 600; font-size: %2px;")
+                             .arg(Theme::borderBlue.name())
+                             .arg(fontSize));
+    return label;
+}
+
+QWidget* noItemsFoundBuilderWidget(bool isDeviceSettingsPage, QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("noItemsFound"));
+    box->setFixedHeight(100);
+    box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* column = new QVBoxLayout(box);
+    column->setAlignment(Qt::AlignCenter);
+    column->setSpacing(0);
+    auto* icon = new QLabel(box);
+    icon->setPixmap(svgPixmap(isDeviceSettingsPage ? QStringLiteral("assets/common/print_disabled.svg")
+                                                   : QStringLiteral("assets/common/person_off.svg"),
+                              QSize(24, 24)));
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+    column->addSpacing(4);
+    auto* text = new QLabel(isDeviceSettingsPage ? QStringLiteral("No URL Configured.")
+                                                 : QStringLiteral("No Suggestions Found."),
+                            box);
+    text->setObjectName(QStringLiteral("noItemsFoundText"));
+    text->setStyleSheet(QStringLiteral("font-size: 16px;"));
+    column->addWidget(text, 0, Qt::AlignHCenter);
+    return box;
+}
+
+QWidget* suggestionsLoadingWidget(QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("suggestionsLoading"));
+    box->setFixedHeight(100);
+    box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* layout = new QVBoxLayout(box);
+    auto* busy = new QProgressBar(box);
+    busy->setRange(0, 0);
+    busy->setTextVisible(false);
+    busy->setFixedSize(20, 20);
+    layout->addWidget(busy, 0, Qt::AlignCenter);
+    return box;
+}
+
+CommonDropDownSettings commonCustomDropDownSettings(bool showArrow, bool hideKeyboard,
+                                                    bool isAddOrEditTemplate, bool isDeviceSettingsPage,
+                                                    int minimumCharacters)
+{
+    CommonDropDownSettings s;
+    s.showArrow = showArrow;
+    s.hideKeyboard = hideKeyboard;
+    s.minimumCharacters = minimumCharacters;
+    if (isAddOrEditTemplate)
+        s.boxMaxHeight = 240;
+    s.keepPreviousResultsWhileLoading = !isDeviceSettingsPage;
+    s.loadingBuilder = [](QWidget* parent) { return suggestionsLoadingWidget(parent); };
+    s.noItemsFoundBuilder = [isDeviceSettingsPage](QWidget* parent) {
+        return noItemsFoundBuilderWidget(isDeviceSettingsPage, parent);
+    };
+    return s;
+}
+
+} // namespace Utils

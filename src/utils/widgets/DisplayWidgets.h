@@ -1,0 +1,85 @@
+#pragma once
+
+#include "utils/DisplayHelpers.h"
+
+#include <QColor>
+#include <QMargins>
+#include <QPixmap>
+#include <QSize>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QToolButton;
+class QWidget;
+
+// The small building blocks that make the stations look alike.
+namespace Utils {
+
+inline QColor toColor(Argb argb)
+{
+    return QColor::fromRgba(argb);
+}
+
+// An SVG asset ("assets/…") drawn at the given size, every painted pixel in `tint` when given.
+QPixmap svgPixmap(const QString& asset, const QSize& size, const std::optional<QColor>& tint = std::nullopt);
+
+// The product icon at the left of the app bars.
+QWidget* appIcon(QWidget* parent = nullptr);
+// The product name for app bars, its last part in orange.
+QLabel* appName(QWidget* parent = nullptr);
+// A station's finish button ("Finish", "Done", …).
+QWidget* buildFinishButton(const QString& label, std::function<void()> action, QWidget* parent = nullptr);
+
+// The priority marker of a case header. `priority` is "" or "<label>|<colour name>": a circle in
+// that colour unless the colour is white; an empty column otherwise (also for a text without "|").
+QWidget* priorityColor(const QString& priority, const QMargins& padding, QWidget* parent = nullptr);
+
+// A pill with a label and a count in a blue circle.
+QPushButton* customChip(std::function<void()> action, const QString& label, const QString& count,
+                        QWidget* parent = nullptr);
+// The white "validation errors" icon button.
+QToolButton* svgIconButton(std::function<void()> action, QWidget* parent = nullptr);
+
+struct SvgTextStyle {
+    QColor svgColor = QColor(0x00, 0x5B, 0x9E);
+    int svgPadding = 4;
+    QColor textColor = QColor(0x00, 0x5A, 0x9E);
+};
+// An SVG icon followed by bold text.
+QWidget* svgWithText(const QString& asset, const QString& text, int rightMargin,
+                     const SvgTextStyle& style = {}, QWidget* parent = nullptr);
+
+// Shown in place of an empty list.
+QWidget* noRecordsFoundWidget(const QString& text, int fontSize = 16, QWidget* parent = nullptr);
+// Shown by a searchable picker that found nothing.
+QWidget* noItemsFoundBuilderWidget(bool isDeviceSettingsPage, QWidget* parent = nullptr);
+// Shown by a searchable picker while suggestions load.
+QWidget* suggestionsLoadingWidget(QWidget* parent = nullptr);
+
+// How the shared searchable picker is set up; the picker applies these.
+struct CommonDropDownSettings {
+    bool showArrow = false;
+    bool hideKeyboard = false;
+    int minimumCharacters = 0;
+    bool opensDownwards = true;
+    QColor boxColor = Qt::white;
+    int boxElevation = 12;
+    int boxCornerRadius = 8;
+    QColor boxShadowColor = Qt::black;
+    QColor hoverColor = QColor(0xE6, 0xF1, 0xFB);
+    QColor pressedColor = QColor(0xCE, 0xEF, 0xFF);
+    std::optional<int> boxMaxHeight;
+    // While new suggestions load, the previous results (or the empty view) stay shown.
+    bool keepPreviousResultsWhileLoading = true;
+    std::function<QWidget*(QWidget*)> loadingBuilder;
+    std::function<QWidget*(QWidget*)> noItemsFoundBuilder;
+};
+CommonDropDownSettings commonCustomDropDownSettings(bool showArrow, bool hideKeyboard = false,
+                                                    bool isAddOrEditTemplate = false,
+                                                    bool isDeviceSettingsPage = false,
+                                                    int minimumCharacters = 0);
+
+} // namespace Utils
