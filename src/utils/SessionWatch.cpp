@@ -222,6 +222,7 @@ QCoro::Task<bool> SessionWatch::buildExitPopup(QPointer<QTimer> sessionTimer)
         m_exit(0);
     else
         QCoreApplication::exit(0);
+    m_endingSession = false;
     co_return true;
 }
 
