@@ -6,4 +6,7 @@
 namespace Routes {
 inline const QString splash = QStringLiteral("splash");
 inline const QString login = QStringLiteral("login");
+
+// Argument of the sign-in route: true shows the "Session Expired" notice.
+inline const QString sessionExpiredArg = QStringLiteral("sessionExpired");
 } // namespace Routes
