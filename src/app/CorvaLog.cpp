@@ -1,5 +1,7 @@
 #include "app/CorvaLog.h"
 
+#include "data/repository/MasterDataRepo.h"
+
 #include <stdexcept>
 #include <string>
 
@@ -40,4 +42,5 @@ void CorvaLog::unregistered(const char* type)
 void CorvaLog::registerAll()
 {
     // Repositories, then state holders, in the order the application composes them.
+    registerDefault<MasterDataRepo>();
 }

@@ -3,6 +3,7 @@
 #include "app/StartUp.h"
 #include "data/AppConfig.h"
 #include "data/services/MyHttpOverrides.h"
+#include "utils/Activity.h"
 #include "utils/Async.h"
 #include "utils/Console.h"
 #include "utils/Routes.h"
@@ -78,6 +79,8 @@ int main(int argc, char** argv)
     CorvaLog composition;
     CorvaLog::setCurrent(&composition);
 
+    // The whole application sits inside the pointer activity stamp.
+    Utils::installPointerActivityListener();
     MainWindow window;
     WidgetScreen screen(window);
     Utils::setNavigatorKey(&screen);

@@ -51,9 +51,6 @@ std::optional<AppConfig> AppConfig::fromJson(const QJsonObject& json, const QStr
 
     c.oauth = json.value(QStringLiteral("oauth")).toObject();
     c.printGateway = json.value(QStringLiteral("printGateway")).toObject();
-    const QJsonObject support = json.value(QStringLiteral("support")).toObject();
-    c.supportPhone = support.value(QStringLiteral("phone")).toString();
-    c.supportEmail = support.value(QStringLiteral("email")).toString();
     for (const QString& key : {QStringLiteral("authorizeUrl"), QStringLiteral("tokenUrl"),
                                QStringLiteral("logoutUrl"), QStringLiteral("accountServiceUrl")}) {
         const QString url = c.oauth.value(key).toString();
@@ -73,6 +70,9 @@ std::optional<AppConfig> AppConfig::fromJson(const QJsonObject& json, const QStr
     }
     if (json.contains(QStringLiteral("connectivityHost")))
         c.connectivityHost = json.value(QStringLiteral("connectivityHost")).toString();
+    const QJsonObject support = json.value(QStringLiteral("support")).toObject();
+    c.supportPhone = support.value(QStringLiteral("phone")).toString();
+    c.supportEmail = support.value(QStringLiteral("email")).toString();
     c.requestTimeoutSeconds = json.value(QStringLiteral("requestTimeoutSeconds")).toInt(60);
     c.printTimeoutSeconds = json.value(QStringLiteral("printTimeoutSeconds")).toInt(120);
     return c;

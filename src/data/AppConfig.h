@@ -20,9 +20,9 @@ struct AppConfig {
     QJsonObject oauth;                 // sign-in settings, read by the sign-in service
     QJsonObject printGateway;          // print gateway and print-service directory settings
     QStringList trustedCaCertificates; // absolute paths of PEM files
-    QString supportPhone;              // "support" → "phone": shown by the contact dialog
-    QString supportEmail;              // "support" → "email"
     QString connectivityHost = QStringLiteral("localhost");
+    QString supportPhone; // shown by the contact dialog
+    QString supportEmail;
     int requestTimeoutSeconds = 60;
     int printTimeoutSeconds = 120;
     QString sourcePath;

@@ -5,6 +5,7 @@
 #include "utils/Utils.h"
 
 #include <QCoreApplication>
+#include <QCoroSignal>
 #include <QDir>
 #include <QTcpServer>
 
@@ -41,7 +42,32 @@ QCoro::Task<PopupAnswer> RecordingScreen::showPopup(PopupRequest request)
     popups.append(request);
     if (popupAnswers.isEmpty())
         co_return PopupAnswer{};
-    co_return popupAnswers.takeFirst();
+    PopupAnswer answer = popupAnswers.takeFirst();
+    const auto pressed = std::find_if(request.actions.cbegin(), request.actions.cend(),
+                                      [&](const PopupButton& b) { return answer.is(b.value); });
+    if (pressed == request.actions.cend() || !pressed->keepOpen || !request.handle)
+        co_return answer;
+
+    std::shared_ptr<PopupHandle> handle = request.handle;
+    auto closed = std::make_shared<std::optional<PopupAnswer>>();
+    QObject::connect(handle.get(), &PopupHandle::closeRequested, handle.get(),
+                     [closed, handle](bool hasValue, const QString& value) {
+                         *closed = PopupAnswer{hasValue ? std::optional<QString>(value) : std::nullopt, {}};
+                         handle->setOpen(false);
+                     });
+    handle->setOpen(true);
+    handle->press(pressed->value);
+    while (!*closed)
+        co_await qCoro(handle.get(), &PopupHandle::closeRequested);
+    co_return **closed;
+}
+
+void RecordingScreen::showSessionCountdown(SessionCountdown& countdown)
+{
+    countdown.setShown(true);
+    QObject::connect(&countdown, &SessionCountdown::closeRequested, &countdown,
+                     [c = &countdown] { c->setShown(false); });
+    countdowns.append(&countdown);
 }
 
 ScopedScreen::ScopedScreen()

@@ -1,12 +1,9 @@
 // The help screen: questions that fold and unfold, and the support contact.
 #include "AppHarness.h"
-#include "BrowserPlayer.h"
 #include "utils/Routes.h"
 #include "view/Navigator.h"
 #include "view/help/HelpView.h"
 
-#include <QApplication>
-#include <QClipboard>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -78,49 +75,14 @@ private slots:
     {
         QTest::mouseClick(find<QPushButton>("contactUsButton"), Qt::LeftButton);
         QTRY_VERIFY(contactDialog() && contactDialog()->isVisible());
-        QCOMPARE(find<QLabel>("contactUsTitle")->text(), QString("Contact Us"));
-        QCOMPARE(find<QLabel>("contactPhone")->text(), QString("+1 555 0100"));
-        QVERIFY(find<QLabel>("contactEmail")->text().contains("help.desk@lab-support.example"));
+        QCOMPARE(find<QPushButton>("contactUsPhone")->text(), QString("+1 555 0100"));
+        QCOMPARE(find<QPushButton>("contactUsEmail")->text(), QString("help.desk@lab-support.example"));
 
         QTest::mouseClick(&m_app->window(), Qt::LeftButton, {}, QPoint(5, m_app->window().height() - 5));
         QVERIFY(contactDialog()->isVisible());
 
         QTest::mouseClick(find<QToolButton>("contactUsClose"), Qt::LeftButton);
         QTRY_VERIFY(!contactDialog());
-    }
-
-    void copyButtonsCopyAndClose_data()
-    {
-        QTest::addColumn<QString>("button");
-        QTest::addColumn<QString>("copied");
-        QTest::newRow("telephone") << "copyPhone"
-                                   << "+1 555 0100";
-        QTest::newRow("e-mail") << "copyEmail"
-                                << "help.desk@lab-support.example";
-    }
-    void copyButtonsCopyAndClose()
-    {
-        QFETCH(QString, button);
-        QFETCH(QString, copied);
-        QApplication::clipboard()->clear();
-        QTest::mouseClick(find<QPushButton>("contactUsButton"), Qt::LeftButton);
-        QTRY_VERIFY(contactDialog());
-        QTest::mouseClick(find<QToolButton>(button), Qt::LeftButton);
-        QCOMPARE(QApplication::clipboard()->text(), copied);
-        QTRY_VERIFY(!contactDialog());
-        QTRY_VERIFY(!find<QWidget>("contactUsVeil"));
-    }
-
-    void addressOpensTheMailClient()
-    {
-        test::ScopedBrowser browser(test::BrowserPlayer::Mode::record);
-        QTest::mouseClick(find<QPushButton>("contactUsButton"), Qt::LeftButton);
-        QTRY_VERIFY(contactDialog());
-        auto* mail = find<QLabel>("contactEmail");
-        emit mail->linkActivated(QStringLiteral("mailto:help.desk@lab-support.example"));
-        QCOMPARE(browser->opened.size(), 1);
-        QCOMPARE(browser->opened.first().scheme(), QString("mailto"));
-        QCOMPARE(browser->opened.first().path(), QString("help.desk@lab-support.example"));
     }
 };
 

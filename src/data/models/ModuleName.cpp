@@ -1,23 +1,39 @@
 #include "data/models/ModuleName.h"
 
-#include <array>
+namespace ModuleNames {
 
-namespace {
-const std::array<QString, 7> kNames{QStringLiteral("grossing"),     QStringLiteral("embedding"),
-                                    QStringLiteral("verification"), QStringLiteral("microtomy"),
-                                    QStringLiteral("caseassembly"), QStringLiteral("receiving"),
-                                    QStringLiteral("none")};
+QString name(ModuleName module)
+{
+    switch (module) {
+    case ModuleName::grossing:
+        return QStringLiteral("grossing");
+    case ModuleName::embedding:
+        return QStringLiteral("embedding");
+    case ModuleName::verification:
+        return QStringLiteral("verification");
+    case ModuleName::microtomy:
+        return QStringLiteral("microtomy");
+    case ModuleName::caseassembly:
+        return QStringLiteral("caseassembly");
+    case ModuleName::receiving:
+        return QStringLiteral("receiving");
+    case ModuleName::none:
+        break;
+    }
+    return QStringLiteral("none");
 }
 
-QString moduleNameToString(ModuleName module)
+ModuleName fromName(const QString& text)
 {
-    return kNames.at(static_cast<size_t>(module));
-}
-
-ModuleName moduleNameFromString(const QString& name)
-{
-    for (size_t i = 0; i < kNames.size(); ++i)
-        if (kNames[i] == name)
-            return static_cast<ModuleName>(i);
+    for (ModuleName module : values)
+        if (name(module) == text)
+            return module;
     return ModuleName::none;
 }
+
+QString toString(ModuleName module)
+{
+    return QStringLiteral("ModuleName.") + name(module);
+}
+
+} // namespace ModuleNames

@@ -2,7 +2,7 @@
 
 #include "utils/Utils.h"
 #include "view/Theme.h"
-#include "view/help/ContactUsDialog.h"
+#include "utils/widgets/ContactUsDialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -174,5 +174,5 @@ void HelpView::toggle(int index)
 
 void HelpView::contactUs()
 {
-    Utils::buildContactUsDialog(this);
+    Utils::buildContactUsDialog(this, QColor(255, 255, 255, 178), false)->showRoute();
 }

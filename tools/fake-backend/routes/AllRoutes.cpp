@@ -4,12 +4,14 @@ namespace fake {
 
 void installCoreRoutes(FakeBackend& backend);
 void installClientRoutes(FakeBackend& backend);
+void installMasterDataRoutes(FakeBackend& backend);
 void installSignInRoutes(FakeBackend& backend);
 
 void installAllRoutes(FakeBackend& backend)
 {
     installCoreRoutes(backend);
     installClientRoutes(backend);
+    installMasterDataRoutes(backend);
     installSignInRoutes(backend);
 }
 

@@ -96,13 +96,8 @@ void installClientRoutes(FakeBackend& backend)
         return attachment(backend, request.query.queryItemValue("name", QUrl::FullyDecoded));
     });
 
-    // Attachment content: the server needs the file's location keys, in this order.
-    backend.route("POST", "/api/v2/getattachmentcontent", [&backend](const Request& request) {
-        if (auto rejected = FakeBackend::requireKeysInOrder(
-                request, {"storageFileId", "basePath", "filePath", "fileName"}))
-            return *rejected;
-        return attachment(backend, request.json().value("fileName").toString());
-    });
+    // Attachment content ("api/v2/getattachmentcontent") is served by the master-data routes,
+    // which also hand out the files stored here under "attachments".
 
     // The print gateway is not the back end: it wants the user id header and nothing else of ours.
     backend.rawRoute("POST", "/printgateway/print", [](const Request& request) {

@@ -1,4 +1,5 @@
 #include "FakeBackend.h"
+#include "routes/MasterDataRoutes.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -292,35 +293,6 @@ void installTenant(FakeBackend& backend, const QString& applicationId, const QJs
         return failure("Invalid QR code", 404);
     });
 
-    backend.route("POST", prefix + "/api/v2/masterdata/getmxextattr", [data](const Request& request) {
-        const QJsonArray body = request.jsonValue().toArray();
-        if (body.size() != 2)
-            return Response::error(400, "expected two attribute requests");
-        const QStringList names{"QuorvexPlus.ModuleSettings", "QuorvexPlus.SelectProcessConfig"};
-        QJsonArray content;
-        for (int i = 0; i < 2; ++i) {
-            const QJsonObject item = body.at(i).toObject();
-            if (item.keys().size() != 3 || !item.value("entityId").isDouble() ||
-                item.value("extAttrName") != QJsonValue(names[i]) ||
-                item.value("extAttrType") != QJsonValue("2"))
-                return Response::error(400, QStringLiteral("attribute request %1 is not as expected").arg(i));
-            const QString org = QString::number(item.value("entityId").toInteger());
-            const QJsonValue attribute =
-                data->organizations.value(org).toObject().value(i == 0 ? "deviceSettings" : "modules");
-            if (attribute.isUndefined()) {
-                content.append(QJsonArray{});
-                continue;
-            }
-            content.append(QJsonArray{QJsonObject{
-                {"extattrname", names[i]},
-                {"extattrvalue",
-                 QString::fromUtf8(QJsonDocument(attribute.toObject()).toJson(QJsonDocument::Compact))}}});
-        }
-        if (content.at(0).toArray().isEmpty() && content.at(1).toArray().isEmpty())
-            return noContent();
-        return ok(content);
-    });
-
     backend.route(
         "POST", prefix + "/api/v1/microtomy/recordaudit", [&backend, applicationId](const Request& request) {
             const QStringList keys{"caseId",     "userId",          "reason",        "actionDetails",
@@ -341,27 +313,54 @@ void installTenant(FakeBackend& backend, const QString& applicationId, const QJs
             return ok(QJsonValue(QJsonValue::Null), "Audit recorded");
         });
 
-    backend.route(
-        "POST", prefix + "/api/v2/masterdata/getaccountcasetypeconfig", [data](const Request& request) {
-            if (auto rejected =
-                    FakeBackend::requireKeysInOrder(request, {"status", "caseType", "labAccountId"}))
-                return *rejected;
-            const QJsonObject body = request.json();
-            if (!body.value("labAccountId").isDouble())
-                return Response::error(400, "labAccountId must be a number");
-            for (const QJsonValue& v : data->caseTypeConfigs) {
-                const QJsonObject entry = v.toObject();
-                if (entry.value("status") == body.value("status") &&
-                    entry.value("caseType") == body.value("caseType") &&
-                    entry.value("labAccountId").toInteger() == body.value("labAccountId").toInteger()) {
-                    // A configuration switched off still answers success, with nothing in it.
-                    if (entry.value("config").isNull())
-                        return ok(QJsonArray{});
-                    return ok(QJsonArray{entry.value("config")});
-                }
+    // The first tenant's master data is served by the master-data routes (seeded below).
+    if (!prefix.isEmpty()) {
+        backend.route("POST", prefix + "/api/v2/masterdata/getmxextattr", [data](const Request& request) {
+            const QJsonArray body = request.jsonValue().toArray();
+            if (body.size() != 2)
+                return Response::error(400, "expected two attribute requests");
+            const QStringList names{"QuorvexPlus.ModuleSettings", "QuorvexPlus.SelectProcessConfig"};
+            QJsonArray content;
+            for (int i = 0; i < 2; ++i) {
+                const QJsonObject item = body.at(i).toObject();
+                if (item.keys().size() != 3 || !item.value("entityId").isDouble() ||
+                    item.value("extAttrName") != QJsonValue(names[i]) ||
+                    item.value("extAttrType") != QJsonValue("2"))
+                    return Response::error(400,
+                                           QStringLiteral("attribute request %1 is not as expected").arg(i));
+                const QString org = QString::number(item.value("entityId").toInteger());
+                const QJsonValue attribute =
+                    data->organizations.value(org).toObject().value(i == 0 ? "deviceSettings" : "modules");
+                if (attribute.isUndefined())
+                    continue; // an attribute the organisation lacks is left out
+                content.append(QJsonArray{
+                    QJsonObject{{"extattrname", names[i]},
+                                {"extattrvalue",
+                                 QString::fromUtf8(
+                                     QJsonDocument(attribute.toObject()).toJson(QJsonDocument::Compact))}}});
             }
-            return noContent();
+            return ok(content);
         });
+
+        backend.route(
+            "POST", prefix + "/api/v2/masterdata/getaccountcasetypeconfig", [data](const Request& request) {
+                if (auto rejected =
+                        FakeBackend::requireKeysInOrder(request, {"status", "caseType", "labAccountId"}))
+                    return *rejected;
+                const QJsonObject body = request.json();
+                if (!body.value("labAccountId").isDouble())
+                    return Response::error(400, "labAccountId must be a number");
+                for (const QJsonValue& v : data->caseTypeConfigs) {
+                    const QJsonObject entry = v.toObject();
+                    if (entry.value("status") == body.value("status") &&
+                        entry.value("caseType") == body.value("caseType") &&
+                        entry.value("labAccountId").toInteger() == body.value("labAccountId").toInteger()) {
+                        return ok(QJsonArray{entry.value("config")});
+                    }
+                }
+                return noContent();
+            });
+    }
 
     backend.route(
         "POST", prefix + "/api/v2/masterdata/getorgcommenttemplates", [data](const Request& request) {
@@ -412,6 +411,26 @@ void installSignInRoutes(FakeBackend& backend)
     const QJsonObject tenants = FakeBackend::fixture("signin/tenants.json").toObject();
     for (auto it = tenants.begin(); it != tenants.end(); ++it)
         installTenant(backend, it.key(), it.value().toObject(), data);
+
+    // The organisations' configurations join what the master-data routes know.
+    for (auto it = data->organizations.begin(); it != data->organizations.end(); ++it) {
+        const QJsonObject org = it.value().toObject();
+        const qint64 id = it.key().toLongLong();
+        if (org.contains("deviceSettings"))
+            masterdata::setExtAttribute(
+                backend, id, "2", "QuorvexPlus.ModuleSettings",
+                QString::fromUtf8(
+                    QJsonDocument(org.value("deviceSettings").toObject()).toJson(QJsonDocument::Compact)));
+        if (org.contains("modules"))
+            masterdata::setExtAttribute(
+                backend, id, "2", "QuorvexPlus.SelectProcessConfig",
+                QString::fromUtf8(
+                    QJsonDocument(org.value("modules").toObject()).toJson(QJsonDocument::Compact)));
+    }
+    QJsonArray configs = backend.store().value(masterdata::kCaseTypeConfigs).toArray();
+    for (const QJsonValue& entry : std::as_const(data->caseTypeConfigs))
+        configs.append(entry.toObject().value("config"));
+    backend.store().insert(masterdata::kCaseTypeConfigs, configs);
 
     // The print-service directory: a JSON post with the user id as its one header.
     backend.rawRoute("POST", "/printdirectory/api/getqxservices", [data](const Request& request) {
