@@ -1,6 +1,10 @@
 #include "app/CorvaLog.h"
 
+#include "data/repository/EmbeddingAreaRepo.h"
+#include "data/repository/LoginRepo.h"
 #include "data/repository/MasterDataRepo.h"
+#include "data/repository/PrintConfigurationRepo.h"
+#include "view/login/bloc/LoginBloc.h"
 
 #include <stdexcept>
 #include <string>
@@ -43,4 +47,12 @@ void CorvaLog::registerAll()
 {
     // Repositories, then state holders, in the order the application composes them.
     registerDefault<MasterDataRepo>();
+    registerDefault<LoginRepo>();
+    registerDefault<EmbeddingAreaRepo>();
+    registerDefault<PrintConfigurationRepo>();
+
+    registerFactory<LoginBloc>([](CorvaLog& c) {
+        return std::make_unique<LoginBloc>(c.get<EmbeddingAreaRepo>(), c.get<LoginRepo>(),
+                                           c.get<PrintConfigurationRepo>());
+    });
 }

@@ -26,8 +26,7 @@ struct OnLoginEvent {
     AccountChooser context; // opens the account choice over the login screen
 };
 
-struct DeviceAndModuleSettingConfiguration {
-};
+struct DeviceAndModuleSettingConfiguration {};
 
 struct PreviousStateValidationCmtsEvent {
     QString labOrgId;
@@ -51,8 +50,8 @@ struct RecordAuditEvent {
     bool operator==(const RecordAuditEvent&) const = default;
 };
 
-struct GetPrintingServicesEvent {
-};
+struct GetPrintingServicesEvent {};
 
-using LoginEvent = std::variant<OnLoginEvent, DeviceAndModuleSettingConfiguration, PreviousStateValidationCmtsEvent,
-                                RecordAuditEvent, GetPrintingServicesEvent, RedoEmbeddingCmtsEvent>;
+using LoginEvent =
+    std::variant<OnLoginEvent, DeviceAndModuleSettingConfiguration, PreviousStateValidationCmtsEvent,
+                 RecordAuditEvent, GetPrintingServicesEvent, RedoEmbeddingCmtsEvent>;
