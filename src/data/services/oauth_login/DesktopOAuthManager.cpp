@@ -3,7 +3,9 @@
 #include "data/AppConfig.h"
 #include "utils/Console.h"
 
+#include <QCoreApplication>
 #include <QCoroNetworkReply>
+#include <QPointer>
 #include <QJsonDocument>
 #include <QNetworkReply>
 
@@ -59,8 +61,13 @@ public:
 
 DesktopOAuthManager& DesktopOAuthManager::instance()
 {
-    static DesktopOAuthManager manager;
-    return manager;
+    // Goes when the application object starts to go, while the network stack is still there.
+    static QPointer<DesktopOAuthManager> manager;
+    if (!manager) {
+        manager = new DesktopOAuthManager;
+        qAddPostRoutine([] { delete manager.data(); });
+    }
+    return *manager;
 }
 
 QUrl DesktopOAuthManager::authorizeUrl(const OAuthSettings& s, const QString& loginId, const QString& state,

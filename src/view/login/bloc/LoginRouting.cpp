@@ -1,5 +1,7 @@
 #include "view/login/bloc/LoginRouting.h"
 
+#include "utils/Routes.h"
+
 namespace {
 
 LoginRouteDecision home(ModuleName station)
@@ -39,4 +41,25 @@ LoginRouteDecision decideLoginRoute(const LoginRouteInput& in)
     }
 
     return {LoginRouteDecision::Screen::stationSelection, ModuleName::none, true};
+}
+
+QString stationHomeRoute(ModuleName station)
+{
+    switch (station) {
+    case ModuleName::grossing:
+        return Routes::home;
+    case ModuleName::embedding:
+        return Routes::embeddingHome;
+    case ModuleName::verification:
+        return Routes::verificationHome;
+    case ModuleName::microtomy:
+        return Routes::microtomyHome;
+    case ModuleName::caseassembly:
+        return Routes::caseAssemblyHome;
+    case ModuleName::receiving:
+        return Routes::receivingHome;
+    case ModuleName::none:
+        break;
+    }
+    return Routes::selectModule;
 }

@@ -24,3 +24,6 @@ struct LoginRouteDecision {
 };
 
 LoginRouteDecision decideLoginRoute(const LoginRouteInput& input);
+
+// The route of a station's home; the station selection for none.
+QString stationHomeRoute(ModuleName station);
