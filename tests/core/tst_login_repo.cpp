@@ -6,6 +6,7 @@
 #include "data/SharedPref.h"
 #include "data/models/JsonRead.h"
 #include "data/repository/LoginRepo.h"
+#include "routes/MasterDataRoutes.h"
 #include "utils/Connectivity.h"
 
 #include <QJsonArray>
@@ -268,6 +269,43 @@ private slots:
         const QJsonObject body = backend().lastRequestTo("/api/v2/scanjarlabel")->json();
         QCOMPARE(body.value("labAccountId"), QJsonValue("1,2,3"));
         QCOMPARE(body.value("labOrgId"), QJsonValue(101));
+    }
+
+    void caseTypeConfigurationIsCachedPerStationAccountAndType()
+    {
+        LoginRepo repo;
+        const QString path = "/api/v2/masterdata/getaccountcasetypeconfig";
+        const auto first = result(repo.getCaseTypeConfig("Grossing", "Surgical", 5101));
+        QVERIFY(first);
+        QCOMPARE(first->configId, 71);
+        QCOMPARE(backend().requestsTo(path).size(), 1);
+        QCOMPARE(backend().lastRequestTo(path)->json().value("labAccountId"), QJsonValue(5101));
+        QTRY_VERIFY(result(session().getOrganizationAttributesData("Grossingcasetypeconfig5101_Surgical")));
+
+        QCOMPARE(result(repo.getCaseTypeConfig("Grossing", "Surgical", 5101)), first);
+        QCOMPARE(backend().requestsTo(path).size(), 1); // served from the cache
+
+        // Another case type is another entry; an empty cached text counts as absent.
+        result(session().setOrganizationAttributesData("Embeddingcasetypeconfig5101_Surgical", ""));
+        QVERIFY(result(repo.getCaseTypeConfig("Embedding", "Surgical", 5101)));
+        QCOMPARE(backend().requestsTo(path).size(), 2);
+    }
+
+    void caseTypeConfigurationAbsent_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("not configured") << "nocontent";
+        QTest::newRow("success without any configuration") << "empty";
+    }
+    void caseTypeConfigurationAbsent()
+    {
+        QFETCH(QString, answer);
+        if (answer == "empty")
+            fake::masterdata::setCannedReply(backend(), "/api/v2/masterdata/getaccountcasetypeconfig",
+                                             fake::envelope("Success", "", QJsonArray{}, 200));
+        LoginRepo repo;
+        QVERIFY(!result(repo.getCaseTypeConfig("Grossing", "Cytology", 5101)));
+        QVERIFY(!result(session().getOrganizationAttributesData("Grossingcasetypeconfig5101_Cytology")));
     }
 
     // The session is gone before the browser is even asked, so a browser that never answers

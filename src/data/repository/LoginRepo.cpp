@@ -210,6 +210,40 @@ QCoro::Task<bool> LoginRepo::recordAuditForPreviousStateValidation(QString actio
     co_return false;
 }
 
+QString LoginRepo::caseTypeConfigCacheKey(const QString& status, qint64 labAccountId, const QString& caseType)
+{
+    return status + QStringLiteral("casetypeconfig") + QString::number(labAccountId) + QLatin1Char('_') +
+           caseType;
+}
+
+QCoro::Task<std::optional<AccountCaseTypeConfig>>
+LoginRepo::getCaseTypeConfig(QString status, QString caseType, qint64 labAccountId)
+{
+    const QString key = caseTypeConfigCacheKey(status, labAccountId, caseType);
+    const std::optional<QString> cached =
+        co_await SessionManager::instance().getOrganizationAttributesData(key);
+    if (cached && !cached->isEmpty())
+        co_return AccountCaseTypeConfig::fromJson(*cached);
+
+    OrderedJson body;
+    body.insert(QStringLiteral("status"), status);
+    body.insert(QStringLiteral("caseType"), caseType);
+    body.insert(QStringLiteral("labAccountId"), labAccountId);
+    const auto reply = co_await ApiServices::instance().postReq(kCaseTypeConfigPath, body);
+    if (!reply || !reply->isSuccess())
+        co_return std::nullopt;
+    // A success without any configuration means the station is not enabled for this case type.
+    const QJsonArray content = reply->contentArray();
+    if (content.isEmpty())
+        co_return std::nullopt;
+    const QJsonObject first = json::toObject(content.first(), QStringLiteral("content"));
+    AccountCaseTypeConfig config = AccountCaseTypeConfig::fromMap(first);
+    detach(SessionManager::instance().setOrganizationAttributesData(key,
+                                                                    QString::fromUtf8(json::compact(first))),
+           QStringLiteral("Error caching the case-type configuration: "));
+    co_return config;
+}
+
 QCoro::Task<std::optional<QList<JarDetailsModel>>> LoginRepo::getJarDetails(QString scanData)
 {
     const std::optional<UserModel> user = co_await SessionManager::instance().getUserDetails();

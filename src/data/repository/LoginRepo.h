@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/models/AccountCaseTypeConfig.h"
 #include "data/models/JarDetailsModel.h"
 #include "data/models/UserModel.h"
 #include "data/services/DeviceInformation.h"
@@ -76,6 +77,14 @@ public:
                                                             qint64 caseId, QString caseStatus,
                                                             qint64 materialId, QString materialType,
                                                             QString previousState, QString reason);
+
+    // The form configuration of a station for a lab account and case type, from the session's
+    // cache or the back end; nothing when the station is not enabled for it (also for a success
+    // without any configuration). A configuration that does not read throws to the caller.
+    QCoro::Task<std::optional<AccountCaseTypeConfig>> getCaseTypeConfig(QString status, QString caseType,
+                                                                        qint64 labAccountId);
+    static QString caseTypeConfigCacheKey(const QString& status, qint64 labAccountId,
+                                          const QString& caseType);
 
     // Jars of the case a scanned label names; nothing when the look-up fails. A reply whose jars
     // cannot be read throws to the caller.
