@@ -1,8 +1,8 @@
 #include "view/help/HelpView.h"
 
 #include "utils/Utils.h"
-#include "view/Theme.h"
 #include "utils/widgets/ContactUsDialog.h"
+#include "view/Theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -5,9 +5,9 @@
 
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
-#include <QPointer>
 #include <QJsonDocument>
 #include <QNetworkReply>
+#include <QPointer>
 
 namespace {
 
