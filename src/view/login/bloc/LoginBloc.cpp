@@ -80,32 +80,7 @@ private:
     bool m_open = true;
 };
 
-// Field by field, children included (the record's own comparison cannot see into its children).
-bool sameField(const DeviceAndModuleSettingField& a, const DeviceAndModuleSettingField& b)
-{
-    if (a.key != b.key || a.heading != b.heading || a.formFieldType != b.formFieldType ||
-        a.previousState != b.previousState || a.children.size() != b.children.size())
-        return false;
-    for (qsizetype i = 0; i < a.children.size(); ++i)
-        if (!sameField(a.children[i], b.children[i]))
-            return false;
-    return true;
-}
-
 } // namespace
-
-bool LoginLoadedState::operator==(const LoginLoadedState& other) const
-{
-    if (numOfModulesConfigured.size() != other.numOfModulesConfigured.size())
-        return false;
-    for (qsizetype i = 0; i < numOfModulesConfigured.size(); ++i)
-        if (!sameField(numOfModulesConfigured[i], other.numOfModulesConfigured[i]))
-            return false;
-    return deviceSettingJsonConfig == other.deviceSettingJsonConfig &&
-           modulesJsonConfig == other.modulesJsonConfig &&
-           previousStateValidationCmts == other.previousStateValidationCmts &&
-           printingServices == other.printingServices && redoEmbeddingCmts == other.redoEmbeddingCmts;
-}
 
 LoginBloc::LoginBloc(EmbeddingAreaRepo& embeddingAreaRepo, LoginRepo& loginRepo,
                      PrintConfigurationRepo& printRepo, QObject* parent)

@@ -31,7 +31,7 @@ struct LoginLoadedState {
     QList<PrintingServices> printingServices; // agents first, then print services
     QList<OrganizationCommentsModel> redoEmbeddingCmts;
 
-    bool operator==(const LoginLoadedState& other) const;
+    bool operator==(const LoginLoadedState&) const = default;
 };
 
 using LoginState = std::variant<LoginInitialState, LoginLoadingState, LoginFailedState, LoginLoadedState>;
