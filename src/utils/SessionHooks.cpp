@@ -109,19 +109,27 @@ void setOpenStationSource(std::function<ModuleName()> source)
 
 QCoro::Task<> signOut()
 {
+    // The workstation forgets the user first, so a browser that never answers cannot leave a
+    // session stored; then the browser session ends.
     SessionManager& session = SessionManager::instance();
-    const std::optional<QString> loginType = co_await session.getLoginType();
-    if (loginType == QStringLiteral("login"))
-        if (const auto* browser = SessionHooks::browserSignOut()) {
-            // A failed browser sign-out must not leave the user stored on the workstation.
-            try {
-                co_await (*browser)();
-            } catch (...) {
-                Console::line(QStringLiteral("Error signing out of the browser session: "),
-                              Console::describe(std::current_exception()));
-            }
-        }
+    std::optional<QString> loginType;
+    try {
+        loginType = co_await session.getLoginType();
+    } catch (...) {
+        Console::line(QStringLiteral("Error reading the login type at sign-out: "),
+                      Console::describe(std::current_exception()));
+    }
     co_await session.deleteLocalCacheKey();
+    if (loginType != QStringLiteral("login"))
+        co_return;
+    if (const auto* browser = SessionHooks::browserSignOut()) {
+        try {
+            co_await (*browser)();
+        } catch (...) {
+            Console::line(QStringLiteral("Error in desktop logout: "),
+                          Console::describe(std::current_exception()));
+        }
+    }
 }
 
 } // namespace Utils

@@ -7,6 +7,7 @@
 #include "data/services/ApiServices.h"
 #include "utils/Async.h"
 #include "utils/Console.h"
+#include "utils/SessionHooks.h"
 #include "utils/Utils.h"
 
 namespace {
@@ -25,6 +26,9 @@ QList<UserModel> usersOf(const CommonResponseModel& reply)
 
 LoginRepo::LoginRepo(DesktopOAuthManager& oauth) : m_oauth(oauth)
 {
+    // Every sign-out of the application (station homes, session expiry, exit) ends the browser
+    // session through this one path.
+    SessionHooks::setBrowserSignOut([&oauth]() { return oauth.desktopLogOut(); });
 }
 
 QCoro::Task<BrowserSignInResult> LoginRepo::loginDesktop(QString loginId)
@@ -39,21 +43,7 @@ QCoro::Task<> LoginRepo::logoutDesktop()
 
 QCoro::Task<> LoginRepo::signOut()
 {
-    std::optional<QString> loginType;
-    try {
-        loginType = co_await SessionManager::instance().getLoginType();
-    } catch (const std::exception& e) {
-        Console::line(QStringLiteral("Error reading the login type at sign-out: "),
-                      QString::fromUtf8(e.what()));
-    }
-    co_await SessionManager::instance().deleteLocalCacheKey();
-    if (loginType != QStringLiteral("login"))
-        co_return;
-    try {
-        co_await logoutDesktop();
-    } catch (const std::exception& e) {
-        Console::line(QStringLiteral("Error in desktop logout: "), QString::fromUtf8(e.what()));
-    }
+    co_await Utils::signOut();
 }
 
 QString LoginRepo::getDeviceId(const DeviceInformation& device)
