@@ -1,11 +1,15 @@
 #include "app/CorvaLog.h"
 
+#include "data/repository/EmbeddingAreaRepo.h"
+#include "data/repository/LoginRepo.h"
 #include "data/repository/MasterDataRepo.h"
 #include "data/repository/NavbarRepo.h"
+#include "data/repository/PrintConfigurationRepo.h"
 #include "data/repository/ProfileInformationRepo.h"
-#include "utils/WorkstationConfig.h"
+#include "view/login/bloc/LoginBloc.h"
 #include "view/navbar/NavbarBloc.h"
 #include "view/profile_information/ProfileInformationBloc.h"
+#include "view/widgets/bloc/LoginWorkstationConfig.h"
 
 #include <stdexcept>
 #include <string>
@@ -48,11 +52,19 @@ void CorvaLog::registerAll()
 {
     // Repositories, then state holders, in the order the application composes them.
     registerDefault<MasterDataRepo>();
+    registerDefault<LoginRepo>();
+    registerDefault<EmbeddingAreaRepo>();
+    registerDefault<PrintConfigurationRepo>();
     registerDefault<NavbarRepo>();
     registerDefault<ProfileInformationRepo>();
-    // Sign-in provides the loaded configuration; until then nothing is loaded.
+
+    registerFactory<LoginBloc>([](CorvaLog& c) {
+        return std::make_unique<LoginBloc>(c.get<EmbeddingAreaRepo>(), c.get<LoginRepo>(),
+                                           c.get<PrintConfigurationRepo>());
+    });
+    // What station selection and the device settings read of the sign-in state.
     registerFactory<WorkstationConfigSource>(
-        [](CorvaLog&) { return std::make_unique<NoWorkstationConfig>(); });
+        [](CorvaLog& c) { return std::make_unique<LoginWorkstationConfig>(c.get<LoginBloc>()); });
     registerFactory<NavbarBloc>(
         [](CorvaLog& c) { return std::make_unique<NavbarBloc>(c.get<NavbarRepo>()); });
     registerFactory<ProfileInformationBloc>([](CorvaLog& c) {

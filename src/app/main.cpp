@@ -3,6 +3,7 @@
 #include "app/StartUp.h"
 #include "data/AppConfig.h"
 #include "data/services/MyHttpOverrides.h"
+#include "utils/Activity.h"
 #include "utils/Async.h"
 #include "utils/Console.h"
 #include "utils/Routes.h"
@@ -13,6 +14,7 @@
 #include "view/Navigator.h"
 #include "view/Theme.h"
 #include "view/WidgetScreen.h"
+#include "view/login/DesktopBrowser.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -77,12 +79,17 @@ int main(int argc, char** argv)
     CorvaLog composition;
     CorvaLog::setCurrent(&composition);
 
+    // The whole application sits inside the pointer activity stamp.
+    Utils::installPointerActivityListener();
     MainWindow window;
     WidgetScreen screen(window);
     Utils::setNavigatorKey(&screen);
     DesktopPlatformFiles files(&window);
     Utils::setPlatformFiles(&files);
     registerAppRoutes();
+    DesktopBrowser browser;
+    Utils::setSystemBrowser(&browser);
+    Utils::setWindowRaiser([&window] { window.raiseToFront(); });
     QObject::connect(&instance, &SingleInstance::argumentsReceived, &window,
                      [&window] { window.raiseToFront(); });
 
@@ -91,6 +98,8 @@ int main(int argc, char** argv)
                        [&window] { detach(startUp(&window), QStringLiteral("Start-up failed: ")); });
 
     const int rc = app.exec();
+    Utils::setWindowRaiser({});
+    Utils::setSystemBrowser(nullptr);
     Utils::setPlatformFiles(nullptr);
     Utils::setNavigatorKey(nullptr);
     return rc;

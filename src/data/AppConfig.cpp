@@ -70,6 +70,9 @@ std::optional<AppConfig> AppConfig::fromJson(const QJsonObject& json, const QStr
     }
     if (json.contains(QStringLiteral("connectivityHost")))
         c.connectivityHost = json.value(QStringLiteral("connectivityHost")).toString();
+    const QJsonObject support = json.value(QStringLiteral("support")).toObject();
+    c.supportPhone = support.value(QStringLiteral("phone")).toString();
+    c.supportEmail = support.value(QStringLiteral("email")).toString();
     c.requestTimeoutSeconds = json.value(QStringLiteral("requestTimeoutSeconds")).toInt(60);
     c.printTimeoutSeconds = json.value(QStringLiteral("printTimeoutSeconds")).toInt(120);
     return c;

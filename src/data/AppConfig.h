@@ -21,6 +21,8 @@ struct AppConfig {
     QJsonObject printGateway;          // print gateway and print-service directory settings
     QStringList trustedCaCertificates; // absolute paths of PEM files
     QString connectivityHost = QStringLiteral("localhost");
+    QString supportPhone; // shown by the contact dialog
+    QString supportEmail;
     int requestTimeoutSeconds = 60;
     int printTimeoutSeconds = 120;
     QString sourcePath;

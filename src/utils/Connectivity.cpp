@@ -81,22 +81,27 @@ QCoro::Task<bool> checkNetworkAvailability()
     if (g_networkPopupOpen)
         co_return true; // one popup at a time; this request goes ahead on its own
     g_networkPopupOpen = true;
-    bool answer = false;
-    while (true) {
-        PopupRequest popup;
-        popup.message = QStringLiteral("Please check your network and try again!");
-        popup.popupType = CommonPopupType::error;
-        popup.actions = {PopupButton{QStringLiteral("Try Again"), QStringLiteral("tryAgain")}};
-        const PopupAnswer reply = co_await navigatorKey().showPopup(popup);
-        if (!reply.is(QStringLiteral("tryAgain")))
-            break;
-        if (connectivity().hasConnection()) {
-            answer = true;
-            break;
-        }
+    // "Try Again" keeps the popup up until the network is back.
+    auto handle = std::make_shared<PopupHandle>();
+    handle->onPress = [h = handle.get()](const QString&) {
+        if (connectivity().hasConnection())
+            h->closeWith(QStringLiteral("tryAgain"));
+    };
+    PopupRequest popup;
+    popup.message = QStringLiteral("Please check your network and try again!");
+    popup.popupType = CommonPopupType::error;
+    popup.actions = {PopupButton{QStringLiteral("Try Again"), QStringLiteral("tryAgain"),
+                                 QStringLiteral("#005A9E"), false, true}};
+    popup.handle = handle;
+    PopupAnswer reply;
+    try {
+        reply = co_await navigatorKey().showPopup(popup);
+    } catch (...) {
+        g_networkPopupOpen = false;
+        throw;
     }
     g_networkPopupOpen = false;
-    co_return answer;
+    co_return reply.is(QStringLiteral("tryAgain"));
 }
 
 } // namespace Utils

@@ -6,14 +6,21 @@
 namespace Routes {
 inline const QString splash = QStringLiteral("splash");
 inline const QString login = QStringLiteral("login");
-// Station selection and the device settings page (args "fromLogin": bool, "module": station name).
-inline const QString selectProcess = QStringLiteral("selectProcess");
-inline const QString deviceSettings = QStringLiteral("deviceSettings");
-// The station homes.
-inline const QString home = QStringLiteral("home"); // grossing
+inline const QString help = QStringLiteral("help");
+inline const QString selectModule = QStringLiteral("selectModule");     // station selection
+inline const QString deviceSettings = QStringLiteral("deviceSettings"); // args: module, fromLogin
+inline const QString home = QStringLiteral("home");                     // the grossing home
 inline const QString embeddingHome = QStringLiteral("embeddingHome");
 inline const QString verificationHome = QStringLiteral("verificationHome");
 inline const QString microtomyHome = QStringLiteral("microtomyHome");
 inline const QString caseAssemblyHome = QStringLiteral("caseAssemblyHome");
 inline const QString receivingHome = QStringLiteral("receivingHome");
+
+// Arguments of the device settings route: the station's ModuleName name and whether it was
+// opened from sign-in.
+inline const QString moduleArg = QStringLiteral("module");
+inline const QString fromLoginArg = QStringLiteral("fromLogin");
+
+// Argument of the sign-in route: true shows the "Session Expired" notice.
+inline const QString sessionExpiredArg = QStringLiteral("sessionExpired");
 } // namespace Routes

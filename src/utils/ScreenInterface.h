@@ -5,19 +5,57 @@
 
 #include <QCoroTask>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QVariantMap>
+#include <functional>
+#include <memory>
 #include <optional>
 
 enum class CommonPopupType { info, confirm, duplicate, error };
 
-// One popup button as a state holder describes it: pressing it closes the popup with `value`.
+class SessionCountdown;
+
+// One popup button as a state holder describes it: pressing it closes the popup with `value`,
+// unless `keepOpen` is set; then the request's handle hears the press and the popup stays.
 struct PopupButton {
     QString label;
     QString value;
     QString backgroundColor = QStringLiteral("#005A9E");
     bool autofocus = false;
+    bool keepOpen = false;
     bool operator==(const PopupButton&) const = default;
+};
+
+// Lets the opener of a popup hear presses of buttons that keep it open, and close the popup
+// itself once it is done (for example after a dialog opened over it).
+class PopupHandle : public QObject {
+    Q_OBJECT
+public:
+    std::function<void(const QString& value)> onPress;
+
+    void close() { requestClose(false, {}); }
+    void closeWith(const QString& value) { requestClose(true, value); }
+    bool isOpen() const { return m_open; }
+
+    // Screen side: the popup is on screen from setOpen(true) until setOpen(false).
+    void setOpen(bool open) { m_open = open; }
+    void press(const QString& value)
+    {
+        if (onPress)
+            onPress(value);
+    }
+
+signals:
+    void closeRequested(bool hasValue, const QString& value);
+
+private:
+    void requestClose(bool hasValue, const QString& value)
+    {
+        if (m_open)
+            emit closeRequested(hasValue, value);
+    }
+    bool m_open = false;
 };
 
 struct PopupRequest {
@@ -33,6 +71,7 @@ struct PopupRequest {
     std::optional<double> width;
     bool autoClose = false;
     int autoCloseSeconds = 3;
+    std::shared_ptr<PopupHandle> handle; // needed only with keepOpen buttons or closing from outside
     bool operator==(const PopupRequest&) const = default;
 };
 
@@ -72,7 +111,10 @@ public:
     virtual QCoro::Task<SnackBarClosedReason> showSnackBarAndWait(SnackBarRequest request) = 0;
 
     virtual QCoro::Task<PopupAnswer> showPopup(PopupRequest request) = 0;
+    // True while a scan-blocking dialog is open. Popups set it when they open and clear it when
+    // they close (unless asked not to); other dialogs set and clear it themselves.
     virtual bool isPopupOpen() const = 0;
+    virtual void setPopupOpen(bool open) = 0;
 
     // Overlays are owned: each close removes the newest overlay and nothing else.
     virtual void showLoader() = 0;
@@ -80,6 +122,14 @@ public:
     virtual bool isLoaderVisible() const = 0;
     virtual void showLinearIndicator(const QString& message) = 0;
     virtual void closeLinearIndicator() = 0;
+
+    // The session time-out countdown; the session watch owns and drives it, the screen shows it
+    // until the countdown asks to close or goes away.
+    virtual void showSessionCountdown(SessionCountdown& countdown) = 0;
+
+    // The one "No internet connection!" sheet of the connectivity watch.
+    virtual void showNoInternetSheet() = 0;
+    virtual void closeNoInternetSheet() = 0;
 
     // Plays a sound resource such as "sounds/success.mp3"; never waits for it.
     virtual void playSound(const QString& path) = 0;

@@ -10,15 +10,22 @@ public:
         co_return SnackBarClosedReason::timeout;
     }
     QCoro::Task<PopupAnswer> showPopup(PopupRequest) override { co_return PopupAnswer{}; }
-    bool isPopupOpen() const override { return false; }
+    bool isPopupOpen() const override { return m_popupOpen; }
+    void setPopupOpen(bool open) override { m_popupOpen = open; }
     void showLoader() override {}
     void closeLoader() override {}
     bool isLoaderVisible() const override { return false; }
     void showLinearIndicator(const QString&) override {}
     void closeLinearIndicator() override {}
+    void showSessionCountdown(SessionCountdown&) override {}
+    void showNoInternetSheet() override {}
+    void closeNoInternetSheet() override {}
     void playSound(const QString&) override {}
     void navigate(const RouteRequest&) override {}
     QString currentRoute() const override { return {}; }
+
+private:
+    bool m_popupOpen = false;
 };
 
 ScreenInterface* g_screen = nullptr;

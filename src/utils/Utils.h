@@ -27,6 +27,14 @@ inline bool isLoaderVisible()
 {
     return navigatorKey().isLoaderVisible();
 }
+inline bool isPopupOpen()
+{
+    return navigatorKey().isPopupOpen();
+}
+inline void setPopupOpen(bool open)
+{
+    navigatorKey().setPopupOpen(open);
+}
 inline void loadAudio(const QString& path)
 {
     navigatorKey().playSound(path);

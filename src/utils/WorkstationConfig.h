@@ -33,13 +33,6 @@ public:
     virtual void reloadPrintingServices() = 0;
 };
 
-// A source that has nothing loaded (used until sign-in provides the real one).
-class NoWorkstationConfig final : public WorkstationConfigSource {
-public:
-    std::optional<WorkstationConfiguration> loadedConfiguration() const override { return std::nullopt; }
-    void reloadPrintingServices() override {}
-};
-
 namespace Utils {
 // The route of a station's home; none has no home.
 std::optional<QString> homeRouteOf(ModuleName station);

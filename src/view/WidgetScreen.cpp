@@ -1,18 +1,19 @@
 #include "view/WidgetScreen.h"
 
 #include "utils/Async.h"
+#include "utils/widgets/LoadingOverlay.h"
+#include "utils/widgets/NoInternetSheet.h"
+#include "utils/widgets/SessionCountdownDialog.h"
 #include "view/MainWindow.h"
 #include "view/Navigator.h"
 #include "view/Theme.h"
+#include "view/widgets/CommonPopup.h"
+#include "view/widgets/CustomSnackBar.h"
 
 #include <QAudioOutput>
 #include <QCoroSignal>
-#include <QDialog>
-#include <QElapsedTimer>
-#include <QHBoxLayout>
-#include <QLabel>
+#include <QGraphicsDropShadowEffect>
 #include <QMediaPlayer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -20,33 +21,23 @@
 namespace {
 
 constexpr int kSnackBarSeconds = 4;
+int g_snackBarDisplayMs = kSnackBarSeconds * 1000;
 
-// A full-window layer that swallows input while a request runs.
-class LoaderOverlay : public QWidget {
+// Tells the waiting caller that a snack bar went away; lives in the caller's coroutine frame,
+// since a signal of the bar itself cannot be awaited across its destruction.
+class SnackBarEnd : public QObject {
+    Q_OBJECT
 public:
-    explicit LoaderOverlay(QWidget* parent) : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("loadingOverlay"));
-        setAttribute(Qt::WA_StyledBackground);
-        setStyleSheet(QStringLiteral("#loadingOverlay { background: transparent; }"));
-        auto* layout = new QVBoxLayout(this);
-        auto* bar = new QProgressBar(this);
-        bar->setRange(0, 0);
-        bar->setFixedWidth(200);
-        bar->setTextVisible(false);
-        layout->addWidget(bar, 0, Qt::AlignCenter);
-        setGeometry(parent->rect());
-        setFocusPolicy(Qt::StrongFocus);
-    }
-
-protected:
-    void keyPressEvent(QKeyEvent*) override {} // back and Escape are refused while loading
+    void finish() { emit ended(); }
+signals:
+    void ended();
 };
 
 } // namespace
 
 WidgetScreen::WidgetScreen(MainWindow& window) : m_window(window)
 {
+    QObject::connect(&m_window, &MainWindow::resized, &m_window, [this] { placeSnackBar(); });
 }
 
 WidgetScreen::~WidgetScreen() = default;
@@ -59,125 +50,139 @@ int WidgetScreen::snackBarWidth(const QString& message, int windowWidth)
     return std::min(w, windowWidth * 3 / 4);
 }
 
+void WidgetScreen::setSnackBarDisplayMs(int ms)
+{
+    g_snackBarDisplayMs = ms;
+}
+
 void WidgetScreen::showSnackBar(const SnackBarRequest& request)
 {
     detach(showSnackBarAndWait(request), QStringLiteral("Snack bar error: "));
 }
 
+void WidgetScreen::placeSnackBar()
+{
+    if (!m_snackBar)
+        return;
+    m_snackBar->adjustSize();
+    m_snackBar->move((m_window.width() - m_snackBar->width()) / 2,
+                     m_window.height() - m_snackBar->height() - 10);
+}
+
 QCoro::Task<SnackBarClosedReason> WidgetScreen::showSnackBarAndWait(SnackBarRequest request)
 {
+    // The bar on show makes way; its waiting caller hears that it was removed, not answered.
     if (m_snackBar)
         m_snackBar->deleteLater();
 
     auto* bar = new QFrame(&m_window);
     bar->setObjectName(QStringLiteral("snackBar"));
+    bar->setAttribute(Qt::WA_StyledBackground);
     bar->setStyleSheet(
-        QStringLiteral("#snackBar { background: %1; border-radius: 4px; } QLabel { color: white; }")
-            .arg(Theme::brandBlue.name()));
+        QStringLiteral("#snackBar { background: %1; border-radius: 4px; }").arg(Theme::brandBlue.name()));
+    auto* shadow = new QGraphicsDropShadowEffect(bar);
+    shadow->setBlurRadius(16);
+    shadow->setOffset(0, 4);
+    shadow->setColor(QColor(0, 0, 0, 90));
+    bar->setGraphicsEffect(shadow);
     auto* layout = new QVBoxLayout(bar);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* row = new QHBoxLayout;
-    row->setContentsMargins(16, 12, 16, 12);
-    auto* label = new QLabel(request.message, bar);
-    label->setObjectName(QStringLiteral("snackBarMessage"));
-    label->setWordWrap(true);
-    row->addWidget(label, 1);
-    QPushButton* button = nullptr;
-    if (request.isButton) {
-        button = new QPushButton(request.buttonName, bar);
-        button->setObjectName(QStringLiteral("snackBarButton"));
-        row->addWidget(button);
-    }
-    layout->addLayout(row);
-    auto* progress = new QProgressBar(bar);
-    progress->setObjectName(QStringLiteral("snackBarProgress"));
-    progress->setTextVisible(false);
-    progress->setFixedHeight(4);
-    progress->setRange(0, kSnackBarSeconds * 1000);
-    progress->setStyleSheet(
-        QStringLiteral("QProgressBar::chunk { background: %1; }")
-            .arg(request.linearProgressIndicatorColor.value_or(Theme::progressGreen.name())));
-    layout->addWidget(progress);
-
-    const int width = snackBarWidth(request.message, m_window.width());
-    bar->setFixedWidth(width);
-    bar->adjustSize();
-    bar->move((m_window.width() - width) / 2, m_window.height() - bar->height() - 24);
+    std::optional<QColor> colour;
+    if (request.linearProgressIndicatorColor)
+        colour = QColor(*request.linearProgressIndicatorColor);
+    auto* content = new CustomSnackBar(request.message, kSnackBarSeconds, request.isButton,
+                                       request.buttonName, colour, bar);
+    layout->addWidget(content);
+    bar->setFixedWidth(snackBarWidth(request.message, m_window.width()));
+    m_snackBar = bar;
+    placeSnackBar();
     bar->show();
     bar->raise();
-    m_snackBar = bar;
-
-    auto* ticker = new QTimer(bar);
-    auto* elapsed = new QElapsedTimer;
-    elapsed->start();
-    QObject::connect(bar, &QObject::destroyed, [elapsed] { delete elapsed; });
-    QObject::connect(ticker, &QTimer::timeout, bar, [progress, elapsed] {
-        progress->setValue(int(std::min<qint64>(elapsed->elapsed(), kSnackBarSeconds * 1000)));
-    });
-    ticker->start(50);
 
     auto reason = std::make_shared<SnackBarClosedReason>(SnackBarClosedReason::remove);
-    QTimer::singleShot(kSnackBarSeconds * 1000, bar, [bar, reason] {
+    QTimer::singleShot(g_snackBarDisplayMs, bar, [bar, reason] {
         *reason = SnackBarClosedReason::timeout;
         bar->deleteLater();
     });
-    if (button)
-        QObject::connect(button, &QPushButton::clicked, bar, [bar, reason] {
-            *reason = SnackBarClosedReason::hide;
-            bar->deleteLater();
-        });
-    co_await qCoro(bar, &QObject::destroyed);
+    QObject::connect(content, &CustomSnackBar::buttonPressed, bar, [bar, reason] {
+        *reason = SnackBarClosedReason::hide;
+        bar->deleteLater();
+    });
+    SnackBarEnd end;
+    QObject::connect(bar, &QObject::destroyed, &end, &SnackBarEnd::finish);
+    co_await qCoro(&end, &SnackBarEnd::ended);
     co_return *reason;
 }
 
 QCoro::Task<PopupAnswer> WidgetScreen::showPopup(PopupRequest request)
 {
-    auto* dialog = new QDialog(&m_window);
-    dialog->setObjectName(QStringLiteral("commonPopup"));
-    dialog->setModal(true);
-    auto* layout = new QVBoxLayout(dialog);
-    auto* message = new QLabel(request.message, dialog);
-    message->setObjectName(QStringLiteral("popupMessage"));
-    message->setWordWrap(true);
-    layout->addWidget(message);
-    auto* buttons = new QHBoxLayout;
-    auto chosen = std::make_shared<std::optional<QString>>();
-    for (const PopupButton& action : request.actions) {
-        auto* b = new QPushButton(action.label, dialog);
-        b->setObjectName(QStringLiteral("popupButton_") + action.value);
-        QObject::connect(b, &QPushButton::clicked, dialog, [dialog, chosen, value = action.value] {
-            *chosen = value;
-            dialog->accept();
-        });
-        buttons->addWidget(b);
-        if (action.autofocus)
-            b->setFocus();
+    CommonPopupOptions options;
+    options.message = request.message;
+    options.subText = request.subText;
+    options.title = request.title;
+    options.popupType = request.popupType;
+    options.showCloseIcon = request.showCloseIcon;
+    options.clearPopupOpenOnClose = request.clearPopupOpenOnClose;
+    options.showReasonField = request.showReasonField;
+    options.reasonMaxLength = request.reasonMaxLength;
+    options.width = request.width;
+    options.autoClose = request.autoClose;
+    options.autoCloseSeconds = request.autoCloseSeconds;
+
+    // The buttons need the popup they close, which exists only once they are described.
+    auto self = std::make_shared<QPointer<CommonPopup>>();
+    std::shared_ptr<PopupHandle> handle = request.handle;
+    for (const PopupButton& button : request.actions) {
+        CommonPopupAction action;
+        action.label = button.label;
+        action.backgroundColor = QColor(button.backgroundColor);
+        action.autofocus = button.autofocus;
+        action.onTap = [self, handle, button] {
+            if (button.keepOpen) {
+                if (handle)
+                    handle->press(button.value);
+            } else if (*self) {
+                (*self)->closeWith(button.value);
+            }
+        };
+        options.actions.append(action);
     }
-    layout->addLayout(buttons);
-    ++m_openPopups;
-    dialog->open();
-    co_await qCoro(dialog, &QDialog::finished);
-    --m_openPopups;
-    dialog->deleteLater();
-    co_return PopupAnswer{*chosen, {}};
+    auto* popup = new CommonPopup(&m_window, std::move(options));
+    *self = popup;
+
+    auto answer = std::make_shared<PopupAnswer>();
+    QObject::connect(popup, &QDialog::finished, popup, [popup, answer, handle] {
+        answer->value = popup->value();
+        answer->reason = popup->reason();
+        if (handle)
+            handle->setOpen(false);
+    });
+    if (handle) {
+        handle->setOpen(true);
+        QObject::connect(handle.get(), &PopupHandle::closeRequested, popup,
+                         [popup](bool hasValue, const QString& value) {
+                             popup->closeWith(hasValue ? std::optional<QString>(value) : std::nullopt);
+                         });
+    }
+    popup->showRoute();
+    co_await qCoro(popup, &QDialog::finished);
+    co_return *answer;
 }
 
 void WidgetScreen::showLoader()
 {
-    auto* overlay = new LoaderOverlay(&m_window);
-    overlay->show();
-    overlay->raise();
-    overlay->setFocus();
+    auto* overlay = new LoadingOverlay(&m_window);
+    overlay->showRoute();
     m_loaders.append(overlay);
 }
 
 void WidgetScreen::closeLoader()
 {
+    // Owned overlays: a close removes the newest overlay still shown, never another route.
     while (!m_loaders.isEmpty()) {
         QPointer<QWidget> top = m_loaders.takeLast();
-        if (top) {
-            top->deleteLater();
-            top->hide();
+        if (auto* overlay = qobject_cast<OverlayDialog*>(top.data())) {
+            overlay->closeRoute();
             return;
         }
     }
@@ -194,23 +199,38 @@ bool WidgetScreen::isLoaderVisible() const
 void WidgetScreen::showLinearIndicator(const QString& message)
 {
     closeLinearIndicator();
-    auto* dialog = new QDialog(&m_window);
-    dialog->setObjectName(QStringLiteral("linearIndicator"));
-    dialog->setModal(true);
-    auto* layout = new QVBoxLayout(dialog);
-    layout->addWidget(new QLabel(message, dialog));
-    auto* bar = new QProgressBar(dialog);
-    bar->setRange(0, 0);
-    layout->addWidget(bar);
-    dialog->open();
+    auto* dialog = new LinearIndicatorDialog(&m_window, message);
+    dialog->showRoute();
     m_linearIndicator = dialog;
 }
 
 void WidgetScreen::closeLinearIndicator()
 {
-    if (m_linearIndicator)
-        m_linearIndicator->deleteLater();
+    if (auto* dialog = qobject_cast<OverlayDialog*>(m_linearIndicator.data()))
+        dialog->closeRoute();
     m_linearIndicator = nullptr;
+}
+
+void WidgetScreen::showSessionCountdown(SessionCountdown& countdown)
+{
+    auto* dialog = new SessionCountdownDialog(&m_window, countdown);
+    dialog->showRoute();
+}
+
+void WidgetScreen::showNoInternetSheet()
+{
+    if (m_noInternetSheet)
+        return;
+    auto* sheet = new NoInternetSheet(&m_window);
+    sheet->showRoute();
+    m_noInternetSheet = sheet;
+}
+
+void WidgetScreen::closeNoInternetSheet()
+{
+    if (auto* sheet = qobject_cast<OverlayDialog*>(m_noInternetSheet.data()))
+        sheet->closeRoute();
+    m_noInternetSheet = nullptr;
 }
 
 void WidgetScreen::playSound(const QString& path)
@@ -252,3 +272,5 @@ QString WidgetScreen::currentRoute() const
 {
     return m_window.navigator().currentRoute();
 }
+
+#include "WidgetScreen.moc"

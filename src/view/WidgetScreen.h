@@ -17,23 +17,35 @@ public:
     void showSnackBar(const SnackBarRequest& request) override;
     QCoro::Task<SnackBarClosedReason> showSnackBarAndWait(SnackBarRequest request) override;
     QCoro::Task<PopupAnswer> showPopup(PopupRequest request) override;
-    bool isPopupOpen() const override { return m_openPopups > 0; }
+    bool isPopupOpen() const override { return m_popupOpen; }
+    void setPopupOpen(bool open) override { m_popupOpen = open; }
     void showLoader() override;
     void closeLoader() override;
     bool isLoaderVisible() const override;
     void showLinearIndicator(const QString& message) override;
     void closeLinearIndicator() override;
+    void showSessionCountdown(SessionCountdown& countdown) override;
+    void showNoInternetSheet() override;
+    void closeNoInternetSheet() override;
     void playSound(const QString& path) override;
     void navigate(const RouteRequest& request) override;
     QString currentRoute() const override;
 
     // Snack-bar width: 10 per character, at least 350, at most three quarters of the window.
     static int snackBarWidth(const QString& message, int windowWidth);
+    // How long a snack bar stays (tests shorten it).
+    static void setSnackBarDisplayMs(int ms);
+
+    QWidget* currentSnackBar() const { return m_snackBar; }
+    QWidget* noInternetSheet() const { return m_noInternetSheet; }
 
 private:
+    void placeSnackBar();
+
     MainWindow& m_window;
     QList<QPointer<QWidget>> m_loaders;
     QPointer<QWidget> m_linearIndicator;
     QPointer<QWidget> m_snackBar;
-    int m_openPopups = 0;
+    QPointer<QWidget> m_noInternetSheet;
+    bool m_popupOpen = false;
 };

@@ -381,6 +381,12 @@ private slots:
         QCOMPARE(root.children[1].previousState, QStringLiteral("receiving"));
         QCOMPARE(root.children[1].formFieldType, FormFieldType::card);
         QCOMPARE(root.children[0].previousState, QString());
+
+        // Equality looks into the children: a changed stage two levels down makes a difference.
+        DeviceAndModuleSettingField changed = root;
+        QCOMPARE(changed, root);
+        changed.children[1].previousState = QStringLiteral("embedding");
+        QVERIFY(!(changed == root));
     }
 
     void moduleFieldReadRules_data()

@@ -5,7 +5,9 @@
 #include "utils/Utils.h"
 
 #include <QCoreApplication>
+#include <QCoroSignal>
 #include <QDir>
+#include <QTcpServer>
 
 namespace test {
 
@@ -40,7 +42,32 @@ QCoro::Task<PopupAnswer> RecordingScreen::showPopup(PopupRequest request)
     popups.append(request);
     if (popupAnswers.isEmpty())
         co_return PopupAnswer{};
-    co_return popupAnswers.takeFirst();
+    PopupAnswer answer = popupAnswers.takeFirst();
+    const auto pressed = std::find_if(request.actions.cbegin(), request.actions.cend(),
+                                      [&](const PopupButton& b) { return answer.is(b.value); });
+    if (pressed == request.actions.cend() || !pressed->keepOpen || !request.handle)
+        co_return answer;
+
+    std::shared_ptr<PopupHandle> handle = request.handle;
+    auto closed = std::make_shared<std::optional<PopupAnswer>>();
+    QObject::connect(handle.get(), &PopupHandle::closeRequested, handle.get(),
+                     [closed, handle](bool hasValue, const QString& value) {
+                         *closed = PopupAnswer{hasValue ? std::optional<QString>(value) : std::nullopt, {}};
+                         handle->setOpen(false);
+                     });
+    handle->setOpen(true);
+    handle->press(pressed->value);
+    while (!*closed)
+        co_await qCoro(handle.get(), &PopupHandle::closeRequested);
+    co_return **closed;
+}
+
+void RecordingScreen::showSessionCountdown(SessionCountdown& countdown)
+{
+    countdown.setShown(true);
+    QObject::connect(&countdown, &SessionCountdown::closeRequested, &countdown,
+                     [c = &countdown] { c->setShown(false); });
+    countdowns.append(&countdown);
 }
 
 ScopedScreen::ScopedScreen()
@@ -58,6 +85,24 @@ QString FakeBackendFixture::certPath(const QString& name)
     return QDir(QStringLiteral(QUORVEX_CERT_DIR)).absoluteFilePath(name);
 }
 
+QJsonObject FakeBackendFixture::oauthSettings(const QString& baseUrl)
+{
+    // The sign-in's loopback listener takes a free port, so tests can run side by side.
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const QJsonObject provider = fake::FakeBackend::fixture(QStringLiteral("signin/oauth.json")).toObject();
+    return QJsonObject{
+        {QStringLiteral("authorizeUrl"), QString(baseUrl + QStringLiteral("oauth2/authorize"))},
+        {QStringLiteral("tokenUrl"), QString(baseUrl + QStringLiteral("oauth2/token"))},
+        {QStringLiteral("logoutUrl"), QString(baseUrl + QStringLiteral("oauth2/logout"))},
+        {QStringLiteral("accountServiceUrl"), baseUrl},
+        {QStringLiteral("clientId"), provider.value(QStringLiteral("clientId"))},
+        {QStringLiteral("clientSecret"), provider.value(QStringLiteral("clientSecret"))},
+        {QStringLiteral("entityId"), provider.value(QStringLiteral("entityId"))},
+        {QStringLiteral("scope"), QStringLiteral("offline_access")},
+        {QStringLiteral("redirectUri"), QStringLiteral("http://localhost:%1/auth").arg(probe.serverPort())}};
+}
+
 FakeBackendFixture::FakeBackendFixture()
 {
     fake::FakeBackend::Options options;
@@ -68,7 +113,12 @@ FakeBackendFixture::FakeBackendFixture()
     m_started = m_backend->start();
 
     m_config.baseUrls.insert(kApplicationId, m_backend->baseUrl());
+    m_config.baseUrls.insert(kOtherApplicationId, m_backend->baseUrl() + QStringLiteral("tenant2/"));
     m_config.tenantCodes.insert(QStringLiteral("lab1"), kApplicationId);
+    m_config.tenantCodes.insert(QStringLiteral("lab2"), kOtherApplicationId);
+    m_config.oauth = oauthSettings(m_backend->baseUrl());
+    m_config.printGateway.insert(QStringLiteral("serviceDirectoryUrl"),
+                                 QString(m_backend->baseUrl() + QStringLiteral("printdirectory/")));
     m_config.transactionId = QString::fromLatin1(options.transactionId);
     m_config.hash = QString::fromLatin1(options.hash);
     m_config.senderAgentId = QString::fromLatin1(options.senderAgentId);

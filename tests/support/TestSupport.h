@@ -6,10 +6,12 @@
 #include "FakeBackend.h"
 #include "data/AppConfig.h"
 #include "utils/ScreenInterface.h"
+#include "utils/SessionCountdown.h"
 
 #include <QCoroTask>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QPointer>
 #include <QTimer>
 #include <exception>
 #include <memory>
@@ -80,7 +82,8 @@ public:
     QStringList linearIndicators;
     int loadersShown = 0;
     int loadersClosed = 0;
-    // Answers for the next popups, in order; an empty queue answers with nothing.
+    // Answers for the next popups, in order; an empty queue answers with nothing. An answer
+    // naming a keepOpen button presses it and waits until the popup's handle closes it.
     QList<PopupAnswer> popupAnswers;
     SnackBarClosedReason snackBarReason = SnackBarClosedReason::timeout;
 
@@ -90,6 +93,7 @@ public:
     QCoro::Task<SnackBarClosedReason> showSnackBarAndWait(SnackBarRequest request) override;
     QCoro::Task<PopupAnswer> showPopup(PopupRequest request) override;
     bool isPopupOpen() const override { return m_popupOpen; }
+    void setPopupOpen(bool open) override { m_popupOpen = open; }
     void showLoader() override { ++loadersShown; }
     void closeLoader() override
     {
@@ -99,6 +103,18 @@ public:
     bool isLoaderVisible() const override { return loadersShown > loadersClosed; }
     void showLinearIndicator(const QString& message) override { linearIndicators.append(message); }
     void closeLinearIndicator() override {}
+    // Countdowns shown, newest last; each counts as on screen until it asks to close.
+    QList<QPointer<SessionCountdown>> countdowns;
+    void showSessionCountdown(SessionCountdown& countdown) override;
+    int noInternetSheetsShown = 0;
+    int noInternetSheetsClosed = 0;
+    bool isNoInternetSheetShown() const { return noInternetSheetsShown > noInternetSheetsClosed; }
+    void showNoInternetSheet() override { ++noInternetSheetsShown; }
+    void closeNoInternetSheet() override
+    {
+        if (isNoInternetSheetShown())
+            ++noInternetSheetsClosed;
+    }
     void playSound(const QString& path) override { sounds.append(path); }
     void navigate(const RouteRequest& request) override
     {
@@ -140,6 +156,8 @@ public:
     bool started() const { return m_started; }
 
     static QString certPath(const QString& name);
+    // The sign-in settings pointing at the fake OAuth provider, with a free loopback port.
+    static QJsonObject oauthSettings(const QString& baseUrl);
 
 private:
     std::unique_ptr<fake::FakeBackend> m_backend;

@@ -77,6 +77,10 @@ class TestProfileScreen : public QObject {
         m_app->window().navigator().pushWidget("profile", m_view);
         QVERIFY(QTest::qWaitForWindowExposed(&m_app->window()));
         QTRY_VERIFY(field(Field::firstName)->isVisible());
+        // The loading overlay was a window of its own: the main window takes the keys again.
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+        m_app->window().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&m_app->window()));
     }
 
     void type(Field f, const QString& text)

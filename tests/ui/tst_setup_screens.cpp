@@ -6,6 +6,7 @@
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
 #include "data/models/JsonRead.h"
+#include "data/repository/LoginRepo.h"
 #include "utils/Connectivity.h"
 #include "utils/Routes.h"
 #include "utils/SessionHooks.h"
@@ -234,7 +235,7 @@ private slots:
         m_config->config = configuration(
             {}, modulesWith({card("grossing", "Grossing"), field("x", "textField"),
                              card("caseassembly", "Case Assembly"), card("receiving", "Receiving")}));
-        open(Routes::selectProcess);
+        open(Routes::selectModule);
         QTRY_VERIFY(cardFace("grossing"));
         QCOMPARE(selectProcess()->findChildren<QWidget*>(QRegularExpression("^moduleCardFace_")).size(), 3);
         QCOMPARE(selectProcess()->findChildren<QWidget*>("moduleCardEmpty").size(), 1);
@@ -253,20 +254,20 @@ private slots:
     {
         SharedPref::instance().setModuleName(ModuleName::embedding);
         m_config->config = standardConfiguration();
-        open(Routes::selectProcess);
+        open(Routes::selectModule);
         QTRY_VERIFY(cardFace("embedding"));
         QVERIFY(m_app->find<QWidget>("moduleCard_embedding")->findChild<QLabel*>("moduleCardTick"));
         QCOMPARE(selectProcess()->findChildren<QLabel*>("moduleCardTick").size(), 1);
 
         tap(cardFace("embedding")); // the current station's card does nothing
-        QCOMPARE(nav().currentRoute(), Routes::selectProcess);
+        QCOMPARE(nav().currentRoute(), Routes::selectModule);
 
         auto* back = m_app->find<QPushButton>("selectProcessBack");
         QVERIFY(back->isVisible());
         tap(back);
         QCOMPARE(nav().routeNames(), QStringList({Routes::embeddingHome}));
 
-        open(Routes::selectProcess);
+        open(Routes::selectModule);
         QTRY_VERIFY(cardFace("grossing"));
         tap(cardFace("grossing"));
         QCOMPARE(nav().routeNames(), QStringList({Routes::deviceSettings}));
@@ -278,7 +279,7 @@ private slots:
     {
         SharedPref::instance().setModuleName(ModuleName::none);
         m_config->config = standardConfiguration();
-        open(Routes::selectProcess);
+        open(Routes::selectModule);
         QTRY_VERIFY(cardFace("microtomy"));
         QVERIFY(selectProcess()->findChildren<QLabel*>("moduleCardTick").isEmpty());
         QVERIFY(!m_app->find<QPushButton>("selectProcessBack")->isVisible());
@@ -303,7 +304,7 @@ private slots:
             m_config->config = standardConfiguration();
             m_config->config->modulesJsonConfig = "{\"modules\": []}";
         }
-        open(Routes::selectProcess);
+        open(Routes::selectModule);
         QTRY_VERIFY(m_app->find<QLabel>("selectProcessFailed")->isVisible());
         QCOMPARE(m_app->find<QLabel>("selectProcessFailed")->text(), QString("Failed to load data"));
         QVERIFY(selectProcess()->findChildren<QWidget*>(QRegularExpression("^moduleCard")).isEmpty());
@@ -331,15 +332,17 @@ private slots:
     // and shows the sign-in screen alone.
     void powerButtonSignsOut()
     {
+        result(SessionManager::instance().setLoginType("login"));
+        m_config->config = standardConfiguration();
+        open(Routes::selectModule);
+        QTRY_VERIFY(cardFace("grossing"));
+        // Stands in for the browser sign-out the sign-in repository installs.
+        m_app->composition().get<LoginRepo>();
         int browserSignOuts = 0;
         SessionHooks::setBrowserSignOut([&]() -> QCoro::Task<> {
             ++browserSignOuts;
             co_return;
         });
-        result(SessionManager::instance().setLoginType("login"));
-        m_config->config = standardConfiguration();
-        open(Routes::selectProcess);
-        QTRY_VERIFY(cardFace("grossing"));
         tap(m_app->find<QPushButton>("selectProcessPower"));
         QCOMPARE(nav().routeNames(), QStringList({Routes::login}));
         QTRY_COMPARE(browserSignOuts, 1);
@@ -350,13 +353,13 @@ private slots:
     void backActionAsksToExit()
     {
         m_config->config = standardConfiguration();
-        open(Routes::selectProcess);
+        open(Routes::selectModule);
         QTRY_VERIFY(cardFace("grossing"));
         QTest::keyClick(m_app->find<QWidget>("selectProcessView"), Qt::Key_Back);
         QTRY_VERIFY(showsText(&m_app->window(), "Do you want to exit the app?"));
         tap(visibleButton(&m_app->window(), "No"));
         QTRY_VERIFY(!showsText(&m_app->window(), "Do you want to exit the app?"));
-        QCOMPARE(nav().currentRoute(), Routes::selectProcess);
+        QCOMPARE(nav().currentRoute(), Routes::selectModule);
     }
 
     // ---- device settings ----------------------------------------------------------------
@@ -570,7 +573,7 @@ private slots:
         QTRY_VERIFY(m_app->find<QPushButton>("deviceSettingsBack") &&
                     m_app->find<QPushButton>("deviceSettingsBack")->isVisible());
         tap(m_app->find<QPushButton>("deviceSettingsBack"));
-        QCOMPARE(nav().routeNames(), QStringList({Routes::selectProcess}));
+        QCOMPARE(nav().routeNames(), QStringList({Routes::selectModule}));
 
         // With a single station configured there is nowhere to go back to.
         m_config->config = configuration(fake::FakeBackend::fixture("setup/device_settings.json").toObject(),

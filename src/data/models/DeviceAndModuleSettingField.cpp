@@ -15,3 +15,9 @@ DeviceAndModuleSettingField DeviceAndModuleSettingField::fromMap(const QJsonObje
                                                                &DeviceAndModuleSettingField::fromMap);
     return f;
 }
+
+bool DeviceAndModuleSettingField::operator==(const DeviceAndModuleSettingField& other) const
+{
+    return key == other.key && heading == other.heading && formFieldType == other.formFieldType &&
+           previousState == other.previousState && children == other.children;
+}

@@ -17,5 +17,6 @@ struct DeviceAndModuleSettingField {
 
     static DeviceAndModuleSettingField fromMap(const QJsonObject& map);
 
-    bool operator==(const DeviceAndModuleSettingField&) const = default;
+    // Written out: a defaulted comparison cannot look into a list of its own type.
+    bool operator==(const DeviceAndModuleSettingField& other) const;
 };

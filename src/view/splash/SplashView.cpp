@@ -1,11 +1,14 @@
 #include "view/splash/SplashView.h"
 
 #include "data/SessionManager.h"
+#include "utils/Activity.h"
 #include "utils/Async.h"
 #include "utils/Routes.h"
+#include "utils/SessionWatch.h"
 #include "utils/Utils.h"
 #include "view/Theme.h"
 
+#include <QCoreApplication>
 #include <QCoroTimer>
 #include <QLabel>
 #include <QPointer>
@@ -64,6 +67,11 @@ SplashView::SplashView(QWidget* parent) : QWidget(parent)
     layout->addStretch(1);
     layout->addWidget(footer, 0, Qt::AlignHCenter);
     layout->addStretch(1);
+
+    // Both outlive the splash: every key press anywhere counts as activity for the whole run, and
+    // the session watch keeps ticking (it stops its own timer when it signs the user out).
+    Utils::installKeyActivityListener();
+    Utils::startSessionWatch(QCoreApplication::instance());
 }
 
 void SplashView::showEvent(QShowEvent* event)

@@ -221,7 +221,7 @@ void DeviceSettingsWidget::buildUIDeviceSettings()
     m_back->setStyleSheet(buttonStyle);
     m_back->hide();
     connect(m_back, &QPushButton::clicked, this, [] {
-        Utils::navigatorKey().navigate({Routes::selectProcess, RouteRequest::Mode::replace, {}});
+        Utils::navigatorKey().navigate({Routes::selectModule, RouteRequest::Mode::replace, {}});
     });
     buttons->addWidget(m_back);
     if (m_fromLogin)
@@ -683,7 +683,7 @@ QCoro::Task<> DeviceSettingsWidget::save()
         const std::optional<QString> home = Utils::homeRouteOf(m_module);
         // A workstation set up as no station has no home: it chooses one.
         Utils::navigatorKey().navigate(
-            {home.value_or(Routes::selectProcess), RouteRequest::Mode::replace, {}});
+            {home.value_or(Routes::selectModule), RouteRequest::Mode::replace, {}});
         co_return;
     }
     getControlScanData();

@@ -352,7 +352,7 @@ void SelectProcess::moduleCardOnTap(const QString& key)
     Utils::navigatorKey().navigate(
         {Routes::deviceSettings,
          RouteRequest::Mode::replace,
-         {{QStringLiteral("fromLogin"), true}, {QStringLiteral("module"), ModuleNames::name(*station)}}});
+         {{Routes::fromLoginArg, true}, {Routes::moduleArg, ModuleNames::name(*station)}}});
 }
 
 void SelectProcess::resizeEvent(QResizeEvent* event)
@@ -404,7 +404,7 @@ void SelectProcess::powerPressed()
     // The sign-out goes on by itself; the sign-in screen shows at once.
     detach(Utils::signOut(), QStringLiteral("Error signing out from select process: "));
     Utils::navigatorKey().navigate(
-        {Routes::login, RouteRequest::Mode::replaceAll, {{QStringLiteral("sessionExpired"), false}}});
+        {Routes::login, RouteRequest::Mode::replaceAll, {{Routes::sessionExpiredArg, false}}});
 }
 
 void SelectProcess::backAction()

@@ -5,6 +5,7 @@ namespace fake {
 void installCoreRoutes(FakeBackend& backend);
 void installClientRoutes(FakeBackend& backend);
 void installMasterDataRoutes(FakeBackend& backend);
+void installSignInRoutes(FakeBackend& backend);
 void installSetupRoutes(FakeBackend& backend);
 
 void installAllRoutes(FakeBackend& backend)
@@ -12,6 +13,7 @@ void installAllRoutes(FakeBackend& backend)
     installCoreRoutes(backend);
     installClientRoutes(backend);
     installMasterDataRoutes(backend);
+    installSignInRoutes(backend);
     installSetupRoutes(backend);
 }
 

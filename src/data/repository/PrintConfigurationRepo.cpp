@@ -1,0 +1,58 @@
+#include "data/repository/PrintConfigurationRepo.h"
+
+#include "data/AppConfig.h"
+#include "data/SessionManager.h"
+#include "data/services/ApiServices.h"
+#include "utils/Console.h"
+
+#include <QJsonDocument>
+#include <QStringList>
+
+QCoro::Task<QString> PrintConfigurationRepo::fetchQXAgents()
+{
+    try {
+        const std::optional<UserModel> user = co_await SessionManager::instance().getUserDetails();
+        QStringList guids;
+        if (user)
+            for (const UserLocationModel& location : user->locations)
+                guids.append(location.accountGuid);
+        OrderedJson body;
+        body.insert(QStringLiteral("accountGuid"), guids.join(QLatin1Char(',')));
+        const auto reply = co_await ApiServices::instance().postReq(kAgentsPath, body);
+        if (!reply || !reply->isSuccess() || !reply->content.isString())
+            co_return QString();
+        const QString agents = reply->content.toString();
+        co_return agents == QStringLiteral("[]") ? QString() : agents;
+    } catch (const std::exception& e) {
+        Console::line(QStringLiteral("Error getting print agents: "), QString::fromUtf8(e.what()));
+    }
+    co_return QString();
+}
+
+QCoro::Task<QString> PrintConfigurationRepo::getQXPrintConfigurations()
+{
+    try {
+        const QString directory =
+            AppConfig::current().printGateway.value(QStringLiteral("serviceDirectoryUrl")).toString();
+        const std::optional<UserModel> user = co_await SessionManager::instance().getUserDetails();
+        if (directory.isEmpty() || !user)
+            co_return QString();
+        OrderedJson body;
+        body.insert(QStringLiteral("orgId"), user->organizationId);
+        body.insert(QStringLiteral("deploymentKey"), user->deploymentKey);
+        const auto reply = co_await ApiServices::instance().postReqForQXServices(
+            directory + kDirectoryPath, PrintGatewayBody::json(body), QString::number(user->userId));
+        if (!reply || reply->body.isEmpty())
+            co_return QString();
+        const QJsonObject answer = QJsonDocument::fromJson(reply->body).object();
+        if (answer.value(QStringLiteral("status")).toString().toLower() != QStringLiteral("success"))
+            co_return QString();
+        const QJsonValue content = answer.value(QStringLiteral("content"));
+        if (!content.isString())
+            throw std::runtime_error("the print-service list is not a text");
+        co_return content.toString();
+    } catch (const std::exception& e) {
+        Console::line(QStringLiteral("Error getting print services: "), QString::fromUtf8(e.what()));
+    }
+    co_return QString();
+}

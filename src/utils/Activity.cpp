@@ -1,0 +1,136 @@
+#include "utils/Activity.h"
+
+#include "utils/Clock.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QObject>
+#include <QPointer>
+#include <optional>
+
+namespace {
+
+class SteadyClock final : public Clock {
+public:
+    SteadyClock() { m_timer.start(); }
+    qint64 nowMs() const override { return m_timer.elapsed(); }
+
+private:
+    QElapsedTimer m_timer;
+};
+
+Clock* g_clock = nullptr;
+std::optional<qint64> g_lastUpdated;
+std::optional<qint64> g_lastActivity;
+
+qint64 stamp(std::optional<qint64>& value)
+{
+    if (!value)
+        value = Utils::clock().nowMs();
+    return *value;
+}
+
+class ActivityFilter : public QObject {
+public:
+    ActivityFilter(QObject* parent, bool pointer) : QObject(parent), m_pointer(pointer) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (m_pointer ? isPointer(event->type()) : isKey(event->type()))
+            Utils::updateLastUpdatedTime(true);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static bool isPointer(QEvent::Type type)
+    {
+        switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::HoverMove:
+        case QEvent::Wheel:
+        case QEvent::TabletPress:
+        case QEvent::TabletMove:
+        case QEvent::TabletRelease:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+            return true;
+        default:
+            return false;
+        }
+    }
+    static bool isKey(QEvent::Type type) { return type == QEvent::KeyPress || type == QEvent::KeyRelease; }
+
+    bool m_pointer;
+};
+
+void installOnce(QPointer<QObject>& slot, bool pointer)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || slot)
+        return;
+    slot = new ActivityFilter(app, pointer); // owned by the application
+    app->installEventFilter(slot);
+}
+
+} // namespace
+
+namespace Utils {
+
+Clock& clock()
+{
+    static SteadyClock steady;
+    return g_clock ? *g_clock : steady;
+}
+
+void setClock(Clock* c)
+{
+    g_clock = c;
+}
+
+void updateLastUpdatedTime(bool onlyInactivity)
+{
+    const qint64 now = clock().nowMs();
+    g_lastActivity = now;
+    if (!onlyInactivity)
+        g_lastUpdated = now;
+}
+
+qint64 lastUpdatedTime()
+{
+    return stamp(g_lastUpdated);
+}
+
+qint64 lastUpdatedTimeForInactivity()
+{
+    return stamp(g_lastActivity);
+}
+
+qint64 msSinceLastUpdate()
+{
+    return clock().nowMs() - lastUpdatedTime();
+}
+
+qint64 msSinceLastActivity()
+{
+    return clock().nowMs() - lastUpdatedTimeForInactivity();
+}
+
+void installPointerActivityListener()
+{
+    static QPointer<QObject> filter;
+    installOnce(filter, true);
+}
+
+void installKeyActivityListener()
+{
+    static QPointer<QObject> filter;
+    installOnce(filter, false);
+}
+
+} // namespace Utils

@@ -1,0 +1,135 @@
+#include "utils/SessionHooks.h"
+
+#include "data/SessionManager.h"
+#include "data/SharedPref.h"
+#include "utils/Console.h"
+
+#include <QHash>
+
+namespace {
+
+struct Hooks {
+    QHash<int, SessionHooks::SaveFn> saves;
+    QHash<int, SessionHooks::LogOutFn> logOuts;
+    SessionHooks::SaveFn panel;
+    std::function<QCoro::Task<>()> browser;
+    std::function<bool()> recording;
+};
+
+std::function<ModuleName()> g_openStation;
+
+Hooks& hooks()
+{
+    static Hooks h;
+    return h;
+}
+
+} // namespace
+
+namespace SessionHooks {
+
+void setStationSave(ModuleName station, SaveFn save)
+{
+    hooks().saves.insert(int(station), std::move(save));
+}
+
+void setStationLogOut(ModuleName station, LogOutFn logOut)
+{
+    hooks().logOuts.insert(int(station), std::move(logOut));
+}
+
+void setPanelSave(SaveFn save)
+{
+    hooks().panel = std::move(save);
+}
+
+void setBrowserSignOut(std::function<QCoro::Task<>()> signOut)
+{
+    hooks().browser = std::move(signOut);
+}
+
+void setRecordingOverlayCheck(std::function<bool()> check)
+{
+    hooks().recording = std::move(check);
+}
+
+const SaveFn* stationSave(ModuleName station)
+{
+    auto it = hooks().saves.constFind(int(station));
+    return it != hooks().saves.constEnd() && *it ? &*it : nullptr;
+}
+
+const LogOutFn* stationLogOut(ModuleName station)
+{
+    auto it = hooks().logOuts.constFind(int(station));
+    return it != hooks().logOuts.constEnd() && *it ? &*it : nullptr;
+}
+
+const SaveFn* panelSave()
+{
+    return hooks().panel ? &hooks().panel : nullptr;
+}
+
+const std::function<QCoro::Task<>()>* browserSignOut()
+{
+    return hooks().browser ? &hooks().browser : nullptr;
+}
+
+bool recordingOverlayShown()
+{
+    return hooks().recording && hooks().recording();
+}
+
+void clear()
+{
+    hooks() = Hooks{};
+}
+
+} // namespace SessionHooks
+
+namespace Utils {
+
+ModuleName openStation()
+{
+    if (g_openStation)
+        return g_openStation();
+    try {
+        return moduleNameFromString(SharedPref::instance().getModuleName().value_or(QString()));
+    } catch (...) {
+        Console::line(QStringLiteral("Error reading the station: "),
+                      Console::describe(std::current_exception()));
+        return ModuleName::none;
+    }
+}
+
+void setOpenStationSource(std::function<ModuleName()> source)
+{
+    g_openStation = std::move(source);
+}
+
+QCoro::Task<> signOut()
+{
+    // The workstation forgets the user first, so a browser that never answers cannot leave a
+    // session stored; then the browser session ends.
+    SessionManager& session = SessionManager::instance();
+    std::optional<QString> loginType;
+    try {
+        loginType = co_await session.getLoginType();
+    } catch (...) {
+        Console::line(QStringLiteral("Error reading the login type at sign-out: "),
+                      Console::describe(std::current_exception()));
+    }
+    co_await session.deleteLocalCacheKey();
+    if (loginType != QStringLiteral("login"))
+        co_return;
+    if (const auto* browser = SessionHooks::browserSignOut()) {
+        try {
+            co_await (*browser)();
+        } catch (...) {
+            Console::line(QStringLiteral("Error in desktop logout: "),
+                          Console::describe(std::current_exception()));
+        }
+    }
+}
+
+} // namespace Utils

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "data/models/ModuleName.h"
+
+#include <QCoroTask>
+#include <functional>
+
+// How the watches reach the stations without knowing them: each station registers how it saves
+// its edited work and how it signs out, keyed by its ModuleName. A station with no hook has
+// nothing to save; a station with no sign-out hook signs out through Utils::signOut().
+namespace SessionHooks {
+
+enum class SaveReason {
+    signOut,   // the session ends (time-out or "No, Sign me out"): a plain save
+    reconnect, // the network came back: an auto-save
+};
+
+// Saves the station's edited work when there is any; completes once the save has finished.
+using SaveFn = std::function<QCoro::Task<>(SaveReason reason)>;
+// Signs the user out for the station; completes once signed out. It does not navigate: the
+// caller shows the sign-in screen (or ends the process) afterwards.
+using LogOutFn = std::function<QCoro::Task<>(bool expired)>;
+
+void setStationSave(ModuleName station, SaveFn save);
+void setStationLogOut(ModuleName station, LogOutFn logOut);
+// Runs before the station's own save when a session ends (the QA and flags panel).
+void setPanelSave(SaveFn save);
+// The browser sign-out, run by Utils::signOut() for users who signed in by login id.
+void setBrowserSignOut(std::function<QCoro::Task<>()> signOut);
+// True while the grossing recording overlay is on screen; the session watch then waits.
+void setRecordingOverlayCheck(std::function<bool()> check);
+
+const SaveFn* stationSave(ModuleName station);
+const LogOutFn* stationLogOut(ModuleName station);
+const SaveFn* panelSave();
+const std::function<QCoro::Task<>()>* browserSignOut();
+bool recordingOverlayShown();
+
+// Forgets every hook (tests).
+void clear();
+
+} // namespace SessionHooks
+
+namespace Utils {
+// The station that is open: the one stored in the preferences, none when nothing (or an
+// unknown name) is stored. Tests install their own source.
+ModuleName openStation();
+void setOpenStationSource(std::function<ModuleName()> source); // empty restores the preferences
+
+// The common sign-out: the browser sign-out when the user signed in by login id, then every
+// session-store entry is deleted. Preferences stay.
+QCoro::Task<> signOut();
+} // namespace Utils

@@ -1,0 +1,250 @@
+#include "utils/SessionWatch.h"
+
+#include "data/SessionManager.h"
+#include "utils/Activity.h"
+#include "utils/Async.h"
+#include "utils/BoundedWait.h"
+#include "utils/Console.h"
+#include "utils/Routes.h"
+#include "utils/SessionHooks.h"
+#include "utils/Utils.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+namespace {
+const QString kTickError = QStringLiteral("Error in session watch: ");
+const QString kSaveError = QStringLiteral("Error saving data before sign-out: ");
+const QString kSignOutError = QStringLiteral("Error signing out: ");
+} // namespace
+
+SessionWatch& SessionWatch::instance()
+{
+    static QPointer<SessionWatch> watch;
+    if (!watch)
+        watch = new SessionWatch(QCoreApplication::instance());
+    return *watch;
+}
+
+SessionWatch::SessionWatch(QObject* parent) : QObject(parent)
+{
+}
+
+void SessionWatch::setTimeOutSource(TimeOutSource source)
+{
+    m_timeOutSource = std::move(source);
+}
+
+void SessionWatch::setExitFunction(std::function<void(int)> exit)
+{
+    m_exit = std::move(exit);
+}
+
+void SessionWatch::reset()
+{
+    stopCountdownTimer();
+    if (m_countdown) {
+        m_countdown->requestClose();
+        m_countdown->deleteLater();
+    }
+    m_countdown = nullptr;
+    m_watchTimer = nullptr;
+    m_staySignedIn = false;
+    m_endingSession = false;
+    m_countdownIntervalMs = 1000;
+    m_sessionEndLimitMs = kSessionEndLimitMs;
+}
+
+QCoro::Task<std::optional<qint64>> SessionWatch::sessionTimeOut()
+{
+    if (m_timeOutSource)
+        co_return co_await m_timeOutSource();
+    const std::optional<UserModel> user = co_await SessionManager::instance().getUserDetails();
+    if (!user)
+        co_return std::nullopt;
+    co_return user->sessionTimeOut;
+}
+
+QCoro::Task<> SessionWatch::manageUserSession(QPointer<QTimer> watchTimer)
+{
+    // Grossing dictation is not idleness, however long it lasts.
+    if (SessionHooks::recordingOverlayShown() || m_endingSession)
+        co_return;
+    if (!co_await sessionTimeOut())
+        co_return;
+    if (isCountdownShown())
+        co_return;
+    // Idle time on the monotonic clock, in whole minutes.
+    const qint64 idleMinutes = Utils::msSinceLastActivity() / 60'000;
+    const std::optional<qint64> timeOut = co_await sessionTimeOut();
+    if (!timeOut)
+        co_return;
+    const qint64 limit = std::max(*timeOut, kMinimumTimeOutMinutes);
+    if (idleMinutes < limit)
+        co_return;
+    // Another tick may have opened it while this one read the user.
+    if (isCountdownShown() || m_endingSession)
+        co_return;
+    openCountdown(watchTimer);
+}
+
+void SessionWatch::openCountdown(QPointer<QTimer> watchTimer)
+{
+    m_staySignedIn = false;
+    if (m_countdown)
+        m_countdown->deleteLater();
+    auto* countdown = new SessionCountdown(this);
+    countdown->setCounter(SessionCountdown::kStartSeconds);
+    auto* timer = new QTimer(countdown);
+    timer->setInterval(m_countdownIntervalMs);
+    connect(timer, &QTimer::timeout, this, &SessionWatch::countdownTick);
+    // Choices count only while this opening is the current one and still on screen.
+    connect(countdown, &SessionCountdown::stayPressed, this, [this, countdown] {
+        if (countdown == m_countdown && countdown->isShown())
+            staySignedIn();
+    });
+    connect(countdown, &SessionCountdown::signOutPressed, this, [this, countdown] {
+        if (countdown == m_countdown && countdown->isShown())
+            detach(sessionExpiredLogOut(false), kSignOutError);
+    });
+    m_countdown = countdown;
+    m_countdownTimer = timer;
+    m_watchTimer = watchTimer; // keeps ticking; its ticks stop at the shown countdown
+    Utils::navigatorKey().showSessionCountdown(*countdown);
+    timer->start();
+}
+
+void SessionWatch::countdownTick()
+{
+    if (!isCountdownShown()) {
+        stopCountdownTimer();
+        return;
+    }
+    if (m_countdown->counter() > 0) {
+        m_countdown->setCounter(m_countdown->counter() - 1);
+        return;
+    }
+    if (m_staySignedIn) {
+        stopCountdownTimer();
+        return;
+    }
+    detach(sessionExpiredLogOut(true), kSignOutError);
+}
+
+void SessionWatch::staySignedIn()
+{
+    m_staySignedIn = true;
+    stopCountdownTimer();
+    Utils::updateLastUpdatedTime(true);
+    if (m_countdown)
+        m_countdown->requestClose();
+}
+
+void SessionWatch::stopCountdownTimer()
+{
+    if (m_countdownTimer)
+        m_countdownTimer->stop();
+}
+
+QCoro::Task<> SessionWatch::sessionExpiredLogOut(bool expired)
+{
+    if (m_staySignedIn) {
+        m_staySignedIn = false;
+        stopCountdownTimer();
+        co_return;
+    }
+    if (m_endingSession)
+        co_return; // a second "No" while the first still signs out
+    stopCountdownTimer();
+    if (m_watchTimer)
+        m_watchTimer->stop();
+    co_await sessionTimeoutSaveFun(expired, Utils::openStation());
+}
+
+QCoro::Task<> SessionWatch::runLogOut(ModuleName station, bool expired)
+{
+    if (const auto* logOut = SessionHooks::stationLogOut(station))
+        co_await (*logOut)(expired);
+    else
+        co_await Utils::signOut();
+}
+
+QCoro::Task<> SessionWatch::sessionTimeoutSaveFun(bool expired, ModuleName station)
+{
+    if (m_staySignedIn) {
+        m_staySignedIn = false;
+        co_return;
+    }
+    m_endingSession = true;
+    if (m_countdown)
+        m_countdown->requestClose();
+    ScreenInterface& screen = Utils::navigatorKey();
+    screen.showLoader();
+    // The save goes out before the sign-out clears the session it is sent with.
+    if (const auto* panel = SessionHooks::panelSave())
+        co_await Utils::awaitWithin((*panel)(SessionHooks::SaveReason::signOut), m_sessionEndLimitMs,
+                                    kSaveError);
+    if (const auto* save = SessionHooks::stationSave(station))
+        co_await Utils::awaitWithin((*save)(SessionHooks::SaveReason::signOut), m_sessionEndLimitMs,
+                                    kSaveError);
+    // Every station signs out, the station selection (none) included: an unattended
+    // workstation never stays signed in.
+    co_await Utils::awaitWithin(runLogOut(station, expired), m_sessionEndLimitMs, kSignOutError);
+    Utils::navigatorKey().closeLoader();
+    Utils::updateLastUpdatedTime(true);
+    Utils::navigatorKey().navigate(
+        {Routes::login, RouteRequest::Mode::replaceAll, {{Routes::sessionExpiredArg, expired}}});
+    if (m_countdown)
+        m_countdown->deleteLater();
+    m_countdown = nullptr;
+    m_endingSession = false;
+}
+
+QCoro::Task<bool> SessionWatch::buildExitPopup(QPointer<QTimer> sessionTimer)
+{
+    PopupRequest popup;
+    popup.message = QStringLiteral("Do you want to exit the app?");
+    popup.popupType = CommonPopupType::info;
+    popup.actions = {
+        PopupButton{QStringLiteral("Yes"), QStringLiteral("yes"), QStringLiteral("#005A9E"), true},
+        PopupButton{QStringLiteral("No"), QStringLiteral("no"), QStringLiteral("#9E9E9E")}};
+    const PopupAnswer answer = co_await Utils::navigatorKey().showPopup(popup);
+    if (!answer.is(QStringLiteral("yes")))
+        co_return false;
+    if (sessionTimer)
+        sessionTimer->stop();
+    m_endingSession = true;
+    Utils::navigatorKey().showLoader();
+    // The process ends only once the sign-out has finished (or its limit has passed).
+    co_await Utils::awaitWithin(runLogOut(Utils::openStation(), false), m_sessionEndLimitMs, kSignOutError);
+    Utils::navigatorKey().closeLoader();
+    if (m_exit)
+        m_exit(0);
+    else
+        QCoreApplication::exit(0);
+    m_endingSession = false;
+    co_return true;
+}
+
+namespace Utils {
+
+void manageUserSession(QTimer* watchTimer)
+{
+    detach(SessionWatch::instance().manageUserSession(watchTimer), kTickError);
+}
+
+QTimer* startSessionWatch(QObject* owner)
+{
+    auto* timer = new QTimer(owner);
+    timer->setInterval(1000);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer] { manageUserSession(timer); });
+    timer->start();
+    return timer;
+}
+
+QCoro::Task<bool> buildExitPopup(QTimer* sessionTimer)
+{
+    return SessionWatch::instance().buildExitPopup(sessionTimer);
+}
+
+} // namespace Utils

@@ -1,0 +1,46 @@
+#include "utils/StandardDialogs.h"
+
+#include "utils/Async.h"
+#include "utils/Utils.h"
+
+namespace {
+const QString kBlue = QStringLiteral("#005A9E");
+}
+
+namespace Utils {
+
+void showPreviousStateValidation(std::function<void(std::shared_ptr<PopupHandle> question)> overrideAction)
+{
+    auto handle = std::make_shared<PopupHandle>();
+    handle->onPress = [weak = std::weak_ptr<PopupHandle>(handle), overrideAction](const QString&) {
+        if (auto question = weak.lock(); question && overrideAction)
+            overrideAction(question);
+    };
+    PopupRequest popup;
+    popup.message =
+        QStringLiteral("Previous state is not validated for this material. Do you wish to override "
+                       "this rule and continue scanning this material at this state?");
+    popup.popupType = CommonPopupType::confirm;
+    popup.actions = {
+        PopupButton{QStringLiteral("Yes (Override)"), QStringLiteral("override"), kBlue, false, true},
+        PopupButton{QStringLiteral("No"), QStringLiteral("no"), kBlue, true}};
+    popup.autoClose = true;
+    popup.handle = handle;
+    detach([](PopupRequest popup) -> QCoro::Task<> { co_await navigatorKey().showPopup(std::move(popup)); }(
+                                      popup),
+           QStringLiteral("Error showing the previous-state question: "));
+}
+
+void printNotConfigPopup()
+{
+    PopupRequest popup;
+    popup.message = QStringLiteral("Go to Home -> Settings -> Device Settings to configure the printer.");
+    popup.title = QStringLiteral("Printer Not Configured!");
+    popup.popupType = CommonPopupType::error;
+    popup.actions = {PopupButton{QStringLiteral("Close"), QStringLiteral("close"), kBlue}};
+    detach([](PopupRequest popup) -> QCoro::Task<> { co_await navigatorKey().showPopup(std::move(popup)); }(
+                                      popup),
+           QStringLiteral("Error showing the printer notice: "));
+}
+
+} // namespace Utils

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "utils/ScreenInterface.h"
+
+#include <functional>
+#include <memory>
+
+// The small popups several stations share, shown through the screen interface.
+namespace Utils {
+
+// "Previous state is not validated for this material…": "Yes (Override)" runs the action and
+// leaves the question open; the action closes it through the handle once it is done (typically
+// after the override reason). "No" counts 3, 2, 1 and then closes it by itself.
+void showPreviousStateValidation(std::function<void(std::shared_ptr<PopupHandle> question)> overrideAction);
+
+// "Printer Not Configured!" with one "Close" button.
+void printNotConfigPopup();
+
+} // namespace Utils

@@ -1,0 +1,74 @@
+#include "utils/widgets/BarcodeKeyboardListener.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+BarcodeKeyboardListener::BarcodeKeyboardListener(QWidget* owner, Callback onBarcodeScanned)
+    : QObject(owner), m_callback(std::move(onBarcodeScanned))
+{
+    qApp->installEventFilter(this);
+}
+
+BarcodeKeyboardListener::~BarcodeKeyboardListener()
+{
+    m_buffer.resetScannedCharCodes();
+    if (qApp)
+        qApp->removeEventFilter(this);
+}
+
+QString BarcodeKeyboardListener::keyLabel(const QKeyEvent& event)
+{
+    const int key = event.key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        return BarcodeBuffer::kEndKey;
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+        return {};
+    default:
+        break;
+    }
+    const QString text = event.text();
+    if (!text.isEmpty() && text.at(0).isPrint())
+        return text;
+    // Some platforms send releases without text: a printing key still has its label.
+    if (key >= 0x20 && key <= 0x7e)
+        return QString(QChar(key));
+    return {};
+}
+
+bool BarcodeKeyboardListener::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyRelease || !watched->isWidgetType())
+        return false;
+    // The same event offered again to a parent of the widget that saw it is not a new key.
+    const bool propagated =
+        event == m_lastEvent && m_lastReceiver && watched != m_lastReceiver &&
+        static_cast<QWidget*>(watched)->isAncestorOf(static_cast<QWidget*>(m_lastReceiver.data()));
+    m_lastEvent = event;
+    m_lastReceiver = watched;
+    if (!propagated)
+        keyBoardCallback(*static_cast<QKeyEvent*>(event));
+    return false;
+}
+
+void BarcodeKeyboardListener::keyBoardCallback(const QKeyEvent& event)
+{
+    // Key-up only: a held key (auto-repeat) gives one character.
+    if (event.isAutoRepeat())
+        return;
+    const QString label = keyLabel(event);
+    if (label.isEmpty())
+        return;
+    if (const auto code = m_buffer.onKeyEvent(label)) {
+        if (m_callback)
+            m_callback(*code);
+        emit barcodeScanned(*code);
+    }
+}

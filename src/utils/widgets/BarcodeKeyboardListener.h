@@ -1,0 +1,41 @@
+#pragma once
+
+#include "utils/BarcodeBuffer.h"
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+
+class QKeyEvent;
+class QWidget;
+
+// The stations' scanner reader: hears every key released anywhere in the application, whatever
+// holds the focus, for as long as its owner lives, and reports each finished code. Several
+// listeners may run at once (a home and a scan popup over it); each keeps its own buffer.
+class BarcodeKeyboardListener : public QObject {
+    Q_OBJECT
+public:
+    using Callback = std::function<void(const QString& code)>;
+
+    BarcodeKeyboardListener(QWidget* owner, Callback onBarcodeScanned);
+    ~BarcodeKeyboardListener() override;
+
+    // The text a released key adds to a code: "\n" for Enter, the typed character for a printing
+    // key, nothing (empty) for Shift and other keys that print nothing.
+    static QString keyLabel(const QKeyEvent& event);
+
+signals:
+    void barcodeScanned(const QString& code);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void keyBoardCallback(const QKeyEvent& event);
+
+    Callback m_callback;
+    BarcodeBuffer m_buffer;
+    // A key event travels up the widget tree while nobody takes it; count it once.
+    const QEvent* m_lastEvent = nullptr;
+    QPointer<QObject> m_lastReceiver;
+};

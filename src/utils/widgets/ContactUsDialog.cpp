@@ -1,0 +1,155 @@
+#include "utils/widgets/ContactUsDialog.h"
+
+#include "data/AppConfig.h"
+#include "utils/Utils.h"
+#include "utils/widgets/PixelFont.h"
+
+#include <QCameraDevice>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMediaDevices>
+#include <QPushButton>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+QToolButton* iconButton(const QString& glyph, const QString& name, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setText(glyph);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setAutoRaise(true);
+    return button;
+}
+
+// The link of the error panel: a label that opens the contact dialog when clicked.
+class ContactSupportLink : public QLabel {
+public:
+    explicit ContactSupportLink(QWidget* parent) : QLabel(parent)
+    {
+        setObjectName(QStringLiteral("errorWidget"));
+        setTextFormat(Qt::RichText);
+        setText(QStringLiteral(
+            "<b>Oops! Something went wrong. Please try again later or </b>"
+            "<a href=\"contact\" style=\"color:#005A9E; font-weight:bold;\">contact support.</a>"));
+        setAlignment(Qt::AlignCenter);
+        setWordWrap(true);
+        setContentsMargins(8, 8, 8, 8);
+        setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+        connect(this, &QLabel::linkActivated, this,
+                [this] { Utils::buildContactUsDialog(this)->showRoute(); });
+    }
+};
+
+} // namespace
+
+ContactUsDialog::ContactUsDialog(QWidget* window, QColor barrier, bool barrierDismissible)
+    : OverlayDialog(window, barrier, barrierDismissible)
+{
+    setObjectName(QStringLiteral("contactUsDialog"));
+    const AppConfig& config = AppConfig::current();
+    QWidget* host = OverlayDialog::hostWindow(window);
+    QWidget* frame = panel();
+    frame->setObjectName(QStringLiteral("contactUsPanel"));
+    frame->setAttribute(Qt::WA_StyledBackground);
+    frame->setStyleSheet(
+        QStringLiteral("#contactUsPanel { background: white; border: 1px solid #8FBCE1;"
+                       " border-radius: 10px; }"
+                       "#contactUsHeader { background: #005A9E; border-top-left-radius: 10px;"
+                       " border-top-right-radius: 10px; }"
+                       "#contactUsHeader QLabel, #contactUsHeader QToolButton { color: white; }"));
+    frame->setFixedWidth(std::max(280, (host ? host->width() : 1280) / 4));
+
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(1, 1, 1, 12);
+    layout->setSpacing(8);
+
+    auto* header = new QWidget(frame);
+    header->setObjectName(QStringLiteral("contactUsHeader"));
+    header->setAttribute(Qt::WA_StyledBackground);
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(16, 10, 8, 10);
+    auto* title = new QLabel(QStringLiteral("Contact Us"), header);
+    title->setFont(Utils::pixelFont(18, QFont::DemiBold));
+    headerRow->addWidget(title, 1);
+    QToolButton* close = iconButton(QStringLiteral("\u2715"), QStringLiteral("contactUsClose"), header);
+    headerRow->addWidget(close);
+    layout->addWidget(header);
+    connect(close, &QToolButton::clicked, this, [this] { closeRoute(); });
+
+    auto addRow = [&](const QString& icon, const QString& value, const QString& name) {
+        auto* row = new QHBoxLayout;
+        row->setContentsMargins(16, 0, 8, 0);
+        auto* glyph = new QLabel(icon, frame);
+        auto* text = new QPushButton(value, frame);
+        text->setObjectName(name);
+        text->setFlat(true);
+        text->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; }"));
+        QToolButton* copy = iconButton(QStringLiteral("\u2398"), name + QStringLiteral("Copy"), frame);
+        copy->setToolTip(QStringLiteral("Copy"));
+        row->addWidget(glyph);
+        row->addWidget(text, 1);
+        row->addWidget(copy);
+        layout->addLayout(row);
+        connect(copy, &QToolButton::clicked, this, [this, value] {
+            Utils::copyToClipboard(value);
+            closeRoute();
+        });
+        return text;
+    };
+    addRow(QStringLiteral("\u260E"), config.supportPhone, QStringLiteral("contactUsPhone"));
+    auto* divider = new QFrame(frame);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
+    layout->addWidget(divider);
+    QPushButton* mail =
+        addRow(QStringLiteral("\u2709"), config.supportEmail, QStringLiteral("contactUsEmail"));
+    connect(mail, &QPushButton::clicked, this, [] { Utils::launchEmail(); });
+}
+
+void ContactUsDialog::dismissRequested()
+{
+    closeRoute();
+}
+
+namespace Utils {
+
+ContactUsDialog* buildContactUsDialog(QWidget* window, QColor barrier, bool barrierDismissible)
+{
+    return new ContactUsDialog(window, barrier, barrierDismissible);
+}
+
+QWidget* buildErrorWidget(QWidget* parent)
+{
+    return new ContactSupportLink(parent);
+}
+
+void launchEmail()
+{
+    // Neither a bad address nor a missing mail program is reported.
+    QUrl url;
+    url.setScheme(QStringLiteral("mailto"));
+    url.setPath(AppConfig::current().supportEmail);
+    if (url.isValid())
+        QDesktopServices::openUrl(url);
+}
+
+void copyToClipboard(const QString& text)
+{
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        clipboard->setText(text);
+    showSnackBar(QStringLiteral("Copied to Clipboard"));
+}
+
+int getCamerasLength()
+{
+    return int(QMediaDevices::videoInputs().size());
+}
+
+} // namespace Utils

@@ -1,0 +1,41 @@
+#include "utils/widgets/LoadingOverlay.h"
+
+#include "utils/widgets/LoadingIndicator.h"
+#include "utils/widgets/PixelFont.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+LoadingOverlay::LoadingOverlay(QWidget* window) : OverlayDialog(window, Qt::transparent, false)
+{
+    setObjectName(QStringLiteral("loadingOverlay"));
+    auto* layout = new QVBoxLayout(panel());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new LoadingIndicator(panel()));
+}
+
+LinearIndicatorDialog::LinearIndicatorDialog(QWidget* window, const QString& message)
+    : OverlayDialog(window, QColor(158, 158, 158, 77), false)
+{
+    setObjectName(QStringLiteral("linearIndicator"));
+    QWidget* frame = panel();
+    frame->setObjectName(QStringLiteral("linearIndicatorPanel"));
+    frame->setAttribute(Qt::WA_StyledBackground);
+    frame->setStyleSheet(QStringLiteral("#linearIndicatorPanel { background: white; border-radius: 12px; }"));
+    frame->setMinimumWidth(320);
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(24, 24, 24, 24);
+    auto* title = new QLabel(message, frame);
+    title->setObjectName(QStringLiteral("linearIndicatorMessage"));
+    title->setFont(Utils::pixelFont(16));
+    layout->addWidget(title);
+    layout->addSpacing(16);
+    auto* bar = new QProgressBar(frame);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedHeight(4);
+    bar->setStyleSheet(QStringLiteral("QProgressBar { border: none; background: #BFD5E7; }"
+                                      "QProgressBar::chunk { background: #2196F3; }"));
+    layout->addWidget(bar);
+}

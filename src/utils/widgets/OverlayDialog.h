@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QColor>
+#include <QDialog>
+#include <QPointer>
+
+// A modal route drawn over the whole application window: a veil in the barrier colour with a
+// panel on it. The veil swallows clicks beside the panel (or closes the route when it is
+// dismissible); the route follows the window when it moves.
+class OverlayDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit OverlayDialog(QWidget* window, QColor barrier, bool barrierDismissible);
+    ~OverlayDialog() override;
+
+    // The panel that holds the route's content, centred unless told otherwise.
+    QWidget* panel() const { return m_panel; }
+    void setPanelAlignment(Qt::Alignment alignment, QMargins margins = {});
+
+    // Shows the route modally; it deletes itself once closed.
+    void showRoute();
+    // Closes with a result whatever the dismiss rules say.
+    void closeRoute(int result = QDialog::Rejected);
+
+    // True while no other modal route lies above this one.
+    bool isTopRoute() const;
+
+    // The application window the routes cover (the navigator's window).
+    static QWidget* hostWindow(QWidget* anyWidget);
+
+    void reject() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+    // Called by Esc and window-close requests; the default refuses them.
+    virtual void dismissRequested();
+
+private:
+    void followWindow();
+
+    QPointer<QWidget> m_window;
+    QWidget* m_panel;
+    QColor m_barrier;
+    bool m_barrierDismissible;
+    bool m_closing = false;
+};

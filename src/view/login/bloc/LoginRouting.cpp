@@ -1,0 +1,65 @@
+#include "view/login/bloc/LoginRouting.h"
+
+#include "utils/Routes.h"
+
+namespace {
+
+LoginRouteDecision home(ModuleName station)
+{
+    if (station == ModuleName::none)
+        return {LoginRouteDecision::Screen::stationSelection, ModuleName::none, false};
+    return {LoginRouteDecision::Screen::stationHome, station, false};
+}
+
+LoginRouteDecision deviceSettings(ModuleName station)
+{
+    return {LoginRouteDecision::Screen::deviceSettings, station, false};
+}
+
+} // namespace
+
+LoginRouteDecision decideLoginRoute(const LoginRouteInput& in)
+{
+    ModuleName saved = moduleNameFromString(in.savedStationName);
+    const bool mentioned = in.modulesJsonConfig.contains(in.savedStationName);
+
+    if (in.stations && in.stations->size() == 1) {
+        if (!mentioned)
+            saved = ModuleName::none;
+        if (saved != ModuleName::none)
+            return home(saved);
+        // Every station, receiving too, gets its settings form when it is the only one.
+        return deviceSettings(moduleNameFromString(in.stations->first().toLower()));
+    }
+
+    if (!in.savedStationName.isEmpty() && mentioned) {
+        if (saved == ModuleName::none)
+            return {LoginRouteDecision::Screen::stationSelection, ModuleName::none, false};
+        if (in.workStationId && !in.workStationId->isEmpty())
+            return home(saved);
+        return deviceSettings(saved);
+    }
+
+    return {LoginRouteDecision::Screen::stationSelection, ModuleName::none, true};
+}
+
+QString stationHomeRoute(ModuleName station)
+{
+    switch (station) {
+    case ModuleName::grossing:
+        return Routes::home;
+    case ModuleName::embedding:
+        return Routes::embeddingHome;
+    case ModuleName::verification:
+        return Routes::verificationHome;
+    case ModuleName::microtomy:
+        return Routes::microtomyHome;
+    case ModuleName::caseassembly:
+        return Routes::caseAssemblyHome;
+    case ModuleName::receiving:
+        return Routes::receivingHome;
+    case ModuleName::none:
+        break;
+    }
+    return Routes::selectModule;
+}

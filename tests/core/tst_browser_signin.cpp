@@ -1,0 +1,380 @@
+// Sign-in and sign-out through the system browser against the fake OAuth provider.
+#include "BrowserPlayer.h"
+#include "TestSupport.h"
+#include "data/AppConfig.h"
+#include "data/services/oauth_login/DesktopOAuthManager.h"
+
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QNetworkInterface>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+
+using test::BrowserPlayer;
+
+namespace {
+
+QStringList g_console;
+
+void captureConsole(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    g_console.append(message);
+}
+
+QString s256(const QString& verifier)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256)
+                                   .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+QUrlQuery formOf(const fake::Request& request)
+{
+    return QUrlQuery(QString::fromUtf8(request.body));
+}
+
+QStringList keysOf(const QUrlQuery& query)
+{
+    QStringList keys;
+    for (const auto& [key, value] : query.queryItems())
+        keys.append(key);
+    return keys;
+}
+
+// A raw HTTP exchange with the loopback listener; gives the status line's code (0: no answer).
+int rawExchange(quint16 port, const QByteArray& bytes)
+{
+    QTcpSocket socket;
+    QByteArray answer;
+    QEventLoop loop;
+    QObject::connect(&socket, &QTcpSocket::connected, [&] { socket.write(bytes); });
+    QObject::connect(&socket, &QTcpSocket::readyRead, [&] { answer += socket.readAll(); });
+    QObject::connect(&socket, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
+    QObject::connect(&socket, &QTcpSocket::errorOccurred, &loop, &QEventLoop::quit);
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    loop.exec();
+    const QList<QByteArray> parts = answer.split(' ');
+    return parts.size() > 1 ? parts[1].toInt() : 0;
+}
+
+bool portAcceptsConnections(quint16 port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    return socket.waitForConnected(2000);
+}
+
+} // namespace
+
+class TestBrowserSignIn : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::FakeBackendFixture> m_fake;
+    const QString kUser = QStringLiteral("one.station@lab1.example");
+
+    OAuthSettings settings() const { return OAuthSettings::current(); }
+    quint16 port() const { return quint16(settings().redirectUri.port()); }
+    fake::FakeBackend& backend() { return m_fake->backend(); }
+
+private slots:
+    void init()
+    {
+        m_fake = std::make_unique<test::FakeBackendFixture>();
+        QVERIFY(m_fake->started());
+        g_console.clear();
+    }
+    void cleanup() { m_fake.reset(); }
+
+    void signsInWithStateAndPkce()
+    {
+        test::ScopedBrowser browser(BrowserPlayer::Mode::record);
+        DesktopOAuthManager manager;
+        auto run = test::start(manager.login(QStringLiteral("One.Station@lab1.example")));
+        QTRY_COMPARE(browser->opened.size(), 1);
+
+        const QUrl authorize = browser->opened.first();
+        const QUrlQuery query(authorize);
+        QCOMPARE(authorize.path(), QString("/oauth2/authorize"));
+        QCOMPARE(keysOf(query),
+                 QStringList({"client_id", "response_type", "scope", "login_hint", "redirect_uri", "state",
+                              "code_challenge", "code_challenge_method"}));
+        QCOMPARE(query.queryItemValue("response_type"), QString("code"));
+        QCOMPARE(query.queryItemValue("scope"), QString("offline_access"));
+        QCOMPARE(query.queryItemValue("code_challenge_method"), QString("S256"));
+        QCOMPARE(query.queryItemValue("redirect_uri", QUrl::FullyDecoded), settings().redirectUri.toString());
+        QVERIFY(authorize.toEncoded().contains("login_hint=One.Station%40lab1.example"));
+        QVERIFY(query.queryItemValue("state").size() >= 43);
+
+        QVERIFY(manager.listener());
+        for (const QHostAddress& address : manager.listener()->addresses())
+            QVERIFY2(address.isLoopback(), qPrintable(address.toString()));
+
+        const test::BrowserPage landing = test::result(browser->follow(authorize));
+        QCOMPARE(landing.status, 200);
+        QVERIFY(landing.body.contains("Authenticated Successfully."));
+        QVERIFY(landing.body.contains("You may close this tab."));
+
+        QTRY_VERIFY(run->finished);
+        const BrowserSignInResult result = *run->value;
+        QCOMPARE(result.failure, BrowserSignInFailure::none);
+        QVERIFY(result.userRecord);
+        QCOMPARE(result.email, kUser); // from the access token, not the typed id
+        const QJsonObject user = result.userRecord->value("user").toObject();
+        QCOMPARE(user.value("email").toString(), kUser);
+        QCOMPARE(user.value("registrations").toArray().size(), 1);
+
+        // The code exchange: PKCE verifier, client authenticated in the header and in the body.
+        const QList<fake::Request> tokens = backend().requestsTo("/oauth2/token");
+        QCOMPARE(tokens.size(), 2);
+        const QUrlQuery exchange = formOf(tokens[0]);
+        QCOMPARE(keysOf(exchange), QStringList({"client_id", "client_secret", "code", "grant_type",
+                                                "redirect_uri", "code_verifier"}));
+        QCOMPARE(s256(exchange.queryItemValue("code_verifier")), query.queryItemValue("code_challenge"));
+        QCOMPARE(exchange.queryItemValue("redirect_uri", QUrl::FullyDecoded),
+                 settings().redirectUri.toString());
+        const QByteArray basic =
+            "Basic " + (settings().clientId + ':' + settings().clientSecret).toUtf8().toBase64();
+        QCOMPARE(tokens[0].header("authorization"), basic);
+        QVERIFY(tokens[0].header("content-type").startsWith("application/x-www-form-urlencoded"));
+
+        // The client-credentials token carries no authorization header.
+        QCOMPARE(tokens[1].query.queryItemValue("grant_type"), QString("client_credentials"));
+        QCOMPARE(tokens[1].query.queryItemValue("scope", QUrl::FullyDecoded),
+                 "target-entity:" + settings().entityId);
+        QVERIFY(!tokens[1].hasHeader("authorization"));
+        QCOMPARE(keysOf(formOf(tokens[1])), QStringList({"client_id", "client_secret"}));
+
+        // The e-mail in the account-service path is percent-encoded.
+        const auto info = backend().lastRequestTo("/api/v1/user/info/one.station%40lab1.example");
+        QVERIFY(info);
+        QCOMPARE(info->header("x-mx-request-id"), QByteArray("1234"));
+        QVERIFY(info->header("authorization").startsWith("Bearer "));
+
+        QVERIFY(!manager.listener());
+        QVERIFY(!portAcceptsConnections(port()));
+        for (const QString& line : std::as_const(g_console))
+            QVERIFY2(!line.contains('@'), qPrintable(line));
+    }
+
+    // Requests that are not the awaited redirect get an error page, and the wait goes on.
+    void strayRequestsAreAnswered_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<int>("status");
+        QTest::newRow("wrong path") << QByteArray("GET /favicon.ico HTTP/1.1\r\nHost: localhost\r\n\r\n")
+                                    << 404;
+        QTest::newRow("forged state")
+            << QByteArray("GET /auth?code=abc&state=forged HTTP/1.1\r\n\r\n") << 400;
+        QTest::newRow("no state") << QByteArray("GET /auth?code=abc HTTP/1.1\r\n\r\n") << 400;
+        QTest::newRow("wrong method")
+            << QByteArray("POST /auth?code=abc HTTP/1.1\r\nContent-Length: 0\r\n\r\n") << 405;
+        QTest::newRow("unreadable") << QByteArray("HELLO\r\n\r\n") << 400;
+        QTest::newRow("oversized") << QByteArray("GET /auth?x=" + QByteArray(20000, 'a')) << 400;
+    }
+    void strayRequestsAreAnswered()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(int, status);
+        test::ScopedBrowser browser(BrowserPlayer::Mode::record);
+        DesktopOAuthManager manager;
+        auto run = test::start(manager.login(kUser));
+        QTRY_COMPARE(browser->opened.size(), 1);
+
+        QCOMPARE(rawExchange(port(), request), status);
+        test::settle(20);
+        QVERIFY(!run->finished);
+        QVERIFY(manager.listener());
+
+        const test::BrowserPage landing = test::result(browser->follow(browser->opened.first()));
+        QCOMPARE(landing.status, 200);
+        QTRY_VERIFY(run->finished);
+        QVERIFY(run->value->userRecord);
+    }
+
+    // Every failure after the browser came back answers it with an error page and closes the listener.
+    void failuresAnswerWithAnErrorPage_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("user refuses") << "deny" << int(BrowserSignInFailure::refused);
+        QTest::newRow("token without e-mail") << "omitEmail" << int(BrowserSignInFailure::failed);
+        QTest::newRow("client secret refused") << "secret" << int(BrowserSignInFailure::failed);
+        QTest::newRow("token endpoint fails") << "tokenFault" << int(BrowserSignInFailure::failed);
+        QTest::newRow("user record missing") << "userFault" << int(BrowserSignInFailure::failed);
+    }
+    void failuresAnswerWithAnErrorPage()
+    {
+        QFETCH(QString, failure);
+        QFETCH(int, expected);
+        if (failure == "deny" || failure == "omitEmail")
+            backend().store().insert("oauth." + failure, true);
+        if (failure == "secret") {
+            AppConfig config = AppConfig::current();
+            config.oauth.insert("clientSecret", "wrong-secret");
+            AppConfig::setCurrent(config);
+        }
+        if (failure == "tokenFault")
+            backend().setFault("/oauth2/token", {.status = 500});
+        if (failure == "userFault")
+            backend().setFault("/api/v1/user/info/one.station%40lab1.example", {.status = 404});
+
+        test::ScopedBrowser browser(BrowserPlayer::Mode::follow);
+        DesktopOAuthManager manager;
+        qInstallMessageHandler(captureConsole);
+        const BrowserSignInResult result = test::result(manager.login(kUser));
+        qInstallMessageHandler(nullptr);
+
+        QVERIFY(!result.userRecord);
+        QCOMPARE(int(result.failure), expected);
+        QTRY_COMPARE(browser->landings.size(), 1);
+        QCOMPARE(browser->landings.first().status, 400);
+        QVERIFY(!browser->landings.first().body.contains("Authenticated Successfully."));
+        QVERIFY(!manager.listener());
+        QVERIFY(!portAcceptsConnections(port()));
+        QVERIFY(!g_console.isEmpty());
+        for (const QString& line : std::as_const(g_console)) {
+            QVERIFY2(!line.contains("one.station"), qPrintable(line));
+            QVERIFY2(!line.contains("eyJ"), qPrintable(line)); // no token
+        }
+    }
+
+    void browserThatNeverComesBackTimesOut()
+    {
+        test::ScopedBrowser browser(BrowserPlayer::Mode::record);
+        DesktopOAuthManager manager;
+        manager.setCallbackTimeout(std::chrono::milliseconds(200));
+        const BrowserSignInResult result = test::result(manager.login(kUser));
+        QCOMPARE(result.failure, BrowserSignInFailure::timedOut);
+        QVERIFY(!manager.listener());
+
+        // The late browser finds nobody listening.
+        const test::BrowserPage late = test::result(browser->follow(browser->opened.first()));
+        QCOMPARE(late.status, 0);
+    }
+
+    void browserThatCannotOpenFails()
+    {
+        test::ScopedBrowser browser(BrowserPlayer::Mode::refuse);
+        DesktopOAuthManager manager;
+        const BrowserSignInResult result = test::result(manager.login(kUser));
+        QCOMPARE(result.failure, BrowserSignInFailure::failed);
+        QVERIFY(!manager.listener());
+    }
+
+    void busyPortFails()
+    {
+        QTcpServer squatter;
+        QVERIFY(squatter.listen(QHostAddress::LocalHost, port()));
+        test::ScopedBrowser browser(BrowserPlayer::Mode::record);
+        DesktopOAuthManager manager;
+        const BrowserSignInResult result = test::result(manager.login(kUser));
+        QCOMPARE(result.failure, BrowserSignInFailure::failed);
+        QVERIFY(browser->opened.isEmpty());
+        QVERIFY(squatter.isListening());
+    }
+
+    void newerSignInSupersedesTheOlder()
+    {
+        test::ScopedBrowser browser(BrowserPlayer::Mode::record);
+        DesktopOAuthManager manager;
+        auto first = test::start(manager.login(QStringLiteral("multi.station@lab1.example")));
+        QTRY_COMPARE(browser->opened.size(), 1);
+        auto second = test::start(manager.login(kUser));
+        QTRY_VERIFY(first->finished);
+        QCOMPARE(first->value->failure, BrowserSignInFailure::superseded);
+        QTRY_COMPARE(browser->opened.size(), 2);
+
+        // The first attempt's redirect no longer matches: answered, and the second one still waits.
+        const test::BrowserPage stale = test::result(browser->follow(browser->opened[0]));
+        QCOMPARE(stale.status, 400);
+        QVERIFY(!second->finished);
+
+        const test::BrowserPage landing = test::result(browser->follow(browser->opened[1]));
+        QCOMPARE(landing.status, 200);
+        QTRY_VERIFY(second->finished);
+        QCOMPARE(second->value->email, kUser);
+        QVERIFY(!manager.listener());
+    }
+
+    void signOutComesBackThroughTheListener()
+    {
+        test::ScopedBrowser browser(BrowserPlayer::Mode::follow);
+        DesktopOAuthManager manager;
+        test::result(manager.desktopLogOut());
+        QCOMPARE(browser->opened.size(), 1);
+        const QUrl logout = browser->opened.first();
+        QCOMPARE(logout.path(), QString("/oauth2/logout"));
+        const QUrlQuery query(logout);
+        QCOMPARE(keysOf(query), QStringList({"client_id", "post_logout_redirect_uri", "state"}));
+        QCOMPARE(query.queryItemValue("post_logout_redirect_uri", QUrl::FullyDecoded),
+                 settings().redirectUri.toString());
+        QTRY_COMPARE(browser->landings.size(), 1);
+        QCOMPARE(browser->landings.first().status, 200);
+        QVERIFY(browser->landings.first().body.contains("Logged Out Successfully"));
+        QVERIFY(!manager.listener());
+    }
+
+    void signOutFailuresReachTheCaller()
+    {
+        DesktopOAuthManager manager;
+        {
+            test::ScopedBrowser browser(BrowserPlayer::Mode::refuse);
+            const auto out = test::await(manager.desktopLogOut());
+            QVERIFY(out.error);
+            QVERIFY(test::describe(out.error).startsWith("Could not launch https://127.0.0.1:"));
+            QVERIFY(!test::describe(out.error).contains("state="));
+        }
+        {
+            test::ScopedBrowser browser(BrowserPlayer::Mode::record);
+            manager.setCallbackTimeout(std::chrono::milliseconds(200));
+            const auto out = test::await(manager.desktopLogOut());
+            QVERIFY(out.error);
+        }
+        QVERIFY(!manager.listener());
+    }
+
+    // A sign-in started while a sign-out still waits ends the sign-out first.
+    void signInAfterSignOutNeverOverlaps()
+    {
+        test::ScopedBrowser browser(BrowserPlayer::Mode::record);
+        DesktopOAuthManager manager;
+        auto out = test::start(manager.desktopLogOut());
+        QTRY_COMPARE(browser->opened.size(), 1);
+        auto in = test::start(manager.login(kUser));
+        QTRY_VERIFY(out->finished);
+        QVERIFY(out->error);
+        QTRY_COMPARE(browser->opened.size(), 2);
+
+        QCOMPARE(test::result(browser->follow(browser->opened[0])).status, 400); // the old sign-out's reply
+        QCOMPARE(test::result(browser->follow(browser->opened[1])).status, 200);
+        QTRY_VERIFY(in->finished);
+        QVERIFY(in->value->userRecord);
+    }
+
+    void listenerStaysOnLoopback()
+    {
+        LoopbackListener listener;
+        QString error;
+        QVERIFY(listener.listen("localhost", 0, &error));
+        QVERIFY(!listener.addresses().isEmpty());
+        for (const QHostAddress& address : listener.addresses())
+            QVERIFY(address.isLoopback());
+        for (const QHostAddress& address : QNetworkInterface::allAddresses()) {
+            if (address.isLoopback() || !address.scopeId().isEmpty())
+                continue;
+            QTcpSocket socket;
+            socket.connectToHost(address, listener.port());
+            QVERIFY2(!socket.waitForConnected(1000), qPrintable(address.toString()));
+        }
+
+        for (const QString& host : {QStringLiteral("0.0.0.0"), QStringLiteral("::"),
+                                    QStringLiteral("example.com"), QStringLiteral("192.168.1.10")}) {
+            LoopbackListener other;
+            QVERIFY2(!other.listen(host, 0, &error), qPrintable(host));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBrowserSignIn)
+#include "tst_browser_signin.moc"

@@ -1,0 +1,398 @@
+// The session time-out and connectivity watches and the exit question, with an injected clock,
+// connectivity and station hooks; the screen is the recording test double.
+#include "TestSupport.h"
+#include "data/SessionManager.h"
+#include "data/SharedPref.h"
+#include "utils/Activity.h"
+#include "utils/Clock.h"
+#include "utils/Connectivity.h"
+#include "utils/ConnectivityWatch.h"
+#include "utils/Routes.h"
+#include "utils/SessionHooks.h"
+#include "utils/SessionWatch.h"
+
+#include <QCoroTimer>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr qint64 kMinute = 60'000;
+
+class FakeConnectivity : public ConnectivityService {
+public:
+    bool online = true;
+    int lookUps = 0;
+    bool hasConnection() override { return online; }
+    QCoro::Task<bool> lookUp(QString) override
+    {
+        ++lookUps;
+        co_return online;
+    }
+};
+
+QCoro::Task<> sleepFor(int ms)
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(ms);
+    co_await timer;
+}
+
+} // namespace
+
+class TestWatches : public QObject {
+    Q_OBJECT
+
+    ManualClock clock;
+    std::unique_ptr<test::ScopedScreen> screen;
+    std::optional<qint64> timeOut;
+    QStringList log;
+
+    SessionWatch& watch() { return SessionWatch::instance(); }
+
+    void tick(QTimer* timer) { test::result(watch().manageUserSession(timer)); }
+
+    // Idle long enough for the given limit, then one tick.
+    void idleFor(qint64 ms, QTimer* timer)
+    {
+        Utils::updateLastUpdatedTime();
+        clock.advance(ms);
+        tick(timer);
+    }
+
+    void recordHooks(ModuleName station, int saveMs = 0)
+    {
+        SessionHooks::setPanelSave([this](SessionHooks::SaveReason) -> QCoro::Task<> {
+            log << "qa save";
+            co_return;
+        });
+        SessionHooks::setStationSave(
+            station, [this, saveMs](SessionHooks::SaveReason reason) -> QCoro::Task<> {
+                log << QString("station save started %1")
+                           .arg(reason == SessionHooks::SaveReason::signOut ? "plain" : "auto");
+                if (saveMs > 0)
+                    co_await sleepFor(saveMs);
+                log << "station save done";
+            });
+        SessionHooks::setStationLogOut(station, [this](bool expired) -> QCoro::Task<> {
+            log << QString("log-out expired=%1").arg(expired);
+            co_return;
+        });
+    }
+
+    const RouteRequest* loginNavigation() const
+    {
+        for (const RouteRequest& r : (*screen)->navigations)
+            if (r.route == Routes::login)
+                return &r;
+        return nullptr;
+    }
+
+private slots:
+    void init()
+    {
+        Utils::setClock(&clock);
+        screen = std::make_unique<test::ScopedScreen>();
+        log.clear();
+        timeOut = -1;
+        watch().setTimeOutSource([this]() -> QCoro::Task<std::optional<qint64>> { co_return timeOut; });
+        Utils::setOpenStationSource([] { return ModuleName::grossing; });
+        Utils::updateLastUpdatedTime();
+    }
+    void cleanup()
+    {
+        watch().reset();
+        watch().setTimeOutSource({});
+        watch().setExitFunction({});
+        ConnectivityWatch::instance().reset();
+        SessionHooks::clear();
+        Utils::setOpenStationSource({});
+        Utils::setConnectivityService(nullptr);
+        screen.reset();
+        Utils::setClock(nullptr);
+    }
+
+    // Idleness counts in whole minutes against max(time-out, 60).
+    void idleLimit_data()
+    {
+        QTest::addColumn<qint64>("userTimeOut");
+        QTest::addColumn<qint64>("idleMs");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("no time-out, 59:59") << qint64(-1) << 60 * kMinute - 1000 << false;
+        QTest::newRow("no time-out, 60:00") << qint64(-1) << 60 * kMinute << true;
+        QTest::newRow("30 means 60, 59:59") << qint64(30) << 60 * kMinute - 1000 << false;
+        QTest::newRow("30 means 60, 60:00") << qint64(30) << 60 * kMinute << true;
+        QTest::newRow("0 means 60") << qint64(0) << 60 * kMinute << true;
+        QTest::newRow("90, 89:59") << qint64(90) << 90 * kMinute - 1000 << false;
+        QTest::newRow("90, 90:00") << qint64(90) << 90 * kMinute << true;
+    }
+    void idleLimit()
+    {
+        QFETCH(qint64, userTimeOut);
+        QFETCH(qint64, idleMs);
+        QFETCH(bool, opens);
+        timeOut = userTimeOut;
+        QTimer timer;
+        idleFor(idleMs, &timer);
+        QCOMPARE((*screen)->countdowns.size(), opens ? 1 : 0);
+    }
+
+    void nobodySignedInOrRecordingOpensNothing()
+    {
+        QTimer timer;
+        timeOut.reset();
+        idleFor(600 * kMinute, &timer);
+        QVERIFY((*screen)->countdowns.isEmpty());
+
+        timeOut = -1;
+        SessionHooks::setRecordingOverlayCheck([] { return true; });
+        tick(&timer);
+        QVERIFY((*screen)->countdowns.isEmpty());
+    }
+
+    // Moving the pointer anywhere stamps activity.
+    void pointerMoveResetsIdleness()
+    {
+        Utils::installPointerActivityListener();
+        clock.advance(59 * kMinute);
+        QObject target;
+        QEvent hover(QEvent::HoverMove);
+        QCoreApplication::sendEvent(&target, &hover);
+        clock.advance(2 * kMinute);
+        QTimer timer;
+        tick(&timer);
+        QVERIFY((*screen)->countdowns.isEmpty());
+        QCOMPARE(Utils::msSinceLastActivity(), 2 * kMinute);
+    }
+
+    void severalWatchesShowOneCountdown()
+    {
+        QTimer splashTimer, homeTimer;
+        Utils::updateLastUpdatedTime();
+        clock.advance(61 * kMinute);
+        for (int i = 0; i < 3; ++i) {
+            tick(&splashTimer);
+            tick(&homeTimer);
+        }
+        // Ticks started together, both reading the user before either opens the countdown.
+        watch().reset();
+        (*screen)->countdowns.clear();
+        watch().setTimeOutSource([]() -> QCoro::Task<std::optional<qint64>> {
+            co_await sleepFor(5);
+            co_return -1;
+        });
+        auto a = watch().manageUserSession(&splashTimer);
+        auto b = watch().manageUserSession(&homeTimer);
+        test::result(std::move(a));
+        test::result(std::move(b));
+        QCOMPARE((*screen)->countdowns.size(), 1);
+    }
+
+    // The counter shows 30, counts to 0, and the next tick saves, then signs out.
+    void countdownRunsOutThenSavesThenSignsOut()
+    {
+        recordHooks(ModuleName::grossing, 30);
+        watch().setCountdownIntervalMs(2);
+        QTimer watchTimer;
+        watchTimer.start(60'000);
+        idleFor(60 * kMinute, &watchTimer);
+        QCOMPARE((*screen)->countdowns.size(), 1);
+        SessionCountdown* countdown = (*screen)->countdowns.first();
+        QCOMPARE(countdown->counter(), 30);
+        QSignalSpy counts(countdown, &SessionCountdown::counterChanged);
+
+        QTRY_VERIFY(loginNavigation());
+        QList<int> seen;
+        for (const auto& c : counts)
+            seen << c.at(0).toInt();
+        QList<int> expected;
+        for (int i = 29; i >= 0; --i)
+            expected << i;
+        QCOMPARE(seen, expected);
+        QCOMPARE(log, QStringList({"qa save", "station save started plain", "station save done",
+                                   "log-out expired=1"}));
+        QCOMPARE(loginNavigation()->mode, RouteRequest::Mode::replaceAll);
+        QCOMPARE(loginNavigation()->args.value(Routes::sessionExpiredArg), QVariant(true));
+        QVERIFY(!watchTimer.isActive());
+        QCOMPARE((*screen)->loadersShown, 1);
+        QCOMPARE((*screen)->loadersClosed, 1);
+    }
+
+    void signMeOutIsNotAnExpiry()
+    {
+        recordHooks(ModuleName::microtomy);
+        Utils::setOpenStationSource([] { return ModuleName::microtomy; });
+        QTimer watchTimer;
+        idleFor(60 * kMinute, &watchTimer);
+        (*screen)->countdowns.first()->signOut();
+        (*screen)->countdowns.first()->signOut(); // a second press while signing out does nothing more
+        QTRY_VERIFY(loginNavigation());
+        QCOMPARE(log, QStringList({"qa save", "station save started plain", "station save done",
+                                   "log-out expired=0"}));
+        QCOMPARE(loginNavigation()->args.value(Routes::sessionExpiredArg), QVariant(false));
+    }
+
+    void staySignedInResetsOnlyInactivity()
+    {
+        recordHooks(ModuleName::grossing);
+        QTimer watchTimer;
+        watchTimer.start(60'000);
+        Utils::updateLastUpdatedTime();
+        const qint64 lastEdit = Utils::lastUpdatedTime();
+        clock.advance(60 * kMinute);
+        tick(&watchTimer);
+        SessionCountdown* countdown = (*screen)->countdowns.first();
+        clock.advance(5000);
+        countdown->staySignedIn();
+        QVERIFY(!countdown->isShown());
+        QCOMPARE(Utils::lastUpdatedTime(), lastEdit);
+        QCOMPARE(Utils::msSinceLastActivity(), 0);
+        test::settle(20);
+        tick(&watchTimer);
+        QCOMPARE((*screen)->countdowns.size(), 1);
+        QVERIFY(log.isEmpty());
+        QVERIFY(watchTimer.isActive());
+        QVERIFY(!loginNavigation());
+    }
+
+    // A save that never ends holds the sign-out up for the limit only.
+    void sessionEndIsBounded()
+    {
+        SessionHooks::setStationSave(ModuleName::verification,
+                                     [this](SessionHooks::SaveReason) -> QCoro::Task<> {
+                                         log << "save hangs";
+                                         co_await sleepFor(60'000);
+                                     });
+        SessionHooks::setStationLogOut(ModuleName::verification, [this](bool) -> QCoro::Task<> {
+            log << "log-out";
+            co_return;
+        });
+        watch().setSessionEndLimitMs(50);
+        test::result(watch().sessionTimeoutSaveFun(true, ModuleName::verification));
+        QCOMPARE(log, QStringList({"save hangs", "log-out"}));
+        QVERIFY(loginNavigation());
+    }
+
+    // The station selection (none) signs out like any station, through the session store.
+    void stationNoneSignsOutForReal()
+    {
+        watch().setTimeOutSource({});
+        Utils::setOpenStationSource({});
+        SharedPref::instance().reload();
+        QVERIFY(!SharedPref::instance().getModuleName());
+        SessionManager& session = SessionManager::instance();
+        UserModel user;
+        user.userId = 7;
+        user.sessionTimeOut = 90;
+        test::result(session.setUserDetails(user));
+        test::result(session.setLoginType("qr"));
+
+        QTimer watchTimer;
+        idleFor(90 * kMinute - 1000, &watchTimer);
+        QVERIFY((*screen)->countdowns.isEmpty());
+        clock.advance(1000);
+        tick(&watchTimer);
+        QCOMPARE((*screen)->countdowns.size(), 1);
+        (*screen)->countdowns.first()->signOut();
+        QTRY_VERIFY(loginNavigation());
+        session.resetCache();
+        QCOMPARE(test::result(session.getUserDetails()), std::nullopt);
+        QCOMPARE(test::result(session.getLoginType()), std::nullopt);
+    }
+
+    void oneSheetAcrossTimersAndSaveOnReconnect()
+    {
+        FakeConnectivity net;
+        Utils::setConnectivityService(&net);
+        recordHooks(ModuleName::microtomy);
+        Utils::setOpenStationSource([] { return ModuleName::microtomy; });
+        ConnectivityWatch& watcher = ConnectivityWatch::instance();
+
+        test::result(watcher.checkConnectivity());
+        QCOMPARE((*screen)->noInternetSheetsShown, 0);
+        net.online = false;
+        for (int i = 0; i < 4; ++i) // login, home and case screen ticking together
+            test::result(watcher.checkConnectivity());
+        QCOMPARE((*screen)->noInternetSheetsShown, 1);
+        QVERIFY(watcher.isNoInternetPopupShown());
+
+        net.online = true;
+        test::result(watcher.checkConnectivity());
+        test::result(watcher.checkConnectivity());
+        QVERIFY(!(*screen)->isNoInternetSheetShown());
+        QVERIFY(!watcher.isNoInternetPopupShown());
+        QCOMPARE(log, QStringList({"station save started auto", "station save done"}));
+    }
+
+    // One network popup at a time; "Try Again" keeps it up until the network is back.
+    void networkGateAsksOnceAndWaitsForTheNetwork()
+    {
+        FakeConnectivity net;
+        net.online = false;
+        Utils::setConnectivityService(&net);
+        (*screen)->popupAnswers = {PopupAnswer{QString("tryAgain"), {}}};
+        std::optional<bool> first;
+        auto gate = [](std::optional<bool>* out) -> QCoro::Task<> {
+            *out = co_await Utils::checkNetworkAvailability();
+        };
+        gate(&first);
+        QCOMPARE((*screen)->popups.size(), 1);
+        const PopupRequest popup = (*screen)->popups.first();
+        QCOMPARE(popup.message, QString("Please check your network and try again!"));
+        QCOMPARE(popup.popupType, CommonPopupType::error);
+        QVERIFY(!first); // "Try Again" found no network: the popup stays
+
+        QVERIFY(test::result(Utils::checkNetworkAvailability())); // let through at once
+        QCOMPARE((*screen)->popups.size(), 1);
+
+        net.online = true;
+        popup.handle->press("tryAgain");
+        QTRY_VERIFY(first.has_value());
+        QVERIFY(*first);
+    }
+
+    // "Yes" ends the process only once the sign-out has finished.
+    void exitWaitsForTheSignOut()
+    {
+        QStringList order;
+        SessionHooks::setStationLogOut(ModuleName::grossing, [&](bool expired) -> QCoro::Task<> {
+            order << QString("sign-out started expired=%1").arg(expired);
+            co_await sleepFor(2000);
+            order << "sign-out done";
+        });
+        watch().setExitFunction([&](int code) { order << QString("exit %1").arg(code); });
+        QTimer sessionTimer;
+        sessionTimer.start(1000);
+        (*screen)->popupAnswers = {PopupAnswer{QString("yes"), {}}};
+        QVERIFY(test::result(watch().buildExitPopup(&sessionTimer), 20000));
+        QCOMPARE(order, QStringList({"sign-out started expired=0", "sign-out done", "exit 0"}));
+        QVERIFY(!sessionTimer.isActive());
+        const PopupRequest& popup = (*screen)->popups.first();
+        QCOMPARE(popup.message, QString("Do you want to exit the app?"));
+        QCOMPARE(popup.popupType, CommonPopupType::info);
+        QCOMPARE(popup.actions.size(), 2);
+        QVERIFY(popup.actions.at(0).autofocus);
+        QCOMPARE(popup.actions.at(1).backgroundColor, QString("#9E9E9E"));
+    }
+
+    void exitDeclinedKeepsRunning()
+    {
+        bool signedOut = false, exited = false;
+        SessionHooks::setStationLogOut(ModuleName::grossing, [&](bool) -> QCoro::Task<> {
+            signedOut = true;
+            co_return;
+        });
+        watch().setExitFunction([&](int) { exited = true; });
+        (*screen)->popupAnswers = {PopupAnswer{QString("no"), {}}, PopupAnswer{}};
+        QVERIFY(!test::result(watch().buildExitPopup(nullptr)));
+        QVERIFY(!test::result(watch().buildExitPopup(nullptr))); // Esc: no value
+        QVERIFY(!signedOut);
+        QVERIFY(!exited);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWatches)
+#include "tst_watches.moc"

@@ -1,0 +1,150 @@
+// Scanner input as the application hears it: key events from a keyboard-wedge scanner, and the
+// login screen's badge reader.
+#include "TestSupport.h"
+#include "utils/Activity.h"
+#include "utils/Clock.h"
+#include "utils/widgets/BarcodeKeyboardListener.h"
+#include "utils/widgets/BarcodeServices.h"
+
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <QtTest>
+
+class TestBarcode : public QObject {
+    Q_OBJECT
+    ManualClock clock;
+    std::unique_ptr<QWidget> screen;
+    QLineEdit* field = nullptr;
+
+    // A scanner types: each key pressed and released, a few ms apart, then Enter.
+    void scan(QWidget* target, const QString& text, int msApart = 5)
+    {
+        for (QChar c : text) {
+            clock.advance(msApart);
+            QTest::keyClick(target, c.toLatin1());
+        }
+        clock.advance(msApart);
+        QTest::keyClick(target, Qt::Key_Return);
+    }
+
+private slots:
+    void init()
+    {
+        Utils::setClock(&clock);
+        screen = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(screen.get());
+        field = new QLineEdit(screen.get());
+        layout->addWidget(field);
+        screen->show();
+        QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
+        field->setFocus();
+    }
+    void cleanup()
+    {
+        screen.reset();
+        Utils::setClock(nullptr);
+    }
+
+    // A whole scan is one code, whichever widget has the focus, and the event that bubbles up
+    // the widget tree counts once.
+    void scannerBurstGivesOneCode()
+    {
+        QStringList codes;
+        new BarcodeKeyboardListener(screen.get(), [&](const QString& c) { codes << c; });
+        scan(field, "S24-1;A1");
+        scan(screen.get(), "JAR2");
+        QCOMPARE(codes, QStringList({"S24-1;A1", "JAR2"}));
+    }
+
+    void pauseAndEndKeyRules()
+    {
+        QStringList codes;
+        new BarcodeKeyboardListener(screen.get(), [&](const QString& c) { codes << c; });
+        // A 250 ms pause after B: only what came after it is the code.
+        QTest::keyClick(field, 'A');
+        clock.advance(20);
+        QTest::keyClick(field, 'B');
+        clock.advance(250);
+        QTest::keyClick(field, '1');
+        clock.advance(20);
+        QTest::keyClick(field, Qt::Key_Return);
+        // Exactly 200 ms apart still belong together.
+        QTest::keyClick(field, 'C');
+        clock.advance(200);
+        QTest::keyClick(field, 'D');
+        clock.advance(200);
+        QTest::keyClick(field, Qt::Key_Enter);
+        // Enter alone.
+        clock.advance(1000);
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(codes, QStringList({"1", "CD", ""}));
+    }
+
+    void shiftAndKeyDownAddNothing()
+    {
+        QStringList codes;
+        new BarcodeKeyboardListener(screen.get(), [&](const QString& c) { codes << c; });
+        QTest::keyPress(field, Qt::Key_Shift);
+        QTest::keyClick(field, Qt::Key_Colon, Qt::ShiftModifier, 0);
+        QTest::keyRelease(field, Qt::Key_Shift);
+        QTest::keyPress(field, 'X'); // never released
+        QTest::keyPress(field, 'Y');
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(codes, QStringList({":"}));
+    }
+
+    void heldKeyGivesOneCharacter()
+    {
+        QStringList codes;
+        new BarcodeKeyboardListener(screen.get(), [&](const QString& c) { codes << c; });
+        QTest::keyPress(field, 'A');
+        QTest::sendKeyEvent(QTest::Release, field, Qt::Key_A, 'A', {});
+        QKeyEvent repeat(QEvent::KeyRelease, Qt::Key_A, {}, "A", true);
+        QApplication::sendEvent(field, &repeat);
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(codes, QStringList({"A"}));
+    }
+
+    void listenersRunSideBySideUntilRemoved()
+    {
+        QStringList home, popup;
+        new BarcodeKeyboardListener(screen.get(), [&](const QString& c) { home << c; });
+        auto* popupOwner = new QWidget(screen.get());
+        new BarcodeKeyboardListener(popupOwner, [&](const QString& c) { popup << c; });
+        scan(field, "C1");
+        delete popupOwner;
+        scan(field, "C2");
+        QCOMPARE(home, QStringList({"C1", "C2"}));
+        QCOMPARE(popup, QStringList({"C1"}));
+    }
+
+    void badgeReaderCollectsWhileFocused()
+    {
+        BarcodeServices reader;
+        QWidget* node = reader.barcodeListener(screen.get());
+        QStringList badges;
+        reader.startBarCodeReader([&](const QString& s) { badges << s; });
+        QTRY_COMPARE(QApplication::focusWidget(), node);
+
+        clock.advance(60'000);
+        QTest::keyClicks(node, "ab");
+        QCOMPARE(Utils::msSinceLastActivity(), 0); // a badge scan is activity
+        QTest::sendKeyEvent(QTest::Click, node, Qt::Key_Space, ' ', {});
+        QTest::sendKeyEvent(QTest::Click, node, Qt::Key_unknown, QStringLiteral(" c "), {});
+        QTest::keyClick(node, Qt::Key_Return);
+        QTest::keyClicks(node, "next");
+        QTest::keyClick(node, Qt::Key_Return);
+        QCOMPARE(badges, QStringList({"ab c", "next"}));
+        QCOMPARE(QApplication::focusWidget(), node);
+
+        // Keys typed elsewhere are not collected; the go-back key gives the focus away.
+        QTest::keyClicks(field, "zz");
+        QTest::keyClicks(node, "q");
+        QTest::keyPress(node, Qt::Key_Back);
+        QCOMPARE(reader.buffer(), QString("q"));
+        QVERIFY(QApplication::focusWidget() != node);
+    }
+};
+
+QTEST_MAIN(TestBarcode)
+#include "tst_barcode.moc"
