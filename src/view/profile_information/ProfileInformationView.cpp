@@ -381,6 +381,7 @@ void ProfileInformationView::buildInformation()
 
     m_content = new QWidget(scroll);
     m_content->setObjectName(QStringLiteral("profileContent"));
+    m_content->setStyleSheet(QStringLiteral("#profileContent { background: white; }"));
     auto* column = new QVBoxLayout(m_content);
     column->setContentsMargins(24, 16, 24, 24);
     column->setSpacing(18);
@@ -398,10 +399,7 @@ void ProfileInformationView::buildInformation()
         while (cells.size() < 3)
             cells.append(nullptr);
         for (QWidget* cell : cells) {
-            if (cell)
-                line->addWidget(cell, 1);
-            else
-                line->addStretch(1);
+            line->addWidget(cell ? cell : new QWidget(m_content), 1);
         }
         column->addLayout(line);
     };

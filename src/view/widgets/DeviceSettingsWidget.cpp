@@ -69,7 +69,7 @@ QWidget* labelled(QLabel* label, QWidget* input, QWidget* parent)
 const QString kFieldStyle = QStringLiteral(
     "QLineEdit { border: 1px solid #9E9E9E; border-radius: 6px; padding: 10px; background: white; }"
     "QLineEdit:focus { border: 2px solid #005A9E; }"
-    "QLineEdit:read-only { background: #EEEEEE; color: #616161; }");
+    "QLineEdit#deviceSetting_controlscanid { background: #EEEEEE; color: #616161; }");
 
 // Every JSON object in a list (other entries are skipped).
 QList<QJsonObject> objectsOf(const QJsonValue& value)
@@ -101,7 +101,7 @@ DeviceSettingsWidget::DeviceSettingsWidget(bool fromLogin, ModuleName module, QW
         bar->setFixedHeight(64);
         bar->setContentsMargins(24, 0, 24, 0);
         bar->setStyleSheet(
-            QStringLiteral("background: #005A9E; color: white; font-size: 20pt; font-weight: 600;"));
+            QStringLiteral("background: #005A9E; color: white; font-size: 20px; font-weight: 600;"));
         outer->addWidget(bar);
         installBackAction(this, [this] { backAction(); });
     }
@@ -176,7 +176,7 @@ QWidget* DeviceSettingsWidget::buildSectionCard(const QString& title, QVBoxLayou
     if (!title.isEmpty()) {
         auto* label = new QLabel(title, card);
         label->setObjectName(QStringLiteral("deviceSettingsPrinterCardTitle"));
-        label->setStyleSheet(QStringLiteral("font-size: 16pt; font-weight: 700;"));
+        label->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
         column->addWidget(label);
         column->addSpacing(16);
     }
@@ -191,7 +191,9 @@ void DeviceSettingsWidget::buildUIDeviceSettings()
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_form = new QWidget(scroll);
+    m_form->setAutoFillBackground(true);
     m_form->setObjectName(QStringLiteral("deviceSettingsForm"));
     auto* column = new QVBoxLayout(m_form);
     column->setContentsMargins(24, 24, 24, 24);
@@ -199,7 +201,7 @@ void DeviceSettingsWidget::buildUIDeviceSettings()
 
     m_stationTitle = new QLabel(getModulename(m_module), m_form);
     m_stationTitle->setObjectName(QStringLiteral("deviceSettingsStationTitle"));
-    m_stationTitle->setStyleSheet(QStringLiteral("font-size: 20pt; font-weight: 700;"));
+    m_stationTitle->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));
     column->addWidget(m_stationTitle);
     m_mainCard = buildSectionCard(QString(), &m_mainRows);
     column->addWidget(m_mainCard);

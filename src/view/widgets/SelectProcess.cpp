@@ -187,7 +187,7 @@ QWidget* SelectProcess::buildSelectProcess()
     auto* title = new QLabel(QStringLiteral("Select Process"), body);
     title->setObjectName(QStringLiteral("selectProcessTitle"));
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("color: #005A9E; font-size: 28pt; font-weight: 700;"));
+    title->setStyleSheet(QStringLiteral("color: #005A9E; font-size: 28px; font-weight: 700;"));
     column->addWidget(title);
     column->addSpacing(10);
 
@@ -200,7 +200,10 @@ QWidget* SelectProcess::buildSelectProcess()
         QStringLiteral("QScrollBar:vertical { width: 8px; background: transparent; }"
                        "QScrollBar::handle:vertical { background: #005A9E; border-radius: 4px; }"
                        "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"));
+    scroll->viewport()->setAutoFillBackground(false);
     auto* holder = new QWidget(scroll);
+    holder->setObjectName(QStringLiteral("selectProcessCardsHolder"));
+    holder->setStyleSheet(QStringLiteral("#selectProcessCardsHolder { background: white; }"));
     auto* centre = new QVBoxLayout(holder);
     centre->setContentsMargins(0, 10, 0, 10);
     m_cards = new QWidget(holder);
@@ -213,7 +216,7 @@ QWidget* SelectProcess::buildSelectProcess()
     m_failed = new QLabel(kFailedToLoad, holder);
     m_failed->setObjectName(QStringLiteral("selectProcessFailed"));
     m_failed->setAlignment(Qt::AlignCenter);
-    m_failed->setStyleSheet(QStringLiteral("font-size: 24pt; font-weight: 500;"));
+    m_failed->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 500;"));
     m_failed->hide();
     centre->addWidget(m_failed, 1, Qt::AlignCenter);
     centre->addStretch(1);
@@ -315,7 +318,13 @@ QWidget* SelectProcess::buildModuleCard(const QString& heading, const QString& k
     column->addStretch(1);
     const QString icon = getModuleIcon(heading);
     QWidget* picture = nullptr;
-    if (icon.endsWith(QLatin1String(".svg"))) {
+    if (icon == QLatin1String("assets/common/Quorvex+_Favicon.svg")) {
+        // The product icon is drawn for the blue app bar; on a white card it takes the brand blue.
+        auto* label = new QLabel(card);
+        label->setAlignment(Qt::AlignCenter);
+        label->setPixmap(Utils::svgPixmap(icon, QSize(77, 77), Theme::brandBlue));
+        picture = label;
+    } else if (icon.endsWith(QLatin1String(".svg"))) {
         picture = new QSvgWidget(QStringLiteral(":/") + icon, card);
     } else {
         auto* label = new QLabel(card);
@@ -331,7 +340,7 @@ QWidget* SelectProcess::buildModuleCard(const QString& heading, const QString& k
     auto* title = new QLabel(heading, card);
     title->setObjectName(QStringLiteral("moduleCardHeading"));
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("font-size: 18pt; font-weight: 700;"));
+    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
     column->addWidget(title);
 
     if (m_current && key.toLower() == ModuleNames::name(*m_current)) {

@@ -1,0 +1,103 @@
+// A newcomer's first run against the fake back end: sign in through the browser, pick a
+// station, fill its device settings and reach its home.
+#include "AppHarness.h"
+#include "BrowserPlayer.h"
+#include "data/SessionManager.h"
+#include "data/SharedPref.h"
+#include "utils/Routes.h"
+#include "view/Navigator.h"
+#include "view/custom_dropdown/CustomDropdown.h"
+#include "view/custom_dropdown/SuggestionsList.h"
+#include "view/login/bloc/LoginBloc.h"
+#include "view/widgets/DeviceSettingsWidget.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+class TestSetupFlow : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::AppHarness> m_app;
+    std::unique_ptr<test::ScopedBrowser> m_browser;
+
+    Navigator& nav() { return m_app->window().navigator(); }
+    template <class T> T* find(const QString& name) { return m_app->find<T>(name); }
+    void tap(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+
+private slots:
+    void init()
+    {
+        m_app = std::make_unique<test::AppHarness>();
+        m_browser = std::make_unique<test::ScopedBrowser>(test::BrowserPlayer::Mode::follow);
+        test::result(SessionManager::instance().deleteLocalCacheKey());
+        SessionManager::instance().resetCache();
+        SharedPref::instance().setModuleName(ModuleName::none);
+        SharedPref::instance().setWorkStationId("");
+    }
+    void cleanup()
+    {
+        m_browser.reset();
+        m_app.reset();
+    }
+
+    void signInPickAStationAndFinish()
+    {
+        nav().replaceAll(Routes::login, {{Routes::sessionExpiredArg, false}});
+        QVERIFY(QTest::qWaitForWindowExposed(&m_app->window()));
+        QTRY_VERIFY(find<QLineEdit>("loginIdField"));
+        tap(find<QLineEdit>("loginIdField"));
+        QTest::keyClicks(find<QLineEdit>("loginIdField"), "setup.demo@lab1.example");
+        tap(find<QPushButton>("signInButton"));
+
+        // Six stations configured, none saved: station selection.
+        QTRY_COMPARE_WITH_TIMEOUT(nav().routeNames(), QStringList{Routes::selectModule}, 10000);
+        QTRY_VERIFY(find<QWidget>("moduleCardFace_embedding"));
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+        // The print lists follow the configuration; a technician is slower than they are.
+        auto printers = [&] {
+            const auto* loaded = std::get_if<LoginLoadedState>(&m_app->composition().get<LoginBloc>().state());
+            return loaded ? loaded->printingServices.size() : -1;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(printers(), 2, 10000);
+        m_app->window().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&m_app->window()));
+        m_app->saveScreenshot("flow_select_process");
+        tap(find<QWidget>("moduleCardFace_embedding"));
+        QCOMPARE(nav().routeNames(), QStringList{Routes::deviceSettings});
+
+        // The embedding form: its control-scan id from configuration, the printers of sign-in.
+        QTRY_VERIFY(find<QLineEdit>("deviceSetting_workstationid"));
+        QCOMPARE(find<QLineEdit>("deviceSetting_controlscanid")->text(), QString("CS-EMB-01"));
+        QTest::keyClicks(find<QLineEdit>("deviceSetting_workstationid"), "WS-EMB-7");
+        auto* printer = find<CustomDropdown>("deviceSetting_printurlsDropdown");
+        tap(printer->lineEdit());
+        printer->lineEdit()->setFocus();
+        QTRY_VERIFY(printer->suggestionsBox().list() &&
+                    printer->suggestionsBox().list()->view() == SuggestionsList::View::rows);
+        QStringList offered;
+        for (SuggestionRow* row : printer->suggestionsBox().list()->rows())
+            offered << row->findChild<QLabel*>()->text();
+        QCOMPARE(offered, QStringList({"Demo bench agent (Demo bench)",
+                                       "https://print-demo.example/svc (Demo cassette printer)"}));
+        tap(printer->suggestionsBox().list()->rows().at(0));
+        m_app->saveScreenshot("flow_device_settings");
+
+        auto* finish = find<QPushButton>("deviceSettingsSave");
+        QVERIFY(finish->isVisible());
+        QCOMPARE(finish->text(), QString("Finish"));
+        tap(finish);
+        QTRY_COMPARE(nav().routeNames(), QStringList{Routes::embeddingHome});
+
+        SharedPref& prefs = SharedPref::instance();
+        QCOMPARE(prefs.getModuleName(), std::optional<QString>("embedding"));
+        QCOMPARE(prefs.getWorkStationId(), std::optional<QString>("WS-EMB-7"));
+        QCOMPARE(prefs.getPrintConfiguration(), std::optional<QString>("Demo bench agent (Demo bench)"));
+        QCOMPARE(prefs.getPrintingAgentId(), std::optional<QString>("AG-21"));
+        QCOMPARE(test::result(SessionManager::instance().getControlScan()), std::optional<QString>("CS-EMB-01"));
+    }
+};
+
+QTEST_MAIN(TestSetupFlow)
+#include "tst_setup_flow.moc"
