@@ -109,7 +109,6 @@ void SearchFieldController::setExternalLoading(bool loading)
             m_loading = false;
             emit changed();
         }
-        QPointer<SearchFieldController> self(this);
         QTimer::singleShot(m_options.timings.restartAfterExternalMs, this, [this, query] {
             if (text() == query && m_options.hasFocus())
                 detach(performSearch(query), QStringLiteral("Error in search field: "));

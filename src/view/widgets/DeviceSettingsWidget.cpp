@@ -688,7 +688,13 @@ QCoro::Task<> DeviceSettingsWidget::save()
             {home.value_or(Routes::selectModule), RouteRequest::Mode::replace, {}});
         co_return;
     }
-    getControlScanData();
+    // The saved values become the comparison base, which hides the button until the next change.
+    try {
+        getControlScanData();
+    } catch (...) {
+        Console::line(QStringLiteral("Error reloading device settings: "),
+                      Console::describe(std::current_exception()));
+    }
 }
 
 void DeviceSettingsWidget::backAction()
