@@ -5,10 +5,10 @@
 #include "view/Navigator.h"
 #include "view/help/HelpView.h"
 #include "view/login/LoginView.h"
-#include "view/login/StationPlaceholder.h"
 #include "view/splash/SplashView.h"
 #include "view/widgets/DeviceSettingsWidget.h"
 #include "view/widgets/SelectProcess.h"
+#include "view/widgets/StationHomeStandIn.h"
 
 namespace {
 
@@ -24,11 +24,12 @@ QString stationTitle(const QString& moduleName)
     return titles.value(moduleName, QStringLiteral("No Station"));
 }
 
-// Until a station's own screens exist, its routes end at a page that names it.
-void registerPlaceholder(const QString& route, const QString& title)
+// Until a station's own screens exist, its routes end at a stand-in home that names it.
+void registerPlaceholder(const QString& route, const QString& moduleName)
 {
-    Navigator::registerRoute(
-        route, [route, title](const QVariantMap&) { return new StationPlaceholder(route, title); });
+    Navigator::registerRoute(route, [route, moduleName](const QVariantMap&) {
+        return new StationHomeStandIn(ModuleNames::fromName(moduleName), route, stationTitle(moduleName));
+    });
 }
 
 } // namespace
@@ -41,12 +42,12 @@ void registerAppRoutes()
         return new LoginView(args.value(Routes::sessionExpiredArg).toBool());
     });
 
-    registerPlaceholder(Routes::home, stationTitle(QStringLiteral("grossing")));
-    registerPlaceholder(Routes::embeddingHome, stationTitle(QStringLiteral("embedding")));
-    registerPlaceholder(Routes::verificationHome, stationTitle(QStringLiteral("verification")));
-    registerPlaceholder(Routes::microtomyHome, stationTitle(QStringLiteral("microtomy")));
-    registerPlaceholder(Routes::caseAssemblyHome, stationTitle(QStringLiteral("caseassembly")));
-    registerPlaceholder(Routes::receivingHome, stationTitle(QStringLiteral("receiving")));
+    registerPlaceholder(Routes::home, QStringLiteral("grossing"));
+    registerPlaceholder(Routes::embeddingHome, QStringLiteral("embedding"));
+    registerPlaceholder(Routes::verificationHome, QStringLiteral("verification"));
+    registerPlaceholder(Routes::microtomyHome, QStringLiteral("microtomy"));
+    registerPlaceholder(Routes::caseAssemblyHome, QStringLiteral("caseassembly"));
+    registerPlaceholder(Routes::receivingHome, QStringLiteral("receiving"));
     Navigator::registerRoute(Routes::selectModule, [](const QVariantMap&) { return new SelectProcess; });
     Navigator::registerRoute(Routes::deviceSettings, [](const QVariantMap& args) {
         return new DeviceSettingsWidget(args.value(Routes::fromLoginArg, true).toBool(),

@@ -26,6 +26,38 @@ class TestSetupFlow : public QObject {
     template <class T> T* find(const QString& name) { return m_app->find<T>(name); }
     void tap(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
 
+    bool showsText(const QString& text)
+    {
+        for (QLabel* label : m_app->window().findChildren<QLabel*>())
+            if (label->isVisible() && label->text() == text)
+                return true;
+        return false;
+    }
+
+    // Opens the stand-in home's settings menu and picks an entry; false when it is not offered.
+    bool pickFromSettings(const QString& entry)
+    {
+        tap(find<QWidget>("stationHomeSettings"));
+        for (QPushButton* item : m_app->window().findChildren<QPushButton*>("settingsMenuItem"))
+            if (item->isVisible() && item->text() == entry) {
+                tap(item);
+                return true;
+            }
+        if (auto* overlay = find<QWidget>("settingsMenuOverlay"))
+            delete overlay;
+        return false;
+    }
+
+    void signIn(const QString& loginId)
+    {
+        nav().replaceAll(Routes::login, {{Routes::sessionExpiredArg, false}});
+        QVERIFY(QTest::qWaitForWindowExposed(&m_app->window()));
+        QTRY_VERIFY(find<QLineEdit>("loginIdField"));
+        tap(find<QLineEdit>("loginIdField"));
+        QTest::keyClicks(find<QLineEdit>("loginIdField"), loginId);
+        tap(find<QPushButton>("signInButton"));
+    }
+
 private slots:
     void init()
     {
@@ -44,12 +76,7 @@ private slots:
 
     void signInPickAStationAndFinish()
     {
-        nav().replaceAll(Routes::login, {{Routes::sessionExpiredArg, false}});
-        QVERIFY(QTest::qWaitForWindowExposed(&m_app->window()));
-        QTRY_VERIFY(find<QLineEdit>("loginIdField"));
-        tap(find<QLineEdit>("loginIdField"));
-        QTest::keyClicks(find<QLineEdit>("loginIdField"), "setup.demo@lab1.example");
-        tap(find<QPushButton>("signInButton"));
+        signIn("setup.demo@lab1.example");
 
         // Six stations configured, none saved: station selection.
         QTRY_COMPARE_WITH_TIMEOUT(nav().routeNames(), QStringList{Routes::selectModule}, 10000);
@@ -57,7 +84,8 @@ private slots:
         QTRY_VERIFY(!m_app->screen().isLoaderVisible());
         // The print lists follow the configuration; a technician is slower than they are.
         auto printers = [&] {
-            const auto* loaded = std::get_if<LoginLoadedState>(&m_app->composition().get<LoginBloc>().state());
+            const auto* loaded =
+                std::get_if<LoginLoadedState>(&m_app->composition().get<LoginBloc>().state());
             return loaded ? loaded->printingServices.size() : -1;
         };
         QTRY_COMPARE_WITH_TIMEOUT(printers(), 2, 10000);
@@ -95,7 +123,52 @@ private slots:
         QCOMPARE(prefs.getWorkStationId(), std::optional<QString>("WS-EMB-7"));
         QCOMPARE(prefs.getPrintConfiguration(), std::optional<QString>("Demo bench agent (Demo bench)"));
         QCOMPARE(prefs.getPrintingAgentId(), std::optional<QString>("AG-21"));
-        QCOMPARE(test::result(SessionManager::instance().getControlScan()), std::optional<QString>("CS-EMB-01"));
+        QCOMPARE(test::result(SessionManager::instance().getControlScan()),
+                 std::optional<QString>("CS-EMB-01"));
+    }
+
+    // Until the stations' own screens exist, their homes still lead to the device settings, the
+    // profile, station selection and sign-out.
+    void theHomeLeadsToSettingsProfileAndSignOut()
+    {
+        SharedPref::instance().setModuleName(ModuleName::embedding);
+        SharedPref::instance().setWorkStationId("WS-EMB-7");
+        signIn("setup.demo@lab1.example");
+        QTRY_COMPARE_WITH_TIMEOUT(nav().routeNames(), QStringList{Routes::embeddingHome}, 10000);
+        QTRY_VERIFY(!find<QLabel>("stationHomeUserName")->text().isEmpty());
+        m_app->saveScreenshot("flow_station_home");
+
+        // Device settings inside the home: "Save", hidden until something changes.
+        QVERIFY(pickFromSettings("Device Settings"));
+        QTRY_VERIFY(find<QLineEdit>("deviceSetting_workstationid"));
+        QCOMPARE(find<QLineEdit>("deviceSetting_workstationid")->text(), QString("WS-EMB-7"));
+        QCOMPARE(find<QPushButton>("deviceSettingsSave")->text(), QString("Save"));
+        QVERIFY(!find<QPushButton>("deviceSettingsSave")->isVisible());
+        m_app->saveScreenshot("flow_home_device_settings");
+
+        // The profile page; leaving it with an edit discards the edit and says so.
+        QVERIFY(pickFromSettings("Profile Information"));
+        QTRY_VERIFY(!find<QLineEdit>("deviceSetting_workstationid"));
+        QTRY_VERIFY(find<QLineEdit>("profileAliasName") && find<QLineEdit>("profileAliasName")->isVisible());
+        m_app->saveScreenshot("flow_home_profile");
+        tap(find<QLineEdit>("profileAliasName"));
+        QTest::keyClicks(find<QLineEdit>("profileAliasName"), "X");
+        QVERIFY(pickFromSettings("Home"));
+        QTRY_VERIFY(showsText("Changes Discarded"));
+        QVERIFY(find<QLabel>("stationPlaceholderTitle")->isVisible());
+
+        // Six stations configured: station selection, with this station ticked.
+        QVERIFY(pickFromSettings("Select Process"));
+        QTRY_COMPARE(nav().routeNames(), QStringList{Routes::selectModule});
+        QTRY_VERIFY(find<QWidget>("moduleCard_embedding") &&
+                    find<QWidget>("moduleCard_embedding")->findChild<QLabel*>("moduleCardTick"));
+        tap(find<QPushButton>("selectProcessBack"));
+        QTRY_COMPARE(nav().routeNames(), QStringList{Routes::embeddingHome});
+
+        // The power button signs out and shows the sign-in screen.
+        tap(find<QPushButton>("stationHomePower"));
+        QTRY_COMPARE(nav().routeNames(), QStringList{Routes::login});
+        QTRY_VERIFY(!test::result(SessionManager::instance().getUserDetails()));
     }
 };
 
