@@ -1,6 +1,7 @@
 #include "view/login/bloc/LoginRouting.h"
 
 #include "utils/Routes.h"
+#include "utils/WorkstationConfig.h"
 
 namespace {
 
@@ -45,21 +46,5 @@ LoginRouteDecision decideLoginRoute(const LoginRouteInput& in)
 
 QString stationHomeRoute(ModuleName station)
 {
-    switch (station) {
-    case ModuleName::grossing:
-        return Routes::home;
-    case ModuleName::embedding:
-        return Routes::embeddingHome;
-    case ModuleName::verification:
-        return Routes::verificationHome;
-    case ModuleName::microtomy:
-        return Routes::microtomyHome;
-    case ModuleName::caseassembly:
-        return Routes::caseAssemblyHome;
-    case ModuleName::receiving:
-        return Routes::receivingHome;
-    case ModuleName::none:
-        break;
-    }
-    return Routes::selectModule;
+    return Utils::homeRouteOf(station).value_or(Routes::selectModule);
 }
