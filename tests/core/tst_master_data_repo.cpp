@@ -1,5 +1,6 @@
 // Station configuration flags and organisation look-ups against the fake back end, with the
 // session store's real secure storage underneath.
+#include "MemoryStorage.h"
 #include "TestSupport.h"
 #include "app/CorvaLog.h"
 #include "data/SecureStorage.h"
@@ -36,26 +37,7 @@ public:
 
 // The session store's own behaviour over the real keyring is tested beside it; here an
 // in-memory store keeps the many cache reads quick.
-class MemoryStorage final : public SecureStorage {
-public:
-    QHash<QString, QString> entries;
-    QCoro::Task<std::optional<QString>> read(QString key) override
-    {
-        if (auto it = entries.constFind(key); it != entries.constEnd())
-            co_return *it;
-        co_return std::nullopt;
-    }
-    QCoro::Task<> write(QString key, QString value) override
-    {
-        entries.insert(key, value);
-        co_return;
-    }
-    QCoro::Task<> remove(QString key) override
-    {
-        entries.remove(key);
-        co_return;
-    }
-};
+using test::MemoryStorage;
 
 using Flags = MasterDataRepo::Flags;
 
