@@ -2,6 +2,7 @@
 // workstation configuration the sign-in state would carry.
 #include "AppHarness.h"
 #include "FakeBackend.h"
+#include "ManualReplies.h"
 #include "MemoryStorage.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
@@ -43,6 +44,35 @@ class AlwaysOnline final : public ConnectivityService {
 public:
     bool hasConnection() override { return true; }
     QCoro::Task<bool> lookUp(QString) override { co_return true; }
+};
+
+// A secure store in memory whose reads and writes of one key wait until the test lets them go,
+// or fail them.
+class GatedStorage final : public SecureStorage {
+public:
+    QHash<QString, QString> entries;
+    QString gatedKey;
+    ManualReplies gate;
+
+    QCoro::Task<std::optional<QString>> read(QString key) override
+    {
+        if (key == gatedKey)
+            co_await gate.fetch(QStringLiteral("read ") + key);
+        if (!entries.contains(key))
+            co_return std::nullopt;
+        co_return std::optional<QString>(entries.value(key));
+    }
+    QCoro::Task<> write(QString key, QString value) override
+    {
+        if (key == gatedKey)
+            co_await gate.fetch(QStringLiteral("write ") + key);
+        entries.insert(key, value);
+    }
+    QCoro::Task<> remove(QString key) override
+    {
+        entries.remove(key);
+        co_return;
+    }
 };
 
 QString compact(const QJsonValue& v)
@@ -151,7 +181,19 @@ class TestSetupScreens : public QObject {
     std::unique_ptr<AppHarness> m_app;
     TestConfig* m_config = nullptr;
     MemoryStorage m_storage;
+    std::unique_ptr<GatedStorage> m_gated;
     AlwaysOnline m_online;
+
+    // From here on the session store holds what it held, behind a gate on `key`.
+    GatedStorage& gateOn(const QString& key)
+    {
+        m_gated = std::make_unique<GatedStorage>();
+        m_gated->entries = m_storage.entries;
+        m_gated->gatedKey = key;
+        SecureStorage::setCurrent(m_gated.get());
+        SessionManager::instance().resetCache();
+        return *m_gated;
+    }
 
     Navigator& nav() { return m_app->window().navigator(); }
 
@@ -226,6 +268,7 @@ private slots:
         m_app.reset();
         Utils::setConnectivityService(nullptr);
         SecureStorage::setCurrent(nullptr);
+        m_gated.reset();
     }
 
     // ---- station selection --------------------------------------------------------------
@@ -408,6 +451,91 @@ private slots:
         QCOMPARE(m_app->find<QLabel>("deviceSettingsPlaceholder")->text(),
                  QString("Unable to Load Device Settings."));
         QVERIFY(!saveShown());
+    }
+
+    // A broken entry shows the placeholder under the rows read before it, and leaves no field of
+    // its own row behind.
+    void brokenRowShowsThePlaceholder_data()
+    {
+        QTest::addColumn<QJsonValue>("children");
+        const QJsonObject controlScan = field("controlscanid", "textField", "Control Scan ID", "CS-1");
+        QJsonObject brokenNested = field("hoopers", "checkBox");
+        brokenNested.insert("children", "none");
+        QTest::newRow("children not a list") << QJsonValue("none");
+        QTest::newRow("a child not an object") << QJsonValue(QJsonArray{controlScan, 5});
+        QTest::newRow("a child with broken children") << QJsonValue(QJsonArray{controlScan, brokenNested});
+    }
+    void brokenRowShowsThePlaceholder()
+    {
+        QFETCH(QJsonValue, children);
+        QJsonObject settings = fake::FakeBackend::fixture("setup/device_settings.json").toObject();
+        settings.insert("grossing",
+                        QJsonArray{QJsonObject{{"children", QJsonArray{field("workstationid", "textField")}}},
+                                   QJsonObject{{"children", children}}});
+        m_config->config =
+            configuration(settings, fake::FakeBackend::fixture("setup/station_selection.json").toObject());
+        open(Routes::deviceSettings, {{"fromLogin", true}, {"module", "grossing"}});
+        QTRY_VERIFY(m_app->find<QLabel>("deviceSettingsPlaceholder"));
+        auto* placeholder = m_app->find<QLabel>("deviceSettingsPlaceholder");
+        QTRY_VERIFY(placeholder->isVisible());
+        auto* card = m_app->find<QWidget>("deviceSettingsMainCard");
+        QVERIFY(edit("workstationid") && edit("workstationid")->isVisible());
+        QVERIFY(placeholder->mapTo(card, QPoint()).y() > edit("workstationid")->mapTo(card, QPoint()).y());
+        QVERIFY(!edit("controlscanid"));
+    }
+
+    // "Data saved successfully" reports the writes: it waits for the control scan to be stored,
+    // and a write that fails says nothing and leaves the form open.
+    void savedMessageFollowsTheWrites_data()
+    {
+        QTest::addColumn<bool>("written");
+        QTest::newRow("written") << true;
+        QTest::newRow("failed") << false;
+    }
+    void savedMessageFollowsTheWrites()
+    {
+        QFETCH(bool, written);
+        m_config->config = standardConfiguration();
+        open(Routes::deviceSettings, {{"fromLogin", true}, {"module", "embedding"}});
+        QTRY_VERIFY(edit("workstationid"));
+        GatedStorage& storage = gateOn(SessionManager::kControlScan);
+        QTest::keyClicks(edit("workstationid"), "WS-EMB");
+        tap(saveButton());
+        QTRY_COMPARE(storage.gate.calls, QStringList({"write ControlScan"}));
+        settle(50);
+        QVERIFY(!showsText(&m_app->window(), "Data saved successfully"));
+        QCOMPARE(nav().currentRoute(), Routes::deviceSettings);
+
+        if (written) {
+            storage.gate.answer(0, {});
+            QTRY_COMPARE(nav().routeNames(), QStringList({Routes::embeddingHome}));
+            QVERIFY(showsText(&m_app->window(), "Data saved successfully"));
+            QCOMPARE(storage.entries.value(SessionManager::kControlScan), QString("CS-EMB-01"));
+        } else {
+            storage.gate.fail(0, "keyring locked");
+            settle(100);
+            QVERIFY(!showsText(&m_app->window(), "Data saved successfully"));
+            QCOMPARE(nav().routeNames(), QStringList({Routes::deviceSettings}));
+            QVERIFY(saveShown()); // the technician can try again
+        }
+    }
+
+    // Closed while the session store is still reading the user: the late answer touches nothing.
+    void closedWhileReadingTheUser()
+    {
+        m_config->config = standardConfiguration();
+        GatedStorage& storage = gateOn(SessionManager::kUserDetails);
+        open(Routes::deviceSettings, {{"fromLogin", true}, {"module", "grossing"}});
+        QTRY_COMPARE(storage.gate.calls.size(), 1);
+        QPointer<DeviceSettingsWidget> closing = form();
+        QVERIFY(closing);
+        nav().replaceAll(Routes::selectModule, {});
+        QTRY_VERIFY(!closing);
+        storage.gatedKey.clear();
+        storage.gate.answer(0, {});
+        settle(100);
+        QCOMPARE(m_config->reloads, 0); // only a form still shown asks for the print services
+        QCOMPARE(nav().currentRoute(), Routes::selectModule);
     }
 
     void notSignedInKeepsLoading()

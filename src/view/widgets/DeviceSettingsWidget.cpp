@@ -71,14 +71,30 @@ const QString kFieldStyle = QStringLiteral(
     "QLineEdit:focus { border: 2px solid #005A9E; }"
     "QLineEdit#deviceSetting_controlscanid { background: #EEEEEE; color: #616161; }");
 
-// Every JSON object in a list (other entries are skipped).
+// The objects of a configuration list. Absent or null is an empty list; anything else that is
+// not a list of objects is a broken configuration, which the form reports rather than skips.
 QList<QJsonObject> objectsOf(const QJsonValue& value)
 {
     QList<QJsonObject> out;
-    for (const QJsonValue& v : value.toArray())
-        if (v.isObject())
-            out.append(v.toObject());
+    if (value.isUndefined() || value.isNull())
+        return out;
+    if (!value.isArray())
+        throw JsonReadError(QStringLiteral("device settings: a list was expected"));
+    for (const QJsonValue& v : value.toArray()) {
+        if (!v.isObject())
+            throw JsonReadError(QStringLiteral("device settings: an entry is not an object"));
+        out.append(v.toObject());
+    }
     return out;
+}
+
+// A section holds a list of rows under "row", or is itself one row.
+QList<QJsonObject> rowsOf(const QJsonObject& section)
+{
+    const QJsonValue rows = section.value(QStringLiteral("row"));
+    if (rows.isUndefined() || rows.isNull())
+        return {section};
+    return objectsOf(rows);
 }
 
 } // namespace
@@ -388,7 +404,13 @@ QWidget* DeviceSettingsWidget::laboratoryDropDown(const QString& headingText)
         if (!Utils::isValidString(stored)) {
             m_chosenLaboratory = locations.first();
             setText(kLaboratory, locations.first().displayName);
-            SharedPref::instance().setLaboratory(locations.first());
+            try {
+                SharedPref::instance().setLaboratory(locations.first());
+            } catch (...) {
+                // The pick stays on the form and is stored again by the save.
+                Console::line(QStringLiteral("Error storing the laboratory: "),
+                              Console::describe(std::current_exception()));
+            }
         }
     }
     return labelled(heading(headingText, true, m_form), picker, m_form);
@@ -458,15 +480,19 @@ void DeviceSettingsWidget::choosePrintService(const PrintingServices& service)
     refresh();
 }
 
-DeviceSettingsWidget::Row DeviceSettingsWidget::getFormFieldByType(const QJsonArray& children)
+DeviceSettingsWidget::Row DeviceSettingsWidget::getFormFieldByType(const QJsonValue& children)
 {
+    // The whole row is read before any field is built: a broken entry then leaves no half-built
+    // row behind the placeholder.
+    QList<std::pair<DeviceSettingField, QJsonValue>> fields;
+    for (const QJsonObject& child : objectsOf(children))
+        fields.append({DeviceSettingField::fromMap(child), child.value(QStringLiteral("formFieldType"))});
+
     QList<QWidget*> cells;
     QList<bool> isCheckBox;
     bool printer = false;
-    for (const QJsonObject& child : objectsOf(children)) {
-        const DeviceSettingField f = DeviceSettingField::fromMap(child);
+    for (const auto& [f, kind] : std::as_const(fields)) {
         const QString key = f.key.trimmed().toLower();
-        const QJsonValue kind = child.value(QStringLiteral("formFieldType"));
         QWidget* cell = nullptr;
         bool box = false;
         if (kind == QJsonValue(QStringLiteral("textField"))) {
@@ -549,28 +575,25 @@ QCoro::Task<> DeviceSettingsWidget::buildJsonConfigurationUi()
     } else {
         try {
             const QJsonObject decoded = json::parseObject(m_configText);
+            std::optional<UserModel> user;
             try {
-                m_user = co_await SessionManager::instance().getUserDetails();
+                user = co_await SessionManager::instance().getUserDetails();
             } catch (...) {
                 Console::line(QStringLiteral("Error reading the user in device settings: "),
                               Console::describe(std::current_exception()));
             }
+            // The form may have been closed while the session store answered.
             if (!self)
                 co_return;
+            m_user = std::move(user);
             m_magazine = m_storedMagazine = SharedPref::instance().gethoopersPreference();
             const QJsonValue member = decoded.value(getModulenameJson(m_module));
             if (!member.isArray()) {
                 addErrorPlaceholder();
             } else {
-                for (const QJsonObject& section : objectsOf(member)) {
-                    if (!section.contains(QStringLiteral("row")))
-                        addRowToLayout(
-                            getFormFieldByType(section.value(QStringLiteral("children")).toArray()));
-                    else
-                        for (const QJsonObject& row : objectsOf(section.value(QStringLiteral("row"))))
-                            addRowToLayout(
-                                getFormFieldByType(row.value(QStringLiteral("children")).toArray()));
-                }
+                for (const QJsonObject& section : objectsOf(member))
+                    for (const QJsonObject& row : rowsOf(section))
+                        addRowToLayout(getFormFieldByType(row.value(QStringLiteral("children"))));
                 getControlScanData();
             }
         } catch (...) {
@@ -591,17 +614,11 @@ void DeviceSettingsWidget::getControlScanData()
     const std::optional<QString> storedStation = prefs.getModuleName();
 
     m_controlScanId.clear();
-    for (const QJsonObject& section : objectsOf(stationSections(decoded))) {
-        QList<QJsonObject> rows;
-        if (!section.contains(QStringLiteral("row")))
-            rows.append(section);
-        else
-            rows = objectsOf(section.value(QStringLiteral("row")));
-        for (const QJsonObject& row : rows)
+    for (const QJsonObject& section : objectsOf(stationSections(decoded)))
+        for (const QJsonObject& row : rowsOf(section))
             for (const QJsonObject& field : objectsOf(row.value(QStringLiteral("children"))))
                 if (keyOf(field) == kControlScan)
                     m_controlScanId = json::textOrEmpty(field, QStringLiteral("value"));
-    }
     m_storedPrintConfiguration = prefs.getPrintConfiguration().value_or(QString());
     setText(kControlScan, m_controlScanId);
     setText(kPrinter, m_storedPrintConfiguration);

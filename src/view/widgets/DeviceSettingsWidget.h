@@ -58,7 +58,7 @@ private:
     };
 
     QCoro::Task<> buildJsonConfigurationUi();
-    Row getFormFieldByType(const QJsonArray& children);
+    Row getFormFieldByType(const QJsonValue& children);
     void addRowToLayout(const Row& row);
     void addErrorPlaceholder();
     QWidget* textFieldContainer(const QString& key, const QString& heading, const QString& hint);
