@@ -74,6 +74,46 @@ QWidget* appIcon(QWidget* parent)
     return box;
 }
 
+QWidget* blueAppBar(const QString& objectName, QWidget* parent)
+{
+    auto* bar = new QWidget(parent);
+    bar->setObjectName(objectName);
+    bar->setFixedHeight(74);
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setStyleSheet(QStringLiteral("#%1 { background: #005A9E; }").arg(objectName));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 4, 0);
+    row->setSpacing(0);
+    auto* icon = appIcon(bar);
+    icon->setMaximumHeight(74);
+    row->addWidget(icon);
+    row->addWidget(appName(bar));
+    return bar;
+}
+
+void addPowerEnd(QWidget* bar, const QString& buttonName, std::function<void()> onPress)
+{
+    auto* row = qobject_cast<QHBoxLayout*>(bar->layout());
+    row->addSpacing(10);
+    auto* divider = new QFrame(bar);
+    divider->setFixedSize(1, bar->height() - 40);
+    divider->setStyleSheet(QStringLiteral("background: white;"));
+    row->addWidget(divider);
+    row->addSpacing(10);
+
+    auto* power = new QPushButton(bar);
+    power->setObjectName(buttonName);
+    power->setFocusPolicy(Qt::NoFocus);
+    power->setFixedSize(60, 60);
+    power->setIcon(QIcon(svgPixmap(QStringLiteral("assets/common/power.svg"), QSize(40, 40))));
+    power->setIconSize(QSize(40, 40));
+    power->setStyleSheet(
+        QStringLiteral("QPushButton { background: #005A9E; border-radius: 30px; border: none; }"
+                       "QPushButton:pressed { background: #0A6CBA; }"));
+    QObject::connect(power, &QPushButton::clicked, bar, std::move(onPress));
+    row->addWidget(power);
+}
+
 QLabel* appName(QWidget* parent)
 {
     auto* label = new QLabel(parent);

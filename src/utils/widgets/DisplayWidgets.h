@@ -30,6 +30,12 @@ QPixmap svgPixmap(const QString& asset, const QSize& size, const std::optional<Q
 QWidget* appIcon(QWidget* parent = nullptr);
 // The product name for app bars, its last part in orange.
 QLabel* appName(QWidget* parent = nullptr);
+// A blue app bar, 74 high, named `objectName`, that starts with the product icon and name; its
+// layout is a QHBoxLayout for the caller to go on with.
+QWidget* blueAppBar(const QString& objectName, QWidget* parent);
+// The end of an app bar: a thin white line (20 shorter than the bar at each end) between 10s of
+// space, then the round power button (no keyboard focus) that runs `onPress`.
+void addPowerEnd(QWidget* bar, const QString& buttonName, std::function<void()> onPress);
 // A station's finish button ("Finish", "Done", …).
 QWidget* buildFinishButton(const QString& label, std::function<void()> action, QWidget* parent = nullptr);
 

@@ -122,18 +122,8 @@ QString SelectProcess::shortened(const QString& text)
 
 QWidget* SelectProcess::buidAppBar()
 {
-    auto* bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("selectProcessAppBar"));
-    bar->setFixedHeight(74);
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("#selectProcessAppBar { background: #005A9E; }"));
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(0, 0, 4, 0);
-    row->setSpacing(0);
-    auto* icon = Utils::appIcon(bar);
-    icon->setMaximumHeight(74);
-    row->addWidget(icon);
-    row->addWidget(Utils::appName(bar));
+    QWidget* bar = Utils::blueAppBar(QStringLiteral("selectProcessAppBar"), this);
+    auto* row = static_cast<QHBoxLayout*>(bar->layout());
     row->addStretch(1);
 
     m_userBlock = new QWidget(bar);
@@ -155,25 +145,7 @@ QWidget* SelectProcess::buidAppBar()
     user->addStretch(1);
     m_userBlock->hide();
     row->addWidget(m_userBlock);
-    row->addSpacing(10);
-
-    auto* divider = new QFrame(bar);
-    divider->setFixedSize(1, 74 - 40);
-    divider->setStyleSheet(QStringLiteral("background: white;"));
-    row->addWidget(divider);
-    row->addSpacing(10);
-
-    auto* power = new QPushButton(bar);
-    power->setObjectName(QStringLiteral("selectProcessPower"));
-    power->setFocusPolicy(Qt::NoFocus);
-    power->setFixedSize(60, 60);
-    power->setIcon(QIcon(Utils::svgPixmap(QStringLiteral("assets/common/power.svg"), QSize(40, 40))));
-    power->setIconSize(QSize(40, 40));
-    power->setStyleSheet(
-        QStringLiteral("QPushButton { background: #005A9E; border-radius: 30px; border: none; }"
-                       "QPushButton:pressed { background: #0A6CBA; }"));
-    connect(power, &QPushButton::clicked, this, &SelectProcess::powerPressed);
-    row->addWidget(power);
+    Utils::addPowerEnd(bar, QStringLiteral("selectProcessPower"), [this] { powerPressed(); });
     return bar;
 }
 

@@ -76,18 +76,8 @@ StationHomeStandIn::StationHomeStandIn(ModuleName station, const QString& route,
 
 QWidget* StationHomeStandIn::buildAppBar(const QString& title)
 {
-    auto* bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("stationHomeAppBar"));
-    bar->setFixedHeight(74);
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("#stationHomeAppBar { background: #005A9E; }"));
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(0, 0, 4, 0);
-    row->setSpacing(0);
-    auto* icon = Utils::appIcon(bar);
-    icon->setMaximumHeight(74);
-    row->addWidget(icon);
-    row->addWidget(Utils::appName(bar));
+    QWidget* bar = Utils::blueAppBar(QStringLiteral("stationHomeAppBar"), this);
+    auto* row = static_cast<QHBoxLayout*>(bar->layout());
     row->addSpacing(24);
     auto* station = new QLabel(title, bar);
     station->setObjectName(QStringLiteral("stationHomeTitle"));
@@ -110,25 +100,7 @@ QWidget* StationHomeStandIn::buildAppBar(const QString& title)
     m_userName->setObjectName(QStringLiteral("stationHomeUserName"));
     m_userName->setStyleSheet(QStringLiteral("color: white; font-size: 18px; font-weight: 600;"));
     row->addWidget(m_userName);
-    row->addSpacing(10);
-    auto* divider = new QFrame(bar);
-    divider->setFixedSize(1, 74 - 40);
-    divider->setStyleSheet(QStringLiteral("background: white;"));
-    row->addWidget(divider);
-    row->addSpacing(10);
-
-    auto* power = new QPushButton(bar);
-    power->setObjectName(QStringLiteral("stationHomePower"));
-    power->setFocusPolicy(Qt::NoFocus);
-    power->setToolTip(QStringLiteral("Sign out"));
-    power->setFixedSize(60, 60);
-    power->setIcon(QIcon(Utils::svgPixmap(QStringLiteral("assets/common/power.svg"), QSize(40, 40))));
-    power->setIconSize(QSize(40, 40));
-    power->setStyleSheet(
-        QStringLiteral("QPushButton { background: #005A9E; border-radius: 30px; border: none; }"
-                       "QPushButton:pressed { background: #0A6CBA; }"));
-    connect(power, &QPushButton::clicked, this, &StationHomeStandIn::powerPressed);
-    row->addWidget(power);
+    Utils::addPowerEnd(bar, QStringLiteral("stationHomePower"), [this] { powerPressed(); });
     return bar;
 }
 
