@@ -163,6 +163,40 @@ private slots:
         QVERIFY(!page.dropdown->suggestionsBox().overlay()->isVisible());
     }
 
+    // A key the field's filter drops changes no text: it fetches nothing, not even for the
+    // short text left behind.
+    void droppedKeyFetchesNothing()
+    {
+        test::ManualReplies source;
+        source.answerAtOnce = true;
+        auto options = optionsFrom(source);
+        options.minimumCharacters = 3;
+        options.fieldConfiguration.inputFormatters.steps.append(
+            [](const QString& text) { return text.trimmed().isEmpty() ? QString() : text; });
+        options.fieldConfiguration.inputFormatters.steps.append([](const QString& text) {
+            QString digits;
+            for (QChar c : text)
+                if (c.isDigit() || c.isSpace())
+                    digits.append(c);
+            return digits;
+        });
+        Page page(options);
+        QVERIFY(page.ready());
+        page.field()->setFocus();
+        QTRY_VERIFY(page.open());
+        QTest::keyClicks(page.field(), "12x");
+        QCOMPARE(page.field()->text(), QString("12"));
+        test::settle(SuggestionsFetcher::kDebounceMs + 50);
+        QVERIFY(source.calls.isEmpty());
+        page.field()->clear();
+        QTest::keyClicks(page.field(), "   ");
+        QCOMPARE(page.field()->text(), QString());
+        test::settle(SuggestionsFetcher::kDebounceMs + 50);
+        QVERIFY(source.calls.isEmpty());
+        QTest::keyClicks(page.field(), "123");
+        QTRY_COMPARE(source.calls, QStringList({"123"}));
+    }
+
     // Keeping suggestions while loading: the first fetch shows the empty view, later ones keep
     // the rows on screen.
     void keepSuggestionsWhileLoading()
