@@ -328,6 +328,35 @@ private slots:
         QVERIFY(!field->overlay());
         QVERIFY(!field->lineEdit()->hasFocus());
     }
+
+    // The open list keeps its place by the field when the field moves (an enclosing list
+    // scrolls).
+    void searchListFollowsItsField()
+    {
+        test::ManualReplies source;
+        source.answerAtOnce = true;
+        source.immediate = {"North Lab", "Northwest Lab", "Norway Lab"};
+        QWidget window;
+        window.resize(600, 800);
+        auto* holder = new QWidget(&window);
+        holder->setGeometry(0, 0, 600, 800);
+        DynamicSearchField::Options o;
+        o.searchItems = source.source();
+        auto* field = new DynamicSearchField(o, holder);
+        field->setGeometry(20, 700, 300, 44);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::mouseClick(field->lineEdit(), Qt::LeftButton);
+        test::settle(50); // the click has found nothing to show yet
+        QTest::keyClicks(field->lineEdit(), "Nor");
+        QTRY_VERIFY(field->overlay() && field->overlay()->findChild<QPushButton*>("searchResult2"));
+        // Opened upwards, 3 × 48 + 4 above the field's top.
+        QTRY_COMPARE(field->overlay()->y(), 700 - 148);
+
+        holder->move(0, -100);
+        QTRY_COMPARE(field->overlay()->y(), 600 - 148);
+        QCOMPARE(field->overlay()->x(), 20);
+    }
 };
 
 QTEST_MAIN(TestDropdowns)
