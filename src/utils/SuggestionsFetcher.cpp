@@ -31,8 +31,10 @@ void SuggestionsFetcher::textChanged(const QString& text)
         m_debounce.start();
         return;
     }
-    // Too short to ask: nothing is fetched, and a reply still on its way no longer fits.
+    // Too short to ask: nothing is fetched, neither now nor behind the running fetch, and a
+    // reply still on its way no longer fits.
     ++m_generation;
+    m_queued = false;
     m_loading = false;
     m_suggestions.reset();
     emit cleared();

@@ -243,6 +243,29 @@ private slots:
         QVERIFY(!fetcher.suggestions());
     }
 
+    // A fetch that was waiting behind the running one is dropped too: nothing is asked for a
+    // text below the minimum.
+    void shortenedTextDropsTheQueuedFetch()
+    {
+        test::ManualReplies source;
+        QString text;
+        SuggestionsFetcher fetcher(source.source(), 3, [&] { return text; });
+        fetcher.start();
+        text = "Aus";
+        fetcher.textChanged(text);
+        QTRY_COMPARE(source.calls.size(), 1);
+        text = "Aust";
+        fetcher.textChanged(text);
+        QTRY_VERIFY(fetcher.hasQueued());
+        text = "Au";
+        fetcher.textChanged(text);
+        source.answer(0, {"Austin"});
+        test::settle(SuggestionsFetcher::kDebounceMs + 50);
+        QCOMPARE(source.calls.size(), 1);
+        QVERIFY(!fetcher.isLoading());
+        QVERIFY(!fetcher.suggestions());
+    }
+
     void failureBecomesTheErrorUntilTheNextResult()
     {
         test::ManualReplies source;

@@ -14,6 +14,7 @@
 #include "view/navbar/NavbarBloc.h"
 #include "view/profile_information/ProfileInformationBloc.h"
 
+#include <QCoroTimer>
 #include <QJsonArray>
 #include <QSettings>
 #include <QtTest>
@@ -44,6 +45,29 @@ public:
         const QVariantList r = co_await replies.fetch(QString::number(caseId));
         co_return CaseAttributeCount{r.value(0).toLongLong(), r.value(1).toLongLong(),
                                      r.value(2).toLongLong()};
+    }
+};
+
+// A secure store whose writes and removals take a while, as a platform keyring's may.
+class SlowStorage final : public SecureStorage {
+public:
+    QHash<QString, QString> entries;
+
+    QCoro::Task<std::optional<QString>> read(QString key) override
+    {
+        if (auto it = entries.constFind(key); it != entries.constEnd())
+            co_return *it;
+        co_return std::nullopt;
+    }
+    QCoro::Task<> write(QString key, QString value) override
+    {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(150));
+        entries.insert(key, value);
+    }
+    QCoro::Task<> remove(QString key) override
+    {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(150));
+        entries.remove(key);
     }
 };
 
@@ -402,6 +426,25 @@ private slots:
         QCOMPARE(refresh.first().at(0).value<ProfileInformationBloc::HomeTarget>(),
                  ProfileInformationBloc::HomeTarget::microtomyHomeBloc);
         QCOMPARE((*m_screen)->loadersClosed, (*m_screen)->loadersShown);
+    }
+
+    // "Data saved successfully" waits for the session store to hold the new record, however
+    // long its writes take.
+    void savedMessageWaitsForTheStoredRecord()
+    {
+        SlowStorage slow;
+        slow.entries = m_storage.entries;
+        SecureStorage::setCurrent(&slow);
+        SessionManager::instance().resetCache();
+        ProfileInformationBloc& bloc = m_composition->get<ProfileInformationBloc>();
+        bloc.add(GetProfileInformationsEvent{});
+        QTRY_VERIFY(bloc.loaded());
+        bloc.add(SaveProfileInfoEvent{edited(*bloc.loaded()->userModel)});
+        QTRY_VERIFY(!(*m_screen)->snackBarMessages().isEmpty());
+        QCOMPARE((*m_screen)->snackBarMessages(), QStringList({"Data saved successfully"}));
+        QVERIFY(slow.entries.value(SessionManager::kUserDetails).contains("Moreau-Blanc"));
+        QCOMPARE((*m_screen)->loadersClosed, (*m_screen)->loadersShown);
+        SecureStorage::setCurrent(&m_storage);
     }
 
     void failedSaveKeepsTheEdits()

@@ -163,6 +163,40 @@ private slots:
         QVERIFY(!page.dropdown->suggestionsBox().overlay()->isVisible());
     }
 
+    // A key the field's filter drops changes no text: it fetches nothing, not even for the
+    // short text left behind.
+    void droppedKeyFetchesNothing()
+    {
+        test::ManualReplies source;
+        source.answerAtOnce = true;
+        auto options = optionsFrom(source);
+        options.minimumCharacters = 3;
+        options.fieldConfiguration.inputFormatters.steps.append(
+            [](const QString& text) { return text.trimmed().isEmpty() ? QString() : text; });
+        options.fieldConfiguration.inputFormatters.steps.append([](const QString& text) {
+            QString digits;
+            for (QChar c : text)
+                if (c.isDigit() || c.isSpace())
+                    digits.append(c);
+            return digits;
+        });
+        Page page(options);
+        QVERIFY(page.ready());
+        page.field()->setFocus();
+        QTRY_VERIFY(page.open());
+        QTest::keyClicks(page.field(), "12x");
+        QCOMPARE(page.field()->text(), QString("12"));
+        test::settle(SuggestionsFetcher::kDebounceMs + 50);
+        QVERIFY(source.calls.isEmpty());
+        page.field()->clear();
+        QTest::keyClicks(page.field(), "   ");
+        QCOMPARE(page.field()->text(), QString());
+        test::settle(SuggestionsFetcher::kDebounceMs + 50);
+        QVERIFY(source.calls.isEmpty());
+        QTest::keyClicks(page.field(), "123");
+        QTRY_COMPARE(source.calls, QStringList({"123"}));
+    }
+
     // Keeping suggestions while loading: the first fetch shows the empty view, later ones keep
     // the rows on screen.
     void keepSuggestionsWhileLoading()
@@ -293,6 +327,35 @@ private slots:
         QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(500, 700));
         QVERIFY(!field->overlay());
         QVERIFY(!field->lineEdit()->hasFocus());
+    }
+
+    // The open list keeps its place by the field when the field moves (an enclosing list
+    // scrolls).
+    void searchListFollowsItsField()
+    {
+        test::ManualReplies source;
+        source.answerAtOnce = true;
+        source.immediate = {"North Lab", "Northwest Lab", "Norway Lab"};
+        QWidget window;
+        window.resize(600, 800);
+        auto* holder = new QWidget(&window);
+        holder->setGeometry(0, 0, 600, 800);
+        DynamicSearchField::Options o;
+        o.searchItems = source.source();
+        auto* field = new DynamicSearchField(o, holder);
+        field->setGeometry(20, 700, 300, 44);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::mouseClick(field->lineEdit(), Qt::LeftButton);
+        test::settle(50); // the click has found nothing to show yet
+        QTest::keyClicks(field->lineEdit(), "Nor");
+        QTRY_VERIFY(field->overlay() && field->overlay()->findChild<QPushButton*>("searchResult2"));
+        // Opened upwards, 3 × 48 + 4 above the field's top.
+        QTRY_COMPARE(field->overlay()->y(), 700 - 148);
+
+        holder->move(0, -100);
+        QTRY_COMPARE(field->overlay()->y(), 600 - 148);
+        QCOMPARE(field->overlay()->x(), 20);
     }
 };
 

@@ -184,6 +184,8 @@ private slots:
                                          << "Main St. #5";
         QTest::newRow("blanks only empty the field") << Field::email << "   "
                                                      << "";
+        QTest::newRow("blanks only empty a search field") << Field::city << "   "
+                                                          << "";
     }
     void inputRules()
     {

@@ -85,7 +85,7 @@ void SuggestionsBox::close()
         if (m_overlay)
             m_overlay->layout()->removeWidget(list);
         list->disconnect();
-        QObject::disconnect(m_owner.lineEdit(), nullptr, list, nullptr);
+        QObject::disconnect(&m_owner, nullptr, list, nullptr);
         list->deleteLater();
     }
     if (m_overlay)
@@ -197,6 +197,9 @@ CustomDropdown::CustomDropdown(Options options, QWidget* parent)
         if (m_formatting)
             return;
         applyFormatters(text);
+        // Once, with the text as it stands after the filters: the line edit goes on to tell
+        // its other listeners the unfiltered text after the filtered one.
+        emit fieldTextChanged(m_field->text());
     });
     connect(m_field, &QLineEdit::returnPressed, this, [this] {
         if (m_options.fieldConfiguration.onSubmitted)

@@ -147,6 +147,8 @@ public:
 signals:
     void boxOpened();
     void boxClosed();
+    // The field's text after every change, filters applied; the suggestions follow this.
+    void fieldTextChanged(const QString& text);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

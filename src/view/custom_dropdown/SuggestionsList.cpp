@@ -134,7 +134,7 @@ SuggestionsList::SuggestionsList(CustomDropdown& owner, QWidget* parent)
     });
     connect(m_fetcher, &SuggestionsFetcher::resultArrived, this, [this] { rebuild(true); });
     connect(m_fetcher, &SuggestionsFetcher::cleared, this, [this] { rebuild(false); });
-    connect(field, &QLineEdit::textChanged, this, &SuggestionsList::textChanged);
+    connect(&owner, &CustomDropdown::fieldTextChanged, this, &SuggestionsList::textChanged);
 
     // Rows grow from a quarter of their height over what is left of the 500 ms reveal.
     m_animation.setDuration(int(kRevealMs * (1 - kRevealStart)));

@@ -13,12 +13,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -217,8 +217,9 @@ QLineEdit* ProfileInformationView::textFieldContainer(Field f, const QString& hi
             }
         });
     }
-    connect(edit, &QLineEdit::textEdited, this, [this, f, edit](const QString& typed) {
-        if (typed.trimmed().isEmpty() && !typed.isEmpty()) {
+    connect(edit, &QLineEdit::textEdited, this, [this, f, edit] {
+        // The filter above may have rewritten the text: judge what the field holds now.
+        if (const QString now = edit->text(); now.trimmed().isEmpty() && !now.isEmpty()) {
             edit->clear();
             edit->setCursorPosition(0);
         }
@@ -252,12 +253,13 @@ CustomDropdown* ProfileInformationView::commonCustomDropDown(Field f, const QStr
     o.hideKeyboard = !typedSearch;
     o.preferredDirection = typedSearch ? dropdown::Direction::up : dropdown::Direction::down;
     o.minimumCharacters = typedSearch ? kSearchMinimum : 0;
-    if (f == Field::zip) {
-        o.fieldConfiguration.maxLength = 15;
-        o.fieldConfiguration.inputFormatters = allowOnly(kDigits);
-    } else if (typedSearch) {
-        o.fieldConfiguration.maxLength = 50;
-        o.fieldConfiguration.inputFormatters = allowOnly(kTextCharacters);
+    if (typedSearch) {
+        o.fieldConfiguration.maxLength = f == Field::zip ? 15 : 50;
+        if (f == Field::zip)
+            o.fieldConfiguration.inputFormatters = allowOnly(kDigits);
+        // Blanks alone are no search text.
+        o.fieldConfiguration.inputFormatters.steps.prepend(
+            [](const QString& text) { return text.trimmed().isEmpty() ? QString() : text; });
     }
 
     QPointer<ProfileInformationView> self(this);
@@ -487,8 +489,20 @@ void ProfileInformationView::stateChanged()
     }
     m_content->show();
     m_save->setVisible(loaded->isProfileDataChanged);
+    updateBoxWidths();
+}
+
+void ProfileInformationView::updateBoxWidths()
+{
+    // Every suggestion box is at least a quarter of the window wide.
     for (CustomDropdown* dropdown : std::as_const(m_pickers))
         dropdown->setMinimumBoxWidth(window()->width() / 4.0);
+}
+
+void ProfileInformationView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    updateBoxWidths();
 }
 
 void ProfileInformationView::autoPopulateOfData(const UserModel& user)
@@ -528,8 +542,9 @@ void ProfileInformationView::autoPopulateOfData(const UserModel& user)
         const QString tickName = edit->objectName() + QStringLiteral("Verified");
         QAction* tick = edit->findChild<QAction*>(tickName);
         if (locked && !tick) {
-            tick = edit->addAction(style()->standardIcon(QStyle::SP_DialogApplyButton),
-                                   QLineEdit::TrailingPosition);
+            tick = edit->addAction(
+                QIcon(Utils::svgPixmap(QStringLiteral("assets/common/check_circle.svg"), QSize(20, 20))),
+                QLineEdit::TrailingPosition);
             tick->setObjectName(tickName);
         }
         if (tick)

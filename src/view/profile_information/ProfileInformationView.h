@@ -65,8 +65,12 @@ public:
     QString generateNameFormat(const QString& code) const;
     void setNameAsPerFormat();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void buildInformation();
+    void updateBoxWidths();
     QWidget* labelled(const QString& label, bool required, QWidget* input);
     QLineEdit* textFieldContainer(Field f, const QString& hint, int maxLength, const QString& allowed,
                                   const QString& mask = QString());

@@ -208,10 +208,11 @@ void DynamicSearchField::createOverlay()
     m_overlayLayout = new QVBoxLayout(m_overlay);
     m_overlayLayout->setContentsMargins(1, 1, 1, 1);
 
-    // Measured once, when the list is made.
+    // Measured once, when the list is made; afterwards it only keeps its place by the field.
     const QPoint topLeft = mapTo(window, QPoint(0, 0));
     m_placement = dropdown::searchListPlacement(window->height(), topLeft.y(), height(),
                                                 int(m_controller->items().size()));
+    m_overlayOffset = int(m_placement.top) - topLeft.y();
     m_overlayTopLeft = QPoint(topLeft.x(), int(m_placement.top));
     redrawOverlay();
     m_overlay->show();
@@ -341,9 +342,23 @@ void DynamicSearchField::pressedSomewhere(QMouseEvent* event)
     removeOverlay();
 }
 
+void DynamicSearchField::followField()
+{
+    if (!m_overlay)
+        return;
+    const QPoint topLeft = mapTo(window(), QPoint(0, 0));
+    m_overlayTopLeft = QPoint(topLeft.x(), topLeft.y() + m_overlayOffset);
+    m_overlay->move(m_overlayTopLeft);
+}
+
 bool DynamicSearchField::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() && isVisible())
         pressedSomewhere(static_cast<QMouseEvent*>(event));
+    // The field moved in its window (an enclosing list scrolled, the layout changed): the open
+    // list goes with it.
+    if (event->type() == QEvent::Move && m_overlay && watched->isWidgetType() &&
+        (watched == this || static_cast<QWidget*>(watched)->isAncestorOf(this)))
+        followField();
     return QFrame::eventFilter(watched, event);
 }

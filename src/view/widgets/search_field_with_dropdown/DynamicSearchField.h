@@ -59,6 +59,7 @@ private:
     void removeOverlay();
     void choose(const QVariant& item);
     void pressedSomewhere(QMouseEvent* event);
+    void followField();
 
     Options m_options;
     QLineEdit* m_field;
@@ -69,6 +70,7 @@ private:
     QVBoxLayout* m_overlayLayout = nullptr;
     dropdown::SearchListPlacement m_placement;
     QPoint m_overlayTopLeft;
+    int m_overlayOffset = 0; // the list's top relative to the field's top
     QVariantAnimation m_shimmer;
     qint64 m_lastPressTimestamp = -1;
 };
