@@ -2,15 +2,18 @@
 
 #include "data/repository/NavbarRepo.h"
 
+#include <QPointer>
+
 NavbarBloc::NavbarBloc(NavbarRepo& repo, QObject* parent) : Bloc(NavbarInitial{}, parent), m_repo(repo)
 {
 }
 
 QCoro::Task<> NavbarBloc::on(GetCaseAttributeCount event)
 {
+    const QPointer<NavbarBloc> self(this); // the reply can outlive the state holder
     const quint64 request = ++m_latestRequest;
     const CaseAttributeCount counts = co_await m_repo.getCaseAttributeCount(event.caseId);
-    if (request != m_latestRequest)
+    if (!self || request != m_latestRequest)
         co_return;
     emitState(NavbarLoaded{counts.qaCount, counts.flagCount, counts.attachmentCount});
 }

@@ -48,6 +48,7 @@ QCoro::Task<std::optional<UserModel>> ProfileInformationBloc::storedUser()
 
 QCoro::Task<> ProfileInformationBloc::on(GetProfileInformationsEvent)
 {
+    const QPointer<ProfileInformationBloc> self(this); // the replies can outlive the state holder
     Utils::showCommonLoadingIndicator();
     emitState(ProfileInformationLoadingState{});
     // Started together, awaited together.
@@ -64,7 +65,8 @@ QCoro::Task<> ProfileInformationBloc::on(GetProfileInformationsEvent)
                       Console::describe(std::current_exception()));
     }
     Utils::closeCommonLoadingIndicator();
-    emitState(loaded);
+    if (self)
+        emitState(loaded);
 }
 
 void ProfileInformationBloc::on(IsProfileDataChangedEvent event)
@@ -75,6 +77,7 @@ void ProfileInformationBloc::on(IsProfileDataChangedEvent event)
 
 QCoro::Task<> ProfileInformationBloc::on(SaveProfileInfoEvent event)
 {
+    const QPointer<ProfileInformationBloc> self(this);
     Utils::showCommonLoadingIndicator();
     std::optional<UserModel> saved;
     try {
@@ -85,7 +88,7 @@ QCoro::Task<> ProfileInformationBloc::on(SaveProfileInfoEvent event)
     }
     if (!saved) {
         Utils::showSnackBar(kSaveFailed);
-    } else {
+    } else if (self) {
         // The repository has stored the new record by now, so the message tells the truth.
         Utils::showSnackBar(kSaved);
         if (const ProfileLoadedState* current = loaded())

@@ -11,6 +11,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 #include <algorithm>
 
 namespace {
@@ -126,19 +127,21 @@ QCoro::Task<WorkstationIdentity> LoginBloc::workstationIdentity()
 
 QCoro::Task<> LoginBloc::loginEvent(OnLoginEvent event)
 {
+    // A reply can arrive after the state holder is gone (the composition torn down).
+    const QPointer<LoginBloc> self(this);
     const quint64 attempt = ++m_attempt;
     if (event.qrCode)
         m_loginRepo.cancelDesktopLogin(); // the badge wins over a browser still open
     emitState(LoginLoadingState{});
     const WorkstationIdentity identity = co_await workstationIdentity();
-    if (!isCurrent(attempt))
+    if (!self || !isCurrent(attempt))
         co_return;
 
     std::optional<UserModel> user;
     QString loginType;
     if (!event.qrCode) {
         const BrowserSignInResult browser = co_await m_loginRepo.loginDesktop(event.loginId);
-        if (!isCurrent(attempt) || browser.failure == BrowserSignInFailure::superseded)
+        if (!self || !isCurrent(attempt) || browser.failure == BrowserSignInFailure::superseded)
             co_return;
         if (!browser.userRecord) {
             emitState(LoginFailedState{browser.failure == BrowserSignInFailure::timedOut ? kBrowserTimedOut
@@ -161,7 +164,7 @@ QCoro::Task<> LoginBloc::loginEvent(OnLoginEvent event)
         std::optional<AccountEntry> chosen;
         try {
             const QList<AccountEntry> accounts = co_await collectAccounts(record, identity, attempt);
-            if (!isCurrent(attempt))
+            if (!self || !isCurrent(attempt))
                 co_return;
             if (accounts.size() == 1) {
                 chosen = accounts.first();
@@ -169,7 +172,7 @@ QCoro::Task<> LoginBloc::loginEvent(OnLoginEvent event)
                 if (!event.context)
                     throw std::logic_error("no account choice for several accounts");
                 chosen = co_await event.context(accounts);
-                if (!chosen || !isCurrent(attempt))
+                if (!chosen || !self || !isCurrent(attempt))
                     co_return; // the screen went away or a newer sign-in took over
             }
         } catch (const std::exception& e) {
@@ -187,7 +190,7 @@ QCoro::Task<> LoginBloc::loginEvent(OnLoginEvent event)
         loginType = kLoginTypeBrowser;
     } else {
         const QrSignInResult qr = co_await m_loginRepo.getUserInfoViaQr(*event.qrCode, identity);
-        if (!isCurrent(attempt))
+        if (!self || !isCurrent(attempt))
             co_return;
         if (qr.unknownTenant) {
             emitState(LoginFailedState{kUnknownBadge});
@@ -214,6 +217,7 @@ QCoro::Task<> LoginBloc::loginEvent(OnLoginEvent event)
 QCoro::Task<QList<AccountEntry>> LoginBloc::collectAccounts(QJsonObject record, WorkstationIdentity identity,
                                                             quint64 attempt)
 {
+    const QPointer<LoginBloc> self(this);
     const QString email = record.value(QStringLiteral("email")).toString();
     const QJsonValue registrations = record.value(QStringLiteral("registrations"));
     if (!registrations.isArray())
@@ -228,7 +232,7 @@ QCoro::Task<QList<AccountEntry>> LoginBloc::collectAccounts(QJsonObject record, 
         if (known)
             continue;
         const auto users = co_await m_loginRepo.getUserInfoViaEmail(applicationId, email, identity);
-        if (!isCurrent(attempt))
+        if (!self || !isCurrent(attempt))
             co_return {};
         if (!users)
             continue;
@@ -241,14 +245,19 @@ QCoro::Task<QList<AccountEntry>> LoginBloc::collectAccounts(QJsonObject record, 
 
 QCoro::Task<> LoginBloc::on(DeviceAndModuleSettingConfiguration)
 {
+    const QPointer<LoginBloc> self(this);
     SessionManager& session = SessionManager::instance();
     QString device = co_await textOrEmpty(session.getDeviceSettingConfig());
     QString modules = co_await textOrEmpty(session.getModulesJsonConfig());
+    if (!self)
+        co_return;
     QList<DeviceAndModuleSettingField> stations;
     if (!device.isEmpty() && !modules.isEmpty()) {
         stations = configuredStations(modules);
     } else {
         const DeviceAndModuleConfig fetched = co_await m_loginRepo.getDeviceAndModuleSettingsConfig();
+        if (!self)
+            co_return;
         device = fetched.deviceSettingConfig;
         modules = fetched.modulesConfig;
         if (!device.isEmpty())
@@ -273,11 +282,14 @@ QCoro::Task<> LoginBloc::on(DeviceAndModuleSettingConfiguration)
 
 QCoro::Task<> LoginBloc::on(GetPrintingServicesEvent)
 {
+    const QPointer<LoginBloc> self(this);
     // Both lists are asked for at once.
     QCoro::Task<QString> agentsTask = m_printRepo.fetchQXAgents();
     QCoro::Task<QString> servicesTask = m_printRepo.getQXPrintConfigurations();
     const QString agents = co_await std::move(agentsTask);
     const QString services = co_await std::move(servicesTask);
+    if (!self)
+        co_return;
     QList<PrintingServices> list;
     if (!agents.isEmpty())
         list += printingServicesOf(agents, QStringLiteral("print agents"));
@@ -302,9 +314,12 @@ QCoro::Task<> LoginBloc::on(RedoEmbeddingCmtsEvent event)
 
 QCoro::Task<> LoginBloc::loadTemplates(QString labOrgId, TemplateKind kind)
 {
+    const QPointer<LoginBloc> self(this);
     const QString key = labOrgId + kind.cacheSuffix;
     const QString cached =
         co_await textOrEmpty(SessionManager::instance().getOrganizationAttributesData(key));
+    if (!self)
+        co_return;
     std::optional<QList<OrganizationCommentsModel>> templates;
     if (!cached.isEmpty()) {
         try {
@@ -317,6 +332,8 @@ QCoro::Task<> LoginBloc::loadTemplates(QString labOrgId, TemplateKind kind)
     if (!templates) {
         templates =
             co_await m_embeddingAreaRepo.getOrganizationComments(QStringLiteral("All"), labOrgId, kind.type);
+        if (!self)
+            co_return;
         // An empty list is not cached, so the next opening asks again.
         if (!templates->isEmpty())
             detach(SessionManager::instance().setOrganizationAttributesData(
