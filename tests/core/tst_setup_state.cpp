@@ -48,29 +48,6 @@ public:
     }
 };
 
-// A secure store whose writes and removals take a while, as a platform keyring's may.
-class SlowStorage final : public SecureStorage {
-public:
-    QHash<QString, QString> entries;
-
-    QCoro::Task<std::optional<QString>> read(QString key) override
-    {
-        if (auto it = entries.constFind(key); it != entries.constEnd())
-            co_return *it;
-        co_return std::nullopt;
-    }
-    QCoro::Task<> write(QString key, QString value) override
-    {
-        co_await QCoro::sleepFor(std::chrono::milliseconds(150));
-        entries.insert(key, value);
-    }
-    QCoro::Task<> remove(QString key) override
-    {
-        co_await QCoro::sleepFor(std::chrono::milliseconds(150));
-        entries.remove(key);
-    }
-};
-
 void clearPreferences()
 {
     QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("com.example"),
@@ -432,8 +409,9 @@ private slots:
     // long its writes take.
     void savedMessageWaitsForTheStoredRecord()
     {
-        SlowStorage slow;
+        MemoryStorage slow;
         slow.entries = m_storage.entries;
+        slow.delay = std::chrono::milliseconds(150);
         SecureStorage::setCurrent(&slow);
         SessionManager::instance().resetCache();
         ProfileInformationBloc& bloc = m_composition->get<ProfileInformationBloc>();

@@ -5,13 +5,17 @@
 
 #include "data/SecureStorage.h"
 
+#include <QCoroTimer>
 #include <QHash>
+#include <chrono>
 
 namespace test {
 
 class MemoryStorage final : public SecureStorage {
 public:
     QHash<QString, QString> entries;
+    // Writes and removals take this long, as a platform keyring's may.
+    std::chrono::milliseconds delay{0};
 
     QCoro::Task<std::optional<QString>> read(QString key) override
     {
@@ -21,13 +25,15 @@ public:
     }
     QCoro::Task<> write(QString key, QString value) override
     {
+        if (delay.count() > 0)
+            co_await QCoro::sleepFor(delay);
         entries.insert(key, value);
-        co_return;
     }
     QCoro::Task<> remove(QString key) override
     {
+        if (delay.count() > 0)
+            co_await QCoro::sleepFor(delay);
         entries.remove(key);
-        co_return;
     }
 };
 
