@@ -59,7 +59,7 @@ struct Rule {
     QJsonValue def = QJsonValue();
 };
 
-struct ReaderSpec {
+struct ReaderCase {
     QString name;
     QJsonObject base; // a valid object from a reply fixture
     QList<QPair<QString, Rule>> rules;
@@ -232,10 +232,10 @@ const Rule kTextForm{Kind::TextForm};
 const Rule kStrictFlag{Kind::StrictFlag};
 const Rule kFalse{Kind::DefaultFlag, false};
 
-const QList<ReaderSpec>& specs()
+const QList<ReaderCase>& readerCases()
 {
-    static const QList<ReaderSpec> all = [] {
-        QList<ReaderSpec> s;
+    static const QList<ReaderCase> all = [] {
+        QList<ReaderCase> s;
         const QJsonObject package = content("receiving_package.json").toObject();
         const QJsonObject entry = package.value("packageLocationDetails")[0].toObject();
         const QJsonObject load = content("grossing_details.json").toObject();
@@ -624,9 +624,9 @@ const QList<ReaderSpec>& specs()
     return all;
 }
 
-const ReaderSpec& spec(const QString& name)
+const ReaderCase& readerCase(const QString& name)
 {
-    for (const ReaderSpec& s : specs())
+    for (const ReaderCase& s : readerCases())
         if (s.name == name)
             return s;
     qFatal("no reader %s", qPrintable(name));
@@ -675,14 +675,14 @@ private slots:
     void everyFixtureKeyHasARule_data()
     {
         QTest::addColumn<QString>("reader");
-        for (const ReaderSpec& s : specs())
+        for (const ReaderCase& s : readerCases())
             QTest::newRow(qPrintable(s.name)) << s.name;
     }
 
     void everyFixtureKeyHasARule()
     {
         QFETCH(QString, reader);
-        const ReaderSpec& s = spec(reader);
+        const ReaderCase& s = readerCase(reader);
         QVERIFY(!s.base.isEmpty());
         for (const QString& key : s.base.keys()) {
             const bool known =
@@ -696,7 +696,7 @@ private slots:
     {
         QTest::addColumn<QString>("reader");
         QTest::addColumn<QString>("key");
-        for (const ReaderSpec& s : specs())
+        for (const ReaderCase& s : readerCases())
             for (const auto& [key, rule] : s.rules)
                 QTest::newRow(qPrintable(s.name + "/" + key)) << s.name << key;
     }
@@ -705,7 +705,7 @@ private slots:
     {
         QFETCH(QString, reader);
         QFETCH(QString, key);
-        const ReaderSpec& s = spec(reader);
+        const ReaderCase& s = readerCase(reader);
         const Rule rule = std::find_if(s.rules.begin(), s.rules.end(), [&](const auto& r) {
                               return r.first == key;
                           })->second;
@@ -772,7 +772,7 @@ private slots:
         QTest::newRow("good item then a non-object")
             << "CassetteInformation"
             << "slidesInformation"
-            << QJsonValue(QJsonArray{spec("SlideInformation").base, QJsonValue("slide")});
+            << QJsonValue(QJsonArray{readerCase("SlideInformation").base, QJsonValue("slide")});
     }
 
     void badNestedRecordFailsTheWholeRead()
@@ -780,7 +780,7 @@ private slots:
         QFETCH(QString, reader);
         QFETCH(QString, key);
         QFETCH(QJsonValue, list);
-        const ReaderSpec& s = spec(reader);
+        const ReaderCase& s = readerCase(reader);
         QJsonObject mutated = s.base;
         mutated.insert(key, list);
         QCOMPARE(run([&] { s.observe(mutated); }), Outcome::ReadError);
@@ -823,7 +823,7 @@ private slots:
     void wholeRepliesOfTheWrongShape_data()
     {
         QTest::addColumn<QString>("reader");
-        for (const ReaderSpec& s : specs())
+        for (const ReaderCase& s : readerCases())
             QTest::newRow(qPrintable(s.name)) << s.name;
     }
 
@@ -831,7 +831,7 @@ private slots:
     {
         // An empty object and an object holding only unknown keys: a read or a read error, never more.
         QFETCH(QString, reader);
-        const ReaderSpec& s = spec(reader);
+        const ReaderCase& s = readerCase(reader);
         QVERIFY(run([&] { s.observe(QJsonObject()); }) != Outcome::OtherError);
         QVERIFY(run([&] { s.observe(QJsonObject{{"unexpected", deepArray(1000)}}); }) != Outcome::OtherError);
     }
