@@ -106,6 +106,13 @@ QCoro::Task<std::optional<QString>> SessionManager::queuedRead(QString key, std:
                                            });
 }
 
+QCoro::Task<std::optional<QString>> SessionManager::cachedRead(QString key, std::optional<QString>* cache)
+{
+    if (*cache)
+        co_return std::optional<QString>(*cache); // a copy: co_return would move from the cache
+    co_return co_await queuedRead(std::move(key), cache);
+}
+
 QCoro::Task<> SessionManager::queuedWrite(QString key, QString value, std::optional<QString>* cache)
 {
     return enqueue<void>(QStringLiteral("writing \"") + key + QLatin1Char('"'),
@@ -164,9 +171,7 @@ QCoro::Task<> SessionManager::deleteUserDetail()
 
 QCoro::Task<std::optional<QString>> SessionManager::getApplicationId()
 {
-    if (m_applicationId)
-        co_return std::optional<QString>(m_applicationId);
-    co_return co_await queuedRead(kApplicationId, &m_applicationId);
+    return cachedRead(kApplicationId, &m_applicationId);
 }
 
 QCoro::Task<> SessionManager::setApplicationId(QString applicationId)
@@ -176,9 +181,7 @@ QCoro::Task<> SessionManager::setApplicationId(QString applicationId)
 
 QCoro::Task<std::optional<QString>> SessionManager::getLoginType()
 {
-    if (m_loginType)
-        co_return std::optional<QString>(m_loginType);
-    co_return co_await queuedRead(kLoginType, &m_loginType);
+    return cachedRead(kLoginType, &m_loginType);
 }
 
 QCoro::Task<> SessionManager::setLoginType(QString loginType)
@@ -206,9 +209,7 @@ QCoro::Task<> SessionManager::setAutoSaveInSeconds(QString seconds)
 
 QCoro::Task<std::optional<QString>> SessionManager::getControlScan()
 {
-    if (m_controlScan)
-        co_return std::optional<QString>(m_controlScan);
-    co_return co_await queuedRead(kControlScan, &m_controlScan);
+    return cachedRead(kControlScan, &m_controlScan);
 }
 
 QCoro::Task<> SessionManager::setControlScan(QString controlScan)

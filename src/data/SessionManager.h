@@ -77,6 +77,8 @@ private:
     template <class T> QCoro::Task<T> enqueue(QString what, std::function<QCoro::Task<T>()> operation);
 
     QCoro::Task<std::optional<QString>> queuedRead(QString key, std::optional<QString>* cache);
+    // The cached value when there is one, else a queued read that fills the cache.
+    QCoro::Task<std::optional<QString>> cachedRead(QString key, std::optional<QString>* cache);
     QCoro::Task<> queuedWrite(QString key, QString value, std::optional<QString>* cache);
     QCoro::Task<> queuedDelete(QString key, std::optional<QString>* cache);
 
