@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QSet>
 #include <QVBoxLayout>
 
 namespace {
@@ -29,6 +30,47 @@ using Field = ProfileInformationView::Field;
 const QString kTextCharacters = QStringLiteral("[A-Za-z0-9_`!@#$%^&*()\\-+={}\\[\\]\\\\|;:\",<.>/?' ]");
 const QString kLettersAndDigits = QStringLiteral("[A-Za-z0-9]");
 const QString kDigits = QStringLiteral("[0-9]");
+
+// Every field, in reading order (the Tab order too).
+const QList<Field> kAllFields{
+    Field::title,         Field::firstName,    Field::lastName,    Field::middleName,
+    Field::aliasName,     Field::npi,          Field::initials,    Field::eduQualification,
+    Field::displayFormat, Field::reportFormat, Field::grossFormat, Field::phone,
+    Field::fax,           Field::email,        Field::address1,    Field::address2,
+    Field::street,        Field::city,         Field::state,       Field::zip};
+
+// The user record's text behind a field; for the name-format fields, the format code.
+QString recordText(const UserModel& u, Field f)
+{
+    static const QHash<Field, QString UserModel::*> members{
+        {Field::title, &UserModel::title},
+        {Field::firstName, &UserModel::firstName},
+        {Field::lastName, &UserModel::lastName},
+        {Field::middleName, &UserModel::middleInitials},
+        {Field::aliasName, &UserModel::aliasName},
+        {Field::npi, &UserModel::npi},
+        {Field::initials, &UserModel::initials},
+        {Field::eduQualification, &UserModel::eduQualification},
+        {Field::displayFormat, &UserModel::usernamedisplayformat},
+        {Field::reportFormat, &UserModel::usernamereportformat},
+        {Field::grossFormat, &UserModel::usernamegrossformat},
+        {Field::phone, &UserModel::phone},
+        {Field::fax, &UserModel::fax},
+        {Field::email, &UserModel::email},
+        {Field::address1, &UserModel::address1},
+        {Field::address2, &UserModel::address2},
+        {Field::street, &UserModel::street},
+        {Field::city, &UserModel::city},
+        {Field::state, &UserModel::userState},
+        {Field::zip, &UserModel::zip},
+    };
+    return u.*members.value(f);
+}
+
+bool isNameFormat(Field f)
+{
+    return f == Field::displayFormat || f == Field::reportFormat || f == Field::grossFormat;
+}
 
 QString objectNameOf(Field f)
 {
@@ -449,14 +491,8 @@ void ProfileInformationView::buildInformation()
     column->addStretch(1);
 
     // Fields with the focus glow; Tab runs through them in reading order.
-    const QList<Field> order{
-        Field::title,         Field::firstName,    Field::lastName,    Field::middleName,
-        Field::aliasName,     Field::npi,          Field::initials,    Field::eduQualification,
-        Field::displayFormat, Field::reportFormat, Field::grossFormat, Field::phone,
-        Field::fax,           Field::email,        Field::address1,    Field::address2,
-        Field::street,        Field::city,         Field::state,       Field::zip};
-    for (int i = 1; i < order.size(); ++i)
-        setTabOrder(field(order[i - 1]), field(order[i]));
+    for (int i = 1; i < kAllFields.size(); ++i)
+        setTabOrder(field(kAllFields[i - 1]), field(kAllFields[i]));
     setTabOrder(field(Field::zip), m_save);
     m_content->hide();
 }
@@ -508,29 +544,13 @@ void ProfileInformationView::resizeEvent(QResizeEvent* event)
 void ProfileInformationView::autoPopulateOfData(const UserModel& user)
 {
     m_filling = true;
-    setText(Field::title, asStored(user.title));
-    setText(Field::firstName, asStored(user.firstName));
-    setText(Field::lastName, asStored(user.lastName));
-    setText(Field::middleName, asStored(user.middleInitials));
-    setText(Field::aliasName, asStored(user.aliasName));
-    setText(Field::npi, asStored(user.npi));
-    setText(Field::initials, asStored(user.initials));
-    setText(Field::eduQualification, asStored(user.eduQualification));
     m_displayCode = user.usernamedisplayformat;
     m_reportCode = user.usernamereportformat;
     m_grossCode = user.usernamegrossformat;
-    setText(Field::displayFormat, generateNameFormat(m_displayCode));
-    setText(Field::reportFormat, generateNameFormat(m_reportCode));
-    setText(Field::grossFormat, generateNameFormat(m_grossCode));
-    setText(Field::phone, asStored(user.phone));
-    setText(Field::fax, asStored(user.fax));
-    setText(Field::email, asStored(user.email));
-    setText(Field::address1, asStored(user.address1));
-    setText(Field::address2, asStored(user.address2));
-    setText(Field::street, asStored(user.street));
-    setText(Field::city, asStored(user.city));
-    setText(Field::state, asStored(user.userState));
-    setText(Field::zip, asStored(user.zip));
+    for (Field f : kAllFields) {
+        const QString value = recordText(user, f);
+        setText(f, isNameFormat(f) ? generateNameFormat(value) : asStored(value));
+    }
     m_pickedZip.reset();
 
     // A validated NPI and a verified e-mail are shown, greyed, with a tick, and not edited here.
@@ -566,33 +586,18 @@ void ProfileInformationView::onChangeTextField()
     const std::optional<UserModel> stored = loadedUser();
     if (!stored)
         return;
-    const UserModel& u = *stored;
-    const QList<std::pair<Field, QString>> expected{
-        {Field::title, valid(u.title)},
-        {Field::firstName, valid(u.firstName)},
-        {Field::middleName, valid(u.middleInitials)},
-        {Field::initials, valid(u.initials)},
-        {Field::npi, valid(u.npi)},
-        {Field::eduQualification, valid(u.eduQualification)},
-        {Field::grossFormat, generateNameFormat(u.usernamegrossformat)},
-        {Field::displayFormat, generateNameFormat(u.usernamedisplayformat)},
-        {Field::reportFormat, generateNameFormat(u.usernamereportformat)},
-        {Field::lastName, asStored(u.lastName)},
-        {Field::aliasName, asStored(u.aliasName)},
-        {Field::phone, asStored(u.phone)},
-        {Field::fax, asStored(u.fax)},
-        {Field::city, asStored(u.city)},
-        {Field::email, valid(u.email)},
-        {Field::address1, valid(u.address1)},
-        {Field::address2, valid(u.address2)},
-        {Field::street, valid(u.street)},
-        {Field::state, valid(u.userState)},
-        {Field::zip, valid(u.zip)},
-    };
+    // Most fields compare with the tidied stored value; these compare with the value as stored.
+    static const QSet<Field> comparedAsStored{Field::lastName, Field::aliasName, Field::phone, Field::fax,
+                                              Field::city};
     bool changed = false;
-    for (const auto& [f, value] : expected)
-        if (text(f) != value)
+    for (Field f : kAllFields) {
+        const QString value = recordText(*stored, f);
+        const QString expected = isNameFormat(f)                ? generateNameFormat(value)
+                                 : comparedAsStored.contains(f) ? asStored(value)
+                                                                : valid(value);
+        if (text(f) != expected)
             changed = true;
+    }
     m_bloc.add(IsProfileDataChangedEvent{changed});
 }
 
