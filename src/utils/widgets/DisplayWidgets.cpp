@@ -1,5 +1,6 @@
 #include "utils/widgets/DisplayWidgets.h"
 
+#include "data/models/UserModel.h"
 #include "view/Theme.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -59,6 +60,13 @@ QPixmap svgPixmap(const QString& asset, const QSize& size, const std::optional<Q
         painter.fillRect(pixmap.rect(), *tint);
     }
     return pixmap;
+}
+
+QString userDisplayName(const UserModel& user)
+{
+    if (!user.formattedDisplayName.isEmpty())
+        return user.formattedDisplayName;
+    return QStringList{user.title, user.firstName, user.lastName}.join(QLatin1Char(' '));
 }
 
 QWidget* appIcon(QWidget* parent)

@@ -14,6 +14,7 @@ class QLabel;
 class QPushButton;
 class QToolButton;
 class QWidget;
+struct UserModel;
 
 // The small building blocks that make the stations look alike.
 namespace Utils {
@@ -26,6 +27,9 @@ inline QColor toColor(Argb argb)
 // An SVG asset ("assets/…") drawn at the given size, every painted pixel in `tint` when given.
 QPixmap svgPixmap(const QString& asset, const QSize& size, const std::optional<QColor>& tint = std::nullopt);
 
+// The signed-in user's name in an app bar: the formatted display name, else title, first and
+// last name joined by blanks.
+QString userDisplayName(const UserModel& user);
 // The product icon at the left of the app bars.
 QWidget* appIcon(QWidget* parent = nullptr);
 // The product name for app bars, its last part in orange.

@@ -70,13 +70,6 @@ private:
     std::function<void()> m_onTap;
 };
 
-QString userDisplayName(const UserModel& user)
-{
-    if (!user.formattedDisplayName.isEmpty())
-        return user.formattedDisplayName;
-    return QStringList{user.title, user.firstName, user.lastName}.join(QLatin1Char(' '));
-}
-
 } // namespace
 
 SelectProcess::SelectProcess(QWidget* parent) : QWidget(parent)
@@ -364,7 +357,7 @@ void SelectProcess::showUser()
             const std::optional<UserModel> user = co_await SessionManager::instance().getUserDetails();
             if (!self || !user)
                 co_return;
-            const QString name = userDisplayName(*user);
+            const QString name = Utils::userDisplayName(*user);
             self->m_userName->setText(shortened(name));
             self->m_userName->setToolTip(user->formattedDisplayName);
             const QString org = user->organizationName;

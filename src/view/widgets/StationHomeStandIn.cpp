@@ -19,6 +19,7 @@
 #include "view/profile_information/ProfileInformationView.h"
 #include "view/widgets/BackAction.h"
 #include "view/widgets/DeviceSettingsWidget.h"
+#include "view/widgets/SelectProcess.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,17 +28,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QString displayName(const UserModel& user)
-{
-    if (!user.formattedDisplayName.isEmpty())
-        return user.formattedDisplayName;
-    return QStringList{user.title, user.firstName, user.lastName}.join(QLatin1Char(' ')).trimmed();
-}
-
-} // namespace
 
 StationHomeStandIn::StationHomeStandIn(ModuleName station, const QString& route, const QString& title,
                                        QWidget* parent)
@@ -145,8 +135,8 @@ void StationHomeStandIn::showPage(QWidget* page)
 
 void StationHomeStandIn::showUser(const UserModel& user)
 {
-    const QString name = displayName(user);
-    m_userName->setText(name.size() > 38 ? name.left(34) + QStringLiteral("...") : name);
+    const QString name = Utils::userDisplayName(user);
+    m_userName->setText(SelectProcess::shortened(name));
     m_userName->setToolTip(name);
 }
 
