@@ -7,8 +7,8 @@
 #include "data/repository/PrintConfigurationRepo.h"
 #include "data/repository/ProfileInformationRepo.h"
 #include "view/login/bloc/LoginBloc.h"
-#include "view/navbar/NavbarBloc.h"
-#include "view/profile_information/ProfileInformationBloc.h"
+#include "view/navbar/bloc/NavbarBloc.h"
+#include "view/profile_information/bloc/ProfileInformationBloc.h"
 #include "view/widgets/bloc/LoginWorkstationConfig.h"
 
 #include <stdexcept>

@@ -9,11 +9,11 @@
 #include "utils/Routes.h"
 #include "utils/Utils.h"
 #include "utils/widgets/DesktopPlatformFiles.h"
-#include "view/AppRoutes.h"
-#include "view/MainWindow.h"
-#include "view/Navigator.h"
-#include "view/Theme.h"
-#include "view/WidgetScreen.h"
+#include "view/shell/AppRoutes.h"
+#include "view/shell/MainWindow.h"
+#include "view/shell/Navigator.h"
+#include "view/shell/Theme.h"
+#include "view/shell/WidgetScreen.h"
 #include "view/login/DesktopBrowser.h"
 
 #include <QApplication>

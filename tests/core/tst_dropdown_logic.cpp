@@ -2,9 +2,9 @@
 // tall it may grow, the keyboard walk, the debounce, and which replies are applied.
 #include "ManualReplies.h"
 #include "TestSupport.h"
-#include "utils/DropdownLayout.h"
-#include "utils/SearchFieldController.h"
-#include "utils/SuggestionsFetcher.h"
+#include "view/custom_dropdown/bloc/DropdownLayout.h"
+#include "view/widgets/search_field_with_dropdown/bloc/SearchFieldController.h"
+#include "view/custom_dropdown/bloc/SuggestionsFetcher.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
 // A user's name written in a format code.
-#include "utils/NameFormat.h"
+#include "view/profile_information/bloc/NameFormat.h"
 
 #include <QtTest>
 

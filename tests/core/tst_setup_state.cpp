@@ -11,8 +11,8 @@
 #include "data/repository/ProfileInformationRepo.h"
 #include "utils/Connectivity.h"
 #include "utils/Utils.h"
-#include "view/navbar/NavbarBloc.h"
-#include "view/profile_information/ProfileInformationBloc.h"
+#include "view/navbar/bloc/NavbarBloc.h"
+#include "view/profile_information/bloc/ProfileInformationBloc.h"
 
 #include <QCoroTimer>
 #include <QJsonArray>

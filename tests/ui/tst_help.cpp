@@ -1,7 +1,7 @@
 // The help screen: questions that fold and unfold, and the support contact.
 #include "AppHarness.h"
 #include "utils/Routes.h"
-#include "view/Navigator.h"
+#include "view/shell/Navigator.h"
 #include "view/help/HelpView.h"
 
 #include <QDialog>

@@ -5,7 +5,7 @@
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
 #include "utils/Routes.h"
-#include "view/Navigator.h"
+#include "view/shell/Navigator.h"
 #include "view/login/LoginView.h"
 #include "view/login/MultipleAccountPopup.h"
 #include "view/login/bloc/LoginBloc.h"

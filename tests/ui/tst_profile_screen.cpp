@@ -5,10 +5,10 @@
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
 #include "utils/Connectivity.h"
-#include "view/Navigator.h"
+#include "view/shell/Navigator.h"
 #include "view/custom_dropdown/CustomDropdown.h"
 #include "view/custom_dropdown/SuggestionsList.h"
-#include "view/profile_information/ProfileInformationBloc.h"
+#include "view/profile_information/bloc/ProfileInformationBloc.h"
 #include "view/profile_information/ProfileInformationView.h"
 
 #include <QAction>

@@ -5,7 +5,7 @@
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
 #include "utils/Routes.h"
-#include "view/Navigator.h"
+#include "view/shell/Navigator.h"
 #include "view/custom_dropdown/CustomDropdown.h"
 #include "view/custom_dropdown/SuggestionsList.h"
 #include "view/login/bloc/LoginBloc.h"

@@ -13,7 +13,7 @@
 #include "utils/SessionHooks.h"
 #include "utils/SessionWatch.h"
 #include "utils/WorkstationConfig.h"
-#include "view/Navigator.h"
+#include "view/shell/Navigator.h"
 #include "view/custom_dropdown/CustomDropdown.h"
 #include "view/custom_dropdown/SuggestionsList.h"
 #include "view/widgets/DeviceSettingsWidget.h"

@@ -2,10 +2,10 @@
 #include "AppHarness.h"
 #include "utils/Routes.h"
 #include "utils/Utils.h"
-#include "view/AppRoutes.h"
-#include "view/MainWindow.h"
-#include "view/Navigator.h"
-#include "view/WidgetScreen.h"
+#include "view/shell/AppRoutes.h"
+#include "view/shell/MainWindow.h"
+#include "view/shell/Navigator.h"
+#include "view/shell/WidgetScreen.h"
 
 #include <QDir>
 #include <QLabel>

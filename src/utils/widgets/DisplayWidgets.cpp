@@ -1,7 +1,7 @@
 #include "utils/widgets/DisplayWidgets.h"
 
 #include "data/models/UserModel.h"
-#include "view/Theme.h"
+#include "utils/widgets/ThemeValues.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>

@@ -5,7 +5,7 @@
 // how a suggestion row looks and what a choice does; items travel as QVariant.
 
 #include "data/Constants.h"
-#include "utils/DropdownLayout.h"
+#include "view/custom_dropdown/bloc/DropdownLayout.h"
 #include "view/custom_dropdown/SuggestionsList.h"
 
 #include <QColor>

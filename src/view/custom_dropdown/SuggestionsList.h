@@ -4,7 +4,7 @@
 // empty or error view or the rows, reveals itself with a short growth, and walks a keyboard
 // position through the rows. It lives only while the box is open.
 
-#include "utils/SuggestionsFetcher.h"
+#include "view/custom_dropdown/bloc/SuggestionsFetcher.h"
 
 #include <QFrame>
 #include <QList>

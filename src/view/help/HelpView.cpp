@@ -2,7 +2,7 @@
 
 #include "utils/Utils.h"
 #include "utils/widgets/ContactUsDialog.h"
-#include "view/Theme.h"
+#include "view/shell/Theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

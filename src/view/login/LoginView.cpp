@@ -8,7 +8,7 @@
 #include "utils/Routes.h"
 #include "utils/Utils.h"
 #include "utils/widgets/BarcodeServices.h"
-#include "view/Theme.h"
+#include "view/shell/Theme.h"
 #include "view/login/MultipleAccountPopup.h"
 #include "view/login/bloc/LoginBloc.h"
 #include "view/login/bloc/LoginRouting.h"

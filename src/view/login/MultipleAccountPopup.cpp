@@ -1,6 +1,6 @@
 #include "view/login/MultipleAccountPopup.h"
 
-#include "view/Theme.h"
+#include "view/shell/Theme.h"
 
 #include <QCoroSignal>
 #include <QGraphicsDropShadowEffect>

@@ -6,9 +6,9 @@
 #include "utils/Utils.h"
 #include "utils/widgets/DisplayWidgets.h"
 #include "utils/widgets/MaskLineEditBinder.h"
-#include "view/Theme.h"
+#include "view/shell/Theme.h"
 #include "view/custom_dropdown/CustomDropdown.h"
-#include "view/profile_information/ProfileInformationBloc.h"
+#include "view/profile_information/bloc/ProfileInformationBloc.h"
 
 #include <QAction>
 #include <QApplication>

@@ -5,7 +5,7 @@
 
 #include "data/models/StateDropDownModel.h"
 #include "data/models/UserModel.h"
-#include "utils/NameFormat.h"
+#include "view/profile_information/bloc/NameFormat.h"
 
 #include <QHash>
 #include <QPointer>

@@ -6,7 +6,7 @@
 #include "utils/Routes.h"
 #include "utils/SessionWatch.h"
 #include "utils/Utils.h"
-#include "view/Theme.h"
+#include "view/shell/Theme.h"
 
 #include <QCoreApplication>
 #include <QCoroTimer>

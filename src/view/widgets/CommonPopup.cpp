@@ -3,7 +3,7 @@
 #include "utils/Utils.h"
 #include "utils/widgets/FlowLayout.h"
 #include "utils/widgets/PixelFont.h"
-#include "view/Theme.h"
+#include "view/shell/Theme.h"
 
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>

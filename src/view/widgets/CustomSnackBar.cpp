@@ -1,7 +1,7 @@
 #include "view/widgets/CustomSnackBar.h"
 
 #include "utils/widgets/PixelFont.h"
-#include "view/Theme.h"
+#include "view/shell/Theme.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>

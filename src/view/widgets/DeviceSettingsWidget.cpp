@@ -13,7 +13,7 @@
 #include "utils/Utils.h"
 #include "utils/WorkstationConfig.h"
 #include "utils/widgets/DisplayWidgets.h"
-#include "view/Theme.h"
+#include "view/shell/Theme.h"
 #include "view/custom_dropdown/CustomDropdown.h"
 #include "view/widgets/BackAction.h"
 

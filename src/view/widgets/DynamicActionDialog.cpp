@@ -2,7 +2,7 @@
 
 #include "utils/widgets/FlowLayout.h"
 #include "utils/widgets/PixelFont.h"
-#include "view/Theme.h"
+#include "view/shell/Theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

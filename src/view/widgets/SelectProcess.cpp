@@ -14,7 +14,7 @@
 #include "utils/Utils.h"
 #include "utils/WorkstationConfig.h"
 #include "utils/widgets/DisplayWidgets.h"
-#include "view/Theme.h"
+#include "view/shell/Theme.h"
 #include "view/widgets/BackAction.h"
 
 #include <QGraphicsDropShadowEffect>

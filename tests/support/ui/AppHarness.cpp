@@ -1,7 +1,7 @@
 #include "AppHarness.h"
 
 #include "utils/Utils.h"
-#include "view/AppRoutes.h"
+#include "view/shell/AppRoutes.h"
 
 #include <QDir>
 

@@ -5,8 +5,8 @@
 
 #include "TestSupport.h"
 #include "app/CorvaLog.h"
-#include "view/MainWindow.h"
-#include "view/WidgetScreen.h"
+#include "view/shell/MainWindow.h"
+#include "view/shell/WidgetScreen.h"
 
 #include <memory>
 

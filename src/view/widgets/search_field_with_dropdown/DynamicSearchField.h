@@ -4,8 +4,8 @@
 // runs once the query is long enough, placeholder rows show while it waits, and only the answer
 // to the latest query is ever shown. Items travel as QVariant and are shown by their text.
 
-#include "utils/DropdownLayout.h"
-#include "utils/SearchFieldController.h"
+#include "view/custom_dropdown/bloc/DropdownLayout.h"
+#include "view/widgets/search_field_with_dropdown/bloc/SearchFieldController.h"
 
 #include <QFrame>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "utils/DropdownLayout.h"
+#include "view/custom_dropdown/bloc/DropdownLayout.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
-#include "view/AppRoutes.h"
+#include "view/shell/AppRoutes.h"
 
 #include "data/models/ModuleName.h"
 #include "utils/Routes.h"
-#include "view/Navigator.h"
+#include "view/shell/Navigator.h"
 #include "view/help/HelpView.h"
 #include "view/login/LoginView.h"
 #include "view/splash/SplashView.h"

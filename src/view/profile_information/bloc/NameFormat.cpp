@@ -1,4 +1,4 @@
-#include "utils/NameFormat.h"
+#include "view/profile_information/bloc/NameFormat.h"
 
 #include <QStringList>
 

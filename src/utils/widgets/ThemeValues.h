@@ -2,11 +2,9 @@
 
 #include <QColor>
 #include <QFont>
-#include <QString>
 
-class QApplication;
-
-// The application's colours, fonts and shared style-sheet fragments, in one place.
+// The colours and fonts that shared widgets and screens both draw with; the shell's Theme adds the
+// application-wide palette and style sheet on top.
 namespace Theme {
 
 inline const QColor brandBlue{0, 90, 158}; // #005A9E
@@ -24,11 +22,5 @@ inline const QColor error{0xB0, 0x00, 0x20};
 inline const QColor selection{0x21, 0x96, 0xF3, 128};
 
 QFont font(int pointSize, int weight = QFont::Normal);
-
-// Light palette and the base style sheet of the whole application.
-void apply(QApplication& app);
-
-// "Quorvex+" with its last part in orange, as rich text.
-QString productNameHtml();
 
 } // namespace Theme

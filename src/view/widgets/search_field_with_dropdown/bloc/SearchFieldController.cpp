@@ -1,4 +1,4 @@
-#include "utils/SearchFieldController.h"
+#include "view/widgets/search_field_with_dropdown/bloc/SearchFieldController.h"
 
 #include "utils/Async.h"
 #include "utils/Console.h"

@@ -1,17 +1,9 @@
-#include "view/Theme.h"
+#include "view/shell/Theme.h"
 
 #include <QApplication>
 #include <QPalette>
 
 namespace Theme {
-
-QFont font(int pointSize, int weight)
-{
-    QFont f = QApplication::font();
-    f.setPointSize(pointSize);
-    f.setWeight(QFont::Weight(weight));
-    return f;
-}
 
 void apply(QApplication& app)
 {

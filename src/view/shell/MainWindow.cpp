@@ -1,6 +1,6 @@
-#include "view/MainWindow.h"
+#include "view/shell/MainWindow.h"
 
-#include "view/Navigator.h"
+#include "view/shell/Navigator.h"
 
 #include <QVBoxLayout>
 

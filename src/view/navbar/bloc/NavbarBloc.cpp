@@ -1,4 +1,4 @@
-#include "view/navbar/NavbarBloc.h"
+#include "view/navbar/bloc/NavbarBloc.h"
 
 #include "data/repository/NavbarRepo.h"
 

@@ -1,4 +1,4 @@
-#include "view/profile_information/ProfileInformationBloc.h"
+#include "view/profile_information/bloc/ProfileInformationBloc.h"
 
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"

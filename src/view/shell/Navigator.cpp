@@ -1,4 +1,4 @@
-#include "view/Navigator.h"
+#include "view/shell/Navigator.h"
 
 #include "utils/Console.h"
 

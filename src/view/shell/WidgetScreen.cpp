@@ -1,12 +1,12 @@
-#include "view/WidgetScreen.h"
+#include "view/shell/WidgetScreen.h"
 
 #include "utils/Async.h"
 #include "utils/widgets/LoadingOverlay.h"
 #include "utils/widgets/NoInternetSheet.h"
 #include "utils/widgets/SessionCountdownDialog.h"
-#include "view/MainWindow.h"
-#include "view/Navigator.h"
-#include "view/Theme.h"
+#include "view/shell/MainWindow.h"
+#include "view/shell/Navigator.h"
+#include "view/shell/Theme.h"
 #include "view/widgets/CommonPopup.h"
 #include "view/widgets/CustomSnackBar.h"
 

@@ -1,4 +1,4 @@
-#include "utils/SuggestionsFetcher.h"
+#include "view/custom_dropdown/bloc/SuggestionsFetcher.h"
 
 #include "utils/Async.h"
 #include "utils/Console.h"
