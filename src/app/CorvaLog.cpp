@@ -6,17 +6,28 @@
 #include "data/repository/NavbarRepo.h"
 #include "data/repository/PrintConfigurationRepo.h"
 #include "data/repository/ProfileInformationRepo.h"
+#include "data/repository/QARepo.h"
 #include "view/login/bloc/LoginBloc.h"
 #include "view/navbar/bloc/NavbarBloc.h"
 #include "view/profile_information/bloc/ProfileInformationBloc.h"
+#include "view/qa_flags/bloc/QABloc.h"
 #include "view/widgets/bloc/LoginWorkstationConfig.h"
 
+#include "utils/SessionHooks.h"
+
+#include <QPointer>
 #include <stdexcept>
 #include <string>
 
 namespace {
 CorvaLog* g_current = nullptr;
+
+QCoro::Task<> savePanel(QPointer<QABloc> panel)
+{
+    if (panel)
+        co_await panel->saveBeforeSessionEnd();
 }
+} // namespace
 
 CorvaLog::CorvaLog()
 {
@@ -69,5 +80,13 @@ void CorvaLog::registerAll()
         [](CorvaLog& c) { return std::make_unique<NavbarBloc>(c.get<NavbarRepo>()); });
     registerFactory<ProfileInformationBloc>([](CorvaLog& c) {
         return std::make_unique<ProfileInformationBloc>(c.get<ProfileInformationRepo>());
+    });
+    registerDefault<QARepo>();
+    registerFactory<QABloc>([](CorvaLog& c) {
+        auto bloc = std::make_unique<QABloc>(c.get<QARepo>(), c.get<NavbarBloc>());
+        // A session that ends saves the panel's unsaved edits first; with no panel, nothing.
+        SessionHooks::setPanelSave(
+            [panel = QPointer<QABloc>(bloc.get())](SessionHooks::SaveReason) { return savePanel(panel); });
+        return bloc;
     });
 }
