@@ -99,6 +99,7 @@ void QAView::rebuild(const QAState& state)
         message->setFont(Utils::pixelFont(18));
         column->addWidget(message, 0, Qt::AlignHCenter);
         column->addStretch(1);
+        m_content->show();
         return;
     }
     const auto* loaded = std::get_if<QALoadedState>(&state);
@@ -114,11 +115,13 @@ void QAView::rebuild(const QAState& state)
         message->setFont(Utils::pixelFont(18, QFont::DemiBold));
         column->addWidget(message, 0, Qt::AlignHCenter);
         column->addStretch(1);
+        m_content->show();
         return;
     }
     for (int i = 0; i < loaded->fillteredQualityAttribute.size(); ++i)
         column->addWidget(categoryBlock(loaded->fillteredQualityAttribute.at(i), i, i == 0, *loaded));
     column->addStretch(1);
+    m_content->show();
 }
 
 QWidget* QAView::categoryBlock(const QualityAttributeCategory& category, int categoryIndex, bool first,
@@ -200,5 +203,7 @@ void QAView::openCommentPopup(int categoryIndex, int itemIndex, const QualityAtt
                                                                       wasSelected, id, self->m_caseId});
                                      self->m_bloc.add(IsQAModifiedEvent{true, self.data()});
                                  });
+    // A closed popup is gone for the view at once, though it is deleted a little later.
+    connect(m_popup, &QDialog::finished, this, [this] { m_popup = nullptr; });
     m_popup->showRoute();
 }

@@ -30,6 +30,35 @@ QColor withAlpha(QColor c, double opacity)
     return c;
 }
 
+// A one-line label that cuts its text with an ellipsis to the width it is given.
+class ElidedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    void setFullText(const QString& text)
+    {
+        m_full = text;
+        elide();
+    }
+    QSize minimumSizeHint() const override { return QSize(10, QLabel::minimumSizeHint().height()); }
+    QSize sizeHint() const override { return QSize(10, QLabel::sizeHint().height()); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        elide();
+    }
+
+private:
+    void elide()
+    {
+        const int room = std::min(width(), maximumWidth());
+        setText(fontMetrics().elidedText(m_full, Qt::ElideRight, std::max(room, 10)));
+    }
+    QString m_full;
+};
+
 } // namespace
 
 // ---- grid -------------------------------------------------------------------------------------
@@ -60,8 +89,8 @@ QSize QAGridLayout::cellSize(int width, int* columns) const
     const int cols = qaview::columnsFor(width, m_others);
     if (columns)
         *columns = cols;
-    const double cellWidth = double(width - qaview::kGridSpacing * (cols - 1)) / cols;
-    return QSize(int(std::floor(cellWidth)), int(std::lround(cellWidth / qaview::cellAspect(m_others))));
+    const int cellWidth = (width - qaview::kGridSpacing * (cols - 1)) / cols;
+    return QSize(cellWidth, int(std::lround(cellWidth / qaview::cellAspect(m_others))));
 }
 
 int QAGridLayout::heightForWidth(int width) const
@@ -104,7 +133,7 @@ void QAGridLayout::setGeometry(const QRect& rect)
 // ---- tile -------------------------------------------------------------------------------------
 
 QATile::QATile(QWidget* parent)
-    : QWidget(parent), m_name(new QLabel(this)), m_comment(new QLabel(this)),
+    : QWidget(parent), m_name(new ElidedLabel(this)), m_comment(new ElidedLabel(this)),
       m_commentButton(new QToolButton(this))
 {
     setObjectName(QStringLiteral("qaTile"));
@@ -149,23 +178,10 @@ void QATile::setItem(const QualityAttributeItem& item)
         Utils::svgPixmap(icon, QSize(22, 22), ticked ? QColor(Qt::white) : withAlpha(Qt::black, 0.45))));
     m_commentButton->setProperty("withComment", ticked && !comment.isEmpty());
     setToolTip(Utils::isValidString(item.attributeName).value_or(QStringLiteral("N/A")));
-    elide();
+    static_cast<ElidedLabel*>(m_name)->setFullText(item.attributeName.isEmpty() ? QStringLiteral("NA")
+                                                                                : item.attributeName);
+    static_cast<ElidedLabel*>(m_comment)->setFullText(comment);
     update();
-}
-
-void QATile::elide()
-{
-    const QString name = m_item.attributeName.isEmpty() ? QStringLiteral("NA") : m_item.attributeName;
-    const int room = std::max(10, m_name->width());
-    m_name->setText(m_name->fontMetrics().elidedText(name, Qt::ElideRight, room));
-    const QString comment = m_item.attrComments.trimmed();
-    m_comment->setText(m_comment->fontMetrics().elidedText(comment, Qt::ElideRight, std::min(200, room)));
-}
-
-void QATile::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    elide();
 }
 
 void QATile::paintEvent(QPaintEvent*)

@@ -61,11 +61,8 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void elide();
-
     QualityAttributeItem m_item;
     QLabel* m_name;
     QLabel* m_comment;
