@@ -220,6 +220,7 @@ private slots:
         QVERIFY(reported.first().first().toBool());
         QVERIFY(m_bar->saveButton()->isEnabled());
         QVERIFY(!saveLooksGrey());
+        m_app->saveScreenshot("qa_checklist");
 
         // The selected-only view, then back.
         tap(m_bar->filterButton());

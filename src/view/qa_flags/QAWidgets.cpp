@@ -38,10 +38,14 @@ public:
     void setFullText(const QString& text)
     {
         m_full = text;
+        updateGeometry();
         elide();
     }
     QSize minimumSizeHint() const override { return QSize(10, QLabel::minimumSizeHint().height()); }
-    QSize sizeHint() const override { return QSize(10, QLabel::sizeHint().height()); }
+    QSize sizeHint() const override
+    {
+        return QSize(fontMetrics().horizontalAdvance(m_full) + 2, QLabel::sizeHint().height());
+    }
 
 protected:
     void resizeEvent(QResizeEvent* event) override
@@ -154,7 +158,7 @@ QATile::QATile(QWidget* parent)
     text->setSpacing(2);
     text->addStretch(1);
     text->addWidget(m_name);
-    text->addWidget(m_comment);
+    text->addWidget(m_comment, 0, Qt::AlignLeft);
     text->addStretch(1);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 0, 6, 0);
