@@ -90,7 +90,11 @@ class TestQAView : public QObject {
             return false;
         bloc().add(ResetPageEvent{});
         bloc().add(FetchData{caseId, panel});
-        return QTest::qWaitFor([&] { return bloc().loaded() && !m_app->screen().isLoaderVisible(); });
+        if (!QTest::qWaitFor([&] { return bloc().loaded() && !m_app->screen().isLoaderVisible(); }))
+            return false;
+        // The loading overlay was a window of its own: the main window takes the keys again.
+        m_app->window().activateWindow();
+        return QTest::qWaitForWindowActive(&m_app->window());
     }
 
     QATile* tile(qint64 id)
@@ -331,7 +335,14 @@ private slots:
         QVERIFY(m_view->searchBox()->isVisible());
         QCOMPARE(field->text(), QString());
 
-        // A search that matches shows only the matching tiles; the button searches too.
+        // A search that matches shows only the matching tiles, and typing goes on in the box.
+        field->setFocus();
+        QTest::keyClicks(field, "container");
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_COMPARE(categoryNames(), QStringList({"NA"}));
+        QTRY_VERIFY(field->hasFocus());
+        // The button searches too.
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(field, "label");
         tap(m_view->searchBox()->button());
         QTRY_COMPARE(categoryNames(), QStringList({"Gross QA", "NA"}));

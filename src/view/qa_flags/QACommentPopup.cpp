@@ -87,7 +87,7 @@ QACommentPopup::QACommentPopup(QWidget* window, const QString& comment,
     m_submit->setFixedSize(120, 40);
     m_submit->setFont(Utils::pixelFont(16, QFont::DemiBold));
     m_submit->setFocusPolicy(Qt::StrongFocus);
-    m_submit->setAutoDefault(false);
+    m_submit->setAutoDefault(true); // Enter on the focused button presses it
     m_submit->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
                                            " border-radius: 8px; }")
                                 .arg(Theme::brandBlue.name()));

@@ -70,7 +70,11 @@ void QAView::render()
     const QString structure = structureOf(state);
     if (structure != m_structure || !m_content) {
         m_structure = structure;
+        // The search box moves into the new first header; typing there goes on.
+        const bool searching = m_search->field()->hasFocus();
         rebuild(state);
+        if (searching && m_search->isVisible())
+            m_search->field()->setFocus(Qt::OtherFocusReason);
     }
     if (loaded)
         refresh(*loaded);
@@ -121,7 +125,11 @@ void QAView::rebuild(const QAState& state)
     for (int i = 0; i < loaded->fillteredQualityAttribute.size(); ++i)
         column->addWidget(categoryBlock(loaded->fillteredQualityAttribute.at(i), i, i == 0, *loaded));
     column->addStretch(1);
+    // Shown now rather than when the layout gets to it, so the search box can take the focus back.
     m_content->show();
+    for (QWidget* block :
+         m_content->findChildren<QWidget*>(QStringLiteral("qaCategory"), Qt::FindDirectChildrenOnly))
+        block->show();
 }
 
 QWidget* QAView::categoryBlock(const QualityAttributeCategory& category, int categoryIndex, bool first,
