@@ -129,12 +129,12 @@ void QACommentPopup::edited()
         return;
     const QString typed = m_field->toPlainText();
     const QString kept = qaview::editedComment(typed);
-    if (kept != typed) {
-        m_updating = true;
+    m_updating = true;
+    if (kept != typed)
         m_field->setPlainText(kept);
-        m_field->moveCursor(QTextCursor::End);
-        m_updating = false;
-    }
+    // Every change leaves the cursor at the end of the text.
+    m_field->moveCursor(QTextCursor::End);
+    m_updating = false;
     refreshButton();
 }
 
