@@ -1,6 +1,7 @@
 #include "app/CorvaLog.h"
 
 #include "data/repository/EmbeddingAreaRepo.h"
+#include "data/repository/JarOrSlidesPrintRepo.h"
 #include "data/repository/LoginRepo.h"
 #include "data/repository/MasterDataRepo.h"
 #include "data/repository/NavbarRepo.h"
@@ -10,6 +11,7 @@
 #include "view/navbar/bloc/NavbarBloc.h"
 #include "view/profile_information/bloc/ProfileInformationBloc.h"
 #include "view/widgets/bloc/LoginWorkstationConfig.h"
+#include "view/printing/bloc/PrintingBloc.h"
 
 #include <stdexcept>
 #include <string>
@@ -69,5 +71,11 @@ void CorvaLog::registerAll()
         [](CorvaLog& c) { return std::make_unique<NavbarBloc>(c.get<NavbarRepo>()); });
     registerFactory<ProfileInformationBloc>([](CorvaLog& c) {
         return std::make_unique<ProfileInformationBloc>(c.get<ProfileInformationRepo>());
+    });
+    // Label printing: the stations register their print paths with PrintStations when built.
+    registerDefault<JarOrSlidesPrintRepo>();
+    registerDefault<PrintStations>();
+    registerFactory<PrintingBloc>([](CorvaLog& c) {
+        return std::make_unique<PrintingBloc>(c.get<JarOrSlidesPrintRepo>(), c.get<PrintStations>());
     });
 }
