@@ -27,8 +27,8 @@ public:
 
 UserModel printUser(int locations = 2)
 {
-    UserModel user = UserModel::fromMap(QJsonObject{
-        {"userId", 7}, {"organizationId", 7301}, {"deploymentKey", "dep-north"}, {"error", ""}});
+    UserModel user = UserModel::fromMap(
+        QJsonObject{{"userId", 7}, {"organizationId", 7301}, {"deploymentKey", "dep-north"}, {"error", ""}});
     for (int i = 1; i <= locations; ++i) {
         UserLocationModel location;
         location.accountGuid = QStringLiteral("guid-%1").arg(i);
@@ -97,7 +97,10 @@ public:
 class FakeMicrotomy final : public MicrotomyPrintPath {
 public:
     QList<std::pair<QList<SlideModel>, bool>> printed;
-    void printSlides(QList<SlideModel> slides, bool singleSlide) override { printed.append({slides, singleSlide}); }
+    void printSlides(QList<SlideModel> slides, bool singleSlide) override
+    {
+        printed.append({slides, singleSlide});
+    }
 };
 
 QStringList texts(const QJsonArray& array)
@@ -125,7 +128,8 @@ class TestLabelPrinting : public QObject {
     void useAgent(const QString& agent)
     {
         SharedPref::instance().setPrintingAgentId(agent);
-        SharedPref::instance().setPrintConfiguration(agent.isEmpty() ? configuration() : "Bench agent (Bench)");
+        SharedPref::instance().setPrintConfiguration(agent.isEmpty() ? configuration()
+                                                                     : "Bench agent (Bench)");
     }
     void useService(const QString& configurationText)
     {
@@ -135,7 +139,8 @@ class TestLabelPrinting : public QObject {
     QList<QJsonObject> forms()
     {
         QList<QJsonObject> out;
-        for (const QJsonValue& v : backend().store().value("printGateway").toObject().value("forms").toArray())
+        for (const QJsonValue& v :
+             backend().store().value("printGateway").toObject().value("forms").toArray())
             out.append(v.toObject());
         return out;
     }
@@ -163,7 +168,8 @@ class TestLabelPrinting : public QObject {
             if (!r.path.startsWith("/printgateway/") && !r.path.startsWith("/printservice/"))
                 continue;
             QCOMPARE(r.header("x-mx-userid"), QByteArray("7"));
-            for (const char* name : {"x-mx-transaction-id", "x-mx-hash", "x-mx-senderagent-id", "authorization"})
+            for (const char* name :
+                 {"x-mx-transaction-id", "x-mx-hash", "x-mx-senderagent-id", "authorization"})
                 QVERIFY2(!r.hasHeader(name), name);
         }
     }
@@ -220,17 +226,17 @@ private slots:
         QTest::addColumn<bool>("printAll");
         QTest::addColumn<QString>("field");
         using M = std::optional<QStringList>;
-        QTest::newRow("magazines, one blank") << QStringList{"A", "B", "C"} << M(QStringList{"M1", " ", "M3"})
-                                              << false << "A|M1,B,C|M3";
-        QTest::newRow("shorter magazine list") << QStringList{"A", "B", "C"} << M(QStringList{"M1"}) << false
-                                               << "A|M1,B,C";
-        QTest::newRow("print all with magazines") << QStringList{"A", "B"} << M(QStringList{"M1", "M2"}) << true
-                                                  << "A|M1,B|M2";
+        QTest::newRow("magazines, one blank")
+            << QStringList{"A", "B", "C"} << M(QStringList{"M1", " ", "M3"}) << false << "A|M1,B,C|M3";
+        QTest::newRow("shorter magazine list")
+            << QStringList{"A", "B", "C"} << M(QStringList{"M1"}) << false << "A|M1,B,C";
+        QTest::newRow("print all with magazines")
+            << QStringList{"A", "B"} << M(QStringList{"M1", "M2"}) << true << "A|M1,B|M2";
         QTest::newRow("print all without list") << QStringList{"A", "B"} << M() << true << "";
         QTest::newRow("empty magazine list") << QStringList{"A", "B"} << M(QStringList{}) << false << "A,B";
         QTest::newRow("no list, some") << QStringList{"A", "B"} << M() << false << "A,B";
-        QTest::newRow("magazine kept untrimmed") << QStringList{"A"} << M(QStringList{" M1 "}) << false
-                                                 << "A| M1 ";
+        QTest::newRow("magazine kept untrimmed")
+            << QStringList{"A"} << M(QStringList{" M1 "}) << false << "A| M1 ";
     }
     void cassetteIdentifiers()
     {
@@ -256,10 +262,12 @@ private slots:
     {
         useService(configuration());
         PrintConfigurationRepo repo;
-        const PrintResult printed = result(repo.printCassettesRepo(12, {"A", "B", "C"}, QStringList{"M1"}, false, "1"));
+        const PrintResult printed =
+            result(repo.printCassettesRepo(12, {"A", "B", "C"}, QStringList{"M1"}, false, "1"));
         QVERIFY(printed.accepted);
-        QCOMPARE(commands(), QStringList({"corva://7 print cassette 12 1`A", "corva://7 print cassette 12 1`B",
-                                          "corva://7 print cassette 12 1`C"}));
+        QCOMPARE(commands(),
+                 QStringList({"corva://7 print cassette 12 1`A", "corva://7 print cassette 12 1`B",
+                              "corva://7 print cassette 12 1`C"}));
         QCOMPARE(backend().requestsTo("/printservice/bench").size(), 3); // the URL alone, no blank
         QVERIFY(forms().isEmpty());
 
@@ -303,7 +311,8 @@ private slots:
         useService(configuration());
         setStore("printService", "failing", QJsonArray{"corva://7 print jar 12 2"});
         JarOrSlidesPrintRepo jars;
-        const PrintResult printed = result(jars.printJarsRepo(12, false, {jar(1, "1"), jar(2, "2"), jar(3, "3")}));
+        const PrintResult printed =
+            result(jars.printJarsRepo(12, false, {jar(1, "1"), jar(2, "2"), jar(3, "3")}));
         QVERIFY(!printed.accepted);
         QCOMPARE(printed.printed, QStringList({"1", "3"}));
         QCOMPARE(printed.failed, QStringList({"2"}));
@@ -314,7 +323,8 @@ private slots:
     {
         useService(configuration());
         PrintConfigurationRepo repo;
-        PrintResult printed = result(repo.printCassettesRepo(12, {"A", "B`x", "C\nD"}, std::nullopt, false, "1"));
+        PrintResult printed =
+            result(repo.printCassettesRepo(12, {"A", "B`x", "C\nD"}, std::nullopt, false, "1"));
         QVERIFY(!printed.accepted);
         QCOMPARE(printed.printed, QStringList({"A"}));
         QCOMPARE(printed.failed, QStringList({"B`x", "C\nD"}));
@@ -331,7 +341,8 @@ private slots:
 
         // Gateway list values: "," and "|" would split an entry.
         useAgent("AG-17");
-        printed = result(repo.printCassettesRepo(12, {"A", "B", "C|D"}, QStringList{"M1", "M,2", "M3"}, false, "1"));
+        printed = result(
+            repo.printCassettesRepo(12, {"A", "B", "C|D"}, QStringList{"M1", "M,2", "M3"}, false, "1"));
         QVERIFY(!printed.accepted);
         QCOMPARE(printed.printed, QStringList({"A"}));
         QCOMPARE(printed.failed, QStringList({"B", "C|D"}));
@@ -431,7 +442,8 @@ private slots:
         setStore("printGateway", "answer", answer);
         PrintConfigurationRepo cassettes;
         JarOrSlidesPrintRepo repo;
-        QCOMPARE(result(cassettes.printCassettesRepo(12, {"A"}, std::nullopt, false, "1")).accepted, accepted);
+        QCOMPARE(result(cassettes.printCassettesRepo(12, {"A"}, std::nullopt, false, "1")).accepted,
+                 accepted);
         QCOMPARE(result(repo.printSlidesRepo(12, "4", true, "B", "")), accepted);
     }
 
@@ -508,8 +520,8 @@ private slots:
         FakeVerification verification;
         stations.verification = &verification;
         PrintingBloc bloc(repo, stations);
-        const SharedJars jars =
-            sharedList<VerificationJarInformation>({jar(1, "1"), jar(2, "2"), jar(3, "3"), jar(4, "4", true)});
+        const SharedJars jars = sharedList<VerificationJarInformation>(
+            {jar(1, "1"), jar(2, "2"), jar(3, "3"), jar(4, "4", true)});
         bloc.add(EmitJarsOrCassettes{.jars = jars});
         bloc.add(PrintCassetteOrJarEvent{4711, false, {jars->at(1), jars->at(2)}});
         QTRY_COMPARE(verification.printedEvents.size(), 1);
@@ -517,8 +529,9 @@ private slots:
         QVERIFY(!screen().isLoaderVisible());
         QCOMPARE(screen().loadersShown, 1);
         const auto& now = *bloc.loaded()->jars;
-        QCOMPARE(QList<bool>({now[0].isJarPrinted, now[1].isJarPrinted, now[2].isJarPrinted, now[3].isJarPrinted}),
-                 QList<bool>({false, true, true, true}));
+        QCOMPARE(
+            QList<bool>({now[0].isJarPrinted, now[1].isJarPrinted, now[2].isJarPrinted, now[3].isJarPrinted}),
+            QList<bool>({false, true, true, true}));
         QCOMPARE(verification.printedEvents.first().size(), 2);
         QCOMPARE(verification.printedEvents.first().at(0).materialId, 2);
         QCOMPARE(forms().last().value("SpecificSiteID").toString(), QString("2,3"));
@@ -555,7 +568,8 @@ private slots:
         FakeVerification verification;
         stations.verification = &verification;
         PrintingBloc bloc(repo, stations);
-        const SharedJars jars = sharedList<VerificationJarInformation>({jar(1, "1"), jar(2, "2"), jar(3, "3")});
+        const SharedJars jars =
+            sharedList<VerificationJarInformation>({jar(1, "1"), jar(2, "2"), jar(3, "3")});
         bloc.add(EmitJarsOrCassettes{.jars = jars});
         bloc.add(PrintCassetteOrJarEvent{4711, false, *jars});
         QTRY_VERIFY(!screen().snackBars.isEmpty());
@@ -571,6 +585,141 @@ private slots:
         bloc.add(PrintCassetteOrJarEvent{4711, false, {now[1]}});
         QTRY_COMPARE(screen().snackBars.last().message, LabelPrint::kAddressNotAllowed);
         QCOMPARE(verification.printedEvents.size(), 1);
+    }
+
+    // --- the magazine popup's rules ------------------------------------------------------
+
+    void magazineListMode()
+    {
+        JarOrSlidesPrintRepo repo;
+        FakeGrossing grossing;
+        PrintStations stations{&grossing, nullptr, nullptr};
+        PrintingBloc bloc(repo, stations);
+        const SharedCassettes list = sharedList<CaseMaterialInfoModel>({cassette("S24-00017;B;1", false, 1),
+                                                                        cassette("S24-00017;B;2", true, 2),
+                                                                        cassette("S24-00017;B;3", false, 3)});
+        bloc.add(EmitJarsOrCassettes{.cassettes = list});
+        MagazineSelection popup({}, bloc, stations);
+        popup.getPrintingMaterial();
+        QCOMPARE(popup.cardIndices(), QList<int>({0, 1, 2}));
+        QCOMPARE(popup.getText(2), QString("B3"));
+        QCOMPARE(popup.siteName(), QString("Left breast"));
+        QCOMPARE(
+            QList<bool>({popup.getCheckBoxValue(0), popup.getCheckBoxValue(1), popup.getCheckBoxValue(2)}),
+            QList<bool>({true, false, true}));
+        QCOMPARE(popup.getSelectedOrUnselectedText(), QString("Select All"));
+
+        // Typed magazines follow the shared field only while their cassette is selected.
+        popup.setMagazineText(0, " 2 ");
+        popup.setMagazineText(1, "ignored"); // not selected: read-only
+        QCOMPARE(popup.magazine(1).text, QString());
+        popup.setCommonMagazine("4");
+        QCOMPARE(popup.magazine(0).text, QString("4"));
+        QCOMPARE(popup.magazine(1).text, QString());
+        popup.setMagazineText(0, " 2 ");
+        popup.setCommonMagazine("4"); // a click into the shared field: its text did not change
+        QCOMPARE(popup.magazine(0).text, QString(" 2 "));
+
+        // Ticking takes the shared text; unticking clears; a tap on the text keeps the text.
+        popup.checkBoxOnChange(1, true);
+        QCOMPARE(popup.magazine(1).text, QString("4"));
+        popup.checkBoxOnChange(1, false);
+        QCOMPARE(popup.magazine(1).text, QString());
+        popup.textOnTap(0);
+        QCOMPARE(popup.magazine(0).text, QString(" 2 "));
+        QVERIFY(!popup.magazine(0).isEnabled);
+        QCOMPARE(popup.hooperList(), QStringList({"4"})); // cassette 3 only
+        popup.textOnTap(0);
+        QCOMPARE(popup.hooperList(), QStringList({"2", "4"}));
+
+        // Select All: empty fields take the shared text, filled ones keep theirs; Unselect All clears.
+        popup.setMagazineText(2, "  ");
+        popup.selectAllTextOnTap();
+        QVERIFY(popup.isAllCheckBoxSelected());
+        QCOMPARE(popup.hooperList(), QStringList({"2", "4", ""}));
+        popup.selectAllCheckBoxOnChange(false);
+        QVERIFY(!popup.showPrintButton());
+        QCOMPARE(popup.magazine(0).text, QString());
+        QCOMPARE(popup.magazine(2).text, QString());
+
+        // Print pairs the i-th magazine with the i-th selected cassette.
+        popup.checkBoxOnChange(0, true);
+        popup.checkBoxOnChange(2, true);
+        popup.setMagazineText(2, "M3");
+        QVERIFY(result(popup.onTapOfPrint([] { return true; })));
+        QCOMPARE(grossing.sent.size(), 1);
+        const CassettePrintRequest sent = grossing.sent.first();
+        QCOMPARE(sent.cassettesToPrint.size(), 2);
+        QCOMPARE(sent.cassettesToPrint.at(1).labelId, QString("S24-00017;B;3"));
+        QCOMPARE(sent.hooperList, std::optional<QStringList>(QStringList({"4", "M3"})));
+        QCOMPARE(sent.cassetteList.size(), 3);
+        QVERIFY(sent.isfromPrintPopup);
+        QCOMPARE(sent.labelId, QString());
+        QCOMPARE(sent.sequenceLabel, QString("B"));
+
+        // Closed while the payload was built: nothing is sent.
+        QVERIFY(!result(popup.onTapOfPrint([] { return false; })));
+        QCOMPARE(grossing.sent.size(), 1);
+    }
+
+    void magazineListEdges()
+    {
+        JarOrSlidesPrintRepo repo;
+        FakeGrossing grossing;
+        PrintStations stations{&grossing, nullptr, nullptr};
+        PrintingBloc bloc(repo, stations);
+        bloc.add(EmitJarsOrCassettes{});
+        MagazineSelection empty({}, bloc, stations);
+        empty.getPrintingMaterial();
+        QVERIFY(empty.cardIndices().isEmpty());
+        QVERIFY(empty.isAllCheckBoxSelected());
+        QCOMPARE(empty.getSelectedOrUnselectedText(), QString("Unselect All"));
+        QVERIFY(!empty.showPrintButton());
+
+        bloc.add(EmitJarsOrCassettes{.cassettes = sharedList<CaseMaterialInfoModel>(
+                                         {cassette("S1;B;1", true), cassette("S1;B;2", true)})});
+        MagazineSelection printed({}, bloc, stations);
+        printed.getPrintingMaterial();
+        QVERIFY(!printed.showPrintButton());
+        grossing.jar.reset(); // the grossing state not loaded: the label as it is
+        QCOMPARE(printed.getText(0), QString("S1;B;1"));
+    }
+
+    void magazineSingleMode()
+    {
+        JarOrSlidesPrintRepo repo;
+        FakeGrossing grossing;
+        PrintStations stations{&grossing, nullptr, nullptr};
+        PrintingBloc bloc(repo, stations);
+        const SharedCassettes list = sharedList<CaseMaterialInfoModel>(
+            {cassette("S1;B;1", false, 1), cassette("S1;B;2", true, 2), cassette("S1;B;3", false, 3)});
+        bloc.add(EmitJarsOrCassettes{.cassettes = list});
+        grossing.form = *list;
+        MagazineSelection popup({"grossing", list->at(1), true, 1}, bloc, stations);
+        popup.getPrintingMaterial();
+        QVERIFY(!popup.getCheckBoxValue(1)); // printed before
+        popup.tickGivenCassette();
+        QVERIFY(popup.getCheckBoxValue(1));
+        QCOMPARE(popup.cardIndices(), QList<int>({1}));
+        popup.setMagazineText(1, " M7 ");
+        QCOMPARE(popup.hooperList(), QStringList({"M7"}));
+        QVERIFY(result(popup.onTapOfPrint([] { return true; })));
+        CassettePrintRequest sent = grossing.sent.last();
+        QCOMPARE(sent.labelId, QString("S1;B;2"));
+        QCOMPARE(sent.cassetteIndex, 1);
+        QCOMPARE(sent.cassetteSequence, QString("2"));
+        QCOMPARE(sent.cassettesToPrint.size(), 1);
+        QVERIFY(!sent.isfromPrintPopup);
+        QCOMPARE(sent.hooperList, std::optional<QStringList>(QStringList({"M7"})));
+
+        // Unticked, the given cassette still prints, without its magazine; Print stays while
+        // another (hidden) cassette is selected.
+        popup.checkBoxOnChange(1, false);
+        QVERIFY(popup.showPrintButton());
+        QVERIFY(result(popup.onTapOfPrint([] { return true; })));
+        sent = grossing.sent.last();
+        QCOMPARE(sent.cassettesToPrint.first().labelId, QString("S1;B;2"));
+        QCOMPARE(sent.hooperList, std::optional<QStringList>(QStringList()));
     }
 
     // --- the plain print popup's rules ---------------------------------------------------

@@ -50,8 +50,9 @@ QCoro::Task<PrintResult> JarOrSlidesPrintRepo::printJarsRepo(qint64 caseId, bool
     co_return result;
 }
 
-QCoro::Task<bool> JarOrSlidesPrintRepo::printSlidesRepo(qint64 caseId, QString cassetteSequence, bool printAll,
-                                                        QString siteLabel, QString slideSequences)
+QCoro::Task<bool> JarOrSlidesPrintRepo::printSlidesRepo(qint64 caseId, QString cassetteSequence,
+                                                        bool printAll, QString siteLabel,
+                                                        QString slideSequences)
 {
     try {
         const PrintContext context = co_await readContext();

@@ -156,14 +156,14 @@ QCoro::Task<bool> postGatewayForm(Fields fields, QString userId)
         co_return false; // the gateway is reached over https only
     const auto reply = co_await ApiServices::instance().postReqForQXServices(
         gateway + kGatewayPrintPath, PrintGatewayBody::form(std::move(fields)), userId);
-    co_return reply && isSuccessReply(reply->body);
+    co_return reply&& isSuccessReply(reply->body);
 }
 
 QCoro::Task<bool> postCommand(QString url, QString command, QString userId)
 {
-    const auto reply =
-        co_await ApiServices::instance().postReqForQXServices(url, PrintGatewayBody::command(command), userId);
-    co_return reply && isSuccessReply(reply->body);
+    const auto reply = co_await ApiServices::instance().postReqForQXServices(
+        url, PrintGatewayBody::command(command), userId);
+    co_return reply&& isSuccessReply(reply->body);
 }
 
 QCoro::Task<PrintResult> sendCommands(QString configuration, QList<Command> commands, QString userId)

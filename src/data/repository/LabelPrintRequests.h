@@ -81,12 +81,13 @@ struct GatewayForm {
     QString specificSlideId;
 };
 // Empty when the user has no location (the form needs the first one's organisation).
-std::optional<Fields> gatewayFields(const GatewayForm& form, const UserModel& user, const QString& requestTime);
+std::optional<Fields> gatewayFields(const GatewayForm& form, const UserModel& user,
+                                    const QString& requestTime);
 
 // What every print reads first: the signed-in user and the workstation's printer choice.
 struct PrintContext {
     std::optional<UserModel> user;
-    QString agentId;                     // "" when none is stored
+    QString agentId;                      // "" when none is stored
     std::optional<QString> configuration; // "URL (Name)" of the chosen print service
 };
 QCoro::Task<PrintContext> readContext();

@@ -38,8 +38,8 @@ QCoro::Task<PrintResult> PrintConfigurationRepo::printCassettesRepo(qint64 caseI
                 co_return result;
             if (entries.isEmpty())
                 sent = cassetteLabels;
-            const auto fields = gatewayFields({QString::number(caseId), context.agentId, kPrintCassette, siteLabel,
-                                               identifiers.join(QLatin1Char(',')), QString()},
+            const auto fields = gatewayFields({QString::number(caseId), context.agentId, kPrintCassette,
+                                               siteLabel, identifiers.join(QLatin1Char(',')), QString()},
                                               *context.user, requestTimeNow());
             if (!fields)
                 co_return result;
@@ -51,7 +51,8 @@ QCoro::Task<PrintResult> PrintConfigurationRepo::printCassettesRepo(qint64 caseI
         }
         if (!context.configuration || context.configuration->isEmpty())
             co_return result;
-        const QString base = QStringLiteral("corva://%1 print cassette %2 %3").arg(userId).arg(caseId).arg(siteLabel);
+        const QString base =
+            QStringLiteral("corva://%1 print cassette %2 %3").arg(userId).arg(caseId).arg(siteLabel);
         QList<Command> commands;
         if (printAll) {
             commands.append({cassetteLabels, base, isSafeCommandValue(siteLabel)});

@@ -10,20 +10,20 @@ std::optional<QList<QPair<QString, QString>>> formFields(const Request& request)
 
 namespace {
 
-const QStringList kGatewayFields{"CaseId",     "AgentId", "AccountGuid", "Deployment",
-                                 "PrintAction", "RequestTime", "UserId",   "OrgId",
-                                 "OrgGUID",    "SpecificSiteID", "SpecificCassetid", "SpecificSlideId"};
+const QStringList kGatewayFields{"CaseId",      "AgentId",        "AccountGuid",      "Deployment",
+                                 "PrintAction", "RequestTime",    "UserId",           "OrgId",
+                                 "OrgGUID",     "SpecificSiteID", "SpecificCassetid", "SpecificSlideId"};
 
 // Neither the gateway nor a print service is the back end: only the user id header of ours.
 std::optional<Response> checkPrintHeaders(const Request& request)
 {
     if (request.header("x-mx-userid").isEmpty())
         return Response::error(401, "x-mx-userid missing");
-    for (const QByteArray& name :
-         {QByteArray("x-mx-transaction-id"), QByteArray("x-mx-hash"), QByteArray("x-mx-senderagent-id"),
-          QByteArray("authorization")})
+    for (const QByteArray& name : {QByteArray("x-mx-transaction-id"), QByteArray("x-mx-hash"),
+                                   QByteArray("x-mx-senderagent-id"), QByteArray("authorization")})
         if (request.hasHeader(name))
-            return Response::error(400, QStringLiteral("unexpected header %1").arg(QString::fromLatin1(name)));
+            return Response::error(400,
+                                   QStringLiteral("unexpected header %1").arg(QString::fromLatin1(name)));
     return std::nullopt;
 }
 
@@ -57,31 +57,32 @@ void append(FakeBackend& backend, const QString& area, const QString& key, const
 // answered "failed"), "commands" (every command received, in order).
 void installPrintRoutes(FakeBackend& backend)
 {
-    backend.rawRoute("POST", "/printgateway/api/corvadesktop/grossingprocess", [&backend](const Request& request) {
-        if (auto refused = checkPrintHeaders(request))
-            return *refused;
-        const auto fields = formFields(request);
-        if (!fields)
-            return Response::error(415, "multipart/form-data expected");
-        QStringList names;
-        QJsonObject form;
-        for (const auto& [name, value] : *fields) {
-            names.append(name);
-            form.insert(name, value);
-        }
-        if (names != kGatewayFields)
-            return Response::error(400, "fields out of order: " + names.join(','));
-        if (form.value("UserId").toString().toLatin1() != request.header("x-mx-userid"))
-            return Response::error(400, "UserId differs from x-mx-userid");
-        static const QStringList actions{"print Cassette", "print Jar", "print slide"};
-        if (!actions.contains(form.value("PrintAction").toString()))
-            return Response::error(400, "unknown PrintAction");
-        static const QRegularExpression time(R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3}(\d{3})?$)");
-        if (!time.match(form.value("RequestTime").toString()).hasMatch())
-            return Response::error(400, "bad RequestTime");
-        append(backend, "printGateway", "forms", form);
-        return printAnswer(backend.store().value("printGateway").toObject().value("answer").toString());
-    });
+    backend.rawRoute(
+        "POST", "/printgateway/api/corvadesktop/grossingprocess", [&backend](const Request& request) {
+            if (auto refused = checkPrintHeaders(request))
+                return *refused;
+            const auto fields = formFields(request);
+            if (!fields)
+                return Response::error(415, "multipart/form-data expected");
+            QStringList names;
+            QJsonObject form;
+            for (const auto& [name, value] : *fields) {
+                names.append(name);
+                form.insert(name, value);
+            }
+            if (names != kGatewayFields)
+                return Response::error(400, "fields out of order: " + names.join(','));
+            if (form.value("UserId").toString().toLatin1() != request.header("x-mx-userid"))
+                return Response::error(400, "UserId differs from x-mx-userid");
+            static const QStringList actions{"print Cassette", "print Jar", "print slide"};
+            if (!actions.contains(form.value("PrintAction").toString()))
+                return Response::error(400, "unknown PrintAction");
+            static const QRegularExpression time(R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3}(\d{3})?$)");
+            if (!time.match(form.value("RequestTime").toString()).hasMatch())
+                return Response::error(400, "bad RequestTime");
+            append(backend, "printGateway", "forms", form);
+            return printAnswer(backend.store().value("printGateway").toObject().value("answer").toString());
+        });
 
     backend.prefixRoute(
         "POST", "/printservice/",
@@ -99,7 +100,8 @@ void installPrintRoutes(FakeBackend& backend)
             if (match.captured(1).toLatin1() != request.header("x-mx-userid"))
                 return Response::error(400, "user id differs from x-mx-userid");
             append(backend, "printService", "commands", command);
-            const QJsonArray failing = backend.store().value("printService").toObject().value("failing").toArray();
+            const QJsonArray failing =
+                backend.store().value("printService").toObject().value("failing").toArray();
             return printAnswer(failing.contains(command) ? QString("failed") : QString());
         },
         false);

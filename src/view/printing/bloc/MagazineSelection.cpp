@@ -79,7 +79,8 @@ QList<int> MagazineSelection::cardIndices() const
     if (!list)
         return indices;
     for (int i = 0; i < list->size(); ++i)
-        if (!m_config.isSingleCassette || (m_config.cassette && list->at(i).labelId == m_config.cassette->labelId))
+        if (!m_config.isSingleCassette ||
+            (m_config.cassette && list->at(i).labelId == m_config.cassette->labelId))
             indices.append(i);
     return indices;
 }
@@ -107,7 +108,8 @@ bool MagazineSelection::getCheckBoxValue(int index) const
 bool MagazineSelection::isAllCheckBoxSelected() const
 {
     const auto* list = cassettes();
-    return !list || std::all_of(list->cbegin(), list->cend(), [](const auto& c) { return c.isCassetteSelected; });
+    return !list ||
+           std::all_of(list->cbegin(), list->cend(), [](const auto& c) { return c.isCassetteSelected; });
 }
 
 QString MagazineSelection::getSelectedOrUnselectedText() const
@@ -118,7 +120,8 @@ QString MagazineSelection::getSelectedOrUnselectedText() const
 bool MagazineSelection::showPrintButton() const
 {
     const auto* list = cassettes();
-    return list && std::any_of(list->cbegin(), list->cend(), [](const auto& c) { return c.isCassetteSelected; });
+    return list &&
+           std::any_of(list->cbegin(), list->cend(), [](const auto& c) { return c.isCassetteSelected; });
 }
 
 MagazineSelection::MagazineFieldData MagazineSelection::magazine(int index) const

@@ -175,7 +175,8 @@ QCoro::Task<bool> PrintSelection::onTapOfPrint(std::function<bool()> stillShown)
     if (m_from == kVerification) {
         const auto caseId = m_stations.verification ? m_stations.verification->loadedCaseId() : std::nullopt;
         if (!caseId) {
-            Console::line(QStringLiteral("PrintingPopUp: "), QStringLiteral("no verification case is loaded"));
+            Console::line(QStringLiteral("PrintingPopUp: "),
+                          QStringLiteral("no verification case is loaded"));
             co_return false;
         }
         QList<VerificationJarInformation> chosen;
