@@ -8,6 +8,7 @@
 #include "data/repository/PrintConfigurationRepo.h"
 #include "utils/Connectivity.h"
 #include "view/printing/bloc/MagazineSelection.h"
+#include "view/printing/bloc/PrintEntry.h"
 #include "view/printing/bloc/PrintSelection.h"
 #include "view/printing/bloc/PrintingBloc.h"
 
@@ -57,15 +58,6 @@ CaseMaterialInfoModel cassette(const QString& label, bool printed = false, qint6
     detail.printStatus = printed ? QStringLiteral("printed") : QString();
     c.materialDetails = {detail};
     return c;
-}
-
-SlideModel slide(qint64 sequence, const QString& procedure, bool printed = false)
-{
-    SlideModel s;
-    s.sequence = sequence;
-    s.procedureDisplayName = procedure;
-    s.isSlidePrinted = printed;
-    return s;
 }
 
 // The verification station as the printing state holder reaches it.
@@ -482,6 +474,26 @@ private slots:
         QCOMPARE(LabelPrint::requestTime(at, 456), QString("2024-03-05 14:07:09.123456"));
         QCOMPARE(LabelPrint::requestTime(at, 0), QString("2024-03-05 14:07:09.123"));
         QCOMPARE(LabelPrint::requestTime(at, 7), QString("2024-03-05 14:07:09.123007"));
+    }
+
+    void printIcon_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("action");
+        using A = PrintEntry::Action;
+        QTest::newRow("no printer") << "" << 1 << int(A::printerNotConfigured);
+        QTest::newRow("one entry") << "Bench agent (Bench)" << 1 << int(A::printTheOne);
+        QTest::newRow("several") << "Bench agent (Bench)" << 3 << int(A::openPopup);
+        QTest::newRow("none") << "Bench agent (Bench)" << 0 << int(A::openPopup);
+    }
+    void printIcon()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, count);
+        QFETCH(int, action);
+        SharedPref::instance().setPrintConfiguration(stored);
+        QCOMPARE(int(PrintEntry::printIconAction(count)), action);
     }
 
     // --- printing state holder -----------------------------------------------------------
