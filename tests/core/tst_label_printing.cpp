@@ -508,6 +508,11 @@ private slots:
         QVERIFY(bloc.loaded());
         QCOMPARE(bloc.loaded()->jars, jars); // the very list
         QVERIFY(bloc.loaded()->cassettes->isEmpty());
+        bloc.add(SelectJarOrCassetteEvent{}); // no jars: the jars stay
+        QCOMPARE(bloc.loaded()->jars, jars);
+        const SharedJars picked = sharedList<VerificationJarInformation>({jar(1, "1")});
+        bloc.add(SelectJarOrCassetteEvent{picked});
+        QCOMPARE(bloc.loaded()->jars, picked);
 
         const SharedCassettes cassettes = sharedList<CaseMaterialInfoModel>({cassette("A")});
         bloc.add(EmitJarsOrCassettes{.cassettes = cassettes});

@@ -4,6 +4,7 @@
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
 #include "data/services/ApiServices.h"
+#include "utils/Console.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -152,8 +153,10 @@ bool isSuccessReply(const QByteArray& body)
 QCoro::Task<bool> postGatewayForm(Fields fields, QString userId)
 {
     const QString gateway = AppConfig::current().printGateway.value(QStringLiteral("gatewayUrl")).toString();
-    if (QUrl(gateway).scheme().toLower() != QLatin1String("https"))
-        co_return false; // the gateway is reached over https only
+    if (QUrl(gateway).scheme().toLower() != QLatin1String("https")) {
+        Console::line(QStringLiteral("Print gateway: "), QStringLiteral("printGateway.gatewayUrl is not https"));
+        co_return false;
+    }
     const auto reply = co_await ApiServices::instance().postReqForQXServices(
         gateway + kGatewayPrintPath, PrintGatewayBody::form(std::move(fields)), userId);
     co_return reply&& isSuccessReply(reply->body);
