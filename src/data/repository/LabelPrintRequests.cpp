@@ -154,7 +154,8 @@ QCoro::Task<bool> postGatewayForm(Fields fields, QString userId)
 {
     const QString gateway = AppConfig::current().printGateway.value(QStringLiteral("gatewayUrl")).toString();
     if (QUrl(gateway).scheme().toLower() != QLatin1String("https")) {
-        Console::line(QStringLiteral("Print gateway: "), QStringLiteral("printGateway.gatewayUrl is not https"));
+        Console::line(QStringLiteral("Print gateway: "),
+                      QStringLiteral("printGateway.gatewayUrl is not https"));
         co_return false;
     }
     const auto reply = co_await ApiServices::instance().postReqForQXServices(
