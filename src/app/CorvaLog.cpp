@@ -1,6 +1,7 @@
 #include "app/CorvaLog.h"
 
 #include "data/repository/EmbeddingAreaRepo.h"
+#include "data/repository/JarOrSlidesPrintRepo.h"
 #include "data/repository/LoginRepo.h"
 #include "data/repository/MasterDataRepo.h"
 #include "data/repository/NavbarRepo.h"
@@ -12,6 +13,7 @@
 #include "view/profile_information/bloc/ProfileInformationBloc.h"
 #include "view/qa_flags/bloc/QABloc.h"
 #include "view/widgets/bloc/LoginWorkstationConfig.h"
+#include "view/printing/bloc/PrintingBloc.h"
 
 #include "utils/SessionHooks.h"
 
@@ -88,5 +90,11 @@ void CorvaLog::registerAll()
         SessionHooks::setPanelSave(
             [panel = QPointer<QABloc>(bloc.get())](SessionHooks::SaveReason) { return savePanel(panel); });
         return bloc;
+    });
+    // Label printing: the stations register their print paths with PrintStations when built.
+    registerDefault<JarOrSlidesPrintRepo>();
+    registerDefault<PrintStations>();
+    registerFactory<PrintingBloc>([](CorvaLog& c) {
+        return std::make_unique<PrintingBloc>(c.get<JarOrSlidesPrintRepo>(), c.get<PrintStations>());
     });
 }

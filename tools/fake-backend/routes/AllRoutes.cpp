@@ -8,6 +8,7 @@ void installMasterDataRoutes(FakeBackend& backend);
 void installSignInRoutes(FakeBackend& backend);
 void installSetupRoutes(FakeBackend& backend);
 void installQARoutes(FakeBackend& backend);
+void installPrintRoutes(FakeBackend& backend);
 
 void installAllRoutes(FakeBackend& backend)
 {
@@ -17,6 +18,7 @@ void installAllRoutes(FakeBackend& backend)
     installSignInRoutes(backend);
     installSetupRoutes(backend);
     installQARoutes(backend);
+    installPrintRoutes(backend);
 }
 
 } // namespace fake
