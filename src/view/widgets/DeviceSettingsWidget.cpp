@@ -3,6 +3,7 @@
 #include "app/CorvaLog.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
+#include "data/StationTable.h"
 #include "data/models/DeviceSettingField.h"
 #include "data/models/JsonRead.h"
 #include "utils/Async.h"
@@ -137,25 +138,15 @@ DeviceSettingsWidget::DeviceSettingsWidget(bool fromLogin, ModuleName module, QW
 
 QString DeviceSettingsWidget::getModulename(ModuleName module)
 {
-    switch (module) {
-    case ModuleName::grossing:
-        return QStringLiteral("Grossing Settings");
-    case ModuleName::embedding:
-        return QStringLiteral("Embedding Settings");
-    case ModuleName::verification:
-        return QStringLiteral("Verification Settings");
-    case ModuleName::microtomy:
-        return QStringLiteral("Microtomy Settings");
-    case ModuleName::caseassembly:
-        return QStringLiteral("Case Assembly Settings");
-    default:
-        return QStringLiteral("Settings");
-    }
+    const StationRow* row = StationTable::find(module);
+    return row ? row->settingsTitle : QStringLiteral("Settings");
 }
 
 QString DeviceSettingsWidget::getModulenameJson(ModuleName module)
 {
-    return module == ModuleName::none ? QStringLiteral("grossing") : ModuleNames::name(module);
+    // A workstation set up as no station reads the grossing member.
+    const StationRow* row = StationTable::find(module);
+    return row ? row->name : ModuleNames::name(ModuleName::grossing);
 }
 
 QString DeviceSettingsWidget::text(const QString& key) const

@@ -3,6 +3,7 @@
 #include "app/CorvaLog.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
+#include "data/StationTable.h"
 #include "data/models/FormFieldType.h"
 #include "data/models/JsonRead.h"
 #include "utils/Async.h"
@@ -94,17 +95,8 @@ SelectProcess::SelectProcess(QWidget* parent) : QWidget(parent)
 
 QString SelectProcess::getModuleIcon(const QString& heading)
 {
-    const QString h = heading.toLower();
-    if (h == QLatin1String("grossing"))
-        return QStringLiteral("assets/grossing/grossing_module.svg");
-    if (h == QLatin1String("embedding"))
-        return QStringLiteral("assets/embedding/embedding_module.svg");
-    if (h == QLatin1String("microtomy"))
-        return QStringLiteral("assets/microtomy/microtomy_module.svg");
-    if (h == QLatin1String("verification"))
-        return QStringLiteral("assets/verification/verification_module.svg");
-    if (h == QLatin1String("receiving"))
-        return QStringLiteral("assets/receiving/receiving_select_process.png");
+    if (const StationRow* station = StationTable::findByName(heading.toLower()))
+        return station->icon;
     return QStringLiteral("assets/common/Quorvex+_Favicon.svg");
 }
 
