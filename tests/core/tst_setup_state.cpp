@@ -1,5 +1,5 @@
-// The badge counts and the profile: repositories against the fake back end, state holders with
-// the session store underneath.
+// The badge counts, the profile and the device settings form: repositories against the fake
+// back end, state holders with the session store underneath.
 #include "FailingStorage.h"
 #include "ManualReplies.h"
 #include "MemoryStorage.h"
@@ -21,7 +21,6 @@
 
 #include <QCoroTimer>
 #include <QJsonArray>
-#include <QSettings>
 #include <QtTest>
 
 using namespace test;
@@ -52,14 +51,6 @@ public:
                                      r.value(2).toLongLong()};
     }
 };
-
-void clearPreferences()
-{
-    QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("com.example"),
-              QStringLiteral("CorvaLog"))
-        .clear();
-    SharedPref::instance().reload();
-}
 
 UserModel storedUser()
 {
@@ -213,12 +204,9 @@ private slots:
         QVERIFY(m_fixture->started());
         m_screen = std::make_unique<ScopedScreen>();
         Utils::setConnectivityService(&m_online);
-        SecureStorage::setCurrent(&m_storage);
-        m_storage.entries.clear();
-        SessionManager::instance().resetCache();
+        resetToSignedOut(&m_storage);
         result(SessionManager::instance().setApplicationId(FakeBackendFixture::kApplicationId));
         result(SessionManager::instance().setUserDetails(storedUser()));
-        clearPreferences();
         m_composition = std::make_unique<CorvaLog>();
         CorvaLog::setCurrent(m_composition.get());
     }
