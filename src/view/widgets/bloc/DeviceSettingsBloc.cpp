@@ -374,6 +374,11 @@ void DeviceSettingsBloc::on(ToggleMagazine)
     emitState(s);
 }
 
+void DeviceSettingsBloc::on(ChooseAnotherStation)
+{
+    Utils::navigatorKey().navigate({Routes::selectModule, RouteRequest::Mode::replace, {}});
+}
+
 QCoro::Task<> DeviceSettingsBloc::on(SaveDeviceSettings)
 {
     if (state().saving)

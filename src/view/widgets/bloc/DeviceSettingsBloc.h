@@ -31,10 +31,12 @@ struct ClearPrintService {};
 struct ToggleMagazine {};
 // Save or Finish pressed.
 struct SaveDeviceSettings {};
+// Back pressed: station selection instead.
+struct ChooseAnotherStation {};
 
 using DeviceSettingsEvent =
     std::variant<OpenDeviceSettings, EditDeviceSetting, ChooseLaboratory, ChoosePrintService,
-                 ClearPrintService, ToggleMagazine, SaveDeviceSettings>;
+                 ClearPrintService, ToggleMagazine, SaveDeviceSettings, ChooseAnotherStation>;
 
 class DeviceSettingsBloc : public Bloc<DeviceSettingsBloc, DeviceSettingsState, DeviceSettingsEvent> {
 public:
@@ -61,6 +63,7 @@ public:
     void on(ClearPrintService event);
     void on(ToggleMagazine event);
     QCoro::Task<> on(SaveDeviceSettings event);
+    void on(ChooseAnotherStation event);
 
 private:
     // The stored values of this station become the form's values and comparison base.
