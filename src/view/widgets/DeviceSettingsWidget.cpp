@@ -3,7 +3,6 @@
 #include "app/CorvaLog.h"
 #include "utils/Async.h"
 #include "utils/DisplayHelpers.h"
-#include "utils/Routes.h"
 #include "utils/SessionWatch.h"
 #include "utils/Utils.h"
 #include "utils/WorkstationConfig.h"
@@ -15,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
@@ -48,10 +46,12 @@ QWidget* labelled(QLabel* label, QWidget* input, QWidget* parent)
     return box;
 }
 
-const QString kFieldStyle = QStringLiteral(
-    "QLineEdit { border: 1px solid #9E9E9E; border-radius: 6px; padding: 10px; background: white; }"
-    "QLineEdit:focus { border: 2px solid #005A9E; }"
-    "QLineEdit#deviceSetting_controlscanid { background: #EEEEEE; color: #616161; }");
+QString fieldStyle()
+{
+    return Theme::textFieldStyle(10) +
+           QStringLiteral("QLineEdit#deviceSetting_controlscanid { background: %1; color: %2; }")
+               .arg(ThemeColor::fieldDisabled, ThemeColor::readOnlyText);
+}
 
 } // namespace
 
@@ -73,8 +73,8 @@ DeviceSettingsWidget::DeviceSettingsWidget(bool fromLogin, ModuleName module, QW
         bar->setObjectName(QStringLiteral("deviceSettingsTitleBar"));
         bar->setFixedHeight(64);
         bar->setContentsMargins(24, 0, 24, 0);
-        bar->setStyleSheet(
-            QStringLiteral("background: #005A9E; color: white; font-size: 20px; font-weight: 600;"));
+        bar->setStyleSheet(QStringLiteral("background: %1; color: white; font-size: 20px; font-weight: 600;")
+                               .arg(ThemeColor::brandBlue));
         outer->addWidget(bar);
         installBackAction(this, [this] { backAction(); });
     }
@@ -104,8 +104,8 @@ QWidget* DeviceSettingsWidget::buildSectionCard(const QString& title, QVBoxLayou
     card->setAttribute(Qt::WA_StyledBackground);
     card->setObjectName(title.isEmpty() ? QStringLiteral("deviceSettingsMainCard")
                                         : QStringLiteral("deviceSettingsPrinterCard"));
-    card->setStyleSheet(QStringLiteral("#%1 { background: rgba(207, 216, 220, 128); border-radius: 12px; }")
-                            .arg(card->objectName()));
+    card->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 12px; }")
+                            .arg(card->objectName(), ThemeColor::sectionCard));
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(0);
@@ -150,17 +150,14 @@ void DeviceSettingsWidget::buildUIDeviceSettings()
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    const QString buttonStyle = QStringLiteral(
-        "QPushButton { background: #005A9E; color: white; border-radius: 8px; font-size: 16px; "
-        "font-weight: 600; padding: 0 20px; } QPushButton:focus { border: 3px solid #8FBCE1; }");
+    const QString buttonStyle =
+        Theme::primaryButtonStyle(QStringLiteral("font-size: 16px; font-weight: 600; padding: 0 20px;"));
     m_back = new QPushButton(QStringLiteral("Back"), m_form);
     m_back->setObjectName(QStringLiteral("deviceSettingsBack"));
     m_back->setMinimumSize(100, 50);
     m_back->setStyleSheet(buttonStyle);
     m_back->hide();
-    connect(m_back, &QPushButton::clicked, this, [] {
-        Utils::navigatorKey().navigate({Routes::selectModule, RouteRequest::Mode::replace, {}});
-    });
+    connect(m_back, &QPushButton::clicked, this, [this] { m_bloc->add(ChooseAnotherStation{}); });
     buttons->addWidget(m_back);
     if (fromLogin())
         buttons->addSpacing(16);
@@ -270,7 +267,7 @@ QWidget* DeviceSettingsWidget::textFieldContainer(const DeviceSettingsCell& cell
     edit->setObjectName(QStringLiteral("deviceSetting_") + cell.key);
     edit->setPlaceholderText(cell.hint);
     edit->setMaxLength(kMaxTextLength);
-    edit->setStyleSheet(kFieldStyle);
+    edit->setStyleSheet(fieldStyle());
     edit->setReadOnly(cell.readOnly());
     m_fields.insert(cell.key, edit);
     connect(edit, &QLineEdit::textChanged, this, [this, key = cell.key, edit](const QString& value) {
@@ -294,8 +291,9 @@ QWidget* DeviceSettingsWidget::checkBox(const DeviceSettingsCell& cell)
     tick->setCheckable(true);
     tick->setFixedSize(40, 40);
     tick->setIconSize(QSize(28, 28));
-    tick->setStyleSheet(QStringLiteral("QToolButton { background: white; border: 1px solid #9E9E9E; "
-                                       "border-radius: 4px; }"));
+    tick->setStyleSheet(
+        QStringLiteral("QToolButton { background: white; border: 1px solid %1; border-radius: 4px; }")
+            .arg(ThemeColor::grey));
     connect(tick, &QToolButton::clicked, this, [this] { m_bloc->add(ToggleMagazine{}); });
     m_magazineBoxes.append(tick);
     row->addWidget(tick);
@@ -310,7 +308,7 @@ QWidget* DeviceSettingsWidget::laboratoryDropDown(const DeviceSettingsCell& cell
     TextFieldConfiguration field;
     field.objectName = QStringLiteral("deviceSetting_") + Keys::laboratory;
     field.hintText = QStringLiteral("Select Lab");
-    field.styleSheet = kFieldStyle;
+    field.styleSheet = fieldStyle();
     auto* picker = Utils::commonCustomDropDownWidget(
         [](const QVariant& item, QWidget* parent) -> QWidget* {
             auto* label = new QLabel(item.value<UserLocationModel>().displayName, parent);
@@ -339,7 +337,7 @@ QWidget* DeviceSettingsWidget::printDropDown(const DeviceSettingsCell& cell)
     TextFieldConfiguration field;
     field.objectName = QStringLiteral("deviceSetting_") + Keys::printer;
     field.hintText = cell.hint;
-    field.styleSheet = kFieldStyle + QStringLiteral(" QLineEdit { min-height: 26px; }");
+    field.styleSheet = fieldStyle() + QStringLiteral(" QLineEdit { min-height: 26px; }");
     auto* picker = Utils::commonCustomDropDownWidget(
         [](const QVariant& item, QWidget* parent) -> QWidget* {
             auto* label = new QLabel(item.value<PrintingServices>().caption(), parent);
