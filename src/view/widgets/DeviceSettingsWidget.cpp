@@ -181,7 +181,9 @@ void DeviceSettingsWidget::buildUIDeviceSettings()
 
 void DeviceSettingsWidget::buildRows()
 {
-    const DeviceSettingsState& s = state();
+    // The rows are laid out once, when the configuration has been read.
+    m_rowsBuilt = true;
+    const DeviceSettingsState s = state();
     for (const DeviceSettingsRow& row : s.rows)
         (row.printer ? m_printerRows : m_mainRows)->addWidget(rowWidget(row));
     if (s.unreadable) {
@@ -190,7 +192,6 @@ void DeviceSettingsWidget::buildRows()
         label->setContentsMargins(0, 16, 0, 16);
         m_mainRows->addWidget(label);
     }
-    m_rowsBuilt = true;
 }
 
 QWidget* DeviceSettingsWidget::rowWidget(const DeviceSettingsRow& row)
