@@ -1,30 +1,43 @@
 #pragma once
 
+#include "utils/ThemeColors.h"
+
 #include <QColor>
 #include <QFont>
+#include <QString>
 
-// The colours and fonts that shared widgets and screens both draw with; the shell's Theme adds the
-// application-wide palette and style sheet on top.
+// The colours, fonts and style-sheet fragments that shared widgets and screens both draw with;
+// the shell's Theme adds the application-wide palette and style sheet on top.
 namespace Theme {
 
-inline const QColor brandBlue{0, 90, 158}; // #005A9E
+inline const QColor brandBlue{ThemeColor::brandBlue};
 inline const QColor brandBlueIcon{0x00, 0x5B, 0x9E};
-inline const QColor lightBlue{0xBF, 0xD5, 0xE7};
+inline const QColor lightBlue{ThemeColor::lightBlue};
 inline const QColor chipBlue{0xCC, 0xE8, 0xFE};
-inline const QColor borderBlue{0x8F, 0xBC, 0xE1};
-inline const QColor grey{0x9E, 0x9E, 0x9E};
-inline const QColor mandatoryRed{0xE1, 0x53, 0x53};
+inline const QColor borderBlue{ThemeColor::borderBlue};
+inline const QColor grey{ThemeColor::grey};
+inline const QColor mandatoryRed{ThemeColor::mandatoryRed};
 inline const QColor lightRed{0xEE, 0xB8, 0xB8};
-inline const QColor brandOrange{0xF1, 0x59, 0x2D};
+inline const QColor brandOrange{ThemeColor::brandOrange};
 inline const QColor progressGreen{0x69, 0x9F, 0x4C};
 inline const QColor secondary{0x03, 0xDA, 0xC6};
-inline const QColor error{0xB0, 0x00, 0x20};
+inline const QColor error{ThemeColor::error};
 inline const QColor selection{0x21, 0x96, 0xF3, 128};
 inline const QColor tickedGreen{0x5C, 0xA1, 0x5D};
 inline const QColor lightGreyBorder{0xE0, 0xE0, 0xE0};
 inline const QColor darkGrey{0x61, 0x61, 0x61};
 inline const QColor commentYellow{0xFF, 0xF0, 0x00};
+inline const QColor hoverBlue{0xE6, 0xF1, 0xFB};
+inline const QColor pressedCard{ThemeColor::pressedCard};
 
 QFont font(int pointSize, int weight = QFont::Normal);
+
+// The outlined text field: grey border, brand-blue border while focused.
+QString textFieldStyle(int padding);
+// The brand-blue push button with white text; `properties` are added to its rule, and a light
+// blue ring marks it while focused unless `focusRing` is false.
+QString primaryButtonStyle(const QString& properties, bool focusRing = true);
+// A vertical scroll bar of the given width with a brand-blue handle on `track`.
+QString scrollBarStyle(int width, const QString& track);
 
 } // namespace Theme
