@@ -62,42 +62,46 @@ private slots:
         QTest::newRow("full, caret at end") << "cassette" << caret("123", 3) << "4" << caret("123", 3);
         QTest::newRow("full, all selected") << "cassette" << selected("123", 0, 3) << "7" << caret("7", 1);
         QTest::newRow("full, part selected") << "cassette" << selected("123", 2, 1) << "9" << caret("193", 2);
-        QTest::newRow("full, backspace still works") << "cassette" << caret("123", 3) << back << caret("12", 2);
-        QTest::newRow("dimension full") << "dimension" << caret("1234567890", 10) << "1"
-                                        << caret("1234567890", 10);
-        QTest::newRow("dimension full, selected") << "dimension" << selected("1234567890", 0, 10) << "5"
-                                                  << caret("5", 1);
+        QTest::newRow("full, backspace still works")
+            << "cassette" << caret("123", 3) << back << caret("12", 2);
+        QTest::newRow("dimension full")
+            << "dimension" << caret("1234567890", 10) << "1" << caret("1234567890", 10);
+        QTest::newRow("dimension full, selected")
+            << "dimension" << selected("1234567890", 0, 10) << "5" << caret("5", 1);
         QTest::newRow("core length has no limit")
             << "coreLength" << caret(QString(300, '1'), 300) << "," << caret(QString(300, '1') + ",", 301);
 
         // Backspace.
-        QTest::newRow("caret after the first of 123") << "cassette" << caret("123", 1) << back << caret("23", 2);
+        QTest::newRow("caret after the first of 123")
+            << "cassette" << caret("123", 1) << back << caret("23", 2);
         QTest::newRow("caret in the middle") << "volume" << caret("1234", 3) << back << caret("124", 2);
-        QTest::newRow("caret at the start removes nothing") << "volume" << caret("123", 0) << back
-                                                           << caret("123", 3);
+        QTest::newRow("caret at the start removes nothing")
+            << "volume" << caret("123", 0) << back << caret("123", 3);
         QTest::newRow("no caret drops the last") << "volume" << noCaret("123") << back << caret("12", 2);
         QTest::newRow("selection removed") << "volume" << selected("1234", 1, 3) << back << caret("14", 1);
-        QTest::newRow("selection from the start") << "volume" << selected("1234", 0, 2) << back
-                                                  << caret("34", 2);
+        QTest::newRow("selection from the start")
+            << "volume" << selected("1234", 0, 2) << back << caret("34", 2);
         QTest::newRow("empty stays empty") << "volume" << caret("", 0) << back << caret("", 0);
         QTest::newRow("core length keeps the caret at the start")
             << "coreLength" << caret("123", 1) << back << caret("23", 0);
-        QTest::newRow("core length 1.5 at the end") << "coreLength" << caret("1.5", 3) << back << caret("1.", 2);
+        QTest::newRow("core length 1.5 at the end")
+            << "coreLength" << caret("1.5", 3) << back << caret("1.", 2);
 
         // The "." rule.
         QTest::newRow("volume 1.5 refuses a point") << "volume" << caret("1.5", 3) << "." << caret("1.5", 3);
         QTest::newRow("volume takes a first point") << "volume" << caret("15", 1) << "." << caret("1.5", 2);
-        QTest::newRow("dimension refuses a second point") << "dimension" << caret("0.", 2) << "." << caret("0.", 2);
-        QTest::newRow("core length refuses after a lone point") << "coreLength" << caret(".", 1) << "."
-                                                                << caret(".", 1);
-        QTest::newRow("core length takes several points") << "coreLength" << caret("1.", 2) << "."
-                                                          << caret("1..", 3);
+        QTest::newRow("dimension refuses a second point")
+            << "dimension" << caret("0.", 2) << "." << caret("0.", 2);
+        QTest::newRow("core length refuses after a lone point")
+            << "coreLength" << caret(".", 1) << "." << caret(".", 1);
+        QTest::newRow("core length takes several points")
+            << "coreLength" << caret("1.", 2) << "." << caret("1..", 3);
 
         // Insertion.
         QTest::newRow("no caret appends") << "volume" << noCaret("12") << "3" << caret("123", 3);
         QTest::newRow("caret inserts in place") << "volume" << caret("13", 1) << "2" << caret("123", 2);
-        QTest::newRow("dimension caret goes to the end") << "dimension" << caret("13", 1) << "2"
-                                                         << caret("123", 3);
+        QTest::newRow("dimension caret goes to the end")
+            << "dimension" << caret("13", 1) << "2" << caret("123", 3);
     }
     void keyEntry()
     {
@@ -124,7 +128,8 @@ private slots:
         const auto volume = SingleNumPadType::volumeNumPad;
         const QString invalid = "Enter a valid value";
         for (const char* text : {".", "0", "0.0", "00", "0."})
-            QTest::addRow("volume %s", text) << volume << text << -1 << false << false << OptText() << invalid;
+            QTest::addRow("volume %s", text)
+                << volume << text << -1 << false << false << OptText() << invalid;
         QTest::newRow("volume empty") << volume << "" << -1 << true << true << OptText() << "";
         QTest::newRow("volume 0.5") << volume << "0.5" << -1 << true << true << OptText() << "";
 
@@ -136,18 +141,20 @@ private slots:
         QTest::newRow("cores not a number") << cores << "x" << -1 << false << false << OptText() << "";
 
         const auto sample = SingleNumPadType::sampleTyeNumPad;
-        QTest::newRow("sample 25 over 20") << sample << "25" << 20 << false << true << OptText()
-                                           << "Value can't be greater than 20";
+        QTest::newRow("sample 25 over 20")
+            << sample << "25" << 20 << false << true << OptText() << "Value can't be greater than 20";
         QTest::newRow("sample 0") << sample << "0" << 20 << false << false << OptText() << "";
         QTest::newRow("sample empty") << sample << "" << 20 << false << false << OptText() << "";
         QTest::newRow("sample 20") << sample << "20" << 20 << true << true << OptText("20") << "";
-        QTest::newRow("sample without limit") << sample << "999" << -1 << true << true << OptText("999") << "";
+        QTest::newRow("sample without limit")
+            << sample << "999" << -1 << true << true << OptText("999") << "";
 
         const auto fragments = SingleNumPadType::fragmentNumPad;
         const QString noFragments = "Fragment count should be greater than 0.";
-        QTest::newRow("fragment Multiple") << fragments << "Multiple" << -1 << true << true << OptText() << "";
-        QTest::newRow("fragment multiple, blanks") << fragments << " multiple " << -1 << true << true << OptText()
-                                                   << "";
+        QTest::newRow("fragment Multiple")
+            << fragments << "Multiple" << -1 << true << true << OptText() << "";
+        QTest::newRow("fragment multiple, blanks")
+            << fragments << " multiple " << -1 << true << true << OptText() << "";
         QTest::newRow("fragment empty") << fragments << "" << -1 << false << true << OptText() << noFragments;
         QTest::newRow("fragment 0") << fragments << "0" << -1 << false << true << OptText() << noFragments;
         QTest::newRow("fragment 4") << fragments << "4" << -1 << true << true << OptText() << "";
@@ -183,14 +190,16 @@ private slots:
 
     void kinds()
     {
-        QCOMPARE(numpad::singleValueKind(SingleNumPadType::volumeNumPad).keyboard.apply("1.2.3"), QString("1.2"));
+        QCOMPARE(numpad::singleValueKind(SingleNumPadType::volumeNumPad).keyboard.apply("1.2.3"),
+                 QString("1.2"));
         QVERIFY(numpad::singleValueKind(SingleNumPadType::volumeNumPad).dotKey);
         QCOMPARE(numpad::singleValueKind(SingleNumPadType::coresNumPad).maxLength, 5);
         QCOMPARE(numpad::singleValueKind(SingleNumPadType::fragmentNumPad).maxLength, 2);
         QVERIFY(numpad::singleValueKind(SingleNumPadType::fragmentNumPad).multipleButton);
         QVERIFY(numpad::singleValueKind(SingleNumPadType::piecesNumPad).multipleButton);
         QVERIFY(!numpad::singleValueKind(SingleNumPadType::cassetteNumPad).multipleButton);
-        QCOMPARE(numpad::singleValueKind(SingleNumPadType::sampleTyeNumPad).keyboard.apply("12a34"), QString("123"));
+        QCOMPARE(numpad::singleValueKind(SingleNumPadType::sampleTyeNumPad).keyboard.apply("12a34"),
+                 QString("123"));
     }
 
     void loneDots_data()
@@ -200,18 +209,18 @@ private slots:
         QTest::addColumn<QStringList>("heights");
         QTest::addColumn<int>("total");
         QTest::addColumn<QStringList>("messages");
-        QTest::newRow("clean") << QStringList{"1", "2"} << QStringList{"0.5", ""} << QStringList{"", "3."} << 2
-                               << QStringList();
-        QTest::newRow("breadth of fragment 2") << QStringList{"1", "2"} << QStringList{"1", "."}
-                                               << QStringList{"1", "2"} << 2
-                                               << QStringList{"Enter a valid breadth value"};
+        QTest::newRow("clean") << QStringList{"1", "2"} << QStringList{"0.5", ""} << QStringList{"", "3."}
+                               << 2 << QStringList();
+        QTest::newRow("breadth of fragment 2")
+            << QStringList{"1", "2"} << QStringList{"1", "."} << QStringList{"1", "2"} << 2
+            << QStringList{"Enter a valid breadth value"};
         QTest::newRow("length of 1, height of 2")
             << QStringList{".", "2"} << QStringList{"1", "2"} << QStringList{"1", "."} << 2
             << QStringList{"Enter a valid length value", "Enter a valid height value"};
         QTest::newRow("first dimension only") << QStringList{"."} << QStringList{"."} << QStringList{"."} << 1
                                               << QStringList{"Enter a valid length value"};
-        QTest::newRow("beyond the count") << QStringList{"1", "."} << QStringList{"1", "."}
-                                          << QStringList{"1", "."} << 1 << QStringList();
+        QTest::newRow("beyond the count")
+            << QStringList{"1", "."} << QStringList{"1", "."} << QStringList{"1", "."} << 1 << QStringList();
     }
     void loneDots()
     {
@@ -232,8 +241,8 @@ private slots:
         QCOMPARE(numpad::fragmentTotalFrom(QString("12")), 10);
 
         using B = numpad::FragmentButtons;
-        QCOMPARE(numpad::fragmentButtons(2, 3, false), (B{true, false, true}));  // 3 of 3
-        QCOMPARE(numpad::fragmentButtons(0, 3, false), (B{false, true, false})); // 1 of 3
+        QCOMPARE(numpad::fragmentButtons(2, 3, false), (B{true, false, true}));   // 3 of 3
+        QCOMPARE(numpad::fragmentButtons(0, 3, false), (B{false, true, false}));  // 1 of 3
         QCOMPARE(numpad::fragmentButtons(9, 10, false), (B{true, false, false})); // ten: no more
         QCOMPARE(numpad::fragmentButtons(0, 1, true), (B{}));
     }
@@ -248,9 +257,9 @@ private slots:
         using L = picker::OptionLook;
         QCOMPARE(picker::optionLook("Others", QString("Others")), (L{true, true}));
         QCOMPARE(picker::optionLook("others", QString("Others")), (L{true, false})); // filled, blue label
-        QCOMPARE(picker::optionLook("Others", QString("Others"), true), (L{}));     // "Others" field tapped
-        QCOMPARE(picker::optionLook("3", QVariant(3)), (L{true, true}));            // not text
-        QCOMPARE(picker::optionLook("null", QVariant()), (L{}));                    // absent
+        QCOMPARE(picker::optionLook("Others", QString("Others"), true), (L{}));      // "Others" field tapped
+        QCOMPARE(picker::optionLook("3", QVariant(3)), (L{true, true}));             // not text
+        QCOMPARE(picker::optionLook("null", QVariant()), (L{}));                     // absent
 
         QCOMPARE(picker::othersText("  Left ovary "), QString("Left ovary "));
         QCOMPARE(picker::othersText(" "), QString());

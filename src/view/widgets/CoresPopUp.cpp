@@ -29,7 +29,10 @@ NumberPadPopup* CoresPopUp::popNumPad(bool direct)
         connect(pad, &PadContent::closeRequested, this,
                 [this](const QVariant& value) { closeWith(value.isValid() ? value : selectedValue()); });
         setContent(pad, false);
-        QTimer::singleShot(0, pad, [pad] { pad->takeFirstFocus(); });
+        QTimer::singleShot(0, pad, [this, pad] {
+            activateWindow();
+            pad->takeFirstFocus();
+        });
         return pad;
     }
     m_padDialog = new PadDialog(host(), pad);

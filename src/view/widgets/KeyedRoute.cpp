@@ -2,6 +2,7 @@
 
 #include "utils/Utils.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 
@@ -71,6 +72,12 @@ bool KeyedRoute::eventFilter(QObject* watched, QEvent* event)
         target = this;
     if (watched != target)
         return OverlayDialog::eventFilter(watched, event);
+    // A focused button takes Enter itself (the dialogs' buttons are never the dialog's default).
+    if (auto* button = qobject_cast<QAbstractButton*>(target);
+        button && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+        button->click();
+        return true;
+    }
     if (handleKey(key))
         return true;
     return OverlayDialog::eventFilter(watched, event);

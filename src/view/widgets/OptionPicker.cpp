@@ -27,6 +27,7 @@ public:
         : QPushButton(key, parent), m_look(look)
     {
         setMinimumSize(200, 50);
+        setAutoDefault(false);
         setFont(Utils::pixelFont(16, QFont::Medium));
         setCursor(Qt::PointingHandCursor);
         auto* glow = new QGraphicsDropShadowEffect(this);
@@ -195,6 +196,7 @@ void OptionPicker::showOptions(const QList<RadioPopUpOption>& options)
     auto* scroll = new QScrollArea(body);
     scroll->setObjectName(QStringLiteral("pickerScroll"));
     scroll->setWidgetResizable(true);
+    scroll->setFocusPolicy(Qt::NoFocus); // the keyboard order is the options, then the close icon
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -230,8 +232,10 @@ void OptionPicker::showOptions(const QList<RadioPopUpOption>& options)
     if (QWidget* bar = footer(body))
         column->addWidget(bar);
     setContent(body, true);
-    if (!m_buttons.isEmpty() && m_focusedOptionIndex >= 0 && m_focusedOptionIndex < m_buttons.size())
+    if (!m_buttons.isEmpty() && m_focusedOptionIndex >= 0 && m_focusedOptionIndex < m_buttons.size()) {
+        activateWindow();
         m_buttons.at(m_focusedOptionIndex)->setFocus(Qt::OtherFocusReason);
+    }
     emit optionsShown();
 }
 

@@ -26,7 +26,12 @@ void PadDialog::showEvent(QShowEvent* event)
         return;
     m_focused = true;
     // After the first frame, as the field takes the focus once the route is active.
-    QTimer::singleShot(0, m_content, [this] { m_content->takeFirstFocus(); });
+    // After the first frame; the new route is made the active window first, as a click that opened
+    // it may leave the route beneath active.
+    QTimer::singleShot(0, m_content, [this] {
+        activateWindow();
+        m_content->takeFirstFocus();
+    });
 }
 
 bool PadDialog::handleKey(QKeyEvent* event)

@@ -48,6 +48,7 @@ GlowButton::GlowButton(const QString& text, QWidget* parent) : QPushButton(text,
 {
     setFont(Utils::pixelFont(18));
     setMinimumHeight(44);
+    setAutoDefault(false);
     setCursor(Qt::PointingHandCursor);
     setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 12px;"
@@ -73,9 +74,8 @@ ValueField::ValueField(const InputFormatters& keyboard, QWidget* parent) : QLine
     setAlignment(Qt::AlignCenter);
     setFont(Utils::pixelFont(20));
     setMinimumHeight(48);
+    // The validator holds the length too: a caller's "Multiple" must show whole in a two-digit field.
     setValidator(new FormatterValidator(keyboard, this));
-    if (keyboard.maxLength >= 0)
-        setMaxLength(keyboard.maxLength);
     setStyleSheet(QStringLiteral("QLineEdit { background: white; border: 1px solid %1; border-radius: 4px;"
                                  " color: black; }"
                                  "QLineEdit:focus { border: 2px solid %2; }")
@@ -110,6 +110,7 @@ QPushButton* key(const QString& label, QSize size, int fontPx, QWidget* parent)
     auto* button = new QPushButton(label, parent);
     button->setFixedSize(size);
     button->setFocusPolicy(Qt::NoFocus);
+    button->setAutoDefault(false);
     button->setFont(Utils::pixelFont(fontPx));
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(
@@ -139,6 +140,7 @@ QPushButton* closeIcon(int size, QWidget* parent)
     auto* button = new QPushButton(parent);
     button->setFixedSize(size + 8, size + 8);
     button->setFocusPolicy(Qt::StrongFocus);
+    button->setAutoDefault(false);
     button->setCursor(Qt::PointingHandCursor);
     button->setAccessibleName(QStringLiteral("Close"));
     button->setIcon(

@@ -60,6 +60,7 @@ QWidget* RadioPopup::footer(QWidget* parent)
     m_othersDone = new QPushButton(QStringLiteral("Done"), parent);
     m_othersDone->setObjectName(QStringLiteral("pickerOthersDone"));
     m_othersDone->setFixedHeight(48);
+    m_othersDone->setAutoDefault(false);
     m_othersDone->setFont(Utils::pixelFont(18, QFont::Medium));
     m_othersDone->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: white; border: none;"
