@@ -463,7 +463,8 @@ private slots:
         Dimensions out;
         QPointer<PadDialog> dialog = openDimensions(form, 0, &out, false, false, {".", "1"}, {"1", "."});
         QTest::mouseClick(findIn(dialog, "numPadDone"), Qt::LeftButton);
-        QCOMPARE(snackBar(), QString("Enter a valid height value")); // the last message stays
+        QCOMPARE(snackBar(), QString("Enter a valid height value"));  // the last message stays
+        QCOMPARE(screen->currentSnackBar()->window(), dialog.data()); // shown over the pad, not under it
         QVERIFY(dialog->isVisible());
         QCOMPARE(out.count, -1);
         QTest::mouseClick(findIn(dialog, "numPadClose"), Qt::LeftButton);
@@ -626,6 +627,9 @@ private slots:
         test::settle(0);
         QCOMPARE(closed.done(), pickerCloses);
         QCOMPARE(snackBar(), message);
+        if (!message.isEmpty()) // on whatever is still open: the picker, or the window
+            QCOMPARE(screen->currentSnackBar()->window(),
+                     pickerCloses ? static_cast<QWidget*>(window.get()) : picker.data());
         QVERIFY(form.cores.isEmpty());
         QCOMPARE(Utils::isPopupOpen(), !pickerCloses); // set while the picker is still open
         if (pickerCloses) {

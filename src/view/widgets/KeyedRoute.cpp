@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QWindow>
 
 KeyedRoute::KeyedRoute(QWidget* window) : OverlayDialog(window, QColor(255, 255, 255, 178), false)
 {
@@ -58,6 +59,14 @@ bool KeyedRoute::isFocusOnNothing() const
 
 bool KeyedRoute::eventFilter(QObject* watched, QEvent* event)
 {
+    // Without a window manager a route asked to become active before it is on screen stays
+    // inactive, and keys would go nowhere: ask again once it shows.
+    if (event->type() == QEvent::Expose && watched == windowHandle() && !m_activated &&
+        windowHandle()->isExposed()) {
+        m_activated = true;
+        if (isTopRoute())
+            activateWindow();
+    }
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
         return OverlayDialog::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);

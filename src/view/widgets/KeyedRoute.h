@@ -41,4 +41,5 @@ private:
     bool m_listening = false;
     bool m_popupWasOpen = false;
     bool m_enterHeld = false;
+    bool m_activated = false;
 };
