@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -203,7 +204,6 @@ void OptionPicker::showOptions(const QList<RadioPopUpOption>& options)
     auto* area = new QWidget(scroll);
     area->setObjectName(QStringLiteral("pickerOptionArea"));
     area->setStyleSheet(QStringLiteral("#pickerOptionArea { background: white; }"));
-    area->setMinimumWidth(windowWidth() * 3 / 4 - 40);
     auto* flow = new FlowLayout(area, 20, 20);
     flow->setContentsMargins(20, 20, 20, 20);
     QWidget* previous = nullptr;
@@ -229,8 +229,18 @@ void OptionPicker::showOptions(const QList<RadioPopUpOption>& options)
         setTabOrder(previous, m_closeIcon);
     scroll->setWidget(area);
     column->addWidget(scroll, 1);
-    if (QWidget* bar = footer(body))
+    QWidget* bar = footer(body);
+    if (bar)
         column->addWidget(bar);
+    // Three quarters of the window wide; as high as the options need, up to three quarters of the
+    // window with the header, beyond which the area scrolls.
+    const int width = windowWidth() * 3 / 4;
+    panel()->setFixedWidth(width);
+    QWidget* w = host();
+    const int room =
+        (w ? w->height() : 800) * 3 / 4 - m_header->height() - (bar ? bar->sizeHint().height() : 0);
+    const int needed = area->heightForWidth(width - scroll->verticalScrollBar()->sizeHint().width());
+    scroll->setFixedHeight(std::clamp(needed, 90, std::max(room, 90)));
     setContent(body, true);
     if (!m_buttons.isEmpty() && m_focusedOptionIndex >= 0 && m_focusedOptionIndex < m_buttons.size()) {
         activateWindow();
