@@ -469,7 +469,8 @@ private slots:
         QCOMPARE(out.count, -1);
         QTest::mouseClick(findIn(dialog, "numPadClose"), Qt::LeftButton);
         QTRY_VERIFY(!dialog || !dialog->isVisible());
-        QTRY_COMPARE(snackBar(), QString()); // nothing was changed: the message just ages out
+        QVERIFY(!Utils::isPopupOpen());
+        QCOMPARE(snackBar(), QString("Enter a valid height value")); // nothing changed: no discard message
     }
 
     void dimensionsDiscardAndLengthRange()
@@ -520,6 +521,7 @@ private slots:
         QTRY_VERIFY(!dialog || !dialog->isVisible());
         QCOMPARE(snackBar(), QString("Changes Discarded"));
         QCOMPARE(got, QStringList{""}); // not handed back
+        QVERIFY(!Utils::isPopupOpen());
     }
 
     void coresPickerEmptyListShowsPad()

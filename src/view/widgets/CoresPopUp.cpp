@@ -80,3 +80,9 @@ void CoresPopUp::focusMovedToNothing()
     if (!m_directPad)
         OptionPicker::focusMovedToNothing();
 }
+
+void CoresPopUp::closeIconPressed()
+{
+    Utils::updateLastUpdatedTime();
+    closeWithoutChoice();
+}

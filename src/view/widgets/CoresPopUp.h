@@ -31,6 +31,7 @@ protected:
     void optionPressed(const RadioPopUpOption& option) override;
     bool handleContentKey(QKeyEvent* event, bool* consumed) override;
     void focusMovedToNothing() override;
+    void closeIconPressed() override;
 
 private:
     void padHandedBack(const QString& value);

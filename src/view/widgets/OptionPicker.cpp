@@ -91,10 +91,7 @@ OptionPicker::OptionPicker(QWidget* window, QString heading, RadioOptionSource g
     row->addWidget(title, 1);
     row->addWidget(m_closeIcon);
     m_layout->addWidget(m_header);
-    connect(m_closeIcon, &QPushButton::clicked, this, [this] {
-        relook();
-        closeWithoutChoice();
-    });
+    connect(m_closeIcon, &QPushButton::clicked, this, [this] { closeIconPressed(); });
     m_closeIcon->installEventFilter(this);
 
     // Loading: a small bar in a 100-high area.
@@ -261,6 +258,12 @@ void OptionPicker::setFocusedOptionIndex(int index)
     m_focusedOptionIndex = index;
     for (int i = 0; i < m_buttons.size(); ++i)
         static_cast<OptionButton*>(m_buttons.at(i))->restyle(i == index);
+}
+
+void OptionPicker::closeIconPressed()
+{
+    relook();
+    closeWithoutChoice();
 }
 
 void OptionPicker::closeWithoutChoice()

@@ -48,6 +48,8 @@ protected:
     virtual bool handleContentKey(QKeyEvent*, bool*) { return false; }
     // Escape is ignored while Enter is held.
     virtual bool escapeNeedsEnterReleased() const { return false; }
+    // The close icon: closes without a choice.
+    virtual void closeIconPressed();
     // Whether the heading and close icon stay above messages too, not only above the options.
     virtual bool headerAlways() const { return false; }
 
