@@ -11,6 +11,7 @@
 #include "view/widgets/NumberPadPopup.h"
 #include "view/widgets/RadioPopup.h"
 
+#include <QCoroTimer>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -759,6 +760,27 @@ private slots:
         press(Qt::Key_Escape);
         QTRY_VERIFY(closed.done());
         QVERIFY(!closed.get().isValid());
+        QVERIFY(!Utils::isPopupOpen());
+    }
+
+    // Closed while its source still runs: the late answer finds no picker and nothing breaks.
+    void optionPickerClosedWhileLoading()
+    {
+        const QList<RadioPopUpOption> late = keys({"Late"});
+        RadioOptionSource slow = [late]() -> QCoro::Task<std::optional<QList<RadioPopUpOption>>> {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(60));
+            co_return late;
+        };
+        QPointer<RadioPopup> picker = new RadioPopup(window.get(), "Fixative", slow, QString("Formalin"));
+        picker->showRoute();
+        Closed closed = watch(picker);
+        QTRY_VERIFY(findIn<QWidget>(picker, "pickerLoading"));
+        QTRY_COMPARE(topRoute(), picker.data());
+        press(Qt::Key_Escape);
+        QTRY_VERIFY(closed.done());
+        QCOMPARE(closed.get(), QVariant("Formalin"));
+        QTRY_VERIFY(!picker);
+        test::settle(120);
         QVERIFY(!Utils::isPopupOpen());
     }
 

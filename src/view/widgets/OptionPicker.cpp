@@ -136,8 +136,11 @@ QCoro::Task<> OptionPicker::load()
     QPointer<OptionPicker> self(this);
     std::optional<QList<RadioPopUpOption>> options;
     QString error;
+    // The source runs from a copy kept in this frame: a lambda coroutine reads its captures from
+    // the function object, which must outlive the picker if it closes while the source runs.
+    const RadioOptionSource source = m_getOptions;
     try {
-        options = co_await m_getOptions();
+        options = co_await source();
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     } catch (...) {
