@@ -31,6 +31,8 @@ protected:
     bool enterHeld() const { return m_enterHeld; }
     bool isFocusOnNothing() const;
 
+    // Installed on the application while the route is open: derived routes watch their own
+    // widgets' events here too, without filters of their own (which would hear keys twice).
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 

@@ -92,7 +92,6 @@ OptionPicker::OptionPicker(QWidget* window, QString heading, RadioOptionSource g
     row->addWidget(m_closeIcon);
     m_layout->addWidget(m_header);
     connect(m_closeIcon, &QPushButton::clicked, this, [this] { closeIconPressed(); });
-    m_closeIcon->installEventFilter(this);
 
     // Loading: a small bar in a 100-high area.
     auto* loading = new QWidget(frame);
@@ -214,7 +213,6 @@ void OptionPicker::showOptions(const QList<RadioPopUpOption>& options)
                 new OptionButton(option.key, picker::optionLook(option.key, m_selectedValue), area);
             const int index = int(m_buttons.size());
             button->setObjectName(QStringLiteral("pickerOption_%1").arg(index));
-            button->installEventFilter(this);
             connect(button, &QPushButton::clicked, this, [this, option] { optionPressed(option); });
             m_buttons << button;
             m_buttonOptions << option;

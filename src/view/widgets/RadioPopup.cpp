@@ -42,7 +42,6 @@ QWidget* RadioPopup::optionWidget(const RadioPopUpOption& option, QWidget* paren
         QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 8px; padding: 0 8px; }"
                        "QLineEdit:focus { border: 2px solid %2; }")
             .arg(Theme::grey.name(), Theme::brandBlue.name()));
-    m_othersField->installEventFilter(this);
     connect(m_othersField, &QLineEdit::textEdited, this, [this](const QString& typed) {
         const QString kept = picker::othersText(typed);
         if (kept != typed)
