@@ -144,7 +144,7 @@ QPushButton* closeIcon(int size, QWidget* parent)
     button->setCursor(Qt::PointingHandCursor);
     button->setAccessibleName(QStringLiteral("Close"));
     button->setIcon(
-        QIcon(Utils::svgPixmap(QStringLiteral("assets/common/cancel.svg"), QSize(size, size), Qt::white)));
+        QIcon(Utils::svgPixmap(QStringLiteral("assets/common/close_circle.svg"), QSize(size, size), Qt::white)));
     button->setIconSize(QSize(size, size));
     QColor focus = Theme::lightBlue;
     focus.setAlpha(128);
