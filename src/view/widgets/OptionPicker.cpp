@@ -278,7 +278,7 @@ bool OptionPicker::eventFilter(QObject* watched, QEvent* event)
         const bool in = event->type() == QEvent::FocusIn;
         if (watched == m_closeIcon)
             setFocusedOptionIndex(-1);
-        else if (const int i = int(m_buttons.indexOf(static_cast<QPushButton*>(watched))); i >= 0)
+        else if (const int i = int(m_buttons.indexOf(qobject_cast<QPushButton*>(watched))); i >= 0)
             setFocusedOptionIndex(in ? i : -1);
     }
     return KeyedRoute::eventFilter(watched, event);
