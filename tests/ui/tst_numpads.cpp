@@ -441,6 +441,9 @@ private slots:
         QPointer<PadDialog> dialog = openDimensions(form, 0, &out, true);
         for (const char* name : {"numPadPrevious", "numPadNext", "numPadAddFragment"})
             QVERIFY(!findIn(dialog, name)->isVisible());
+        findIn<QWidget>(dialog, "numPadField_length")->clearFocus();
+        press(Qt::Key_Tab); // from nothing back to the length field
+        QCOMPARE(QApplication::focusWidget(), findIn<QWidget>(dialog, "numPadField_length"));
         press(Qt::Key_Return);
         QTRY_VERIFY(!dialog || !dialog->isVisible());
         QCOMPARE(out.count, 1);
@@ -513,6 +516,8 @@ private slots:
         type(",x3");
         QCOMPARE(findIn<QLineEdit>(dialog, "lengthPadField")->text(), QString("1..5,2,3"));
         saveScreenshot("core-length-pad");
+        findIn<QWidget>(dialog, "lengthPadField")->clearFocus(); // the field takes the focus back
+        QTRY_COMPARE(QApplication::focusWidget(), findIn<QWidget>(dialog, "lengthPadField"));
         findIn(dialog, "lengthPadDone")->setFocus();
         press(Qt::Key_Escape); // nothing while Done has the focus
         QVERIFY(dialog->isVisible());
