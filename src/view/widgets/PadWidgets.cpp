@@ -114,12 +114,12 @@ QPushButton* key(const QString& label, QSize size, int fontPx, QWidget* parent)
     button->setFont(Utils::pixelFont(fontPx));
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(
-        QStringLiteral("QPushButton { background: white; color: black; border: 1px solid #E0E0E0;"
+        QStringLiteral("QPushButton { background: white; color: black; border: 1px solid %1;"
                        " border-radius: 6px; }"
-                       "QPushButton:pressed { background: %1; }")
-            .arg(Theme::lightBlue.name()));
+                       "QPushButton:pressed { background: %2; }")
+            .arg(Theme::grey.lighter(150).name(), Theme::lightBlue.name()));
     auto* shadow = new QGraphicsDropShadowEffect(button);
-    shadow->setColor(QColor(0, 0, 0, 60));
+    shadow->setColor(QColor(0, 0, 0, 60)); // a card's elevation
     shadow->setBlurRadius(6);
     shadow->setOffset(0, 2);
     button->setGraphicsEffect(shadow);
@@ -143,8 +143,8 @@ QPushButton* closeIcon(int size, QWidget* parent)
     button->setAutoDefault(false);
     button->setCursor(Qt::PointingHandCursor);
     button->setAccessibleName(QStringLiteral("Close"));
-    button->setIcon(
-        QIcon(Utils::svgPixmap(QStringLiteral("assets/common/close_circle.svg"), QSize(size, size), Qt::white)));
+    button->setIcon(QIcon(
+        Utils::svgPixmap(QStringLiteral("assets/common/close_circle.svg"), QSize(size, size), Qt::white)));
     button->setIconSize(QSize(size, size));
     QColor focus = Theme::lightBlue;
     focus.setAlpha(128);
