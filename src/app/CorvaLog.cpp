@@ -1,6 +1,7 @@
 #include "app/CorvaLog.h"
 
 #include "data/repository/EmbeddingAreaRepo.h"
+#include "data/repository/JarDetailsRepo.h"
 #include "data/repository/LoginRepo.h"
 #include "data/repository/MasterDataRepo.h"
 #include "data/repository/NavbarRepo.h"
@@ -10,6 +11,7 @@
 #include "view/navbar/bloc/NavbarBloc.h"
 #include "view/profile_information/bloc/ProfileInformationBloc.h"
 #include "view/widgets/bloc/LoginWorkstationConfig.h"
+#include "view/embedding_module/embedding_jar_information/bloc/JarInformationBloc.h"
 
 #include <stdexcept>
 #include <string>
@@ -70,4 +72,7 @@ void CorvaLog::registerAll()
     registerFactory<ProfileInformationBloc>([](CorvaLog& c) {
         return std::make_unique<ProfileInformationBloc>(c.get<ProfileInformationRepo>());
     });
+    registerDefault<JarDetailsRepo>();
+    registerFactory<JarInformationBloc>(
+        [](CorvaLog& c) { return std::make_unique<JarInformationBloc>(c.get<JarDetailsRepo>()); });
 }
