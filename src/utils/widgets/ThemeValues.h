@@ -20,6 +20,14 @@ inline const QColor progressGreen{0x69, 0x9F, 0x4C};
 inline const QColor secondary{0x03, 0xDA, 0xC6};
 inline const QColor error{0xB0, 0x00, 0x20};
 inline const QColor selection{0x21, 0x96, 0xF3, 128};
+// Selection dialogs and cards.
+inline const QColor hintGrey{0x70, 0x70, 0x70};     // #707070: hints, disabled buttons
+inline const QColor cardBorder{0x39, 0x39, 0x39};   // #393939
+inline const QColor nearBlack{0x1C, 0x1C, 0x1C};    // #1C1C1C
+inline const QColor infoBanner{0xD7, 0xEB, 0xFB};   // #D7EBFB
+inline const QColor scrollTrack{0xE3, 0xEE, 0xF8};  // light-blue scroll-bar track
+inline const QColor veil{255, 255, 255, 178};       // the 70 % white barrier of modal dialogs
+inline const QColor fieldGrey{0xF2, 0xF2, 0xF2};    // read-only text boxes
 
 QFont font(int pointSize, int weight = QFont::Normal);
 
