@@ -15,6 +15,7 @@
 #include "view/widgets/SearchableSelectionPopup.h"
 #include "view/widgets/bloc/SearchableSelection.h"
 
+#include <QDir>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QLabel>
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -159,6 +161,13 @@ class TestJarPanelDialogs : public QObject {
         return label ? label->text() : QString();
     }
     QList<QWidget*> cards() const { return m_page->panel->findChildren<QWidget*>("cassetteCard"); }
+    // A dialog is a window of its own: its panel is saved beside the main window's screenshots.
+    static void saveDialog(OverlayDialog* dialog, const QString& name)
+    {
+        const QString artefacts = qEnvironmentVariable("QUORVEX_TEST_ARTIFACTS");
+        if (!artefacts.isEmpty() && QDir().mkpath(artefacts))
+            dialog->panel()->grab().save(QDir(artefacts).filePath(name + QStringLiteral(".png")));
+    }
     template <class T> T* topDialog() { return window().template findChild<T*>(); }
     void click(QWidget* w)
     {
@@ -247,13 +256,23 @@ private slots:
         QTRY_VERIFY(all.at(0)->width() > 0);
         auto* comment = all.at(0)->findChild<QLabel*>("cardGrossingComments");
         QVERIFY(comment);
-        QTRY_COMPARE(comment->text().count('\n'), 2);
-        QVERIFY(comment->text().endsWith(QChar(0x2026)));
+        QTRY_VERIFY(comment->text().endsWith(QChar(0x2026)));
+        QVERIFY(comment->text().count(QLatin1Char(0x0A)) <= 2);
         QVERIFY(comment->text().startsWith("Line one"));
         // The second cassette has no comments.
         QCOMPARE(all.at(1)->findChild<QLabel*>("cardGrossingComments")->text(), "N/A");
         QCOMPARE(all.at(1)->findChild<QLabel*>("cardEmbeddingComments")->text(), "N/A");
         QCOMPARE(all.at(0)->findChild<QLabel*>("cardPieces")->text(), "Pieces : 3");
+
+        // With room for them, three lines show.
+        m_page = nullptr;
+        m_app.reset(); // its end clears the composition and the navigator it set
+        m_app = std::make_unique<AppHarness>(QSize(1800, 1000));
+        open(7301, 1);
+        QTRY_VERIFY(!cards().isEmpty() && cards().first()->height() > 0);
+        comment = cards().first()->findChild<QLabel*>("cardGrossingComments");
+        QTRY_COMPARE(comment->text().count(QLatin1Char(0x0A)), 2);
+        QVERIFY(comment->text().endsWith(QChar(0x2026)));
     }
 
     void cardRatio_data()
@@ -294,7 +313,7 @@ private slots:
         QCOMPARE(dialog->findChild<QPlainTextEdit*>("embeddingCommentsBox")->toPlainText(),
                  "Embedded on edge");
         QVERIFY(dialog->panel()->height() <= window().height() / 1.5 + 1);
-        m_app->saveScreenshot("cassette-comments");
+        saveDialog(dialog, "cassette-comments");
         QPointer<QDialog> guard(dialog);
         QTest::keyClick(dialog, Qt::Key_Escape);
         QTRY_VERIFY(!guard);
@@ -402,7 +421,7 @@ private slots:
         QCOMPARE(popup->columns(), SearchableSelection::columnCount(width));
         auto* done = popup->findChild<QPushButton*>("selectionAction:Done");
         QVERIFY(!done->isEnabled());
-        m_app->saveScreenshot("package-picker");
+        saveDialog(popup, "package-picker");
 
         QTest::keyClicks(search, "  north");
         QCOMPARE(popup->query(), "north");
@@ -535,7 +554,7 @@ private slots:
         QVERIFY(!radios.at(0)->isChecked());
         QVERIFY(radios.at(1)->isChecked());
         QVERIFY(Utils::isPopupOpen());
-        m_app->saveScreenshot("address-picker");
+        saveDialog(dialog, "address-picker");
         // A click on the first card's text selects it.
         click(dialog->findChildren<QLabel*>("radioCardTitle").at(0));
         QVERIFY(radios.at(0)->isChecked() && !radios.at(1)->isChecked());

@@ -90,6 +90,32 @@ QString thinScrollBarStyle(int thickness)
         .arg(hex(Theme::brandBlue));
 }
 
+QIcon searchIcon(int size)
+{
+    const qreal dpr = qApp->devicePixelRatio();
+    const int width = size + 8;
+    QPixmap pm(QSize(width, size) * dpr);
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Theme::hintGrey, 2));
+    const qreal r = size * 0.3;
+    p.drawEllipse(QPointF(size * 0.42, size * 0.42), r, r);
+    p.drawLine(QPointF(size * 0.64, size * 0.64), QPointF(size * 0.9, size * 0.9));
+    p.setPen(QPen(Theme::hintGrey, 1));
+    p.drawLine(QPointF(width - 2, 2), QPointF(width - 2, size - 2));
+    return QIcon(pm);
+}
+
+void whiteBackground(QWidget* content)
+{
+    // A scroll area's content fills its background itself; make it the panel's white.
+    content->setAutoFillBackground(false);
+    content->setAttribute(Qt::WA_StyledBackground);
+    content->setStyleSheet(QStringLiteral("#%1 { background: white; }").arg(content->objectName()));
+}
+
 QPushButton* actionButton(const QString& label, QWidget* parent)
 {
     auto* button = new QPushButton(label, parent);

@@ -4,6 +4,7 @@
 // the thin blue scroll bar and the filled action button.
 
 #include <QColor>
+#include <QIcon>
 #include <QString>
 
 class QLabel;
@@ -21,6 +22,10 @@ QWidget* titleBar(const QString& title, QToolButton* closeButton, int pointSize,
                   int horizontalPadding = 20, int verticalPadding = 16);
 // Style sheet of a thin scroll bar (blue thumb, light-blue track) for a scroll area.
 QString thinScrollBarStyle(int thickness = 6);
+// A magnifier drawn in the hint grey, with a thin separator after it, for search fields.
+QIcon searchIcon(int size = 20);
+// Paints a scroll area's content (named by its object name) white, the panel's own background.
+void whiteBackground(QWidget* content);
 // A filled action button: white semi-bold text on blue, grey when disabled.
 QPushButton* actionButton(const QString& label, QWidget* parent);
 

@@ -215,7 +215,6 @@ void RadioSelectionDialog::renderContent()
         scroll->setObjectName(QStringLiteral("radioList"));
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         scroll->setStyleSheet(DialogParts::thinScrollBarStyle(6));
         auto* list = new QWidget(scroll);
         auto* cards = new QVBoxLayout(list);
@@ -231,6 +230,8 @@ void RadioSelectionDialog::renderContent()
         }
         cards->addStretch(1);
         scroll->setWidget(list);
+        list->setObjectName(QStringLiteral("radioListContent"));
+        DialogParts::whiteBackground(list);
         m_content = scroll;
         break;
     }

@@ -164,7 +164,7 @@ SearchableSelectionPopup::SearchableSelectionPopup(QWidget* window, Options opti
     m_search->setStyleSheet(
         QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 8px; padding-left: 8px; }")
             .arg(hex(Theme::hintGrey)));
-    m_search->addAction(QIcon::fromTheme(QStringLiteral("edit-find")), QLineEdit::LeadingPosition);
+    m_search->addAction(DialogParts::searchIcon(), QLineEdit::LeadingPosition);
     m_clear = new QToolButton(m_search);
     m_clear->setObjectName(QStringLiteral("selectionClear"));
     m_clear->setText(QStringLiteral("\u00D7"));
@@ -192,6 +192,7 @@ SearchableSelectionPopup::SearchableSelectionPopup(QWidget* window, Options opti
     m_gridHost = new QWidget;
     m_gridHost->setObjectName(QStringLiteral("selectionGridHost"));
     m_scroll->setWidget(m_gridHost);
+    DialogParts::whiteBackground(m_gridHost);
     m_scroll->viewport()->installEventFilter(this);
     m_noRecords = new QLabel(SearchableSelection::kNoRecords, frame);
     m_noRecords->setObjectName(QStringLiteral("selectionNoRecords"));
@@ -307,8 +308,8 @@ void SearchableSelectionPopup::placeCells()
         m_cellWidgets.at(i)->setGeometry(int((i % m_columns) * (cellWidth + 16)),
                                          int((i / m_columns) * (cellHeight + 16)), int(cellWidth),
                                          int(std::round(cellHeight)));
-    m_gridHost->resize(m_scroll->viewport()->width(),
-                       int(std::ceil(rows * cellHeight + std::max(0, rows - 1) * 16)));
+    const int used = int(std::ceil(rows * cellHeight + std::max(0, rows - 1) * 16));
+    m_gridHost->resize(m_scroll->viewport()->width(), std::max(used, m_scroll->viewport()->height()));
 }
 
 void SearchableSelectionPopup::resizeEvent(QResizeEvent* event)

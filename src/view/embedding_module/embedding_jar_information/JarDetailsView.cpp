@@ -6,6 +6,7 @@
 #include "utils/widgets/PixelFont.h"
 #include "view/embedding_module/embedding_jar_information/EmbeddingCassetteCommentsDialogue.h"
 #include "view/shell/Theme.h"
+#include "view/widgets/DialogParts.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -74,23 +75,27 @@ QString elideToLines(const QString& text, const QFont& font, int width, int maxL
     return lines.join(QLatin1Char('\n'));
 }
 
-// A comment on a cassette card: at most three lines, cut with an ellipsis.
+// A comment on a cassette card: at most three lines, and no more than the card has room for, cut
+// with an ellipsis.
 class CardComment : public QLabel {
 public:
     CardComment(const QString& text, QWidget* parent) : QLabel(parent), m_text(text)
     {
-        setFont(Utils::pixelFont(14));
+        setFont(Utils::pixelFont(13));
         setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
         setText(m_text);
     }
     QString fullText() const { return m_text; }
+    QSize sizeHint() const override { return QSize(80, fontMetrics().lineSpacing() * 3); }
+    QSize minimumSizeHint() const override { return QSize(0, fontMetrics().lineSpacing()); }
 
 protected:
     void resizeEvent(QResizeEvent* event) override
     {
         QLabel::resizeEvent(event);
-        const QString shown = elideToLines(m_text, font(), width(), 3);
+        const int fits = std::max(1, height() / std::max(1, fontMetrics().lineSpacing()));
+        const QString shown = elideToLines(m_text, font(), width(), std::min(3, fits));
         if (shown != text())
             setText(shown);
     }
@@ -107,7 +112,7 @@ public:
         setObjectName(QStringLiteral("cassetteCard"));
         setCursor(Qt::PointingHandCursor);
         auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(12, 16, 12, 8);
+        column->setContentsMargins(12, 14, 12, 6);
         column->setSpacing(0);
     }
     QString label() const { return m_label; }
@@ -147,18 +152,10 @@ public:
     CassetteGrid(double ratio, QWidget* parent) : QWidget(parent), m_ratio(ratio)
     {
         setObjectName(QStringLiteral("cassetteGrid"));
-        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
     void addCard(QWidget* card) { m_cards.append(card); }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override
-    {
-        const int rows = int((m_cards.size() + 2) / 3);
-        return rows == 0 ? 0 : int(std::ceil(rows * cardHeight(width) + (rows - 1) * 8));
-    }
-    QSize sizeHint() const override { return QSize(600, heightForWidth(600)); }
+    QSize sizeHint() const override { return QSize(600, heightFor(width())); }
 
 protected:
     void resizeEvent(QResizeEvent*) override
@@ -168,11 +165,20 @@ protected:
         for (int i = 0; i < m_cards.size(); ++i)
             m_cards.at(i)->setGeometry(int((i % 3) * (w + 8)), int((i / 3) * (h + 8)), int(w),
                                        int(std::round(h)));
+        // The grid is as tall as its lines of cards at this width.
+        const int height = heightFor(width());
+        if (minimumHeight() != height)
+            setFixedHeight(height);
     }
 
 private:
     static double cardWidth(int width) { return std::max(0.0, (width - 16) / 3.0); }
     double cardHeight(int width) const { return cardWidth(width) / m_ratio; }
+    int heightFor(int width) const
+    {
+        const int rows = int((m_cards.size() + 2) / 3);
+        return rows == 0 ? 0 : int(std::ceil(rows * cardHeight(width) + (rows - 1) * 8));
+    }
 
     double m_ratio;
     QList<QWidget*> m_cards;
@@ -289,6 +295,7 @@ QWidget* JarDetailsView::buildPage(const JarInformationLoadedState& jar)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(DialogParts::thinScrollBarStyle(6));
     scroll->viewport()->installEventFilter(this);
     auto* page = new QWidget(scroll);
     page->setObjectName(QStringLiteral("jarPageContent"));
@@ -439,17 +446,17 @@ QWidget* JarDetailsView::cassetteBlock(const FormFieldSetting& field, const JarI
         if (pieces) {
             auto* line = new QLabel(pieces->heading + QStringLiteral(" : ") + detail.pieces, card);
             line->setObjectName(QStringLiteral("cardPieces"));
-            line->setFont(Utils::pixelFont(14));
+            line->setFont(Utils::pixelFont(13));
             lines->addWidget(line);
             lines->addSpacing(6);
         }
         auto addComment = [&](const FormFieldSetting& child, const QString& comment, const QString& name) {
             auto* heading = new QLabel(child.heading + QStringLiteral(" : "), card);
-            heading->setFont(Utils::pixelFont(14, QFont::DemiBold));
+            heading->setFont(Utils::pixelFont(13, QFont::DemiBold));
             lines->addWidget(heading);
             auto* text = new CardComment(jv::cardComment(comment), card);
             text->setObjectName(name);
-            lines->addWidget(text);
+            lines->addWidget(text, 1);
         };
         if (grossing)
             addComment(*grossing, detail.comments, QStringLiteral("cardGrossingComments"));
@@ -457,7 +464,8 @@ QWidget* JarDetailsView::cassetteBlock(const FormFieldSetting& field, const JarI
             lines->addSpacing(6);
         if (embedding)
             addComment(*embedding, detail.embeddingComments, QStringLiteral("cardEmbeddingComments"));
-        lines->addStretch(1);
+        if (!grossing && !embedding)
+            lines->addStretch(1);
         const SpecimenInfoModel specimen = jar.specimenInfo;
         const FormFieldSetting cardField = field;
         card->onTap = [this, cardField, specimen, cassette] { openCassette(cardField, specimen, cassette); };
