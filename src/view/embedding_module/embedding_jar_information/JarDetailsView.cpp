@@ -14,11 +14,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
+#include <utility>
 
 namespace jv = JarInformationViewService;
 
@@ -227,8 +229,6 @@ JarDetailsView::JarDetailsView(Options options, QWidget* parent)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(34, 0, 42, 0);
     outer->setSpacing(0);
-    if (QWidget* w = window(); w && w != this)
-        setMinimumHeight(std::max(0, w->height() - 200));
 
     connect(&m_bloc, &BlocBase::stateChanged, this, &JarDetailsView::render);
     m_page = JarPaging::pageForJar(m_options.jarSequence);
@@ -255,6 +255,7 @@ JarDetailsView::~JarDetailsView()
 
 void JarDetailsView::onPageChanged(int page)
 {
+    m_turnDirection = page > m_page ? 1 : -1;
     m_page = page;
     m_bloc.add(GetJarDetailsEvent{page, m_options.caseId, m_options.labAccountId, m_options.labOrgId,
                                   JarPaging::jarForPage(page)});
@@ -276,7 +277,22 @@ void JarDetailsView::render()
         if (m_jarCount == 0)
             m_jarCount = int(loaded->jarCount); // taken once per panel
         setContent(buildPage(*loaded));
+        if (m_turnDirection != 0) {
+            // The new page slides in from the side it was turned to, decelerating.
+            const int direction = std::exchange(m_turnDirection, 0);
+            QTimer::singleShot(0, m_content, [content = m_content, direction] {
+                if (!content)
+                    return;
+                auto* slide = new QPropertyAnimation(content, "pos", content);
+                slide->setDuration(JarPageController::kTurnMs);
+                slide->setEasingCurve(QEasingCurve::OutCubic);
+                slide->setStartValue(content->pos() + QPoint(direction * content->width(), 0));
+                slide->setEndValue(content->pos());
+                slide->start(QAbstractAnimation::DeleteWhenStopped);
+            });
+        }
     } else if (std::holds_alternative<JarInformationErrorState>(state)) {
+        m_turnDirection = 0;
         auto* error = new QLabel(jv::kUnableToLoad, this);
         error->setObjectName(QStringLiteral("jarDetailsError"));
         error->setAlignment(Qt::AlignCenter);
@@ -317,7 +333,7 @@ QWidget* JarDetailsView::buildPage(const JarInformationLoadedState& jar)
     }
     column->addStretch(1);
     scroll->setWidget(page);
-    m_scroll = scroll;
+    m_pageViewport = scroll->viewport();
     return scroll;
 }
 
@@ -488,10 +504,18 @@ void JarDetailsView::openCassette(const FormFieldSetting& cardField, const Speci
     (new EmbeddingCassetteCommentsDialogue(window(), options))->showRoute();
 }
 
+void JarDetailsView::showEvent(QShowEvent* event)
+{
+    // At least the window's height less 200, taller when its page is.
+    if (QWidget* w = window(); w && w != this)
+        setMinimumHeight(std::max(0, w->height() - 200));
+    QWidget::showEvent(event);
+}
+
 bool JarDetailsView::eventFilter(QObject* watched, QEvent* event)
 {
     // A horizontal drag across the page turns it, as the stations' arrows do.
-    if (m_scroll && watched == m_scroll->viewport()) {
+    if (m_pageViewport && watched == m_pageViewport) {
         if (event->type() == QEvent::MouseButtonPress) {
             m_dragStartX = int(static_cast<QMouseEvent*>(event)->position().x());
         } else if (event->type() == QEvent::MouseButtonRelease && m_dragStartX >= 0) {

@@ -61,6 +61,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void render();
@@ -83,6 +84,7 @@ private:
     int m_jarCount = 0;
     QString m_stationName;
     QPointer<QWidget> m_content;
-    QPointer<QScrollArea> m_scroll;
+    QPointer<QWidget> m_pageViewport; // the page that hears drags
     int m_dragStartX = -1;
+    int m_turnDirection = 0; // +1 after a turn to the next page, -1 to the previous one
 };
