@@ -355,7 +355,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(cover));
         QPointer<QDialog> guard(dialog);
         QTest::keyClick(dialog, Qt::Key_Escape);
-        QTest::qWait(50);
+        QCoreApplication::processEvents();
         QVERIFY(guard && guard->isVisible());
         cover->closeRoute();
         QTRY_VERIFY(dialog->isTopRoute());
@@ -479,7 +479,7 @@ private slots:
         m_caseAssembly.succeed();
         QTRY_VERIFY(!otherGuard);
         m_caseAssembly.succeed();
-        QTest::qWait(30);
+        QCoreApplication::processEvents();
     }
 
     void emptyPackageClosesLater()
@@ -493,18 +493,23 @@ private slots:
         cover->showRoute();
         QVERIFY(QTest::qWaitForWindowExposed(cover));
         m_caseAssembly.succeed();
-        QTest::qWait(30);
-        QVERIFY(guard);
+        QCoreApplication::processEvents(); // past the frame the close waits for
+        QVERIFY(guard && guard->isVisible());
         cover->closeRoute();
         QTRY_VERIFY(popup->isTopRoute());
+        m_caseAssembly.succeed(); // a later success does nothing
+        QCoreApplication::processEvents();
+        QVERIFY(guard && guard->isVisible());
 
         SlidePackageDetailsModel withSlides = currentPackage();
         withSlides.packageSlides.append(PackageSlideModel{});
         m_caseAssembly.publish({withSlides, false});
-        QTest::qWait(200);
-        QVERIFY(guard);
+        // A package that still holds slides closes nothing.
+        QTest::qWait(2 * SearchableSelectionPopup::kEmptyPackageCloseMs);
+        QVERIFY(guard && guard->isVisible());
         m_caseAssembly.publish({currentPackage(), false});
-        QVERIFY(guard); // 100 ms later, not at once
+        QCoreApplication::processEvents();
+        QVERIFY(guard && guard->isVisible()); // 100 ms later, not at once
         QTRY_VERIFY(!guard);
     }
 
@@ -622,7 +627,7 @@ private:
         auto* popup = new SearchableSelectionPopup(&window(), options);
         popup->showRoute();
         [&] { QVERIFY(QTest::qWaitForWindowExposed(popup)); }();
-        QTest::qWait(0);
+        QCoreApplication::processEvents();
         return popup;
     }
 
