@@ -1,24 +1,37 @@
 #include "app/CorvaLog.h"
 
 #include "data/repository/EmbeddingAreaRepo.h"
+#include "data/repository/JarOrSlidesPrintRepo.h"
 #include "data/repository/JarDetailsRepo.h"
 #include "data/repository/LoginRepo.h"
 #include "data/repository/MasterDataRepo.h"
 #include "data/repository/NavbarRepo.h"
 #include "data/repository/PrintConfigurationRepo.h"
 #include "data/repository/ProfileInformationRepo.h"
+#include "data/repository/QARepo.h"
 #include "view/login/bloc/LoginBloc.h"
 #include "view/navbar/bloc/NavbarBloc.h"
 #include "view/profile_information/bloc/ProfileInformationBloc.h"
+#include "view/qa_flags/bloc/QABloc.h"
 #include "view/widgets/bloc/LoginWorkstationConfig.h"
+#include "view/printing/bloc/PrintingBloc.h"
 #include "view/embedding_module/embedding_jar_information/bloc/JarInformationBloc.h"
 
+#include "utils/SessionHooks.h"
+
+#include <QPointer>
 #include <stdexcept>
 #include <string>
 
 namespace {
 CorvaLog* g_current = nullptr;
+
+QCoro::Task<> savePanel(QPointer<QABloc> panel)
+{
+    if (panel)
+        co_await panel->saveBeforeSessionEnd();
 }
+} // namespace
 
 CorvaLog::CorvaLog()
 {
@@ -71,6 +84,20 @@ void CorvaLog::registerAll()
         [](CorvaLog& c) { return std::make_unique<NavbarBloc>(c.get<NavbarRepo>()); });
     registerFactory<ProfileInformationBloc>([](CorvaLog& c) {
         return std::make_unique<ProfileInformationBloc>(c.get<ProfileInformationRepo>());
+    });
+    registerDefault<QARepo>();
+    registerFactory<QABloc>([](CorvaLog& c) {
+        auto bloc = std::make_unique<QABloc>(c.get<QARepo>(), c.get<NavbarBloc>());
+        // A session that ends saves the panel's unsaved edits first; with no panel, nothing.
+        SessionHooks::setPanelSave(
+            [panel = QPointer<QABloc>(bloc.get())](SessionHooks::SaveReason) { return savePanel(panel); });
+        return bloc;
+    });
+    // Label printing: the stations register their print paths with PrintStations when built.
+    registerDefault<JarOrSlidesPrintRepo>();
+    registerDefault<PrintStations>();
+    registerFactory<PrintingBloc>([](CorvaLog& c) {
+        return std::make_unique<PrintingBloc>(c.get<JarOrSlidesPrintRepo>(), c.get<PrintStations>());
     });
     registerDefault<JarDetailsRepo>();
     registerFactory<JarInformationBloc>(

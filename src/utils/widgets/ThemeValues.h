@@ -20,6 +20,10 @@ inline const QColor progressGreen{0x69, 0x9F, 0x4C};
 inline const QColor secondary{0x03, 0xDA, 0xC6};
 inline const QColor error{0xB0, 0x00, 0x20};
 inline const QColor selection{0x21, 0x96, 0xF3, 128};
+inline const QColor tickedGreen{0x5C, 0xA1, 0x5D};
+inline const QColor lightGreyBorder{0xE0, 0xE0, 0xE0};
+inline const QColor darkGrey{0x61, 0x61, 0x61};
+inline const QColor commentYellow{0xFF, 0xF0, 0x00};
 // Selection dialogs and cards.
 inline const QColor hintGrey{0x70, 0x70, 0x70};     // #707070: hints, disabled buttons
 inline const QColor cardBorder{0x39, 0x39, 0x39};   // #393939

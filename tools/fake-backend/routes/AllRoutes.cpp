@@ -7,6 +7,8 @@ void installClientRoutes(FakeBackend& backend);
 void installMasterDataRoutes(FakeBackend& backend);
 void installSignInRoutes(FakeBackend& backend);
 void installSetupRoutes(FakeBackend& backend);
+void installQARoutes(FakeBackend& backend);
+void installPrintRoutes(FakeBackend& backend);
 void installJarDetailsRoutes(FakeBackend& backend);
 
 void installAllRoutes(FakeBackend& backend)
@@ -16,6 +18,8 @@ void installAllRoutes(FakeBackend& backend)
     installMasterDataRoutes(backend);
     installSignInRoutes(backend);
     installSetupRoutes(backend);
+    installQARoutes(backend);
+    installPrintRoutes(backend);
     installJarDetailsRoutes(backend);
 }
 
