@@ -2,6 +2,7 @@
 
 #include "data/repository/EmbeddingAreaRepo.h"
 #include "data/repository/JarOrSlidesPrintRepo.h"
+#include "data/repository/JarDetailsRepo.h"
 #include "data/repository/LoginRepo.h"
 #include "data/repository/MasterDataRepo.h"
 #include "data/repository/NavbarRepo.h"
@@ -14,6 +15,7 @@
 #include "view/qa_flags/bloc/QABloc.h"
 #include "view/widgets/bloc/LoginWorkstationConfig.h"
 #include "view/printing/bloc/PrintingBloc.h"
+#include "view/embedding_module/embedding_jar_information/bloc/JarInformationBloc.h"
 
 #include "utils/SessionHooks.h"
 
@@ -97,4 +99,7 @@ void CorvaLog::registerAll()
     registerFactory<PrintingBloc>([](CorvaLog& c) {
         return std::make_unique<PrintingBloc>(c.get<JarOrSlidesPrintRepo>(), c.get<PrintStations>());
     });
+    registerDefault<JarDetailsRepo>();
+    registerFactory<JarInformationBloc>(
+        [](CorvaLog& c) { return std::make_unique<JarInformationBloc>(c.get<JarDetailsRepo>()); });
 }

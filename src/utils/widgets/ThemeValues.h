@@ -29,6 +29,14 @@ inline const QColor darkGrey{0x61, 0x61, 0x61};
 inline const QColor commentYellow{0xFF, 0xF0, 0x00};
 inline const QColor hoverBlue{0xE6, 0xF1, 0xFB};
 inline const QColor pressedCard{ThemeColor::pressedCard};
+// Selection dialogs and cards.
+inline const QColor hintGrey{0x70, 0x70, 0x70};     // #707070: hints, disabled buttons
+inline const QColor cardBorder{0x39, 0x39, 0x39};   // #393939
+inline const QColor nearBlack{0x1C, 0x1C, 0x1C};    // #1C1C1C
+inline const QColor infoBanner{0xD7, 0xEB, 0xFB};   // #D7EBFB
+inline const QColor scrollTrack{0xE3, 0xEE, 0xF8};  // light-blue scroll-bar track
+inline const QColor veil{255, 255, 255, 178};       // the 70 % white barrier of modal dialogs
+inline const QColor fieldGrey{0xF2, 0xF2, 0xF2};    // read-only text boxes
 
 QFont font(int pointSize, int weight = QFont::Normal);
 
