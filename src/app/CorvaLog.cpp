@@ -10,6 +10,15 @@
 #include "view/navbar/bloc/NavbarBloc.h"
 #include "view/profile_information/bloc/ProfileInformationBloc.h"
 #include "view/widgets/bloc/LoginWorkstationConfig.h"
+#include "data/repository/CaseAuditDetailsRepo.h"
+#include "data/repository/CasenotesRepo.h"
+#include "data/repository/CasetagsRepo.h"
+#include "data/repository/PatientInformationRepo.h"
+#include "view/case_audit_details/bloc/CaseAuditDetailsBloc.h"
+#include "view/case_information/bloc/CaseInformationBloc.h"
+#include "view/case_notes/bloc/CasenotesBloc.h"
+#include "view/case_tags/bloc/CasetagsBloc.h"
+#include "view/patient_information/bloc/PatientInformationBloc.h"
 
 #include <stdexcept>
 #include <string>
@@ -70,4 +79,18 @@ void CorvaLog::registerAll()
     registerFactory<ProfileInformationBloc>([](CorvaLog& c) {
         return std::make_unique<ProfileInformationBloc>(c.get<ProfileInformationRepo>());
     });
+
+    // The case panels: one patient repository serves the patient and the case information panels.
+    registerDefault<CasenotesRepo>();
+    registerDefault<CasetagsRepo>();
+    registerDefault<PatientInformationRepo>();
+    registerDefault<CaseAuditDetailsRepo>();
+    registerFactory<CasenotesBloc>([](CorvaLog& c) { return std::make_unique<CasenotesBloc>(c.get<CasenotesRepo>()); });
+    registerFactory<CasetagsBloc>([](CorvaLog& c) { return std::make_unique<CasetagsBloc>(c.get<CasetagsRepo>()); });
+    registerFactory<PatientInformationBloc>(
+        [](CorvaLog& c) { return std::make_unique<PatientInformationBloc>(c.get<PatientInformationRepo>()); });
+    registerFactory<CaseInformationBloc>(
+        [](CorvaLog& c) { return std::make_unique<CaseInformationBloc>(c.get<PatientInformationRepo>()); });
+    registerFactory<CaseAuditDetailsBloc>(
+        [](CorvaLog& c) { return std::make_unique<CaseAuditDetailsBloc>(c.get<CaseAuditDetailsRepo>()); });
 }
