@@ -1,24 +1,24 @@
 #include "app/CorvaLog.h"
 
+#include "data/repository/CaseAuditDetailsRepo.h"
+#include "data/repository/CasenotesRepo.h"
+#include "data/repository/CasetagsRepo.h"
 #include "data/repository/EmbeddingAreaRepo.h"
 #include "data/repository/LoginRepo.h"
 #include "data/repository/MasterDataRepo.h"
 #include "data/repository/NavbarRepo.h"
+#include "data/repository/PatientInformationRepo.h"
 #include "data/repository/PrintConfigurationRepo.h"
 #include "data/repository/ProfileInformationRepo.h"
-#include "view/login/bloc/LoginBloc.h"
-#include "view/navbar/bloc/NavbarBloc.h"
-#include "view/profile_information/bloc/ProfileInformationBloc.h"
-#include "view/widgets/bloc/LoginWorkstationConfig.h"
-#include "data/repository/CaseAuditDetailsRepo.h"
-#include "data/repository/CasenotesRepo.h"
-#include "data/repository/CasetagsRepo.h"
-#include "data/repository/PatientInformationRepo.h"
 #include "view/case_audit_details/bloc/CaseAuditDetailsBloc.h"
 #include "view/case_information/bloc/CaseInformationBloc.h"
 #include "view/case_notes/bloc/CasenotesBloc.h"
 #include "view/case_tags/bloc/CasetagsBloc.h"
+#include "view/login/bloc/LoginBloc.h"
+#include "view/navbar/bloc/NavbarBloc.h"
 #include "view/patient_information/bloc/PatientInformationBloc.h"
+#include "view/profile_information/bloc/ProfileInformationBloc.h"
+#include "view/widgets/bloc/LoginWorkstationConfig.h"
 
 #include <stdexcept>
 #include <string>
@@ -85,10 +85,13 @@ void CorvaLog::registerAll()
     registerDefault<CasetagsRepo>();
     registerDefault<PatientInformationRepo>();
     registerDefault<CaseAuditDetailsRepo>();
-    registerFactory<CasenotesBloc>([](CorvaLog& c) { return std::make_unique<CasenotesBloc>(c.get<CasenotesRepo>()); });
-    registerFactory<CasetagsBloc>([](CorvaLog& c) { return std::make_unique<CasetagsBloc>(c.get<CasetagsRepo>()); });
-    registerFactory<PatientInformationBloc>(
-        [](CorvaLog& c) { return std::make_unique<PatientInformationBloc>(c.get<PatientInformationRepo>()); });
+    registerFactory<CasenotesBloc>(
+        [](CorvaLog& c) { return std::make_unique<CasenotesBloc>(c.get<CasenotesRepo>()); });
+    registerFactory<CasetagsBloc>(
+        [](CorvaLog& c) { return std::make_unique<CasetagsBloc>(c.get<CasetagsRepo>()); });
+    registerFactory<PatientInformationBloc>([](CorvaLog& c) {
+        return std::make_unique<PatientInformationBloc>(c.get<PatientInformationRepo>());
+    });
     registerFactory<CaseInformationBloc>(
         [](CorvaLog& c) { return std::make_unique<CaseInformationBloc>(c.get<PatientInformationRepo>()); });
     registerFactory<CaseAuditDetailsBloc>(
