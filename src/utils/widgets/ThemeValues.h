@@ -20,6 +20,11 @@ inline const QColor progressGreen{0x69, 0x9F, 0x4C};
 inline const QColor secondary{0x03, 0xDA, 0xC6};
 inline const QColor error{0xB0, 0x00, 0x20};
 inline const QColor selection{0x21, 0x96, 0xF3, 128};
+// Case panels: alternating card colour, muted headings, red messages, the dialogs' white veil.
+inline const QColor cardGrey{0xF5, 0xF5, 0xF5};
+inline const QColor mutedText{0x75, 0x75, 0x75};
+inline const QColor messageRed{0xF4, 0x43, 0x36};
+inline const QColor whiteVeil{255, 255, 255, 179};
 
 QFont font(int pointSize, int weight = QFont::Normal);
 
