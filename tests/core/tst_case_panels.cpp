@@ -611,6 +611,7 @@ private slots:
         using namespace PatientInformationLayout;
         PatientInformationModel p =
             PatientInformationModel::fromJson(content(u"records/patient_info.json"_s).toObject());
+        QCOMPARE(demographics(p)[1][2].value, u"123-45-6789"_s); // the SSN shows as sent
         p.middleInitials = u"J"_s;
         p.suffix = u"Jr"_s;
         p.ssn = u"null"_s;

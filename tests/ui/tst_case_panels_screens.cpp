@@ -28,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTextBlock>
@@ -271,6 +272,7 @@ private slots:
         QTRY_VERIFY(input->hasFocus());
         QCOMPARE(input->height(), 180);
         QTest::keyClicks(input, u"Added"_s);
+        shot(dialog, u"case_notes_add"_s);
         const QPointer<CaseNotesCommonPopup> guard(dialog);
         QTest::mouseClick(in<QPushButton>(dialog, u"caseNotesSave"_s), Qt::LeftButton);
         QTRY_VERIFY(!guard || !guard->isVisible());
@@ -296,6 +298,8 @@ private slots:
         QTest::keyClicks(input, u"Do not lose me"_s);
         QTest::mouseClick(in<QPushButton>(dialog, u"caseNotesSave"_s), Qt::LeftButton);
         QTRY_VERIFY(snackBars().contains(u"Failed to Save Data."_s));
+        // Shown above the dialog that stays open, not hidden under it.
+        QCOMPARE(m_app->screen().currentSnackBar()->parentWidget(), dialog);
         QTRY_VERIFY(input->isVisible());
         QVERIFY(dialog->isVisible());
         QCOMPARE(input->toPlainText(), u"Do not lose me"_s);
@@ -457,6 +461,7 @@ private slots:
         QTRY_VERIFY(in<QPushButton>(dialog, u"caseTagsSave"_s)->isVisible());
         QTest::mouseClick(in<QPushButton>(dialog, u"caseTagsSave"_s), Qt::LeftButton);
         QTRY_VERIFY(snackBars().contains(u"Failed to Save Data."_s));
+        QCOMPARE(m_app->screen().currentSnackBar()->parentWidget(), dialog);
         QTRY_VERIFY(!m_app->screen().isLoaderVisible());
         QVERIFY(dialog->isVisible());
         QVERIFY(in<QPushButton>(dialog, u"caseTagValue_0|0|1"_s)->property("active").toBool());
@@ -600,6 +605,10 @@ private slots:
         QTest::mouseClick(panel->tabBar(), Qt::LeftButton, {}, panel->tabBar()->tabRect(3).center());
         QCOMPARE(panel->tabPages()->currentIndex(), 3);
         QCOMPARE(fields(panel->tabPages()->currentWidget()).value(u"Relationship"_s), u"Self"_s);
+        // The Guarantor page is shorter than the shared height: it does not scroll.
+        QTRY_VERIFY(!qobject_cast<QScrollArea*>(panel->tabPages()->currentWidget())
+                         ->verticalScrollBar()
+                         ->isVisible());
         shot(&m_app->window(), u"patient_information"_s);
 
         get<PatientInformationBloc>().add(GetPatientInfo{1, 58213});
@@ -675,6 +684,7 @@ private slots:
             QVERIFY(error->styleSheet().contains(u"#f44336"_s));
             QVERIFY(!panel->findChild<QFrame*>(u"auditHeader"_s));
         }
+        shot(&m_app->window(), u"audit_"_s + QTest::currentDataTag());
     }
 };
 

@@ -159,6 +159,8 @@ CaseNotesCommonPopup::CaseNotesCommonPopup(QWidget* window, qint64 caseId, bool 
         m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         auto* listContent = new QWidget(m_list);
+        listContent->setObjectName(QStringLiteral("caseNotesListContent"));
+        listContent->setStyleSheet(QStringLiteral("#caseNotesListContent { background: white; }"));
         m_listLayout = new QVBoxLayout(listContent);
         m_listLayout->setContentsMargins(0, 0, 8, 0);
         m_listLayout->setSpacing(8);

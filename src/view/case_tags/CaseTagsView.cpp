@@ -75,6 +75,8 @@ CaseTagsView::CaseTagsView(QWidget* window, qint64 caseId)
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setFocusPolicy(Qt::NoFocus);
     auto* content = new QWidget(m_list);
+    content->setObjectName(QStringLiteral("caseTagsListContent"));
+    content->setStyleSheet(QStringLiteral("#caseTagsListContent { background: white; }"));
     m_listLayout = new QVBoxLayout(content);
     m_listLayout->setContentsMargins(4, 4, 12, 4);
     m_listLayout->setSpacing(6);

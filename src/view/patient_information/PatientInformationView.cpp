@@ -92,6 +92,7 @@ QWidget* rowsWidget(const QList<Row>& rows, QWidget* parent)
             line->addWidget(fieldWidget(f, box), f.share, Qt::AlignTop);
         layout->addLayout(line);
     }
+    layout->addStretch(1);
     return box;
 }
 
@@ -192,9 +193,10 @@ void PatientInformationView::render()
         page->setObjectName(QStringLiteral("patientTabPage_") + kTabs[i]);
         page->setWidgetResizable(true);
         page->setFrameShape(QFrame::NoFrame);
-        page->setStyleSheet(
-            QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        page->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        page->viewport()->setAutoFillBackground(false);
         QWidget* content = rowsWidget(pages[i], page);
+        content->setAutoFillBackground(false);
         content->layout()->setContentsMargins(8, 8, 8, 8);
         page->setWidget(content);
         m_pages->addWidget(page);

@@ -10,6 +10,7 @@
 #include "view/widgets/CommonPopup.h"
 #include "view/widgets/CustomSnackBar.h"
 
+#include <QApplication>
 #include <QAudioOutput>
 #include <QCoroSignal>
 #include <QGraphicsDropShadowEffect>
@@ -75,7 +76,13 @@ QCoro::Task<SnackBarClosedReason> WidgetScreen::showSnackBarAndWait(SnackBarRequ
     if (m_snackBar)
         m_snackBar->deleteLater();
 
-    auto* bar = new QFrame(&m_window);
+    // Above a dialog that stays open (a failed save keeps its dialog), else on the window. The
+    // dialog covers the window exactly, so the bar sits in the same place either way.
+    QWidget* host = &m_window;
+    if (auto* top = qobject_cast<OverlayDialog*>(QApplication::activeModalWidget());
+        top && top->isVisible() && !qobject_cast<LoadingOverlay*>(top))
+        host = top;
+    auto* bar = new QFrame(host);
     bar->setObjectName(QStringLiteral("snackBar"));
     bar->setAttribute(Qt::WA_StyledBackground);
     bar->setStyleSheet(

@@ -75,10 +75,12 @@ QCoro::Task<> CasetagsBloc::on(SaveCaseTagsCommonEvent event)
             next.newCaseTags.clear();
         }
         emitState(next);
+        Utils::closeCommonLoadingIndicator();
         if (!ok)
             Utils::showSnackBar(kSaveFailed);
+    } else {
+        Utils::closeCommonLoadingIndicator();
     }
-    Utils::closeCommonLoadingIndicator();
     if (event.onDone)
         event.onDone(ok);
 }
