@@ -271,6 +271,11 @@ private slots:
         auto* input = in<QPlainTextEdit>(dialog, u"caseNoteInput"_s);
         QTRY_VERIFY(input->hasFocus());
         QCOMPARE(input->height(), 180);
+        // A tap on the dialog beside the input gives the focus back to it.
+        in<QToolButton>(dialog, u"caseNotesClose"_s)->setFocus();
+        QWidget* panel = dialog->findChild<QWidget*>(u"caseNotesPanel"_s);
+        QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(6, panel->height() - 6));
+        QTRY_VERIFY(input->hasFocus());
         QTest::keyClicks(input, u"Added"_s);
         shot(dialog, u"case_notes_add"_s);
         const QPointer<CaseNotesCommonPopup> guard(dialog);

@@ -378,3 +378,13 @@ bool CaseNotesCommonPopup::eventFilter(QObject* watched, QEvent* event)
         updateInputHeight();
     return OverlayDialog::eventFilter(watched, event);
 }
+
+void CaseNotesCommonPopup::mousePressEvent(QMouseEvent* event)
+{
+    // A tap on nothing in particular gives the focus back to where typing belongs.
+    if (!m_listMode)
+        m_input->setFocus(Qt::MouseFocusReason);
+    else if (m_searchRow->isVisible())
+        m_search->setFocus(Qt::MouseFocusReason);
+    OverlayDialog::mousePressEvent(event);
+}

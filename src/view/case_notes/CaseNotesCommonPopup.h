@@ -33,6 +33,7 @@ public:
 protected:
     void dismissRequested() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     void render();
