@@ -4,12 +4,14 @@
 #include "data/repository/CasenotesRepo.h"
 #include "data/repository/CasetagsRepo.h"
 #include "data/repository/EmbeddingAreaRepo.h"
+#include "data/repository/JarOrSlidesPrintRepo.h"
 #include "data/repository/LoginRepo.h"
 #include "data/repository/MasterDataRepo.h"
 #include "data/repository/NavbarRepo.h"
 #include "data/repository/PatientInformationRepo.h"
 #include "data/repository/PrintConfigurationRepo.h"
 #include "data/repository/ProfileInformationRepo.h"
+#include "data/repository/QARepo.h"
 #include "view/case_audit_details/bloc/CaseAuditDetailsBloc.h"
 #include "view/case_information/bloc/CaseInformationBloc.h"
 #include "view/case_notes/bloc/CasenotesBloc.h"
@@ -18,14 +20,25 @@
 #include "view/navbar/bloc/NavbarBloc.h"
 #include "view/patient_information/bloc/PatientInformationBloc.h"
 #include "view/profile_information/bloc/ProfileInformationBloc.h"
+#include "view/qa_flags/bloc/QABloc.h"
 #include "view/widgets/bloc/LoginWorkstationConfig.h"
+#include "view/printing/bloc/PrintingBloc.h"
 
+#include "utils/SessionHooks.h"
+
+#include <QPointer>
 #include <stdexcept>
 #include <string>
 
 namespace {
 CorvaLog* g_current = nullptr;
+
+QCoro::Task<> savePanel(QPointer<QABloc> panel)
+{
+    if (panel)
+        co_await panel->saveBeforeSessionEnd();
 }
+} // namespace
 
 CorvaLog::CorvaLog()
 {
@@ -96,4 +109,18 @@ void CorvaLog::registerAll()
         [](CorvaLog& c) { return std::make_unique<CaseInformationBloc>(c.get<PatientInformationRepo>()); });
     registerFactory<CaseAuditDetailsBloc>(
         [](CorvaLog& c) { return std::make_unique<CaseAuditDetailsBloc>(c.get<CaseAuditDetailsRepo>()); });
+    registerDefault<QARepo>();
+    registerFactory<QABloc>([](CorvaLog& c) {
+        auto bloc = std::make_unique<QABloc>(c.get<QARepo>(), c.get<NavbarBloc>());
+        // A session that ends saves the panel's unsaved edits first; with no panel, nothing.
+        SessionHooks::setPanelSave(
+            [panel = QPointer<QABloc>(bloc.get())](SessionHooks::SaveReason) { return savePanel(panel); });
+        return bloc;
+    });
+    // Label printing: the stations register their print paths with PrintStations when built.
+    registerDefault<JarOrSlidesPrintRepo>();
+    registerDefault<PrintStations>();
+    registerFactory<PrintingBloc>([](CorvaLog& c) {
+        return std::make_unique<PrintingBloc>(c.get<JarOrSlidesPrintRepo>(), c.get<PrintStations>());
+    });
 }

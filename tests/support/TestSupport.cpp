@@ -119,6 +119,8 @@ FakeBackendFixture::FakeBackendFixture()
     m_config.oauth = oauthSettings(m_backend->baseUrl());
     m_config.printGateway.insert(QStringLiteral("serviceDirectoryUrl"),
                                  QString(m_backend->baseUrl() + QStringLiteral("printdirectory/")));
+    m_config.printGateway.insert(QStringLiteral("gatewayUrl"),
+                                 QString(m_backend->baseUrl() + QStringLiteral("printgateway/")));
     m_config.transactionId = QString::fromLatin1(options.transactionId);
     m_config.hash = QString::fromLatin1(options.hash);
     m_config.senderAgentId = QString::fromLatin1(options.senderAgentId);

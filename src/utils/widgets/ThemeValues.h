@@ -25,6 +25,10 @@ inline const QColor cardGrey{0xF5, 0xF5, 0xF5};
 inline const QColor mutedText{0x75, 0x75, 0x75};
 inline const QColor messageRed{0xF4, 0x43, 0x36};
 inline const QColor whiteVeil{255, 255, 255, 179};
+inline const QColor tickedGreen{0x5C, 0xA1, 0x5D};
+inline const QColor lightGreyBorder{0xE0, 0xE0, 0xE0};
+inline const QColor darkGrey{0x61, 0x61, 0x61};
+inline const QColor commentYellow{0xFF, 0xF0, 0x00};
 
 QFont font(int pointSize, int weight = QFont::Normal);
 

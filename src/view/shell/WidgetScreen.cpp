@@ -77,7 +77,8 @@ QCoro::Task<SnackBarClosedReason> WidgetScreen::showSnackBarAndWait(SnackBarRequ
         m_snackBar->deleteLater();
 
     // Above a dialog that stays open (a failed save keeps its dialog), else on the window. The
-    // dialog covers the window exactly, so the bar sits in the same place either way.
+    // dialog covers the window exactly, so the bar sits in the same place either way; when the
+    // dialog closes first, the bar moves onto the window and stays its time.
     QWidget* host = &m_window;
     if (auto* top = qobject_cast<OverlayDialog*>(QApplication::activeModalWidget());
         top && top->isVisible() && !qobject_cast<LoadingOverlay*>(top))
@@ -105,6 +106,14 @@ QCoro::Task<SnackBarClosedReason> WidgetScreen::showSnackBarAndWait(SnackBarRequ
     placeSnackBar();
     bar->show();
     bar->raise();
+    if (auto* dialog = qobject_cast<QDialog*>(host)) {
+        QObject::connect(dialog, &QDialog::finished, bar, [this, bar] {
+            bar->setParent(&m_window);
+            placeSnackBar();
+            bar->show();
+            bar->raise();
+        });
+    }
 
     auto reason = std::make_shared<SnackBarClosedReason>(SnackBarClosedReason::remove);
     QTimer::singleShot(g_snackBarDisplayMs, bar, [bar, reason] {

@@ -8,6 +8,8 @@ void installMasterDataRoutes(FakeBackend& backend);
 void installSignInRoutes(FakeBackend& backend);
 void installSetupRoutes(FakeBackend& backend);
 void installCasePanelRoutes(FakeBackend& backend);
+void installQARoutes(FakeBackend& backend);
+void installPrintRoutes(FakeBackend& backend);
 
 void installAllRoutes(FakeBackend& backend)
 {
@@ -17,6 +19,8 @@ void installAllRoutes(FakeBackend& backend)
     installSignInRoutes(backend);
     installSetupRoutes(backend);
     installCasePanelRoutes(backend);
+    installQARoutes(backend);
+    installPrintRoutes(backend);
 }
 
 } // namespace fake
