@@ -1,16 +1,25 @@
 #include "app/CorvaLog.h"
 
+#include "data/repository/CaseAuditDetailsRepo.h"
+#include "data/repository/CasenotesRepo.h"
+#include "data/repository/CasetagsRepo.h"
 #include "data/repository/EmbeddingAreaRepo.h"
 #include "data/repository/JarOrSlidesPrintRepo.h"
 #include "data/repository/JarDetailsRepo.h"
 #include "data/repository/LoginRepo.h"
 #include "data/repository/MasterDataRepo.h"
 #include "data/repository/NavbarRepo.h"
+#include "data/repository/PatientInformationRepo.h"
 #include "data/repository/PrintConfigurationRepo.h"
 #include "data/repository/ProfileInformationRepo.h"
 #include "data/repository/QARepo.h"
+#include "view/case_audit_details/bloc/CaseAuditDetailsBloc.h"
+#include "view/case_information/bloc/CaseInformationBloc.h"
+#include "view/case_notes/bloc/CasenotesBloc.h"
+#include "view/case_tags/bloc/CasetagsBloc.h"
 #include "view/login/bloc/LoginBloc.h"
 #include "view/navbar/bloc/NavbarBloc.h"
+#include "view/patient_information/bloc/PatientInformationBloc.h"
 #include "view/profile_information/bloc/ProfileInformationBloc.h"
 #include "view/qa_flags/bloc/QABloc.h"
 #include "view/widgets/bloc/LoginWorkstationConfig.h"
@@ -85,6 +94,23 @@ void CorvaLog::registerAll()
     registerFactory<ProfileInformationBloc>([](CorvaLog& c) {
         return std::make_unique<ProfileInformationBloc>(c.get<ProfileInformationRepo>());
     });
+
+    // The case panels: one patient repository serves the patient and the case information panels.
+    registerDefault<CasenotesRepo>();
+    registerDefault<CasetagsRepo>();
+    registerDefault<PatientInformationRepo>();
+    registerDefault<CaseAuditDetailsRepo>();
+    registerFactory<CasenotesBloc>(
+        [](CorvaLog& c) { return std::make_unique<CasenotesBloc>(c.get<CasenotesRepo>()); });
+    registerFactory<CasetagsBloc>(
+        [](CorvaLog& c) { return std::make_unique<CasetagsBloc>(c.get<CasetagsRepo>()); });
+    registerFactory<PatientInformationBloc>([](CorvaLog& c) {
+        return std::make_unique<PatientInformationBloc>(c.get<PatientInformationRepo>());
+    });
+    registerFactory<CaseInformationBloc>(
+        [](CorvaLog& c) { return std::make_unique<CaseInformationBloc>(c.get<PatientInformationRepo>()); });
+    registerFactory<CaseAuditDetailsBloc>(
+        [](CorvaLog& c) { return std::make_unique<CaseAuditDetailsBloc>(c.get<CaseAuditDetailsRepo>()); });
     registerDefault<QARepo>();
     registerFactory<QABloc>([](CorvaLog& c) {
         auto bloc = std::make_unique<QABloc>(c.get<QARepo>(), c.get<NavbarBloc>());

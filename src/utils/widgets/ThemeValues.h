@@ -23,6 +23,11 @@ inline const QColor progressGreen{0x69, 0x9F, 0x4C};
 inline const QColor secondary{0x03, 0xDA, 0xC6};
 inline const QColor error{ThemeColor::error};
 inline const QColor selection{0x21, 0x96, 0xF3, 128};
+// Case panels: alternating card colour, muted headings, red messages, the dialogs' white veil.
+inline const QColor cardGrey{0xF5, 0xF5, 0xF5};
+inline const QColor mutedText{0x75, 0x75, 0x75};
+inline const QColor messageRed{0xF4, 0x43, 0x36};
+inline const QColor whiteVeil{255, 255, 255, 179};
 inline const QColor tickedGreen{0x5C, 0xA1, 0x5D};
 inline const QColor lightGreyBorder{0xE0, 0xE0, 0xE0};
 inline const QColor darkGrey{0x61, 0x61, 0x61};

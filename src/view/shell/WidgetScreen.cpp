@@ -76,9 +76,12 @@ QCoro::Task<SnackBarClosedReason> WidgetScreen::showSnackBarAndWait(SnackBarRequ
     if (m_snackBar)
         m_snackBar->deleteLater();
 
-    // A dialog on top covers the window: the bar shows on the dialog, which spans the window too.
+    // Above a dialog that stays open (a failed save keeps its dialog), else on the window. The
+    // dialog covers the window exactly, so the bar sits in the same place either way; when the
+    // dialog closes first, the bar moves onto the window and stays its time.
     QWidget* host = &m_window;
-    if (auto* top = qobject_cast<OverlayDialog*>(QApplication::activeModalWidget()); top && top->isVisible())
+    if (auto* top = qobject_cast<OverlayDialog*>(QApplication::activeModalWidget());
+        top && top->isVisible() && !qobject_cast<LoadingOverlay*>(top))
         host = top;
     auto* bar = new QFrame(host);
     bar->setObjectName(QStringLiteral("snackBar"));
@@ -99,19 +102,18 @@ QCoro::Task<SnackBarClosedReason> WidgetScreen::showSnackBarAndWait(SnackBarRequ
                                        request.buttonName, colour, bar);
     layout->addWidget(content);
     bar->setFixedWidth(snackBarWidth(request.message, host->width()));
-    if (host != &m_window) {
-        // The bar outlives the dialog: it moves back onto the window when the dialog closes.
-        QObject::connect(static_cast<QDialog*>(host), &QDialog::finished, bar, [this, bar] {
+    m_snackBar = bar;
+    placeSnackBar();
+    bar->show();
+    bar->raise();
+    if (auto* dialog = qobject_cast<QDialog*>(host)) {
+        QObject::connect(dialog, &QDialog::finished, bar, [this, bar] {
             bar->setParent(&m_window);
             placeSnackBar();
             bar->show();
             bar->raise();
         });
     }
-    m_snackBar = bar;
-    placeSnackBar();
-    bar->show();
-    bar->raise();
 
     auto reason = std::make_shared<SnackBarClosedReason>(SnackBarClosedReason::remove);
     QTimer::singleShot(g_snackBarDisplayMs, bar, [bar, reason] {

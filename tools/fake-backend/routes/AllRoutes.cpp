@@ -7,6 +7,7 @@ void installClientRoutes(FakeBackend& backend);
 void installMasterDataRoutes(FakeBackend& backend);
 void installSignInRoutes(FakeBackend& backend);
 void installSetupRoutes(FakeBackend& backend);
+void installCasePanelRoutes(FakeBackend& backend);
 void installQARoutes(FakeBackend& backend);
 void installPrintRoutes(FakeBackend& backend);
 void installJarDetailsRoutes(FakeBackend& backend);
@@ -18,6 +19,7 @@ void installAllRoutes(FakeBackend& backend)
     installMasterDataRoutes(backend);
     installSignInRoutes(backend);
     installSetupRoutes(backend);
+    installCasePanelRoutes(backend);
     installQARoutes(backend);
     installPrintRoutes(backend);
     installJarDetailsRoutes(backend);
