@@ -114,17 +114,17 @@ std::optional<QStringList> objectKeys(const QByteArray& text)
     return scanner.objectMembers();
 }
 
-std::optional<QList<std::optional<QStringList>>> itemKeys(const QByteArray& text)
+namespace {
+
+// The list that starts here: per item, its member names in order (nothing for a non-object).
+QList<std::optional<QStringList>> listItems(Scanner& scanner)
 {
-    if (!isJson(text))
-        return std::nullopt;
-    Scanner scanner(text);
-    if (scanner.peek() != '[')
-        return std::nullopt;
     QList<std::optional<QStringList>> items;
-    scanner.take();
-    if (scanner.peek() == ']')
+    scanner.take(); // [
+    if (scanner.peek() == ']') {
+        scanner.take();
         return items;
+    }
     while (true) {
         if (scanner.peek() == '{') {
             items.append(scanner.objectMembers());
@@ -136,6 +136,42 @@ std::optional<QList<std::optional<QStringList>>> itemKeys(const QByteArray& text
         scanner.take();
         if (next == ']')
             return items;
+    }
+}
+
+} // namespace
+
+std::optional<QList<std::optional<QStringList>>> itemKeys(const QByteArray& text)
+{
+    if (!isJson(text))
+        return std::nullopt;
+    Scanner scanner(text);
+    if (scanner.peek() != '[')
+        return std::nullopt;
+    return listItems(scanner);
+}
+
+std::optional<QList<std::optional<QStringList>>> memberItemKeys(const QByteArray& text, const QString& member)
+{
+    if (!isJson(text))
+        return std::nullopt;
+    Scanner scanner(text);
+    if (scanner.peek() != '{')
+        return std::nullopt;
+    scanner.take(); // {
+    if (scanner.peek() == '}')
+        return std::nullopt;
+    while (true) {
+        const QString name = scanner.string();
+        scanner.peek();
+        scanner.take(); // :
+        if (name == member)
+            return scanner.peek() == '[' ? std::optional(listItems(scanner)) : std::nullopt;
+        scanner.skipValue();
+        const char next = scanner.peek();
+        scanner.take(); // , or }
+        if (next == '}')
+            return std::nullopt;
     }
 }
 

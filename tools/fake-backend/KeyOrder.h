@@ -19,4 +19,8 @@ std::optional<QStringList> objectKeys(const QByteArray& text);
 // an object. Nothing when the text is not JSON or not a list.
 std::optional<QList<std::optional<QStringList>>> itemKeys(const QByteArray& text);
 
+// The same for the list under one member of the top-level object; nothing when the text is not
+// an object or the member is absent or not a list.
+std::optional<QList<std::optional<QStringList>>> memberItemKeys(const QByteArray& text, const QString& member);
+
 } // namespace fake::keyorder

@@ -2,10 +2,11 @@
 // of cases and received packages. Seeded from the record fixtures.
 
 #include "FakeBackend.h"
-#include "data/models/OrderedJson.h"
+#include "KeyOrder.h"
 
 #include <QDateTime>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 
 namespace fake {
@@ -103,11 +104,12 @@ Response saveCaseNotes(FakeBackend& backend, const Request& request)
 }
 
 // One changed tag: exactly these keys in this order, "CreatedBy " with its trailing blank.
-std::optional<Response> checkTag(const OrderedJson& item, qint64 caseId)
+std::optional<Response> checkTag(const QJsonValue& item, const std::optional<QStringList>& itemKeys,
+                                 qint64 caseId)
 {
     const QStringList keys{"CaseTagId", "CaseId", "OrganizationTagId", "TagValue",
                            "IsActive",  "UserId", "SourceApp",         "CreatedBy "};
-    if (!item.isObject() || item.keys() != keys)
+    if (!item.isObject() || itemKeys != keys)
         return bad(
             QStringLiteral("each tag must hold exactly CaseTagId, CaseId, OrganizationTagId, TagValue, "
                            "IsActive, UserId, SourceApp, \"CreatedBy \" in this order"));
@@ -131,29 +133,27 @@ std::optional<Response> checkTag(const OrderedJson& item, qint64 caseId)
 Response saveCaseTags(FakeBackend& backend, const Request& request)
 {
     const QStringList keys{"caseId", "userId", "sourceApp", "caseTagList", "workStationId"};
-    OrderedJson body;
-    try {
-        body = OrderedJson::parse(request.body);
-    } catch (...) {
-        return bad(QStringLiteral("body is not JSON"));
-    }
-    if (!body.isObject() || body.keys() != keys)
+    const std::optional<QStringList> bodyKeys = keyorder::objectKeys(request.body);
+    if (!bodyKeys)
+        return bad(QStringLiteral("body is not a JSON object"));
+    if (*bodyKeys != keys)
         return bad(
             QStringLiteral("body must hold exactly caseId, userId, sourceApp, caseTagList, workStationId "
                            "in this order"));
-    const QJsonObject plain = body.toObject();
+    const QJsonObject plain = QJsonDocument::fromJson(request.body).object();
     if (!isWholeNumber(plain.value("caseId")) || !isWholeNumber(plain.value("userId")))
         return bad(QStringLiteral("\"caseId\" and \"userId\" must be numbers"));
     if (!plain.value("sourceApp").isString())
         return bad(QStringLiteral("\"sourceApp\" must be a text"));
     if (!plain.value("workStationId").isString() && !plain.value("workStationId").isNull())
         return bad(QStringLiteral("\"workStationId\" must be a text or null"));
-    const OrderedJson list = body.value("caseTagList");
-    if (!list.isArray() || list.size() == 0)
+    const QJsonArray list = plain.value("caseTagList").toArray();
+    const auto listKeys = keyorder::memberItemKeys(request.body, QStringLiteral("caseTagList"));
+    if (!plain.value("caseTagList").isArray() || list.isEmpty() || !listKeys)
         return bad(QStringLiteral("\"caseTagList\" must be a non-empty list"));
     const qint64 caseId = plain.value("caseId").toInteger();
     for (qsizetype i = 0; i < list.size(); ++i)
-        if (auto wrong = checkTag(list.at(i), caseId))
+        if (auto wrong = checkTag(list.at(i), listKeys->at(i), caseId))
             return *wrong;
 
     QJsonArray tags = listOf(backend, kTagsKey, caseId);
