@@ -1,11 +1,13 @@
 #include "app/CorvaLog.h"
 
 #include "data/repository/EmbeddingAreaRepo.h"
+#include "data/repository/InternalDocOrAttachmentsRepo.h"
 #include "data/repository/LoginRepo.h"
 #include "data/repository/MasterDataRepo.h"
 #include "data/repository/NavbarRepo.h"
 #include "data/repository/PrintConfigurationRepo.h"
 #include "data/repository/ProfileInformationRepo.h"
+#include "view/internal_doc_and_attach/bloc/InternalDocAndAttachmentsBloc.h"
 #include "view/login/bloc/LoginBloc.h"
 #include "view/navbar/bloc/NavbarBloc.h"
 #include "view/profile_information/bloc/ProfileInformationBloc.h"
@@ -69,5 +71,10 @@ void CorvaLog::registerAll()
         [](CorvaLog& c) { return std::make_unique<NavbarBloc>(c.get<NavbarRepo>()); });
     registerFactory<ProfileInformationBloc>([](CorvaLog& c) {
         return std::make_unique<ProfileInformationBloc>(c.get<ProfileInformationRepo>());
+    });
+    registerDefault<InternalDocOrAttachmentsRepo>();
+    registerFactory<InternalDocAndAttachmentsBloc>([](CorvaLog& c) {
+        return std::make_unique<InternalDocAndAttachmentsBloc>(c.get<InternalDocOrAttachmentsRepo>(),
+                                                               c.get<NavbarBloc>());
     });
 }

@@ -20,6 +20,8 @@ inline const QColor progressGreen{0x69, 0x9F, 0x4C};
 inline const QColor secondary{0x03, 0xDA, 0xC6};
 inline const QColor error{0xB0, 0x00, 0x20};
 inline const QColor selection{0x21, 0x96, 0xF3, 128};
+inline const QColor lightOrange{0xFF, 0xCC, 0x80}; // the attachments tab
+inline const QColor lightGreen{0xA5, 0xD6, 0xA7};  // the internal documents tab
 
 QFont font(int pointSize, int weight = QFont::Normal);
 
