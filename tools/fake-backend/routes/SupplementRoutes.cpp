@@ -140,7 +140,7 @@ Response saveAttachments(FakeBackend& backend, const Request& request)
         if (!good)
             return badRequest(QStringLiteral("\"%1\" has the wrong JSON type").arg(rule.key));
     }
-    for (const QString& key : {"FileExtension", "FilePath", "BasePath", "StorageFileId", "AttachedDateTime"})
+    for (const char* key : {"FileExtension", "FilePath", "BasePath", "StorageFileId", "AttachedDateTime"})
         if (!o.value(key).toString().isEmpty())
             return badRequest(QStringLiteral("\"%1\" must be empty").arg(key));
     if (o.value("SourceApp").toString() != "QuorvexPlus")
@@ -166,7 +166,7 @@ Response saveAttachments(FakeBackend& backend, const Request& request)
         const QString name = o.value("AttachmentName").toString();
         QJsonObject record{{"AttachmentName", name},
                            {"FileData", QJsonValue::Null},
-                           {"FileExtension", name.contains(u'.') ? "." + name.section(u'.', -1) : QString()},
+                           {"FileExtension", name.contains(u'.') ? QString("." + name.section(u'.', -1)) : QString()},
                            {"FilePath", QStringLiteral("case-%1").arg(caseId)},
                            {"BasePath", kBasePath},
                            {"ContentType", contentTypeOf(name)},
@@ -177,7 +177,7 @@ Response saveAttachments(FakeBackend& backend, const Request& request)
                            {"CaseId", caseId},
                            {"Category", category},
                            {"SupplementalInfo", o.value("SupplementalInfo")},
-                           {"StorageFileId", "st-" + fileId},
+                           {"StorageFileId", QString("st-" + fileId)},
                            {"AttachedDateTime",
                             QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
                            {"SourceApp", "QuorvexPlus"}};
