@@ -255,10 +255,18 @@ void installSupplementRoutes(FakeBackend& backend)
                       QByteArray::fromBase64(item["contentBase64"].toString().toLatin1()));
 
     FakeBackend* b = &backend;
-    backend.route("POST", "/api/v2/savecaseattachments",
-                  [b](const Request& request) { return saveAttachments(*b, request); });
-    backend.route("POST", "/api/v2/fetchattachments",
-                  [b](const Request& request) { return fetchAttachments(*b, request); });
+    // A reply canned for the path (masterdata::setCannedReply) answers after the usual checks.
+    auto bind = [b](Response (*handler)(FakeBackend&, const Request&)) {
+        return [b, handler](const Request& request) {
+            Response response = handler(*b, request);
+            const QJsonValue canned = b->store().value(QStringLiteral("masterdata/canned") + request.path);
+            if (canned.isObject() && response.status < 400)
+                return Response::json(canned);
+            return response;
+        };
+    };
+    backend.route("POST", "/api/v2/savecaseattachments", bind(&saveAttachments));
+    backend.route("POST", "/api/v2/fetchattachments", bind(&fetchAttachments));
 }
 
 } // namespace fake
