@@ -246,8 +246,11 @@ void InternalDocAndAttachmentsView::renderList()
     }
     m_empty->hide();
     m_list->show();
-    for (const CaseSupplementalsModel& supplement : list)
-        m_listLayout->addWidget(entry(supplement, onAttachments));
+    for (const CaseSupplementalsModel& supplement : list) {
+        QWidget* row = entry(supplement, onAttachments);
+        m_listLayout->addWidget(row);
+        row->show();
+    }
     m_listLayout->addStretch(1);
 }
 
@@ -341,6 +344,7 @@ void InternalDocAndAttachmentsView::renderForm()
                 chosen.append(category);
         });
         m_categoryLayout->addWidget(button);
+        button->show();
     }
     m_categoryBox->setVisible(!categories.isEmpty());
 }

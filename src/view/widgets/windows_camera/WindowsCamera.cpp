@@ -27,6 +27,12 @@ namespace {
 
 constexpr QSize kPanelSize{760, 600};
 
+class Relay : public QObject {
+    Q_OBJECT
+signals:
+    void done();
+};
+
 // Releasing a camera never fails loudly once the dialog has moved on.
 QCoro::Task<> disposeQuietly(CameraService* service, int cameraId)
 {
@@ -69,11 +75,20 @@ WindowsCamera::~WindowsCamera()
 QCoro::Task<std::optional<CameraPicture>> WindowsCamera::show(QWidget* window, QColor barrier)
 {
     auto* dialog = new WindowsCamera(window, barrier);
-    auto picture = std::make_shared<std::optional<CameraPicture>>();
-    connect(dialog, &QDialog::finished, dialog, [dialog, picture] { *picture = dialog->picture(); });
+    // The dialog deletes itself once closed, possibly before a queued wake-up addressed to it
+    // arrives: the wait listens to an object of its own.
+    Relay relay;
+    std::optional<CameraPicture> picture;
+    bool finished = false;
+    connect(dialog, &QDialog::finished, &relay, [&] {
+        picture = dialog->picture();
+        finished = true;
+        emit relay.done();
+    });
     dialog->showRoute();
-    co_await qCoro(dialog, &QDialog::finished);
-    co_return *picture;
+    if (!finished)
+        co_await qCoro(&relay, &Relay::done);
+    co_return std::optional<CameraPicture>(picture);
 }
 
 void WindowsCamera::build()
@@ -425,3 +440,5 @@ bool WindowsCamera::eventFilter(QObject* watched, QEvent* event)
     }
     return OverlayDialog::eventFilter(watched, event);
 }
+
+#include "WindowsCamera.moc"
