@@ -20,6 +20,8 @@
 #include "view/widgets/windows_camera/WindowsCamera.h"
 
 #include <QFrame>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -178,8 +180,13 @@ class TestCaseSupplementsUi : public QObject {
     void screenshot(QWidget* widget, const QString& name)
     {
         // Only when asked to: a look under a real display, never committed.
-        if (qEnvironmentVariableIsSet("QUORVEX_SCREENSHOTS"))
-            widget->grab().save(QStringLiteral("/tmp/") + name + QStringLiteral(".png"));
+        if (!qEnvironmentVariableIsSet("QUORVEX_SCREENSHOTS"))
+            return;
+        QTest::qWait(300); // the one wait here: let a real display paint the dialog windows
+        const QPixmap shot = QGuiApplication::platformName() == "xcb"
+                                 ? QGuiApplication::primaryScreen()->grabWindow(0)
+                                 : widget->grab();
+        shot.save(QStringLiteral("/tmp/") + name + QStringLiteral(".png"));
     }
 
 private slots:
@@ -437,6 +444,7 @@ private slots:
         clickCategory("Insurance");
         clickCategory("Insurance"); // ticked off again
         QCOMPARE(m_panel->selectedCategories(), QStringList({"Consent Form", "Requisition"}));
+        screenshot(m_window.get(), "attachments-form");
         click(in<QPushButton>("saveButton"));
         QTRY_COMPARE(text("attachmentsTab"), QString("Attachments (3)"));
         const QJsonObject sent = lastSaved();

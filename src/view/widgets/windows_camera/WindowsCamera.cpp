@@ -131,6 +131,20 @@ void WindowsCamera::build()
     m_area->addWidget(loadingHolder);
     layout->addWidget(m_area, 1);
 
+    m_chooser = new QFrame(box);
+    m_chooser->setObjectName(QStringLiteral("cameraChooser"));
+    m_chooser->setStyleSheet(QStringLiteral("#cameraChooser { background: white; border: 1px solid %1; "
+                                            "border-radius: 6px; }")
+                                 .arg(Theme::grey.name()));
+    m_chooserLayout = new QVBoxLayout(m_chooser);
+    m_chooser->installEventFilter(this);
+    m_chooser->hide();
+    // The chooser stands right above the switch button, in the layout rather than over the
+    // preview: a video preview may be a native window that nothing can be drawn on.
+    auto* chooserRow = new QHBoxLayout;
+    chooserRow->addStretch(1);
+    chooserRow->addWidget(m_chooser);
+    layout->addLayout(chooserRow);
     auto* controls = new QHBoxLayout;
     m_captureButton = iconButton(box, QStringLiteral("captureButton"), QStringLiteral("camera"),
                                  QStringLiteral("Take picture"), 40);
@@ -157,14 +171,6 @@ void WindowsCamera::build()
     setTabOrder(m_pickButton, m_switchButton);
     setTabOrder(m_switchButton, m_closeButton);
 
-    m_chooser = new QFrame(box);
-    m_chooser->setObjectName(QStringLiteral("cameraChooser"));
-    m_chooser->setStyleSheet(QStringLiteral("#cameraChooser { background: white; border: 1px solid %1; "
-                                            "border-radius: 6px; }")
-                                 .arg(Theme::grey.name()));
-    m_chooserLayout = new QVBoxLayout(m_chooser);
-    m_chooser->installEventFilter(this);
-    m_chooser->hide();
 
     connect(m_closeButton, &QToolButton::clicked, this, [this] {
         releaseCamera();
@@ -194,12 +200,6 @@ void WindowsCamera::render()
     m_switchButton->setVisible(m_cameras.size() > 1);
     m_switchButton->setEnabled(m_initialised);
     m_chooser->setVisible(m_cameraListShown);
-    if (m_cameraListShown) {
-        m_chooser->adjustSize();
-        const QRect button = m_switchButton->geometry();
-        m_chooser->move(button.right() - m_chooser->width(), button.top() - m_chooser->height() - 6);
-        m_chooser->raise();
-    }
 }
 
 QCoro::Task<> WindowsCamera::fetchCameras()
@@ -349,6 +349,7 @@ QCoro::Task<> WindowsCamera::buildChooser()
     auto* waiting = new QLabel(QStringLiteral("Loading…"), m_chooser);
     waiting->setObjectName(QStringLiteral("cameraChooserLoading"));
     m_chooserLayout->addWidget(waiting);
+    waiting->show();
     render();
 
     QList<CameraDescription> cameras;
@@ -367,6 +368,7 @@ QCoro::Task<> WindowsCamera::buildChooser()
         auto* label = new QLabel(error.isEmpty() ? kNoCamerasAvailable : QStringLiteral("Error: ") + error, m_chooser);
         label->setObjectName(QStringLiteral("cameraChooserMessage"));
         m_chooserLayout->addWidget(label);
+        label->show();
     } else {
         for (int i = 0; i < cameras.size(); ++i) {
             auto* entry = new QToolButton(m_chooser);
@@ -380,6 +382,7 @@ QCoro::Task<> WindowsCamera::buildChooser()
                 chooseCamera(i);
             });
             m_chooserLayout->addWidget(entry);
+            entry->show();
         }
     }
     render();
