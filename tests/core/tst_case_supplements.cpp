@@ -38,10 +38,10 @@ const QString kContentPath = QStringLiteral("/api/v2/getattachmentcontent");
 constexpr qint64 kCase = 5001;      // seeded with two attachments and one internal document
 constexpr qint64 kEmptyCase = 5002; // no supplements
 
-const QStringList kObjectKeys{"AttachmentName", "FileData",         "FileExtension", "FilePath",  "BasePath",
-                              "CreatedBy",      "FileId",           "FileStatus",    "Category",  "CaseId",
-                              "SupplementalInfo", "StorageFileId",  "AttachedDateTime", "SubCategory",
-                              "SourceApp",      "Sequence",         "workStationId"};
+const QStringList kObjectKeys{
+    "AttachmentName",   "FileData",    "FileExtension", "FilePath", "BasePath",         "CreatedBy",
+    "FileId",           "FileStatus",  "Category",      "CaseId",   "SupplementalInfo", "StorageFileId",
+    "AttachedDateTime", "SubCategory", "SourceApp",     "Sequence", "workStationId"};
 
 class Online final : public ConnectivityService {
 public:
@@ -56,8 +56,11 @@ QSettings prefs()
 
 UserModel user()
 {
-    return UserModel::fromMap(
-        {{"firstName", "Ines"}, {"userId", 5012}, {"organizationId", 1001}, {"accountId", 2101}, {"error", ""}});
+    return UserModel::fromMap({{"firstName", "Ines"},
+                               {"userId", 5012},
+                               {"organizationId", 1001},
+                               {"accountId", 2101},
+                               {"error", ""}});
 }
 
 QStringList names(const QList<CaseSupplementalsModel>& list)
@@ -188,9 +191,12 @@ private slots:
         QCOMPARE(o.keys(), kObjectKeys);
         const QJsonObject sent = o.toObject();
         QCOMPARE(sent["AttachmentName"], QJsonValue("slide.png"));
-        QCOMPARE(QByteArray::fromBase64(sent["FileData"].toString().toLatin1()), QByteArray("PNG bytes \x01\x02"));
-        QCOMPARE(sent["FileData"].toString(), QString::fromLatin1(QByteArray("PNG bytes \x01\x02").toBase64()));
-        for (const char* empty : {"FileExtension", "FilePath", "BasePath", "FileId", "StorageFileId", "AttachedDateTime"})
+        QCOMPARE(QByteArray::fromBase64(sent["FileData"].toString().toLatin1()),
+                 QByteArray("PNG bytes \x01\x02"));
+        QCOMPARE(sent["FileData"].toString(),
+                 QString::fromLatin1(QByteArray("PNG bytes \x01\x02").toBase64()));
+        for (const char* empty :
+             {"FileExtension", "FilePath", "BasePath", "FileId", "StorageFileId", "AttachedDateTime"})
             QCOMPARE(sent[empty], QJsonValue(""));
         // Integers travel as numbers, never quoted.
         QVERIFY(sent["CreatedBy"].isDouble() && sent["CaseId"].isDouble() && sent["Sequence"].isDouble());
@@ -217,8 +223,12 @@ private slots:
         QTest::addColumn<QString>("fileId");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("category");
-        QTest::newRow("attachments tab") << true << "9001" << "requisition-5001.pdf" << "attachments";
-        QTest::newRow("internal documents tab") << false << "9003" << "cut-surface.jpg" << "pattach";
+        QTest::newRow("attachments tab") << true << "9001"
+                                         << "requisition-5001.pdf"
+                                         << "attachments";
+        QTest::newRow("internal documents tab") << false << "9003"
+                                                << "cut-surface.jpg"
+                                                << "pattach";
     }
     void deleteBody()
     {
@@ -244,7 +254,8 @@ private slots:
 
         QTRY_VERIFY(!names(attachments ? loaded().attachments : loaded().internalDocuments).contains(name));
         // The other tab's list is untouched; the badge is recounted.
-        QCOMPARE((attachments ? loaded().internalDocuments : loaded().attachments).size(), attachments ? 1 : 2);
+        QCOMPARE((attachments ? loaded().internalDocuments : loaded().attachments).size(),
+                 attachments ? 1 : 2);
         NavbarBloc& navbar = m_composition->get<NavbarBloc>();
         QTRY_VERIFY(std::holds_alternative<NavbarLoaded>(navbar.state()));
         QCOMPARE(std::get<NavbarLoaded>(navbar.state()).attachmentCount, 2);
@@ -254,10 +265,14 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("name");
-        QTest::newRow("windows path") << "C:\\scans\\slide.png" << "slide.png";
-        QTest::newRow("linux path") << "/home/tech/scans/slide.png" << "slide.png";
-        QTest::newRow("mixed separators") << "/mnt/share\\scans/a\\b.pdf" << "b.pdf";
-        QTest::newRow("bare name") << "slide.png" << "slide.png";
+        QTest::newRow("windows path") << "C:\\scans\\slide.png"
+                                      << "slide.png";
+        QTest::newRow("linux path") << "/home/tech/scans/slide.png"
+                                    << "slide.png";
+        QTest::newRow("mixed separators") << "/mnt/share\\scans/a\\b.pdf"
+                                          << "b.pdf";
+        QTest::newRow("bare name") << "slide.png"
+                                   << "slide.png";
     }
     void fileNameOfPath()
     {
@@ -272,7 +287,8 @@ private slots:
     {
         QTest::addColumn<bool>("attachments");
         QTest::addColumn<QStringList>("kept");
-        QTest::newRow("attachments keep all but pattach") << true << QStringList{"req", "null-category", "blank", "micro"};
+        QTest::newRow("attachments keep all but pattach")
+            << true << QStringList{"req", "null-category", "blank", "micro"};
         QTest::newRow("internal documents keep real pattach") << false << QStringList{"photo", "upper"};
     }
     void refilterRules()
@@ -306,7 +322,8 @@ private slots:
         QCOMPARE(backend().requestsTo(kListPath).size(), 2);
         QCOMPARE(backend().requestsTo(kCategoriesPath).size(), 2);
         const QJsonObject list = backend().requestsTo(kListPath).first().json();
-        QCOMPARE(backend().requestsTo(kListPath).first().bodyKeys(), QStringList({"caseId", "category", "sequence"}));
+        QCOMPARE(backend().requestsTo(kListPath).first().bodyKeys(),
+                 QStringList({"caseId", "category", "sequence"}));
         QVERIFY(list["caseId"].isDouble() && list["sequence"].isDouble());
         QCOMPARE(backend().requestsTo(kCategoriesPath).first().bodyKeys(),
                  QStringList({"organizationId", "categoryType"}));
@@ -357,7 +374,8 @@ private slots:
         const QString capture = makeFile("Capture_1.jpg");
         pending().setPending(capture, true);
         const auto before = loaded();
-        bloc().add(SaveCaseSupplementEvent{kCase, "comment", "", capture, "Processing", "Capture_1.jpg", true});
+        bloc().add(
+            SaveCaseSupplementEvent{kCase, "comment", "", capture, "Processing", "Capture_1.jpg", true});
         QVERIFY(loaded().isCaseSupplementLoading);
         QTRY_VERIFY(!loaded().isCaseSupplementLoading);
         QCOMPARE((*m_screen)->snackBarMessages(), QStringList({"Failed to upload file"}));
@@ -400,13 +418,14 @@ private slots:
         QCOMPARE((*m_screen)->snackBarMessages(), QStringList({"File is too large to upload."}));
         QVERIFY(backend().requestsTo(kSavePath).isEmpty());
         // At the limit it goes.
-        QVERIFY(result(repo().saveSupplements("ok.pdf", kCase, makeFile("ok.pdf", QByteArray(1024, 'x')), true,
-                                              "Processing", "", "")));
+        QVERIFY(result(repo().saveSupplements("ok.pdf", kCase, makeFile("ok.pdf", QByteArray(1024, 'x')),
+                                              true, "Processing", "", "")));
     }
 
     void unreadableFileOrNoUserIsSilent()
     {
-        QVERIFY(!result(repo().saveSupplements("gone.jpg", kCase, m_files->filePath("gone.jpg"), true, "P", "", "")));
+        QVERIFY(!result(
+            repo().saveSupplements("gone.jpg", kCase, m_files->filePath("gone.jpg"), true, "P", "", "")));
         result(SessionManager::instance().deleteLocalCacheKey());
         result(SessionManager::instance().setApplicationId(FakeBackendFixture::kApplicationId));
         QVERIFY(!result(repo().saveSupplements("a.jpg", kCase, makeFile("a.jpg"), true, "P", "", "")));
@@ -449,6 +468,44 @@ private slots:
         QVERIFY((*m_screen)->snackBarMessages().isEmpty());
     }
 
+    void downloadedNameStaysInsideDownloads()
+    {
+        // A stored name with path parts is saved under its last part, inside Downloads.
+        fake::supplements::addSupplement(backend(),
+                                         {{"AttachmentName", "..\\..\\run.pdf"},
+                                          {"BasePath", "B"},
+                                          {"FilePath", "F"},
+                                          {"Category", "Requisition"},
+                                          {"CaseId", kCase},
+                                          {"FileId", "77"}},
+                                         "%PDF");
+        bloc().add(ViewAttachmentEvent{"..\\..\\run.pdf", "77", "F", "B"});
+        QTRY_VERIFY(QFileInfo::exists(m_files->filePath("Downloads/run_77.pdf")));
+        QCOMPARE(QDir(m_files->filePath("Downloads")).entryList(QDir::Files), QStringList({"run_77.pdf"}));
+        QVERIFY(!QFileInfo::exists(m_files->filePath("run.pdf")));
+    }
+
+    void uploadLimitComesFromTheSettings_data()
+    {
+        QTest::addColumn<QJsonValue>("setting");
+        QTest::addColumn<qint64>("bytes");
+        QTest::newRow("absent") << QJsonValue() << qint64(25) * 1024 * 1024;
+        QTest::newRow("set") << QJsonValue(2) << qint64(2) * 1024 * 1024;
+        QTest::newRow("nonsense keeps the default") << QJsonValue(-3) << qint64(25) * 1024 * 1024;
+    }
+    void uploadLimitComesFromTheSettings()
+    {
+        QFETCH(QJsonValue, setting);
+        QFETCH(qint64, bytes);
+        QJsonObject json{{"tenants", QJsonObject{{"t", "https://127.0.0.1:1/"}}}};
+        if (!setting.isUndefined())
+            json.insert("maxUploadMegabytes", setting);
+        QString error;
+        const auto config = AppConfig::fromJson(json, ".", &error);
+        QVERIFY2(config, qPrintable(error));
+        QCOMPARE(config->maxUploadBytes, bytes);
+    }
+
     void uploadedContentComesBackByItsRecord()
     {
         load(kCase);
@@ -457,7 +514,8 @@ private slots:
         QTRY_VERIFY(names(loaded().internalDocuments).contains("worksheet.pdf"));
         const CaseSupplementalsModel stored = loaded().internalDocuments.last();
         QCOMPARE(stored.category, QString("pattach"));
-        bloc().add(ViewAttachmentEvent{stored.attachmentName, stored.fileId, stored.filePath, stored.basePath});
+        bloc().add(
+            ViewAttachmentEvent{stored.attachmentName, stored.fileId, stored.filePath, stored.basePath});
         const QString saved = m_files->filePath("Downloads/worksheet_" + stored.fileId + ".pdf");
         QTRY_VERIFY(QFileInfo::exists(saved));
         QFile file(saved);
@@ -469,9 +527,11 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("basePath");
-        QTest::newRow("unknown file") << "missing.pdf" << "\\\\fs01\\Supplements";
+        QTest::newRow("unknown file") << "missing.pdf"
+                                      << "\\\\fs01\\Supplements";
         // A path the request names is never read: only records the server issued are served.
-        QTest::newRow("a path of the server's own") << "../../etc/passwd" << "/";
+        QTest::newRow("a path of the server's own") << "../../etc/passwd"
+                                                    << "/";
     }
     void failedDownload()
     {
@@ -496,12 +556,14 @@ private slots:
                                                                     .caseId = kCase})
                                     .toBytes();
         QTest::newRow("well formed") << good << true;
-        QTest::newRow("quoted case id") << QByteArray(good).replace("\"CaseId\":5001", "\"CaseId\":\"5001\"") << false;
+        QTest::newRow("quoted case id")
+            << QByteArray(good).replace("\"CaseId\":5001", "\"CaseId\":\"5001\"") << false;
         QTest::newRow("two objects") << QByteArray("[") + good.mid(1, good.size() - 2) + "," +
                                             good.mid(1, good.size() - 2) + "]"
                                      << false;
         QTest::newRow("keys out of order")
-            << QByteArray(good).replace("\"FileExtension\":\"\",\"FilePath\":\"\"", "\"FilePath\":\"\",\"FileExtension\":\"\"")
+            << QByteArray(good).replace("\"FileExtension\":\"\",\"FilePath\":\"\"",
+                                        "\"FilePath\":\"\",\"FileExtension\":\"\"")
             << false;
     }
     void serverRefusesMalformedObjects()

@@ -21,11 +21,11 @@
 
 #include <QFrame>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -114,7 +114,10 @@ class TestCaseSupplementsUi : public QObject {
         return run;
     }
     WindowsCamera* dialog() { return m_window->findChild<WindowsCamera*>(); }
-    template <class T> T* inDialog(const QString& name) { return dialog() ? dialog()->findChild<T*>(name) : nullptr; }
+    template <class T> T* inDialog(const QString& name)
+    {
+        return dialog() ? dialog()->findChild<T*>(name) : nullptr;
+    }
     bool dialogReady() { return dialog() && dialog()->isInitialised(); }
 
     // ---- panel --------------------------------------------------------------------------------
@@ -512,11 +515,16 @@ private slots:
         QTest::addColumn<QString>("source"); // where the pending file came from
         QTest::addColumn<QString>("action");
         QTest::addColumn<bool>("deleted");
-        QTest::newRow("cancel a capture") << "capture" << "cancel" << true;
-        QTest::newRow("a pick replaces a capture") << "capture" << "pick" << true;
-        QTest::newRow("a cancelled pick keeps the capture") << "capture" << "cancelled pick" << false;
-        QTest::newRow("cancel a picked file") << "pick" << "cancel" << false;
-        QTest::newRow("cancel a file picked in the camera dialog") << "dialog pick" << "cancel" << false;
+        QTest::newRow("cancel a capture") << "capture"
+                                          << "cancel" << true;
+        QTest::newRow("a pick replaces a capture") << "capture"
+                                                   << "pick" << true;
+        QTest::newRow("a cancelled pick keeps the capture") << "capture"
+                                                            << "cancelled pick" << false;
+        QTest::newRow("cancel a picked file") << "pick"
+                                              << "cancel" << false;
+        QTest::newRow("cancel a file picked in the camera dialog") << "dialog pick"
+                                                                   << "cancel" << false;
     }
     void discardingTheForm()
     {
@@ -607,7 +615,8 @@ private slots:
         screen().popupAnswers = {PopupAnswer{yes ? QString("Yes") : QString("No"), {}}};
         click(entries().first()->findChild<QToolButton*>("supplementDelete"));
         QTRY_COMPARE(screen().popups.size(), 1);
-        QCOMPARE(screen().popups.first().message, QString("Are you sure you want to delete the attachment ?"));
+        QCOMPARE(screen().popups.first().message,
+                 QString("Are you sure you want to delete the attachment ?"));
         QCOMPARE(screen().popups.first().popupType, CommonPopupType::confirm);
         if (!yes) {
             settle();

@@ -39,9 +39,10 @@ InternalDocOrAttachmentsRepo::fetchAttachments(qint64 caseId, QString category)
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<QList<CaseSupplementalsModel>>> InternalDocOrAttachmentsRepo::saveSupplements(
-    QString attachmentName, qint64 caseId, QString filePath, bool isAttachments, QString caseStatus,
-    QString subCategory, QString supplementalInfo)
+QCoro::Task<std::optional<QList<CaseSupplementalsModel>>>
+InternalDocOrAttachmentsRepo::saveSupplements(QString attachmentName, qint64 caseId, QString filePath,
+                                              bool isAttachments, QString caseStatus, QString subCategory,
+                                              QString supplementalInfo)
 {
     try {
         const std::optional<QString> workstationId = SharedPref::instance().getWorkStationId();
@@ -58,13 +59,15 @@ QCoro::Task<std::optional<QList<CaseSupplementalsModel>>> InternalDocOrAttachmen
         fields.attachmentName = attachmentName;
         fields.createdBy = user->userId;
         fields.fileStatus = SupplementRequests::kStatusNew;
-        fields.category = isAttachments ? kRequisition : caseStatus + SupplementRequests::kPhotoAttachmentSuffix;
+        fields.category =
+            isAttachments ? kRequisition : caseStatus + SupplementRequests::kPhotoAttachmentSuffix;
         fields.caseId = caseId;
         fields.supplementalInfo = supplementalInfo;
         fields.subCategory = subCategory;
         fields.sequence = 0;
         fields.workStationId = workstationId;
-        const auto records = co_await SupplementRequests::postSupplement(SupplementRequests::supplementBody(fields));
+        const auto records =
+            co_await SupplementRequests::postSupplement(SupplementRequests::supplementBody(fields));
         if (!records) {
             Utils::showSnackBar(kUploadFailed);
             co_return std::nullopt;
@@ -94,7 +97,8 @@ InternalDocOrAttachmentsRepo::deleteSupplements(QString attachmentName, qint64 c
         fields.caseId = caseId;
         fields.sequence = 0;
         fields.workStationId = workstationId;
-        const auto records = co_await SupplementRequests::postSupplement(SupplementRequests::supplementBody(fields));
+        const auto records =
+            co_await SupplementRequests::postSupplement(SupplementRequests::supplementBody(fields));
         if (!records)
             co_return std::nullopt;
         co_return refilter(*records, isAttachments);
@@ -104,8 +108,8 @@ InternalDocOrAttachmentsRepo::deleteSupplements(QString attachmentName, qint64 c
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<QByteArray>> InternalDocOrAttachmentsRepo::viewAttachment(QString basePath, QString filePath,
-                                                                                    QString fileName)
+QCoro::Task<std::optional<QByteArray>>
+InternalDocOrAttachmentsRepo::viewAttachment(QString basePath, QString filePath, QString fileName)
 {
     try {
         co_return co_await ApiServices::instance().getBytesPostReq(

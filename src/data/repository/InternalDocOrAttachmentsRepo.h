@@ -25,7 +25,7 @@ public:
 
     virtual QCoro::Task<std::optional<QStringList>> getOrgCategories(QString categoryType);
     virtual QCoro::Task<std::optional<QList<CaseSupplementalsModel>>> fetchAttachments(qint64 caseId,
-                                                                                      QString category);
+                                                                                       QString category);
     // Uploads the file under "Requisition" (attachments) or the case status + " - Photo
     // Attachment" (internal documents). A file over the upload limit is refused unread with
     // "File is too large to upload."; a failed or unanswered request shows "Failed to upload file".
@@ -41,5 +41,6 @@ public:
     // The list a save or delete answers with, kept for its tab: every supplement but the
     // "pattach" ones for attachments; for internal documents the "pattach" ones with a real
     // category, except audio notes ("Grossing transcription").
-    static QList<CaseSupplementalsModel> refilter(const QList<CaseSupplementalsModel>& all, bool isAttachments);
+    static QList<CaseSupplementalsModel> refilter(const QList<CaseSupplementalsModel>& all,
+                                                  bool isAttachments);
 };

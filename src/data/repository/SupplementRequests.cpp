@@ -46,7 +46,8 @@ OrderedJson supplementBody(const SupplementFields& f)
     o.insert(QStringLiteral("SubCategory"), f.subCategory);
     o.insert(QStringLiteral("SourceApp"), kSourceApp);
     o.insert(QStringLiteral("Sequence"), f.sequence);
-    o.insert(QStringLiteral("workStationId"), f.workStationId ? OrderedJson(*f.workStationId) : OrderedJson(nullptr));
+    o.insert(QStringLiteral("workStationId"),
+             f.workStationId ? OrderedJson(*f.workStationId) : OrderedJson(nullptr));
     OrderedJson list = OrderedJson::array();
     list.append(o);
     return list;
@@ -106,7 +107,8 @@ QCoro::Task<std::optional<QStringList>> getOrganizationCategories(QString catego
         // No readable user: the request goes out without an organisation.
     }
     OrderedJson body;
-    body.insert(QStringLiteral("organizationId"), user ? OrderedJson(user->organizationId) : OrderedJson(nullptr));
+    body.insert(QStringLiteral("organizationId"),
+                user ? OrderedJson(user->organizationId) : OrderedJson(nullptr));
     body.insert(QStringLiteral("categoryType"), categoryType);
     const std::optional<CommonResponseModel> reply =
         co_await ApiServices::instance().postReq(kCategoriesPath, RequestBody(body));
@@ -125,7 +127,8 @@ OrderedJson attachmentContentBody(const QString& basePath, const QString& filePa
 {
     OrderedJson body;
     body.insert(QStringLiteral("storageFileId"), QString());
-    body.insert(QStringLiteral("basePath"), QString(basePath).replace(QLatin1Char('\\'), QStringLiteral("\\\\")));
+    body.insert(QStringLiteral("basePath"),
+                QString(basePath).replace(QLatin1Char('\\'), QStringLiteral("\\\\")));
     body.insert(QStringLiteral("filePath"), filePath);
     body.insert(QStringLiteral("fileName"), fileName);
     return body;

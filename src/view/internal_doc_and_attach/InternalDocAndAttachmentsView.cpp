@@ -45,7 +45,8 @@ QLabel* label(const QString& text, QWidget* parent, const QString& name = {})
 
 } // namespace
 
-InternalDocAndAttachmentsView::InternalDocAndAttachmentsView(qint64 caseId, QString caseStatus, QWidget* parent)
+InternalDocAndAttachmentsView::InternalDocAndAttachmentsView(qint64 caseId, QString caseStatus,
+                                                             QWidget* parent)
     : QWidget(parent), m_bloc(CorvaLog::current().get<InternalDocAndAttachmentsBloc>()), m_caseId(caseId),
       m_caseStatus(std::move(caseStatus))
 {
@@ -84,7 +85,8 @@ void InternalDocAndAttachmentsView::build()
     stripLayout->setSpacing(0);
     for (int tab = 0; tab < 2; ++tab) {
         auto* button = new QPushButton(strip);
-        button->setObjectName(tab == 0 ? QStringLiteral("attachmentsTab") : QStringLiteral("internalDocumentsTab"));
+        button->setObjectName(tab == 0 ? QStringLiteral("attachmentsTab")
+                                       : QStringLiteral("internalDocumentsTab"));
         button->setFixedWidth(350);
         button->setCursor(Qt::PointingHandCursor);
         button->setFont(Theme::font(12, QFont::DemiBold));
@@ -178,12 +180,14 @@ void InternalDocAndAttachmentsView::build()
         b->setFixedSize(110, 42);
         b->setCursor(Qt::PointingHandCursor);
     }
-    m_cancelButton->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %1; "
-                                                 "border-radius: 4px; }")
-                                      .arg(Theme::brandBlue.name()));
-    m_saveButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; "
-                                               "border-radius: 4px; } QPushButton:disabled { background: %2; }")
-                                    .arg(Theme::brandBlue.name(), Theme::grey.name()));
+    m_cancelButton->setStyleSheet(
+        QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %1; "
+                       "border-radius: 4px; }")
+            .arg(Theme::brandBlue.name()));
+    m_saveButton->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; border: none; "
+                       "border-radius: 4px; } QPushButton:disabled { background: %2; }")
+            .arg(Theme::brandBlue.name(), Theme::grey.name()));
     buttons->addStretch(1);
     buttons->addWidget(m_cancelButton);
     buttons->addSpacing(35);
@@ -211,14 +215,18 @@ void InternalDocAndAttachmentsView::renderTabs()
     const auto* loaded = m_bloc.loaded();
     for (int tab = 0; tab < 2; ++tab) {
         const QString name = tab == 0 ? kAttachments : kInternalDocuments;
-        const qsizetype count = !loaded ? 0 : tab == 0 ? loaded->attachments.size() : loaded->internalDocuments.size();
+        const qsizetype count = !loaded    ? 0
+                                : tab == 0 ? loaded->attachments.size()
+                                           : loaded->internalDocuments.size();
         m_tabs[tab]->setText(count > 0 ? QStringLiteral("%1 (%2)").arg(name).arg(count) : name);
         m_tabs[tab]->setFixedHeight(tab == m_selectedTab ? 50 : 40);
-        m_tabs[tab]->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: black; border: none; "
-                                                  "border-top-left-radius: 6px; border-top-right-radius: 6px; }")
-                                       .arg(tabColor(tab).name()));
+        m_tabs[tab]->setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; color: black; border: none; "
+                           "border-top-left-radius: 6px; border-top-right-radius: 6px; }")
+                .arg(tabColor(tab).name()));
     }
-    m_tabLine->setStyleSheet(QStringLiteral("#tabLine { background: %1; }").arg(tabColor(m_selectedTab).name()));
+    m_tabLine->setStyleSheet(
+        QStringLiteral("#tabLine { background: %1; }").arg(tabColor(m_selectedTab).name()));
 }
 
 void InternalDocAndAttachmentsView::renderList()
@@ -236,7 +244,8 @@ void InternalDocAndAttachmentsView::renderList()
         return;
     }
     const bool onAttachments = m_selectedTab == 0;
-    const QList<CaseSupplementalsModel>& list = onAttachments ? loaded->attachments : loaded->internalDocuments;
+    const QList<CaseSupplementalsModel>& list =
+        onAttachments ? loaded->attachments : loaded->internalDocuments;
     if (list.isEmpty()) {
         m_list->hide();
         m_empty->setText(QStringLiteral("No ") + (onAttachments ? kAttachments : kInternalDocuments) +
@@ -280,7 +289,8 @@ QWidget* InternalDocAndAttachmentsView::entry(const CaseSupplementalsModel& s, b
     if (const auto sub = Utils::isValidString(s.subCategory))
         first->addWidget(label(QStringLiteral(" | ") + *sub, frame, QStringLiteral("supplementSubCategory")));
     first->addStretch(1);
-    first->addWidget(label(Utils::getConvertedDateTime(s.attachedDateTime), frame, QStringLiteral("supplementDate")));
+    first->addWidget(
+        label(Utils::getConvertedDateTime(s.attachedDateTime), frame, QStringLiteral("supplementDate")));
     layout->addLayout(first);
 
     if (Utils::isValidString(s.supplementalInfo.trimmed().toLower())) {
@@ -323,10 +333,11 @@ void InternalDocAndAttachmentsView::renderForm()
         delete item->widget();
         delete item;
     }
-    const QStringList categories = !loaded                ? QStringList()
+    const QStringList categories = !loaded              ? QStringList()
                                    : m_selectedTab == 0 ? loaded->attachmentCategories
                                                         : loaded->internalDocumentCategories;
-    QStringList& selection = m_selectedTab == 0 ? m_selectedAttachmentCategories : m_selectedInternalCategories;
+    QStringList& selection =
+        m_selectedTab == 0 ? m_selectedAttachmentCategories : m_selectedInternalCategories;
     for (const QString& category : categories) {
         auto* button = new QPushButton(category, m_categoryBox);
         button->setObjectName(QStringLiteral("categoryButton"));
@@ -338,7 +349,8 @@ void InternalDocAndAttachmentsView::renderForm()
                                              "QPushButton:checked { background: %2; color: white; }")
                                   .arg(Theme::chipBlue.name(), Theme::brandBlue.name()));
         connect(button, &QPushButton::toggled, this, [this, category](bool on) {
-            QStringList& chosen = m_selectedTab == 0 ? m_selectedAttachmentCategories : m_selectedInternalCategories;
+            QStringList& chosen =
+                m_selectedTab == 0 ? m_selectedAttachmentCategories : m_selectedInternalCategories;
             chosen.removeAll(category);
             if (on)
                 chosen.append(category);
@@ -415,7 +427,8 @@ QCoro::Task<> InternalDocAndAttachmentsView::attachFile()
         PendingSupplementFile::instance().setPending(*path, false);
 }
 
-QCoro::Task<> InternalDocAndAttachmentsView::confirmDelete(CaseSupplementalsModel supplement, bool onAttachments)
+QCoro::Task<> InternalDocAndAttachmentsView::confirmDelete(CaseSupplementalsModel supplement,
+                                                           bool onAttachments)
 {
     QPointer<InternalDocAndAttachmentsView> self(this);
     PopupRequest request;
@@ -426,7 +439,8 @@ QCoro::Task<> InternalDocAndAttachmentsView::confirmDelete(CaseSupplementalsMode
     const PopupAnswer answer = co_await Utils::navigatorKey().showPopup(request);
     if (!self || !answer.is(QStringLiteral("Yes")))
         co_return;
-    m_bloc.add(DeleteCaseSupplementEvent{m_caseId, supplement.attachmentName, onAttachments, supplement.fileId,
+    m_bloc.add(DeleteCaseSupplementEvent{m_caseId, supplement.attachmentName, onAttachments,
+                                         supplement.fileId,
                                          onAttachments ? kAttachmentsCategory : supplement.category});
 }
 
@@ -440,8 +454,9 @@ void InternalDocAndAttachmentsView::save()
         m_joinedCategories = selection.join(u',');
     // The form keeps the comment and categories until the upload's outcome: a failure offers
     // them again with the file, a success empties the form.
-    m_bloc.add(SaveCaseSupplementEvent{m_caseId, m_comment->toPlainText().trimmed(), m_joinedCategories, *path,
-                                       m_caseStatus, SupplementRequests::fileNameOf(*path), m_selectedTab == 0});
+    m_bloc.add(SaveCaseSupplementEvent{m_caseId, m_comment->toPlainText().trimmed(), m_joinedCategories,
+                                       *path, m_caseStatus, SupplementRequests::fileNameOf(*path),
+                                       m_selectedTab == 0});
     m_joinedCategories.clear();
 }
 

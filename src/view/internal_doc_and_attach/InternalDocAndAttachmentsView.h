@@ -32,7 +32,8 @@ public:
     static inline const QString kNoCameras = QStringLiteral("No cameras available.");
     static inline const QString kDiscardQuestion =
         QStringLiteral("Your changes will be discarded. Do you wish to continue? ");
-    static inline const QString kDeleteQuestion = QStringLiteral("Are you sure you want to delete the attachment ?");
+    static inline const QString kDeleteQuestion =
+        QStringLiteral("Are you sure you want to delete the attachment ?");
     static inline const QString kAttachmentsCategory = QStringLiteral("attachments");
     static constexpr int kCommentLimit = 1000;
 

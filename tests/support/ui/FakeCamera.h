@@ -21,7 +21,7 @@ public:
     bool failCapture = false;
     bool holdInitialization = false; // initializeCamera waits for releaseInitialization()
 
-    QStringList createdNames;                  // descriptions created, in order
+    QStringList createdNames; // descriptions created, in order
     QList<CameraMediaSettings> createdSettings;
     QList<int> disposed;
     QStringList pictures; // files written

@@ -33,12 +33,12 @@ struct KeyRule {
 const QList<KeyRule>& objectRules()
 {
     static const QList<KeyRule> rules{
-        {"AttachmentName", Type::text}, {"FileData", Type::text},         {"FileExtension", Type::text},
-        {"FilePath", Type::text},       {"BasePath", Type::text},         {"CreatedBy", Type::integer},
-        {"FileId", Type::text},         {"FileStatus", Type::text},       {"Category", Type::text},
-        {"CaseId", Type::integer},      {"SupplementalInfo", Type::text}, {"StorageFileId", Type::text},
-        {"AttachedDateTime", Type::text}, {"SubCategory", Type::text},    {"SourceApp", Type::text},
-        {"Sequence", Type::integer},    {"workStationId", Type::textOrNull}};
+        {"AttachmentName", Type::text},   {"FileData", Type::text},           {"FileExtension", Type::text},
+        {"FilePath", Type::text},         {"BasePath", Type::text},           {"CreatedBy", Type::integer},
+        {"FileId", Type::text},           {"FileStatus", Type::text},         {"Category", Type::text},
+        {"CaseId", Type::integer},        {"SupplementalInfo", Type::text},   {"StorageFileId", Type::text},
+        {"AttachedDateTime", Type::text}, {"SubCategory", Type::text},        {"SourceApp", Type::text},
+        {"Sequence", Type::integer},      {"workStationId", Type::textOrNull}};
     return rules;
 }
 
@@ -76,7 +76,8 @@ void recount(FakeBackend& backend, qint64 caseId)
         }
     }
     if (!found)
-        counts.append(QJsonObject{{"caseId", caseId}, {"qaCount", 0}, {"flagCount", 0}, {"attachmentCount", count}});
+        counts.append(
+            QJsonObject{{"caseId", caseId}, {"qaCount", 0}, {"flagCount", 0}, {"attachmentCount", count}});
     backend.store().insert(kCountsKey, counts);
 }
 
@@ -164,25 +165,28 @@ Response saveAttachments(FakeBackend& backend, const Request& request)
         if (category.endsWith(kPhotoSuffix))
             category = "pattach";
         const QString name = o.value("AttachmentName").toString();
-        QJsonObject record{{"AttachmentName", name},
-                           {"FileData", QJsonValue::Null},
-                           {"FileExtension", name.contains(u'.') ? QString("." + name.section(u'.', -1)) : QString()},
-                           {"FilePath", QStringLiteral("case-%1").arg(caseId)},
-                           {"BasePath", kBasePath},
-                           {"ContentType", contentTypeOf(name)},
-                           {"CreatedBy", QString::number(o.value("CreatedBy").toInteger())},
-                           {"FileId", fileId},
-                           {"FileStatus", "Active"},
-                           {"SubCategory", o.value("SubCategory")},
-                           {"CaseId", caseId},
-                           {"Category", category},
-                           {"SupplementalInfo", o.value("SupplementalInfo")},
-                           {"StorageFileId", QString("st-" + fileId)},
-                           {"AttachedDateTime",
-                            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
-                           {"SourceApp", "QuorvexPlus"}};
-        const QJsonValue uploader =
-            backend.store().value(kUploaders).toObject().value(QString::number(o.value("CreatedBy").toInteger()));
+        QJsonObject record{
+            {"AttachmentName", name},
+            {"FileData", QJsonValue::Null},
+            {"FileExtension", name.contains(u'.') ? QString("." + name.section(u'.', -1)) : QString()},
+            {"FilePath", QStringLiteral("case-%1").arg(caseId)},
+            {"BasePath", kBasePath},
+            {"ContentType", contentTypeOf(name)},
+            {"CreatedBy", QString::number(o.value("CreatedBy").toInteger())},
+            {"FileId", fileId},
+            {"FileStatus", "Active"},
+            {"SubCategory", o.value("SubCategory")},
+            {"CaseId", caseId},
+            {"Category", category},
+            {"SupplementalInfo", o.value("SupplementalInfo")},
+            {"StorageFileId", QString("st-" + fileId)},
+            {"AttachedDateTime",
+             QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
+            {"SourceApp", "QuorvexPlus"}};
+        const QJsonValue uploader = backend.store()
+                                        .value(kUploaders)
+                                        .toObject()
+                                        .value(QString::number(o.value("CreatedBy").toInteger()));
         if (uploader.isString())
             record.insert("UserDiplayName", uploader);
         addSupplement(backend, record, QByteArray::fromBase64(data.toLatin1()));
@@ -195,7 +199,8 @@ Response saveAttachments(FakeBackend& backend, const Request& request)
         std::optional<QJsonObject> removed;
         for (const QJsonValue& item : stored(backend)) {
             const QJsonObject r = item["record"].toObject();
-            if (!removed && r.value("CaseId").toInteger() == caseId && r.value("FileId") == o.value("FileId") &&
+            if (!removed && r.value("CaseId").toInteger() == caseId &&
+                r.value("FileId") == o.value("FileId") &&
                 r.value("AttachmentName") == o.value("AttachmentName"))
                 removed = r;
             else

@@ -34,8 +34,8 @@ struct CameraMediaSettings {
 class CameraException : public std::runtime_error {
 public:
     CameraException(QString code, QString description)
-        : std::runtime_error(QString(code + QStringLiteral(": ") + description).toStdString()), m_code(std::move(code)),
-          m_description(std::move(description))
+        : std::runtime_error(QString(code + QStringLiteral(": ") + description).toStdString()),
+          m_code(std::move(code)), m_description(std::move(description))
     {
     }
     const QString& code() const { return m_code; }

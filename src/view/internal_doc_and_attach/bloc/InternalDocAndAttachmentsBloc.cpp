@@ -6,8 +6,8 @@
 #include "view/internal_doc_and_attach/bloc/PendingSupplementFile.h"
 #include "view/navbar/bloc/NavbarBloc.h"
 
-InternalDocAndAttachmentsBloc::InternalDocAndAttachmentsBloc(InternalDocOrAttachmentsRepo& repo, NavbarBloc& navbar,
-                                                             QObject* parent)
+InternalDocAndAttachmentsBloc::InternalDocAndAttachmentsBloc(InternalDocOrAttachmentsRepo& repo,
+                                                             NavbarBloc& navbar, QObject* parent)
     : Bloc(InternalDocAndAttachmentsInitial{}, parent), m_repo(repo), m_navbar(navbar)
 {
 }
@@ -24,12 +24,14 @@ QCoro::Task<> InternalDocAndAttachmentsBloc::on(GetAttachments event)
     auto attachmentCategories = m_repo.getOrgCategories(InternalDocOrAttachmentsRepo::kAttachmentsType);
     auto internalCategories = m_repo.getOrgCategories(InternalDocOrAttachmentsRepo::kInternalDocumentsType);
     auto attachments = m_repo.fetchAttachments(event.caseId, InternalDocOrAttachmentsRepo::kAttachmentsList);
-    auto internalDocuments = m_repo.fetchAttachments(event.caseId, InternalDocOrAttachmentsRepo::kPhotoAttachmentList);
+    auto internalDocuments =
+        m_repo.fetchAttachments(event.caseId, InternalDocOrAttachmentsRepo::kPhotoAttachmentList);
     InternalDocAndAttachmentsLoaded next;
     next.attachmentCategories = (co_await std::move(attachmentCategories)).value_or(QStringList());
     next.internalDocumentCategories = (co_await std::move(internalCategories)).value_or(QStringList());
     next.attachments = (co_await std::move(attachments)).value_or(QList<CaseSupplementalsModel>());
-    next.internalDocuments = (co_await std::move(internalDocuments)).value_or(QList<CaseSupplementalsModel>());
+    next.internalDocuments =
+        (co_await std::move(internalDocuments)).value_or(QList<CaseSupplementalsModel>());
     if (load == m_latestLoad)
         emitState(next);
     Utils::closeCommonLoadingIndicator();
@@ -60,9 +62,9 @@ QCoro::Task<> InternalDocAndAttachmentsBloc::on(SaveCaseSupplementEvent event)
 {
     if (const auto* current = loaded())
         emitState(current->withLoading(true));
-    const auto list =
-        co_await m_repo.saveSupplements(event.attachmentName, event.caseId, event.filePath, event.isAttachments,
-                                        event.caseStatus, event.subCategory, event.supplementalInfo);
+    const auto list = co_await m_repo.saveSupplements(event.attachmentName, event.caseId, event.filePath,
+                                                      event.isAttachments, event.caseStatus,
+                                                      event.subCategory, event.supplementalInfo);
     // The file stays pending after a failure, so the form offers it again.
     if (list)
         PendingSupplementFile::instance().uploaded(event.filePath);
@@ -85,7 +87,8 @@ QCoro::Task<> InternalDocAndAttachmentsBloc::on(DeleteCaseSupplementEvent event)
 }
 
 void InternalDocAndAttachmentsBloc::applyList(bool isAttachments,
-                                              const std::optional<QList<CaseSupplementalsModel>>& list, bool loading)
+                                              const std::optional<QList<CaseSupplementalsModel>>& list,
+                                              bool loading)
 {
     const auto* current = loaded();
     if (!current)

@@ -76,10 +76,12 @@ struct InternalDocAndAttachmentsLoaded {
         return copy;
     }
 };
-using InternalDocAndAttachmentsState = std::variant<InternalDocAndAttachmentsInitial, InternalDocAndAttachmentsLoaded>;
+using InternalDocAndAttachmentsState =
+    std::variant<InternalDocAndAttachmentsInitial, InternalDocAndAttachmentsLoaded>;
 
 class InternalDocAndAttachmentsBloc
-    : public Bloc<InternalDocAndAttachmentsBloc, InternalDocAndAttachmentsState, InternalDocAndAttachmentsEvent> {
+    : public Bloc<InternalDocAndAttachmentsBloc, InternalDocAndAttachmentsState,
+                  InternalDocAndAttachmentsEvent> {
     Q_OBJECT
 public:
     static inline const QString kLoadFailed = QStringLiteral("Failed to load the data.");
@@ -99,7 +101,8 @@ public:
 
 private:
     // Puts a save's or delete's list into the tab it belongs to, on top of the current state.
-    void applyList(bool isAttachments, const std::optional<QList<CaseSupplementalsModel>>& list, bool loading);
+    void applyList(bool isAttachments, const std::optional<QList<CaseSupplementalsModel>>& list,
+                   bool loading);
 
     InternalDocOrAttachmentsRepo& m_repo;
     NavbarBloc& m_navbar;

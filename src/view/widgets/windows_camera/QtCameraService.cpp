@@ -33,10 +33,13 @@ QString deviceName(const QCameraDevice& device)
 QCameraFormat chooseFormat(const QCameraDevice& device, const CameraMediaSettings& settings)
 {
     QCameraFormat best;
-    auto area = [](const QCameraFormat& f) { return qint64(f.resolution().width()) * f.resolution().height(); };
+    auto area = [](const QCameraFormat& f) {
+        return qint64(f.resolution().width()) * f.resolution().height();
+    };
     for (const QCameraFormat& f : device.videoFormats()) {
         const bool rateFits = f.minFrameRate() <= settings.fps && settings.fps <= f.maxFrameRate();
-        const bool bestFits = !best.isNull() && best.minFrameRate() <= settings.fps && settings.fps <= best.maxFrameRate();
+        const bool bestFits =
+            !best.isNull() && best.minFrameRate() <= settings.fps && settings.fps <= best.maxFrameRate();
         if (best.isNull() || (rateFits && !bestFits) || (rateFits == bestFits && area(f) > area(best)))
             best = f;
     }
@@ -51,7 +54,9 @@ struct QtCameraService::Opened {
     std::unique_ptr<QImageCapture> capture;
 };
 
-QtCameraService::QtCameraService(QObject* parent) : CameraService(parent) {}
+QtCameraService::QtCameraService(QObject* parent) : CameraService(parent)
+{
+}
 
 QtCameraService::~QtCameraService() = default;
 
@@ -59,7 +64,8 @@ QtCameraService::Opened& QtCameraService::opened(int cameraId)
 {
     auto it = m_cameras.find(cameraId);
     if (it == m_cameras.end())
-        throw CameraException(QStringLiteral("unknownCamera"), QStringLiteral("No camera is open under this id"));
+        throw CameraException(QStringLiteral("unknownCamera"),
+                              QStringLiteral("No camera is open under this id"));
     return **it;
 }
 
@@ -78,7 +84,8 @@ QCoro::Task<int> QtCameraService::createCamera(CameraDescription camera, CameraM
         if (deviceName(device) == camera.name)
             chosen = device;
     if (chosen.isNull())
-        throw CameraException(QStringLiteral("cameraNotFound"), QStringLiteral("The camera is no longer attached"));
+        throw CameraException(QStringLiteral("cameraNotFound"),
+                              QStringLiteral("The camera is no longer attached"));
 
     auto entry = std::make_shared<Opened>();
     entry->session = std::make_unique<QMediaCaptureSession>();
@@ -108,7 +115,8 @@ QCoro::Task<> QtCameraService::initializeCamera(int cameraId)
 {
     std::shared_ptr<Opened> entry = m_cameras.value(cameraId);
     if (!entry)
-        throw CameraException(QStringLiteral("unknownCamera"), QStringLiteral("No camera is open under this id"));
+        throw CameraException(QStringLiteral("unknownCamera"),
+                              QStringLiteral("No camera is open under this id"));
     if (entry->camera->isActive())
         co_return;
     Outcome outcome;
@@ -122,11 +130,13 @@ QCoro::Task<> QtCameraService::initializeCamera(int cameraId)
             outcome.fail(text);
     });
     // Released meanwhile: the camera object is gone and the wait ends with an error.
-    connect(camera, &QObject::destroyed, &outcome, [&outcome] { outcome.fail(QStringLiteral("The camera was released")); });
+    connect(camera, &QObject::destroyed, &outcome,
+            [&outcome] { outcome.fail(QStringLiteral("The camera was released")); });
     camera->start();
     const auto answer = co_await qCoro(&outcome, &Outcome::settled, kTimeout);
     if (!answer)
-        throw CameraException(QStringLiteral("cameraTimeout"), QStringLiteral("The camera did not start in time"));
+        throw CameraException(QStringLiteral("cameraTimeout"),
+                              QStringLiteral("The camera did not start in time"));
     const auto [ok, text] = *answer;
     if (!ok)
         throw CameraException(QStringLiteral("cameraNotReadable"), text);
@@ -142,14 +152,17 @@ QCoro::Task<QString> QtCameraService::takePicture(int cameraId)
 {
     std::shared_ptr<Opened> entry = m_cameras.value(cameraId);
     if (!entry)
-        throw CameraException(QStringLiteral("unknownCamera"), QStringLiteral("No camera is open under this id"));
+        throw CameraException(QStringLiteral("unknownCamera"),
+                              QStringLiteral("No camera is open under this id"));
     QImageCapture* capture = entry->capture.get();
     if (!capture->isReadyForCapture())
-        throw CameraException(QStringLiteral("captureNotReady"), QStringLiteral("The camera cannot take a picture now"));
-    const QString path = QDir(Utils::tempFolder())
-                             .filePath(QStringLiteral("Capture_") +
-                                       QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz")) +
-                                       QStringLiteral(".jpg"));
+        throw CameraException(QStringLiteral("captureNotReady"),
+                              QStringLiteral("The camera cannot take a picture now"));
+    const QString path =
+        QDir(Utils::tempFolder())
+            .filePath(QStringLiteral("Capture_") +
+                      QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz")) +
+                      QStringLiteral(".jpg"));
     Outcome outcome;
     int request = -1;
     connect(capture, &QImageCapture::imageSaved, &outcome, [&](int id, const QString& fileName) {
@@ -161,7 +174,8 @@ QCoro::Task<QString> QtCameraService::takePicture(int cameraId)
                 if (id == request || id == -1)
                     outcome.fail(text);
             });
-    connect(capture, &QObject::destroyed, &outcome, [&outcome] { outcome.fail(QStringLiteral("The camera was released")); });
+    connect(capture, &QObject::destroyed, &outcome,
+            [&outcome] { outcome.fail(QStringLiteral("The camera was released")); });
     request = capture->captureToFile(path);
     const auto answer = co_await qCoro(&outcome, &Outcome::settled, kTimeout);
     if (!answer)

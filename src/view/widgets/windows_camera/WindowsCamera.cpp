@@ -20,8 +20,8 @@
 #include <QVBoxLayout>
 #include <QVideoWidget>
 
-const CameraMediaSettings WindowsCamera::kMediaSettings{CameraMediaSettings::ResolutionPreset::max, 15, 200000,
-                                                        32000, false};
+const CameraMediaSettings WindowsCamera::kMediaSettings{CameraMediaSettings::ResolutionPreset::max, 15,
+                                                        200000, 32000, false};
 
 namespace {
 
@@ -42,7 +42,8 @@ QCoro::Task<> disposeQuietly(CameraService* service, int cameraId)
     }
 }
 
-QToolButton* iconButton(QWidget* parent, const QString& name, const QString& icon, const QString& tip, int size)
+QToolButton* iconButton(QWidget* parent, const QString& name, const QString& icon, const QString& tip,
+                        int size)
 {
     auto* button = new QToolButton(parent);
     button->setObjectName(name);
@@ -95,8 +96,9 @@ void WindowsCamera::build()
 {
     QWidget* box = panel();
     box->setFixedSize(kPanelSize);
-    box->setStyleSheet(QStringLiteral("#overlayPanel { background: white; border-radius: 8px; border: 1px solid %1; }")
-                           .arg(Theme::grey.name()));
+    box->setStyleSheet(
+        QStringLiteral("#overlayPanel { background: white; border-radius: 8px; border: 1px solid %1; }")
+            .arg(Theme::grey.name()));
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(16, 12, 16, 16);
 
@@ -170,7 +172,6 @@ void WindowsCamera::build()
     setTabOrder(m_captureButton, m_pickButton);
     setTabOrder(m_pickButton, m_switchButton);
     setTabOrder(m_switchButton, m_closeButton);
-
 
     connect(m_closeButton, &QToolButton::clicked, this, [this] {
         releaseCamera();
@@ -275,9 +276,11 @@ QCoro::Task<> WindowsCamera::initializeCamera()
         try {
             co_await service->dispose(id);
         } catch (const CameraException& e) {
-            Console::line(QStringLiteral("Failed to dispose camera: "), e.code() + QStringLiteral(": ") + e.description());
+            Console::line(QStringLiteral("Failed to dispose camera: "),
+                          e.code() + QStringLiteral(": ") + e.description());
         } catch (...) {
-            Console::line(QStringLiteral("Failed to dispose camera: "), Console::describe(std::current_exception()));
+            Console::line(QStringLiteral("Failed to dispose camera: "),
+                          Console::describe(std::current_exception()));
         }
         if (!self)
             co_return;
@@ -329,7 +332,8 @@ QCoro::Task<> WindowsCamera::capture()
 QCoro::Task<> WindowsCamera::pickFile()
 {
     QPointer<WindowsCamera> self(this);
-    const std::optional<QString> path = co_await Utils::getFile(FilePickType::custom, Constants::supportedImagesTypes());
+    const std::optional<QString> path =
+        co_await Utils::getFile(FilePickType::custom, Constants::supportedImagesTypes());
     if (!self || !m_open || !path)
         co_return;
     closeSelf(CameraPicture{*path, false});
@@ -365,7 +369,8 @@ QCoro::Task<> WindowsCamera::buildChooser()
         co_return;
     clear();
     if (!error.isEmpty() || cameras.isEmpty()) {
-        auto* label = new QLabel(error.isEmpty() ? kNoCamerasAvailable : QStringLiteral("Error: ") + error, m_chooser);
+        auto* label =
+            new QLabel(error.isEmpty() ? kNoCamerasAvailable : QStringLiteral("Error: ") + error, m_chooser);
         label->setObjectName(QStringLiteral("cameraChooserMessage"));
         m_chooserLayout->addWidget(label);
         label->show();
