@@ -383,6 +383,15 @@ private slots:
         if (!result(real.availableCameras()).isEmpty())
             QSKIP("this machine has a camera");
         m_camera->cameras.clear(); // what the panel is expected to count
+        // A camera that is not attached is refused with a camera error, never a crash.
+        QString code;
+        try {
+            result(real.createCamera({"Ghost Camera <video9>"}, WindowsCamera::kMediaSettings));
+        } catch (const CameraException& e) {
+            code = e.code();
+        }
+        QCOMPARE(code, QString("cameraNotFound"));
+        result(real.dispose(7)); // nothing open under that id: nothing happens
         openPanel(kCase);
         click(in<QToolButton>("cameraButton"));
         QTRY_COMPARE(screen().snackBarMessages(), QStringList({"No cameras available."}));

@@ -129,9 +129,11 @@ QCoro::Task<> QtCameraService::initializeCamera(int cameraId)
         if (error != QCamera::NoError)
             outcome.fail(text);
     });
-    // Released meanwhile: the camera object is gone and the wait ends with an error.
-    connect(camera, &QObject::destroyed, &outcome,
-            [&outcome] { outcome.fail(QStringLiteral("The camera was released")); });
+    // Released meanwhile: the wait ends with an error instead of holding the camera.
+    connect(this, &QtCameraService::released, &outcome, [&outcome, cameraId](int id) {
+        if (id == cameraId)
+            outcome.fail(QStringLiteral("The camera was released"));
+    });
     camera->start();
     const auto answer = co_await qCoro(&outcome, &Outcome::settled, kTimeout);
     if (!answer)
@@ -174,8 +176,10 @@ QCoro::Task<QString> QtCameraService::takePicture(int cameraId)
                 if (id == request || id == -1)
                     outcome.fail(text);
             });
-    connect(capture, &QObject::destroyed, &outcome,
-            [&outcome] { outcome.fail(QStringLiteral("The camera was released")); });
+    connect(this, &QtCameraService::released, &outcome, [&outcome, cameraId](int id) {
+        if (id == cameraId)
+            outcome.fail(QStringLiteral("The camera was released"));
+    });
     request = capture->captureToFile(path);
     const auto answer = co_await qCoro(&outcome, &Outcome::settled, kTimeout);
     if (!answer)
@@ -193,6 +197,7 @@ QCoro::Task<> QtCameraService::dispose(int cameraId)
         co_return;
     entry->camera->stop();
     entry->session->setVideoOutput(nullptr);
+    emit released(cameraId);
     co_return;
 }
 

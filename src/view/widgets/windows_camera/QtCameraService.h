@@ -29,6 +29,10 @@ public:
     // How long a camera may take to start or to deliver a picture.
     static constexpr std::chrono::milliseconds kTimeout{10000};
 
+signals:
+    // A camera was disposed: waits on it end at once.
+    void released(int cameraId);
+
 private:
     struct Opened;
     Opened& opened(int cameraId);
