@@ -6,6 +6,7 @@
 #include "data/repository/EmbeddingAreaRepo.h"
 #include "data/repository/JarOrSlidesPrintRepo.h"
 #include "data/repository/JarDetailsRepo.h"
+#include "data/repository/InternalDocOrAttachmentsRepo.h"
 #include "data/repository/LoginRepo.h"
 #include "data/repository/MasterDataRepo.h"
 #include "data/repository/NavbarRepo.h"
@@ -17,6 +18,7 @@
 #include "view/case_information/bloc/CaseInformationBloc.h"
 #include "view/case_notes/bloc/CasenotesBloc.h"
 #include "view/case_tags/bloc/CasetagsBloc.h"
+#include "view/internal_doc_and_attach/bloc/InternalDocAndAttachmentsBloc.h"
 #include "view/login/bloc/LoginBloc.h"
 #include "view/navbar/bloc/NavbarBloc.h"
 #include "view/patient_information/bloc/PatientInformationBloc.h"
@@ -128,4 +130,9 @@ void CorvaLog::registerAll()
     registerDefault<JarDetailsRepo>();
     registerFactory<JarInformationBloc>(
         [](CorvaLog& c) { return std::make_unique<JarInformationBloc>(c.get<JarDetailsRepo>()); });
+    registerDefault<InternalDocOrAttachmentsRepo>();
+    registerFactory<InternalDocAndAttachmentsBloc>([](CorvaLog& c) {
+        return std::make_unique<InternalDocAndAttachmentsBloc>(c.get<InternalDocOrAttachmentsRepo>(),
+                                                               c.get<NavbarBloc>());
+    });
 }

@@ -11,7 +11,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMediaDevices>
 #include <QPushButton>
 #include <QToolButton>
 #include <QUrl>
@@ -148,11 +147,6 @@ void copyToClipboard(const QString& text)
     if (QClipboard* clipboard = QGuiApplication::clipboard())
         clipboard->setText(text);
     showSnackBar(QStringLiteral("Copied to Clipboard"));
-}
-
-int getCamerasLength()
-{
-    return int(QMediaDevices::videoInputs().size());
 }
 
 } // namespace Utils

@@ -42,6 +42,8 @@ inline const QColor infoBanner{0xD7, 0xEB, 0xFB};   // #D7EBFB
 inline const QColor scrollTrack{0xE3, 0xEE, 0xF8};  // light-blue scroll-bar track
 inline const QColor veil{255, 255, 255, 178};       // the 70 % white barrier of modal dialogs
 inline const QColor fieldGrey{0xF2, 0xF2, 0xF2};    // read-only text boxes
+inline const QColor lightOrange{0xFF, 0xCC, 0x80}; // the attachments tab
+inline const QColor lightGreen{0xA5, 0xD6, 0xA7};  // the internal documents tab
 
 QFont font(int pointSize, int weight = QFont::Normal);
 

@@ -11,6 +11,7 @@ void installCasePanelRoutes(FakeBackend& backend);
 void installQARoutes(FakeBackend& backend);
 void installPrintRoutes(FakeBackend& backend);
 void installJarDetailsRoutes(FakeBackend& backend);
+void installSupplementRoutes(FakeBackend& backend);
 
 void installAllRoutes(FakeBackend& backend)
 {
@@ -23,6 +24,7 @@ void installAllRoutes(FakeBackend& backend)
     installQARoutes(backend);
     installPrintRoutes(backend);
     installJarDetailsRoutes(backend);
+    installSupplementRoutes(backend);
 }
 
 } // namespace fake
