@@ -75,6 +75,9 @@ std::optional<AppConfig> AppConfig::fromJson(const QJsonObject& json, const QStr
     c.supportEmail = support.value(QStringLiteral("email")).toString();
     c.requestTimeoutSeconds = json.value(QStringLiteral("requestTimeoutSeconds")).toInt(60);
     c.printTimeoutSeconds = json.value(QStringLiteral("printTimeoutSeconds")).toInt(120);
+    const int uploadMegabytes = json.value(QStringLiteral("maxUploadMegabytes")).toInt(25);
+    if (uploadMegabytes > 0)
+        c.maxUploadBytes = qint64(uploadMegabytes) * 1024 * 1024;
     return c;
 }
 

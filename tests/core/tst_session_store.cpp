@@ -1,4 +1,5 @@
 // The session store against the real Secret Service of the test session.
+#include "FailingStorage.h"
 #include "TestSupport.h"
 #include "data/SecureStorage.h"
 #include "data/SessionManager.h"
@@ -36,12 +37,7 @@ UserModel sampleUser()
 class TestSessionStore : public QObject {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        SessionManager& sm = SessionManager::instance();
-        result(sm.deleteLocalCacheKey());
-        sm.resetCache();
-    }
+    void init() { resetToSignedOut(); }
 
     void queuedOperationsKeepTheirOrder()
     {
@@ -102,19 +98,7 @@ private slots:
 
     void failingStorageIsLoggedAndRaised()
     {
-        struct Broken final : SecureStorage {
-            QCoro::Task<std::optional<QString>> read(QString) override
-            {
-                throw SecureStorageError("The collection is locked");
-                co_return std::nullopt;
-            }
-            QCoro::Task<> write(QString, QString) override
-            {
-                throw SecureStorageError("The collection is locked");
-                co_return;
-            }
-            QCoro::Task<> remove(QString) override { co_return; }
-        } broken;
+        FailingStorage broken;
         SecureStorage::setCurrent(&broken);
         auto restore = qScopeGuard([] { SecureStorage::setCurrent(nullptr); });
         SessionManager& sm = SessionManager::instance();
