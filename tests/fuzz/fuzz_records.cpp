@@ -30,6 +30,7 @@
 #include "data/models/PatientModels.h"
 #include "data/models/PrintingServices.h"
 #include "data/models/QAModels.h"
+#include "data/models/RadioPopUpOption.h"
 #include "data/models/ReceivedFromModel.h"
 #include "data/models/ReceivingAreaOrderingFacility.h"
 #include "data/models/ReceivingAttachment.h"
@@ -41,6 +42,7 @@
 #include "data/models/UserModel.h"
 #include "data/models/UserNameFormatModel.h"
 #include "data/models/VerificationModels.h"
+#include "data/services/local_box/bulk_scan/BulkScanItem.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -57,7 +59,9 @@ template <class T> void write(const T& record)
         if constexpr (requires { written.toBytes(); })
             (void)written.toBytes();
     } else if constexpr (requires { record.toMap(); }) {
-        (void)record.toMap().toBytes();
+        const auto written = record.toMap();
+        if constexpr (requires { written.toBytes(); })
+            (void)written.toBytes();
     }
 }
 
@@ -121,6 +125,7 @@ const std::array readers{&readWrite<AccountCaseTypeConfig>,
                          &readWrite<Procedure>,
                          &readWrite<QAMasterDatamodel>,
                          &readWrite<QAModel>,
+                         &readWrite<RadioPopUpOption>,
                          &readWrite<ReadingLocationDetails>,
                          &readWrite<ReadingLocationModel>,
                          &readWrite<ReceivedFromModel>,
@@ -143,7 +148,8 @@ const std::array readers{&readWrite<AccountCaseTypeConfig>,
                          &readWrite<UserRoleModel>,
                          &readWrite<ValidationResultModal>,
                          &readWrite<ValidationRuleResult>,
-                         &readWrite<VerificationJarInformation>};
+                         &readWrite<VerificationJarInformation>,
+                         &readWrite<BulkScanItem>};
 
 } // namespace
 
