@@ -308,6 +308,39 @@ private slots:
         QVERIFY(!result(session().getOrganizationAttributesData("Grossingcasetypeconfig5101_Cytology")));
     }
 
+    // A damaged cached entry goes and the back end is asked once more; a fetched configuration
+    // that does not read either means the station is not enabled.
+    void damagedCaseTypeConfigurationIsFetchedOnce_data()
+    {
+        QTest::addColumn<bool>("fetchedReads");
+        QTest::newRow("fetched again") << true;
+        QTest::newRow("damaged twice") << false;
+    }
+    void damagedCaseTypeConfigurationIsFetchedOnce()
+    {
+        QFETCH(bool, fetchedReads);
+        const QString path = "/api/v2/masterdata/getaccountcasetypeconfig";
+        const QString key = "Grossingcasetypeconfig5101_Surgical";
+        result(session().setOrganizationAttributesData(key, "{\"labAccountId\": \"x\""));
+        if (!fetchedReads)
+            fake::masterdata::setCannedReply(
+                backend(), path,
+                fake::envelope("Success", "", QJsonArray{QJsonObject{{"labAccountId", "not a number"}}}, 200));
+        LoginRepo repo;
+        const auto config = result(repo.getCaseTypeConfig("Grossing", "Surgical", 5101));
+        QCOMPARE(backend().requestsTo(path).size(), 1);
+        QCOMPARE(bool(config), fetchedReads);
+        if (fetchedReads) {
+            QCOMPARE(config->configId, 71);
+            QTRY_VERIFY(AccountCaseTypeConfig::tryFromJson(
+                result(session().getOrganizationAttributesData(key)).value_or(QString())));
+            QCOMPARE(result(repo.getCaseTypeConfig("Grossing", "Surgical", 5101)), config);
+            QCOMPARE(backend().requestsTo(path).size(), 1);
+        } else {
+            QTRY_COMPARE(result(session().getOrganizationAttributesData(key)), std::nullopt);
+        }
+    }
+
     // The session is gone before the browser is even asked, so a browser that never answers
     // leaves nothing behind.
     void signOutClearsTheSessionBeforeTheBrowser()
