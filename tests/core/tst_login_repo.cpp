@@ -2,6 +2,7 @@
 // configuration, the override audit, the jar look-up and the sign-out order.
 #include "BrowserPlayer.h"
 #include "TestSupport.h"
+#include "data/SecureStorage.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
 #include "data/models/JsonRead.h"
@@ -358,6 +359,34 @@ private slots:
         QVERIFY(!result(session().getUserDetails()));
         QTRY_VERIFY(signOut->finished);
         QVERIFY(!signOut->error); // the browser's failure is logged, not thrown
+    }
+
+    // A local wipe that fails is logged, and the browser sign-out still runs.
+    void failedWipeStillSignsOutInTheBrowser()
+    {
+        result(session().setLoginType("login"));
+        struct Stuck final : SecureStorage {
+            QCoro::Task<std::optional<QString>> read(QString) override { co_return std::nullopt; }
+            QCoro::Task<> write(QString, QString) override { co_return; }
+            QCoro::Task<> remove(QString) override
+            {
+                throw SecureStorageError("The collection is locked");
+                co_return;
+            }
+        } stuck;
+        SecureStorage::setCurrent(&stuck);
+        auto restore = qScopeGuard([] { SecureStorage::setCurrent(nullptr); });
+        test::ScopedBrowser browser(test::BrowserPlayer::Mode::follow);
+        DesktopOAuthManager manager;
+        LoginRepo repo(manager);
+        QTest::ignoreMessage(QtWarningMsg, "SecureStorage error: The collection is locked (deleting every entry)");
+        QTest::ignoreMessage(QtWarningMsg,
+                             "Error clearing the session at sign-out: The collection is locked");
+        const auto out = test::await(repo.signOut());
+        QVERIFY(out.finished);
+        QCOMPARE(browser->opened.size(), 1);
+        QCOMPARE(browser->opened.first().path(), QString("/oauth2/logout"));
+        QTRY_COMPARE(browser->landings.size(), 1);
     }
 
     void qrSignOutSkipsTheBrowser()
