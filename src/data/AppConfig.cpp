@@ -134,8 +134,9 @@ std::optional<AppConfig> AppConfig::fromJson(const QJsonObject& json, const QStr
     for (auto it = c.printGateway.begin(); it != c.printGateway.end(); ++it) {
         const QString url = it.value().toString();
         if (it.key().endsWith(QLatin1String("Url")) && !url.isEmpty() && !isHttpsWithHost(url)) {
-            fail(error, QStringLiteral("Settings: printGateway.%1 is not an https:// URL with a host (\"%2\").")
-                            .arg(it.key(), url));
+            fail(error,
+                 QStringLiteral("Settings: printGateway.%1 is not an https:// URL with a host (\"%2\").")
+                     .arg(it.key(), url));
             return std::nullopt;
         }
     }
@@ -147,7 +148,8 @@ std::optional<AppConfig> AppConfig::fromJson(const QJsonObject& json, const QStr
             return std::nullopt;
         }
         if (const QString why = writableByAnotherUser(path); !why.isEmpty()) {
-            fail(error, QStringLiteral("Settings: trusted CA certificate \"%1\" is refused: %2.").arg(path, why));
+            fail(error,
+                 QStringLiteral("Settings: trusted CA certificate \"%1\" is refused: %2.").arg(path, why));
             return std::nullopt;
         }
         c.trustedCaCertificates.append(path);

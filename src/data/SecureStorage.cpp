@@ -50,9 +50,8 @@ template <class T> QCoro::Task<T> withinLimit(QCoro::Task<T> call, QString what)
     if (!end->finished)
         co_await qCoro(end.get(), &CallEnd::done, limit);
     if (!end->finished)
-        throw SecureStorageError(QStringLiteral("the secure store did not answer within %1 ms (%2)")
-                                     .arg(limit.count())
-                                     .arg(what));
+        throw SecureStorageError(
+            QStringLiteral("the secure store did not answer within %1 ms (%2)").arg(limit.count()).arg(what));
     if (end->error)
         std::rethrow_exception(end->error);
     if constexpr (!std::is_void_v<T>)

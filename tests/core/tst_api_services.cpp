@@ -381,11 +381,16 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("path");
-        QTest::newRow("envelope post") << "post" << "/api/v1/clienttest/envelope";
-        QTest::newRow("envelope get") << "get" << "/api/v1/clienttest/envelope";
-        QTest::newRow("byte download") << "bytes" << "/api/v1/clienttest/bytes";
-        QTest::newRow("print form post") << "form" << "/printgateway/print";
-        QTest::newRow("print json post") << "json" << "/printgateway/print";
+        QTest::newRow("envelope post") << "post"
+                                       << "/api/v1/clienttest/envelope";
+        QTest::newRow("envelope get") << "get"
+                                      << "/api/v1/clienttest/envelope";
+        QTest::newRow("byte download") << "bytes"
+                                       << "/api/v1/clienttest/bytes";
+        QTest::newRow("print form post") << "form"
+                                         << "/printgateway/print";
+        QTest::newRow("print json post") << "json"
+                                         << "/printgateway/print";
     }
     void lostReplyIsSentOnce()
     {
@@ -401,12 +406,14 @@ private slots:
         else if (kind == "get")
             absent = !result(api().getReq(kEnvelope, {{"answer", "success"}}));
         else if (kind == "bytes")
-            absent = !result(api().getBytesgetReq("api/v1/clienttest/bytes", {{"name", "gross_photo_1.jpg"}}));
+            absent =
+                !result(api().getBytesgetReq("api/v1/clienttest/bytes", {{"name", "gross_photo_1.jpg"}}));
         else if (kind == "form")
             absent = !result(api().postReqForQXServices(
                 gateway, PrintGatewayBody::form({{"AgentId", "agent-7"}, {"Copies", "1"}}), "88213"));
         else
-            absent = !result(api().postReqForQXServices(gateway, PrintGatewayBody::json(answer("x")), "88213"));
+            absent =
+                !result(api().postReqForQXServices(gateway, PrintGatewayBody::json(answer("x")), "88213"));
         QVERIFY(absent);
         QCOMPARE(backend().requestsTo(path).size(), 1);
         // Nothing follows later either.

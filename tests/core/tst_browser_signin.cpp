@@ -5,13 +5,13 @@
 #include "data/services/oauth_login/DesktopOAuthManager.h"
 
 #include <QCryptographicHash>
-#include <QJsonArray>
 #include <QFile>
-#include <QtEndian>
-#include <algorithm>
+#include <QJsonArray>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QtEndian>
 #include <QtTest>
+#include <algorithm>
 
 using test::BrowserPlayer;
 

@@ -92,9 +92,10 @@ private slots:
             return QJsonObject{{"oauth", QJsonObject{{key, url}}}};
         };
         QTest::newRow("oauth http") << oauth("tokenUrl", "http://id.example/token") << "oauth.tokenUrl";
-        QTest::newRow("oauth without host") << oauth("authorizeUrl", "https:///authorize") << "oauth.authorizeUrl";
-        QTest::newRow("account service http") << oauth("accountServiceUrl", "http://acc.example/")
-                                              << "oauth.accountServiceUrl";
+        QTest::newRow("oauth without host")
+            << oauth("authorizeUrl", "https:///authorize") << "oauth.authorizeUrl";
+        QTest::newRow("account service http")
+            << oauth("accountServiceUrl", "http://acc.example/") << "oauth.accountServiceUrl";
         QTest::newRow("print directory http")
             << QJsonObject{{"printGateway", QJsonObject{{"serviceDirectoryUrl", "http://print.example/"}}}}
             << "printGateway.serviceDirectoryUrl";

@@ -265,8 +265,8 @@ private slots:
         LocalBoxes::bulkScanBox().put("a", fixtureSlides()[0]);
         const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
         const auto mode = [](const QString& path) {
-            return QFileInfo(path).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser |
-                                                     QFileDevice::ExeUser);
+            return QFileInfo(path).permissions() &
+                   ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
         };
         QCOMPARE(mode(folder), ownerOnly | QFileDevice::ExeOwner);
         const QStringList files = QDir(folder).entryList(QDir::Files);

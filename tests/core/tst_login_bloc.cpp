@@ -1,11 +1,11 @@
 // The sign-in state holder against the fake OAuth provider and back end.
 #include "BrowserPlayer.h"
 #include "TestSupport.h"
-#include "routes/MasterDataRoutes.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
 #include "data/repository/EmbeddingAreaRepo.h"
 #include "data/repository/PrintConfigurationRepo.h"
+#include "routes/MasterDataRoutes.h"
 #include "utils/Connectivity.h"
 #include "utils/Utils.h"
 #include "view/login/bloc/LoginBloc.h"

@@ -326,7 +326,8 @@ private slots:
         if (!fetchedReads)
             fake::masterdata::setCannedReply(
                 backend(), path,
-                fake::envelope("Success", "", QJsonArray{QJsonObject{{"labAccountId", "not a number"}}}, 200));
+                fake::envelope("Success", "", QJsonArray{QJsonObject{{"labAccountId", "not a number"}}},
+                               200));
         LoginRepo repo;
         const auto config = result(repo.getCaseTypeConfig("Grossing", "Surgical", 5101));
         QCOMPARE(backend().requestsTo(path).size(), 1);
@@ -379,7 +380,8 @@ private slots:
         test::ScopedBrowser browser(test::BrowserPlayer::Mode::follow);
         DesktopOAuthManager manager;
         LoginRepo repo(manager);
-        QTest::ignoreMessage(QtWarningMsg, "SecureStorage error: The collection is locked (deleting every entry)");
+        QTest::ignoreMessage(QtWarningMsg,
+                             "SecureStorage error: The collection is locked (deleting every entry)");
         QTest::ignoreMessage(QtWarningMsg,
                              "Error clearing the session at sign-out: The collection is locked");
         const auto out = test::await(repo.signOut());

@@ -157,9 +157,10 @@ private slots:
         });
         SessionManager& sm = SessionManager::instance();
         sm.resetCache();
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^SecureStorage error: the secure store did not "
-                                                              "answer within 300 ms \\(read\\) \\(reading "
-                                                              "\"LoginType\"\\)$"));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^SecureStorage error: the secure store did not "
+                                                "answer within 300 ms \\(read\\) \\(reading "
+                                                "\"LoginType\"\\)$"));
         auto stalled = test::start(sm.getLoginType());
         auto next = test::start(sm.setApplicationId("tenant-7"));
         QTRY_VERIFY(stalled->finished);

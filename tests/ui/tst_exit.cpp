@@ -149,7 +149,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&m_app->window()));
         PopupRequest request;
         request.message = QStringLiteral("Keep the changes?");
-        request.actions = {PopupButton{QStringLiteral("Yes"), QStringLiteral("yes"), QStringLiteral("#005A9E")}};
+        request.actions = {
+            PopupButton{QStringLiteral("Yes"), QStringLiteral("yes"), QStringLiteral("#005A9E")}};
         auto wait = test::start(Utils::navigatorKey().showPopup(request));
         QTRY_VERIFY(showsText("Keep the changes?"));
         QPointer<CommonPopup> popup = m_app->window().findChild<CommonPopup*>();

@@ -60,9 +60,11 @@ struct Fault {
     std::optional<int> status; // answer with this status and an error body
     int delayMs = 0;           // answer this late (or never, with a huge value)
     bool drop = false;         // close the connection without answering
-    bool closeWithoutReply = false; // read the request, then close the connection cleanly, unanswered
     bool malformed = false;    // answer 200 with a body that is not JSON
     int remaining = -1;        // how many requests it applies to; -1: until cleared
+
+    // Read the request, then close the connection cleanly without a reply (a lost reply).
+    bool closeWithoutReply = false;
 };
 
 class FakeBackend : public QAbstractHttpServer {

@@ -1,4 +1,5 @@
 #include "data/repository/LoginRepo.h"
+
 #include "data/AppConfig.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
@@ -218,7 +219,8 @@ LoginRepo::getCaseTypeConfig(QString status, QString caseType, qint64 labAccount
                 co_return config;
             // A damaged entry would break the station until sign-out: it goes, and the back end is
             // asked once more.
-            Console::line(kCaseTypeConfigError, QStringLiteral("the cached entry is damaged; fetching it again"));
+            Console::line(kCaseTypeConfigError,
+                          QStringLiteral("the cached entry is damaged; fetching it again"));
             detach(SessionManager::instance().deleteOrganizationAttributesData(key),
                    QStringLiteral("Error removing the damaged case-type configuration: "));
         }
@@ -236,8 +238,8 @@ LoginRepo::getCaseTypeConfig(QString status, QString caseType, qint64 labAccount
             co_return std::nullopt;
         const QJsonObject first = json::toObject(content.first(), QStringLiteral("content"));
         AccountCaseTypeConfig config = AccountCaseTypeConfig::fromMap(first);
-        detach(SessionManager::instance().setOrganizationAttributesData(key,
-                                                                        QString::fromUtf8(json::compact(first))),
+        detach(SessionManager::instance().setOrganizationAttributesData(
+                   key, QString::fromUtf8(json::compact(first))),
                QStringLiteral("Error caching the case-type configuration: "));
         co_return config;
     } catch (const std::exception& e) {
