@@ -1,5 +1,4 @@
 #include "data/repository/LoginRepo.h"
-
 #include "data/AppConfig.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
