@@ -1,22 +1,48 @@
 #include "app/CorvaLog.h"
 
+#include "data/repository/CaseAuditDetailsRepo.h"
+#include "data/repository/CasenotesRepo.h"
+#include "data/repository/CasetagsRepo.h"
 #include "data/repository/EmbeddingAreaRepo.h"
+#include "data/repository/JarOrSlidesPrintRepo.h"
+#include "data/repository/JarDetailsRepo.h"
+#include "data/repository/InternalDocOrAttachmentsRepo.h"
 #include "data/repository/LoginRepo.h"
 #include "data/repository/MasterDataRepo.h"
 #include "data/repository/NavbarRepo.h"
+#include "data/repository/PatientInformationRepo.h"
 #include "data/repository/PrintConfigurationRepo.h"
 #include "data/repository/ProfileInformationRepo.h"
+#include "data/repository/QARepo.h"
+#include "view/case_audit_details/bloc/CaseAuditDetailsBloc.h"
+#include "view/case_information/bloc/CaseInformationBloc.h"
+#include "view/case_notes/bloc/CasenotesBloc.h"
+#include "view/case_tags/bloc/CasetagsBloc.h"
+#include "view/internal_doc_and_attach/bloc/InternalDocAndAttachmentsBloc.h"
 #include "view/login/bloc/LoginBloc.h"
 #include "view/navbar/bloc/NavbarBloc.h"
+#include "view/patient_information/bloc/PatientInformationBloc.h"
 #include "view/profile_information/bloc/ProfileInformationBloc.h"
+#include "view/qa_flags/bloc/QABloc.h"
 #include "view/widgets/bloc/LoginWorkstationConfig.h"
+#include "view/printing/bloc/PrintingBloc.h"
+#include "view/embedding_module/embedding_jar_information/bloc/JarInformationBloc.h"
 
+#include "utils/SessionHooks.h"
+
+#include <QPointer>
 #include <stdexcept>
 #include <string>
 
 namespace {
 CorvaLog* g_current = nullptr;
+
+QCoro::Task<> savePanel(QPointer<QABloc> panel)
+{
+    if (panel)
+        co_await panel->saveBeforeSessionEnd();
 }
+} // namespace
 
 CorvaLog::CorvaLog()
 {
@@ -69,5 +95,44 @@ void CorvaLog::registerAll()
         [](CorvaLog& c) { return std::make_unique<NavbarBloc>(c.get<NavbarRepo>()); });
     registerFactory<ProfileInformationBloc>([](CorvaLog& c) {
         return std::make_unique<ProfileInformationBloc>(c.get<ProfileInformationRepo>());
+    });
+
+    // The case panels: one patient repository serves the patient and the case information panels.
+    registerDefault<CasenotesRepo>();
+    registerDefault<CasetagsRepo>();
+    registerDefault<PatientInformationRepo>();
+    registerDefault<CaseAuditDetailsRepo>();
+    registerFactory<CasenotesBloc>(
+        [](CorvaLog& c) { return std::make_unique<CasenotesBloc>(c.get<CasenotesRepo>()); });
+    registerFactory<CasetagsBloc>(
+        [](CorvaLog& c) { return std::make_unique<CasetagsBloc>(c.get<CasetagsRepo>()); });
+    registerFactory<PatientInformationBloc>([](CorvaLog& c) {
+        return std::make_unique<PatientInformationBloc>(c.get<PatientInformationRepo>());
+    });
+    registerFactory<CaseInformationBloc>(
+        [](CorvaLog& c) { return std::make_unique<CaseInformationBloc>(c.get<PatientInformationRepo>()); });
+    registerFactory<CaseAuditDetailsBloc>(
+        [](CorvaLog& c) { return std::make_unique<CaseAuditDetailsBloc>(c.get<CaseAuditDetailsRepo>()); });
+    registerDefault<QARepo>();
+    registerFactory<QABloc>([](CorvaLog& c) {
+        auto bloc = std::make_unique<QABloc>(c.get<QARepo>(), c.get<NavbarBloc>());
+        // A session that ends saves the panel's unsaved edits first; with no panel, nothing.
+        SessionHooks::setPanelSave(
+            [panel = QPointer<QABloc>(bloc.get())](SessionHooks::SaveReason) { return savePanel(panel); });
+        return bloc;
+    });
+    // Label printing: the stations register their print paths with PrintStations when built.
+    registerDefault<JarOrSlidesPrintRepo>();
+    registerDefault<PrintStations>();
+    registerFactory<PrintingBloc>([](CorvaLog& c) {
+        return std::make_unique<PrintingBloc>(c.get<JarOrSlidesPrintRepo>(), c.get<PrintStations>());
+    });
+    registerDefault<JarDetailsRepo>();
+    registerFactory<JarInformationBloc>(
+        [](CorvaLog& c) { return std::make_unique<JarInformationBloc>(c.get<JarDetailsRepo>()); });
+    registerDefault<InternalDocOrAttachmentsRepo>();
+    registerFactory<InternalDocAndAttachmentsBloc>([](CorvaLog& c) {
+        return std::make_unique<InternalDocAndAttachmentsBloc>(c.get<InternalDocOrAttachmentsRepo>(),
+                                                               c.get<NavbarBloc>());
     });
 }

@@ -7,6 +7,7 @@
 #include "utils/Async.h"
 #include "utils/Console.h"
 #include "utils/Routes.h"
+#include "utils/TempFolder.h"
 #include "utils/Utils.h"
 #include "utils/widgets/DesktopPlatformFiles.h"
 #include "view/shell/AppRoutes.h"
@@ -14,6 +15,7 @@
 #include "view/shell/Navigator.h"
 #include "view/shell/Theme.h"
 #include "view/shell/WidgetScreen.h"
+#include "view/widgets/windows_camera/QtCameraService.h"
 #include "view/login/DesktopBrowser.h"
 
 #include <QApplication>
@@ -63,6 +65,12 @@ int main(int argc, char** argv)
     SingleInstance instance(QStringLiteral("instance_checker"));
     if (!instance.claim({QStringLiteral("QuorvexPlus")}))
         return 0;
+    // Only the running instance empties the private temporary folder: files of an earlier run go.
+    try {
+        Utils::prepareTempFolder();
+    } catch (...) {
+        Console::line(QStringLiteral("Temporary folder: "), Console::describe(std::current_exception()));
+    }
 
     QString error;
     const QString settingsPath = AppConfig::locate(QCoreApplication::arguments());
@@ -86,6 +94,8 @@ int main(int argc, char** argv)
     Utils::setNavigatorKey(&screen);
     DesktopPlatformFiles files(&window);
     Utils::setPlatformFiles(&files);
+    QtCameraService cameras;
+    Utils::setCameraService(&cameras);
     registerAppRoutes();
     DesktopBrowser browser;
     Utils::setSystemBrowser(&browser);
@@ -100,6 +110,7 @@ int main(int argc, char** argv)
     const int rc = app.exec();
     Utils::setWindowRaiser({});
     Utils::setSystemBrowser(nullptr);
+    Utils::setCameraService(nullptr);
     Utils::setPlatformFiles(nullptr);
     Utils::setNavigatorKey(nullptr);
     return rc;

@@ -162,6 +162,9 @@ std::optional<AppConfig> AppConfig::fromJson(const QJsonObject& json, const QStr
     if (!readTimeout(json, QStringLiteral("requestTimeoutSeconds"), &c.requestTimeoutSeconds, error) ||
         !readTimeout(json, QStringLiteral("printTimeoutSeconds"), &c.printTimeoutSeconds, error))
         return std::nullopt;
+    const int uploadMegabytes = json.value(QStringLiteral("maxUploadMegabytes")).toInt(25);
+    if (uploadMegabytes > 0)
+        c.maxUploadBytes = qint64(uploadMegabytes) * 1024 * 1024;
     return c;
 }
 

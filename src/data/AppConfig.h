@@ -25,6 +25,8 @@ struct AppConfig {
     QString supportEmail;
     int requestTimeoutSeconds = 60;
     int printTimeoutSeconds = 120;
+    // Largest file a supplement upload reads and sends ("maxUploadMegabytes", default 25).
+    qint64 maxUploadBytes = qint64(25) * 1024 * 1024;
     QString sourcePath;
 
     // Reads and checks a settings file; on failure `error` says what is wrong.

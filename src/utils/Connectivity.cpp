@@ -91,7 +91,7 @@ QCoro::Task<bool> checkNetworkAvailability()
     popup.message = QStringLiteral("Please check your network and try again!");
     popup.popupType = CommonPopupType::error;
     popup.actions = {PopupButton{QStringLiteral("Try Again"), QStringLiteral("tryAgain"),
-                                 QStringLiteral("#005A9E"), false, true}};
+                                 ThemeColor::brandBlue, false, true}};
     popup.handle = handle;
     PopupAnswer reply;
     try {
@@ -107,3 +107,4 @@ QCoro::Task<bool> checkNetworkAvailability()
 } // namespace Utils
 
 #include "Connectivity.moc"
+#include "utils/ThemeColors.h"

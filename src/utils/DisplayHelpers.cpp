@@ -1,5 +1,7 @@
 #include "utils/DisplayHelpers.h"
 
+#include "utils/ThemeColors.h"
+
 namespace {
 
 struct NamedColor {
@@ -228,7 +230,8 @@ QString headdingWithAsterisk(const QString& heading, bool mandatory, const Headi
                        .arg(textStyle.weight)
                        .arg(heading.toHtmlEscaped());
     if (mandatory)
-        html += QStringLiteral("<span style=\"color:#F44336; font-size:18px;\">*</span>");
+        html +=
+            QStringLiteral("<span style=\"color:%1; font-size:18px;\">*</span>").arg(ThemeColor::asteriskRed);
     return html;
 }
 

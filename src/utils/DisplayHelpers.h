@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/ThemeColors.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -34,7 +36,7 @@ Argb getCaseTagColor(const std::optional<QString>& secondLevel, Argb fallback,
 Argb mandatBorderColour(const QStringList& keysToFill, const QString& fieldKey);
 
 struct HeadingStyle {
-    QString color = QStringLiteral("#000000");
+    QString color = ThemeColor::black;
     int pixelSize = 16;
     int weight = 600;
 };

@@ -1,6 +1,7 @@
 #include "utils/FileUtils.h"
 
 #include "utils/Console.h"
+#include "utils/TempFolder.h"
 #include "utils/Utils.h"
 
 #include <QDateTime>
@@ -132,7 +133,7 @@ QString createTimestampedFileTempCopy(const QString& path)
     const QString suffix = QFileInfo(path).suffix();
     const QString extension = suffix.isEmpty() ? QString() : QStringLiteral(".") + suffix;
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
-    const QDir temp(QDir::tempPath());
+    const QDir temp(tempFolder());
     // Copies made within the same second get a counter, so none replaces another.
     for (int n = 0; n < 1000; ++n) {
         const QString name =

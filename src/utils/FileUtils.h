@@ -46,7 +46,8 @@ QCoro::Task<std::optional<QString>> getFile(FilePickType type = FilePickType::an
                                             QStringList allowedExtensions = {});
 QCoro::Task<std::optional<QString>> getImage();
 
-// Copies the file into the temporary folder as "Image_<yyyyMMddHHmmss>[-n].<ext>" and gives the
+// Copies the file into the private temporary folder (Utils::tempFolder) as
+// "Image_<yyyyMMddHHmmss>[-n].<ext>" and gives the
 // copy's path; never overwrites an earlier copy. Throws FileError.
 QString createTimestampedFileTempCopy(const QString& path);
 

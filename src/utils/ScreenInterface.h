@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/ThemeColors.h"
+
 // The one way state holders and shared helpers reach the screen. The widget layer implements it;
 // tests implement it with a recorder that answers popups.
 
@@ -21,7 +23,7 @@ class SessionCountdown;
 struct PopupButton {
     QString label;
     QString value;
-    QString backgroundColor = QStringLiteral("#005A9E");
+    QString backgroundColor = ThemeColor::brandBlue;
     bool autofocus = false;
     bool keepOpen = false;
     bool operator==(const PopupButton&) const = default;

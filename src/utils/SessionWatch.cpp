@@ -7,6 +7,7 @@
 #include "utils/Console.h"
 #include "utils/Routes.h"
 #include "utils/SessionHooks.h"
+#include "utils/ThemeColors.h"
 #include "utils/Utils.h"
 
 #include <QCoreApplication>
@@ -205,9 +206,8 @@ QCoro::Task<bool> SessionWatch::buildExitPopup(QPointer<QTimer> sessionTimer)
     PopupRequest popup;
     popup.message = QStringLiteral("Do you want to exit the app?");
     popup.popupType = CommonPopupType::info;
-    popup.actions = {
-        PopupButton{QStringLiteral("Yes"), QStringLiteral("yes"), QStringLiteral("#005A9E"), true},
-        PopupButton{QStringLiteral("No"), QStringLiteral("no"), QStringLiteral("#9E9E9E")}};
+    popup.actions = {PopupButton{QStringLiteral("Yes"), QStringLiteral("yes"), ThemeColor::brandBlue, true},
+                     PopupButton{QStringLiteral("No"), QStringLiteral("no"), ThemeColor::grey}};
     const PopupAnswer answer = co_await Utils::navigatorKey().showPopup(popup);
     if (!answer.is(QStringLiteral("yes")))
         co_return false;

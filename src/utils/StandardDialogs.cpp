@@ -1,10 +1,11 @@
 #include "utils/StandardDialogs.h"
 
 #include "utils/Async.h"
+#include "utils/ThemeColors.h"
 #include "utils/Utils.h"
 
 namespace {
-const QString kBlue = QStringLiteral("#005A9E");
+const QString& kBlue = ThemeColor::brandBlue;
 }
 
 namespace Utils {

@@ -1,5 +1,6 @@
 #include "utils/StationHelpers.h"
 
+#include "data/StationTable.h"
 #include "data/models/JsonRead.h"
 #include "utils/Console.h"
 
@@ -43,16 +44,10 @@ ModuleName getModuleNameFromString(const QString& key)
 
 std::optional<QString> getPreviousState(ModuleName station, const QString& modulesJsonConfig)
 {
-    QString wanted;
-    switch (station) {
-    case ModuleName::grossing:
-    case ModuleName::embedding:
-    case ModuleName::microtomy:
-        wanted = moduleNameToString(station);
-        break;
-    default:
+    const StationRow* row = StationTable::find(station);
+    if (!row || !row->previousStateInModules)
         return QString();
-    }
+    const QString wanted = row->name;
     try {
         const QJsonObject config = json::parseObject(modulesJsonConfig);
         const std::optional<QJsonObject> modules = json::optObject(config, QStringLiteral("modules"));

@@ -1,5 +1,7 @@
 #include "utils/Utils.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 class SilentScreen final : public ScreenInterface {
@@ -43,6 +45,12 @@ ScreenInterface& navigatorKey()
 void setNavigatorKey(ScreenInterface* screen)
 {
     g_screen = screen;
+}
+
+bool isHTML(const QString& text)
+{
+    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+    return tag.match(text).hasMatch();
 }
 
 } // namespace Utils

@@ -40,6 +40,9 @@ inline void loadAudio(const QString& path)
     navigatorKey().playSound(path);
 }
 
+// True when the text holds a "<" with a ">" somewhere after it (a tag, or anything shaped like one).
+bool isHTML(const QString& text);
+
 } // namespace Utils
 
 namespace Sounds {

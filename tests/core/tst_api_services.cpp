@@ -57,8 +57,7 @@ private slots:
         m_screen = std::make_unique<ScopedScreen>();
         m_connectivity.online = true;
         Utils::setConnectivityService(&m_connectivity);
-        result(SessionManager::instance().deleteLocalCacheKey());
-        SessionManager::instance().resetCache();
+        resetToSignedOut();
         storeApplicationId(FakeBackendFixture::kApplicationId);
     }
 

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "utils/FileUtils.h"
+#include "utils/TempFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -133,7 +134,7 @@ private slots:
         static const QRegularExpression name(R"(^Image_\d{14}(-\d+)?\.png$)");
         QVERIFY2(name.match(QFileInfo(first).fileName()).hasMatch(), qPrintable(first));
         QVERIFY2(name.match(QFileInfo(second).fileName()).hasMatch(), qPrintable(second));
-        QCOMPARE(QFileInfo(first).absolutePath(), QDir(QDir::tempPath()).canonicalPath());
+        QCOMPARE(QFileInfo(first).absolutePath(), Utils::tempFolder());
         QVERIFY(first != second);
         QCOMPARE(readAll(first), QByteArray("first"));
         QCOMPARE(readAll(second), QByteArray("second"));

@@ -1,4 +1,6 @@
-// The shared reading rules and the ordered writer every record is built on.
+// The shared reading rules and the ordered writer every record is built on, and the fake back
+// end's own key-order reader that checks what the writer sends.
+#include "KeyOrder.h"
 #include "data/models/JsonRead.h"
 #include "data/models/OrderedJson.h"
 
@@ -150,6 +152,47 @@ private slots:
     {
         QFETCH(QByteArray, text);
         QVERIFY_THROWS_EXCEPTION(JsonReadError, OrderedJson::parse(text));
+    }
+
+    // The fake reads member order from the text with its own reader: it must agree with what the
+    // client's writer sends and not be fooled by quotes, escapes, nesting or spacing.
+    void fakeReadsKeyOrder_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<std::optional<QStringList>>("keys");
+        OrderedJson written;
+        written.insert("zeta", OrderedJson().insert("b", 1).insert("a", 2))
+            .insert("alpha", OrderedJson::array().append(OrderedJson().insert("inner", true)))
+            .insert("mid", "\"}{,:");
+        QTest::newRow("written by the client") << written.toBytes() << std::optional(written.keys());
+        QTest::newRow("escaped quote in a key")
+            << QByteArray("{\"a\\\"b\":\"x\\\"}\",\"c\":1}") << std::optional(QStringList{"a\"b", "c"});
+        QTest::newRow("unicode escape")
+            << QByteArray("{\"\\u00e9\":1,\"e\":2}") << std::optional(QStringList{"é", "e"});
+        QTest::newRow("spacing") << QByteArray(" {\n \"b\" : 1 ,\t\"a\" : [ ] , \"c\":{ } }")
+                                 << std::optional(QStringList{"b", "a", "c"});
+        QTest::newRow("empty object") << QByteArray("{}") << std::optional(QStringList{});
+        QTest::newRow("a list") << QByteArray("[{\"a\":1}]") << std::optional<QStringList>();
+        QTest::newRow("not JSON") << QByteArray("{\"a\":1,}") << std::optional<QStringList>();
+        QTest::newRow("trailing garbage") << QByteArray("{\"a\":1}x") << std::optional<QStringList>();
+    }
+    void fakeReadsKeyOrder()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(std::optional<QStringList>, keys);
+        QCOMPARE(fake::keyorder::objectKeys(text), keys);
+    }
+
+    void fakeReadsItemKeyOrder()
+    {
+        using Items = QList<std::optional<QStringList>>;
+        const auto items = fake::keyorder::itemKeys("[{\"b\":1,\"a\":{\"z\":0}}, 5, {}, \"x\", [1]]");
+        QVERIFY(items);
+        QCOMPARE(*items,
+                 Items({QStringList{"b", "a"}, std::nullopt, QStringList{}, std::nullopt, std::nullopt}));
+        QCOMPARE(fake::keyorder::itemKeys("[]"), std::optional(Items{}));
+        QCOMPARE(fake::keyorder::itemKeys("{\"a\":1}"), std::nullopt);
+        QCOMPARE(fake::keyorder::itemKeys("[1,"), std::nullopt);
     }
 };
 

@@ -1,4 +1,5 @@
 // The encrypted local box with real SQLCipher and the real Secret Service of the test session.
+#include "FailingStorage.h"
 #include "FakeBackend.h"
 #include "TestSupport.h"
 #include "app/StartUp.h"
@@ -203,19 +204,7 @@ private slots:
 
     void keyThatCannotBeStoredStopsStartUp()
     {
-        struct Locked final : SecureStorage {
-            QCoro::Task<std::optional<QString>> read(QString) override
-            {
-                throw SecureStorageError("locked");
-                co_return std::nullopt;
-            }
-            QCoro::Task<> write(QString, QString) override
-            {
-                throw SecureStorageError("locked");
-                co_return;
-            }
-            QCoro::Task<> remove(QString) override { co_return; }
-        } locked;
+        test::FailingStorage locked("locked");
         SecureStorage::setCurrent(&locked);
         auto restore = qScopeGuard([] { SecureStorage::setCurrent(nullptr); });
         QTest::ignoreMessage(QtWarningMsg, qPrintable(LocalBoxService::kFallbackWarning));

@@ -81,8 +81,7 @@ private slots:
         m_screen = std::make_unique<test::ScopedScreen>();
         m_browser = std::make_unique<test::ScopedBrowser>(test::BrowserPlayer::Mode::follow);
         Utils::setConnectivityService(&m_online);
-        result(session().deleteLocalCacheKey());
-        session().resetCache();
+        test::resetToSignedOut();
         result(session().setApplicationId(FakeBackendFixture::kApplicationId));
         m_oauth = std::make_unique<DesktopOAuthManager>();
         m_loginRepo = std::make_unique<LoginRepo>(*m_oauth);

@@ -65,8 +65,7 @@ private slots:
         QVERIFY(m_fake->started());
         m_screen = std::make_unique<test::ScopedScreen>();
         Utils::setConnectivityService(&m_online);
-        result(session().deleteLocalCacheKey());
-        session().resetCache();
+        test::resetToSignedOut();
         result(session().setApplicationId(FakeBackendFixture::kApplicationId));
     }
     void cleanup()

@@ -141,8 +141,7 @@ private slots:
         m_screen = std::make_unique<ScopedScreen>();
         Utils::setConnectivityService(&m_connectivity);
         SecureStorage::setCurrent(&m_storage);
-        result(session().deleteLocalCacheKey());
-        session().resetCache();
+        resetToSignedOut();
         result(session().setApplicationId(FakeBackendFixture::kApplicationId));
         result(session().setUserDetails(user(1001)));
         SharedPref::instance().setWorkStationId("WS-GROSS-02");

@@ -1,5 +1,6 @@
 // The session store against the real Secret Service of the test session.
 #include "BrowserPlayer.h"
+#include "FailingStorage.h"
 #include "ManualReplies.h"
 #include "MemoryStorage.h"
 #include "TestSupport.h"
@@ -39,12 +40,7 @@ UserModel sampleUser()
 class TestSessionStore : public QObject {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        SessionManager& sm = SessionManager::instance();
-        result(sm.deleteLocalCacheKey());
-        sm.resetCache();
-    }
+    void init() { resetToSignedOut(); }
 
     void queuedOperationsKeepTheirOrder()
     {
@@ -105,19 +101,7 @@ private slots:
 
     void failingStorageIsLoggedAndRaised()
     {
-        struct Broken final : SecureStorage {
-            QCoro::Task<std::optional<QString>> read(QString) override
-            {
-                throw SecureStorageError("The collection is locked");
-                co_return std::nullopt;
-            }
-            QCoro::Task<> write(QString, QString) override
-            {
-                throw SecureStorageError("The collection is locked");
-                co_return;
-            }
-            QCoro::Task<> remove(QString) override { co_return; }
-        } broken;
+        FailingStorage broken;
         SecureStorage::setCurrent(&broken);
         auto restore = qScopeGuard([] { SecureStorage::setCurrent(nullptr); });
         SessionManager& sm = SessionManager::instance();

@@ -1,5 +1,6 @@
-// The badge counts and the profile: repositories against the fake back end, state holders with
-// the session store underneath.
+// The badge counts, the profile and the device settings form: repositories against the fake
+// back end, state holders with the session store underneath.
+#include "FailingStorage.h"
 #include "ManualReplies.h"
 #include "MemoryStorage.h"
 #include "TestSupport.h"
@@ -7,16 +8,19 @@
 #include "data/SecureStorage.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
+#include "data/StationTable.h"
 #include "data/repository/NavbarRepo.h"
 #include "data/repository/ProfileInformationRepo.h"
 #include "utils/Connectivity.h"
+#include "utils/Routes.h"
 #include "utils/Utils.h"
+#include "utils/WorkstationConfig.h"
 #include "view/navbar/bloc/NavbarBloc.h"
 #include "view/profile_information/bloc/ProfileInformationBloc.h"
+#include "view/widgets/bloc/DeviceSettingsBloc.h"
 
 #include <QCoroTimer>
 #include <QJsonArray>
-#include <QSettings>
 #include <QtTest>
 
 using namespace test;
@@ -47,14 +51,6 @@ public:
                                      r.value(2).toLongLong()};
     }
 };
-
-void clearPreferences()
-{
-    QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("com.example"),
-              QStringLiteral("CorvaLog"))
-        .clear();
-    SharedPref::instance().reload();
-}
 
 UserModel storedUser()
 {
@@ -106,6 +102,66 @@ ProfileSave edited(const UserModel& user)
     return s;
 }
 
+// The signed-in workstation's configuration as the sign-in state holder would hand it over.
+class StaticConfig final : public WorkstationConfigSource {
+public:
+    std::optional<WorkstationConfiguration> config;
+    int reloads = 0;
+    std::optional<WorkstationConfiguration> loadedConfiguration() const override { return config; }
+    void reloadPrintingServices() override { ++reloads; }
+};
+
+QString compact(const QJsonObject& o)
+{
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+PrintingServices printAgent()
+{
+    return PrintingServices::fromMap(
+        {{"AgentID", "AG-7"}, {"AgentName", "Bench Agent "}, {"DisplayName", "Zebra 1"}});
+}
+
+PrintingServices printDomain()
+{
+    return PrintingServices::fromMap(
+        {{"DomainName", "print.north.example"}, {"DisplayName", "Cassette Printer"}});
+}
+
+// The fake back end's device settings and its six configured stations.
+WorkstationConfiguration setupConfiguration(const QJsonObject& deviceSettings)
+{
+    const QJsonObject modules = fake::FakeBackend::fixture("setup/station_selection.json").toObject();
+    WorkstationConfiguration c;
+    c.deviceSettingJsonConfig = deviceSettings.isEmpty() ? QString() : compact(deviceSettings);
+    c.modulesJsonConfig = compact(modules);
+    c.numOfModulesConfigured = {DeviceAndModuleSettingField::fromMap(modules["modules"]["row"].toObject())};
+    c.printingServices = {printAgent(), printDomain()};
+    return c;
+}
+
+QJsonObject deviceSettingsFixture()
+{
+    return fake::FakeBackend::fixture("setup/device_settings.json").toObject();
+}
+
+QJsonObject settingField(const QString& key, const QString& type)
+{
+    return {{"key", key}, {"heading", "Field"}, {"hinttext", ""}, {"value", ""}, {"formFieldType", type}};
+}
+
+UserModel userWithLabs(int count)
+{
+    QJsonArray labs;
+    for (int i = 1; i <= count; ++i)
+        labs.append(QJsonObject{{"accountId", 2100 + i},
+                                {"organizationId", 1001},
+                                {"displayName", QStringLiteral("Lab %1").arg(i)},
+                                {"accountGuid", QStringLiteral("g-%1").arg(i)}});
+    return UserModel::fromMap(
+        {{"userId", 5012}, {"organizationId", 1001}, {"error", ""}, {"locations", labs}});
+}
+
 } // namespace
 
 class TestSetupState : public QObject {
@@ -116,6 +172,19 @@ class TestSetupState : public QObject {
     std::unique_ptr<CorvaLog> m_composition;
     AlwaysOnline m_online;
     MemoryStorage m_storage;
+    StaticConfig m_stationConfig;
+    std::unique_ptr<DeviceSettingsBloc> m_form;
+
+    // The device settings form's state holder, opened with the fake back end's configuration.
+    DeviceSettingsBloc& openForm(ModuleName station, bool fromLogin,
+                                 std::optional<QJsonObject> settings = deviceSettingsFixture())
+    {
+        m_stationConfig.config = settings ? std::optional(setupConfiguration(*settings)) : std::nullopt;
+        m_form = std::make_unique<DeviceSettingsBloc>(station, fromLogin, m_stationConfig);
+        m_form->add(OpenDeviceSettings{});
+        return *m_form;
+    }
+    bool formLoaded() { return !QTest::currentTestFailed() && m_form && !m_form->state().isLoading(); }
 
     fake::FakeBackend& backend() { return m_fixture->backend(); }
 
@@ -135,18 +204,17 @@ private slots:
         QVERIFY(m_fixture->started());
         m_screen = std::make_unique<ScopedScreen>();
         Utils::setConnectivityService(&m_online);
-        SecureStorage::setCurrent(&m_storage);
-        m_storage.entries.clear();
-        SessionManager::instance().resetCache();
+        resetToSignedOut(&m_storage);
         result(SessionManager::instance().setApplicationId(FakeBackendFixture::kApplicationId));
         result(SessionManager::instance().setUserDetails(storedUser()));
-        clearPreferences();
         m_composition = std::make_unique<CorvaLog>();
         CorvaLog::setCurrent(m_composition.get());
     }
 
     void cleanup()
     {
+        m_form.reset();
+        m_stationConfig = {};
         m_composition.reset();
         Utils::setConnectivityService(nullptr);
         SecureStorage::setCurrent(nullptr);
@@ -457,6 +525,250 @@ private slots:
         const auto user =
             result(m_composition->get<ProfileInformationRepo>().saveProfileInfo(edited(storedUser())));
         QCOMPARE(user.has_value(), saved);
+    }
+
+    // ---- device settings form -----------------------------------------------------------
+
+    void deviceSettingsLayout_data()
+    {
+        QTest::addColumn<ModuleName>("station");
+        QTest::addColumn<QString>("controlScan");
+        QTest::addColumn<bool>("magazine");
+        QTest::addColumn<QStringList>("offered");
+        const QStringList both{"Bench Agent  (Zebra 1)", "print.north.example (Cassette Printer)"};
+        QTest::newRow("sections of rows (grossing)") << ModuleName::grossing << "CS-GROSS-01" << true << both;
+        QTest::newRow("sections as rows (embedding)")
+            << ModuleName::embedding << "CS-EMB-01" << false << both;
+        QTest::newRow("microtomy offers agents only")
+            << ModuleName::microtomy << "CS-MICRO-01" << true << QStringList{"Bench Agent  (Zebra 1)"};
+    }
+    void deviceSettingsLayout()
+    {
+        QFETCH(ModuleName, station);
+        QFETCH(QString, controlScan);
+        QFETCH(bool, magazine);
+        QFETCH(QStringList, offered);
+        using Kind = DeviceSettingsCell::Kind;
+        DeviceSettingsBloc& form = openForm(station, true);
+        QTRY_VERIFY(formLoaded());
+        const DeviceSettingsState& s = form.state();
+        QCOMPARE(s.rows.size(), 2);
+        QCOMPARE(s.rows[0].printer, false);
+        QCOMPARE(s.rows[0].cells.size(), 2);
+        QCOMPARE(s.rows[0].cells[0].kind, Kind::text);
+        QVERIFY(s.rows[0].cells[0].required());
+        QCOMPARE(s.rows[0].cells[1].key, QString("controlscanid"));
+        QVERIFY(s.rows[0].cells[1].readOnly());
+        QCOMPARE(s.rows[1].printer, true);
+        QCOMPARE(s.rows[1].cells[0].kind, Kind::printer);
+        QCOMPARE(s.rows[1].cells.size() == 2 && s.rows[1].cells[1].kind == Kind::checkBox, magazine);
+        QCOMPARE(s.value("controlscanid"), controlScan);
+        QCOMPARE(s.title(), StationTable::find(station)->settingsTitle);
+        QCOMPARE(s.buttonText(), QString("Finish"));
+        QVERIFY(s.showBack()); // six stations configured
+        QVERIFY(!s.showSaveOrFinishButton());
+        QStringList captions;
+        for (const PrintingServices& p : s.printServices)
+            captions << p.caption();
+        QCOMPARE(captions, offered);
+        QCOMPARE(m_stationConfig.reloads, 1);
+    }
+
+    // What cannot be laid out shows the placeholder after the rows read before it.
+    void deviceSettingsUnreadable_data()
+    {
+        QTest::addColumn<QString>("configuration"); // "" for none at all
+        QTest::addColumn<int>("rows");
+        QJsonObject settings = deviceSettingsFixture();
+        settings.remove("verification");
+        QTest::newRow("no configuration") << "" << 0;
+        QTest::newRow("not JSON") << "{grossing:" << 0;
+        QTest::newRow("station missing") << compact(settings) << 0;
+        settings.insert(
+            "verification",
+            QJsonArray{QJsonObject{{"children", QJsonArray{settingField("workstationid", "textField")}}},
+                       QJsonObject{{"children", QJsonArray{settingField("controlscanid", "textField"), 5}}}});
+        QTest::newRow("broken row after a good one") << compact(settings) << 1;
+    }
+    void deviceSettingsUnreadable()
+    {
+        QFETCH(QString, configuration);
+        QFETCH(int, rows);
+        m_stationConfig.config = setupConfiguration({});
+        m_stationConfig.config->deviceSettingJsonConfig = configuration;
+        m_form = std::make_unique<DeviceSettingsBloc>(ModuleName::verification, true, m_stationConfig);
+        m_form->add(OpenDeviceSettings{});
+        QTRY_VERIFY(formLoaded());
+        QVERIFY(m_form->state().unreadable);
+        QCOMPARE(m_form->state().rows.size(), rows);
+        QCOMPARE(m_form->state().mainRowCount(), rows + 1);
+        QVERIFY(!m_form->state().hasField("controlscanid")); // the broken row left nothing behind
+        QVERIFY(!m_form->state().showSaveOrFinishButton());
+    }
+
+    void deviceSettingsWaitForSignIn()
+    {
+        DeviceSettingsBloc& form = openForm(ModuleName::grossing, true, std::nullopt);
+        settle(50);
+        QVERIFY(form.state().isLoading());
+        QCOMPARE(m_stationConfig.reloads, 0);
+    }
+
+    // Save (or Finish) is offered for a workstation id (and a laboratory where the station
+    // needs one) that differs from what is stored; the steps are "ws:<text>", "lab:<name>",
+    // "printer", "clear" and "magazine".
+    void saveOffered_data()
+    {
+        QTest::addColumn<ModuleName>("station");
+        QTest::addColumn<bool>("stored"); // WS-1 and Lab 1 stored for this station
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<bool>("offered");
+        const auto g = ModuleName::grossing;
+        const auto r = ModuleName::receiving;
+        QTest::newRow("nothing typed") << g << false << QStringList{} << false;
+        QTest::newRow("blanks are no id") << g << false << QStringList{"ws:   "} << false;
+        QTest::newRow("an id") << g << false << QStringList{"ws:WS-1"} << true;
+        QTest::newRow("stored id unchanged") << g << true << QStringList{} << false;
+        QTest::newRow("padding is no change") << g << true << QStringList{"ws: WS-1 "} << false;
+        QTest::newRow("magazine") << g << true << QStringList{"magazine"} << true;
+        QTest::newRow("magazine back") << g << true << QStringList{"magazine", "magazine"} << false;
+        QTest::newRow("printer picked") << g << true << QStringList{"printer"} << true;
+        QTest::newRow("printer picked and cleared") << g << true << QStringList{"printer", "clear"} << false;
+        QTest::newRow("id cleared") << g << true << QStringList{"ws:", "magazine"} << false;
+        QTest::newRow("receiving without a laboratory") << r << false << QStringList{"ws:WS-R"} << false;
+        QTest::newRow("receiving with a laboratory")
+            << r << false << QStringList{"ws:WS-R", "lab:Lab 2"} << true;
+        QTest::newRow("receiving: magazine does not count") << r << true << QStringList{"magazine"} << false;
+        QTest::newRow("receiving: another laboratory") << r << true << QStringList{"lab:Lab 2"} << true;
+    }
+    void saveOffered()
+    {
+        QFETCH(ModuleName, station);
+        QFETCH(bool, stored);
+        QFETCH(QStringList, steps);
+        QFETCH(bool, offered);
+        result(SessionManager::instance().setUserDetails(userWithLabs(2)));
+        if (stored) {
+            SharedPref::instance().setModuleName(station);
+            SharedPref::instance().setWorkStationId("WS-1");
+            SharedPref::instance().setLaboratory(userWithLabs(2).locations.first());
+        }
+        QJsonObject settings = deviceSettingsFixture();
+        settings.insert(
+            "receiving",
+            QJsonArray{QJsonObject{{"children", QJsonArray{settingField("workstationid", "textField"),
+                                                           settingField("laboratory", "dropdown")}}},
+                       QJsonObject{{"children", QJsonArray{settingField("printurls", "dropdown"),
+                                                           settingField("hoopers", "checkBox")}}}});
+        DeviceSettingsBloc& form = openForm(station, false, settings);
+        QTRY_VERIFY(formLoaded());
+        QCOMPARE(form.state().value("workstationid"), stored ? QString("WS-1") : QString());
+        for (const QString& step : steps) {
+            if (step.startsWith("ws:"))
+                form.add(EditDeviceSetting{"workstationid", step.mid(3)});
+            else if (step.startsWith("lab:"))
+                form.add(ChooseLaboratory{userWithLabs(2).locations.at(step.mid(4) == "Lab 1" ? 0 : 1)});
+            else if (step == "printer")
+                form.add(ChoosePrintService{printAgent()});
+            else if (step == "clear")
+                form.add(ClearPrintService{});
+            else if (step == "magazine")
+                form.add(ToggleMagazine{});
+        }
+        if (steps.contains("ws:   "))
+            QCOMPARE(form.state().value("workstationid"), QString());
+        QCOMPARE(form.state().showSaveOrFinishButton(), offered);
+    }
+
+    void saveWritesEveryKeyThenHidesTheButton()
+    {
+        DeviceSettingsBloc& form = openForm(ModuleName::grossing, false);
+        QTRY_VERIFY(formLoaded());
+        form.add(EditDeviceSetting{"workstationid", "WS-9"});
+        form.add(ChoosePrintService{printAgent()});
+        form.add(ToggleMagazine{});
+        form.add(SaveDeviceSettings{});
+        QTRY_VERIFY(!form.state().saving);
+        SharedPref& prefs = SharedPref::instance();
+        QCOMPARE(prefs.getModuleName(), std::optional<QString>("grossing"));
+        QCOMPARE(prefs.getWorkStationId(), std::optional<QString>("WS-9"));
+        QCOMPARE(prefs.getLaboratory(), std::optional<QString>(""));
+        QCOMPARE(prefs.gethoopersPreference(), true);
+        QCOMPARE(prefs.getPrintConfiguration(), std::optional<QString>("Bench Agent (Zebra 1)"));
+        QCOMPARE(prefs.getPrintingAgentId(), std::optional<QString>("AG-7"));
+        QCOMPARE(m_storage.entries.value(SessionManager::kControlScan), QString("CS-GROSS-01"));
+        QCOMPARE((*m_screen)->snackBarMessages(), QStringList{DeviceSettingsBloc::kSaved});
+        QVERIFY((*m_screen)->navigations.isEmpty()); // Save keeps the page
+        // The saved values are the new comparison base.
+        QCOMPARE(form.state().storedWorkstationId, QString("WS-9"));
+        QVERIFY(!form.state().printService);
+        QVERIFY(!form.state().showSaveOrFinishButton());
+    }
+
+    void finishLeadsHomeOnlyOnceWritten_data()
+    {
+        QTest::addColumn<ModuleName>("station");
+        QTest::addColumn<bool>("written");
+        QTest::addColumn<QString>("home");
+        QTest::newRow("embedding") << ModuleName::embedding << true << Routes::embeddingHome;
+        QTest::newRow("verification") << ModuleName::verification << true << Routes::verificationHome;
+        QTest::newRow("write fails") << ModuleName::embedding << false << QString();
+    }
+    void finishLeadsHomeOnlyOnceWritten()
+    {
+        QFETCH(ModuleName, station);
+        QFETCH(bool, written);
+        QFETCH(QString, home);
+        DeviceSettingsBloc& form = openForm(station, true);
+        QTRY_VERIFY(formLoaded());
+        form.add(EditDeviceSetting{"workstationid", "WS-2"});
+        FailingStorage locked;
+        locked.failReads = false;
+        auto restore = qScopeGuard([this] { SecureStorage::setCurrent(&m_storage); });
+        if (!written) {
+            SecureStorage::setCurrent(&locked);
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^SecureStorage error: "));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Error saving device settings: "));
+        }
+        form.add(SaveDeviceSettings{});
+        QTRY_VERIFY(!form.state().saving);
+        settle(20);
+        if (written) {
+            QCOMPARE((*m_screen)->snackBarMessages(), QStringList{DeviceSettingsBloc::kSaved});
+            QCOMPARE((*m_screen)->navigations,
+                     QList<RouteRequest>({RouteRequest{home, RouteRequest::Mode::replace, {}}}));
+        } else {
+            QVERIFY((*m_screen)->snackBarMessages().isEmpty());
+            QVERIFY((*m_screen)->navigations.isEmpty());
+            QVERIFY(form.state().showSaveOrFinishButton()); // the technician can try again
+        }
+    }
+
+    // Receiving and case assembly: a user with one laboratory has it picked and stored at once.
+    void onlyLaboratoryIsPickedAndStored()
+    {
+        result(SessionManager::instance().setUserDetails(userWithLabs(1)));
+        DeviceSettingsBloc& form = openForm(ModuleName::caseassembly, true);
+        QTRY_VERIFY(formLoaded());
+        QCOMPARE(form.state().value("laboratory"), QString("Lab 1"));
+        const auto stored = SharedPref::instance().getLaboratory();
+        QVERIFY(stored);
+        QCOMPARE(UserLocationModel::fromJson(*stored).displayName, QString("Lab 1"));
+    }
+
+    // Values stored for another station are not offered.
+    void anotherStationsValuesAreNotShown()
+    {
+        SharedPref& prefs = SharedPref::instance();
+        prefs.setModuleName(ModuleName::grossing);
+        prefs.setWorkStationId("WS-GROSS");
+        prefs.setPrintConfiguration("print.north.example (Cassette Printer)");
+        DeviceSettingsBloc& form = openForm(ModuleName::embedding, true);
+        QTRY_VERIFY(formLoaded());
+        QCOMPARE(form.state().value("workstationid"), QString());
+        QCOMPARE(form.state().value("printurls"), QString());
+        form.add(EditDeviceSetting{"workstationid", "WS-EMB"});
+        QVERIFY(form.state().printerChanged()); // saving clears the print keys
     }
 
     void appbarTargetPerStation_data()

@@ -1,4 +1,5 @@
 // The workstation's preferences over the platform store, read back after a reload.
+#include "TestSupport.h"
 #include "data/SharedPref.h"
 
 #include <QFile>
@@ -28,11 +29,7 @@ UserLocationModel laboratory()
 class TestSharedPref : public QObject {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        raw().clear();
-        SharedPref::instance().reload();
-    }
+    void init() { test::clearPreferences(); }
 
     void nothingStoredYet()
     {

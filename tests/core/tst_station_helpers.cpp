@@ -1,5 +1,7 @@
 // Station lookups shared by the stations, and the standard popups as state holders see them.
 #include "TestSupport.h"
+#include "data/StationTable.h"
+#include "data/repository/MasterDataRepo.h"
 #include "utils/StandardDialogs.h"
 #include "utils/StationHelpers.h"
 
@@ -30,6 +32,31 @@ private slots:
         QFETCH(QString, key);
         QFETCH(int, expected);
         QCOMPARE(int(Utils::getModuleNameFromString(key)), expected);
+    }
+
+    // One row per station, and every switch a row lists is one the master-data look-up knows: a
+    // new station's row cannot name a switch that would silently never be asked for.
+    void stationTableIsComplete()
+    {
+        QSet<QString> names, routes;
+        for (ModuleName m : ModuleNames::values) {
+            const StationRow* row = StationTable::find(m);
+            if (m == ModuleName::none) {
+                QCOMPARE(row, nullptr);
+                continue;
+            }
+            QVERIFY(row);
+            QCOMPARE(ModuleNames::fromName(row->name), m);
+            QVERIFY(!row->title.isEmpty() && !row->settingsTitle.isEmpty() && !row->flagWord.isEmpty());
+            names.insert(row->name);
+            routes.insert(row->homeRoute);
+            for (const QString& flag : row->flags)
+                QVERIFY2(MasterDataRepo::flagRow(flag, *row, {"41", "Surgical", 7}), qPrintable(flag));
+        }
+        QCOMPARE(StationTable::rows().size(), int(ModuleNames::values.size()) - 1);
+        QCOMPARE(names.size(), StationTable::rows().size());
+        QCOMPARE(routes.size(), StationTable::rows().size());
+        QCOMPARE(StationTable::findByName("Grossing"), nullptr);
     }
 
     void validStatusesAreLowerCaseLookups()

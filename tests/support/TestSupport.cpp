@@ -1,5 +1,8 @@
 #include "TestSupport.h"
 
+#include "MemoryStorage.h"
+#include "data/SessionManager.h"
+#include "data/SharedPref.h"
 #include "data/services/MyHttpOverrides.h"
 #include "utils/Console.h"
 #include "utils/Utils.h"
@@ -7,6 +10,7 @@
 #include <QCoreApplication>
 #include <QCoroSignal>
 #include <QDir>
+#include <QSettings>
 #include <QTcpServer>
 
 namespace test {
@@ -21,6 +25,27 @@ void settle(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+void clearPreferences()
+{
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("com.example"),
+              QStringLiteral("CorvaLog"))
+        .clear();
+    SharedPref::instance().reload();
+}
+
+void resetToSignedOut(MemoryStorage* storage)
+{
+    SessionManager& session = SessionManager::instance();
+    if (storage) {
+        SecureStorage::setCurrent(storage);
+        storage->entries.clear();
+    } else {
+        result(session.deleteLocalCacheKey());
+    }
+    session.resetCache();
+    clearPreferences();
 }
 
 QStringList RecordingScreen::snackBarMessages() const
@@ -119,6 +144,8 @@ FakeBackendFixture::FakeBackendFixture()
     m_config.oauth = oauthSettings(m_backend->baseUrl());
     m_config.printGateway.insert(QStringLiteral("serviceDirectoryUrl"),
                                  QString(m_backend->baseUrl() + QStringLiteral("printdirectory/")));
+    m_config.printGateway.insert(QStringLiteral("gatewayUrl"),
+                                 QString(m_backend->baseUrl() + QStringLiteral("printgateway/")));
     m_config.transactionId = QString::fromLatin1(options.transactionId);
     m_config.hash = QString::fromLatin1(options.hash);
     m_config.senderAgentId = QString::fromLatin1(options.senderAgentId);

@@ -72,6 +72,14 @@ QString describe(std::exception_ptr error);
 // Processes events for a while (for fire-and-forget work that has no handle).
 void settle(int ms = 50);
 
+class MemoryStorage;
+
+// Every preference removed; SharedPref reads the file afresh.
+void clearPreferences();
+// A workstation nobody has signed in to or set up: the session store wiped (its memory too) and
+// every preference removed. Given a store in memory, that store is installed and emptied instead.
+void resetToSignedOut(MemoryStorage* storage = nullptr);
+
 // A screen that records what it is asked to show and answers popups from a queue.
 class RecordingScreen : public ScreenInterface {
 public:

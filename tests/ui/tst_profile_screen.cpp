@@ -115,9 +115,7 @@ private slots:
     void init()
     {
         Utils::setConnectivityService(&m_online);
-        SecureStorage::setCurrent(&m_storage);
-        m_storage.entries.clear();
-        SessionManager::instance().resetCache();
+        resetToSignedOut(&m_storage);
         m_app = std::make_unique<AppHarness>();
         result(SessionManager::instance().setApplicationId(FakeBackendFixture::kApplicationId));
     }

@@ -63,10 +63,7 @@ private slots:
     {
         m_app = std::make_unique<test::AppHarness>();
         m_browser = std::make_unique<test::ScopedBrowser>(test::BrowserPlayer::Mode::follow);
-        test::result(SessionManager::instance().deleteLocalCacheKey());
-        SessionManager::instance().resetCache();
-        SharedPref::instance().setModuleName(ModuleName::none);
-        SharedPref::instance().setWorkStationId("");
+        test::resetToSignedOut();
     }
     void cleanup()
     {

@@ -24,7 +24,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSettings>
 #include <QToolButton>
 #include <QtTest>
 
@@ -148,14 +147,6 @@ UserModel user(int locations)
                                {"locations", labs}});
 }
 
-void clearPreferences()
-{
-    QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("com.example"),
-              QStringLiteral("CorvaLog"))
-        .clear();
-    SharedPref::instance().reload();
-}
-
 // A visible label showing exactly this text somewhere in the window.
 bool showsText(QWidget* root, const QString& text)
 {
@@ -251,10 +242,7 @@ private slots:
     void init()
     {
         Utils::setConnectivityService(&m_online);
-        SecureStorage::setCurrent(&m_storage);
-        m_storage.entries.clear();
-        SessionManager::instance().resetCache();
-        clearPreferences();
+        resetToSignedOut(&m_storage);
         m_app = std::make_unique<AppHarness>();
         // Owned by the factory until the composition takes it (some tests never ask for it).
         auto config = std::make_shared<std::unique_ptr<TestConfig>>(std::make_unique<TestConfig>());

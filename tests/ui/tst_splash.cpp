@@ -1,4 +1,5 @@
 // The splash forgets the user an earlier run left signed in, then hands over to the sign-in screen.
+#include "FailingStorage.h"
 #include "TestSupport.h"
 #include "data/SecureStorage.h"
 #include "data/SessionManager.h"
@@ -12,11 +13,7 @@ using namespace test;
 class TestSplash : public QObject {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        result(SessionManager::instance().deleteLocalCacheKey());
-        SessionManager::instance().resetCache();
-    }
+    void init() { resetToSignedOut(); }
 
     void forgetsTheUserThenShowsSignIn()
     {
@@ -41,15 +38,9 @@ private slots:
 
     void failedDeletionStillLeadsToSignIn()
     {
-        struct Locked final : SecureStorage {
-            QCoro::Task<std::optional<QString>> read(QString) override { co_return std::nullopt; }
-            QCoro::Task<> write(QString, QString) override { co_return; }
-            QCoro::Task<> remove(QString) override
-            {
-                throw SecureStorageError("The collection is locked");
-                co_return;
-            }
-        } locked;
+        FailingStorage locked;
+        locked.failReads = locked.failWrites = false;
+        locked.failRemovals = true;
         SecureStorage::setCurrent(&locked);
         auto restore = qScopeGuard([] { SecureStorage::setCurrent(nullptr); });
         QTest::ignoreMessage(QtWarningMsg,

@@ -1,9 +1,10 @@
 #include "FakeBackend.h"
 
-#include "data/models/OrderedJson.h"
+#include "KeyOrder.h"
 
 #include <QFile>
 #include <QHttpServerRequest>
+#include <QJsonArray>
 #include <QPointer>
 #include <QSslCertificate>
 #include <QSslKey>
@@ -48,11 +49,7 @@ QJsonValue Request::jsonValue() const
 
 QStringList Request::bodyKeys() const
 {
-    try {
-        return OrderedJson::parse(body).keys();
-    } catch (...) {
-        return {};
-    }
+    return keyorder::objectKeys(body).value_or(QStringList());
 }
 
 Response Response::json(const QJsonValue& value, int status)

@@ -2,6 +2,7 @@
 
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
+#include "data/StationTable.h"
 #include "data/models/JsonRead.h"
 #include "data/models/OrderedJson.h"
 #include "data/services/ApiServices.h"
@@ -37,28 +38,6 @@ FlagRow row(const QString& flag, const QString& entity, const QString& name, con
             const QString& cacheKey, Rule rule = Rule::on, const QString& match = QString())
 {
     return FlagRow{flag, ExtAttrItem{entity, name, type}, cacheKey, rule, match};
-}
-
-FlagRow intervalRow(qint64 labOrgId)
-{
-    return row(QString(), org(labOrgId), QStringLiteral("GrossingModule.AutoSaveInSeconds"),
-               QStringLiteral("2"), QString(), Rule::interval);
-}
-
-FlagRow shortToLongRow(const QString& labAccountId)
-{
-    return row(MasterDataRepo::kShorttoLongDimensionsFormat, labAccountId,
-               QStringLiteral("Grossing.ShorttoLongDimensionsFormat"), QStringLiteral("3"),
-               labAccountId + QStringLiteral("_Grossing.ShorttoLongDimensionsFormat"));
-}
-
-FlagRow disableMandatoryRow(qint64 labOrgId, const QString& stationWord, const QString& stationName)
-{
-    return row(MasterDataRepo::kDisableMandatoryVerification, org(labOrgId),
-               QStringLiteral("QuorvexPlus.DisableMandatoryVerification"), QStringLiteral("2"),
-               org(labOrgId) + QLatin1Char('_') + stationWord +
-                   QStringLiteral("_QuorvexPlus.DisableMandatoryVerification"),
-               Rule::stationListed, stationName);
 }
 
 OrderedJson requestList(const QList<ExtAttrItem>& items)
@@ -170,121 +149,152 @@ QString describe(std::exception_ptr error)
 
 // ---- rows ----------------------------------------------------------------------------------
 
+std::optional<FlagRow> MasterDataRepo::flagRow(const QString& flag, const StationRow& station,
+                                               const FlagScope& scope)
+{
+    const QString o = org(scope.labOrgId);
+    const QString acct = scope.labAccountId;
+    // The keys of the QuorvexPlus switches carry the station's word.
+    const QString stationKey = o + QLatin1Char('_') + station.flagWord + QLatin1Char('_');
+    if (flag == kValidationOnTouchGrossAttributes)
+        return row(flag, acct, QStringLiteral("Enable.ValidationOnTouchGrossAttributes"), QStringLiteral("3"),
+                   acct + QStringLiteral("_Enable.ValidationOnTouchGrossAttributes"), Rule::caseTypeListed,
+                   scope.caseType.toLower());
+    if (flag == kShorttoLongDimensionsFormat)
+        return row(flag, acct, QStringLiteral("Grossing.ShorttoLongDimensionsFormat"), QStringLiteral("3"),
+                   acct + QStringLiteral("_Grossing.ShorttoLongDimensionsFormat"));
+    if (flag == kAutoSaveInSeconds)
+        return row(QString(), o, QStringLiteral("GrossingModule.AutoSaveInSeconds"), QStringLiteral("2"),
+                   QString(), Rule::interval);
+    for (const QString& grossingSwitch :
+         {kEnableAudioRecording, kAutoFinishGrossing, kDontOpenCassetteDetails})
+        if (flag == grossingSwitch) {
+            const QString name = QStringLiteral("GrossingModule.") + flag;
+            return row(flag, o, name, QStringLiteral("2"), o + QLatin1Char('_') + name);
+        }
+    if (flag == kDisableMandatoryVerification)
+        return row(flag, o, QStringLiteral("QuorvexPlus.DisableMandatoryVerification"), QStringLiteral("2"),
+                   stationKey + QStringLiteral("QuorvexPlus.DisableMandatoryVerification"),
+                   Rule::stationListed, station.name);
+    if (flag == kDisableMandatoryJarVerification)
+        return row(flag, o, QStringLiteral("QuorvexPlus.DisableMandatoryJarVerification"),
+                   QStringLiteral("2"),
+                   stationKey + QStringLiteral("QuorvexPlus.DisableMandatoryJarVerification"));
+    if (flag == kEnableUnstainedReverification)
+        return row(flag, o, QStringLiteral("QuorvexPlus.EnableUnstainedReverification"), QStringLiteral("2"),
+                   stationKey + QStringLiteral("QuorvexPlus.EnableUnstainedReverification"));
+    if (flag == kEnableAddressAllfacilities)
+        return row(flag, o, QStringLiteral("Enable.Address.Allfacilities"), QStringLiteral("2"),
+                   stationKey + QStringLiteral("QuorvexPlus.Enable.Address.Allfacilities"));
+    return std::nullopt;
+}
+
+QList<FlagRow> MasterDataRepo::flagRows(ModuleName station, const FlagScope& scope)
+{
+    QList<FlagRow> rows;
+    const StationRow* entry = StationTable::find(station);
+    if (!entry)
+        return rows;
+    for (const QString& flag : entry->flags) {
+        if (std::optional<FlagRow> r = flagRow(flag, *entry, scope))
+            rows.append(*r);
+        else
+            Console::line(QStringLiteral("Error: no such station switch: "), flag);
+    }
+    return rows;
+}
+
 QList<FlagRow> MasterDataRepo::grossingRows(const QString& labAccountId, const QString& caseType,
                                             qint64 labOrgId)
 {
-    const QString o = org(labOrgId);
-    return {
-        row(kValidationOnTouchGrossAttributes, labAccountId,
-            QStringLiteral("Enable.ValidationOnTouchGrossAttributes"), QStringLiteral("3"),
-            labAccountId + QStringLiteral("_Enable.ValidationOnTouchGrossAttributes"), Rule::caseTypeListed,
-            caseType.toLower()),
-        shortToLongRow(labAccountId),
-        intervalRow(labOrgId),
-        row(kEnableAudioRecording, o, QStringLiteral("GrossingModule.EnableAudioRecording"),
-            QStringLiteral("2"), o + QStringLiteral("_GrossingModule.EnableAudioRecording")),
-        row(kAutoFinishGrossing, o, QStringLiteral("GrossingModule.AutoFinishGrossing"), QStringLiteral("2"),
-            o + QStringLiteral("_GrossingModule.AutoFinishGrossing")),
-        row(kDontOpenCassetteDetails, o, QStringLiteral("GrossingModule.DontOpenCassetteDetails"),
-            QStringLiteral("2"), o + QStringLiteral("_GrossingModule.DontOpenCassetteDetails")),
-        disableMandatoryRow(labOrgId, QStringLiteral("GrossingModule"),
-                            ModuleNames::name(ModuleName::grossing)),
-        row(kDisableMandatoryJarVerification, o,
-            QStringLiteral("QuorvexPlus.DisableMandatoryJarVerification"), QStringLiteral("2"),
-            o + QStringLiteral("_GrossingModule_QuorvexPlus.DisableMandatoryJarVerification")),
-    };
+    return flagRows(ModuleName::grossing, {labAccountId, caseType, labOrgId});
 }
 
 QList<FlagRow> MasterDataRepo::embeddingRows(qint64 labOrgId, const QString& labAccountId)
 {
-    return {shortToLongRow(labAccountId), intervalRow(labOrgId)};
+    return flagRows(ModuleName::embedding, {labAccountId, QString(), labOrgId});
 }
 
 QList<FlagRow> MasterDataRepo::microtomyRows(qint64 labOrgId, const QString& labAccountId)
 {
-    const QString o = org(labOrgId);
-    return {
-        shortToLongRow(labAccountId),
-        disableMandatoryRow(labOrgId, QStringLiteral("MicrotomyModule"),
-                            ModuleNames::name(ModuleName::microtomy)),
-        intervalRow(labOrgId),
-        row(kEnableUnstainedReverification, o, QStringLiteral("QuorvexPlus.EnableUnstainedReverification"),
-            QStringLiteral("2"),
-            o + QStringLiteral("_MicrotomyModule_QuorvexPlus.EnableUnstainedReverification")),
-    };
+    return flagRows(ModuleName::microtomy, {labAccountId, QString(), labOrgId});
 }
 
 QList<FlagRow> MasterDataRepo::verificationRows(qint64 labOrgId)
 {
-    return {
-        disableMandatoryRow(labOrgId, QStringLiteral("VerificationModule"),
-                            ModuleNames::name(ModuleName::verification)),
-        intervalRow(labOrgId),
-    };
+    return flagRows(ModuleName::verification, {QString(), QString(), labOrgId});
 }
 
 QList<FlagRow> MasterDataRepo::receivingRows(qint64 labOrgId)
 {
-    const QString o = org(labOrgId);
-    return {row(kEnableAddressAllfacilities, o, QStringLiteral("Enable.Address.Allfacilities"),
-                QStringLiteral("2"),
-                o + QStringLiteral("_ReceivingModule_QuorvexPlus.Enable.Address.Allfacilities"))};
+    return flagRows(ModuleName::receiving, {QString(), QString(), labOrgId});
 }
 
 // ---- station flags -------------------------------------------------------------------------
 
+QCoro::Task<MasterDataRepo::Flags> MasterDataRepo::getStationFlags(ModuleName station, FlagScope scope)
+{
+    co_return co_await readFlags(ModuleNames::name(station), flagRows(station, scope));
+}
+
+QCoro::Task<> MasterDataRepo::setDefaultValuesFor(ModuleName station, FlagScope scope,
+                                                  QList<ExtAttrItem> requested)
+{
+    co_await setDefaultValues(flagRows(station, scope), requested);
+}
+
 QCoro::Task<MasterDataRepo::Flags> MasterDataRepo::getGrossingExtAttr(QString labAccountId, QString caseType,
                                                                       qint64 labOrgId)
 {
-    co_return co_await readFlags(QStringLiteral("grossing"), grossingRows(labAccountId, caseType, labOrgId));
+    return getStationFlags(ModuleName::grossing, {labAccountId, caseType, labOrgId});
 }
 
 QCoro::Task<MasterDataRepo::Flags> MasterDataRepo::getEmbeddingExtAttr(qint64 labOrgId, QString labAccountId)
 {
-    co_return co_await readFlags(QStringLiteral("embedding"), embeddingRows(labOrgId, labAccountId));
+    return getStationFlags(ModuleName::embedding, {labAccountId, QString(), labOrgId});
 }
 
 QCoro::Task<MasterDataRepo::Flags> MasterDataRepo::getMicrotomyExtAttr(qint64 labOrgId, QString labAccountId)
 {
-    co_return co_await readFlags(QStringLiteral("microtomy"), microtomyRows(labOrgId, labAccountId));
+    return getStationFlags(ModuleName::microtomy, {labAccountId, QString(), labOrgId});
 }
 
 QCoro::Task<MasterDataRepo::Flags> MasterDataRepo::getVerificationExtAttr(qint64 labOrgId)
 {
-    co_return co_await readFlags(QStringLiteral("verification"), verificationRows(labOrgId));
+    return getStationFlags(ModuleName::verification, {QString(), QString(), labOrgId});
 }
 
 QCoro::Task<MasterDataRepo::Flags> MasterDataRepo::getReceivingExtAttr(qint64 labOrgId)
 {
-    co_return co_await readFlags(QStringLiteral("receiving"), receivingRows(labOrgId));
+    return getStationFlags(ModuleName::receiving, {QString(), QString(), labOrgId});
 }
 
 QCoro::Task<> MasterDataRepo::setDefaultValuesforGrossing(QString labAccountId, QString caseType,
                                                           qint64 labOrgId, QList<ExtAttrItem> requested)
 {
-    co_await setDefaultValues(grossingRows(labAccountId, caseType, labOrgId), requested);
+    return setDefaultValuesFor(ModuleName::grossing, {labAccountId, caseType, labOrgId}, requested);
 }
 
 QCoro::Task<> MasterDataRepo::setDefaultValuesforEmbedding(qint64 labOrgId, QString labAccountId,
                                                            QList<ExtAttrItem> requested)
 {
-    co_await setDefaultValues(embeddingRows(labOrgId, labAccountId), requested);
+    return setDefaultValuesFor(ModuleName::embedding, {labAccountId, QString(), labOrgId}, requested);
 }
 
 QCoro::Task<> MasterDataRepo::setDefaultValuesforMicrotomy(qint64 labOrgId, QString labAccountId,
                                                            QList<ExtAttrItem> requested)
 {
-    co_await setDefaultValues(microtomyRows(labOrgId, labAccountId), requested);
+    return setDefaultValuesFor(ModuleName::microtomy, {labAccountId, QString(), labOrgId}, requested);
 }
 
 QCoro::Task<> MasterDataRepo::setDefaultValuesforVerification(qint64 labOrgId, QList<ExtAttrItem> requested)
 {
-    co_await setDefaultValues(verificationRows(labOrgId), requested);
+    return setDefaultValuesFor(ModuleName::verification, {QString(), QString(), labOrgId}, requested);
 }
 
 QCoro::Task<> MasterDataRepo::setDefaultValuesforReceiving(qint64 labOrgId, QList<ExtAttrItem> requested)
 {
-    co_await setDefaultValues(receivingRows(labOrgId), requested);
+    return setDefaultValuesFor(ModuleName::receiving, {QString(), QString(), labOrgId}, requested);
 }
 
 QCoro::Task<> MasterDataRepo::setDefaultValues(QList<FlagRow> rows, QList<ExtAttrItem> requested)
@@ -378,24 +388,11 @@ QCoro::Task<MasterDataRepo::Flags> MasterDataRepo::readFlags(QString what, QList
 
 QString MasterDataRepo::previousStateKey(qint64 organizationId, ModuleName station)
 {
-    QString word;
-    switch (station) {
-    case ModuleName::grossing:
-        word = QStringLiteral("Grossing");
-        break;
-    case ModuleName::embedding:
-        word = QStringLiteral("Embedding");
-        break;
-    case ModuleName::microtomy:
-        word = QStringLiteral("Microtomy");
-        break;
-    case ModuleName::caseassembly:
-        word = QStringLiteral("CaseAssembly");
-        break;
-    default:
+    const StationRow* row = StationTable::find(station);
+    if (!row || row->previousStateWord.isEmpty())
         return QString();
-    }
-    return org(organizationId) + QLatin1Char('_') + word + QLatin1Char('_') + kOverrideAttribute;
+    return org(organizationId) + QLatin1Char('_') + row->previousStateWord + QLatin1Char('_') +
+           kOverrideAttribute;
 }
 
 QCoro::Task<bool> MasterDataRepo::getPreviousStateValidationFlag(qint64 organizationId, ModuleName station)
@@ -449,9 +446,9 @@ QCoro::Task<bool> MasterDataRepo::_updateSessionManager(qint64 organizationId, M
         _updateModuleFlag(organizationId, station, !value);
         co_return !value;
     }
-    for (ModuleName m :
-         {ModuleName::grossing, ModuleName::embedding, ModuleName::microtomy, ModuleName::caseassembly})
-        _updateModuleFlag(organizationId, m, second.contains(ModuleNames::name(m)) ? value : !value);
+    for (const StationRow& row : StationTable::rows())
+        if (!row.previousStateWord.isEmpty())
+            _updateModuleFlag(organizationId, row.module, second.contains(row.name) ? value : !value);
     co_return value;
 }
 
@@ -462,9 +459,9 @@ void MasterDataRepo::_updateModuleFlag(qint64 organizationId, ModuleName station
 
 void MasterDataRepo::_setFlagValuesForAllModules(qint64 organizationId, bool value)
 {
-    // Case assembly is left out on purpose: it keeps asking until a reply names it.
-    for (ModuleName m : {ModuleName::grossing, ModuleName::embedding, ModuleName::microtomy})
-        _updateModuleFlag(organizationId, m, value);
+    for (const StationRow& row : StationTable::rows())
+        if (row.previousStateForAll)
+            _updateModuleFlag(organizationId, row.module, value);
 }
 
 void MasterDataRepo::_setDefaultFlags(qint64 organizationId)
@@ -481,11 +478,10 @@ QString MasterDataRepo::hideSiteNotSubmittedKey(qint64 labOrgId, const QString& 
 
 QString MasterDataRepo::showSiteNotUsedKey(qint64 labOrgId, ModuleName station)
 {
-    if (station == ModuleName::verification)
-        return org(labOrgId) + QStringLiteral("_SiteInformation.Show.SiteNotUsed");
-    if (station == ModuleName::grossing)
-        return org(labOrgId) + QStringLiteral("_Grossing.Show.SiteNotUsed");
-    return QString();
+    const StationRow* row = StationTable::find(station);
+    if (!row || row->siteNotUsedSuffix.isEmpty())
+        return QString();
+    return org(labOrgId) + row->siteNotUsedSuffix;
 }
 
 namespace {

@@ -16,6 +16,8 @@
 #include <QStringList>
 #include <optional>
 
+struct StationRow;
+
 class MasterDataRepo {
 public:
     // Flag name → flag; every flag of the station is present, false unless the organisation set it.
@@ -42,6 +44,8 @@ public:
     static inline const QString kEnableUnstainedReverification =
         QStringLiteral("EnableUnstainedReverification");
     static inline const QString kEnableAddressAllfacilities = QStringLiteral("EnableAddressAllfacilities");
+    // The auto-save interval, named like a switch in the station table; kept apart from the map.
+    static inline const QString kAutoSaveInSeconds = QStringLiteral("AutoSaveInSeconds");
 
     // The interval stored when the organisation sets none, or one below it.
     static inline const QString kMinimumAutoSaveSeconds = QStringLiteral("15");
@@ -53,6 +57,18 @@ public:
         QString extAttrType;
         bool operator==(const ExtAttrItem&) const = default;
     };
+
+    // Where a station's switches are looked up: the lab account, the case type (grossing's
+    // on-touch validation) and the laboratory organisation.
+    struct FlagScope {
+        QString labAccountId;
+        QString caseType;
+        qint64 labOrgId = 0;
+    };
+
+    // The switches the station table lists for a station, read as the station-named calls below.
+    QCoro::Task<Flags> getStationFlags(ModuleName station, FlagScope scope);
+    QCoro::Task<> setDefaultValuesFor(ModuleName station, FlagScope scope, QList<ExtAttrItem> requested);
 
     QCoro::Task<Flags> getGrossingExtAttr(QString labAccountId, QString caseType, qint64 labOrgId);
     QCoro::Task<Flags> getEmbeddingExtAttr(qint64 labOrgId, QString labAccountId);
@@ -107,6 +123,12 @@ public:
         Rule rule = Rule::on;
         QString match; // the lower-cased case type, or the station's name
     };
+
+    // The rows of the switches the station table lists for a station, in its order.
+    static QList<FlagRow> flagRows(ModuleName station, const FlagScope& scope);
+    // How one named switch is asked for and cached at a station; nothing for an unknown name.
+    static std::optional<FlagRow> flagRow(const QString& flag, const StationRow& station,
+                                          const FlagScope& scope);
 
     static QList<FlagRow> grossingRows(const QString& labAccountId, const QString& caseType, qint64 labOrgId);
     static QList<FlagRow> embeddingRows(qint64 labOrgId, const QString& labAccountId);

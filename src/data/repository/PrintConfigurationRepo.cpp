@@ -8,6 +8,67 @@
 #include <QJsonDocument>
 #include <QStringList>
 
+QCoro::Task<PrintResult> PrintConfigurationRepo::printCassettesRepo(qint64 caseId, QStringList cassetteLabels,
+                                                                    std::optional<QStringList> magazineIds,
+                                                                    bool printAll, QString siteLabel)
+{
+    using namespace LabelPrint;
+    PrintResult result;
+    result.failed = cassetteLabels;
+    try {
+        const PrintContext context = co_await readContext();
+        if (!context.user)
+            co_return result;
+        const QString userId = QString::number(context.user->userId);
+        if (!context.agentId.isEmpty()) {
+            QStringList identifiers;
+            QStringList sent;
+            QStringList refused;
+            const QList<CassetteEntry> entries = cassetteEntries(cassetteLabels, magazineIds, printAll);
+            for (const CassetteEntry& entry : entries) {
+                if (entry.safe) {
+                    identifiers.append(entry.identifier);
+                    sent.append(entry.label);
+                } else {
+                    refused.append(entry.label);
+                }
+            }
+            // An empty cassette list would read as "every cassette" at the gateway.
+            if ((!printAll || magazineIds) && identifiers.isEmpty())
+                co_return result;
+            if (entries.isEmpty())
+                sent = cassetteLabels;
+            const auto fields = gatewayFields({QString::number(caseId), context.agentId, kPrintCassette,
+                                               siteLabel, identifiers.join(QLatin1Char(',')), QString()},
+                                              *context.user, requestTimeNow());
+            if (!fields)
+                co_return result;
+            const bool accepted = co_await postGatewayForm(*fields, userId);
+            result.printed = accepted ? sent : QStringList();
+            result.failed = accepted ? refused : cassetteLabels;
+            result.accepted = accepted && refused.isEmpty();
+            co_return result;
+        }
+        if (!context.configuration || context.configuration->isEmpty())
+            co_return result;
+        const QString base =
+            QStringLiteral("corva://%1 print cassette %2 %3").arg(userId).arg(caseId).arg(siteLabel);
+        QList<Command> commands;
+        if (printAll) {
+            commands.append({cassetteLabels, base, isSafeCommandValue(siteLabel)});
+        } else {
+            for (const QString& label : std::as_const(cassetteLabels))
+                commands.append({{label},
+                                 base + QLatin1Char('`') + label,
+                                 isSafeCommandValue(siteLabel) && isSafeCommandValue(label)});
+        }
+        co_return co_await sendCommands(*context.configuration, commands, userId);
+    } catch (const std::exception& e) {
+        Console::line(QStringLiteral("Error printing cassettes: "), QString::fromUtf8(e.what()));
+    }
+    co_return result;
+}
+
 QCoro::Task<QString> PrintConfigurationRepo::fetchQXAgents()
 {
     try {

@@ -78,6 +78,14 @@ PrintGatewayBody PrintGatewayBody::text(const QString& text)
     return b;
 }
 
+PrintGatewayBody PrintGatewayBody::command(const QString& command)
+{
+    PrintGatewayBody b;
+    b.m_kind = Kind::json;
+    b.m_bytes = command.toUtf8();
+    return b;
+}
+
 // --- Client -------------------------------------------------------------------------------------
 
 struct ApiServices::Exchange {

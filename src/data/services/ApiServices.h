@@ -48,6 +48,8 @@ public:
     static PrintGatewayBody form(Fields fields);
     static PrintGatewayBody json(const OrderedJson& json);
     static PrintGatewayBody text(const QString& text);
+    // A print service's plain-text command, sent as the services expect it: as "application/json".
+    static PrintGatewayBody command(const QString& command);
 
     Kind kind() const { return m_kind; }
     const Fields& fields() const { return m_fields; }

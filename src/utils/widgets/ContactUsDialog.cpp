@@ -3,6 +3,7 @@
 #include "data/AppConfig.h"
 #include "utils/Utils.h"
 #include "utils/widgets/PixelFont.h"
+#include "utils/widgets/ThemeValues.h"
 
 #include <QCameraDevice>
 #include <QClipboard>
@@ -10,7 +11,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMediaDevices>
 #include <QPushButton>
 #include <QToolButton>
 #include <QUrl>
@@ -35,9 +35,10 @@ public:
     {
         setObjectName(QStringLiteral("errorWidget"));
         setTextFormat(Qt::RichText);
-        setText(QStringLiteral(
-            "<b>Oops! Something went wrong. Please try again later or </b>"
-            "<a href=\"contact\" style=\"color:#005A9E; font-weight:bold;\">contact support.</a>"));
+        setText(
+            QStringLiteral("<b>Oops! Something went wrong. Please try again later or </b>"
+                           "<a href=\"contact\" style=\"color:%1; font-weight:bold;\">contact support.</a>")
+                .arg(ThemeColor::brandBlue));
         setAlignment(Qt::AlignCenter);
         setWordWrap(true);
         setContentsMargins(8, 8, 8, 8);
@@ -59,11 +60,12 @@ ContactUsDialog::ContactUsDialog(QWidget* window, QColor barrier, bool barrierDi
     frame->setObjectName(QStringLiteral("contactUsPanel"));
     frame->setAttribute(Qt::WA_StyledBackground);
     frame->setStyleSheet(
-        QStringLiteral("#contactUsPanel { background: white; border: 1px solid #8FBCE1;"
+        QStringLiteral("#contactUsPanel { background: white; border: 1px solid %1;"
                        " border-radius: 10px; }"
-                       "#contactUsHeader { background: #005A9E; border-top-left-radius: 10px;"
+                       "#contactUsHeader { background: %2; border-top-left-radius: 10px;"
                        " border-top-right-radius: 10px; }"
-                       "#contactUsHeader QLabel, #contactUsHeader QToolButton { color: white; }"));
+                       "#contactUsHeader QLabel, #contactUsHeader QToolButton { color: white; }")
+            .arg(ThemeColor::borderBlue, ThemeColor::brandBlue));
     frame->setFixedWidth(std::max(280, (host ? host->width() : 1280) / 4));
 
     auto* layout = new QVBoxLayout(frame);
@@ -106,7 +108,7 @@ ContactUsDialog::ContactUsDialog(QWidget* window, QColor barrier, bool barrierDi
     addRow(QStringLiteral("\u260E"), config.supportPhone, QStringLiteral("contactUsPhone"));
     auto* divider = new QFrame(frame);
     divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
+    divider->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeColor::dividerGrey));
     layout->addWidget(divider);
     QPushButton* mail =
         addRow(QStringLiteral("\u2709"), config.supportEmail, QStringLiteral("contactUsEmail"));
@@ -145,11 +147,6 @@ void copyToClipboard(const QString& text)
     if (QClipboard* clipboard = QGuiApplication::clipboard())
         clipboard->setText(text);
     showSnackBar(QStringLiteral("Copied to Clipboard"));
-}
-
-int getCamerasLength()
-{
-    return int(QMediaDevices::videoInputs().size());
 }
 
 } // namespace Utils

@@ -32,7 +32,4 @@ void launchEmail();
 // Puts the text on the clipboard and says "Copied to Clipboard".
 void copyToClipboard(const QString& text);
 
-// How many cameras the platform lists.
-int getCamerasLength();
-
 } // namespace Utils

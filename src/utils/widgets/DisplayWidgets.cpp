@@ -88,7 +88,7 @@ QWidget* blueAppBar(const QString& objectName, QWidget* parent)
     bar->setObjectName(objectName);
     bar->setFixedHeight(74);
     bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("#%1 { background: #005A9E; }").arg(objectName));
+    bar->setStyleSheet(QStringLiteral("#%1 { background: %2; }").arg(objectName, ThemeColor::brandBlue));
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 4, 0);
     row->setSpacing(0);
@@ -115,9 +115,9 @@ void addPowerEnd(QWidget* bar, const QString& buttonName, std::function<void()> 
     power->setFixedSize(60, 60);
     power->setIcon(QIcon(svgPixmap(QStringLiteral("assets/common/power.svg"), QSize(40, 40))));
     power->setIconSize(QSize(40, 40));
-    power->setStyleSheet(
-        QStringLiteral("QPushButton { background: #005A9E; border-radius: 30px; border: none; }"
-                       "QPushButton:pressed { background: #0A6CBA; }"));
+    power->setStyleSheet(QStringLiteral("QPushButton { background: %1; border-radius: 30px; border: none; }"
+                                        "QPushButton:pressed { background: %2; }")
+                             .arg(ThemeColor::brandBlue, ThemeColor::brandBluePressed));
     QObject::connect(power, &QPushButton::clicked, bar, std::move(onPress));
     row->addWidget(power);
 }

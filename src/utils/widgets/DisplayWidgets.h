@@ -1,6 +1,7 @@
 #pragma once
 
 #include "utils/DisplayHelpers.h"
+#include "utils/widgets/ThemeValues.h"
 
 #include <QColor>
 #include <QMargins>
@@ -54,9 +55,9 @@ QPushButton* customChip(std::function<void()> action, const QString& label, cons
 QToolButton* svgIconButton(std::function<void()> action, QWidget* parent = nullptr);
 
 struct SvgTextStyle {
-    QColor svgColor = QColor(0x00, 0x5B, 0x9E);
+    QColor svgColor = Theme::brandBlueIcon;
     int svgPadding = 4;
-    QColor textColor = QColor(0x00, 0x5A, 0x9E);
+    QColor textColor = Theme::brandBlue;
 };
 // An SVG icon followed by bold text.
 QWidget* svgWithText(const QString& asset, const QString& text, int rightMargin,
@@ -79,8 +80,8 @@ struct CommonDropDownSettings {
     int boxElevation = 12;
     int boxCornerRadius = 8;
     QColor boxShadowColor = Qt::black;
-    QColor hoverColor = QColor(0xE6, 0xF1, 0xFB);
-    QColor pressedColor = QColor(0xCE, 0xEF, 0xFF);
+    QColor hoverColor = Theme::hoverBlue;
+    QColor pressedColor = Theme::pressedCard;
     std::optional<int> boxMaxHeight;
     // While new suggestions load, the previous results (or the empty view) stay shown.
     bool keepPreviousResultsWhileLoading = true;

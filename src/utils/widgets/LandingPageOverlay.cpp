@@ -1,5 +1,7 @@
 #include "utils/widgets/LandingPageOverlay.h"
 
+#include "utils/widgets/ThemeValues.h"
+
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QMouseEvent>
@@ -68,7 +70,8 @@ QWidget* showCustomOverlay(QWidget* anchor, const QList<OverlayOption>& options)
         item->setFixedSize(std::min(kItemWidth, cardWidth), kItemHeight);
         item->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding-left: 10px; border: none;"
                                            " color: black; font-size: 18px; font-weight: normal; }"
-                                           " QPushButton:hover { background: #F2F2F2; }"));
+                                           " QPushButton:hover { background: %1; }")
+                                .arg(ThemeColor::menuHover));
         QObject::connect(item, &QPushButton::clicked, barrier, [guard, onTap = option.onTap] {
             if (onTap)
                 onTap();

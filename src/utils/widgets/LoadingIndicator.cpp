@@ -1,5 +1,7 @@
 #include "utils/widgets/LoadingIndicator.h"
 
+#include "utils/widgets/ThemeValues.h"
+
 #include <QPainter>
 #include <QTimer>
 
@@ -20,9 +22,9 @@ void LoadingIndicator::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF ring(width() / 2.0 - 28, height() / 2.0 - 28, 56, 56);
-    p.setPen(QPen(QColor(0xBF, 0xD5, 0xE7), 6));
+    p.setPen(QPen(Theme::lightBlue, 6));
     p.drawEllipse(ring);
-    p.setPen(QPen(QColor(0, 90, 158), 6, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(Theme::brandBlue, 6, Qt::SolidLine, Qt::RoundCap));
     p.drawArc(ring, -m_angle * 16, 100 * 16);
 }
 

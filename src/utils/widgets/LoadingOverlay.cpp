@@ -2,6 +2,7 @@
 
 #include "utils/widgets/LoadingIndicator.h"
 #include "utils/widgets/PixelFont.h"
+#include "utils/widgets/ThemeValues.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -35,7 +36,8 @@ LinearIndicatorDialog::LinearIndicatorDialog(QWidget* window, const QString& mes
     bar->setRange(0, 0);
     bar->setTextVisible(false);
     bar->setFixedHeight(4);
-    bar->setStyleSheet(QStringLiteral("QProgressBar { border: none; background: #BFD5E7; }"
-                                      "QProgressBar::chunk { background: #2196F3; }"));
+    bar->setStyleSheet(QStringLiteral("QProgressBar { border: none; background: %1; }"
+                                      "QProgressBar::chunk { background: %2; }")
+                           .arg(ThemeColor::lightBlue, ThemeColor::progressBlue));
     layout->addWidget(bar);
 }

@@ -1,6 +1,7 @@
 #include "utils/widgets/NoInternetSheet.h"
 
 #include "utils/widgets/PixelFont.h"
+#include "utils/widgets/ThemeValues.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -40,7 +41,8 @@ NoInternetSheet::NoInternetSheet(QWidget* window)
     QWidget* frame = panel();
     frame->setObjectName(QStringLiteral("noInternetPanel"));
     frame->setAttribute(Qt::WA_StyledBackground);
-    frame->setStyleSheet(QStringLiteral("#noInternetPanel { background: #BFD5E7; border-radius: 40px; }"));
+    frame->setStyleSheet(QStringLiteral("#noInternetPanel { background: %1; border-radius: 40px; }")
+                             .arg(ThemeColor::lightBlue));
     frame->setFixedSize(500, kSheetHeight);
 
     auto* row = new QHBoxLayout(frame);
@@ -56,7 +58,7 @@ NoInternetSheet::NoInternetSheet(QWidget* window)
     auto* hint = new QLabel(QStringLiteral("Please check your internet connection."), frame);
     hint->setObjectName(QStringLiteral("noInternetHint"));
     hint->setFont(Utils::pixelFont(18, QFont::DemiBold));
-    hint->setStyleSheet(QStringLiteral("color: #9E9E9E;"));
+    hint->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeColor::grey));
     hint->setWordWrap(true);
     texts->addStretch(1);
     texts->addWidget(title);

@@ -2,6 +2,7 @@
 
 #include "utils/SessionCountdown.h"
 #include "utils/widgets/PixelFont.h"
+#include "utils/widgets/ThemeValues.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,10 +28,11 @@ SessionCountdownDialog::SessionCountdownDialog(QWidget* window, SessionCountdown
     frame->setObjectName(QStringLiteral("sessionCountdownPanel"));
     frame->setAttribute(Qt::WA_StyledBackground);
     frame->setStyleSheet(
-        QStringLiteral("#sessionCountdownPanel { background: white; border: 1px solid #8FBCE1;"
+        QStringLiteral("#sessionCountdownPanel { background: white; border: 1px solid %1;"
                        " border-radius: 12px; }"
-                       "#sessionCountdownHeader { background: #005A9E; border-top-left-radius: 12px;"
-                       " border-top-right-radius: 12px; }"));
+                       "#sessionCountdownHeader { background: %2; border-top-left-radius: 12px;"
+                       " border-top-right-radius: 12px; }")
+            .arg(ThemeColor::borderBlue, ThemeColor::brandBlue));
     frame->setMaximumWidth(std::max(300, int((host ? host->width() : 1280) * 0.4)));
 
     auto* layout = new QVBoxLayout(frame);
@@ -72,15 +74,17 @@ SessionCountdownDialog::SessionCountdownDialog(QWidget* window, SessionCountdown
     stay->setFixedSize(240, 40);
     stay->setAutoDefault(false);
     stay->setFont(sized(stay, 16));
-    stay->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #005A9E; color: white; border: none; border-radius: 6px; }"));
+    stay->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 6px; }")
+            .arg(ThemeColor::brandBlue));
     auto* out = new QPushButton(QStringLiteral("No, Sign me out"), frame);
     out->setObjectName(QStringLiteral("sessionSignMeOut"));
     out->setFixedSize(240, 40);
     out->setAutoDefault(false);
     out->setFont(sized(out, 16));
-    out->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #E0E0E0; color: black; border: none; border-radius: 6px; }"));
+    out->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: black; border: none; border-radius: 6px; }")
+            .arg(ThemeColor::dividerGrey));
     layout->addWidget(stay, 0, Qt::AlignHCenter);
     layout->addWidget(out, 0, Qt::AlignHCenter);
 

@@ -1,5 +1,6 @@
 #include "view/custom_dropdown/SuggestionsList.h"
 
+#include "utils/widgets/ThemeValues.h"
 #include "view/custom_dropdown/CustomDropdown.h"
 
 #include <QEasingCurve>
@@ -211,7 +212,7 @@ void SuggestionsList::rebuild(bool newResult)
             label->setObjectName(QStringLiteral("suggestionsError"));
             label->setWordWrap(true);
             label->setContentsMargins(8, 8, 8, 8);
-            label->setStyleSheet(QStringLiteral("color: #B00020;"));
+            label->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeColor::error));
             m_content = label;
             break;
         }

@@ -8,10 +8,10 @@
 #include "utils/Routes.h"
 #include "utils/Utils.h"
 #include "utils/widgets/BarcodeServices.h"
-#include "view/shell/Theme.h"
 #include "view/login/MultipleAccountPopup.h"
 #include "view/login/bloc/LoginBloc.h"
 #include "view/login/bloc/LoginRouting.h"
+#include "view/shell/Theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,9 +26,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const QString kBlue = QStringLiteral("#005A9E");
-const QString kAccent = QStringLiteral("#0078D7");
 
 QSvgWidget* svg(const QString& path, QSize size, const QString& name, QWidget* parent)
 {
@@ -125,7 +122,7 @@ QWidget* LoginView::buildForm()
     auto* right = new QWidget(this);
     right->setObjectName(QStringLiteral("loginForm"));
     right->setAttribute(Qt::WA_StyledBackground);
-    right->setStyleSheet(QStringLiteral("#loginForm { background: %1; }").arg(kBlue));
+    right->setStyleSheet(QStringLiteral("#loginForm { background: %1; }").arg(ThemeColor::brandBlue));
     m_formArea = right;
     auto* column = new QVBoxLayout(right);
     column->setContentsMargins(0, 32, 0, 24);
@@ -156,7 +153,8 @@ QWidget* LoginView::buildForm()
     orBox->setFont(Theme::font(24, QFont::Bold));
     orBox->setAlignment(Qt::AlignCenter);
     orBox->setFixedSize(72, 44);
-    orBox->setStyleSheet(QStringLiteral("background: white; color: %1; border-radius: 10px;").arg(kAccent));
+    orBox->setStyleSheet(
+        QStringLiteral("background: white; color: %1; border-radius: 10px;").arg(ThemeColor::accentBlue));
     separator->addWidget(orBox);
     separator->addWidget(whiteLine(right), 1);
     column->addLayout(separator);
@@ -173,7 +171,7 @@ QWidget* LoginView::buildForm()
     iconBox->setFixedSize(65, 65);
     iconBox->setStyleSheet(QStringLiteral("#loginIdIcon { background: %1; border-top-left-radius: 8px; "
                                           "border-bottom-left-radius: 8px; }")
-                               .arg(kAccent));
+                               .arg(ThemeColor::accentBlue));
     auto* iconLayout = new QVBoxLayout(iconBox);
     iconLayout->addWidget(svg(QStringLiteral(":/assets/common/person.svg"), QSize(32, 32),
                               QStringLiteral("loginPersonIcon"), iconBox),
@@ -220,8 +218,8 @@ QWidget* LoginView::buildForm()
     m_signIn->setCursor(Qt::PointingHandCursor);
     m_signIn->setStyleSheet(
         QStringLiteral("QPushButton { background: white; color: %1; border-radius: 12px; }"
-                       "QPushButton:disabled { background: #9E9E9E; color: white; }")
-            .arg(kBlue));
+                       "QPushButton:disabled { background: %2; color: white; }")
+            .arg(ThemeColor::brandBlue, ThemeColor::grey));
     connect(m_signIn, &QPushButton::clicked, this, &LoginView::onSignIn);
     column->addWidget(m_signIn, 0, Qt::AlignHCenter);
     column->addStretch(2);
@@ -267,10 +265,10 @@ void LoginView::setMessage(const QString& message)
     const bool shown = !message.isEmpty();
     // Without a message the bar keeps its height but takes the form's colour.
     m_messageBar->setStyleSheet(QStringLiteral("#loginMessageBar { background: %1; border-radius: 4px; }")
-                                    .arg(shown ? "#F5CCE6" : kBlue));
+                                    .arg(shown ? ThemeColor::messagePink : ThemeColor::brandBlue));
     m_messageIcon->setStyleSheet(
-        shown ? QStringLiteral("background: #E15353; color: white; border-radius: 10px; "
-                               "font-weight: bold;")
+        shown ? QStringLiteral("background: %1; color: white; border-radius: 10px; font-weight: bold;")
+                    .arg(ThemeColor::mandatoryRed)
               : QStringLiteral("background: transparent; color: transparent;"));
     m_messageText->setStyleSheet(shown ? QStringLiteral("color: black;")
                                        : QStringLiteral("color: transparent;"));

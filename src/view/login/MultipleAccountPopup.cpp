@@ -23,9 +23,9 @@ public:
     {
         setObjectName(QStringLiteral("accountEntry_%1").arg(index));
         setCursor(Qt::PointingHandCursor);
-        setStyleSheet(QStringLiteral("#accountEntry_%1 { background: white; border: 1px solid #005A9E; "
+        setStyleSheet(QStringLiteral("#accountEntry_%1 { background: white; border: 1px solid %2; "
                                      "border-radius: 12px; }")
-                          .arg(index));
+                          .arg(QString::number(index), ThemeColor::brandBlue));
         auto* shadow = new QGraphicsDropShadowEffect(this);
         shadow->setBlurRadius(6);
         shadow->setOffset(0, 1);
@@ -87,9 +87,10 @@ MultipleAccountPopup::MultipleAccountPopup(QWidget* window, QList<AccountEntry> 
     frame->setObjectName(QStringLiteral("accountPopupPanel"));
     frame->setAttribute(Qt::WA_StyledBackground);
     frame->setStyleSheet(
-        QStringLiteral("#accountPopupPanel { background: #005A9E; border-radius: 10px; }"
+        QStringLiteral("#accountPopupPanel { background: %1; border-radius: 10px; }"
                        "#accountPopupBody { background: white; border-bottom-left-radius: 8px; "
-                       "border-bottom-right-radius: 8px; }"));
+                       "border-bottom-right-radius: 8px; }")
+            .arg(ThemeColor::brandBlue));
     frame->setFixedWidth((host ? host->width() : 1280) / 2);
 
     auto* layout = new QVBoxLayout(frame);
@@ -105,7 +106,8 @@ MultipleAccountPopup::MultipleAccountPopup(QWidget* window, QList<AccountEntry> 
     check->setFixedSize(30, 30);
     check->setAlignment(Qt::AlignCenter);
     check->setStyleSheet(
-        QStringLiteral("background: white; color: #005A9E; border-radius: 15px; font-weight: bold;"));
+        QStringLiteral("background: white; color: %1; border-radius: 15px; font-weight: bold;")
+            .arg(ThemeColor::brandBlue));
     auto* title = new QLabel(QStringLiteral("Authentication Successful"), header);
     title->setObjectName(QStringLiteral("accountPopupTitle"));
     title->setFont(Theme::font(24, QFont::Medium));

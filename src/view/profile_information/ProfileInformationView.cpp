@@ -6,9 +6,9 @@
 #include "utils/Utils.h"
 #include "utils/widgets/DisplayWidgets.h"
 #include "utils/widgets/MaskLineEditBinder.h"
-#include "view/shell/Theme.h"
 #include "view/custom_dropdown/CustomDropdown.h"
 #include "view/profile_information/bloc/ProfileInformationBloc.h"
+#include "view/shell/Theme.h"
 
 #include <QAction>
 #include <QApplication>
@@ -148,10 +148,11 @@ QWidget* suggestionLabel(const QString& text, QWidget* parent)
     return label;
 }
 
-const QString kFieldStyle = QStringLiteral(
-    "QLineEdit { border: 1px solid #9E9E9E; border-radius: 6px; padding: 8px; background: white; }"
-    "QLineEdit:focus { border: 2px solid #005A9E; }"
-    "QLineEdit:disabled { background: #EEEEEE; color: #757575; }");
+QString fieldStyle()
+{
+    return Theme::textFieldStyle(8) + QStringLiteral("QLineEdit:disabled { background: %1; color: %2; }")
+                                          .arg(ThemeColor::fieldDisabled, ThemeColor::disabledText);
+}
 
 } // namespace
 
@@ -226,7 +227,9 @@ QWidget* ProfileInformationView::labelled(const QString& label, bool required, Q
     auto* caption = new QLabel(box);
     caption->setTextFormat(Qt::RichText);
     caption->setText(label.toHtmlEscaped() +
-                     (required ? QStringLiteral("<span style=\"color:#E15353\"> *</span>") : QString()));
+                     (required
+                          ? QStringLiteral("<span style=\"color:%1\"> *</span>").arg(ThemeColor::mandatoryRed)
+                          : QString()));
     caption->setObjectName(input->objectName() + QStringLiteral("Label"));
     column->addWidget(caption);
     column->addWidget(input);
@@ -240,7 +243,7 @@ QLineEdit* ProfileInformationView::textFieldContainer(Field f, const QString& hi
     edit->setObjectName(objectNameOf(f));
     edit->setPlaceholderText(hint);
     edit->setMaxLength(maxLength);
-    edit->setStyleSheet(kFieldStyle);
+    edit->setStyleSheet(fieldStyle());
     m_fields.insert(f, edit);
     if (!mask.isEmpty()) {
         // "#" takes one digit; the other characters are written as the digits reach them.
@@ -286,7 +289,7 @@ CustomDropdown* ProfileInformationView::commonCustomDropDown(Field f, const QStr
     CustomDropdown::Options o;
     o.fieldConfiguration.objectName = objectNameOf(f);
     o.fieldConfiguration.hintText = hint;
-    o.fieldConfiguration.styleSheet = kFieldStyle;
+    o.fieldConfiguration.styleSheet = fieldStyle();
     o.buildNoItems = noSuggestions;
     o.keepSuggestionsWhileLoading = false;
     o.flipWhenCramped = false;
@@ -434,7 +437,7 @@ void ProfileInformationView::buildInformation()
     auto heading = [&](const QString& text) {
         auto* label = new QLabel(text, m_content);
         label->setFont(Theme::font(16, QFont::Bold));
-        label->setStyleSheet(QStringLiteral("color: #005A9E;"));
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeColor::brandBlue));
         column->addWidget(label);
     };
     auto row = [&](QList<QWidget*> cells) {
@@ -482,9 +485,7 @@ void ProfileInformationView::buildInformation()
     m_save = new QPushButton(QStringLiteral("Save"), m_content);
     m_save->setObjectName(QStringLiteral("profileSaveButton"));
     m_save->setFixedSize(90, 42);
-    m_save->setStyleSheet(
-        QStringLiteral("QPushButton { background: #005A9E; color: white; border-radius: 8px; "
-                       "font-weight: 600; } QPushButton:focus { border: 3px solid #8FBCE1; }"));
+    m_save->setStyleSheet(Theme::primaryButtonStyle(QStringLiteral("font-weight: 600;")));
     connect(m_save, &QPushButton::clicked, this, &ProfileInformationView::save);
     m_save->hide();
     column->addWidget(m_save, 0, Qt::AlignHCenter);

@@ -1,10 +1,11 @@
 #include "view/shell/AppRoutes.h"
 
+#include "data/StationTable.h"
 #include "data/models/ModuleName.h"
 #include "utils/Routes.h"
-#include "view/shell/Navigator.h"
 #include "view/help/HelpView.h"
 #include "view/login/LoginView.h"
+#include "view/shell/Navigator.h"
 #include "view/splash/SplashView.h"
 #include "view/widgets/DeviceSettingsWidget.h"
 #include "view/widgets/SelectProcess.h"
@@ -12,23 +13,11 @@
 
 namespace {
 
-QString stationTitle(const QString& moduleName)
+// Until a station's own screens exist, its home route ends at a stand-in that names it.
+void registerPlaceholder(const StationRow& station)
 {
-    static const QHash<QString, QString> titles{
-        {QStringLiteral("grossing"), QStringLiteral("Grossing")},
-        {QStringLiteral("embedding"), QStringLiteral("Embedding")},
-        {QStringLiteral("verification"), QStringLiteral("Verification")},
-        {QStringLiteral("microtomy"), QStringLiteral("Microtomy")},
-        {QStringLiteral("caseassembly"), QStringLiteral("Case Assembly")},
-        {QStringLiteral("receiving"), QStringLiteral("Receiving")}};
-    return titles.value(moduleName, QStringLiteral("No Station"));
-}
-
-// Until a station's own screens exist, its routes end at a stand-in home that names it.
-void registerPlaceholder(const QString& route, const QString& moduleName)
-{
-    Navigator::registerRoute(route, [route, moduleName](const QVariantMap&) {
-        return new StationHomeStandIn(ModuleNames::fromName(moduleName), route, stationTitle(moduleName));
+    Navigator::registerRoute(station.homeRoute, [&station](const QVariantMap&) {
+        return new StationHomeStandIn(station.module, station.homeRoute, station.title);
     });
 }
 
@@ -42,12 +31,8 @@ void registerAppRoutes()
         return new LoginView(args.value(Routes::sessionExpiredArg).toBool());
     });
 
-    registerPlaceholder(Routes::home, QStringLiteral("grossing"));
-    registerPlaceholder(Routes::embeddingHome, QStringLiteral("embedding"));
-    registerPlaceholder(Routes::verificationHome, QStringLiteral("verification"));
-    registerPlaceholder(Routes::microtomyHome, QStringLiteral("microtomy"));
-    registerPlaceholder(Routes::caseAssemblyHome, QStringLiteral("caseassembly"));
-    registerPlaceholder(Routes::receivingHome, QStringLiteral("receiving"));
+    for (const StationRow& station : StationTable::rows())
+        registerPlaceholder(station);
     Navigator::registerRoute(Routes::selectModule, [](const QVariantMap&) { return new SelectProcess; });
     Navigator::registerRoute(Routes::deviceSettings, [](const QVariantMap& args) {
         return new DeviceSettingsWidget(args.value(Routes::fromLoginArg, true).toBool(),

@@ -17,11 +17,12 @@ void apply(QApplication& app)
     p.setColor(QPalette::Highlight, selection);
     p.setColor(QPalette::HighlightedText, Qt::black);
     app.setPalette(p);
-    app.setStyleSheet(QStringLiteral("QPushButton[primary=\"true\"] { background: #005A9E; color: white; "
+    app.setStyleSheet(QStringLiteral("QPushButton[primary=\"true\"] { background: %1; color: white; "
                                      "border-radius: 8px; padding: 8px 16px; }"
-                                     "QPushButton[secondary=\"true\"] { background: #9E9E9E; color: white; "
+                                     "QPushButton[secondary=\"true\"] { background: %2; color: white; "
                                      "border-radius: 8px; padding: 8px 16px; }"
-                                     "QPushButton:disabled { background: #BFD5E7; }"));
+                                     "QPushButton:disabled { background: %3; }")
+                          .arg(ThemeColor::brandBlue, ThemeColor::grey, ThemeColor::lightBlue));
 }
 
 QString productNameHtml()

@@ -10,6 +10,7 @@
 #include "view/widgets/CommonPopup.h"
 #include "view/widgets/CustomSnackBar.h"
 
+#include <QApplication>
 #include <QAudioOutput>
 #include <QCoroSignal>
 #include <QGraphicsDropShadowEffect>
@@ -80,9 +81,9 @@ void WidgetScreen::placeSnackBar()
 {
     if (!m_snackBar)
         return;
+    QWidget* host = m_snackBar->parentWidget();
     m_snackBar->adjustSize();
-    m_snackBar->move((m_window.width() - m_snackBar->width()) / 2,
-                     m_window.height() - m_snackBar->height() - 10);
+    m_snackBar->move((host->width() - m_snackBar->width()) / 2, host->height() - m_snackBar->height() - 10);
 }
 
 QCoro::Task<SnackBarClosedReason> WidgetScreen::showSnackBarAndWait(SnackBarRequest request)
@@ -91,7 +92,14 @@ QCoro::Task<SnackBarClosedReason> WidgetScreen::showSnackBarAndWait(SnackBarRequ
     if (m_snackBar)
         m_snackBar->deleteLater();
 
-    auto* bar = new QFrame(&m_window);
+    // Above a dialog that stays open (a failed save keeps its dialog), else on the window. The
+    // dialog covers the window exactly, so the bar sits in the same place either way; when the
+    // dialog closes first, the bar moves onto the window and stays its time.
+    QWidget* host = &m_window;
+    if (auto* top = qobject_cast<OverlayDialog*>(QApplication::activeModalWidget());
+        top && top->isVisible() && !qobject_cast<LoadingOverlay*>(top))
+        host = top;
+    auto* bar = new QFrame(host);
     bar->setObjectName(QStringLiteral("snackBar"));
     bar->setAttribute(Qt::WA_StyledBackground);
     bar->setStyleSheet(
@@ -109,11 +117,19 @@ QCoro::Task<SnackBarClosedReason> WidgetScreen::showSnackBarAndWait(SnackBarRequ
     auto* content = new CustomSnackBar(request.message, kSnackBarSeconds, request.isButton,
                                        request.buttonName, colour, bar);
     layout->addWidget(content);
-    bar->setFixedWidth(snackBarWidth(request.message, m_window.width()));
+    bar->setFixedWidth(snackBarWidth(request.message, host->width()));
     m_snackBar = bar;
     placeSnackBar();
     bar->show();
     bar->raise();
+    if (auto* dialog = qobject_cast<QDialog*>(host)) {
+        QObject::connect(dialog, &QDialog::finished, bar, [this, bar] {
+            bar->setParent(&m_window);
+            placeSnackBar();
+            bar->show();
+            bar->raise();
+        });
+    }
 
     auto reason = std::make_shared<SnackBarClosedReason>(SnackBarClosedReason::remove);
     QTimer::singleShot(g_snackBarDisplayMs, bar, [bar, reason] {

@@ -209,7 +209,7 @@ void CommonPopup::build()
         auto* sub = new QLabel(m_options.subText, frame);
         sub->setObjectName(QStringLiteral("popupSubText"));
         sub->setFont(Utils::pixelFont(12, QFont::DemiBold));
-        sub->setStyleSheet(QStringLiteral("color: rgba(0, 0, 0, 138);"));
+        sub->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeColor::secondaryText));
         sub->setAlignment(Qt::AlignCenter);
         sub->setWordWrap(true);
         content->addWidget(sub);
@@ -228,11 +228,12 @@ void CommonPopup::build()
         m_reasonField->setTabChangesFocus(true);
         m_reasonField->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         m_reasonField->setStyleSheet(
-            QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 8px; background: #F7F7F7; }"
+            QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 8px; background: %5; }"
                            "QPlainTextEdit:focus { border: 1px solid %2; }"
                            "QScrollBar:vertical { width: 6px; background: %3; }"
                            "QScrollBar::handle:vertical { background: %4; border-radius: 3px; }")
-                .arg(hex(Theme::grey), hex(Theme::brandBlue), hex(Theme::lightBlue), hex(Theme::borderBlue)));
+                .arg(hex(Theme::grey), hex(Theme::brandBlue), hex(Theme::lightBlue), hex(Theme::borderBlue),
+                     ThemeColor::noteBackground));
         content->addWidget(m_reasonField);
     }
 

@@ -1,26 +1,19 @@
 #include "view/widgets/DeviceSettingsWidget.h"
 
 #include "app/CorvaLog.h"
-#include "data/SessionManager.h"
-#include "data/SharedPref.h"
-#include "data/models/DeviceSettingField.h"
-#include "data/models/JsonRead.h"
 #include "utils/Async.h"
-#include "utils/Console.h"
 #include "utils/DisplayHelpers.h"
-#include "utils/Routes.h"
 #include "utils/SessionWatch.h"
 #include "utils/Utils.h"
 #include "utils/WorkstationConfig.h"
 #include "utils/widgets/DisplayWidgets.h"
-#include "view/shell/Theme.h"
 #include "view/custom_dropdown/CustomDropdown.h"
+#include "view/shell/Theme.h"
 #include "view/widgets/BackAction.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
@@ -29,22 +22,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace Keys = DeviceSettingKeys;
+
 namespace {
-
-const QString kWorkstation = QStringLiteral("workstationid");
-const QString kControlScan = QStringLiteral("controlscanid");
-const QString kLaboratory = QStringLiteral("laboratory");
-const QString kPrinter = QStringLiteral("printurls");
-
-QString keyOf(const QJsonObject& field)
-{
-    return json::textOrEmpty(field, QStringLiteral("key")).trimmed().toLower();
-}
-
-bool labStation(ModuleName m)
-{
-    return m == ModuleName::receiving || m == ModuleName::caseassembly;
-}
 
 QLabel* heading(const QString& text, bool required, QWidget* parent)
 {
@@ -66,41 +46,18 @@ QWidget* labelled(QLabel* label, QWidget* input, QWidget* parent)
     return box;
 }
 
-const QString kFieldStyle = QStringLiteral(
-    "QLineEdit { border: 1px solid #9E9E9E; border-radius: 6px; padding: 10px; background: white; }"
-    "QLineEdit:focus { border: 2px solid #005A9E; }"
-    "QLineEdit#deviceSetting_controlscanid { background: #EEEEEE; color: #616161; }");
-
-// The objects of a configuration list. Absent or null is an empty list; anything else that is
-// not a list of objects is a broken configuration, which the form reports rather than skips.
-QList<QJsonObject> objectsOf(const QJsonValue& value)
+QString fieldStyle()
 {
-    QList<QJsonObject> out;
-    if (value.isUndefined() || value.isNull())
-        return out;
-    if (!value.isArray())
-        throw JsonReadError(QStringLiteral("device settings: a list was expected"));
-    for (const QJsonValue& v : value.toArray()) {
-        if (!v.isObject())
-            throw JsonReadError(QStringLiteral("device settings: an entry is not an object"));
-        out.append(v.toObject());
-    }
-    return out;
-}
-
-// A section holds a list of rows under "row", or is itself one row.
-QList<QJsonObject> rowsOf(const QJsonObject& section)
-{
-    const QJsonValue rows = section.value(QStringLiteral("row"));
-    if (rows.isUndefined() || rows.isNull())
-        return {section};
-    return objectsOf(rows);
+    return Theme::textFieldStyle(10) +
+           QStringLiteral("QLineEdit#deviceSetting_controlscanid { background: %1; color: %2; }")
+               .arg(ThemeColor::fieldDisabled, ThemeColor::readOnlyText);
 }
 
 } // namespace
 
 DeviceSettingsWidget::DeviceSettingsWidget(bool fromLogin, ModuleName module, QWidget* parent)
-    : QWidget(parent), m_fromLogin(fromLogin), m_module(module)
+    : QWidget(parent), m_bloc(std::make_unique<DeviceSettingsBloc>(
+                           module, fromLogin, CorvaLog::current().get<WorkstationConfigSource>()))
 {
     setObjectName(QStringLiteral("deviceSettingsView"));
     setAutoFillBackground(true);
@@ -111,13 +68,13 @@ DeviceSettingsWidget::DeviceSettingsWidget(bool fromLogin, ModuleName module, QW
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    if (m_fromLogin) {
+    if (fromLogin) {
         auto* bar = new QLabel(QStringLiteral("Device Settings"), this);
         bar->setObjectName(QStringLiteral("deviceSettingsTitleBar"));
         bar->setFixedHeight(64);
         bar->setContentsMargins(24, 0, 24, 0);
-        bar->setStyleSheet(
-            QStringLiteral("background: #005A9E; color: white; font-size: 20px; font-weight: 600;"));
+        bar->setStyleSheet(QStringLiteral("background: %1; color: white; font-size: 20px; font-weight: 600;")
+                               .arg(ThemeColor::brandBlue));
         outer->addWidget(bar);
         installBackAction(this, [this] { backAction(); });
     }
@@ -133,47 +90,10 @@ DeviceSettingsWidget::DeviceSettingsWidget(bool fromLogin, ModuleName module, QW
 
     buildUIDeviceSettings();
     m_stack->setCurrentWidget(m_loading);
+    connect(m_bloc.get(), &BlocBase::stateChanged, this, &DeviceSettingsWidget::render);
 }
 
-QString DeviceSettingsWidget::getModulename(ModuleName module)
-{
-    switch (module) {
-    case ModuleName::grossing:
-        return QStringLiteral("Grossing Settings");
-    case ModuleName::embedding:
-        return QStringLiteral("Embedding Settings");
-    case ModuleName::verification:
-        return QStringLiteral("Verification Settings");
-    case ModuleName::microtomy:
-        return QStringLiteral("Microtomy Settings");
-    case ModuleName::caseassembly:
-        return QStringLiteral("Case Assembly Settings");
-    default:
-        return QStringLiteral("Settings");
-    }
-}
-
-QString DeviceSettingsWidget::getModulenameJson(ModuleName module)
-{
-    return module == ModuleName::none ? QStringLiteral("grossing") : ModuleNames::name(module);
-}
-
-QString DeviceSettingsWidget::text(const QString& key) const
-{
-    const auto it = m_fields.constFind(key);
-    return it == m_fields.constEnd() ? QString() : (*it)->text();
-}
-
-bool DeviceSettingsWidget::hasField(const QString& key) const
-{
-    return m_fields.contains(key);
-}
-
-void DeviceSettingsWidget::setText(const QString& key, const QString& value)
-{
-    for (auto it = m_fields.find(key); it != m_fields.end() && it.key() == key; ++it)
-        (*it)->setText(value);
-}
+DeviceSettingsWidget::~DeviceSettingsWidget() = default;
 
 // ---------------------------------------------------------------------------------------------
 // Layout
@@ -184,8 +104,8 @@ QWidget* DeviceSettingsWidget::buildSectionCard(const QString& title, QVBoxLayou
     card->setAttribute(Qt::WA_StyledBackground);
     card->setObjectName(title.isEmpty() ? QStringLiteral("deviceSettingsMainCard")
                                         : QStringLiteral("deviceSettingsPrinterCard"));
-    card->setStyleSheet(QStringLiteral("#%1 { background: rgba(207, 216, 220, 128); border-radius: 12px; }")
-                            .arg(card->objectName()));
+    card->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 12px; }")
+                            .arg(card->objectName(), ThemeColor::sectionCard));
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(0);
@@ -215,7 +135,7 @@ void DeviceSettingsWidget::buildUIDeviceSettings()
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(0);
 
-    m_stationTitle = new QLabel(getModulename(m_module), m_form);
+    m_stationTitle = new QLabel(state().title(), m_form);
     m_stationTitle->setObjectName(QStringLiteral("deviceSettingsStationTitle"));
     m_stationTitle->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));
     column->addWidget(m_stationTitle);
@@ -230,28 +150,25 @@ void DeviceSettingsWidget::buildUIDeviceSettings()
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    const QString buttonStyle = QStringLiteral(
-        "QPushButton { background: #005A9E; color: white; border-radius: 8px; font-size: 16px; "
-        "font-weight: 600; padding: 0 20px; } QPushButton:focus { border: 3px solid #8FBCE1; }");
+    const QString buttonStyle =
+        Theme::primaryButtonStyle(QStringLiteral("font-size: 16px; font-weight: 600; padding: 0 20px;"));
     m_back = new QPushButton(QStringLiteral("Back"), m_form);
     m_back->setObjectName(QStringLiteral("deviceSettingsBack"));
     m_back->setMinimumSize(100, 50);
     m_back->setStyleSheet(buttonStyle);
     m_back->hide();
-    connect(m_back, &QPushButton::clicked, this, [] {
-        Utils::navigatorKey().navigate({Routes::selectModule, RouteRequest::Mode::replace, {}});
-    });
+    connect(m_back, &QPushButton::clicked, this, [this] { m_bloc->add(ChooseAnotherStation{}); });
     buttons->addWidget(m_back);
-    if (m_fromLogin)
+    if (fromLogin())
         buttons->addSpacing(16);
-    m_saveButton = new QPushButton(m_fromLogin ? QStringLiteral("Finish") : QStringLiteral("Save"), m_form);
+    m_saveButton = new QPushButton(state().buttonText(), m_form);
     m_saveButton->setObjectName(QStringLiteral("deviceSettingsSave"));
     m_saveButton->setMinimumSize(100, 50);
     m_saveButton->setStyleSheet(buttonStyle);
     m_saveButton->hide();
     connect(m_saveButton, &QPushButton::clicked, this, [this] {
-        if (!m_saving)
-            detach(save(), QStringLiteral("Error saving device settings: "));
+        if (!state().saving)
+            m_bloc->add(SaveDeviceSettings{});
     });
     buttons->addWidget(m_saveButton);
     buttons->addStretch(1);
@@ -262,83 +179,110 @@ void DeviceSettingsWidget::buildUIDeviceSettings()
     m_stack->addWidget(scroll);
 }
 
-void DeviceSettingsWidget::addRowToLayout(const Row& row)
+void DeviceSettingsWidget::buildRows()
 {
-    if (!row.widget)
-        return;
-    if (row.printer) {
-        m_printerRows->addWidget(row.widget);
-        ++m_printerRowCount;
-    } else {
-        m_mainRows->addWidget(row.widget);
-        ++m_mainRowCount;
+    // The rows are laid out once, when the configuration has been read.
+    m_rowsBuilt = true;
+    const DeviceSettingsState s = state();
+    for (const DeviceSettingsRow& row : s.rows)
+        (row.printer ? m_printerRows : m_mainRows)->addWidget(rowWidget(row));
+    if (s.unreadable) {
+        auto* label = new QLabel(kPlaceholder, m_form);
+        label->setObjectName(QStringLiteral("deviceSettingsPlaceholder"));
+        label->setContentsMargins(0, 16, 0, 16);
+        m_mainRows->addWidget(label);
     }
 }
 
-void DeviceSettingsWidget::addErrorPlaceholder()
+QWidget* DeviceSettingsWidget::rowWidget(const DeviceSettingsRow& row)
 {
-    auto* label = new QLabel(kPlaceholder, m_form);
-    label->setObjectName(QStringLiteral("deviceSettingsPlaceholder"));
-    label->setContentsMargins(0, 16, 0, 16);
-    m_mainRows->addWidget(label);
-    ++m_mainRowCount;
+    auto* widget = new QWidget(m_form);
+    auto* line = new QHBoxLayout(widget);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(0);
+    for (const DeviceSettingsCell& cell : row.cells) {
+        QWidget* w = nullptr;
+        switch (cell.kind) {
+        case DeviceSettingsCell::Kind::text:
+            w = textFieldContainer(cell);
+            break;
+        case DeviceSettingsCell::Kind::laboratory:
+            w = laboratoryDropDown(cell);
+            break;
+        case DeviceSettingsCell::Kind::printer:
+            w = printDropDown(cell);
+            break;
+        case DeviceSettingsCell::Kind::checkBox:
+            w = checkBox(cell);
+            break;
+        }
+        line->addWidget(w, 1);
+        line->addSpacing(10);
+        if (cell.kind == DeviceSettingsCell::Kind::checkBox && row.cells.size() >= 2)
+            line->addStretch(1);
+    }
+    // A printer alone in its row fills a third of it.
+    if (row.printer && row.cells.size() == 1) {
+        line->addStretch(1);
+        line->addSpacing(10);
+        line->addStretch(1);
+    }
+    return widget;
 }
 
-void DeviceSettingsWidget::refresh()
+void DeviceSettingsWidget::render()
 {
-    if (m_mainRowCount == 0 && m_printerRowCount == 0) {
+    const DeviceSettingsState& s = state();
+    if (s.isLoading()) {
         m_stack->setCurrentWidget(m_loading);
         return;
     }
+    if (!m_rowsBuilt)
+        buildRows();
+    for (auto it = m_fields.cbegin(); it != m_fields.cend(); ++it)
+        if ((*it)->text() != s.value(it.key()))
+            (*it)->setText(s.value(it.key()));
     m_stack->setCurrentIndex(1);
-    m_stationTitle->setVisible(m_mainRowCount > 0);
-    m_mainCard->setVisible(m_mainRowCount > 0);
-    m_gapBetweenCards->setVisible(m_mainRowCount > 0 && m_printerRowCount > 0);
-    m_printerCard->setVisible(m_printerRowCount > 0);
-    m_back->setVisible(m_fromLogin && m_severalStations);
-    m_saveButton->setVisible(showSaveOrFinishButton());
+    m_stationTitle->setVisible(s.mainRowCount() > 0);
+    m_mainCard->setVisible(s.mainRowCount() > 0);
+    m_gapBetweenCards->setVisible(s.mainRowCount() > 0 && s.printerRowCount() > 0);
+    m_printerCard->setVisible(s.printerRowCount() > 0);
+    m_back->setVisible(s.showBack());
+    m_saveButton->setVisible(s.showSaveOrFinishButton());
     for (QToolButton* box : std::as_const(m_magazineBoxes)) {
-        box->setIcon(m_magazine ? QIcon(Utils::svgPixmap(QStringLiteral("assets/common/check_circle.svg"),
+        box->setIcon(s.magazine ? QIcon(Utils::svgPixmap(QStringLiteral("assets/common/check_circle.svg"),
                                                          QSize(28, 28)))
                                 : QIcon());
-        box->setChecked(m_magazine);
+        box->setChecked(s.magazine);
     }
     for (QToolButton* clear : std::as_const(m_clearButtons))
-        clear->setVisible(!text(kPrinter).isEmpty());
+        clear->setVisible(s.showClearPrinter());
 }
 
 // ---------------------------------------------------------------------------------------------
 // Fields
 
-QWidget* DeviceSettingsWidget::textFieldContainer(const QString& key, const QString& headingText,
-                                                  const QString& hint)
+QWidget* DeviceSettingsWidget::textFieldContainer(const DeviceSettingsCell& cell)
 {
     auto* edit = new QLineEdit(m_form);
-    edit->setObjectName(QStringLiteral("deviceSetting_") + key);
-    edit->setPlaceholderText(hint);
+    edit->setObjectName(QStringLiteral("deviceSetting_") + cell.key);
+    edit->setPlaceholderText(cell.hint);
     edit->setMaxLength(kMaxTextLength);
-    edit->setStyleSheet(kFieldStyle);
-    if (key == kControlScan)
-        edit->setReadOnly(true);
-    if (const auto it = m_fields.constFind(key); it != m_fields.constEnd())
-        edit->setText((*it)->text());
-    m_fields.insert(key, edit);
-    connect(edit, &QLineEdit::textChanged, this, [this, key, edit](const QString& value) {
-        if (!value.isEmpty() && value.trimmed().isEmpty()) {
-            // Blanks alone are no value.
-            edit->clear();
+    edit->setStyleSheet(fieldStyle());
+    edit->setReadOnly(cell.readOnly());
+    m_fields.insert(cell.key, edit);
+    connect(edit, &QLineEdit::textChanged, this, [this, key = cell.key, edit](const QString& value) {
+        m_bloc->add(EditDeviceSetting{key, value});
+        // The state may refuse the text (blanks alone): the field shows what the state holds.
+        if (edit->text() != state().value(key)) {
+            edit->setText(state().value(key));
             edit->setCursorPosition(0);
-            return;
         }
-        for (auto it = m_fields.find(key); it != m_fields.end() && it.key() == key; ++it)
-            if (*it != edit && (*it)->text() != value)
-                (*it)->setText(value);
-        refresh();
     });
-    return labelled(heading(headingText, key == kWorkstation, m_form), edit, m_form);
+    return labelled(heading(cell.heading, cell.required(), m_form), edit, m_form);
 }
 
-QWidget* DeviceSettingsWidget::checkBox(const QString& headingText)
+QWidget* DeviceSettingsWidget::checkBox(const DeviceSettingsCell& cell)
 {
     auto* box = new QWidget(m_form);
     auto* row = new QHBoxLayout(box);
@@ -348,38 +292,31 @@ QWidget* DeviceSettingsWidget::checkBox(const QString& headingText)
     tick->setCheckable(true);
     tick->setFixedSize(40, 40);
     tick->setIconSize(QSize(28, 28));
-    tick->setStyleSheet(QStringLiteral("QToolButton { background: white; border: 1px solid #9E9E9E; "
-                                       "border-radius: 4px; }"));
-    connect(tick, &QToolButton::clicked, this, [this] {
-        m_magazine = !m_magazine;
-        refresh();
-    });
+    tick->setStyleSheet(
+        QStringLiteral("QToolButton { background: white; border: 1px solid %1; border-radius: 4px; }")
+            .arg(ThemeColor::grey));
+    connect(tick, &QToolButton::clicked, this, [this] { m_bloc->add(ToggleMagazine{}); });
     m_magazineBoxes.append(tick);
     row->addWidget(tick);
-    auto* label = new QLabel(headingText, box);
+    auto* label = new QLabel(cell.heading, box);
     row->addWidget(label, 1);
     return box;
 }
 
-QWidget* DeviceSettingsWidget::laboratoryDropDown(const QString& headingText)
+QWidget* DeviceSettingsWidget::laboratoryDropDown(const DeviceSettingsCell& cell)
 {
-    const QList<UserLocationModel> locations = m_user->locations;
+    const QList<UserLocationModel> locations = state().laboratories;
     TextFieldConfiguration field;
-    field.objectName = QStringLiteral("deviceSetting_") + kLaboratory;
+    field.objectName = QStringLiteral("deviceSetting_") + Keys::laboratory;
     field.hintText = QStringLiteral("Select Lab");
-    field.styleSheet = kFieldStyle;
-    QPointer<DeviceSettingsWidget> self(this);
+    field.styleSheet = fieldStyle();
     auto* picker = Utils::commonCustomDropDownWidget(
         [](const QVariant& item, QWidget* parent) -> QWidget* {
             auto* label = new QLabel(item.value<UserLocationModel>().displayName, parent);
             label->setContentsMargins(12, 10, 12, 10);
             return label;
         },
-        [this](const QVariant& item) {
-            m_chosenLaboratory = item.value<UserLocationModel>();
-            setText(kLaboratory, m_chosenLaboratory->displayName);
-            refresh();
-        },
+        [this](const QVariant& item) { m_bloc->add(ChooseLaboratory{item.value<UserLocationModel>()}); },
         false,
         [locations](QString) -> QCoro::Task<QVariantList> {
             QVariantList items;
@@ -388,45 +325,20 @@ QWidget* DeviceSettingsWidget::laboratoryDropDown(const QString& headingText)
             co_return items;
         },
         field, true, true, true, 0, m_form);
-    m_laboratoryPickers.append(picker);
-    m_fields.insert(kLaboratory, picker->lineEdit());
-    connect(picker->lineEdit(), &QLineEdit::textChanged, this, [this] { refresh(); });
-
-    // Receiving and case assembly need a laboratory: a user with only one gets it at once.
-    if (labStation(m_module) && locations.size() == 1 && text(kLaboratory).isEmpty()) {
-        std::optional<QString> stored;
-        try {
-            stored = SharedPref::instance().getLaboratory();
-        } catch (...) {
-            Console::line(QStringLiteral("Error reading the laboratory: "),
-                          Console::describe(std::current_exception()));
-        }
-        if (!Utils::isValidString(stored)) {
-            m_chosenLaboratory = locations.first();
-            setText(kLaboratory, locations.first().displayName);
-            try {
-                SharedPref::instance().setLaboratory(locations.first());
-            } catch (...) {
-                // The pick stays on the form and is stored again by the save.
-                Console::line(QStringLiteral("Error storing the laboratory: "),
-                              Console::describe(std::current_exception()));
-            }
-        }
-    }
-    return labelled(heading(headingText, true, m_form), picker, m_form);
+    m_fields.insert(Keys::laboratory, picker->lineEdit());
+    connect(picker->lineEdit(), &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_bloc->add(EditDeviceSetting{Keys::laboratory, text});
+    });
+    return labelled(heading(cell.heading, cell.required(), m_form), picker, m_form);
 }
 
-QWidget* DeviceSettingsWidget::printDropDown(const QString& headingText, const QString& hint)
+QWidget* DeviceSettingsWidget::printDropDown(const DeviceSettingsCell& cell)
 {
-    QList<PrintingServices> services;
-    for (const PrintingServices& s : std::as_const(m_printingServices))
-        if (m_module != ModuleName::microtomy || s.oldDomainName.isEmpty())
-            services.append(s);
-
+    const QList<PrintingServices> services = state().printServices;
     TextFieldConfiguration field;
-    field.objectName = QStringLiteral("deviceSetting_") + kPrinter;
-    field.hintText = hint;
-    field.styleSheet = kFieldStyle + QStringLiteral(" QLineEdit { min-height: 26px; }");
+    field.objectName = QStringLiteral("deviceSetting_") + Keys::printer;
+    field.hintText = cell.hint;
+    field.styleSheet = fieldStyle() + QStringLiteral(" QLineEdit { min-height: 26px; }");
     auto* picker = Utils::commonCustomDropDownWidget(
         [](const QVariant& item, QWidget* parent) -> QWidget* {
             auto* label = new QLabel(item.value<PrintingServices>().caption(), parent);
@@ -441,9 +353,10 @@ QWidget* DeviceSettingsWidget::printDropDown(const QString& headingText, const Q
             co_return items;
         },
         field, true, true, true, 0, m_form);
-    m_printerPickers.append(picker);
-    m_fields.insert(kPrinter, picker->lineEdit());
-    connect(picker->lineEdit(), &QLineEdit::textChanged, this, [this] { refresh(); });
+    m_fields.insert(Keys::printer, picker->lineEdit());
+    connect(picker->lineEdit(), &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_bloc->add(EditDeviceSetting{Keys::printer, text});
+    });
 
     auto* line = new QWidget(m_form);
     auto* row = new QHBoxLayout(line);
@@ -457,11 +370,7 @@ QWidget* DeviceSettingsWidget::printDropDown(const QString& headingText, const Q
     clear->setAutoRaise(true);
     clear->setIcon(style()->standardIcon(QStyle::SP_LineEditClearButton));
     clear->hide();
-    connect(clear, &QToolButton::clicked, this, [this] {
-        setText(kPrinter, QString());
-        m_chosenPrintService.reset();
-        refresh();
-    });
+    connect(clear, &QToolButton::clicked, this, [this] { m_bloc->add(ClearPrintService{}); });
     m_clearButtons.append(clear);
     row->addWidget(clear);
     // A blank of the same width stands in while there is nothing to clear.
@@ -470,83 +379,16 @@ QWidget* DeviceSettingsWidget::printDropDown(const QString& headingText, const Q
     row->addWidget(spacer);
     connect(picker->lineEdit(), &QLineEdit::textChanged, spacer,
             [spacer](const QString& t) { spacer->setVisible(t.isEmpty()); });
-    return labelled(heading(headingText, false, m_form), line, m_form);
+    return labelled(heading(cell.heading, cell.required(), m_form), line, m_form);
 }
 
 void DeviceSettingsWidget::choosePrintService(const PrintingServices& service)
 {
-    m_chosenPrintService = service;
-    setText(kPrinter, service.caption());
-    refresh();
-}
-
-DeviceSettingsWidget::Row DeviceSettingsWidget::getFormFieldByType(const QJsonValue& children)
-{
-    // The whole row is read before any field is built: a broken entry then leaves no half-built
-    // row behind the placeholder.
-    QList<std::pair<DeviceSettingField, QJsonValue>> fields;
-    for (const QJsonObject& child : objectsOf(children))
-        fields.append({DeviceSettingField::fromMap(child), child.value(QStringLiteral("formFieldType"))});
-
-    QList<QWidget*> cells;
-    QList<bool> isCheckBox;
-    bool printer = false;
-    for (const auto& [f, kind] : std::as_const(fields)) {
-        const QString key = f.key.trimmed().toLower();
-        QWidget* cell = nullptr;
-        bool box = false;
-        if (kind == QJsonValue(QStringLiteral("textField"))) {
-            cell = textFieldContainer(key, f.heading, f.hinttext);
-        } else if (kind.isString() &&
-                   kind.toString().compare(QStringLiteral("dropdown"), Qt::CaseInsensitive) == 0) {
-            if (key == kLaboratory && m_user)
-                cell = laboratoryDropDown(f.heading);
-            else if (key == kPrinter) {
-                cell = printDropDown(f.heading, f.hinttext);
-                printer = true;
-            }
-        } else {
-            cell = checkBox(f.heading);
-            box = true;
-        }
-        if (cell) {
-            cells.append(cell);
-            isCheckBox.append(box);
-        }
-    }
-    if (cells.isEmpty())
-        return {};
-
-    auto* widget = new QWidget(m_form);
-    auto* row = new QHBoxLayout(widget);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    for (int i = 0; i < cells.size(); ++i) {
-        row->addWidget(cells[i], 1);
-        row->addSpacing(10);
-        if (isCheckBox[i] && cells.size() >= 2) {
-            row->addStretch(1);
-        }
-    }
-    // A printer alone in its row fills a third of it.
-    if (printer && cells.size() == 1) {
-        row->addStretch(1);
-        row->addSpacing(10);
-        row->addStretch(1);
-    }
-    return {widget, printer};
+    m_bloc->add(ChoosePrintService{service});
 }
 
 // ---------------------------------------------------------------------------------------------
-// Opening, values, saving
-
-QJsonArray DeviceSettingsWidget::stationSections(const QJsonObject& config) const
-{
-    const QJsonValue member = config.value(getModulenameJson(m_module));
-    if (!member.isArray())
-        throw JsonReadError(QStringLiteral("no device settings for ") + getModulenameJson(m_module));
-    return member.toArray();
-}
+// Opening and leaving
 
 void DeviceSettingsWidget::showEvent(QShowEvent* event)
 {
@@ -554,164 +396,7 @@ void DeviceSettingsWidget::showEvent(QShowEvent* event)
     if (m_opened)
         return;
     m_opened = true;
-    QTimer::singleShot(0, this, [this] {
-        detach(buildJsonConfigurationUi(), QStringLiteral("Error building device settings: "));
-    });
-}
-
-QCoro::Task<> DeviceSettingsWidget::buildJsonConfigurationUi()
-{
-    QPointer<DeviceSettingsWidget> self(this);
-    WorkstationConfigSource& source = CorvaLog::current().get<WorkstationConfigSource>();
-    const std::optional<WorkstationConfiguration> config = source.loadedConfiguration();
-    if (!config)
-        co_return; // not signed in: the loading image stays
-    m_configText = config->deviceSettingJsonConfig;
-    m_printingServices = config->printingServices;
-    m_severalStations = config->hasSeveralStations();
-
-    if (m_configText.isEmpty()) {
-        addErrorPlaceholder();
-    } else {
-        try {
-            const QJsonObject decoded = json::parseObject(m_configText);
-            std::optional<UserModel> user;
-            try {
-                user = co_await SessionManager::instance().getUserDetails();
-            } catch (...) {
-                Console::line(QStringLiteral("Error reading the user in device settings: "),
-                              Console::describe(std::current_exception()));
-            }
-            // The form may have been closed while the session store answered.
-            if (!self)
-                co_return;
-            m_user = std::move(user);
-            m_magazine = m_storedMagazine = SharedPref::instance().gethoopersPreference();
-            const QJsonValue member = decoded.value(getModulenameJson(m_module));
-            if (!member.isArray()) {
-                addErrorPlaceholder();
-            } else {
-                for (const QJsonObject& section : objectsOf(member))
-                    for (const QJsonObject& row : rowsOf(section))
-                        addRowToLayout(getFormFieldByType(row.value(QStringLiteral("children"))));
-                getControlScanData();
-            }
-        } catch (...) {
-            Console::line(QStringLiteral("Error laying out device settings: "),
-                          Console::describe(std::current_exception()));
-            addErrorPlaceholder();
-        }
-    }
-    refresh();
-    // Reloaded for the next opening; this form keeps the list it started with.
-    source.reloadPrintingServices();
-}
-
-void DeviceSettingsWidget::getControlScanData()
-{
-    const QJsonObject decoded = json::parseObject(m_configText);
-    SharedPref& prefs = SharedPref::instance();
-    const std::optional<QString> storedStation = prefs.getModuleName();
-
-    m_controlScanId.clear();
-    for (const QJsonObject& section : objectsOf(stationSections(decoded)))
-        for (const QJsonObject& row : rowsOf(section))
-            for (const QJsonObject& field : objectsOf(row.value(QStringLiteral("children"))))
-                if (keyOf(field) == kControlScan)
-                    m_controlScanId = json::textOrEmpty(field, QStringLiteral("value"));
-    m_storedPrintConfiguration = prefs.getPrintConfiguration().value_or(QString());
-    setText(kControlScan, m_controlScanId);
-    setText(kPrinter, m_storedPrintConfiguration);
-
-    const ModuleName stored = storedStation ? ModuleNames::fromName(*storedStation) : ModuleName::none;
-    if (stored == m_module) {
-        m_storedWorkstationId = prefs.getWorkStationId().value_or(QString());
-        setText(kWorkstation, m_storedWorkstationId);
-        const std::optional<QString> lab = prefs.getLaboratory();
-        if (Utils::isValidString(lab)) {
-            m_chosenLaboratory = UserLocationModel::fromJson(*lab);
-            setText(kLaboratory, m_chosenLaboratory->displayName);
-            m_storedLaboratoryName = m_chosenLaboratory->displayName;
-        }
-    } else {
-        setText(kWorkstation, QString());
-        setText(kPrinter, QString());
-    }
-    refresh();
-}
-
-bool DeviceSettingsWidget::showSaveOrFinishButton() const
-{
-    if (m_mainRowCount == 0 && m_printerRowCount == 0)
-        return false;
-    if (!hasField(kWorkstation) || text(kWorkstation).trimmed().isEmpty())
-        return false;
-    const bool printerChanged =
-        hasField(kPrinter) && text(kPrinter).trimmed() != m_storedPrintConfiguration.trimmed();
-    const bool workstationChanged = text(kWorkstation).trimmed() != m_storedWorkstationId.trimmed();
-    if (labStation(m_module)) {
-        if (!hasField(kLaboratory) || text(kLaboratory).trimmed().isEmpty())
-            return false;
-        return printerChanged || workstationChanged ||
-               text(kLaboratory).trimmed() != m_storedLaboratoryName.trimmed();
-    }
-    return printerChanged || workstationChanged || m_magazine != m_storedMagazine;
-}
-
-void DeviceSettingsWidget::setSessionValue()
-{
-    SharedPref& prefs = SharedPref::instance();
-    prefs.setWorkStationId(hasField(kWorkstation) ? text(kWorkstation) : QString());
-    prefs.setLaboratory(m_chosenLaboratory);
-}
-
-QCoro::Task<> DeviceSettingsWidget::save()
-{
-    QPointer<DeviceSettingsWidget> self(this);
-    m_saving = true;
-    SharedPref& prefs = SharedPref::instance();
-    const QString controlScan = hasField(kControlScan) ? text(kControlScan) : QString();
-    try {
-        if (!labStation(m_module))
-            prefs.setLaboratory(std::nullopt);
-        prefs.setModuleName(m_module);
-        prefs.sethoopersPreference(m_magazine);
-        m_storedMagazine = m_magazine;
-        setSessionValue();
-        if (hasField(kPrinter) && text(kPrinter).trimmed() != m_storedPrintConfiguration.trimmed()) {
-            const std::optional<PrintingServices> chosen = m_chosenPrintService;
-            prefs.setPrintConfiguration(chosen ? chosen->configurationText() : QString());
-            prefs.setPrintingAgentId(chosen && !chosen->newAgentId.trimmed().isEmpty() ? chosen->newAgentId
-                                                                                       : QString());
-        }
-        m_chosenPrintService.reset();
-        // The message reports the writes, so it waits for the last of them.
-        co_await SessionManager::instance().setControlScan(controlScan);
-    } catch (...) {
-        Console::line(QStringLiteral("Error saving device settings: "),
-                      Console::describe(std::current_exception()));
-        if (self)
-            m_saving = false;
-        co_return;
-    }
-    if (!self)
-        co_return;
-    m_saving = false;
-    Utils::showSnackBar(kSaved);
-    if (m_fromLogin) {
-        const std::optional<QString> home = Utils::homeRouteOf(m_module);
-        // A workstation set up as no station has no home: it chooses one.
-        Utils::navigatorKey().navigate(
-            {home.value_or(Routes::selectModule), RouteRequest::Mode::replace, {}});
-        co_return;
-    }
-    // The saved values become the comparison base, which hides the button until the next change.
-    try {
-        getControlScanData();
-    } catch (...) {
-        Console::line(QStringLiteral("Error reloading device settings: "),
-                      Console::describe(std::current_exception()));
-    }
+    QTimer::singleShot(0, this, [this] { m_bloc->add(OpenDeviceSettings{}); });
 }
 
 void DeviceSettingsWidget::backAction()

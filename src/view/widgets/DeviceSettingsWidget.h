@@ -4,22 +4,18 @@
 // laboratory, printer and magazine printing, laid out from the organisation's device-setting
 // configuration. As a full page after sign-in or station selection its button reads "Finish" and
 // leads to the station's home; inside a station home it reads "Save" and the page stays.
+// The rules live in its state holder (DeviceSettingsBloc); the form renders its state and
+// forwards what the technician does.
 
 #include "data/models/ModuleName.h"
 #include "data/models/PrintingServices.h"
-#include "data/models/UserModel.h"
+#include "view/widgets/bloc/DeviceSettingsBloc.h"
 
-#include <QCoroTask>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QMultiHash>
-#include <QPointer>
 #include <QWidget>
-#include <optional>
+#include <memory>
 
 class CustomDropdown;
-class QCheckBox;
-class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -31,20 +27,22 @@ class DeviceSettingsWidget : public QWidget {
     Q_OBJECT
 public:
     static inline const QString kPlaceholder = QStringLiteral("Unable to Load Device Settings.");
-    static inline const QString kSaved = QStringLiteral("Data saved successfully");
+    static inline const QString kSaved = DeviceSettingsBloc::kSaved;
     static constexpr int kMaxTextLength = 2000;
 
     DeviceSettingsWidget(bool fromLogin, ModuleName module, QWidget* parent = nullptr);
+    ~DeviceSettingsWidget() override;
 
-    bool fromLogin() const { return m_fromLogin; }
-    ModuleName module() const { return m_module; }
+    bool fromLogin() const { return state().fromLogin; }
+    ModuleName module() const { return state().module; }
+    const DeviceSettingsState& state() const { return m_bloc->state(); }
 
     // The station title and the configuration member the form reads.
-    static QString getModulename(ModuleName module);
-    static QString getModulenameJson(ModuleName module);
+    static QString getModulename(ModuleName module) { return DeviceSettingsBloc::stationTitle(module); }
+    static QString getModulenameJson(ModuleName module) { return DeviceSettingsBloc::stationMember(module); }
 
     // Whether Save (or Finish) is offered now.
-    bool showSaveOrFinishButton() const;
+    bool showSaveOrFinishButton() const { return state().showSaveOrFinishButton(); }
     // Picks a print service as a user would.
     void choosePrintService(const PrintingServices& service);
 
@@ -52,52 +50,22 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    struct Row {
-        QWidget* widget = nullptr;
-        bool printer = false;
-    };
-
-    QCoro::Task<> buildJsonConfigurationUi();
-    Row getFormFieldByType(const QJsonValue& children);
-    void addRowToLayout(const Row& row);
-    void addErrorPlaceholder();
-    QWidget* textFieldContainer(const QString& key, const QString& heading, const QString& hint);
-    QWidget* checkBox(const QString& heading);
-    QWidget* laboratoryDropDown(const QString& heading);
-    QWidget* printDropDown(const QString& heading, const QString& hint);
-    void getControlScanData();
-    QCoro::Task<> save();
-    void setSessionValue();
-    QWidget* buildSectionCard(const QString& title, QVBoxLayout** rows);
     void buildUIDeviceSettings();
-    void refresh();
+    QWidget* buildSectionCard(const QString& title, QVBoxLayout** rows);
+    void buildRows();
+    QWidget* rowWidget(const DeviceSettingsRow& row);
+    QWidget* textFieldContainer(const DeviceSettingsCell& cell);
+    QWidget* checkBox(const DeviceSettingsCell& cell);
+    QWidget* laboratoryDropDown(const DeviceSettingsCell& cell);
+    QWidget* printDropDown(const DeviceSettingsCell& cell);
+    void render();
     void backAction();
 
-    QString text(const QString& key) const;
-    bool hasField(const QString& key) const;
-    void setText(const QString& key, const QString& value);
-    QJsonArray stationSections(const QJsonObject& config) const;
-
-    bool m_fromLogin;
-    ModuleName m_module;
+    std::unique_ptr<DeviceSettingsBloc> m_bloc;
+    bool m_opened = false;
+    bool m_rowsBuilt = false;
 
     QMultiHash<QString, QLineEdit*> m_fields; // by key in lower case
-    QString m_controlScanId;
-    QString m_storedPrintConfiguration;
-    QString m_storedWorkstationId;
-    QString m_storedLaboratoryName;
-    std::optional<PrintingServices> m_chosenPrintService;
-    std::optional<UserLocationModel> m_chosenLaboratory;
-    bool m_magazine = false;
-    bool m_storedMagazine = false;
-    QString m_configText;
-    std::optional<UserModel> m_user;
-    QList<PrintingServices> m_printingServices;
-    bool m_severalStations = false;
-    int m_mainRowCount = 0;
-    int m_printerRowCount = 0;
-    bool m_opened = false;
-
     QStackedLayout* m_stack = nullptr;
     QWidget* m_loading = nullptr;
     QWidget* m_form = nullptr;
@@ -111,7 +79,4 @@ private:
     QPushButton* m_saveButton = nullptr;
     QList<QToolButton*> m_magazineBoxes;
     QList<QToolButton*> m_clearButtons;
-    QList<CustomDropdown*> m_printerPickers;
-    QList<CustomDropdown*> m_laboratoryPickers;
-    bool m_saving = false;
 };

@@ -84,8 +84,9 @@ DynamicActionDialog::DynamicActionDialog(QWidget* window, const QString& title, 
         button->setObjectName(QStringLiteral("dynamicAction_%1").arg(i));
         button->setAutoDefault(false);
         button->setFont(Utils::pixelFont(14));
-        button->setStyleSheet(QStringLiteral("QPushButton { background: #005FAF; color: white; border: none;"
-                                             " border-radius: 8px; padding: 12px 18px; }"));
+        button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
+                                             " border-radius: 8px; padding: 12px 18px; }")
+                                  .arg(ThemeColor::actionBlue));
         connect(button, &QPushButton::clicked, this, [this, i] {
             // Close first: the callback acts on the screen beneath.
             const auto callback = m_actions.at(i).onAction;

@@ -3,6 +3,7 @@
 #include "app/CorvaLog.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
+#include "data/StationTable.h"
 #include "data/models/FormFieldType.h"
 #include "data/models/JsonRead.h"
 #include "utils/Async.h"
@@ -65,7 +66,7 @@ private:
     void setPressed(bool pressed)
     {
         setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 12px; }")
-                          .arg(objectName(), pressed ? QStringLiteral("#CEEFFF") : QStringLiteral("white")));
+                          .arg(objectName(), pressed ? ThemeColor::pressedCard : QStringLiteral("white")));
     }
     std::function<void()> m_onTap;
 };
@@ -94,17 +95,8 @@ SelectProcess::SelectProcess(QWidget* parent) : QWidget(parent)
 
 QString SelectProcess::getModuleIcon(const QString& heading)
 {
-    const QString h = heading.toLower();
-    if (h == QLatin1String("grossing"))
-        return QStringLiteral("assets/grossing/grossing_module.svg");
-    if (h == QLatin1String("embedding"))
-        return QStringLiteral("assets/embedding/embedding_module.svg");
-    if (h == QLatin1String("microtomy"))
-        return QStringLiteral("assets/microtomy/microtomy_module.svg");
-    if (h == QLatin1String("verification"))
-        return QStringLiteral("assets/verification/verification_module.svg");
-    if (h == QLatin1String("receiving"))
-        return QStringLiteral("assets/receiving/receiving_select_process.png");
+    if (const StationRow* station = StationTable::findByName(heading.toLower()))
+        return station->icon;
     return QStringLiteral("assets/common/Quorvex+_Favicon.svg");
 }
 
@@ -152,7 +144,8 @@ QWidget* SelectProcess::buildSelectProcess()
     auto* title = new QLabel(QStringLiteral("Select Process"), body);
     title->setObjectName(QStringLiteral("selectProcessTitle"));
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("color: #005A9E; font-size: 28px; font-weight: 700;"));
+    title->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 28px; font-weight: 700;").arg(ThemeColor::brandBlue));
     column->addWidget(title);
     column->addSpacing(10);
 
@@ -161,10 +154,7 @@ QWidget* SelectProcess::buildSelectProcess()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroll->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { width: 8px; background: transparent; }"
-                       "QScrollBar::handle:vertical { background: #005A9E; border-radius: 4px; }"
-                       "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"));
+    scroll->setStyleSheet(Theme::scrollBarStyle(8, QStringLiteral("transparent")));
     scroll->viewport()->setAutoFillBackground(false);
     auto* holder = new QWidget(scroll);
     holder->setObjectName(QStringLiteral("selectProcessCardsHolder"));
@@ -192,9 +182,8 @@ QWidget* SelectProcess::buildSelectProcess()
     m_back = new QPushButton(QStringLiteral("Back"), body);
     m_back->setObjectName(QStringLiteral("selectProcessBack"));
     m_back->setMinimumSize(100, 50);
-    m_back->setStyleSheet(
-        QStringLiteral("QPushButton { background: #005A9E; color: white; border-radius: 8px; "
-                       "font-size: 16px; font-weight: 600; padding: 0 16px; }"));
+    m_back->setStyleSheet(Theme::primaryButtonStyle(
+        QStringLiteral("font-size: 16px; font-weight: 600; padding: 0 16px;"), false));
     m_back->hide();
     connect(m_back, &QPushButton::clicked, this, [this] {
         if (!m_current)

@@ -7,6 +7,11 @@ void installClientRoutes(FakeBackend& backend);
 void installMasterDataRoutes(FakeBackend& backend);
 void installSignInRoutes(FakeBackend& backend);
 void installSetupRoutes(FakeBackend& backend);
+void installCasePanelRoutes(FakeBackend& backend);
+void installQARoutes(FakeBackend& backend);
+void installPrintRoutes(FakeBackend& backend);
+void installJarDetailsRoutes(FakeBackend& backend);
+void installSupplementRoutes(FakeBackend& backend);
 
 void installAllRoutes(FakeBackend& backend)
 {
@@ -15,6 +20,11 @@ void installAllRoutes(FakeBackend& backend)
     installMasterDataRoutes(backend);
     installSignInRoutes(backend);
     installSetupRoutes(backend);
+    installCasePanelRoutes(backend);
+    installQARoutes(backend);
+    installPrintRoutes(backend);
+    installJarDetailsRoutes(backend);
+    installSupplementRoutes(backend);
 }
 
 } // namespace fake

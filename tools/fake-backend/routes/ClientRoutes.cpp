@@ -34,6 +34,8 @@ Response attachment(FakeBackend& backend, const QString& name)
                           "application/octet-stream");
 }
 
+} // namespace
+
 // The named text fields of a multipart form, in the order they came.
 std::optional<QList<QPair<QString, QString>>> formFields(const Request& request)
 {
@@ -69,8 +71,6 @@ std::optional<QList<QPair<QString, QString>>> formFields(const Request& request)
     }
     return fields;
 }
-
-} // namespace
 
 // Routes of the back-end client itself: envelope answers of every kind, byte downloads and the
 // print gateway's post.

@@ -1,8 +1,9 @@
 #include "routes/MasterDataRoutes.h"
 
-#include "data/models/OrderedJson.h"
+#include "KeyOrder.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 
 namespace fake {
@@ -54,22 +55,21 @@ template <class... Checks> std::optional<Response> firstFailure(Checks&&... chec
 // Each found attribute comes back as a one-element list; attributes not configured are left out.
 Response extAttributes(FakeBackend& backend, const Request& request)
 {
-    OrderedJson body;
-    try {
-        body = OrderedJson::parse(request.body);
-    } catch (...) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(request.body, &error);
+    if (error.error != QJsonParseError::NoError)
         return badRequest(QStringLiteral("body is not JSON"));
-    }
-    if (!body.isArray() || body.size() == 0)
+    const std::optional<QList<std::optional<QStringList>>> order = keyorder::itemKeys(request.body);
+    if (!document.isArray() || !order || order->isEmpty())
         return badRequest(QStringLiteral("body must be a non-empty list"));
+    const QJsonArray body = document.array();
     const QStringList itemKeys{"entityId", "extAttrName", "extAttrType"};
     QJsonArray content;
     for (qsizetype i = 0; i < body.size(); ++i) {
-        const OrderedJson item = body.at(i);
-        if (!item.isObject() || item.keys() != itemKeys)
+        if (!body.at(i).isObject() || order->at(i) != itemKeys)
             return badRequest(
                 QStringLiteral("item %1 must hold exactly entityId, extAttrName, extAttrType").arg(i));
-        const QJsonObject o = item.toObject();
+        const QJsonObject o = body.at(i).toObject();
         const QString type = o.value("extAttrType").toString();
         const QJsonValue entity = o.value("entityId");
         if (!o.value("extAttrType").isString() || (type != "2" && type != "3"))

@@ -433,7 +433,8 @@ void installSignInRoutes(FakeBackend& backend)
     backend.store().insert(masterdata::kCaseTypeConfigs, configs);
 
     // The print-service directory: a JSON post with the user id as its one header.
-    backend.rawRoute("POST", "/printdirectory/api/getqxservices", [data](const Request& request) {
+    // "{fake}" in an entry's address stands for this server's own https address.
+    backend.rawRoute("POST", "/printdirectory/api/getqxservices", [data, &backend](const Request& request) {
         if (request.header("x-mx-userid").isEmpty())
             return Response::error(401, "missing x-mx-userid");
         if (auto rejected = FakeBackend::requireKeysInOrder(request, {"orgId", "deploymentKey"}))
@@ -445,7 +446,8 @@ void installSignInRoutes(FakeBackend& backend)
                                         .toObject()
                                         .value(QString::number(body.value("orgId").toInteger()))
                                         .toArray();
-        return Response::json(QJsonObject{{"status", "Success"}, {"content", compactText(services)}});
+        return Response::json(QJsonObject{
+            {"status", "Success"}, {"content", compactText(services).replace("{fake}", backend.baseUrl())}});
     });
 }
 

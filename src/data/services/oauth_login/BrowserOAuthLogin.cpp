@@ -3,6 +3,7 @@
 #include "data/AppConfig.h"
 #include "data/services/SendOnce.h"
 #include "data/services/oauth_login/SystemBrowser.h"
+#include "utils/ThemeColors.h"
 
 #include <QCoroNetworkReply>
 #include <QCryptographicHash>
@@ -32,15 +33,16 @@ QByteArray pageShell(const QString& badgeColour, const QString& badge, const QSt
     return QStringLiteral(
                "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Quorvex+</title></head>"
                "<body style=\"margin:0\"><div style=\"display:flex;flex-direction:column;align-items:center;"
-               "justify-content:center;height:100vh;background:#f5f5f5;font-family:Arial,sans-serif\">"
-               "<div style=\"width:64px;height:64px;border-radius:50%;background:%1;color:#fff;"
+               "justify-content:center;height:100vh;background:%6;font-family:Arial,sans-serif\">"
+               "<div style=\"width:64px;height:64px;border-radius:50%;background:%1;color:white;"
                "font-size:36px;display:flex;align-items:center;justify-content:center\">%2</div>"
                "%3"
-               "<h1 style=\"font-size:20px;font-weight:bold;margin:4px\"><span style=\"color:#333\">Quorvex"
-               "</span><span style=\"color:rgb(241, 89, 45)\">+</span></h1>"
+               "<h1 style=\"font-size:20px;font-weight:bold;margin:4px\"><span style=\"color:%7\">Quorvex"
+               "</span><span style=\"color:%8\">+</span></h1>"
                "<h2 style=\"font-size:20px;font-weight:bold;margin:4px\">%4</h2>"
                "<p style=\"font-size:12px\">%5</p></div></body></html>")
-        .arg(badgeColour, badge, image, heading.toHtmlEscaped(), line.toHtmlEscaped())
+        .arg(badgeColour, badge, image, heading.toHtmlEscaped(), line.toHtmlEscaped(),
+             ThemeColor::pageBackground, ThemeColor::pageText, ThemeColor::brandOrange)
         .toUtf8();
 }
 
@@ -84,13 +86,13 @@ QByteArray BrowserOAuthLogin::loadAsset()
 
 QByteArray BrowserOAuthLogin::successPage(const QString& heading)
 {
-    return pageShell(QStringLiteral("#4caf50"), QStringLiteral("&#10004;"), heading,
+    return pageShell(ThemeColor::successGreen, QStringLiteral("&#10004;"), heading,
                      QStringLiteral("You may close this tab."));
 }
 
 QByteArray BrowserOAuthLogin::errorPage(const QString& heading, const QString& line)
 {
-    return pageShell(QStringLiteral("#e15353"), QStringLiteral("&#10008;"), heading, line);
+    return pageShell(ThemeColor::mandatoryRed, QStringLiteral("&#10008;"), heading, line);
 }
 
 QString BrowserOAuthLogin::randomToken()

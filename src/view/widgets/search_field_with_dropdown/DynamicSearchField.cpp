@@ -1,5 +1,7 @@
 #include "view/widgets/search_field_with_dropdown/DynamicSearchField.h"
 
+#include "utils/widgets/ThemeValues.h"
+
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -87,13 +89,13 @@ DynamicSearchField::DynamicSearchField(Options options, QWidget* parent)
     auto* separator = new QFrame(this);
     separator->setFrameShape(QFrame::VLine);
     separator->setFixedHeight(20);
-    separator->setStyleSheet(QStringLiteral("color: #7A7A7A;"));
+    separator->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeColor::hintGrey));
     row->addWidget(separator);
     m_field->setObjectName(m_options.objectName + QStringLiteral("Input"));
     m_field->setPlaceholderText(m_options.hintText);
     m_field->setFrame(false);
     m_field->setStyleSheet(
-        QStringLiteral("font-size: 16px; color: rgba(0,0,0,222); background: transparent;"));
+        QStringLiteral("font-size: 16px; color: %1; background: transparent;").arg(ThemeColor::primaryText));
     m_field->installEventFilter(this);
     row->addWidget(m_field, 1);
     m_clear->setObjectName(m_options.objectName + QStringLiteral("Clear"));
@@ -198,8 +200,8 @@ void DynamicSearchField::createOverlay()
     m_overlay->setObjectName(objectName() + QStringLiteral("Results"));
     m_overlay->setAttribute(Qt::WA_StyledBackground);
     m_overlay->setStyleSheet(
-        QStringLiteral("#%1 { background: white; border: 1px solid #BDBDBD; border-radius: 8px; }")
-            .arg(m_overlay->objectName()));
+        QStringLiteral("#%1 { background: white; border: 1px solid %2; border-radius: 8px; }")
+            .arg(m_overlay->objectName(), ThemeColor::outlineGrey));
     auto* shadow = new QGraphicsDropShadowEffect(m_overlay);
     shadow->setBlurRadius(16);
     shadow->setOffset(0, 4);
@@ -238,10 +240,7 @@ void DynamicSearchField::redrawOverlay()
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        scroll->setStyleSheet(
-            QStringLiteral("QScrollBar:vertical { width: 6px; background: #E0E0E0; border-radius: 3px; }"
-                           "QScrollBar::handle:vertical { background: #005A9E; border-radius: 3px; }"
-                           "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"));
+        scroll->setStyleSheet(Theme::scrollBarStyle(6, ThemeColor::dividerGrey));
         auto* column = new QWidget(scroll);
         auto* rows = new QVBoxLayout(column);
         rows->setContentsMargins(0, 0, 0, 0);
@@ -251,7 +250,7 @@ void DynamicSearchField::redrawOverlay()
             if (i > 0) {
                 auto* line = new QFrame(column);
                 line->setFixedHeight(1);
-                line->setStyleSheet(QStringLiteral("background: #E0E0E0;"));
+                line->setStyleSheet(QStringLiteral("background: %1;").arg(ThemeColor::dividerGrey));
                 rows->addWidget(line);
             }
             auto* row = new QPushButton(SearchFieldController::displayText(item), column);
@@ -259,8 +258,9 @@ void DynamicSearchField::redrawOverlay()
             row->setFlat(true);
             row->setFocusPolicy(Qt::NoFocus);
             row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 12px 16px; "
-                                              "font-size: 16px; color: rgba(0,0,0,222); border: none; }"
-                                              "QPushButton:hover { background: #F5F5F5; }"));
+                                              "font-size: 16px; color: %1; border: none; }"
+                                              "QPushButton:hover { background: %2; }")
+                                   .arg(ThemeColor::primaryText, ThemeColor::hoverGrey));
             connect(row, &QPushButton::clicked, this, [this, item] { choose(item); });
             rows->addWidget(row);
         }
@@ -273,7 +273,7 @@ void DynamicSearchField::redrawOverlay()
             auto* veil = new QWidget(scroll->viewport());
             veil->setObjectName(QStringLiteral("searchLoadingVeil"));
             veil->setAttribute(Qt::WA_StyledBackground);
-            veil->setStyleSheet(QStringLiteral("background: rgba(255,255,255,204);"));
+            veil->setStyleSheet(QStringLiteral("background: %1;").arg(ThemeColor::whiteVeil));
             auto* veilLayout = new QVBoxLayout(veil);
             veilLayout->setContentsMargins(0, 0, 0, 0);
             veilLayout->addWidget(new PlaceholderRows(m_shimmer, veil));
@@ -284,10 +284,10 @@ void DynamicSearchField::redrawOverlay()
         stack->addWidget(new PlaceholderRows(m_shimmer, content));
     } else if (c.error()) {
         stack->addWidget(
-            messageLabel(kErrorText, QStringLiteral("#D50000"), QStringLiteral("searchError"), content));
+            messageLabel(kErrorText, ThemeColor::searchError, QStringLiteral("searchError"), content));
     } else {
-        stack->addWidget(messageLabel(m_options.emptyText, QStringLiteral("#7A7A7A"),
-                                      QStringLiteral("searchEmpty"), content));
+        stack->addWidget(
+            messageLabel(m_options.emptyText, ThemeColor::hintGrey, QStringLiteral("searchEmpty"), content));
     }
     m_overlayContent = content;
     m_overlayLayout->addWidget(content);

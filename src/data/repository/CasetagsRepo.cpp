@@ -1,0 +1,53 @@
+#include "data/repository/CasetagsRepo.h"
+
+#include "data/SharedPref.h"
+#include "data/models/JsonRead.h"
+#include "data/services/ApiServices.h"
+#include "utils/Console.h"
+
+OrderedJson CasetagsRepo::tagBody(const CaseTagModel& tag)
+{
+    OrderedJson item;
+    item.insert(QStringLiteral("CaseTagId"),
+                tag.caseTagId == -1 ? OrderedJson(nullptr) : OrderedJson(tag.caseTagId));
+    item.insert(QStringLiteral("CaseId"), tag.caseId);
+    item.insert(QStringLiteral("OrganizationTagId"), tag.organizationTagId);
+    item.insert(QStringLiteral("TagValue"), tag.tagValue);
+    item.insert(QStringLiteral("IsActive"), tag.isActive);
+    item.insert(QStringLiteral("UserId"), tag.userId);
+    item.insert(QStringLiteral("SourceApp"), tag.sourceApp);
+    item.insert(QStringLiteral("CreatedBy "), tag.userId);
+    return item;
+}
+
+QCoro::Task<std::optional<QList<CaseTagModel>>> CasetagsRepo::saveCaseTags(QList<CaseTagModel> tags)
+{
+    try {
+        if (tags.isEmpty())
+            co_return std::nullopt;
+        const std::optional<QString> workStationId = SharedPref::instance().getWorkStationId();
+        OrderedJson list = OrderedJson::array();
+        for (const CaseTagModel& tag : tags)
+            list.append(tagBody(tag));
+        OrderedJson body;
+        body.insert(QStringLiteral("caseId"), tags.first().caseId);
+        body.insert(QStringLiteral("userId"), tags.first().userId);
+        body.insert(QStringLiteral("sourceApp"), tags.first().sourceApp);
+        body.insert(QStringLiteral("caseTagList"), list);
+        body.insert(QStringLiteral("workStationId"),
+                    workStationId ? OrderedJson(*workStationId) : OrderedJson(nullptr));
+        const auto reply = co_await ApiServices::instance().postReq(kSavePath, body);
+        if (!reply || !reply->isSuccess())
+            co_return std::nullopt;
+        if (!reply->content.isArray())
+            throw JsonReadError(QStringLiteral("the saved tags are not a list"));
+        QList<CaseTagModel> saved;
+        for (const QJsonValue& item : reply->content.toArray())
+            saved.append(CaseTagModel::fromMap(json::toObject(item, QStringLiteral("content"))));
+        co_return saved;
+    } catch (...) {
+        Console::line(QStringLiteral("Error saving case tags: "),
+                      Console::describe(std::current_exception()));
+    }
+    co_return std::nullopt;
+}

@@ -1,0 +1,139 @@
+#include "data/repository/InternalDocOrAttachmentsRepo.h"
+
+#include "data/SessionManager.h"
+#include "data/SharedPref.h"
+#include "data/repository/SupplementRequests.h"
+#include "data/services/ApiServices.h"
+#include "utils/Console.h"
+#include "utils/Utils.h"
+
+namespace {
+
+const QString kPrefix = QStringLiteral("InternalDocOrAttachmentsRepo: ");
+
+void logFailure(const QString& what)
+{
+    Console::line(kPrefix + what, Console::describe(std::current_exception()));
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QStringList>> InternalDocOrAttachmentsRepo::getOrgCategories(QString categoryType)
+{
+    try {
+        co_return co_await SupplementRequests::getOrganizationCategories(categoryType);
+    } catch (...) {
+        logFailure(QStringLiteral("categories: "));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QList<CaseSupplementalsModel>>>
+InternalDocOrAttachmentsRepo::fetchAttachments(qint64 caseId, QString category)
+{
+    try {
+        co_return co_await SupplementRequests::fetchAttachments(caseId, category);
+    } catch (...) {
+        logFailure(QStringLiteral("list: "));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QList<CaseSupplementalsModel>>>
+InternalDocOrAttachmentsRepo::saveSupplements(QString attachmentName, qint64 caseId, QString filePath,
+                                              bool isAttachments, QString caseStatus, QString subCategory,
+                                              QString supplementalInfo)
+{
+    try {
+        const std::optional<QString> workstationId = SharedPref::instance().getWorkStationId();
+        const std::optional<UserModel> user = co_await SessionManager::instance().getUserDetails();
+        if (!user)
+            throw std::runtime_error("nobody is signed in");
+        SupplementRequests::SupplementFields fields;
+        try {
+            fields.fileData = QString::fromLatin1(SupplementRequests::readForUpload(filePath));
+        } catch (const SupplementRequests::FileTooLarge&) {
+            Utils::showSnackBar(SupplementRequests::kFileTooLarge);
+            throw;
+        }
+        fields.attachmentName = attachmentName;
+        fields.createdBy = user->userId;
+        fields.fileStatus = SupplementRequests::kStatusNew;
+        fields.category =
+            isAttachments ? kRequisition : caseStatus + SupplementRequests::kPhotoAttachmentSuffix;
+        fields.caseId = caseId;
+        fields.supplementalInfo = supplementalInfo;
+        fields.subCategory = subCategory;
+        fields.sequence = 0;
+        fields.workStationId = workstationId;
+        const auto records =
+            co_await SupplementRequests::postSupplement(SupplementRequests::supplementBody(fields));
+        if (!records) {
+            Utils::showSnackBar(kUploadFailed);
+            co_return std::nullopt;
+        }
+        co_return refilter(*records, isAttachments);
+    } catch (...) {
+        logFailure(QStringLiteral("upload: "));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QList<CaseSupplementalsModel>>>
+InternalDocOrAttachmentsRepo::deleteSupplements(QString attachmentName, qint64 caseId, QString category,
+                                                QString fileId, bool isAttachments)
+{
+    try {
+        const std::optional<QString> workstationId = SharedPref::instance().getWorkStationId();
+        const std::optional<UserModel> user = co_await SessionManager::instance().getUserDetails();
+        if (!user)
+            throw std::runtime_error("nobody is signed in");
+        SupplementRequests::SupplementFields fields;
+        fields.attachmentName = attachmentName;
+        fields.createdBy = user->userId;
+        fields.fileId = fileId;
+        fields.fileStatus = SupplementRequests::kStatusDeleted;
+        fields.category = category;
+        fields.caseId = caseId;
+        fields.sequence = 0;
+        fields.workStationId = workstationId;
+        const auto records =
+            co_await SupplementRequests::postSupplement(SupplementRequests::supplementBody(fields));
+        if (!records)
+            co_return std::nullopt;
+        co_return refilter(*records, isAttachments);
+    } catch (...) {
+        logFailure(QStringLiteral("delete: "));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QByteArray>>
+InternalDocOrAttachmentsRepo::viewAttachment(QString basePath, QString filePath, QString fileName)
+{
+    try {
+        co_return co_await ApiServices::instance().getBytesPostReq(
+            RequestBody(SupplementRequests::attachmentContentBody(basePath, filePath, fileName)));
+    } catch (...) {
+        logFailure(QStringLiteral("download: "));
+    }
+    co_return std::nullopt;
+}
+
+QList<CaseSupplementalsModel> InternalDocOrAttachmentsRepo::refilter(const QList<CaseSupplementalsModel>& all,
+                                                                     bool isAttachments)
+{
+    QList<CaseSupplementalsModel> kept;
+    for (const CaseSupplementalsModel& s : all) {
+        const QString category = s.category.toLower();
+        if (isAttachments) {
+            if (category != kPhotoAttachmentList)
+                kept.append(s);
+        } else if (!s.category.trimmed().isEmpty() && category != QLatin1String("null") &&
+                   category == kPhotoAttachmentList &&
+                   s.subCategory.toLower() != QLatin1String("grossing transcription")) {
+            kept.append(s);
+        }
+    }
+    return kept;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+// The internal documents and attachments of a case: categories, both supplement lists, upload,
+// deletion and download. Failures are caught here: callers get nothing, never an exception.
+
+#include "data/models/AuditSupplementModels.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class InternalDocOrAttachmentsRepo {
+public:
+    static inline const QString kAttachmentsType = QStringLiteral("Attachments");
+    static inline const QString kInternalDocumentsType = QStringLiteral("InternalDocuments");
+    static inline const QString kAttachmentsList = QStringLiteral("attachments");
+    static inline const QString kPhotoAttachmentList = QStringLiteral("pattach");
+    static inline const QString kRequisition = QStringLiteral("Requisition");
+    static inline const QString kUploadFailed = QStringLiteral("Failed to upload file");
+
+    virtual ~InternalDocOrAttachmentsRepo() = default;
+
+    virtual QCoro::Task<std::optional<QStringList>> getOrgCategories(QString categoryType);
+    virtual QCoro::Task<std::optional<QList<CaseSupplementalsModel>>> fetchAttachments(qint64 caseId,
+                                                                                       QString category);
+    // Uploads the file under "Requisition" (attachments) or the case status + " - Photo
+    // Attachment" (internal documents). A file over the upload limit is refused unread with
+    // "File is too large to upload."; a failed or unanswered request shows "Failed to upload file".
+    virtual QCoro::Task<std::optional<QList<CaseSupplementalsModel>>>
+    saveSupplements(QString attachmentName, qint64 caseId, QString filePath, bool isAttachments,
+                    QString caseStatus, QString subCategory, QString supplementalInfo);
+    virtual QCoro::Task<std::optional<QList<CaseSupplementalsModel>>>
+    deleteSupplements(QString attachmentName, qint64 caseId, QString category, QString fileId,
+                      bool isAttachments);
+    virtual QCoro::Task<std::optional<QByteArray>> viewAttachment(QString basePath, QString filePath,
+                                                                  QString fileName);
+
+    // The list a save or delete answers with, kept for its tab: every supplement but the
+    // "pattach" ones for attachments; for internal documents the "pattach" ones with a real
+    // category, except audio notes ("Grossing transcription").
+    static QList<CaseSupplementalsModel> refilter(const QList<CaseSupplementalsModel>& all,
+                                                  bool isAttachments);
+};

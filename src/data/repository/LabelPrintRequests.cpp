@@ -1,0 +1,198 @@
+#include "data/repository/LabelPrintRequests.h"
+
+#include "data/AppConfig.h"
+#include "data/SessionManager.h"
+#include "data/SharedPref.h"
+#include "data/services/ApiServices.h"
+#include "utils/Console.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QUrl>
+#include <chrono>
+
+namespace LabelPrint {
+
+QString requestTime(const QDateTime& local, int microseconds)
+{
+    QString text = local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    if (microseconds != 0)
+        text += QStringLiteral("%1").arg(microseconds, 3, 10, QLatin1Char('0'));
+    return text;
+}
+
+QString requestTimeNow()
+{
+    using namespace std::chrono;
+    const auto sinceEpoch = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(sinceEpoch / 1000, Qt::LocalTime);
+    return requestTime(local, static_cast<int>(sinceEpoch % 1000));
+}
+
+QString serviceUrl(const QString& configuration)
+{
+    const qsizetype open = configuration.indexOf(QLatin1Char('('));
+    if (open < 0)
+        return configuration;
+    QString url = configuration.left(open);
+    if (url.endsWith(QLatin1Char(' ')))
+        url.chop(1);
+    return url;
+}
+
+namespace {
+
+int portOf(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.port(scheme == QLatin1String("https") ? 443 : scheme == QLatin1String("http") ? 80 : -1);
+}
+
+} // namespace
+
+bool isAllowedServiceUrl(const QString& text, const AppConfig& config)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    if (url.scheme().toLower() == QLatin1String("https"))
+        return true;
+    const QJsonArray allowed = config.printGateway.value(QStringLiteral("allowedPrintServices")).toArray();
+    for (const QJsonValue& entry : allowed) {
+        const QUrl listed(entry.toString(), QUrl::StrictMode);
+        if (listed.isValid() && !listed.host().isEmpty() &&
+            listed.scheme().toLower() == url.scheme().toLower() &&
+            listed.host().compare(url.host(), Qt::CaseInsensitive) == 0 && portOf(listed) == portOf(url))
+            return true;
+    }
+    return false;
+}
+
+bool isSafeCommandValue(const QString& value)
+{
+    for (const QChar c : value)
+        if (c == QLatin1Char('`') || c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
+            return false;
+    return true;
+}
+
+bool isSafeListValue(const QString& value)
+{
+    return !value.contains(QLatin1Char(',')) && !value.contains(QLatin1Char('|'));
+}
+
+QList<CassetteEntry> cassetteEntries(const QStringList& labels, const std::optional<QStringList>& magazineIds,
+                                     bool printAll)
+{
+    QList<CassetteEntry> entries;
+    if (printAll && !magazineIds)
+        return entries;
+    const bool withMagazines = magazineIds && !magazineIds->isEmpty();
+    for (qsizetype i = 0; i < labels.size(); ++i) {
+        CassetteEntry entry{labels.at(i), labels.at(i), isSafeListValue(labels.at(i))};
+        if (withMagazines) {
+            const QString magazine = i < magazineIds->size() ? magazineIds->at(i) : QString();
+            if (!magazine.trimmed().isEmpty()) {
+                entry.identifier = labels.at(i) + QLatin1Char('|') + magazine;
+                entry.safe = entry.safe && isSafeListValue(magazine);
+            }
+        }
+        entries.append(entry);
+    }
+    return entries;
+}
+
+QString locationGuids(const UserModel& user)
+{
+    QStringList guids;
+    for (const UserLocationModel& location : user.locations)
+        guids.append(location.accountGuid);
+    return guids.join(QLatin1Char(','));
+}
+
+std::optional<Fields> gatewayFields(const GatewayForm& form, const UserModel& user, const QString& time)
+{
+    if (user.locations.isEmpty())
+        return std::nullopt;
+    return Fields{{QStringLiteral("CaseId"), form.caseId},
+                  {QStringLiteral("AgentId"), form.agentId},
+                  {QStringLiteral("AccountGuid"), locationGuids(user)},
+                  {QStringLiteral("Deployment"), user.deploymentKey},
+                  {QStringLiteral("PrintAction"), form.printAction},
+                  {QStringLiteral("RequestTime"), time},
+                  {QStringLiteral("UserId"), QString::number(user.userId)},
+                  {QStringLiteral("OrgId"), QString::number(user.organizationId)},
+                  {QStringLiteral("OrgGUID"), user.locations.first().userOrg},
+                  {QStringLiteral("SpecificSiteID"), form.specificSiteId},
+                  {QStringLiteral("SpecificCassetid"), form.specificCassetteId},
+                  {QStringLiteral("SpecificSlideId"), form.specificSlideId}};
+}
+
+QCoro::Task<PrintContext> readContext()
+{
+    PrintContext context;
+    context.user = co_await SessionManager::instance().getUserDetails();
+    context.agentId = SharedPref::instance().getPrintingAgentId().value_or(QString());
+    context.configuration = SharedPref::instance().getPrintConfiguration();
+    co_return context;
+}
+
+bool isSuccessReply(const QByteArray& body)
+{
+    if (body.isEmpty())
+        return false;
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    if (!document.isObject())
+        return false;
+    const QJsonValue status = document.object().value(QStringLiteral("status"));
+    return status.isString() && status.toString().toLower() == QStringLiteral("success");
+}
+
+QCoro::Task<bool> postGatewayForm(Fields fields, QString userId)
+{
+    const QString gateway = AppConfig::current().printGateway.value(QStringLiteral("gatewayUrl")).toString();
+    if (QUrl(gateway).scheme().toLower() != QLatin1String("https")) {
+        Console::line(QStringLiteral("Print gateway: "),
+                      QStringLiteral("printGateway.gatewayUrl is not https"));
+        co_return false;
+    }
+    const auto reply = co_await ApiServices::instance().postReqForQXServices(
+        gateway + kGatewayPrintPath, PrintGatewayBody::form(std::move(fields)), userId);
+    co_return reply&& isSuccessReply(reply->body);
+}
+
+QCoro::Task<bool> postCommand(QString url, QString command, QString userId)
+{
+    const auto reply = co_await ApiServices::instance().postReqForQXServices(
+        url, PrintGatewayBody::command(command), userId);
+    co_return reply&& isSuccessReply(reply->body);
+}
+
+QCoro::Task<PrintResult> sendCommands(QString configuration, QList<Command> commands, QString userId)
+{
+    PrintResult result;
+    const QString url = serviceUrl(configuration);
+    if (!isAllowedServiceUrl(url, AppConfig::current())) {
+        for (const Command& command : commands)
+            result.failed += command.labels;
+        result.message = kAddressNotAllowed;
+        co_return result;
+    }
+    for (const Command& command : std::as_const(commands)) {
+        bool printed = false;
+        if (command.safe) {
+            try {
+                printed = co_await postCommand(url, command.text, userId);
+            } catch (const std::exception&) {
+                printed = false; // a time-out of this command; the next ones still go
+            }
+        }
+        (printed ? result.printed : result.failed) += command.labels;
+    }
+    result.accepted = !commands.isEmpty() && result.failed.isEmpty();
+    co_return result;
+}
+
+} // namespace LabelPrint

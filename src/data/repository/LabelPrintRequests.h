@@ -1,0 +1,117 @@
+#pragma once
+
+// What the label prints of both print repositories share: the outcome they report, the gateway
+// form and the plain-text commands, the request time, and the checks that keep label data from
+// changing a request's meaning.
+
+#include "data/models/UserModel.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <utility>
+
+struct AppConfig;
+
+// The outcome of one label print. The print counts as accepted only when every label printed.
+struct PrintResult {
+    bool accepted = false;
+    QStringList printed; // labels that printed, in print order
+    QStringList failed;  // labels that did not, in print order
+    QString message;     // why nothing was sent, when the user must hear it ("" otherwise)
+
+    bool anyPrinted() const { return !printed.isEmpty(); }
+    bool operator==(const PrintResult&) const = default;
+};
+
+namespace LabelPrint {
+
+inline const QString kGatewayPrintPath = QStringLiteral("api/corvadesktop/grossingprocess");
+inline const QString kAddressNotAllowed = QStringLiteral("Print service address is not allowed.");
+inline const QString kSomethingWentWrong = QStringLiteral("Something went wrong");
+inline const QString kPrintInitiated = QStringLiteral("Print is initiated");
+inline const QString kPrintFailedFor = QStringLiteral("Print failed for: ");
+
+inline const QString kPrintCassette = QStringLiteral("print Cassette");
+inline const QString kPrintJar = QStringLiteral("print Jar");
+inline const QString kPrintSlide = QStringLiteral("print slide");
+
+using Fields = QList<std::pair<QString, QString>>;
+
+// "2024-03-05 14:07:09.123" followed by three digits of microseconds when they are not zero.
+QString requestTime(const QDateTime& local, int microseconds);
+QString requestTimeNow();
+
+// The print service's URL in a stored configuration "URL (Name)": the text before the first
+// "(", without the blank before it; the whole text when it has no "(".
+QString serviceUrl(const QString& configuration);
+
+// A direct print-service address is used only when it is https, or when its scheme, host and
+// port are listed in the settings (printGateway.allowedPrintServices).
+bool isAllowedServiceUrl(const QString& url, const AppConfig& config);
+
+// A value placed in a print command: no control character (line breaks included) and no "`".
+bool isSafeCommandValue(const QString& value);
+// A value placed in the gateway's cassette list: no "," and no "|".
+bool isSafeListValue(const QString& value);
+
+// One cassette of the gateway's cassette list: its label, and "|" with the magazine id when the
+// id is not blank.
+struct CassetteEntry {
+    QString label;
+    QString identifier;
+    bool safe = true;
+};
+// The gateway's cassette identifiers (field "SpecificCassetid") before they are joined: empty for
+// a print of all without magazine list; otherwise one entry per label, paired with the magazine
+// id at the same position when a non-empty magazine list is given.
+QList<CassetteEntry> cassetteEntries(const QStringList& labels, const std::optional<QStringList>& magazineIds,
+                                     bool printAll);
+
+// The gateway form's twelve fields in order.
+struct GatewayForm {
+    QString caseId;
+    QString agentId;
+    QString printAction;
+    QString specificSiteId;
+    QString specificCassetteId;
+    QString specificSlideId;
+};
+// Empty when the user has no location (the form needs the first one's organisation).
+std::optional<Fields> gatewayFields(const GatewayForm& form, const UserModel& user,
+                                    const QString& requestTime);
+
+// What every print reads first: the signed-in user and the workstation's printer choice.
+struct PrintContext {
+    std::optional<UserModel> user;
+    QString agentId;                      // "" when none is stored
+    std::optional<QString> configuration; // "URL (Name)" of the chosen print service
+};
+QCoro::Task<PrintContext> readContext();
+
+// Posts the form to the print gateway; true when its reply reports success.
+QCoro::Task<bool> postGatewayForm(Fields fields, QString userId);
+// Posts one command to the print service; true when its reply reports success.
+QCoro::Task<bool> postCommand(QString url, QString command, QString userId);
+
+// One plain-text command and the labels it prints (all of them for a print of all).
+struct Command {
+    QStringList labels;
+    QString text;
+    bool safe = true; // false: not sent, its labels count as failed
+};
+// Sends the commands to the chosen print service one after the other, each awaited before the
+// next. Nothing is sent when the address is not allowed (the result then says so) or when there
+// is no command.
+QCoro::Task<PrintResult> sendCommands(QString configuration, QList<Command> commands, QString userId);
+
+// A reply that is present, not empty, JSON, and whose "status" lower-cased is "success".
+bool isSuccessReply(const QByteArray& body);
+
+// The user's account GUIDs, in list order, joined by ",".
+QString locationGuids(const UserModel& user);
+
+} // namespace LabelPrint

@@ -1,0 +1,31 @@
+#pragma once
+
+// The QA and flags checklists of a case: the organisation's attribute definitions, the values
+// saved for the case, and the save of changed values.
+
+#include "data/models/QAModels.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+#include <optional>
+
+class QARepo {
+public:
+    static inline const QString kMasterPath = QStringLiteral("api/v2/masterdata/getqualityattributes");
+    static inline const QString kCaseValuesPath = QStringLiteral("api/v2/getcasequalityattributes");
+    static inline const QString kSavePath = QStringLiteral("api/v2/savecasequalityattributes");
+
+    // "qualityattributes" for the "qa" panel, "flags" for any other.
+    static QString attributeTypeOf(const QString& panelType);
+
+    virtual ~QARepo() = default;
+
+    // The definitions in the order of the reply; nothing when there is no signed-in user, no
+    // reply, a status other than "success", or a reply that cannot be read.
+    virtual QCoro::Task<std::optional<QList<QAMasterDatamodel>>> fetchMasterQA(QString panelType);
+    // The values saved for the case; empty when there are none or the reply is unusable.
+    virtual QCoro::Task<QList<QAModel>> fetchQualityAttributes(qint64 caseId, QString panelType);
+    // True only when the server answered "success".
+    virtual QCoro::Task<bool> saveQualityAttributes(QList<QAModel> records);
+};

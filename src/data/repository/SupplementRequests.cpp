@@ -1,0 +1,137 @@
+#include "data/repository/SupplementRequests.h"
+
+#include "data/AppConfig.h"
+#include "data/SessionManager.h"
+#include "data/models/JsonRead.h"
+#include "data/services/ApiServices.h"
+#include "utils/FileUtils.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace SupplementRequests {
+
+namespace {
+
+QList<CaseSupplementalsModel> readRecords(const QJsonValue& content)
+{
+    if (content.isUndefined() || content.isNull())
+        return {};
+    if (!content.isArray())
+        throw JsonReadError(QStringLiteral("\"content\" is not a list"));
+    QList<CaseSupplementalsModel> records;
+    for (const QJsonValue& item : content.toArray())
+        records.append(CaseSupplementalsModel::fromMap(json::toObject(item, QStringLiteral("content"))));
+    return records;
+}
+
+} // namespace
+
+OrderedJson supplementBody(const SupplementFields& f)
+{
+    OrderedJson o;
+    o.insert(QStringLiteral("AttachmentName"), f.attachmentName);
+    o.insert(QStringLiteral("FileData"), f.fileData);
+    o.insert(QStringLiteral("FileExtension"), QString());
+    o.insert(QStringLiteral("FilePath"), QString());
+    o.insert(QStringLiteral("BasePath"), QString());
+    o.insert(QStringLiteral("CreatedBy"), f.createdBy);
+    o.insert(QStringLiteral("FileId"), f.fileId);
+    o.insert(QStringLiteral("FileStatus"), f.fileStatus);
+    o.insert(QStringLiteral("Category"), f.category);
+    o.insert(QStringLiteral("CaseId"), f.caseId);
+    o.insert(QStringLiteral("SupplementalInfo"), f.supplementalInfo);
+    o.insert(QStringLiteral("StorageFileId"), QString());
+    o.insert(QStringLiteral("AttachedDateTime"), QString());
+    o.insert(QStringLiteral("SubCategory"), f.subCategory);
+    o.insert(QStringLiteral("SourceApp"), kSourceApp);
+    o.insert(QStringLiteral("Sequence"), f.sequence);
+    o.insert(QStringLiteral("workStationId"),
+             f.workStationId ? OrderedJson(*f.workStationId) : OrderedJson(nullptr));
+    OrderedJson list = OrderedJson::array();
+    list.append(o);
+    return list;
+}
+
+QString fileNameOf(const QString& path)
+{
+    const qsizetype last = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    return path.mid(last + 1);
+}
+
+QByteArray readForUpload(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        throw FileError("The file to upload does not exist");
+    if (info.size() > AppConfig::current().maxUploadBytes)
+        throw FileTooLarge("The file is larger than the upload limit");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileError("The file to upload cannot be read");
+    // Read no more than the limit allows, whatever the file grew to since it was measured.
+    const QByteArray bytes = file.read(AppConfig::current().maxUploadBytes + 1);
+    if (bytes.size() > AppConfig::current().maxUploadBytes)
+        throw FileTooLarge("The file is larger than the upload limit");
+    return bytes.toBase64();
+}
+
+QCoro::Task<std::optional<QList<CaseSupplementalsModel>>> postSupplement(OrderedJson body)
+{
+    const std::optional<CommonResponseModel> reply =
+        co_await ApiServices::instance().postReq(kSavePath, RequestBody(body));
+    if (!reply || !reply->isSuccess())
+        co_return std::nullopt;
+    co_return readRecords(reply->content);
+}
+
+QCoro::Task<std::optional<QList<CaseSupplementalsModel>>> fetchAttachments(qint64 caseId, QString category)
+{
+    OrderedJson body;
+    body.insert(QStringLiteral("caseId"), caseId);
+    body.insert(QStringLiteral("category"), category);
+    body.insert(QStringLiteral("sequence"), 0);
+    const std::optional<CommonResponseModel> reply =
+        co_await ApiServices::instance().postReq(kListPath, RequestBody(body));
+    if (!reply || !reply->isSuccess())
+        co_return std::nullopt;
+    co_return readRecords(reply->content);
+}
+
+QCoro::Task<std::optional<QStringList>> getOrganizationCategories(QString categoryType)
+{
+    std::optional<UserModel> user;
+    try {
+        user = co_await SessionManager::instance().getUserDetails();
+    } catch (...) {
+        // No readable user: the request goes out without an organisation.
+    }
+    OrderedJson body;
+    body.insert(QStringLiteral("organizationId"),
+                user ? OrderedJson(user->organizationId) : OrderedJson(nullptr));
+    body.insert(QStringLiteral("categoryType"), categoryType);
+    const std::optional<CommonResponseModel> reply =
+        co_await ApiServices::instance().postReq(kCategoriesPath, RequestBody(body));
+    if (!reply || !reply->isSuccess())
+        co_return std::nullopt;
+    if (!reply->content.isArray())
+        throw JsonReadError(QStringLiteral("\"content\" is not a list"));
+    QStringList names;
+    for (const QJsonValue& item : reply->content.toArray())
+        names.append(json::requireString(json::toObject(item, QStringLiteral("content")),
+                                         QStringLiteral("categoryName")));
+    co_return names;
+}
+
+OrderedJson attachmentContentBody(const QString& basePath, const QString& filePath, const QString& fileName)
+{
+    OrderedJson body;
+    body.insert(QStringLiteral("storageFileId"), QString());
+    body.insert(QStringLiteral("basePath"),
+                QString(basePath).replace(QLatin1Char('\\'), QStringLiteral("\\\\")));
+    body.insert(QStringLiteral("filePath"), filePath);
+    body.insert(QStringLiteral("fileName"), fileName);
+    return body;
+}
+
+} // namespace SupplementRequests

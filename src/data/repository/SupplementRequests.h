@@ -1,0 +1,78 @@
+#pragma once
+
+// The case-supplement requests every supplement writer shares: the one seventeen-key object of an
+// upload or a deletion, its reply (the case's whole supplement list), the list of a case's
+// supplements, the download of one supplement's content and the organisation's categories.
+// Each writer puts its own values in and filters the reply itself.
+
+#include "data/models/AuditSupplementModels.h"
+#include "data/models/OrderedJson.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <stdexcept>
+
+namespace SupplementRequests {
+
+inline const QString kSavePath = QStringLiteral("api/v2/savecaseattachments");
+inline const QString kListPath = QStringLiteral("api/v2/fetchattachments");
+inline const QString kCategoriesPath = QStringLiteral("api/v2/masterdata/getorganizationcategories");
+inline const QString kSourceApp = QStringLiteral("QuorvexPlus");
+inline const QString kPhotoAttachmentSuffix = QStringLiteral(" - Photo Attachment");
+inline const QString kStatusNew = QStringLiteral("new");
+inline const QString kStatusDeleted = QStringLiteral("deleted");
+
+// The values of one supplement object, by key.
+struct SupplementFields {
+    QString attachmentName;
+    QString fileData; // Base64 of the whole file; empty for a deletion
+    qint64 createdBy = 0;
+    QString fileId; // empty for an upload
+    QString fileStatus = kStatusNew;
+    QString category;
+    qint64 caseId = 0;
+    QString supplementalInfo;
+    QString subCategory;
+    qint64 sequence = 0;
+    std::optional<QString> workStationId; // JSON null when unset
+    bool operator==(const SupplementFields&) const = default;
+};
+
+// The body of a save or delete: a list holding the one object with its seventeen keys in order.
+OrderedJson supplementBody(const SupplementFields& fields);
+
+// A file's own name: what follows the last "/" or "\" of its path.
+QString fileNameOf(const QString& path);
+
+// The file refused before it is read: larger than the settings' upload limit.
+class FileTooLarge : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+inline const QString kFileTooLarge = QStringLiteral("File is too large to upload.");
+
+// The whole file as standard Base64 with padding. Throws FileTooLarge above the upload limit
+// (nothing is read then) and FileError when the file cannot be read.
+QByteArray readForUpload(const QString& path);
+
+// Posts a save or delete body. The case's supplements, every category, in the reply's order;
+// nothing when no reply came or its status is not a success. Throws JsonReadError on a success
+// reply whose content is not a list of supplement records.
+QCoro::Task<std::optional<QList<CaseSupplementalsModel>>> postSupplement(OrderedJson body);
+
+// {"caseId", "category", "sequence": 0}: the records as fetched (an absent content is an empty
+// list); nothing for a missing or unsuccessful reply. Throws JsonReadError on a broken record.
+QCoro::Task<std::optional<QList<CaseSupplementalsModel>>> fetchAttachments(qint64 caseId, QString category);
+
+// The organisation's category names of a type, in the reply's order; nothing for a missing or
+// unsuccessful reply. The organisation is the signed-in user's (null when nobody is held).
+QCoro::Task<std::optional<QStringList>> getOrganizationCategories(QString categoryType);
+
+// The first four keys of the content download, backslashes of the base path doubled.
+OrderedJson attachmentContentBody(const QString& basePath, const QString& filePath, const QString& fileName);
+
+} // namespace SupplementRequests

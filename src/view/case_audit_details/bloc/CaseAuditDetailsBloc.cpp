@@ -1,0 +1,64 @@
+#include "view/case_audit_details/bloc/CaseAuditDetailsBloc.h"
+
+#include "data/repository/CaseAuditDetailsRepo.h"
+#include "utils/Console.h"
+#include "utils/Utils.h"
+
+#include <QPointer>
+
+CaseAuditDetailsBloc::CaseAuditDetailsBloc(CaseAuditDetailsRepo& repo, QObject* parent)
+    : Bloc(CaseAuditDetailsInitial{}, parent), m_repo(repo)
+{
+}
+
+QCoro::Task<> CaseAuditDetailsBloc::on(GetCaseAuditDetails event)
+{
+    co_await load(m_repo.fetchCaseAuditDetails(event.caseId), false);
+}
+
+QCoro::Task<> CaseAuditDetailsBloc::on(GetCaseAuditDetailsForReceiving event)
+{
+    // A package not yet saved has the id "0": no trail is an empty table, not an error.
+    co_await load(m_repo.fetchInboundPackageAuditDetails(event.packageId),
+                  event.packageId == QLatin1String("0"));
+}
+
+QCoro::Task<> CaseAuditDetailsBloc::load(QCoro::Task<std::optional<QList<CaseAuditDetailsModel>>> fetch,
+                                         bool emptyWithoutReply)
+{
+    const quint64 request = ++m_latestRequest;
+    const QPointer<CaseAuditDetailsBloc> self(this);
+    Utils::showCommonLoadingIndicator();
+    std::optional<CaseAuditDetailsState> next;
+    try {
+        const std::optional<QList<CaseAuditDetailsModel>> rows = co_await std::move(fetch);
+        if (rows)
+            next = CaseAuditDetailsLoadedState{*rows};
+        else if (emptyWithoutReply)
+            next = CaseAuditDetailsLoadedState{};
+        else
+            next = CaseAuditDetailsErrorState{kNotFound};
+    } catch (...) {
+        Console::line(QStringLiteral("Error loading audit details: "),
+                      Console::describe(std::current_exception()));
+        next = CaseAuditDetailsErrorState{kFailed};
+    }
+    if (self && request == m_latestRequest) {
+        if (std::holds_alternative<CaseAuditDetailsInitial>(state()))
+            emitState(CaseAuditDetailsLoadingState{});
+        emitState(*next);
+    }
+    Utils::closeCommonLoadingIndicator();
+}
+
+QList<AuditGroup> CaseAuditDetailsBloc::group(const QList<CaseAuditDetailsModel>& rows)
+{
+    QList<AuditGroup> groups;
+    for (const CaseAuditDetailsModel& row : rows) {
+        if (!groups.isEmpty() && groups.last().performedBy == row.performedBy)
+            groups.last().rows.append(row);
+        else
+            groups.append({row.performedBy, {row}});
+    }
+    return groups;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+// The notes of the open case, shared by every station: their counters read it, the notes
+// dialog lists and adds notes through it.
+
+#include "data/models/CaseNoteModel.h"
+#include "utils/Bloc.h"
+
+#include <QList>
+#include <functional>
+#include <variant>
+
+class CasenotesRepo;
+
+// A station loaded a case: its notes, in the order the back end sent them.
+struct EmitCaseNoteEvent {
+    qint64 caseId = 0;
+    QList<CaseNoteModel> caseNotes;
+};
+// `onDone` hears whether the note reached the back end, also when another case is open by then.
+struct SaveCaseNoteCommonEvent {
+    QString notes;
+    qint64 caseId = 0;
+    std::function<void(bool saved)> onDone;
+};
+using CasenotesEvent = std::variant<EmitCaseNoteEvent, SaveCaseNoteCommonEvent>;
+
+struct CasenotesInitial {
+    bool operator==(const CasenotesInitial&) const = default;
+};
+struct CaseNotesLoaded {
+    qint64 caseId = 0;
+    QList<CaseNoteModel> caseNotes;
+    bool isSaving = false;
+    bool operator==(const CaseNotesLoaded&) const = default;
+};
+using CasenotesState = std::variant<CasenotesInitial, CaseNotesLoaded>;
+
+class CasenotesBloc : public Bloc<CasenotesBloc, CasenotesState, CasenotesEvent> {
+    Q_OBJECT
+public:
+    static inline const QString kSaveFailed = QStringLiteral("Failed to Save Data.");
+
+    explicit CasenotesBloc(CasenotesRepo& repo, QObject* parent = nullptr);
+
+    void on(EmitCaseNoteEvent event);
+    QCoro::Task<> on(SaveCaseNoteCommonEvent event);
+
+private:
+    CasenotesRepo& m_repo;
+};

@@ -1,0 +1,86 @@
+#include "view/case_tags/bloc/CasetagsBloc.h"
+
+#include "data/SessionManager.h"
+#include "data/repository/CasetagsRepo.h"
+#include "utils/Utils.h"
+#include "view/case_tags/bloc/CaseTagsRules.h"
+
+#include <QPointer>
+
+CasetagsBloc::CasetagsBloc(CasetagsRepo& repo, QObject* parent)
+    : Bloc(CasetagsInitial{}, parent), m_repo(repo)
+{
+}
+
+void CasetagsBloc::on(EmitCasetagsEvent event)
+{
+    emitState(CaseTagsLoaded{
+        event.caseId, std::move(event.caseTags), {}, false, std::move(event.organizationTags)});
+}
+
+QCoro::Task<> CasetagsBloc::on(ToggleCaseTags event)
+{
+    if (!std::holds_alternative<CaseTagsLoaded>(state()))
+        co_return;
+    if (!event.value) {
+        CaseTagsLoaded next = std::get<CaseTagsLoaded>(state());
+        next.newCaseTags.clear();
+        emitState(next);
+        co_return;
+    }
+    const QPointer<CasetagsBloc> self(this);
+    const std::optional<UserModel> user = co_await SessionManager::instance().getUserDetails();
+    if (!self)
+        co_return;
+    const auto* loaded = std::get_if<CaseTagsLoaded>(&state());
+    if (!loaded || loaded->caseId != event.caseId)
+        co_return; // another case was loaded meanwhile
+    CaseTagsLoaded next = *loaded;
+    next.newCaseTags =
+        CaseTagsRules::toggled(loaded->newCaseTags.isEmpty() ? loaded->caseTags : loaded->newCaseTags,
+                               *event.value, event.isActiveNow, event.caseId, user ? user->userId : -1);
+    emitState(next);
+}
+
+QCoro::Task<> CasetagsBloc::on(SaveCaseTagsCommonEvent event)
+{
+    const auto* loaded = std::get_if<CaseTagsLoaded>(&state());
+    if (!loaded) {
+        if (event.onDone)
+            event.onDone(false);
+        co_return;
+    }
+    const qint64 caseId = loaded->caseId;
+    const QList<CaseTagModel> changes = CaseTagsRules::changes(loaded->caseTags, loaded->newCaseTags);
+    Utils::showCommonLoadingIndicator();
+    CaseTagsLoaded saving = *loaded;
+    saving.isCaseTagLoading = true;
+    emitState(saving);
+
+    bool ok = true;
+    std::optional<QList<CaseTagModel>> saved;
+    if (!changes.isEmpty()) {
+        const QPointer<CasetagsBloc> self(this);
+        saved = co_await m_repo.saveCaseTags(changes);
+        if (!self)
+            co_return;
+        ok = saved.has_value();
+    }
+    // The reply belongs to its case: once another case is loaded it changes nothing.
+    if (const auto* now = std::get_if<CaseTagsLoaded>(&state()); now && now->caseId == caseId) {
+        CaseTagsLoaded next = *now;
+        next.isCaseTagLoading = false;
+        if (saved) {
+            next.caseTags = *saved;
+            next.newCaseTags.clear();
+        }
+        emitState(next);
+        Utils::closeCommonLoadingIndicator();
+        if (!ok)
+            Utils::showSnackBar(kSaveFailed);
+    } else {
+        Utils::closeCommonLoadingIndicator();
+    }
+    if (event.onDone)
+        event.onDone(ok);
+}

@@ -1,0 +1,100 @@
+#include "view/internal_doc_and_attach/bloc/InternalDocAndAttachmentsBloc.h"
+
+#include "data/repository/InternalDocOrAttachmentsRepo.h"
+#include "utils/FileUtils.h"
+#include "utils/Utils.h"
+#include "view/internal_doc_and_attach/bloc/PendingSupplementFile.h"
+#include "view/navbar/bloc/NavbarBloc.h"
+
+InternalDocAndAttachmentsBloc::InternalDocAndAttachmentsBloc(InternalDocOrAttachmentsRepo& repo,
+                                                             NavbarBloc& navbar, QObject* parent)
+    : Bloc(InternalDocAndAttachmentsInitial{}, parent), m_repo(repo), m_navbar(navbar)
+{
+}
+
+QCoro::Task<> InternalDocAndAttachmentsBloc::on(GetAttachments event)
+{
+    const quint64 load = ++m_latestLoad;
+    m_caseId = event.caseId;
+    Utils::showCommonLoadingIndicator();
+    if (const auto* current = loaded())
+        emitState(current->withAttachments({}).withInternalDocuments({}));
+
+    // All four start at once and are joined before one state goes out.
+    auto attachmentCategories = m_repo.getOrgCategories(InternalDocOrAttachmentsRepo::kAttachmentsType);
+    auto internalCategories = m_repo.getOrgCategories(InternalDocOrAttachmentsRepo::kInternalDocumentsType);
+    auto attachments = m_repo.fetchAttachments(event.caseId, InternalDocOrAttachmentsRepo::kAttachmentsList);
+    auto internalDocuments =
+        m_repo.fetchAttachments(event.caseId, InternalDocOrAttachmentsRepo::kPhotoAttachmentList);
+    InternalDocAndAttachmentsLoaded next;
+    next.attachmentCategories = (co_await std::move(attachmentCategories)).value_or(QStringList());
+    next.internalDocumentCategories = (co_await std::move(internalCategories)).value_or(QStringList());
+    next.attachments = (co_await std::move(attachments)).value_or(QList<CaseSupplementalsModel>());
+    next.internalDocuments =
+        (co_await std::move(internalDocuments)).value_or(QList<CaseSupplementalsModel>());
+    if (load == m_latestLoad)
+        emitState(next);
+    Utils::closeCommonLoadingIndicator();
+}
+
+QCoro::Task<> InternalDocAndAttachmentsBloc::on(ViewAttachmentEvent event)
+{
+    Utils::showCommonLoadingIndicator();
+    const std::optional<QByteArray> bytes =
+        co_await m_repo.viewAttachment(event.basePath, event.filePath, event.attachmentName);
+    bool opened = false;
+    if (bytes) {
+        try {
+            // Saved under a safe name inside Downloads and opened only when its kind is allowed.
+            Utils::saveAndOpenFile(*bytes, event.attachmentName, event.fileId);
+            opened = true;
+        } catch (...) {
+            Console::line(QStringLiteral("InternalDocAndAttachmentsBloc: "),
+                          Console::describe(std::current_exception()));
+        }
+    }
+    if (!opened)
+        Utils::showSnackBar(kLoadFailed);
+    Utils::closeCommonLoadingIndicator();
+}
+
+QCoro::Task<> InternalDocAndAttachmentsBloc::on(SaveCaseSupplementEvent event)
+{
+    if (const auto* current = loaded())
+        emitState(current->withLoading(true));
+    const auto list = co_await m_repo.saveSupplements(event.attachmentName, event.caseId, event.filePath,
+                                                      event.isAttachments, event.caseStatus,
+                                                      event.subCategory, event.supplementalInfo);
+    // The file stays pending after a failure, so the form offers it again.
+    if (list)
+        PendingSupplementFile::instance().uploaded(event.filePath);
+    applyList(event.isAttachments, event.caseId == m_caseId ? list : std::nullopt, false);
+    if (list)
+        m_navbar.add(GetCaseAttributeCount{event.caseId});
+}
+
+QCoro::Task<> InternalDocAndAttachmentsBloc::on(DeleteCaseSupplementEvent event)
+{
+    if (const auto* current = loaded())
+        emitState(current->withLoading(false));
+    Utils::showCommonLoadingIndicator();
+    const auto list = co_await m_repo.deleteSupplements(event.attachmentName, event.caseId, event.category,
+                                                        event.fileId, event.isAttachments);
+    applyList(event.isAttachments, event.caseId == m_caseId ? list : std::nullopt, false);
+    if (list)
+        m_navbar.add(GetCaseAttributeCount{event.caseId});
+    Utils::closeCommonLoadingIndicator();
+}
+
+void InternalDocAndAttachmentsBloc::applyList(bool isAttachments,
+                                              const std::optional<QList<CaseSupplementalsModel>>& list,
+                                              bool loading)
+{
+    const auto* current = loaded();
+    if (!current)
+        return;
+    InternalDocAndAttachmentsLoaded next = current->withLoading(loading);
+    if (list)
+        next = isAttachments ? next.withAttachments(*list) : next.withInternalDocuments(*list);
+    emitState(next);
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+// The app-wide state behind the internal documents and attachments panel: the organisation's
+// categories of both kinds and the case's two supplement lists, with upload, deletion and
+// download of one supplement.
+
+#include "data/models/AuditSupplementModels.h"
+#include "utils/Bloc.h"
+
+#include <QList>
+#include <QStringList>
+#include <variant>
+
+class InternalDocOrAttachmentsRepo;
+class NavbarBloc;
+
+struct GetAttachments {
+    qint64 caseId = 0;
+    bool operator==(const GetAttachments&) const = default;
+};
+struct ViewAttachmentEvent {
+    QString attachmentName;
+    QString fileId;
+    QString filePath;
+    QString basePath;
+    bool operator==(const ViewAttachmentEvent&) const = default;
+};
+struct SaveCaseSupplementEvent {
+    qint64 caseId = 0;
+    QString supplementalInfo;
+    QString subCategory;
+    QString filePath;
+    QString caseStatus;
+    QString attachmentName;
+    bool isAttachments = true;
+    bool operator==(const SaveCaseSupplementEvent&) const = default;
+};
+struct DeleteCaseSupplementEvent {
+    qint64 caseId = 0;
+    QString attachmentName;
+    bool isAttachments = true;
+    QString fileId;
+    QString category;
+    bool operator==(const DeleteCaseSupplementEvent&) const = default;
+};
+using InternalDocAndAttachmentsEvent =
+    std::variant<GetAttachments, ViewAttachmentEvent, SaveCaseSupplementEvent, DeleteCaseSupplementEvent>;
+
+struct InternalDocAndAttachmentsInitial {
+    bool operator==(const InternalDocAndAttachmentsInitial&) const = default;
+};
+struct InternalDocAndAttachmentsLoaded {
+    QStringList attachmentCategories;
+    QStringList internalDocumentCategories;
+    QList<CaseSupplementalsModel> attachments;
+    QList<CaseSupplementalsModel> internalDocuments;
+    bool isCaseSupplementLoading = false;
+    bool operator==(const InternalDocAndAttachmentsLoaded&) const = default;
+
+    InternalDocAndAttachmentsLoaded withAttachments(QList<CaseSupplementalsModel> list) const
+    {
+        auto copy = *this;
+        copy.attachments = std::move(list);
+        return copy;
+    }
+    InternalDocAndAttachmentsLoaded withInternalDocuments(QList<CaseSupplementalsModel> list) const
+    {
+        auto copy = *this;
+        copy.internalDocuments = std::move(list);
+        return copy;
+    }
+    InternalDocAndAttachmentsLoaded withLoading(bool loading) const
+    {
+        auto copy = *this;
+        copy.isCaseSupplementLoading = loading;
+        return copy;
+    }
+};
+using InternalDocAndAttachmentsState =
+    std::variant<InternalDocAndAttachmentsInitial, InternalDocAndAttachmentsLoaded>;
+
+class InternalDocAndAttachmentsBloc
+    : public Bloc<InternalDocAndAttachmentsBloc, InternalDocAndAttachmentsState,
+                  InternalDocAndAttachmentsEvent> {
+    Q_OBJECT
+public:
+    static inline const QString kLoadFailed = QStringLiteral("Failed to load the data.");
+
+    InternalDocAndAttachmentsBloc(InternalDocOrAttachmentsRepo& repo, NavbarBloc& navbar,
+                                  QObject* parent = nullptr);
+
+    const InternalDocAndAttachmentsLoaded* loaded() const
+    {
+        return std::get_if<InternalDocAndAttachmentsLoaded>(&state());
+    }
+
+    QCoro::Task<> on(GetAttachments event);
+    QCoro::Task<> on(ViewAttachmentEvent event);
+    QCoro::Task<> on(SaveCaseSupplementEvent event);
+    QCoro::Task<> on(DeleteCaseSupplementEvent event);
+
+private:
+    // Puts a save's or delete's list into the tab it belongs to, on top of the current state.
+    void applyList(bool isAttachments, const std::optional<QList<CaseSupplementalsModel>>& list,
+                   bool loading);
+
+    InternalDocOrAttachmentsRepo& m_repo;
+    NavbarBloc& m_navbar;
+    // The case the lists belong to and the latest load: replies for another case are dropped.
+    qint64 m_caseId = 0;
+    quint64 m_latestLoad = 0;
+};

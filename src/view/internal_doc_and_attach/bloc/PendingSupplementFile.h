@@ -1,0 +1,37 @@
+#pragma once
+
+// The file waiting to be added as a case supplement, process-wide: the station screens consult it
+// after the attachments panel is gone. A camera capture is the application's own temporary file
+// and is deleted once uploaded or discarded; a file the user picked is never deleted.
+
+#include <QObject>
+#include <QString>
+#include <optional>
+
+class PendingSupplementFile : public QObject {
+    Q_OBJECT
+public:
+    static PendingSupplementFile& instance();
+
+    std::optional<QString> pendingSupplementFilePath() const { return m_path; }
+    bool pendingSupplementFromCamera() const { return m_fromCamera; }
+    bool isPending() const { return m_path.has_value(); }
+
+    // A new pending file; a capture pending before is discarded (deleted) first.
+    void setPending(const QString& path, bool fromCamera);
+    // The user gave the pending file up: a capture is deleted, then nothing is pending.
+    void discard();
+    // The upload of `path` succeeded: when it is still the pending file, a capture is deleted and
+    // nothing is pending. Gives whether it was the pending file.
+    bool uploaded(const QString& path);
+
+signals:
+    void changed();
+
+private:
+    using QObject::QObject;
+    void clear();
+
+    std::optional<QString> m_path;
+    bool m_fromCamera = false;
+};

@@ -1,0 +1,93 @@
+#include "view/widgets/KeyedRoute.h"
+
+#include "utils/Utils.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWindow>
+
+KeyedRoute::KeyedRoute(QWidget* window) : OverlayDialog(window, QColor(255, 255, 255, 178), false)
+{
+    connect(this, &QDialog::finished, this, &KeyedRoute::stopListening);
+}
+
+KeyedRoute::~KeyedRoute()
+{
+    stopListening();
+}
+
+void KeyedRoute::closeWith(const QVariant& value)
+{
+    if (!isVisible())
+        return;
+    m_value = value;
+    closeRoute(value.isValid() ? QDialog::Accepted : QDialog::Rejected);
+}
+
+void KeyedRoute::showEvent(QShowEvent* event)
+{
+    OverlayDialog::showEvent(event);
+    if (m_listening)
+        return;
+    m_listening = true;
+    m_popupWasOpen = Utils::isPopupOpen();
+    Utils::setPopupOpen(true);
+    qApp->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, [this] {
+        if (isTopRoute() && isFocusOnNothing())
+            focusMovedToNothing();
+    });
+}
+
+void KeyedRoute::stopListening()
+{
+    if (!m_listening)
+        return;
+    m_listening = false;
+    qApp->removeEventFilter(this);
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+    Utils::setPopupOpen(m_popupWasOpen);
+}
+
+bool KeyedRoute::isFocusOnNothing() const
+{
+    QWidget* focus = QApplication::focusWidget();
+    return !focus || focus == this || focus == panel() || focus->width() == 0 || !focus->isVisible() ||
+           !isAncestorOf(focus);
+}
+
+bool KeyedRoute::eventFilter(QObject* watched, QEvent* event)
+{
+    // Without a window manager a route asked to become active before it is on screen stays
+    // inactive, and keys would go nowhere: ask again once it shows.
+    if (event->type() == QEvent::Expose && watched == windowHandle() && !m_activated &&
+        windowHandle()->isExposed()) {
+        m_activated = true;
+        if (isTopRoute())
+            activateWindow();
+    }
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+        return OverlayDialog::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+        m_enterHeld = event->type() == QEvent::KeyPress;
+    if (event->type() != QEvent::KeyPress || !isTopRoute())
+        return OverlayDialog::eventFilter(watched, event);
+    // A key event travels from the focused widget up to its window, and the filter hears every
+    // step: act on the first one only.
+    QWidget* target = QApplication::focusWidget();
+    if (!target || !(target == this || isAncestorOf(target)))
+        target = this;
+    if (watched != target)
+        return OverlayDialog::eventFilter(watched, event);
+    // A focused button takes Enter itself (the dialogs' buttons are never the dialog's default).
+    if (auto* button = qobject_cast<QAbstractButton*>(target);
+        button && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+        button->click();
+        return true;
+    }
+    if (handleKey(key))
+        return true;
+    return OverlayDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QValidator>
+
+struct InputFormatters;
+class QLabel;
+
+// The building blocks the pads and pickers share: keys, glowing buttons and fields, the header.
+namespace padwidgets {
+
+// Rejects any typed text that the formatters would change (as a keyboard rule).
+class FormatterValidator : public QValidator {
+public:
+    FormatterValidator(const InputFormatters& formatters, QObject* parent);
+    State validate(QString& input, int& pos) const override;
+
+private:
+    const InputFormatters& m_formatters;
+};
+
+// A blue button that glows while it has the focus.
+class GlowButton : public QPushButton {
+public:
+    GlowButton(const QString& text, QWidget* parent);
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+};
+
+// The value field: centred, outlined, glowing while focused; the mouse places the caret but does
+// not select.
+class ValueField : public QLineEdit {
+public:
+    ValueField(const InputFormatters& keyboard, QWidget* parent);
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+};
+
+// A key of a grid: a white card, never reached by Tab.
+QPushButton* key(const QString& label, QSize size, int fontPx, QWidget* parent);
+QPushButton* backspaceKey(QSize size, QWidget* parent);
+
+// The white crossed circle at the right of a blue header.
+QPushButton* closeIcon(int size, QWidget* parent);
+// A header title in white.
+QLabel* title(const QString& text, int fontPx, QWidget* parent);
+
+} // namespace padwidgets
