@@ -32,7 +32,16 @@ public:
     QCoro::Task<bool> lookUp(QString) override { co_return true; }
 };
 
-enum class FaultKind { serverError, unauthorized, timeout, dropped, cutReply, malformed, emptyBody };
+enum class FaultKind {
+    serverError,
+    unauthorized,
+    timeout,
+    dropped,
+    closedWithoutReply,
+    cutReply,
+    malformed,
+    emptyBody
+};
 
 fake::Fault faultOf(FaultKind kind)
 {
@@ -45,6 +54,8 @@ fake::Fault faultOf(FaultKind kind)
         return {.delayMs = 4000}; // the client gives up after one second here
     case FaultKind::dropped:
         return {.drop = true};
+    case FaultKind::closedWithoutReply:
+        return {.closeWithoutReply = true};
     case FaultKind::cutReply:
         return {.cutReply = true};
     case FaultKind::malformed:
@@ -55,11 +66,14 @@ fake::Fault faultOf(FaultKind kind)
     return {};
 }
 
-const QList<QPair<const char*, FaultKind>> kFaults{
-    {"500", FaultKind::serverError},     {"401", FaultKind::unauthorized},
-    {"timeout", FaultKind::timeout},     {"dropped", FaultKind::dropped},
-    {"cut reply", FaultKind::cutReply},  {"not JSON", FaultKind::malformed},
-    {"empty body", FaultKind::emptyBody}};
+const QList<QPair<const char*, FaultKind>> kFaults{{"500", FaultKind::serverError},
+                                                   {"401", FaultKind::unauthorized},
+                                                   {"timeout", FaultKind::timeout},
+                                                   {"dropped", FaultKind::dropped},
+                                                   {"closed without reply", FaultKind::closedWithoutReply},
+                                                   {"cut reply", FaultKind::cutReply},
+                                                   {"not JSON", FaultKind::malformed},
+                                                   {"empty body", FaultKind::emptyBody}};
 
 // The roads of today's screens that reach the back end.
 enum class Road {

@@ -244,10 +244,11 @@ private slots:
         Utils::setConnectivityService(&m_online);
         resetToSignedOut(&m_storage);
         m_app = std::make_unique<AppHarness>();
-        auto* config = new TestConfig;
-        m_config = config;
+        // Owned by the factory until the composition takes it (some tests never ask for it).
+        auto config = std::make_shared<std::unique_ptr<TestConfig>>(std::make_unique<TestConfig>());
+        m_config = config->get();
         m_app->composition().registerFactory<WorkstationConfigSource>(
-            [config](CorvaLog&) { return std::unique_ptr<WorkstationConfigSource>(config); });
+            [config](CorvaLog&) { return std::unique_ptr<WorkstationConfigSource>(std::move(*config)); });
         result(SessionManager::instance().setUserDetails(user(2)));
     }
 

@@ -269,6 +269,10 @@ bool FakeBackend::handleRequest(const QHttpServerRequest& httpRequest, QTcpSocke
             socket->disconnectFromHost();
             return true;
         }
+        if (fault.closeWithoutReply) {
+            socket->disconnectFromHost();
+            return true;
+        }
         Response response;
         if (fault.status)
             response = Response::error(*fault.status, QStringLiteral("fault injected"));
