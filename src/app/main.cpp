@@ -9,6 +9,7 @@
 #include "utils/Routes.h"
 #include "utils/Utils.h"
 #include "utils/widgets/DesktopPlatformFiles.h"
+#include "utils/widgets/ReadyReport.h"
 #include "view/shell/AppRoutes.h"
 #include "view/shell/MainWindow.h"
 #include "view/shell/Navigator.h"
@@ -52,7 +53,6 @@ QCoro::Task<> startUp(MainWindow* window)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // the gross-description editor needs it
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationDomain(QStringLiteral("com.example"));
     QCoreApplication::setOrganizationName(QStringLiteral("com.example"));
@@ -82,6 +82,7 @@ int main(int argc, char** argv)
     // The whole application sits inside the pointer activity stamp.
     Utils::installPointerActivityListener();
     MainWindow window;
+    reportFirstPaint(&window, QStringLiteral("first-frame"));
     WidgetScreen screen(window);
     Utils::setNavigatorKey(&screen);
     DesktopPlatformFiles files(&window);
