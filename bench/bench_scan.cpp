@@ -105,7 +105,7 @@ int main(int argc, char** argv)
         fail("config/example.json missing");
     QByteArray settings = example.readAll();
     settings.replace("127.0.0.1:8443", hostPort.toUtf8());
-    settings.replace("../build/certs/ca.pem", (build + QStringLiteral("/certs/ca.pem")).toUtf8());
+    settings.replace("../build-release/certs/ca.pem", (build + QStringLiteral("/certs/ca.pem")).toUtf8());
     QTemporaryDir dir;
     QFile written(dir.filePath(QStringLiteral("settings.json")));
     if (!written.open(QIODevice::WriteOnly) || written.write(settings) != settings.size())

@@ -16,7 +16,7 @@ bin=build-release/bench
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/quorvex-bench.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 # The example settings with this build's throw-away CA.
-sed "s#\"../build/certs/ca.pem\"#\"$(pwd)/build-release/certs/ca.pem\"#" config/example.json >"$scratch/settings.json"
+sed "s#\"../build-release/certs/ca.pem\"#\"$(pwd)/build-release/certs/ca.pem\"#" config/example.json >"$scratch/settings.json"
 display() { xvfb-run -a -s "-screen 0 1280x800x24" scripts/test-env.sh env QT_QPA_PLATFORM=xcb "$@"; }
 
 results="$scratch/results"
