@@ -258,7 +258,14 @@ void CaseCommentDialogue::onTapOfPieces()
                 self->m_button->setFocus(Qt::OtherFocusReason);
         });
     };
-    NumberPadPopup::showInDialog(m_window ? m_window : parentWidget(), std::move(args));
+    PadDialog* pad = NumberPadPopup::showInDialog(m_window ? m_window : parentWidget(), std::move(args));
+    // Without a window manager nothing hands the keyboard back to this dialog when the pad closes.
+    connect(pad, &QDialog::finished, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (isTopRoute())
+                activateWindow();
+        });
+    });
 }
 
 QCoro::Task<> CaseCommentDialogue::onTapOfDoneOrUpdate()

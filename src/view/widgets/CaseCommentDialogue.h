@@ -37,6 +37,8 @@ public:
     static CassetteCommentEditor::Result resultOf(const QVariant& value);
 
     const CassetteCommentEditor& editor() const { return m_editor; }
+    // True while the missing-value question of the button is open.
+    bool isAsking() const { return m_asking; }
 
     void onTapOfCommentTemplates(int index);
     void onTapOfPieces();
