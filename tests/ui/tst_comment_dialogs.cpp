@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QtTest>
 
 using namespace test;
@@ -137,11 +138,17 @@ class TestCommentDialogs : public QObject {
         QTest::qWait(50);
         QPixmap shot = window()->grab();
         QPainter painter(&shot);
+        // The routes beneath first, the top one last.
+        QWidget* top = topRoute();
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* route = qobject_cast<OverlayDialog*>(w); route && route->isVisible())
+            if (auto* route = qobject_cast<OverlayDialog*>(w); route && route->isVisible() && route != top)
                 painter.drawPixmap(0, 0, route->grab());
+        if (top)
+            painter.drawPixmap(0, 0, top->grab());
         painter.end();
         shot.save(QDir(folder).filePath(name + ".png"));
+        if (QGuiApplication::platformName() == "xcb")
+            QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(folder).filePath(name + "-screen.png"));
     }
 
     template <class T = QPushButton> static T* in(QWidget* root, const QString& name)
@@ -403,6 +410,23 @@ private slots:
         QCOMPARE(snackBar(), QString("Changes Discarded"));
         QCOMPARE(m_form.details.at(1).pieces, QString("3"));
         QVERIFY(!Utils::isPopupOpen());
+    }
+
+    void formNotLoadedShowsNothing()
+    {
+        m_form.loaded = false;
+        MaterialDetailModel detail;
+        detail.pieces = "3";
+        m_form.details = {detail};
+        auto* dialog = new CaseCommentDialogue(window(), "kept", "A1", 0, &m_form);
+        auto result = std::make_shared<std::optional<CassetteCommentEditor::Result>>();
+        QObject::connect(dialog, &QDialog::finished, dialog,
+                         [dialog, result] { *result = CaseCommentDialogue::resultOf(dialog->value()); });
+        dialog->showRoute();
+        QVERIFY(!dialog->panel()->isVisible());
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QTRY_VERIFY(result->has_value());
+        QCOMPARE(**result, (CassetteCommentEditor::Result{"kept", "", "3"}));
     }
 
     // ---- override reason dialog --------------------------------------------------------------
