@@ -22,7 +22,8 @@ class LimitedTextEdit;
 // cassette of the grossing form. The button ("Done", or "Update" for a cassette that had a
 // comment) writes the new pieces into the form itself and closes with the trimmed comment, the
 // template ids ("0" for none) and the pieces the cassette held before; the close icon and Escape
-// close with the cassette's values as they were.
+// close with the cassette's values as they were. The caller stores the comment and the ids into
+// the cassette; it never writes the returned pieces back (the form already holds the new count).
 class CaseCommentDialogue : public KeyedRoute {
     Q_OBJECT
 public:
