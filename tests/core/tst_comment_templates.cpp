@@ -1,5 +1,7 @@
 // The template rules of the cassette comment dialog and of the reason dialogs, and the override's
 // audit record, without a screen.
+#include "TestSupport.h"
+#include "utils/StandardDialogs.h"
 #include "view/widgets/bloc/CassetteCommentEditor.h"
 #include "view/widgets/bloc/OverrideAudit.h"
 #include "view/widgets/bloc/ReasonTemplates.h"
@@ -252,6 +254,37 @@ private slots:
         QCOMPARE(reasontemplates::edited(chosen, " \n ").reason, QString(" \n "));
         QVERIFY(!reasontemplates::showsDone("  \n"));
         QVERIFY(reasontemplates::showsDone(" a "));
+    }
+
+    void missingPlaceholderQuestion_data()
+    {
+        QTest::addColumn<OptText>("answer");
+        QTest::addColumn<bool>("clearOnClose");
+        QTest::addColumn<bool>("proceed");
+        QTest::newRow("Yes") << OptText("yes") << true << true;
+        QTest::newRow("No, over a dialog") << OptText("no") << false << false;
+        QTest::newRow("closed without an answer") << OptText() << true << false;
+    }
+    void missingPlaceholderQuestion()
+    {
+        QFETCH(OptText, answer);
+        QFETCH(bool, clearOnClose);
+        QVERIFY(Utils::isTextContainsPlaceHolder("Tip ?? mm"));
+        QVERIFY(!Utils::isTextContainsPlaceHolder("Tip ? mm ?"));
+        test::ScopedScreen screen;
+        if (answer)
+            screen->popupAnswers.append(PopupAnswer{answer, {}});
+        QTEST(test::result(Utils::overrideMissingPlaceholderPopUp(clearOnClose)), "proceed");
+        QCOMPARE(screen->popups.size(), 1);
+        const PopupRequest& popup = screen->popups.first();
+        QCOMPARE(popup.title, OptText("Alert"));
+        QCOMPARE(popup.message, QString("Missing value for ?? placeholders. Do you wish to proceed?"));
+        QCOMPARE(popup.actions.size(), 2);
+        QCOMPARE(popup.actions.at(0).label, QString("Yes"));
+        QCOMPARE(popup.actions.at(0).backgroundColor, QString("#005A9E"));
+        QCOMPARE(popup.actions.at(1).label, QString("No"));
+        QCOMPARE(popup.actions.at(1).backgroundColor, QString("#9E9E9E"));
+        QCOMPARE(popup.clearPopupOpenOnClose, clearOnClose);
     }
 
     void auditRecord_data()
