@@ -9,6 +9,7 @@
 #include "view/shell/Theme.h"
 #include "view/widgets/CommonPopup.h"
 #include "view/widgets/CustomSnackBar.h"
+#include "view/widgets/RouteAwait.h"
 
 #include <QApplication>
 #include <QAudioOutput>
@@ -179,7 +180,7 @@ QCoro::Task<PopupAnswer> WidgetScreen::showPopup(PopupRequest request)
                          });
     }
     popup->showRoute();
-    co_await qCoro(popup, &QDialog::finished);
+    co_await routeFinished(popup);
     co_return *answer;
 }
 

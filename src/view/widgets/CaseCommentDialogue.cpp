@@ -9,10 +9,10 @@
 #include "view/shell/Theme.h"
 #include "view/widgets/NumberPadPopup.h"
 #include "view/widgets/PadWidgets.h"
+#include "view/widgets/RouteAwait.h"
 #include "view/widgets/TemplateTextWidgets.h"
 
 #include <QApplication>
-#include <QCoroSignal>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -159,7 +159,7 @@ QCoro::Task<CassetteCommentEditor::Result> CaseCommentDialogue::open(QWidget* wi
     auto value = std::make_shared<QVariant>();
     QObject::connect(dialog, &QDialog::finished, dialog, [dialog, value] { *value = dialog->value(); });
     dialog->showRoute();
-    co_await qCoro(dialog, &QDialog::finished);
+    co_await routeFinished(dialog);
     co_return resultOf(*value);
 }
 

@@ -4,8 +4,7 @@
 #include "utils/ScreenInterface.h"
 #include "utils/StationHelpers.h"
 #include "view/login/bloc/LoginBloc.h"
-
-#include <QCoroSignal>
+#include "view/widgets/RouteAwait.h"
 
 OverridePreviousStateValidationCmtPopup::OverridePreviousStateValidationCmtPopup(
     QWidget* window, OverrideReasonArgs args, std::shared_ptr<PopupHandle> beneath)
@@ -25,7 +24,7 @@ OverridePreviousStateValidationCmtPopup::open(QWidget* window, OverrideReasonArg
     auto value = std::make_shared<QVariant>();
     QObject::connect(dialog, &QDialog::finished, dialog, [dialog, value] { *value = dialog->value(); });
     dialog->showRoute();
-    co_await qCoro(dialog, &QDialog::finished);
+    co_await routeFinished(dialog);
     co_return resultOf(*value);
 }
 

@@ -1,8 +1,7 @@
 #include "view/widgets/RedoEmbeddingCmtsPopup.h"
 
 #include "view/login/bloc/LoginBloc.h"
-
-#include <QCoroSignal>
+#include "view/widgets/RouteAwait.h"
 
 RedoEmbeddingCmtsPopup::RedoEmbeddingCmtsPopup(QWidget* window, const QString& labOrgId)
     : ReasonTemplatesDialog(window, QStringLiteral("Re-embedding Reason"),
@@ -18,7 +17,7 @@ QCoro::Task<std::optional<QString>> RedoEmbeddingCmtsPopup::open(QWidget* window
     auto value = std::make_shared<QVariant>();
     QObject::connect(dialog, &QDialog::finished, dialog, [dialog, value] { *value = dialog->value(); });
     dialog->showRoute();
-    co_await qCoro(dialog, &QDialog::finished);
+    co_await routeFinished(dialog);
     const QVariantList pair = value->toList();
     if (pair.size() != 2 || !pair.at(0).toBool())
         co_return std::nullopt;
