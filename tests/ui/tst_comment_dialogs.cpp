@@ -582,6 +582,35 @@ private slots:
         QCOMPARE(field->toPlainText().size(), 500);
     }
 
+    // A station closes its question from the coroutine that awaited the reason dialog over it; the
+    // question's own awaiter still gets its answer.
+    void questionClosedFromACoroutineStillAnswers()
+    {
+        auto handle = std::make_shared<PopupHandle>();
+        auto answered = std::make_shared<bool>(false);
+        PopupRequest question;
+        question.message = "Question";
+        question.actions = {PopupButton{"OK", "ok"}};
+        question.handle = handle;
+        detach(
+            [](PopupRequest r, std::shared_ptr<bool> answered) -> QCoro::Task<> {
+                co_await Utils::navigatorKey().showPopup(r);
+                *answered = true;
+            }(question, answered),
+            "question");
+        QTRY_VERIFY(qobject_cast<CommonPopup*>(topRoute()));
+        detach(
+            [](QWidget* host, std::shared_ptr<PopupHandle> handle) -> QCoro::Task<> {
+                co_await RedoEmbeddingCmtsPopup::open(host, "101");
+                handle->close();
+            }(window(), handle),
+            "reason");
+        QTRY_VERIFY(qobject_cast<RedoEmbeddingCmtsPopup*>(topRoute()));
+        click(in(topRoute(), "reasonClose"));
+        QTRY_VERIFY(!handle->isOpen());
+        QTRY_VERIFY(*answered);
+    }
+
     // ---- re-embedding reason dialog ----------------------------------------------------------
 
     void redoEmbeddingReason_data()
