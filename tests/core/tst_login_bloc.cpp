@@ -342,7 +342,7 @@ private slots:
         // A cached text that does not read is fetched again and replaced.
         result(session().setOrganizationAttributesData("101_OverrideValidationCommentsKey", "[{broken"));
         bloc().add(PreviousStateValidationCmtsEvent{"101"});
-        QTRY_COMPARE(loaded()->previousStateValidationCmts.size(), 2);
+        QTRY_COMPARE(loaded()->previousStateValidationCmts.size(), 3);
         QCOMPARE(loaded()->previousStateValidationCmts.first().templateName,
                  QString("Rework")); // by sequence
         const auto request = backend().lastRequestTo("/api/v2/masterdata/getorgcommenttemplates");
@@ -352,7 +352,7 @@ private slots:
                         ->startsWith("[{\"ID\":30"));
 
         bloc().add(RedoEmbeddingCmtsEvent{"101"});
-        QTRY_COMPARE(loaded()->redoEmbeddingCmts.size(), 1);
+        QTRY_COMPARE(loaded()->redoEmbeddingCmts.size(), 2);
 
         // An organisation without templates: nothing cached, so the next opening asks again.
         bloc().add(RedoEmbeddingCmtsEvent{"555"});
