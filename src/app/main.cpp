@@ -45,7 +45,7 @@ QCoro::Task<> startUp(MainWindow* window)
     }
 
     window->navigator().push(Routes::splash);
-    window->setUpWindow(kInitialViewSize);
+    window->setUpWindowOnScreen(kInitialViewSize);
 }
 
 } // namespace
@@ -57,7 +57,8 @@ int main(int argc, char** argv)
     QCoreApplication::setOrganizationDomain(QStringLiteral("com.example"));
     QCoreApplication::setOrganizationName(QStringLiteral("com.example"));
     QCoreApplication::setApplicationName(QStringLiteral("CorvaLog"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Quorvex+"));
+    // The application's own title; the window keeps the title "Quorvex+".
+    QApplication::setApplicationDisplayName(QStringLiteral("QuorvexPlus"));
 
     // Before anything touches the local or the secure store: a second start only hands over.
     SingleInstance instance(QStringLiteral("instance_checker"));

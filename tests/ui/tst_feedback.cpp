@@ -48,10 +48,19 @@ template <class T> Running<T> start(QCoro::Task<T> task)
     return running;
 }
 
+// Routes are drawn inside the application window: its children, topmost last.
+QList<OverlayDialog*> allRoutes()
+{
+    QList<OverlayDialog*> routes;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        routes += w->findChildren<OverlayDialog*>(Qt::FindDirectChildrenOnly);
+    return routes;
+}
+
 CommonPopup* openPopup()
 {
     CommonPopup* popup = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
+    for (OverlayDialog* w : allRoutes())
         if (auto* p = qobject_cast<CommonPopup*>(w); p && p->isVisible())
             popup = p;
     return popup;
@@ -99,9 +108,8 @@ private slots:
     }
     void cleanup()
     {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<OverlayDialog*>(w))
-                d->closeRoute();
+        for (OverlayDialog* d : allRoutes())
+            d->closeRoute();
         test::settle(0);
         Utils::setNavigatorKey(nullptr);
         screen.reset();
@@ -372,7 +380,7 @@ private slots:
         screen->showLoader();
         QVERIFY(screen->isLoaderVisible());
         QVERIFY(!popup->isTopRoute());
-        QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape); // refused while loading
+        QTest::keyClick(OverlayDialog::topRoute(), Qt::Key_Escape); // refused while loading
         screen->closeLoader();
         QVERIFY(screen->isLoaderVisible());
         screen->closeLoader();
@@ -470,7 +478,7 @@ private slots:
     {
         SessionCountdown countdown;
         screen->showSessionCountdown(countdown);
-        auto* dialog = qobject_cast<OverlayDialog*>(QApplication::activeModalWidget());
+        auto* dialog = qobject_cast<OverlayDialog*>(OverlayDialog::topRoute());
         QVERIFY(dialog);
         QCOMPARE(dialog->objectName(), QString("sessionCountdownDialog"));
         QVERIFY(countdown.isShown());
@@ -498,7 +506,7 @@ private slots:
         QPointer<QWidget> sheet = screen->noInternetSheet();
         QVERIFY(sheet && sheet->isVisible());
         QCOMPARE(sheet->findChild<QLabel*>("noInternetTitle")->text(), QString("No internet connection!"));
-        QCOMPARE(QApplication::activeModalWidget(), sheet.data()); // one sheet
+        QCOMPARE(OverlayDialog::topRoute(), sheet.data()); // one sheet
         QTest::keyClick(sheet, Qt::Key_Escape);
         QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(5, 5));
         QVERIFY(sheet->isVisible());
@@ -519,7 +527,7 @@ private slots:
         auto* panel = Utils::buildErrorWidget(window.get());
         QVERIFY(qobject_cast<QLabel*>(panel)->text().contains("contact support."));
         QMetaObject::invokeMethod(panel, "linkActivated", Q_ARG(QString, "contact"));
-        auto* dialog = qobject_cast<ContactUsDialog*>(QApplication::activeModalWidget());
+        auto* dialog = qobject_cast<ContactUsDialog*>(OverlayDialog::topRoute());
         QVERIFY(dialog);
         QCOMPARE(dialog->findChild<QPushButton*>("contactUsPhone")->text(), QString("+1 555 0100"));
         dialog->findChild<QPushButton*>("contactUsEmail")->click();

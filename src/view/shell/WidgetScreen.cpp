@@ -21,6 +21,7 @@
 namespace {
 
 constexpr int kSnackBarSeconds = 4;
+constexpr int kShadowReach = 24; // blur 16, offset 4
 int g_snackBarDisplayMs = kSnackBarSeconds * 1000;
 
 // Tells the waiting caller that a snack bar went away; lives in the caller's coroutine frame,
@@ -64,16 +65,31 @@ void WidgetScreen::placeSnackBar()
 {
     if (!m_snackBar)
         return;
-    m_snackBar->adjustSize();
+    // The height that the wrapped message needs at the bar's width, not at its preferred width:
+    // any more would end up as padding above the message.
+    if (QLayout* layout = m_snackBar->layout(); layout && layout->hasHeightForWidth())
+        m_snackBar->setFixedHeight(layout->totalHeightForWidth(m_snackBar->width()));
+    else
+        m_snackBar->adjustSize();
     m_snackBar->move((m_window.width() - m_snackBar->width()) / 2,
                      m_window.height() - m_snackBar->height() - 10);
+}
+
+void WidgetScreen::removeSnackBar(QWidget* bar)
+{
+    if (!bar)
+        return;
+    // The shadow reaches beyond the bar: the window repaints all of it, or it stays on screen.
+    const QRect area = bar->geometry().adjusted(-kShadowReach, -kShadowReach, kShadowReach, kShadowReach);
+    bar->hide();
+    bar->deleteLater();
+    m_window.update(area);
 }
 
 QCoro::Task<SnackBarClosedReason> WidgetScreen::showSnackBarAndWait(SnackBarRequest request)
 {
     // The bar on show makes way; its waiting caller hears that it was removed, not answered.
-    if (m_snackBar)
-        m_snackBar->deleteLater();
+    removeSnackBar(m_snackBar);
 
     auto* bar = new QFrame(&m_window);
     bar->setObjectName(QStringLiteral("snackBar"));
@@ -100,13 +116,13 @@ QCoro::Task<SnackBarClosedReason> WidgetScreen::showSnackBarAndWait(SnackBarRequ
     bar->raise();
 
     auto reason = std::make_shared<SnackBarClosedReason>(SnackBarClosedReason::remove);
-    QTimer::singleShot(g_snackBarDisplayMs, bar, [bar, reason] {
+    QTimer::singleShot(g_snackBarDisplayMs, bar, [this, bar, reason] {
         *reason = SnackBarClosedReason::timeout;
-        bar->deleteLater();
+        removeSnackBar(bar);
     });
-    QObject::connect(content, &CustomSnackBar::buttonPressed, bar, [bar, reason] {
+    QObject::connect(content, &CustomSnackBar::buttonPressed, bar, [this, bar, reason] {
         *reason = SnackBarClosedReason::hide;
-        bar->deleteLater();
+        removeSnackBar(bar);
     });
     SnackBarEnd end;
     QObject::connect(bar, &QObject::destroyed, &end, &SnackBarEnd::finish);

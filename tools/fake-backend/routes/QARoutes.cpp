@@ -1,7 +1,8 @@
 #include "FakeBackend.h"
-#include "data/models/OrderedJson.h"
+#include "KeyOrder.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 
 // The QA and flags checklists: the organisation's attribute definitions by attribute type, the
 // values saved per case, and their save. Definitions live under "qa/definitions" ({"<type>":
@@ -109,22 +110,21 @@ void recount(FakeBackend& backend, qint64 caseId)
 
 Response save(FakeBackend& backend, const Request& request)
 {
-    OrderedJson body;
-    try {
-        body = OrderedJson::parse(request.body);
-    } catch (...) {
+    const QJsonDocument doc = QJsonDocument::fromJson(request.body);
+    const auto keys = fake::keyorder::itemKeys(request.body);
+    if (doc.isNull() || !keys)
         return Response::error(400, "body is not JSON");
-    }
-    if (!body.isArray() || body.size() == 0)
+    const QJsonArray body = doc.array();
+    if (!doc.isArray() || body.isEmpty())
         return Response::error(400, "body must be a non-empty list of records");
     QJsonArray saved = backend.store().value(kSaved).toArray();
     QList<qint64> cases;
     for (qsizetype i = 0; i < body.size(); ++i) {
-        const OrderedJson item = body.at(i);
-        if (!item.isObject() || item.keys() != kRecordKeys)
+        const std::optional<QStringList>& itemKeys = keys->at(i);
+        if (!body.at(i).isObject() || !itemKeys || *itemKeys != kRecordKeys)
             return Response::error(400,
                                    QStringLiteral("record %1 must hold exactly the 12 keys in order").arg(i));
-        const QJsonObject r = item.toObject();
+        const QJsonObject r = body.at(i).toObject();
         for (const char* key : {"caseId", "attributeId", "createdBy"})
             if (!isWholeNumber(r.value(key)))
                 return Response::error(400, QStringLiteral("\"%1\" must be a number").arg(key));
