@@ -57,8 +57,10 @@ int main(int argc, char** argv)
     QCoreApplication::setOrganizationDomain(QStringLiteral("com.example"));
     QCoreApplication::setOrganizationName(QStringLiteral("com.example"));
     QCoreApplication::setApplicationName(QStringLiteral("CorvaLog"));
-    // The application's own title; the window keeps the title "Quorvex+".
-    QApplication::setApplicationDisplayName(QStringLiteral("QuorvexPlus"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Quorvex+"));
+    // The application's own title, by which the desktop knows it. Not the display name: X11
+    // would append that to the window's title, which is "Quorvex+" alone.
+    QGuiApplication::setDesktopFileName(QStringLiteral("QuorvexPlus"));
 
     // Before anything touches the local or the secure store: a second start only hands over.
     SingleInstance instance(QStringLiteral("instance_checker"));

@@ -199,6 +199,22 @@ int main(int argc, char** argv)
         shot(app, "13-profile-no-suggestions");
     }
 
+    // Device settings inside the home: Save, its snack bar, and the form once the bar has gone.
+    tap(find<QWidget>(app, "stationHomeSettings"));
+    QTest::qWait(300);
+    for (QPushButton* item : app.window().findChildren<QPushButton*>("settingsMenuItem"))
+        if (item->isVisible() && item->text() == QStringLiteral("Device Settings"))
+            tap(item);
+    if (auto* id = find<QLineEdit>(app, "deviceSetting_workstationid")) {
+        tap(id);
+        QTest::keyClicks(id, "2");
+        tap(find<QPushButton>(app, "deviceSettingsSave"));
+        QTest::qWait(600);
+        shot(app, "14-home-device-settings-saved");
+        QTest::qWait(4500);
+        shot(app, "15-home-device-settings-after-snack-bar");
+    }
+
     say(g_failures == 0 ? QStringLiteral("all screens saved")
                         : QStringLiteral("%1 problems").arg(g_failures));
     return g_failures == 0 ? 0 : 1;

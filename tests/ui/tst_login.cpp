@@ -6,11 +6,13 @@
 #include "data/SharedPref.h"
 #include "utils/Routes.h"
 #include "view/shell/Navigator.h"
+#include "view/login/DesktopBrowser.h"
 #include "view/login/LoginView.h"
 #include "view/login/MultipleAccountPopup.h"
 #include "view/login/bloc/LoginBloc.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -306,6 +308,44 @@ private slots:
         QTRY_COMPARE(m_app->window().focusWidget(), scanner());
         QCOMPARE(navigator().routeNames(), QStringList{Routes::login});
         QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+    }
+
+    // The desktop's opener runs but finds no browser (it ends with an error): the user reads the
+    // browser failure instead of a screen that silently waits. One that works opens the page.
+    void browserThatCannotBeOpened_data()
+    {
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("no browser found") << 3 << false;
+        QTest::newRow("browser started") << 0 << true;
+    }
+    void browserThatCannotBeOpened()
+    {
+        QFETCH(int, exitCode);
+        QFETCH(bool, opened);
+        QTemporaryDir dir;
+        const QString opener = dir.filePath("opener");
+        QFile script(opener);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\necho \"$1\" > \"%1\"\necho \"no method available\" >&2\nexit %2\n")
+                         .arg(dir.filePath("opened"))
+                         .arg(exitCode)
+                         .toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        DesktopBrowser browser(opener);
+        Utils::setSystemBrowser(&browser);
+        openLogin();
+        typeAndSignIn("one.station@lab1.example");
+        // The sign-in page was handed over.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath("opened")), 10000);
+        if (opened) {
+            QCOMPARE(message(), QString());
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(message(), LoginBloc::kBrowserFailed, 10000);
+            QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+        }
+        Utils::setSystemBrowser(&**m_browser);
     }
 
     void unknownBadgeTenantIsExplained()
