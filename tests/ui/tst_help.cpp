@@ -51,18 +51,21 @@ private slots:
             find<QLabel>("faqAnswer_0")->text().startsWith("There might be multiple reasons for this:\na) "));
         for (int i : {0, 1}) {
             QVERIFY(find<QLabel>(QString("faqAnswer_%1").arg(i))->isVisible());
-            QCOMPARE(find<QLabel>(QString("faqIcon_%1").arg(i))->property("asset").toString(), QString("assets/common/remove.svg"));
+            QCOMPARE(find<QLabel>(QString("faqIcon_%1").arg(i))->property("asset").toString(),
+                     QString("assets/common/remove.svg"));
         }
 
         QTest::mouseClick(find<QWidget>("faqHeader_0"), Qt::LeftButton);
         QCOMPARE(find<QLabel>("faqIcon_0")->property("asset").toString(), QString("assets/common/add.svg"));
         QVERIFY(!find<QLabel>("faqAnswer_0")->isVisible());
         QVERIFY(find<QLabel>("faqAnswer_1")->isVisible());
-        QCOMPARE(find<QLabel>("faqIcon_1")->property("asset").toString(), QString("assets/common/remove.svg"));
+        QCOMPARE(find<QLabel>("faqIcon_1")->property("asset").toString(),
+                 QString("assets/common/remove.svg"));
 
         QTest::mouseClick(find<QWidget>("faqHeader_0"), Qt::LeftButton);
         QVERIFY(find<QLabel>("faqAnswer_0")->isVisible());
-        QCOMPARE(find<QLabel>("faqIcon_0")->property("asset").toString(), QString("assets/common/remove.svg"));
+        QCOMPARE(find<QLabel>("faqIcon_0")->property("asset").toString(),
+                 QString("assets/common/remove.svg"));
     }
 
     void backArrowReturnsToTheScreenBelow()

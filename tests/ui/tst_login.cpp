@@ -5,19 +5,19 @@
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
 #include "utils/Routes.h"
-#include "view/shell/Navigator.h"
 #include "view/login/DesktopBrowser.h"
 #include "view/login/LoginView.h"
 #include "view/login/MultipleAccountPopup.h"
 #include "view/login/bloc/LoginBloc.h"
+#include "view/shell/Navigator.h"
 
 #include <QDir>
-#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using test::FakeBackendFixture;
@@ -327,10 +327,11 @@ private slots:
         const QString opener = dir.filePath("opener");
         QFile script(opener);
         QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write(QStringLiteral("#!/bin/sh\necho \"$1\" > \"%1\"\necho \"no method available\" >&2\nexit %2\n")
-                         .arg(dir.filePath("opened"))
-                         .arg(exitCode)
-                         .toUtf8());
+        script.write(
+            QStringLiteral("#!/bin/sh\necho \"$1\" > \"%1\"\necho \"no method available\" >&2\nexit %2\n")
+                .arg(dir.filePath("opened"))
+                .arg(exitCode)
+                .toUtf8());
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         DesktopBrowser browser(opener);

@@ -13,9 +13,9 @@
 #include "utils/SessionHooks.h"
 #include "utils/SessionWatch.h"
 #include "utils/WorkstationConfig.h"
-#include "view/shell/Navigator.h"
 #include "view/custom_dropdown/CustomDropdown.h"
 #include "view/custom_dropdown/SuggestionsList.h"
+#include "view/shell/Navigator.h"
 #include "view/widgets/DeviceSettingsWidget.h"
 #include "view/widgets/SelectProcess.h"
 
@@ -653,7 +653,8 @@ private slots:
              {"DisplayName", "Cassette Printer"}})};
         open(Routes::deviceSettings, {{"fromLogin", false}, {"module", "grossing"}});
         QTRY_VERIFY(edit("printurls"));
-        pick("printurls", "https://print-demo.north.example:9443/services/cassette/printers (Cassette Printer)");
+        pick("printurls",
+             "https://print-demo.north.example:9443/services/cassette/printers (Cassette Printer)");
         QVERIFY(!edit("printurls")->hasFocus());
         QCOMPARE(edit("printurls")->cursorPosition(), 0);
         QVERIFY(saveShown());
@@ -675,8 +676,9 @@ private slots:
         m_app->window().activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&m_app->window()));
         // Laid out: the tap lands on the field.
-        QTRY_COMPARE(QApplication::widgetAt(edit("printurls")->mapToGlobal(edit("printurls")->rect().center())),
-                     static_cast<QWidget*>(edit("printurls")));
+        QTRY_COMPARE(
+            QApplication::widgetAt(edit("printurls")->mapToGlobal(edit("printurls")->rect().center())),
+            static_cast<QWidget*>(edit("printurls")));
         tap(edit("printurls"));
         auto* dropdown = m_app->find<CustomDropdown>("deviceSetting_printurlsDropdown");
         QTRY_VERIFY(dropdown->suggestionsBox().list() &&

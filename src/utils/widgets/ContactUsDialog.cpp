@@ -94,7 +94,8 @@ ContactUsDialog::ContactUsDialog(QWidget* window, QColor barrier, bool barrierDi
     auto* title = new QLabel(QStringLiteral("Contact Us"), header);
     title->setFont(Utils::pixelFont(18, QFont::DemiBold));
     headerRow->addWidget(title, 1);
-    QToolButton* close = iconButton(QStringLiteral("assets/common/close.svg"), QStringLiteral("contactUsClose"), header);
+    QToolButton* close =
+        iconButton(QStringLiteral("assets/common/close.svg"), QStringLiteral("contactUsClose"), header);
     headerRow->addWidget(close);
     layout->addWidget(header);
     connect(close, &QToolButton::clicked, this, [this] { closeRoute(); });
@@ -107,7 +108,8 @@ ContactUsDialog::ContactUsDialog(QWidget* window, QColor barrier, bool barrierDi
         text->setObjectName(name);
         text->setFlat(true);
         text->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; }"));
-        QToolButton* copy = iconButton(QStringLiteral("assets/common/content_copy.svg"), name + QStringLiteral("Copy"), frame);
+        QToolButton* copy = iconButton(QStringLiteral("assets/common/content_copy.svg"),
+                                       name + QStringLiteral("Copy"), frame);
         copy->setToolTip(QStringLiteral("Copy"));
         row->addWidget(glyph);
         row->addWidget(text, 1);
@@ -124,8 +126,8 @@ ContactUsDialog::ContactUsDialog(QWidget* window, QColor barrier, bool barrierDi
     divider->setFrameShape(QFrame::HLine);
     divider->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeColor::dividerGrey));
     layout->addWidget(divider);
-    QPushButton* mail =
-        addRow(QStringLiteral("assets/common/mail.svg"), config.supportEmail, QStringLiteral("contactUsEmail"));
+    QPushButton* mail = addRow(QStringLiteral("assets/common/mail.svg"), config.supportEmail,
+                               QStringLiteral("contactUsEmail"));
     connect(mail, &QPushButton::clicked, this, [] { Utils::launchEmail(); });
 }
 

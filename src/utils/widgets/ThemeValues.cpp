@@ -45,8 +45,9 @@ QString scrollBarStyle(int width, const QString& track)
 
 QString tooltipStyle()
 {
-    return QStringLiteral("QToolTip { background: white; color: black; border: 1px solid %1; font-weight: 600; "
-                          "padding: 4px; }")
+    return QStringLiteral(
+               "QToolTip { background: white; color: black; border: 1px solid %1; font-weight: 600; "
+               "padding: 4px; }")
         .arg(ThemeColor::readOnlyText);
 }
 

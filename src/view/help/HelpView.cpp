@@ -98,8 +98,8 @@ HelpView::HelpView(QWidget* parent) : QWidget(parent), m_entries(defaultEntries(
     barLayout->setContentsMargins(8, 0, 16, 0);
     auto* back = new QToolButton(bar);
     back->setObjectName(QStringLiteral("helpBackButton"));
-    back->setIcon(QIcon(Utils::svgPixmap(QStringLiteral("assets/common/arrow_back.svg"), QSize(24, 24),
-                                         QColor(Qt::white))));
+    back->setIcon(QIcon(
+        Utils::svgPixmap(QStringLiteral("assets/common/arrow_back.svg"), QSize(24, 24), QColor(Qt::white))));
     back->setIconSize(QSize(24, 24));
     back->setToolTip(QStringLiteral("Back"));
     back->setCursor(Qt::PointingHandCursor);

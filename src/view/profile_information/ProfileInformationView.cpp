@@ -564,7 +564,8 @@ void ProfileInformationView::autoPopulateOfData(const UserModel& user)
         QAction* tick = edit->findChild<QAction*>(tickName);
         if (locked && !tick) {
             // The field is disabled, but its tick keeps its green: a disabled icon would be greyed.
-            const QPixmap green = Utils::svgPixmap(QStringLiteral("assets/common/check_circle.svg"), QSize(20, 20));
+            const QPixmap green =
+                Utils::svgPixmap(QStringLiteral("assets/common/check_circle.svg"), QSize(20, 20));
             QIcon icon;
             icon.addPixmap(green, QIcon::Normal);
             icon.addPixmap(green, QIcon::Disabled);
