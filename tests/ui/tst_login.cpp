@@ -301,9 +301,16 @@ private slots:
         else if (!knob.isEmpty())
             m_app->backend()->store().insert("oauth.browserUser", knob);
         openLogin();
+        // A message of one line or two never moves the form.
+        auto placeOf = [&](QWidget* w) { return w->mapTo(&m_app->window(), QPoint(0, 0)); };
+        QTRY_VERIFY(field()->height() > 0);
+        const QPoint fieldAt = placeOf(field());
+        const QPoint buttonAt = placeOf(signInButton());
         typeAndSignIn(loginId);
         QTRY_COMPARE_WITH_TIMEOUT(message(), expected, 10000);
         QVERIFY(!signInButton()->isEnabled());
+        QCOMPARE(placeOf(field()), fieldAt);
+        QCOMPARE(placeOf(signInButton()), buttonAt);
         // Where the focus goes once the window is active again (the loading overlay had it).
         QTRY_COMPARE(m_app->window().focusWidget(), scanner());
         QCOMPARE(navigator().routeNames(), QStringList{Routes::login});
