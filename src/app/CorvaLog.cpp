@@ -6,10 +6,13 @@
 #include "data/repository/NavbarRepo.h"
 #include "data/repository/PrintConfigurationRepo.h"
 #include "data/repository/ProfileInformationRepo.h"
+#include "data/repository/VerificationAreaRepo.h"
 #include "view/login/bloc/LoginBloc.h"
 #include "view/navbar/bloc/NavbarBloc.h"
 #include "view/profile_information/bloc/ProfileInformationBloc.h"
 #include "view/widgets/bloc/LoginWorkstationConfig.h"
+#include "view/verification_module/bloc/VerificationAreaBloc.h"
+#include "view/verification_module/bloc/VerificationHomeBloc.h"
 
 #include <stdexcept>
 #include <string>
@@ -57,6 +60,7 @@ void CorvaLog::registerAll()
     registerDefault<PrintConfigurationRepo>();
     registerDefault<NavbarRepo>();
     registerDefault<ProfileInformationRepo>();
+    registerDefault<VerificationAreaRepo>();
 
     registerFactory<LoginBloc>([](CorvaLog& c) {
         return std::make_unique<LoginBloc>(c.get<EmbeddingAreaRepo>(), c.get<LoginRepo>(),
@@ -70,4 +74,10 @@ void CorvaLog::registerAll()
     registerFactory<ProfileInformationBloc>([](CorvaLog& c) {
         return std::make_unique<ProfileInformationBloc>(c.get<ProfileInformationRepo>());
     });
+    registerFactory<VerificationAreaBloc>([](CorvaLog& c) {
+        return std::make_unique<VerificationAreaBloc>(c.get<LoginRepo>(), c.get<MasterDataRepo>(),
+                                                      c.get<VerificationAreaRepo>());
+    });
+    registerFactory<VerificationHomeBloc>(
+        [](CorvaLog& c) { return std::make_unique<VerificationHomeBloc>(c.get<LoginRepo>()); });
 }

@@ -7,6 +7,7 @@ void installClientRoutes(FakeBackend& backend);
 void installMasterDataRoutes(FakeBackend& backend);
 void installSignInRoutes(FakeBackend& backend);
 void installSetupRoutes(FakeBackend& backend);
+void installVerificationRoutes(FakeBackend& backend);
 
 void installAllRoutes(FakeBackend& backend)
 {
@@ -15,6 +16,7 @@ void installAllRoutes(FakeBackend& backend)
     installMasterDataRoutes(backend);
     installSignInRoutes(backend);
     installSetupRoutes(backend);
+    installVerificationRoutes(backend);
 }
 
 } // namespace fake
