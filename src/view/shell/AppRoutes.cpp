@@ -9,6 +9,8 @@
 #include "view/widgets/DeviceSettingsWidget.h"
 #include "view/widgets/SelectProcess.h"
 #include "view/widgets/StationHomeStandIn.h"
+#include "view/verification_module/VerificationCaseStandIn.h"
+#include "view/verification_module/VerificationHomeView.h"
 
 namespace {
 
@@ -44,7 +46,10 @@ void registerAppRoutes()
 
     registerPlaceholder(Routes::home, QStringLiteral("grossing"));
     registerPlaceholder(Routes::embeddingHome, QStringLiteral("embedding"));
-    registerPlaceholder(Routes::verificationHome, QStringLiteral("verification"));
+    Navigator::registerRoute(Routes::verificationHome, [](const QVariantMap&) { return new VerificationHomeView; });
+    Navigator::registerRoute(Routes::verification, [](const QVariantMap& args) {
+        return new VerificationCaseStandIn(args.value(Routes::scanDataArg).toString());
+    });
     registerPlaceholder(Routes::microtomyHome, QStringLiteral("microtomy"));
     registerPlaceholder(Routes::caseAssemblyHome, QStringLiteral("caseassembly"));
     registerPlaceholder(Routes::receivingHome, QStringLiteral("receiving"));
