@@ -436,6 +436,58 @@ private slots:
         QVERIFY(screen().snackBarMessages().isEmpty());
     }
 
+    // What each road's failure gives the user: scan and save, a dropped connection, a server
+    // error and a body that is not JSON.
+    void faultsOnBothRoutes_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("message");
+        for (const char* fault : {"drop", "status", "malformed"}) {
+            QTest::addRow("scan %s", fault)
+                << vf::kScanPath << fault
+                << (QString(fault) == "malformed" ? "No Records Found." : "Invalid Material");
+            QTest::addRow("save %s", fault) << vf::kSavePath << fault << "Failed To Save Data";
+        }
+    }
+    void faultsOnBothRoutes()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, fault);
+        QFETCH(QString, message);
+        fake::Fault f;
+        f.drop = fault == "drop";
+        f.malformed = fault == "malformed";
+        if (fault == "status")
+            f.status = 500;
+        if (path == vf::kScanPath) {
+            if (fault == "malformed")
+                QTest::ignoreMessage(QtWarningMsg,
+                                     QRegularExpression("^Error getting verification jar details: .*"));
+            backend().setFault(path, f);
+            bloc().add(GetJarDetailsEventVM{"S24-1", false, false, false});
+            QVERIFY(idle());
+            QVERIFY(std::holds_alternative<VerificationAreaInitial>(bloc().state()));
+            QCOMPARE(screen().sounds, QStringList{Sounds::failedAir});
+        } else {
+            open("S24-1");
+            if (fault == "malformed")
+                QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Error saving verified jars: .*"));
+            backend().setFault(path, f);
+            auto done = std::make_shared<SaveCompleter>();
+            bloc().add(SaveVerificationAreaEvent{EventContext::navigator(), false, "save", false, "", done});
+            QTRY_VERIFY(done->isCompleted());
+            QVERIFY(idle());
+            QVERIFY(!done->value());
+            QVERIFY(loaded()->isVerificationAreaEdited);
+            // A dropped connection is sent again by Qt's HTTP layer (the client's concern, not this
+            // station's); the other faults are sent once.
+            if (fault != "drop")
+                QCOMPARE(backend().requestsTo(path).size(), 1);
+        }
+        QCOMPARE(screen().snackBarMessages(), QStringList{message});
+    }
+
     // ---- state holder: jars ---------------------------------------------------------------
 
     void jarScans_data()
