@@ -294,6 +294,21 @@ private slots:
             QVERIFY(!t);
     }
 
+    void backAsksToExit()
+    {
+        openHome();
+        QTest::keyClick(find<QWidget>("verificationHome"), Qt::Key_Back);
+        QTRY_VERIFY(showsText("Do you want to exit the app?"));
+        QPushButton* no = nullptr;
+        for (QPushButton* b : m_app->window().findChildren<QPushButton*>())
+            if (b->isVisible() && b->text() == "No")
+                no = b;
+        QVERIFY(no);
+        tap(no);
+        QTRY_VERIFY(!showsText("Do you want to exit the app?"));
+        QCOMPARE(nav().routeNames(), QStringList{Routes::verificationHome});
+    }
+
     void aTimeOutSavesEditedJarsFirst()
     {
         openHome();
