@@ -152,6 +152,7 @@ private slots:
     void cleanup()
     {
         SessionHooks::clear();
+        CorvaLog::setCurrent(nullptr);
         m_composition.reset();
         Utils::setConnectivityService(nullptr);
         SecureStorage::setCurrent(nullptr);
@@ -486,6 +487,18 @@ private slots:
                 QCOMPARE(backend().requestsTo(path).size(), 1);
         }
         QCOMPARE(screen().snackBarMessages(), QStringList{message});
+    }
+
+    void aReplyAfterTheHolderIsGoneIsDropped()
+    {
+        fake::Fault slow;
+        slow.delayMs = 300;
+        backend().setFault(vf::kScanPath, slow);
+        bloc().add(GetJarDetailsEventVM{"S24-1", false, false, false});
+        QTRY_COMPARE(backend().requestsTo(vf::kScanPath).size(), 1);
+        m_composition.reset();
+        QTRY_COMPARE(screen().loadersClosed, 1); // the overlay still goes
+        QVERIFY(screen().navigations.isEmpty());
     }
 
     // ---- state holder: jars ---------------------------------------------------------------

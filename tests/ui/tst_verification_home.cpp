@@ -220,6 +220,18 @@ private slots:
         QTest::keyClick(field(), ' ');
         QTest::keyClick(field(), Qt::Key_Return);
         QVERIFY(scansSent().isEmpty());
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+
+        // A tap outside the field gives the scanner back to the home.
+        m_app->window().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&m_app->window()));
+        tap(field());
+        QVERIFY(field()->hasFocus());
+        tap(find<QLabel>("verificationHomeTitle"));
+        QVERIFY(!field()->hasFocus());
+        scan("S24-3");
+        QTRY_COMPARE(scansSent().size(), 1);
+        QCOMPARE(scansSent().last(), QString("S24-3"));
     }
 
     void longNamesAreShortened_data()

@@ -254,6 +254,13 @@ QWidget* VerificationHomeView::buildHomeBody()
     return page;
 }
 
+void VerificationHomeView::mousePressEvent(QMouseEvent* event)
+{
+    if (m_field->hasFocus())
+        m_field->clearFocus();
+    QWidget::mousePressEvent(event);
+}
+
 void VerificationHomeView::submitTyped(bool scrollToTop)
 {
     if (scrollToTop)

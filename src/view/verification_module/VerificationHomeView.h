@@ -9,6 +9,7 @@
 
 class BarcodeKeyboardListener;
 class QLabel;
+class QMouseEvent;
 class QLineEdit;
 class QScrollArea;
 class QStackedWidget;
@@ -32,6 +33,10 @@ public:
     int pageIndex() const { return m_page; }
     // A scanner code as the listener reports it.
     void handleBarcodeScan(const QString& code);
+
+protected:
+    // A tap outside the scan field takes the focus away from it.
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     QWidget* buidAppBar();

@@ -10,6 +10,7 @@
 #include "utils/Routes.h"
 #include "utils/Utils.h"
 
+#include <QPointer>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -105,8 +106,10 @@ void VerificationAreaBloc::openCaseScreen(const QString& scanData, bool replace)
 
 QCoro::Task<> VerificationAreaBloc::on(GetJarDetailsEventVM event)
 {
+    // Tests take the composition down while a reply is out: nothing runs on a gone holder.
+    const QPointer<VerificationAreaBloc> self(this);
     const quint64 load = ++m_latestLoad;
-    auto stale = [this, load] { return load != m_latestLoad; };
+    auto stale = [this, self, load] { return !self || load != m_latestLoad; };
     if (event.reload)
         emitState(VerificationAreaInitial{});
     Utils::showCommonLoadingIndicator();
@@ -122,6 +125,10 @@ QCoro::Task<> VerificationAreaBloc::on(GetJarDetailsEventVM event)
                 add(SaveVerificationAreaEvent{EventContext::navigator(), false, from, false, event.scanData,
                                               completer, true});
                 const bool saved = co_await completer->wait();
+                if (!self) {
+                    Utils::closeCommonLoadingIndicator();
+                    co_return;
+                }
                 if (!saved) {
                     Utils::closeCommonLoadingIndicator();
                     afterFrame([] { showFailure(kFailedToSave); });
@@ -345,10 +352,15 @@ QCoro::Task<> VerificationAreaBloc::save(SaveVerificationAreaEvent event)
         if (event.completer)
             event.completer->complete(ok);
     };
+    const QPointer<VerificationAreaBloc> self(this);
     Utils::showCommonLoadingIndicator();
     try {
         const std::optional<QString> workStationId = SharedPref::instance().getWorkStationId();
         const std::optional<UserModel> user = co_await SessionManager::instance().getUserDetails();
+        if (!self) {
+            complete(false);
+            co_return;
+        }
         const VerificationAreaLoaded* open = loaded();
         if (!open || !open->jars || !open->caseInfo || !user) {
             // Nothing to send: the caller hears it and the user sees it.
@@ -363,6 +375,10 @@ QCoro::Task<> VerificationAreaBloc::save(SaveVerificationAreaEvent event)
         const OrderedJson body =
             VerificationAreaRepo::saveBody(*caseInfo, user->userId, event.from, sent, workStationId);
         const bool saved = co_await m_repo.saveVerificationDetails(body);
+        if (!self) {
+            complete(saved);
+            co_return;
+        }
         if (saved) {
             complete(true);
             if (event.isAutoSave)

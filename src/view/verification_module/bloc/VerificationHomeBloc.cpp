@@ -3,6 +3,8 @@
 #include "data/SessionManager.h"
 #include "utils/SessionHooks.h"
 
+#include <QPointer>
+
 VerificationHomeBloc::VerificationHomeBloc(LoginRepo& login, QObject* parent)
     : Bloc(VerificationHomeInitial{}, parent), m_login(login)
 {
@@ -10,7 +12,10 @@ VerificationHomeBloc::VerificationHomeBloc(LoginRepo& login, QObject* parent)
 
 QCoro::Task<> VerificationHomeBloc::on(LoadVerificationHomeEventVM)
 {
+    const QPointer<VerificationHomeBloc> self(this);
     const std::optional<UserModel> user = co_await SessionManager::instance().getUserDetails();
+    if (!self)
+        co_return;
     if (!user) {
         emitState(VerificationHomeFailedState{});
         co_return;
@@ -36,6 +41,8 @@ QCoro::Task<> VerificationHomeBloc::on(OnLogOutEventVM event)
 QCoro::Task<> VerificationHomeBloc::logOutEvent(bool sessionExpired)
 {
     // The common sign-out: the browser sign-out for a login-id user, and the session store cleared.
+    const QPointer<VerificationHomeBloc> self(this);
     co_await Utils::signOut();
-    emitState(VerificationLogoutState{sessionExpired});
+    if (self)
+        emitState(VerificationLogoutState{sessionExpired});
 }
