@@ -19,6 +19,7 @@
 #include "view/case_notes/bloc/CasenotesBloc.h"
 #include "view/case_tags/bloc/CasetagsBloc.h"
 #include "view/internal_doc_and_attach/bloc/InternalDocAndAttachmentsBloc.h"
+#include "data/repository/VerificationAreaRepo.h"
 #include "view/login/bloc/LoginBloc.h"
 #include "view/navbar/bloc/NavbarBloc.h"
 #include "view/patient_information/bloc/PatientInformationBloc.h"
@@ -27,6 +28,8 @@
 #include "view/widgets/bloc/LoginWorkstationConfig.h"
 #include "view/printing/bloc/PrintingBloc.h"
 #include "view/embedding_module/embedding_jar_information/bloc/JarInformationBloc.h"
+#include "view/verification_module/bloc/VerificationAreaBloc.h"
+#include "view/verification_module/bloc/VerificationHomeBloc.h"
 
 #include "utils/SessionHooks.h"
 
@@ -83,6 +86,7 @@ void CorvaLog::registerAll()
     registerDefault<PrintConfigurationRepo>();
     registerDefault<NavbarRepo>();
     registerDefault<ProfileInformationRepo>();
+    registerDefault<VerificationAreaRepo>();
 
     registerFactory<LoginBloc>([](CorvaLog& c) {
         return std::make_unique<LoginBloc>(c.get<EmbeddingAreaRepo>(), c.get<LoginRepo>(),
@@ -136,4 +140,10 @@ void CorvaLog::registerAll()
         return std::make_unique<InternalDocAndAttachmentsBloc>(c.get<InternalDocOrAttachmentsRepo>(),
                                                                c.get<NavbarBloc>());
     });
+    registerFactory<VerificationAreaBloc>([](CorvaLog& c) {
+        return std::make_unique<VerificationAreaBloc>(c.get<LoginRepo>(), c.get<MasterDataRepo>(),
+                                                      c.get<VerificationAreaRepo>());
+    });
+    registerFactory<VerificationHomeBloc>(
+        [](CorvaLog& c) { return std::make_unique<VerificationHomeBloc>(c.get<LoginRepo>()); });
 }

@@ -15,6 +15,9 @@ inline const QString verificationHome = QStringLiteral("verificationHome");
 inline const QString microtomyHome = QStringLiteral("microtomyHome");
 inline const QString caseAssemblyHome = QStringLiteral("caseAssemblyHome");
 inline const QString receivingHome = QStringLiteral("receivingHome");
+// The verification case screen; args: scanData, the scanned accession number or jar label.
+inline const QString verification = QStringLiteral("verification");
+inline const QString scanDataArg = QStringLiteral("scanData");
 
 // Arguments of the device settings route: the station's ModuleName name and whether it was
 // opened from sign-in.

@@ -10,6 +10,8 @@
 #include "view/widgets/DeviceSettingsWidget.h"
 #include "view/widgets/SelectProcess.h"
 #include "view/widgets/StationHomeStandIn.h"
+#include "view/verification_module/VerificationCaseStandIn.h"
+#include "view/verification_module/VerificationHomeView.h"
 
 namespace {
 
@@ -33,6 +35,11 @@ void registerAppRoutes()
 
     for (const StationRow& station : StationTable::rows())
         registerPlaceholder(station);
+    // Stations whose home exists replace their stand-in.
+    Navigator::registerRoute(Routes::verificationHome, [](const QVariantMap&) { return new VerificationHomeView; });
+    Navigator::registerRoute(Routes::verification, [](const QVariantMap& args) {
+        return new VerificationCaseStandIn(args.value(Routes::scanDataArg).toString());
+    });
     Navigator::registerRoute(Routes::selectModule, [](const QVariantMap&) { return new SelectProcess; });
     Navigator::registerRoute(Routes::deviceSettings, [](const QVariantMap& args) {
         return new DeviceSettingsWidget(args.value(Routes::fromLoginArg, true).toBool(),
