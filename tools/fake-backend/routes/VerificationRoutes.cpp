@@ -1,6 +1,6 @@
 #include "routes/VerificationRoutes.h"
 
-#include "data/models/OrderedJson.h"
+#include "KeyOrder.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -22,15 +22,6 @@ Response badRequest(const QString& why)
 bool isWhole(const QJsonValue& v)
 {
     return v.isDouble() && v.toDouble() == double(v.toInteger());
-}
-
-std::optional<OrderedJson> parsed(const Request& request)
-{
-    try {
-        return OrderedJson::parse(request.body);
-    } catch (...) {
-        return std::nullopt;
-    }
 }
 
 // The label a technician scans on a jar: accession number, delimiter and the jar's own label.
@@ -88,8 +79,8 @@ Response saveVerifiedJars(FakeBackend& backend, const Request& request)
 {
     const QStringList keys{"caseId",          "performedBy", "from",         "delimiter",
                            "accessionNumber", "jarsInfo",    "workStationId"};
-    const std::optional<OrderedJson> sent = parsed(request);
-    if (!sent || !sent->isObject() || sent->keys() != keys)
+    const std::optional<QStringList> sent = keyorder::objectKeys(request.body);
+    if (!sent || *sent != keys)
         return badRequest(QStringLiteral("the save takes exactly %1, in this order").arg(keys.join(", ")));
     const QJsonObject body = request.json();
     for (const char* key : {"caseId", "performedBy"})
@@ -107,15 +98,16 @@ Response saveVerifiedJars(FakeBackend& backend, const Request& request)
 
     const QStringList jarKeys{
         "id", "materialId", "sequence", "isJarVerified", "sequenceLabel", "siteNotSubmitted", "isJarPrinted"};
-    const OrderedJson jars = sent->value("jarsInfo");
-    if (!jars.isArray())
+    const QJsonValue jarsValue = body.value("jarsInfo");
+    const auto jarsKeys = keyorder::memberItemKeys(request.body, QStringLiteral("jarsInfo"));
+    if (!jarsValue.isArray() || !jarsKeys)
         return badRequest(QStringLiteral("\"jarsInfo\" must be a list"));
+    const QJsonArray jars = jarsValue.toArray();
     for (qsizetype i = 0; i < jars.size(); ++i) {
-        const OrderedJson j = jars.at(i);
-        if (!j.isObject() || j.keys() != jarKeys)
+        if (!jars.at(i).isObject() || jarsKeys->at(i) != jarKeys)
             return badRequest(
                 QStringLiteral("jar %1 must hold exactly %2, in this order").arg(i).arg(jarKeys.join(", ")));
-        const QJsonObject o = j.toObject();
+        const QJsonObject o = jars.at(i).toObject();
         if (o.value("id") != QJsonValue(QString()))
             return badRequest(QStringLiteral("jar %1: \"id\" must be the empty text").arg(i));
         if (!isWhole(o.value("materialId")) || !isWhole(o.value("sequence")))
