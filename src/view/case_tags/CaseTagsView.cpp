@@ -106,6 +106,8 @@ CaseTagsView::CaseTagsView(QWidget* window, qint64 caseId)
 CaseTagsView::~CaseTagsView()
 {
     qApp->removeEventFilter(this);
+    // Deleting the focused value moves the focus before QObject drops the connection.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
 }
 
 CaseTagsView* CaseTagsView::open(QWidget* anyWidget, qint64 caseId)
