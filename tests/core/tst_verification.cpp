@@ -481,10 +481,8 @@ private slots:
             QVERIFY(idle());
             QVERIFY(!done->value());
             QVERIFY(loaded()->isVerificationAreaEdited);
-            // A dropped connection is sent again by Qt's HTTP layer (the client's concern, not this
-            // station's); the other faults are sent once.
-            if (fault != "drop")
-                QCOMPARE(backend().requestsTo(path).size(), 1);
+            // Sent once, a dropped connection included.
+            QCOMPARE(backend().requestsTo(path).size(), 1);
         }
         QCOMPARE(screen().snackBarMessages(), QStringList{message});
     }
