@@ -1,5 +1,6 @@
 // The case panels' state holders and rules against the fake back end: note and tag saves, the
 // patient, the order and the audit trail, and the replies that arrive too late to show.
+#include "AlwaysOnline.h"
 #include "MemoryStorage.h"
 #include "RecordFixtures.h"
 #include "TestSupport.h"
@@ -41,12 +42,6 @@ const QString kScripted = u"scripted/"_s;
 constexpr qint64 kUserId = 5012;
 constexpr qint64 kCase = 88120;
 constexpr qint64 kPatient = 330912;
-
-class AlwaysOnline final : public ConnectivityService {
-public:
-    bool hasConnection() override { return true; }
-    QCoro::Task<bool> lookUp(QString) override { co_return true; }
-};
 
 class RecordingBrowser final : public SystemBrowser {
 public:

@@ -1,5 +1,6 @@
 // The QA and flags checklists: the repository and the app-wide state holder against the fake
 // back end, with the session store underneath.
+#include "AlwaysOnline.h"
 #include "MemoryStorage.h"
 #include "TestSupport.h"
 #include "app/CorvaLog.h"
@@ -26,12 +27,6 @@ const QString kMasterPath = QStringLiteral("/api/v2/masterdata/getqualityattribu
 const QString kValuesPath = QStringLiteral("/api/v2/getcasequalityattributes");
 const QString kSavePath = QStringLiteral("/api/v2/savecasequalityattributes");
 const QString kCountsPath = QStringLiteral("/api/v2/getcaseattributecounts");
-
-class AlwaysOnline final : public ConnectivityService {
-public:
-    bool hasConnection() override { return true; }
-    QCoro::Task<bool> lookUp(QString) override { co_return true; }
-};
 
 UserModel storedUser()
 {

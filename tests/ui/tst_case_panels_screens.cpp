@@ -1,5 +1,6 @@
 // The case panels as a user meets them: the notes and tags dialogs opened over the window as the
 // stations will open them, and the case information, patient and audit panels in a plain screen.
+#include "AlwaysOnline.h"
 #include "AppHarness.h"
 #include "MemoryStorage.h"
 #include "RecordFixtures.h"
@@ -49,12 +50,6 @@ const QString kAuditPath = u"/api/v2/getcaseauditdetails"_s;
 const QString kPackageAuditPath = u"/api/v1/receiving/fetchpackageauditdetails"_s;
 constexpr qint64 kCase = 88120;
 constexpr qint64 kUserId = 5012;
-
-class AlwaysOnline final : public ConnectivityService {
-public:
-    bool hasConnection() override { return true; }
-    QCoro::Task<bool> lookUp(QString) override { co_return true; }
-};
 
 class RecordingBrowser final : public SystemBrowser {
 public:

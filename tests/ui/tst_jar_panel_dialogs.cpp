@@ -1,6 +1,7 @@
 // The jar details panel and its cassette comments dialog against the fake back end, hosted like a
 // station's jar page with previous and next arrows; and the package and address pickers, opened
 // with a fake case-assembly side.
+#include "AlwaysOnline.h"
 #include "AppHarness.h"
 #include "MemoryStorage.h"
 #include "data/SessionManager.h"
@@ -33,12 +34,6 @@ using namespace test;
 namespace {
 
 const QString kJarPath = QStringLiteral("/api/v1/embedding/getjardetails");
-
-class AlwaysOnline final : public ConnectivityService {
-public:
-    bool hasConnection() override { return true; }
-    QCoro::Task<bool> lookUp(QString) override { co_return true; }
-};
 
 // A station's jar page: the panel between a previous and a next arrow that follow the loaded jar.
 class JarPage : public QWidget {
