@@ -183,13 +183,7 @@ private slots:
         QVERIFY(m_fixture->started());
         m_screen = std::make_unique<ScopedScreen>();
         Utils::setConnectivityService(&m_online);
-        SecureStorage::setCurrent(&m_storage);
-        m_storage.entries.clear();
-        SessionManager::instance().resetCache();
-        result(SessionManager::instance().setApplicationId(FakeBackendFixture::kApplicationId));
-        result(SessionManager::instance().setUserDetails(storedUser()));
-        QSettings(QSettings::NativeFormat, QSettings::UserScope, u"com.example"_s, u"CorvaLog"_s).clear();
-        SharedPref::instance().reload();
+        resetToSignedIn(&m_storage, storedUser());
         m_composition = std::make_unique<CorvaLog>();
         CorvaLog::setCurrent(m_composition.get());
     }

@@ -132,13 +132,7 @@ private slots:
         m_composition = std::make_unique<CorvaLog>();
         m_files = std::make_unique<QTemporaryDir>();
         Utils::setConnectivityService(&m_online);
-        SecureStorage::setCurrent(&m_storage);
-        m_storage.entries.clear();
-        SessionManager::instance().resetCache();
-        result(SessionManager::instance().setApplicationId(FakeBackendFixture::kApplicationId));
-        result(SessionManager::instance().setUserDetails(user()));
-        prefs().clear();
-        SharedPref::instance().reload();
+        resetToSignedIn(&m_storage, user());
         SharedPref::instance().setWorkStationId("WS-EMB-07");
         Utils::setDownloadsFolder(m_files->filePath("Downloads"));
     }

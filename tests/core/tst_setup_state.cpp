@@ -199,9 +199,7 @@ private slots:
         QVERIFY(m_fixture->started());
         m_screen = std::make_unique<ScopedScreen>();
         Utils::setConnectivityService(&m_online);
-        resetToSignedOut(&m_storage);
-        result(SessionManager::instance().setApplicationId(FakeBackendFixture::kApplicationId));
-        result(SessionManager::instance().setUserDetails(storedUser()));
+        resetToSignedIn(&m_storage, storedUser());
         m_composition = std::make_unique<CorvaLog>();
         CorvaLog::setCurrent(m_composition.get());
     }

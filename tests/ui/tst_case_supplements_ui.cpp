@@ -204,14 +204,10 @@ private slots:
         m_camera = std::make_unique<FakeCamera>();
         m_camera->cameras = {{"USB Camera <\\\\?\\usb#vid_046d&pid_0825>"}};
         Utils::setCameraService(m_camera.get());
-        SecureStorage::setCurrent(&m_storage);
-        m_storage.entries.clear();
-        SessionManager::instance().resetCache();
-        result(SessionManager::instance().setApplicationId(FakeBackendFixture::kApplicationId));
-        result(SessionManager::instance().setUserDetails(UserModel::fromMap(
-            {{"firstName", "Ines"}, {"userId", 5012}, {"organizationId", 1001}, {"error", ""}})));
-        QSettings(QSettings::NativeFormat, QSettings::UserScope, "com.example", "CorvaLog").clear();
-        SharedPref::instance().reload();
+        resetToSignedIn(
+            &m_storage,
+            UserModel::fromMap(
+                {{"firstName", "Ines"}, {"userId", 5012}, {"organizationId", 1001}, {"error", ""}}));
         SharedPref::instance().setWorkStationId("WS-3");
         m_window = exposedWindow(QSize(1280, 800));
         new QVBoxLayout(m_window.get());
