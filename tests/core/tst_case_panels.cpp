@@ -3,6 +3,7 @@
 #include "AlwaysOnline.h"
 #include "MemoryStorage.h"
 #include "RecordFixtures.h"
+#include "RecordingBrowser.h"
 #include "TestSupport.h"
 #include "app/CorvaLog.h"
 #include "data/SecureStorage.h"
@@ -42,16 +43,6 @@ const QString kScripted = u"scripted/"_s;
 constexpr qint64 kUserId = 5012;
 constexpr qint64 kCase = 88120;
 constexpr qint64 kPatient = 330912;
-
-class RecordingBrowser final : public SystemBrowser {
-public:
-    QList<QUrl> opened;
-    bool openUrl(const QUrl& url) override
-    {
-        opened.append(url);
-        return true;
-    }
-};
 
 UserModel storedUser()
 {

@@ -4,6 +4,7 @@
 #include "AppHarness.h"
 #include "MemoryStorage.h"
 #include "RecordFixtures.h"
+#include "RecordingBrowser.h"
 #include "data/SessionManager.h"
 #include "data/repository/MasterDataRepo.h"
 #include "data/services/oauth_login/SystemBrowser.h"
@@ -50,16 +51,6 @@ const QString kAuditPath = u"/api/v2/getcaseauditdetails"_s;
 const QString kPackageAuditPath = u"/api/v1/receiving/fetchpackageauditdetails"_s;
 constexpr qint64 kCase = 88120;
 constexpr qint64 kUserId = 5012;
-
-class RecordingBrowser final : public SystemBrowser {
-public:
-    QList<QUrl> opened;
-    bool openUrl(const QUrl& url) override
-    {
-        opened.append(url);
-        return true;
-    }
-};
 
 CaseNoteModel note(const QString& text, const QString& author)
 {
