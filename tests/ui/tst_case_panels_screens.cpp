@@ -5,6 +5,7 @@
 #include "MemoryStorage.h"
 #include "RecordFixtures.h"
 #include "RecordingBrowser.h"
+#include "UiTestSupport.h"
 #include "data/SessionManager.h"
 #include "data/repository/MasterDataRepo.h"
 #include "data/services/oauth_login/SystemBrowser.h"
@@ -70,9 +71,7 @@ bool isBoldAt(QTextDocument* document, const QString& text)
 // The widget screenshots of a look at the screens (under Xvfb), when asked for.
 void shot(QWidget* widget, const QString& name)
 {
-    const QString folder = qEnvironmentVariable("QUORVEX_TEST_ARTIFACTS");
-    if (!folder.isEmpty() && QDir().mkpath(folder))
-        widget->grab().save(QDir(folder).filePath(name + u".png"_s));
+    saveArtefact(widget, name);
 }
 
 QString valueOf(QWidget* within, const QString& fieldName)

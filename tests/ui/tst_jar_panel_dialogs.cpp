@@ -4,6 +4,7 @@
 #include "AlwaysOnline.h"
 #include "AppHarness.h"
 #include "MemoryStorage.h"
+#include "UiTestSupport.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
 #include "utils/Connectivity.h"
@@ -159,9 +160,7 @@ class TestJarPanelDialogs : public QObject {
     // A dialog is a window of its own: its panel is saved beside the main window's screenshots.
     static void saveDialog(OverlayDialog* dialog, const QString& name)
     {
-        const QString artefacts = qEnvironmentVariable("QUORVEX_TEST_ARTIFACTS");
-        if (!artefacts.isEmpty() && QDir().mkpath(artefacts))
-            dialog->panel()->grab().save(QDir(artefacts).filePath(name + QStringLiteral(".png")));
+        saveArtefact(dialog->panel(), name);
     }
     template <class T> T* topDialog() { return window().template findChild<T*>(); }
     void click(QWidget* w)
