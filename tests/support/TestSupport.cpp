@@ -3,6 +3,7 @@
 #include "MemoryStorage.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
+#include "data/models/UserModel.h"
 #include "data/services/MyHttpOverrides.h"
 #include "utils/Console.h"
 #include "utils/Utils.h"
@@ -46,6 +47,13 @@ void resetToSignedOut(MemoryStorage* storage)
     }
     session.resetCache();
     clearPreferences();
+}
+
+void resetToSignedIn(MemoryStorage* storage, const UserModel& user)
+{
+    resetToSignedOut(storage);
+    result(SessionManager::instance().setApplicationId(FakeBackendFixture::kApplicationId));
+    result(SessionManager::instance().setUserDetails(user));
 }
 
 QStringList RecordingScreen::snackBarMessages() const

@@ -1,5 +1,6 @@
 // Station selection and the device settings form, driven through their real widgets with the
 // workstation configuration the sign-in state would carry.
+#include "AlwaysOnline.h"
 #include "AppHarness.h"
 #include "FakeBackend.h"
 #include "ManualReplies.h"
@@ -37,12 +38,6 @@ public:
     int reloads = 0;
     std::optional<WorkstationConfiguration> loadedConfiguration() const override { return config; }
     void reloadPrintingServices() override { ++reloads; }
-};
-
-class AlwaysOnline final : public ConnectivityService {
-public:
-    bool hasConnection() override { return true; }
-    QCoro::Task<bool> lookUp(QString) override { co_return true; }
 };
 
 // A secure store in memory whose reads and writes of one key wait until the test lets them go,
