@@ -3,6 +3,7 @@
 #include "data/AppConfig.h"
 #include "data/SessionManager.h"
 #include "data/models/JsonRead.h"
+#include "data/services/ReplyPtr.h"
 #include "data/services/SendOnce.h"
 #include "utils/Connectivity.h"
 #include "utils/Console.h"
@@ -18,11 +19,6 @@
 namespace {
 
 QPointer<ApiServices> g_instance;
-
-struct LaterDeleter {
-    void operator()(QObject* object) const { object->deleteLater(); }
-};
-using ReplyPtr = std::unique_ptr<QNetworkReply, LaterDeleter>;
 
 int statusOf(const QNetworkReply& reply)
 {

@@ -1,6 +1,7 @@
 #include "data/services/oauth_login/BrowserOAuthLogin.h"
 
 #include "data/AppConfig.h"
+#include "data/services/ReplyPtr.h"
 #include "data/services/SendOnce.h"
 #include "data/services/oauth_login/SystemBrowser.h"
 #include "utils/ThemeColors.h"
@@ -197,7 +198,7 @@ QCoro::Task<QJsonObject> BrowserOAuthLogin::getUserDetails(QString token, QStrin
     request.setRawHeader("x-mx-request-id", "1234");
     request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
     request.setTransferTimeout(requestTimeoutMs());
-    std::unique_ptr<QNetworkReply> reply(co_await Network::sendOnce(m_network, request, "GET"));
+    ReplyPtr reply(co_await Network::sendOnce(m_network, request, "GET"));
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status != 200)
         throw std::runtime_error("Failed to get user details");

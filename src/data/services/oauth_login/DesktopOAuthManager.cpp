@@ -1,6 +1,7 @@
 #include "data/services/oauth_login/DesktopOAuthManager.h"
 
 #include "data/AppConfig.h"
+#include "data/services/ReplyPtr.h"
 #include "data/services/SendOnce.h"
 #include "utils/Console.h"
 
@@ -173,7 +174,7 @@ DesktopOAuthManager::requestToken(const OAuthSettings& settings, const QString& 
         "&code=" + enc(code) +
         "&grant_type=authorization_code&redirect_uri=" + enc(settings.redirectUri.toString()) +
         "&code_verifier=" + enc(verifier);
-    std::unique_ptr<QNetworkReply> reply(co_await Network::sendOnce(m_network, request, "POST", body));
+    ReplyPtr reply(co_await Network::sendOnce(m_network, request, "POST", body));
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status < 200 || status > 299)
         throw SignInError(status == 0
@@ -195,7 +196,7 @@ QCoro::Task<QString> DesktopOAuthManager::requestClientToken(const OAuthSettings
                                          enc(QStringLiteral("target-entity:") + settings.entityId));
     const QByteArray body =
         "client_id=" + enc(settings.clientId) + "&client_secret=" + enc(settings.clientSecret);
-    std::unique_ptr<QNetworkReply> reply(
+    ReplyPtr reply(
         co_await Network::sendOnce(m_network, formRequest(url), "POST", body));
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status < 200 || status > 299)

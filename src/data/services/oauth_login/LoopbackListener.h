@@ -75,6 +75,9 @@ public:
     // Sends a complete HTML response and closes the connection.
     static void answer(QTcpSocket* socket, int status, const QByteArray& html);
 
+    // Reads one request head (request line and headers); public so it can be fuzzed alone.
+    static Request parse(const QByteArray& head);
+
 private:
     struct Wait {
         LoopbackListener* self;
@@ -87,8 +90,6 @@ private:
     void closeServers();
     void read(QTcpSocket* socket);
     void wake();
-    static Request parse(const QByteArray& head);
-
     QList<QTcpServer*> m_servers;
     QHash<QTcpSocket*, QByteArray> m_buffers;
     QList<QPointer<QTcpSocket>> m_sockets;
