@@ -371,6 +371,8 @@ private slots:
     }
     void cleanup()
     {
+        // Cache writes a failing call left queued end before the store changes.
+        test::result(SessionManager::instance().getOrganizationAttributesData(QStringLiteral("drain")));
         m_composition.reset();
         Utils::setConnectivityService(nullptr);
         SecureStorage::setCurrent(nullptr);

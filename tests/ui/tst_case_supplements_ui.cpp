@@ -33,6 +33,15 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#if defined(__SANITIZE_ADDRESS__)
+// Qt Multimedia's video window never frees the backing store it makes for itself. Qt has no frame
+// pointers, so only full allocation stacks show that window and let tests/lsan.supp recognise it.
+extern "C" const char* __asan_default_options()
+{
+    return "fast_unwind_on_malloc=0";
+}
+#endif
+
 using namespace test;
 
 namespace {

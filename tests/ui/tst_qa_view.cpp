@@ -145,6 +145,8 @@ private slots:
 
     void cleanup()
     {
+        // A badge refresh a save started still runs: it ends while its state holder lives.
+        test::settle(300);
         m_view = nullptr;
         m_bar = nullptr;
         m_app.reset();
