@@ -9,6 +9,7 @@ void installSignInRoutes(FakeBackend& backend);
 void installSetupRoutes(FakeBackend& backend);
 void installQARoutes(FakeBackend& backend);
 void installPrintRoutes(FakeBackend& backend);
+void installMicrotomyRoutes(FakeBackend& backend);
 
 void installAllRoutes(FakeBackend& backend)
 {
@@ -19,6 +20,7 @@ void installAllRoutes(FakeBackend& backend)
     installSetupRoutes(backend);
     installQARoutes(backend);
     installPrintRoutes(backend);
+    installMicrotomyRoutes(backend);
 }
 
 } // namespace fake

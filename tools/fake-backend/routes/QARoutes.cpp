@@ -1,5 +1,5 @@
 #include "FakeBackend.h"
-#include "data/models/OrderedJson.h"
+#include "KeyOrder.h"
 
 #include <QJsonArray>
 
@@ -109,22 +109,17 @@ void recount(FakeBackend& backend, qint64 caseId)
 
 Response save(FakeBackend& backend, const Request& request)
 {
-    OrderedJson body;
-    try {
-        body = OrderedJson::parse(request.body);
-    } catch (...) {
-        return Response::error(400, "body is not JSON");
-    }
-    if (!body.isArray() || body.size() == 0)
+    const auto itemKeys = keyorder::itemKeys(request.body);
+    const QJsonArray items = request.jsonValue().toArray();
+    if (!itemKeys || itemKeys->isEmpty())
         return Response::error(400, "body must be a non-empty list of records");
     QJsonArray saved = backend.store().value(kSaved).toArray();
     QList<qint64> cases;
-    for (qsizetype i = 0; i < body.size(); ++i) {
-        const OrderedJson item = body.at(i);
-        if (!item.isObject() || item.keys() != kRecordKeys)
+    for (qsizetype i = 0; i < itemKeys->size(); ++i) {
+        if (!itemKeys->at(i) || *itemKeys->at(i) != kRecordKeys)
             return Response::error(400,
                                    QStringLiteral("record %1 must hold exactly the 12 keys in order").arg(i));
-        const QJsonObject r = item.toObject();
+        const QJsonObject r = items.at(i).toObject();
         for (const char* key : {"caseId", "attributeId", "createdBy"})
             if (!isWholeNumber(r.value(key)))
                 return Response::error(400, QStringLiteral("\"%1\" must be a number").arg(key));
