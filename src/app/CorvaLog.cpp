@@ -14,6 +14,8 @@
 #include "view/qa_flags/bloc/QABloc.h"
 #include "view/widgets/bloc/LoginWorkstationConfig.h"
 #include "view/printing/bloc/PrintingBloc.h"
+#include "data/repository/MicrotomyAreaRepo.h"
+#include "view/microtomy_module/bloc/MicrotomyAreaBloc.h"
 
 #include "utils/SessionHooks.h"
 
@@ -28,6 +30,11 @@ QCoro::Task<> savePanel(QPointer<QABloc> panel)
 {
     if (panel)
         co_await panel->saveBeforeSessionEnd();
+}
+QCoro::Task<> saveMicrotomy(QPointer<MicrotomyAreaBloc> bloc, bool reconnect)
+{
+    if (bloc)
+        co_await bloc->saveBeforeSessionEnd(reconnect);
 }
 } // namespace
 
@@ -96,5 +103,24 @@ void CorvaLog::registerAll()
     registerDefault<PrintStations>();
     registerFactory<PrintingBloc>([](CorvaLog& c) {
         return std::make_unique<PrintingBloc>(c.get<JarOrSlidesPrintRepo>(), c.get<PrintStations>());
+    });
+    // The microtomy station: its work state is the microtomy print path and saves on session end.
+    registerDefault<MicrotomyAreaRepo>();
+    registerFactory<MicrotomyAreaBloc>([](CorvaLog& c) {
+        auto bloc = std::make_unique<MicrotomyAreaBloc>(c.get<MicrotomyAreaRepo>(), c.get<MasterDataRepo>(),
+                                                        c.get<LoginRepo>(), c.get<EmbeddingAreaRepo>(),
+                                                        c.get<JarOrSlidesPrintRepo>());
+        MicrotomyOutlets outlets;
+        outlets.recordAudit = [&c](RecordAuditEvent event) { c.get<LoginBloc>().add(event); };
+        outlets.printableSlides = [&c](QList<SlideModel> slides) {
+            c.get<PrintingBloc>().add(EmitJarsOrCassettes{.slides = sharedList(slides)});
+        };
+        bloc->setOutlets(outlets);
+        c.get<PrintStations>().microtomy = bloc.get();
+        SessionHooks::setStationSave(ModuleName::microtomy,
+                                     [bloc = QPointer<MicrotomyAreaBloc>(bloc.get())](SessionHooks::SaveReason reason) {
+                                         return saveMicrotomy(bloc, reason == SessionHooks::SaveReason::reconnect);
+                                     });
+        return bloc;
     });
 }
