@@ -16,6 +16,7 @@
 #include "view/printing/bloc/PrintingBloc.h"
 #include "data/repository/MicrotomyAreaRepo.h"
 #include "view/microtomy_module/bloc/MicrotomyAreaBloc.h"
+#include "view/microtomy_module/bloc/MicrotomyHomeBloc.h"
 
 #include "utils/SessionHooks.h"
 
@@ -35,6 +36,13 @@ QCoro::Task<> saveMicrotomy(QPointer<MicrotomyAreaBloc> bloc, bool reconnect)
 {
     if (bloc)
         co_await bloc->saveBeforeSessionEnd(reconnect);
+}
+QCoro::Task<> logOutMicrotomy(QPointer<MicrotomyHomeBloc> bloc, bool expired)
+{
+    if (bloc)
+        co_await bloc->logOut(expired);
+    else
+        co_await Utils::signOut();
 }
 } // namespace
 
@@ -121,6 +129,20 @@ void CorvaLog::registerAll()
                                      [bloc = QPointer<MicrotomyAreaBloc>(bloc.get())](SessionHooks::SaveReason reason) {
                                          return saveMicrotomy(bloc, reason == SessionHooks::SaveReason::reconnect);
                                      });
+        return bloc;
+    });
+    registerFactory<MicrotomyHomeBloc>([](CorvaLog& c) {
+        auto bloc = std::make_unique<MicrotomyHomeBloc>(c.get<LoginRepo>());
+        SessionHooks::setStationLogOut(ModuleName::microtomy,
+                                       [bloc = QPointer<MicrotomyHomeBloc>(bloc.get())](bool expired) {
+                                           return logOutMicrotomy(bloc, expired);
+                                       });
+        // A saved profile shows its new name in the home's app bar at once.
+        QObject::connect(&c.get<ProfileInformationBloc>(), &ProfileInformationBloc::appbarRefresh, bloc.get(),
+                         [home = bloc.get()](ProfileInformationBloc::HomeTarget target, const UserModel& user) {
+                             if (target == ProfileInformationBloc::HomeTarget::microtomyHomeBloc)
+                                 home->add(AppbarRefreshEventMM{user});
+                         });
         return bloc;
     });
 }
