@@ -181,7 +181,9 @@ private slots:
 
     void cleanup()
     {
-        settle(50);
+        // The state holder lives as long as the application: its requests end before it does.
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), 10000);
+        settle(300);
         m_bloc.reset();
         Utils::setConnectivityService(nullptr);
         SecureStorage::setCurrent(nullptr);
@@ -221,8 +223,8 @@ private slots:
         setOverridePermission(overridePermission);
         bloc().add(GetJarDetailsEventMicrotomy{scan, false, QString()});
         QTRY_VERIFY(sent(kScanPath) == 1 && idle());
-        settle(30);
-        QCOMPARE(lastSnack(), message);
+        QTRY_COMPARE(screen().navigations.isEmpty() ? QString() : screen().navigations.last().route, route);
+        QTRY_COMPARE(lastSnack(), message);
         QCOMPARE(lastSound(), sound);
         QCOMPARE(screen().navigations.isEmpty() ? QString() : screen().navigations.last().route, route);
         QCOMPARE(screen().loadersShown, screen().loadersClosed);

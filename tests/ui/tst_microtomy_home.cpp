@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMediaPlayer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
@@ -103,6 +104,12 @@ private slots:
     }
     void cleanup()
     {
+        // A sound player torn down while it plays can crash inside the media backend: let the
+        // messages' sounds end first.
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->window().findChildren<QMediaPlayer*>().isEmpty(), 10000);
+        // The state holders live as long as the application: their loads end before it does.
+        QTRY_VERIFY_WITH_TIMEOUT(!m_app->screen().isLoaderVisible(), 10000);
+        settle(300);
         m_app.reset();
         Utils::setConnectivityService(nullptr);
     }

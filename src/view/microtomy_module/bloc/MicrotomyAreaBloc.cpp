@@ -95,6 +95,16 @@ struct TurnGuard {
     ~TurnGuard() { turn->complete(true); }
 };
 
+// Whatever ends a save, its waiter hears an answer: false unless it was completed before.
+struct CompleteOnExit {
+    std::shared_ptr<OneShot> completer;
+    ~CompleteOnExit()
+    {
+        if (completer)
+            completer->complete(false);
+    }
+};
+
 } // namespace
 
 MicrotomyAreaBloc::MicrotomyAreaBloc(MicrotomyAreaRepo& repo, MasterDataRepo& masterData, LoginRepo& login,
@@ -470,6 +480,7 @@ QCoro::Task<> MicrotomyAreaBloc::on(SaveMicrotomyAreaEven event)
     auto mine = OneShot::create();
     m_lastSave = mine;
     TurnGuard turn{mine};
+    CompleteOnExit answered{event.completer};
     if (previous)
         co_await previous->wait();
 
@@ -502,6 +513,9 @@ QCoro::Task<> MicrotomyAreaBloc::on(SaveMicrotomyAreaEven event)
     }
     if (event.showLoader)
         Utils::closeCommonLoadingIndicator();
+    // Its waiter resumes from the event loop, after this handler's steps up to its next wait.
+    if (event.completer)
+        event.completer->complete(true);
     const QString name = event.cassette.cassetteDisplayName.toUpper();
     if (event.from == QStringLiteral("finish") && before->isMicrotomyAreaEdited)
         snack(QStringLiteral("Data saved and Microtomy completed for ") + name + QStringLiteral("."));
@@ -543,8 +557,6 @@ QCoro::Task<> MicrotomyAreaBloc::on(SaveMicrotomyAreaEven event)
         audit.previousState = co_await previousStateText();
         m_outlets.recordAudit(audit);
     }
-    if (event.completer)
-        event.completer->complete(true);
 }
 
 QCoro::Task<> MicrotomyAreaBloc::saveBeforeSessionEnd(bool reconnect)
