@@ -385,16 +385,24 @@ private slots:
     void detailsLoad()
     {
         open("S24-101;A1");
-        const MicrotomyAreaLoaded& s = *loaded();
+        const MicrotomyAreaLoaded s = *loaded();
         QCOMPARE(s.slides.size(), 4);
         QCOMPARE(s.stains->size(), 2);
         QCOMPARE(s.microtomyCaseInfo->delimiter, QString(";"));
         QVERIFY(!s.isResetAreaView);
-        // The four look-ups went out with the details.
-        QVERIFY(sent("/api/v2/masterdata/organizationtagsdetails") + 1 > 0);
-        QVERIFY(sent("/api/v2/masterdata/getorgcommenttemplates") >= 1);
-        QCOMPARE(m_notes, (QList<std::pair<qint64, int>>{{61001, 1}}));
-        QCOMPARE(m_tags, (QList<std::pair<qint64, int>>{{61001, 1}}));
+        // The look-ups go out together with the details: while a slow details reply is still
+        // out, the comment templates (asked for on every load) have been asked for again.
+        const int templates = sent("/api/v2/masterdata/getorgcommenttemplates");
+        QVERIFY(templates >= 1);
+        backend().setFault(kDetailsPath, fake::Fault{.delayMs = 3000, .remaining = 1});
+        bloc().add(GetMicrotomyDetailsEvent{s.currentJar, false});
+        QTRY_COMPARE_WITH_TIMEOUT(sent("/api/v2/masterdata/getorgcommenttemplates"), templates + 1, 2000);
+        QCOMPARE(m_printable.size(), 1); // nothing handed on before all five have answered
+        QTRY_VERIFY(idle());
+        // The hand-offs carry the case id.
+        QCOMPARE(m_notes.last(), (std::pair<qint64, int>{61001, 1}));
+        QCOMPARE(m_tags.last(), (std::pair<qint64, int>{61001, 1}));
+        QCOMPARE(m_printable.size(), 2);
         QList<qint64> order;
         for (const SlideModel& slide : m_printable.last())
             order << slide.slideMaterialId;
