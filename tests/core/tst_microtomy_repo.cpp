@@ -16,6 +16,12 @@ using namespace test;
 
 namespace {
 
+QStringList g_console;
+void captureConsole(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    g_console << message;
+}
+
 class FakeConnectivity final : public ConnectivityService {
 public:
     bool hasConnection() override { return true; }
@@ -310,6 +316,22 @@ private slots:
         QCOMPARE(info.at(1)["isNewlyVerified"].toBool(), true);
         backend().setFault(path(MicrotomyAreaRepo::kSavePath), fake::Fault{.malformed = true});
         QVERIFY(!result(m_repo.saveMicrotomyAreaDetails(";", "save", {}, cassette(), {a})));
+    }
+
+    // The save's body holds labels and comments: the console hears one line, never the body.
+    void saveLogsNoBody()
+    {
+        SlideModel a = slide(1, "S24-101;A1;1");
+        a.slideComments = "patient-linked comment";
+        g_console.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(captureConsole);
+        const bool saved = result(m_repo.saveMicrotomyAreaDetails(";", "save", {}, cassette(), {a}));
+        qInstallMessageHandler(previous);
+        QVERIFY(saved);
+        QCOMPARE(g_console.size(), 1);
+        QVERIFY(g_console.first().contains("61001"));
+        for (const char* forbidden : {"slidesInfo", "S24-101;A1;1", "patient-linked", "WS-MICRO-01"})
+            QVERIFY2(!g_console.first().contains(forbidden), qPrintable(g_console.first()));
     }
 };
 

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMediaPlayer>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -201,6 +202,21 @@ private slots:
         QTRY_COMPARE(find<QLabel>("microtomyHomeUserName")->text(), shownName);
         QCOMPARE(find<QLabel>("microtomyHomeUserName")->toolTip(), name);
         QCOMPARE(find<QLabel>("microtomyHomeOrganization")->isVisible(), organizationShown);
+    }
+
+    // Both watches belong to the home: they stop when it goes.
+    void watchesStopWithTheHome()
+    {
+        openHome();
+        auto* home = m_app->window().findChild<MicrotomyHomeView*>();
+        QVERIFY(home);
+        QList<QPointer<QTimer>> watches;
+        for (QTimer* timer : home->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly))
+            if (timer->isActive() && timer->interval() == 1000)
+                watches << timer;
+        QCOMPARE(watches.size(), 2);
+        nav().replaceAll(Routes::help);
+        QTRY_VERIFY(!watches[0] && !watches[1]);
     }
 
     void powerSignsOutWithoutSessionExpired()
