@@ -30,6 +30,9 @@
 #include "view/embedding_module/embedding_jar_information/bloc/JarInformationBloc.h"
 #include "view/verification_module/bloc/VerificationAreaBloc.h"
 #include "view/verification_module/bloc/VerificationHomeBloc.h"
+#include "data/repository/MicrotomyAreaRepo.h"
+#include "view/microtomy_module/bloc/MicrotomyAreaBloc.h"
+#include "view/microtomy_module/bloc/MicrotomyHomeBloc.h"
 
 #include "utils/SessionHooks.h"
 
@@ -44,6 +47,18 @@ QCoro::Task<> savePanel(QPointer<QABloc> panel)
 {
     if (panel)
         co_await panel->saveBeforeSessionEnd();
+}
+QCoro::Task<> saveMicrotomy(QPointer<MicrotomyAreaBloc> bloc, bool reconnect)
+{
+    if (bloc)
+        co_await bloc->saveBeforeSessionEnd(reconnect);
+}
+QCoro::Task<> logOutMicrotomy(QPointer<MicrotomyHomeBloc> bloc, bool expired)
+{
+    if (bloc)
+        co_await bloc->logOut(expired);
+    else
+        co_await Utils::signOut();
 }
 } // namespace
 
@@ -145,4 +160,37 @@ void CorvaLog::registerAll()
     });
     registerFactory<VerificationHomeBloc>(
         [](CorvaLog& c) { return std::make_unique<VerificationHomeBloc>(c.get<LoginRepo>()); });
+    // The microtomy station: its work state is the microtomy print path and saves on session end.
+    registerDefault<MicrotomyAreaRepo>();
+    registerFactory<MicrotomyAreaBloc>([](CorvaLog& c) {
+        auto bloc = std::make_unique<MicrotomyAreaBloc>(c.get<MicrotomyAreaRepo>(), c.get<MasterDataRepo>(),
+                                                        c.get<LoginRepo>(), c.get<EmbeddingAreaRepo>(),
+                                                        c.get<JarOrSlidesPrintRepo>());
+        MicrotomyOutlets outlets;
+        outlets.recordAudit = [&c](RecordAuditEvent event) { c.get<LoginBloc>().add(event); };
+        outlets.printableSlides = [&c](QList<SlideModel> slides) {
+            c.get<PrintingBloc>().add(EmitJarsOrCassettes{.slides = sharedList(slides)});
+        };
+        bloc->setOutlets(outlets);
+        c.get<PrintStations>().microtomy = bloc.get();
+        SessionHooks::setStationSave(ModuleName::microtomy,
+                                     [bloc = QPointer<MicrotomyAreaBloc>(bloc.get())](SessionHooks::SaveReason reason) {
+                                         return saveMicrotomy(bloc, reason == SessionHooks::SaveReason::reconnect);
+                                     });
+        return bloc;
+    });
+    registerFactory<MicrotomyHomeBloc>([](CorvaLog& c) {
+        auto bloc = std::make_unique<MicrotomyHomeBloc>(c.get<LoginRepo>());
+        SessionHooks::setStationLogOut(ModuleName::microtomy,
+                                       [bloc = QPointer<MicrotomyHomeBloc>(bloc.get())](bool expired) {
+                                           return logOutMicrotomy(bloc, expired);
+                                       });
+        // A saved profile shows its new name in the home's app bar at once.
+        QObject::connect(&c.get<ProfileInformationBloc>(), &ProfileInformationBloc::appbarRefresh, bloc.get(),
+                         [home = bloc.get()](ProfileInformationBloc::HomeTarget target, const UserModel& user) {
+                             if (target == ProfileInformationBloc::HomeTarget::microtomyHomeBloc)
+                                 home->add(AppbarRefreshEventMM{user});
+                         });
+        return bloc;
+    });
 }

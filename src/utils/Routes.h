@@ -27,3 +27,16 @@ inline const QString fromLoginArg = QStringLiteral("fromLogin");
 // Argument of the sign-in route: true shows the "Session Expired" notice.
 inline const QString sessionExpiredArg = QStringLiteral("sessionExpired");
 } // namespace Routes
+
+// The microtomy case screen and its cassette picker (a dialog route).
+namespace Routes {
+inline const QString microtomy = QStringLiteral("microtomy");
+inline const QString microtomyCassettePicker = QStringLiteral("microtomyCassettePicker");
+// Picker arguments: the cassettes found (a JSON array), whether the scan came from the case
+// screen, the save kind for the open cassette and whether the previous-state rule may be
+// overridden.
+inline const QString cassettesArg = QStringLiteral("cassettes");
+inline const QString isFromMicrotomyAreaArg = QStringLiteral("isFromMicrotomyArea");
+inline const QString fromArg = QStringLiteral("from");
+inline const QString overridePermissionArg = QStringLiteral("overridePermission");
+} // namespace Routes

@@ -84,9 +84,10 @@ QCoro::Task<PopupAnswer> RecordingScreen::showPopup(PopupRequest request)
     std::shared_ptr<PopupHandle> handle = request.handle;
     auto closed = std::make_shared<std::optional<PopupAnswer>>();
     QObject::connect(handle.get(), &PopupHandle::closeRequested, handle.get(),
-                     [closed, handle](bool hasValue, const QString& value) {
+                     // The handle is the context: a raw pointer, so the handle does not own itself.
+                     [closed, h = handle.get()](bool hasValue, const QString& value) {
                          *closed = PopupAnswer{hasValue ? std::optional<QString>(value) : std::nullopt, {}};
-                         handle->setOpen(false);
+                         h->setOpen(false);
                      });
     handle->setOpen(true);
     handle->press(pressed->value);

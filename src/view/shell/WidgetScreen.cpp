@@ -283,12 +283,20 @@ void WidgetScreen::playSound(const QString& path)
     auto* player = new QMediaPlayer(&m_window);
     auto* output = new QAudioOutput(player);
     player->setAudioOutput(output);
+    // The GStreamer backend of Qt 6.4 can crash when a player is destroyed with its pipeline
+    // still set up: the pipeline is taken down first (empty source), then the player goes.
+    auto release = [player] {
+        player->stop();
+        player->setSource(QUrl());
+        player->deleteLater();
+    };
     QObject::connect(player, &QMediaPlayer::mediaStatusChanged, player,
-                     [player](QMediaPlayer::MediaStatus s) {
+                     [player, release](QMediaPlayer::MediaStatus s) {
                          if (s == QMediaPlayer::EndOfMedia || s == QMediaPlayer::InvalidMedia)
-                             player->deleteLater();
+                             QTimer::singleShot(0, player, release);
                      });
-    QObject::connect(player, &QMediaPlayer::errorOccurred, player, [player] { player->deleteLater(); });
+    QObject::connect(player, &QMediaPlayer::errorOccurred, player,
+                     [player, release] { QTimer::singleShot(0, player, release); });
     player->setSource(QUrl(QStringLiteral("qrc:/") + path));
     player->play();
 }

@@ -13,6 +13,7 @@ void installPrintRoutes(FakeBackend& backend);
 void installJarDetailsRoutes(FakeBackend& backend);
 void installSupplementRoutes(FakeBackend& backend);
 void installVerificationRoutes(FakeBackend& backend);
+void installMicrotomyRoutes(FakeBackend& backend);
 
 void installAllRoutes(FakeBackend& backend)
 {
@@ -27,6 +28,7 @@ void installAllRoutes(FakeBackend& backend)
     installJarDetailsRoutes(backend);
     installSupplementRoutes(backend);
     installVerificationRoutes(backend);
+    installMicrotomyRoutes(backend);
 }
 
 } // namespace fake
