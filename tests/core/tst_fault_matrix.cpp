@@ -14,8 +14,10 @@
 #include "data/repository/MasterDataRepo.h"
 #include "data/repository/ProfileInformationRepo.h"
 #include "utils/Connectivity.h"
+#include "utils/Routes.h"
 #include "utils/Utils.h"
 #include "view/login/bloc/LoginBloc.h"
+#include "view/microtomy_module/bloc/MicrotomyAreaBloc.h"
 #include "view/navbar/bloc/NavbarBloc.h"
 #include "view/profile_information/bloc/ProfileInformationBloc.h"
 #include "view/verification_module/bloc/VerificationAreaBloc.h"
@@ -87,7 +89,8 @@ enum class Road {
     profileSave,
     flags,
     verificationLoad,
-    verificationSave
+    verificationSave,
+    microtomyScan
 };
 
 struct Row {
@@ -112,6 +115,7 @@ const QList<Row>& roads()
         {"previous-state flag", Road::flags, "/api/v2/masterdata/getmxextattr", 1},
         {"verification scan", Road::verificationLoad, "/api/v1/verification/scanajar", 1},
         {"verification save", Road::verificationSave, "/api/v1/verification/saveverifiedjars", 1},
+        {"microtomy cassette scan", Road::microtomyScan, "/api/v1/microtomy/scanacassette", 1},
     };
     return rows;
 }
@@ -141,6 +145,18 @@ UserModel verificationUser()
          {"organizationId", 1001},
          {"accountId", 2101},
          {"locations", QJsonArray{QJsonObject{{"accountId", 2101}, {"organizationId", 1001}}}},
+         {"error", ""}});
+}
+
+// The microtomy fixtures belong to organisation 101, account 5101.
+UserModel microtomyUser()
+{
+    return UserModel::fromMap(
+        {{"firstName", "Ines"},
+         {"userId", 1001},
+         {"organizationId", 101},
+         {"accountId", 5101},
+         {"locations", QJsonArray{QJsonObject{{"accountId", 5101}, {"organizationId", 101}}}},
          {"error", ""}});
 }
 
@@ -301,6 +317,28 @@ class TestFaultMatrix : public QObject {
             }
             break;
         }
+        case Road::microtomyScan: {
+            const int closed = screen().loadersClosed;
+            const qsizetype routes = screen().navigations.size();
+            get<MicrotomyAreaBloc>().add(
+                GetJarDetailsEventMicrotomy{QStringLiteral("S24-101;A1"), false, QString()});
+            QTRY_VERIFY_WITH_TIMEOUT(screen().loadersClosed > closed && !screen().isLoaderVisible(), 10000);
+            const auto opened = [&] {
+                for (qsizetype i = routes; i < screen().navigations.size(); ++i)
+                    if (screen().navigations.at(i).route == Routes::microtomy)
+                        return true;
+                return false;
+            };
+            if (failed) {
+                // The cassette does not open; the user hears the failure and reads why.
+                QCOMPARE(screen().snackBarMessages().last(), MicrotomyAreaBloc::kInvalidMaterial);
+                QVERIFY(screen().sounds.contains(Sounds::failedAir));
+                QVERIFY(!opened());
+            } else {
+                QTRY_VERIFY(opened());
+            }
+            break;
+        }
         case Road::flags: {
             const bool flag =
                 result(get<MasterDataRepo>().getPreviousStateValidationFlag(1001, ModuleName::grossing));
@@ -320,6 +358,13 @@ class TestFaultMatrix : public QObject {
     {
         if (road == Road::badgeSignIn || road == Road::browserSignIn)
             return;
+        if (road == Road::microtomyScan) {
+            result(SessionManager::instance().setUserDetails(microtomyUser()));
+            SharedPref::instance().setModuleName(ModuleName::microtomy);
+            SharedPref::instance().setWorkStationId(QStringLiteral("WS-MICRO-01"));
+            backend().clearLog();
+            return;
+        }
         if (road == Road::verificationLoad || road == Road::verificationSave) {
             result(SessionManager::instance().setUserDetails(verificationUser()));
             SharedPref::instance().setModuleName(ModuleName::verification);
