@@ -1,10 +1,11 @@
 #include "routes/SupplementRoutes.h"
 
-#include "data/models/OrderedJson.h"
+#include "KeyOrder.h"
 #include "routes/MasterDataRoutes.h"
 
 #include <QDateTime>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 
 namespace fake {
@@ -119,18 +120,16 @@ QString contentTypeOf(const QString& name)
 
 Response saveAttachments(FakeBackend& backend, const Request& request)
 {
-    OrderedJson body;
-    try {
-        body = OrderedJson::parse(request.body);
-    } catch (...) {
+    const auto itemKeys = keyorder::itemKeys(request.body);
+    if (!itemKeys)
         return badRequest("body is not JSON");
-    }
-    if (!body.isArray() || body.size() != 1 || !body.at(0).isObject())
+    const QJsonArray body = QJsonDocument::fromJson(request.body).array();
+    if (itemKeys->size() != 1 || !itemKeys->at(0))
         return badRequest("body must be a list of exactly one supplement object");
     QStringList expected;
     for (const KeyRule& rule : objectRules())
         expected << rule.key;
-    if (body.at(0).keys() != expected)
+    if (*itemKeys->at(0) != expected)
         return badRequest("the supplement object must hold exactly its seventeen keys, in order");
     const QJsonObject o = body.at(0).toObject();
     for (const KeyRule& rule : objectRules()) {
