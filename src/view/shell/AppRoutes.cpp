@@ -10,6 +10,8 @@
 #include "view/widgets/DeviceSettingsWidget.h"
 #include "view/widgets/SelectProcess.h"
 #include "view/widgets/StationHomeStandIn.h"
+#include "view/embedding_module/embedding/EmbeddingViewStandIn.h"
+#include "view/embedding_module/embedding_home/EmbeddingHomeView.h"
 
 namespace {
 
@@ -33,6 +35,13 @@ void registerAppRoutes()
 
     for (const StationRow& station : StationTable::rows())
         registerPlaceholder(station);
+    // The embedding station's own home, and its screen's stand-in until that screen exists.
+    Navigator::registerRoute(Routes::embeddingHome, [](const QVariantMap&) { return new EmbeddingHomeView; });
+    Navigator::registerRoute(Routes::embedding, [](const QVariantMap& args) {
+        return new EmbeddingViewStandIn(args.value(Routes::showCompletedMessageArg).toBool(),
+                                        args.value(Routes::redoEmbeddingArg).toBool(),
+                                        args.value(Routes::redoEmbeddingReasonArg).toString());
+    });
     Navigator::registerRoute(Routes::selectModule, [](const QVariantMap&) { return new SelectProcess; });
     Navigator::registerRoute(Routes::deviceSettings, [](const QVariantMap& args) {
         return new DeviceSettingsWidget(args.value(Routes::fromLoginArg, true).toBool(),
