@@ -254,6 +254,25 @@ private slots:
         QCOMPARE(field->text(), QString());
     }
 
+    void tapOutsideTakesTheFocus()
+    {
+        openHome();
+        auto* field = find<QLineEdit>("embeddingScanField");
+        QVERIFY(!field->hasFocus()); // codes arrive through the listener until the user clicks in
+        tap(field);
+        QTRY_VERIFY(field->hasFocus());
+        tap(find<QLabel>("embeddingHomeHeading"));
+        QTRY_VERIFY(!field->hasFocus());
+        // Typing shows the error line for blanks only.
+        tap(field);
+        QTest::keyClicks(field, u"A"_s);
+        QCOMPARE(find<QLabel>("embeddingScanError")->text(), QString());
+        QVERIFY(find<QToolButton>("embeddingScanSubmit")->isEnabled());
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QCOMPARE(find<QLabel>("embeddingScanError")->text(), u"Please enter accession number."_s);
+        QVERIFY(!find<QToolButton>("embeddingScanSubmit")->isEnabled());
+    }
+
     void listenerDropsCodesItMustNotTake_data()
     {
         QTest::addColumn<QString>("when");

@@ -98,6 +98,8 @@ BlockScanned::BlockScanned(QList<CassetteDetailsModel> cassettes, const QString&
     scroll->setObjectName(QStringLiteral("blockScannedScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto* inner = new QWidget(scroll);
     auto* innerColumn = new QVBoxLayout(inner);
     m_grid = new QWidget(inner);

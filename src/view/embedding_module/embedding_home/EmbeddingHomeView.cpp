@@ -29,6 +29,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -177,6 +178,8 @@ QWidget* EmbeddingHomeView::buildScanPage()
     scroll->setObjectName(QStringLiteral("embeddingScanPage"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto* page = new QWidget(scroll);
     auto* outer = new QGridLayout(page);
     auto* column = new QVBoxLayout;
@@ -261,6 +264,13 @@ QWidget* EmbeddingHomeView::buildScanPage()
     m_chipCount = -2;
     scroll->setWidget(page);
     return scroll;
+}
+
+void EmbeddingHomeView::mousePressEvent(QMouseEvent* event)
+{
+    if (m_scanField && m_scanField->hasFocus())
+        m_scanField->clearFocus();
+    QWidget::mousePressEvent(event);
 }
 
 void EmbeddingHomeView::submit(const QString& text, bool scrollToTop)
@@ -386,6 +396,8 @@ void EmbeddingHomeView::render()
             Utils::customChip([this] { showPage(blocksPage); }, QStringLiteral("Blocks Scanned (Today)"),
                               QString::number(count), m_chipHolder);
         chip->setObjectName(QStringLiteral("embeddingBlocksChip"));
+        chip->setStyleSheet(chip->styleSheet().replace(QStringLiteral("#customChip"),
+                                                       QStringLiteral("#embeddingBlocksChip")));
         layout->addWidget(chip);
     } else {
         auto* placeholder = new QFrame(m_chipHolder);

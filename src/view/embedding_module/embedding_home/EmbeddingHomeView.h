@@ -26,6 +26,10 @@ public:
 
     int page() const { return m_page; }
 
+protected:
+    // A tap outside the scan field takes the focus away from it.
+    void mousePressEvent(QMouseEvent* event) override;
+
 private:
     QWidget* buildAppBar();
     QWidget* buildScanPage();
