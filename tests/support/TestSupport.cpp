@@ -75,10 +75,11 @@ QCoro::Task<PopupAnswer> RecordingScreen::showPopup(PopupRequest request)
 
     std::shared_ptr<PopupHandle> handle = request.handle;
     auto closed = std::make_shared<std::optional<PopupAnswer>>();
+    // The connection lives on the handle, so it must not own it (a cycle that never frees).
     QObject::connect(handle.get(), &PopupHandle::closeRequested, handle.get(),
-                     [closed, handle](bool hasValue, const QString& value) {
+                     [closed, raw = handle.get()](bool hasValue, const QString& value) {
                          *closed = PopupAnswer{hasValue ? std::optional<QString>(value) : std::nullopt, {}};
-                         handle->setOpen(false);
+                         raw->setOpen(false);
                      });
     handle->setOpen(true);
     handle->press(pressed->value);

@@ -384,7 +384,8 @@ private slots:
             running += t->isActive() ? 1 : 0;
         QCOMPARE(running, 1);
         QTRY_COMPARE(nav().currentRoute(), Routes::login);
-        QVERIFY(!result(SessionManager::instance().getUserDetails()));
+        QTRY_VERIFY(!result(SessionManager::instance().getUserDetails()));
+        QTRY_VERIFY(std::holds_alternative<EmbeddingLogoutLoadedState>(home().state()));
     }
 
     void backAsksToExit()

@@ -357,16 +357,10 @@ void EmbeddingHomeView::showPage(int page)
 void EmbeddingHomeView::render()
 {
     const EmbeddingHomeState& state = homeBloc().state();
-    if (const auto* out = std::get_if<EmbeddingLogoutLoadedState>(&state)) {
-        // The power button's sign-out ends here; the session watch shows the sign-in itself.
-        if (m_signingOut) {
-            m_signingOut = false;
-            Utils::navigatorKey().navigate({Routes::login,
-                                            RouteRequest::Mode::replaceAll,
-                                            {{Routes::sessionExpiredArg, out->sessionExpired}}});
-        }
+    // Signed out: the sign-in screen is already on its way (the power button and the session
+    // watch show it themselves).
+    if (std::holds_alternative<EmbeddingLogoutLoadedState>(state))
         return;
-    }
     const auto* loaded = std::get_if<EmbeddingHomeLoadedState>(&state);
     m_userBlock->setVisible(loaded != nullptr);
     if (loaded) {
@@ -440,6 +434,8 @@ void EmbeddingHomeView::powerPressed()
         m_sessionWatch->stop();
     LandingPageUtils::showEditProfilePageChangesDiscardedAlert(
         &CorvaLog::current().get<ProfileInformationBloc>());
-    m_signingOut = true;
+    // The sign-out goes on by itself; the sign-in screen shows at once, as on every other screen.
     homeBloc().add(EmbeddingOnLogOutEvent{false});
+    Utils::navigatorKey().navigate(
+        {Routes::login, RouteRequest::Mode::replaceAll, {{Routes::sessionExpiredArg, false}}});
 }

@@ -57,6 +57,5 @@ private:
     BarcodeKeyboardListener* m_listener = nullptr;
     QPointer<QTimer> m_sessionWatch;
     QPointer<QTimer> m_connectivityWatch;
-    bool m_signingOut = false;
     int m_chipCount = -2; // what the chip shows; -1 for the placeholder
 };
