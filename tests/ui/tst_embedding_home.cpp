@@ -395,6 +395,8 @@ private slots:
         QTRY_VERIFY(showsText(u"Do you want to exit the app?"_s));
         QCOMPARE(nav().currentRoute(), Routes::embeddingHome);
         QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(nav().currentRoute(), Routes::embeddingHome);
     }
 
     void blocksOfTheDay()
