@@ -252,6 +252,8 @@ private slots:
         QTRY_COMPARE(lastScan(), sent);
         QCOMPARE(backend().requestsTo(kScan).size(), 1);
         QCOMPARE(field->text(), QString());
+        // The scan's road ends before the window goes.
+        QTRY_VERIFY(showsText(u"Invalid Material"_s));
     }
 
     void tapOutsideTakesTheFocus()

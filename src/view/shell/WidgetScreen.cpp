@@ -257,8 +257,12 @@ void WidgetScreen::playSound(const QString& path)
     player->setAudioOutput(output);
     QObject::connect(player, &QMediaPlayer::mediaStatusChanged, player,
                      [player](QMediaPlayer::MediaStatus s) {
-                         if (s == QMediaPlayer::EndOfMedia || s == QMediaPlayer::InvalidMedia)
+                         if (s == QMediaPlayer::EndOfMedia || s == QMediaPlayer::InvalidMedia) {
+                             // The pipeline goes while the player is whole: GStreamer calls back
+                             // into a player that is being destroyed otherwise.
+                             player->setSource(QUrl());
                              player->deleteLater();
+                         }
                      });
     QObject::connect(player, &QMediaPlayer::errorOccurred, player, [player] { player->deleteLater(); });
     player->setSource(QUrl(QStringLiteral("qrc:/") + path));
