@@ -10,6 +10,7 @@
 #include "utils/TempFolder.h"
 #include "utils/Utils.h"
 #include "utils/widgets/DesktopPlatformFiles.h"
+#include "utils/widgets/ReadyReport.h"
 #include "view/shell/AppRoutes.h"
 #include "view/shell/MainWindow.h"
 #include "view/shell/Navigator.h"
@@ -54,7 +55,6 @@ QCoro::Task<> startUp(MainWindow* window)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // the gross-description editor needs it
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationDomain(QStringLiteral("com.example"));
     QCoreApplication::setOrganizationName(QStringLiteral("com.example"));
@@ -90,6 +90,7 @@ int main(int argc, char** argv)
     // The whole application sits inside the pointer activity stamp.
     Utils::installPointerActivityListener();
     MainWindow window;
+    reportFirstPaint(&window, QStringLiteral("first-frame"));
     WidgetScreen screen(window);
     Utils::setNavigatorKey(&screen);
     DesktopPlatformFiles files(&window);

@@ -15,6 +15,9 @@ inline const QString verificationHome = QStringLiteral("verificationHome");
 inline const QString microtomyHome = QStringLiteral("microtomyHome");
 inline const QString caseAssemblyHome = QStringLiteral("caseAssemblyHome");
 inline const QString receivingHome = QStringLiteral("receivingHome");
+// The verification case screen; args: scanData, the scanned accession number or jar label.
+inline const QString verification = QStringLiteral("verification");
+inline const QString scanDataArg = QStringLiteral("scanData");
 // The embedding screen; args: the case-type configuration (its JSON text) and the three flags below.
 inline const QString embedding = QStringLiteral("embedding");
 
@@ -30,4 +33,17 @@ inline const QString accountCaseTypeConfigArg = QStringLiteral("accountCaseTypeC
 inline const QString showCompletedMessageArg = QStringLiteral("showCompletedMessage");
 inline const QString redoEmbeddingArg = QStringLiteral("redoEmbedding");
 inline const QString redoEmbeddingReasonArg = QStringLiteral("redoEmbeddingReason");
+} // namespace Routes
+
+// The microtomy case screen and its cassette picker (a dialog route).
+namespace Routes {
+inline const QString microtomy = QStringLiteral("microtomy");
+inline const QString microtomyCassettePicker = QStringLiteral("microtomyCassettePicker");
+// Picker arguments: the cassettes found (a JSON array), whether the scan came from the case
+// screen, the save kind for the open cassette and whether the previous-state rule may be
+// overridden.
+inline const QString cassettesArg = QStringLiteral("cassettes");
+inline const QString isFromMicrotomyAreaArg = QStringLiteral("isFromMicrotomyArea");
+inline const QString fromArg = QStringLiteral("from");
+inline const QString overridePermissionArg = QStringLiteral("overridePermission");
 } // namespace Routes

@@ -393,7 +393,7 @@ private slots:
         QCOMPARE(homeState().currentCassette, CassetteDetailsModel::empty());
         QVERIFY(!homeState().redoEmbedding);
         const CassetteDetailsModel open = cassette(u"S26-1001-A-1"_s, 41001, u"81001"_s);
-        home().add(CurrentCassetteEvent{open, true, u"tilted"_s});
+        home().add(embedding::CurrentCassetteEvent{open, true, u"tilted"_s});
         UserModel renamed = demoUser();
         renamed.formattedDisplayName = u"Renamed, Setup"_s;
         result(SessionManager::instance().setUserDetails(renamed));
@@ -427,7 +427,7 @@ private slots:
         home().add(EmbeddingGetCassetteByUserIdEvent{});
         QTRY_COMPARE(backend().requestsTo(kDayList).size(), 1);
         const CassetteDetailsModel open = cassette(u"S26-1001-B-1"_s, 41001, u"81005"_s);
-        home().add(CurrentCassetteEvent{open, false, QString()});
+        home().add(embedding::CurrentCassetteEvent{open, false, QString()});
         QCOMPARE(homeState().currentCassette, open);
         QVERIFY(!homeState().cassettesForTheDay);
         QTRY_VERIFY(homeState().cassettesForTheDay.has_value());
@@ -454,7 +454,8 @@ private slots:
             ++browserCalls;
             co_return;
         });
-        home().add(CurrentCassetteEvent{cassette(u"S26-1001-A-1"_s, 41001, u"81001"_s), false, QString()});
+        home().add(embedding::CurrentCassetteEvent{cassette(u"S26-1001-A-1"_s, 41001, u"81001"_s), false,
+                                                   QString()});
         // The session watch signs the station out through the hook the composition installed.
         const auto* hook = SessionHooks::stationLogOut(ModuleName::embedding);
         QVERIFY(hook);

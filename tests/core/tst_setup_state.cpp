@@ -1,5 +1,6 @@
 // The badge counts, the profile and the device settings form: repositories against the fake
 // back end, state holders with the session store underneath.
+#include "AlwaysOnline.h"
 #include "FailingStorage.h"
 #include "ManualReplies.h"
 #include "MemoryStorage.h"
@@ -33,12 +34,6 @@ const QString kZipPath = QStringLiteral("/api/v2/masterdata/getzipcodesloopkupda
 const QString kLookupPath = QStringLiteral("/api/v2/masterdata/getlookupdata");
 // Replies the test scripts itself are served under this prefix.
 const QString kScripted = QStringLiteral("scripted/");
-
-class AlwaysOnline final : public ConnectivityService {
-public:
-    bool hasConnection() override { return true; }
-    QCoro::Task<bool> lookUp(QString) override { co_return true; }
-};
 
 // Counts handed out by the test, one reply per call, in any order.
 class ManualCounts final : public NavbarRepo {
@@ -204,9 +199,7 @@ private slots:
         QVERIFY(m_fixture->started());
         m_screen = std::make_unique<ScopedScreen>();
         Utils::setConnectivityService(&m_online);
-        resetToSignedOut(&m_storage);
-        result(SessionManager::instance().setApplicationId(FakeBackendFixture::kApplicationId));
-        result(SessionManager::instance().setUserDetails(storedUser()));
+        resetToSignedIn(&m_storage, storedUser());
         m_composition = std::make_unique<CorvaLog>();
         CorvaLog::setCurrent(m_composition.get());
     }

@@ -3,6 +3,7 @@
 #include "MemoryStorage.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
+#include "data/models/UserModel.h"
 #include "data/services/MyHttpOverrides.h"
 #include "utils/Console.h"
 #include "utils/Utils.h"
@@ -48,6 +49,13 @@ void resetToSignedOut(MemoryStorage* storage)
     clearPreferences();
 }
 
+void resetToSignedIn(MemoryStorage* storage, const UserModel& user)
+{
+    resetToSignedOut(storage);
+    result(SessionManager::instance().setApplicationId(FakeBackendFixture::kApplicationId));
+    result(SessionManager::instance().setUserDetails(user));
+}
+
 QStringList RecordingScreen::snackBarMessages() const
 {
     QStringList out;
@@ -75,11 +83,11 @@ QCoro::Task<PopupAnswer> RecordingScreen::showPopup(PopupRequest request)
 
     std::shared_ptr<PopupHandle> handle = request.handle;
     auto closed = std::make_shared<std::optional<PopupAnswer>>();
-    // The connection lives on the handle, so it must not own it (a cycle that never frees).
     QObject::connect(handle.get(), &PopupHandle::closeRequested, handle.get(),
-                     [closed, raw = handle.get()](bool hasValue, const QString& value) {
+                     // The handle is the context: a raw pointer, so the handle does not own itself.
+                     [closed, h = handle.get()](bool hasValue, const QString& value) {
                          *closed = PopupAnswer{hasValue ? std::optional<QString>(value) : std::nullopt, {}};
-                         raw->setOpen(false);
+                         h->setOpen(false);
                      });
     handle->setOpen(true);
     handle->press(pressed->value);

@@ -2,6 +2,7 @@
 // browser, and the fake back end.
 #include "AppHarness.h"
 #include "BrowserPlayer.h"
+#include "UiTestSupport.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
 #include "utils/Routes.h"
@@ -155,9 +156,7 @@ private slots:
         QCOMPARE(find<QWidget>("accountEntry_0")->toolTip().isEmpty(), true);
         QCOMPARE(find<QLabel>("accountText_0")->toolTip(), QString("North Lab")); // empty state: name alone
         QCOMPARE(find<QLabel>("accountText_1")->toolTip(), QString("South Lab-TX"));
-        if (const QString artefacts = qEnvironmentVariable("QUORVEX_TEST_ARTIFACTS");
-            !artefacts.isEmpty() && QDir().mkpath(artefacts))
-            accountPopup()->grab().save(artefacts + "/account-choice.png");
+        test::saveArtefact(accountPopup(), "account-choice");
 
         // A click beside the dialog and Esc leave it open.
         QTest::mouseClick(accountPopup(), Qt::LeftButton, {}, QPoint(5, 5));

@@ -1,5 +1,6 @@
 // The profile page against the fake back end: fields, limits and masks, change detection,
 // the name formats, the address searches and the save.
+#include "AlwaysOnline.h"
 #include "AppHarness.h"
 #include "MemoryStorage.h"
 #include "data/SessionManager.h"
@@ -25,12 +26,6 @@ namespace {
 
 const QString kSavePath = QStringLiteral("/api/v2/saveprofileinformation");
 const QString kZipPath = QStringLiteral("/api/v2/masterdata/getzipcodesloopkupdata");
-
-class AlwaysOnline final : public ConnectivityService {
-public:
-    bool hasConnection() override { return true; }
-    QCoro::Task<bool> lookUp(QString) override { co_return true; }
-};
 
 QJsonObject storedUser()
 {

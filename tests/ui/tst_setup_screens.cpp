@@ -1,5 +1,6 @@
 // Station selection and the device settings form, driven through their real widgets with the
 // workstation configuration the sign-in state would carry.
+#include "AlwaysOnline.h"
 #include "AppHarness.h"
 #include "FakeBackend.h"
 #include "ManualReplies.h"
@@ -37,12 +38,6 @@ public:
     int reloads = 0;
     std::optional<WorkstationConfiguration> loadedConfiguration() const override { return config; }
     void reloadPrintingServices() override { ++reloads; }
-};
-
-class AlwaysOnline final : public ConnectivityService {
-public:
-    bool hasConnection() override { return true; }
-    QCoro::Task<bool> lookUp(QString) override { co_return true; }
 };
 
 // A secure store in memory whose reads and writes of one key wait until the test lets them go,
@@ -244,10 +239,11 @@ private slots:
         Utils::setConnectivityService(&m_online);
         resetToSignedOut(&m_storage);
         m_app = std::make_unique<AppHarness>();
-        auto* config = new TestConfig;
-        m_config = config;
+        // Owned by the factory until the composition takes it (some tests never ask for it).
+        auto config = std::make_shared<std::unique_ptr<TestConfig>>(std::make_unique<TestConfig>());
+        m_config = config->get();
         m_app->composition().registerFactory<WorkstationConfigSource>(
-            [config](CorvaLog&) { return std::unique_ptr<WorkstationConfigSource>(config); });
+            [config](CorvaLog&) { return std::unique_ptr<WorkstationConfigSource>(std::move(*config)); });
         result(SessionManager::instance().setUserDetails(user(2)));
     }
 

@@ -8,6 +8,7 @@
 #include "utils/Routes.h"
 #include "utils/Utils.h"
 #include "utils/widgets/BarcodeServices.h"
+#include "utils/widgets/ReadyReport.h"
 #include "view/login/MultipleAccountPopup.h"
 #include "view/login/bloc/LoginBloc.h"
 #include "view/login/bloc/LoginRouting.h"
@@ -64,6 +65,7 @@ LoginView::LoginView(bool sessionExpired, QWidget* parent)
     : QWidget(parent), m_bloc(CorvaLog::current().get<LoginBloc>()), m_scanner(new BarcodeServices(this))
 {
     setObjectName(QStringLiteral("loginView"));
+    reportFirstPaint(this, QStringLiteral("login"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
 

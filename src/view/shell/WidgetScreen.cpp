@@ -34,6 +34,22 @@ signals:
     void ended();
 };
 
+// Tells the caller of showPopup() that its popup answered or went away; emits once.
+class PopupEnd : public QObject {
+    Q_OBJECT
+public:
+    bool finished = false;
+    void finish()
+    {
+        if (finished)
+            return;
+        finished = true;
+        emit ended();
+    }
+signals:
+    void ended();
+};
+
 } // namespace
 
 WidgetScreen::WidgetScreen(MainWindow& window) : m_window(window)
@@ -166,12 +182,23 @@ QCoro::Task<PopupAnswer> WidgetScreen::showPopup(PopupRequest request)
     auto* popup = new CommonPopup(&m_window, std::move(options));
     *self = popup;
 
+    // The answer is read when the popup finishes; a popup destroyed without finishing (its
+    // window closed, the screen replaced) answers "no choice". The caller hears it through an
+    // object of its own: the popup deletes itself once finished, which would drop a resumption
+    // queued on the popup itself and leave the caller waiting for ever.
     auto answer = std::make_shared<PopupAnswer>();
-    QObject::connect(popup, &QDialog::finished, popup, [popup, answer, handle] {
+    PopupEnd end;
+    QObject::connect(popup, &QDialog::finished, &end, [popup, answer, handle, &end] {
         answer->value = popup->value();
         answer->reason = popup->reason();
         if (handle)
             handle->setOpen(false);
+        end.finish();
+    });
+    QObject::connect(popup, &QObject::destroyed, &end, [handle, &end] {
+        if (handle)
+            handle->setOpen(false);
+        end.finish();
     });
     if (handle) {
         handle->setOpen(true);
@@ -181,7 +208,8 @@ QCoro::Task<PopupAnswer> WidgetScreen::showPopup(PopupRequest request)
                          });
     }
     popup->showRoute();
-    co_await qCoro(popup, &QDialog::finished);
+    if (!end.finished)
+        co_await qCoro(&end, &PopupEnd::ended);
     co_return *answer;
 }
 
@@ -255,16 +283,20 @@ void WidgetScreen::playSound(const QString& path)
     auto* player = new QMediaPlayer(&m_window);
     auto* output = new QAudioOutput(player);
     player->setAudioOutput(output);
+    // The GStreamer backend of Qt 6.4 can crash when a player is destroyed with its pipeline
+    // still set up: the pipeline is taken down first (empty source), then the player goes.
+    auto release = [player] {
+        player->stop();
+        player->setSource(QUrl());
+        player->deleteLater();
+    };
     QObject::connect(player, &QMediaPlayer::mediaStatusChanged, player,
-                     [player](QMediaPlayer::MediaStatus s) {
-                         if (s == QMediaPlayer::EndOfMedia || s == QMediaPlayer::InvalidMedia) {
-                             // The pipeline goes while the player is whole: GStreamer calls back
-                             // into a player that is being destroyed otherwise.
-                             player->setSource(QUrl());
-                             player->deleteLater();
-                         }
+                     [player, release](QMediaPlayer::MediaStatus s) {
+                         if (s == QMediaPlayer::EndOfMedia || s == QMediaPlayer::InvalidMedia)
+                             QTimer::singleShot(0, player, release);
                      });
-    QObject::connect(player, &QMediaPlayer::errorOccurred, player, [player] { player->deleteLater(); });
+    QObject::connect(player, &QMediaPlayer::errorOccurred, player,
+                     [player, release] { QTimer::singleShot(0, player, release); });
     player->setSource(QUrl(QStringLiteral("qrc:/") + path));
     player->play();
 }

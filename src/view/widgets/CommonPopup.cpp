@@ -144,6 +144,9 @@ CommonPopup::~CommonPopup()
 {
     if (m_listening)
         qApp->removeEventFilter(this);
+    // Deleting the focused button moves the focus before QObject drops these connections: a
+    // popup being destroyed must not hear it.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
 }
 
 void CommonPopup::build()

@@ -1,11 +1,12 @@
 #include "routes/SupplementRoutes.h"
 
 #include "KeyOrder.h"
+
+#include <QJsonDocument>
 #include "routes/MasterDataRoutes.h"
 
 #include <QDateTime>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QRegularExpression>
 
 namespace fake {
@@ -120,18 +121,17 @@ QString contentTypeOf(const QString& name)
 
 Response saveAttachments(FakeBackend& backend, const Request& request)
 {
-    const auto itemKeys = keyorder::itemKeys(request.body);
-    if (!itemKeys)
-        return badRequest("body is not JSON");
-    const QJsonArray body = QJsonDocument::fromJson(request.body).array();
-    if (itemKeys->size() != 1 || !itemKeys->at(0))
+    const auto items = keyorder::itemKeys(request.body);
+    if (!items)
+        return badRequest("body is not a JSON list");
+    if (items->size() != 1 || !items->at(0))
         return badRequest("body must be a list of exactly one supplement object");
     QStringList expected;
     for (const KeyRule& rule : objectRules())
         expected << rule.key;
-    if (*itemKeys->at(0) != expected)
+    if (*items->at(0) != expected)
         return badRequest("the supplement object must hold exactly its seventeen keys, in order");
-    const QJsonObject o = body.at(0).toObject();
+    const QJsonObject o = QJsonDocument::fromJson(request.body).array().at(0).toObject();
     for (const KeyRule& rule : objectRules()) {
         const QJsonValue v = o.value(rule.key);
         const bool good = rule.type == Type::text      ? v.isString()

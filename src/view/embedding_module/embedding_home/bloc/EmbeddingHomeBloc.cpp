@@ -105,7 +105,7 @@ QCoro::Task<> EmbeddingHomeBloc::on(EmbeddingGetCassetteByUserIdEvent)
     replaceLoaded([&](EmbeddingHomeLoadedState& s) { s.cassettesForTheDay = std::move(list); });
 }
 
-void EmbeddingHomeBloc::on(CurrentCassetteEvent event)
+void EmbeddingHomeBloc::on(embedding::CurrentCassetteEvent event)
 {
     replaceLoaded([&](EmbeddingHomeLoadedState& s) {
         s.currentCassette = event.cassette;
@@ -150,7 +150,7 @@ void EmbeddingHomeBloc::openCassette(const CassetteDetailsModel& cassette,
                                      const AccountCaseTypeConfig& configuration, bool redoEmbedding,
                                      const QString& redoEmbeddingReason)
 {
-    add(CurrentCassetteEvent{cassette, redoEmbedding, redoEmbeddingReason});
+    add(embedding::CurrentCassetteEvent{cassette, redoEmbedding, redoEmbeddingReason});
     Utils::navigatorKey().navigate({Routes::embedding,
                                     RouteRequest::Mode::push,
                                     {{Routes::accountCaseTypeConfigArg, configuration.toJson()},

@@ -30,12 +30,15 @@ struct EmbeddingGetCassetteDetailsEvent {
     QString scanData; // trimmed
     bool operator==(const EmbeddingGetCassetteDetailsEvent&) const = default;
 };
+// The microtomy station has an event of the same name: this one lives in its station's namespace.
+namespace embedding {
 struct CurrentCassetteEvent {
     CassetteDetailsModel cassette;
     bool redoEmbedding = false;
     QString redoEmbeddingReason;
     bool operator==(const CurrentCassetteEvent&) const = default;
 };
+} // namespace embedding
 struct EmbeddingAppbarRefreshEvent {
     UserModel user;
     bool operator==(const EmbeddingAppbarRefreshEvent&) const = default;
@@ -46,7 +49,7 @@ struct EmbeddingOnLogOutEvent {
 };
 using EmbeddingHomeEvent =
     std::variant<EmbeddingLoadHomeEvent, EmbeddingGetCassetteByUserIdEvent, EmbeddingGetCassetteDetailsEvent,
-                 CurrentCassetteEvent, EmbeddingAppbarRefreshEvent, EmbeddingOnLogOutEvent>;
+                 embedding::CurrentCassetteEvent, EmbeddingAppbarRefreshEvent, EmbeddingOnLogOutEvent>;
 
 struct EmbeddingHomeInitial {
     bool operator==(const EmbeddingHomeInitial&) const = default;
@@ -94,7 +97,7 @@ public:
     QCoro::Task<> on(EmbeddingLoadHomeEvent event);
     QCoro::Task<> on(EmbeddingGetCassetteByUserIdEvent event);
     QCoro::Task<> on(EmbeddingGetCassetteDetailsEvent event);
-    void on(CurrentCassetteEvent event);
+    void on(embedding::CurrentCassetteEvent event);
     void on(EmbeddingAppbarRefreshEvent event);
     QCoro::Task<> on(EmbeddingOnLogOutEvent event);
 
