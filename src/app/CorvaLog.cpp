@@ -33,6 +33,10 @@
 #include "data/repository/MicrotomyAreaRepo.h"
 #include "view/microtomy_module/bloc/MicrotomyAreaBloc.h"
 #include "view/microtomy_module/bloc/MicrotomyHomeBloc.h"
+#include "data/repository/EmbeddingHomeRepo.h"
+#include "view/embedding_module/embedding/bloc/EmbeddingBloc.h"
+#include "view/embedding_module/embedding_area/bloc/EmbeddingAreaBloc.h"
+#include "view/embedding_module/embedding_home/bloc/EmbeddingHomeBloc.h"
 
 #include "utils/SessionHooks.h"
 
@@ -149,6 +153,43 @@ void CorvaLog::registerAll()
     registerDefault<JarDetailsRepo>();
     registerFactory<JarInformationBloc>(
         [](CorvaLog& c) { return std::make_unique<JarInformationBloc>(c.get<JarDetailsRepo>()); });
+
+    // The embedding station.
+    registerDefault<EmbeddingHomeRepo>();
+    registerFactory<EmbeddingHomeBloc>([](CorvaLog& c) {
+        auto bloc =
+            std::make_unique<EmbeddingHomeBloc>(c.get<EmbeddingHomeRepo>(), c.get<LoginRepo>(), c.get<MasterDataRepo>());
+        QPointer<EmbeddingHomeBloc> home(bloc.get());
+        // The session watch signs the embedding station out through its home state holder.
+        SessionHooks::setStationLogOut(ModuleName::embedding, [home](bool expired) -> QCoro::Task<> {
+            if (home)
+                co_await home->logOut(expired);
+        });
+        // A saved profile shows its new name in the embedding home's app bar.
+        QObject::connect(&c.get<ProfileInformationBloc>(), &ProfileInformationBloc::appbarRefresh, bloc.get(),
+                         [home](ProfileInformationBloc::HomeTarget target, const UserModel& user) {
+                             if (home && target == ProfileInformationBloc::HomeTarget::embeddingHomeBloc)
+                                 home->add(EmbeddingAppbarRefreshEvent{user});
+                         });
+        return bloc;
+    });
+    registerFactory<EmbeddingAreaBloc>([](CorvaLog& c) {
+        auto bloc = std::make_unique<EmbeddingAreaBloc>(c.get<EmbeddingAreaRepo>());
+        bloc->setAuditSink([&c](const RecordAuditEvent& audit) { c.get<LoginBloc>().add(audit); });
+        return bloc;
+    });
+    registerFactory<EmbeddingBloc>([](CorvaLog& c) {
+        auto bloc = std::make_unique<EmbeddingBloc>(c.get<EmbeddingAreaRepo>(), c.get<MasterDataRepo>());
+        // The image count goes to the images state holder once it is composed here.
+        bloc->setHandoffs({[&c](qint64 caseId, const QList<CaseNoteModel>& notes) {
+                               c.get<CasenotesBloc>().add(EmitCaseNoteEvent{caseId, notes});
+                           },
+                           [&c](qint64 caseId, const QList<CaseTagModel>& tags, const QJsonArray& orgTags) {
+                               c.get<CasetagsBloc>().add(EmitCasetagsEvent{caseId, tags, orgTags});
+                           },
+                           {}});
+        return bloc;
+    });
     registerDefault<InternalDocOrAttachmentsRepo>();
     registerFactory<InternalDocAndAttachmentsBloc>([](CorvaLog& c) {
         return std::make_unique<InternalDocAndAttachmentsBloc>(c.get<InternalDocOrAttachmentsRepo>(),

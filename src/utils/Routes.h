@@ -18,6 +18,8 @@ inline const QString receivingHome = QStringLiteral("receivingHome");
 // The verification case screen; args: scanData, the scanned accession number or jar label.
 inline const QString verification = QStringLiteral("verification");
 inline const QString scanDataArg = QStringLiteral("scanData");
+// The embedding screen; args: the case-type configuration (its JSON text) and the three flags below.
+inline const QString embedding = QStringLiteral("embedding");
 
 // Arguments of the device settings route: the station's ModuleName name and whether it was
 // opened from sign-in.
@@ -26,6 +28,11 @@ inline const QString fromLoginArg = QStringLiteral("fromLogin");
 
 // Argument of the sign-in route: true shows the "Session Expired" notice.
 inline const QString sessionExpiredArg = QStringLiteral("sessionExpired");
+// Arguments of the embedding route.
+inline const QString accountCaseTypeConfigArg = QStringLiteral("accountCaseTypeConfig");
+inline const QString showCompletedMessageArg = QStringLiteral("showCompletedMessage");
+inline const QString redoEmbeddingArg = QStringLiteral("redoEmbedding");
+inline const QString redoEmbeddingReasonArg = QStringLiteral("redoEmbeddingReason");
 } // namespace Routes
 
 // The microtomy case screen and its cassette picker (a dialog route).

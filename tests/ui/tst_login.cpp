@@ -59,12 +59,12 @@ class TestLogin : public QObject {
         QTest::keyClick(scanner(), Qt::Key_Return);
     }
 
-    // The title of the screen sign-in led to: a station's stand-in, the device settings form or
-    // station selection.
+    // The title of the screen sign-in led to: a station's home or stand-in, the device settings
+    // form or station selection.
     QString placeholderTitle()
     {
         for (const char* name :
-             {"stationPlaceholderTitle", "deviceSettingsStationTitle", "selectProcessTitle"})
+             {"stationPlaceholderTitle", "embeddingHomeHeading", "deviceSettingsStationTitle", "selectProcessTitle"})
             if (auto* title = navigator().currentWidget()->findChild<QLabel*>(name))
                 return title->text();
         return QString();

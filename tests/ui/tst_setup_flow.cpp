@@ -34,10 +34,10 @@ class TestSetupFlow : public QObject {
         return false;
     }
 
-    // Opens the stand-in home's settings menu and picks an entry; false when it is not offered.
+    // Opens the home's settings menu and picks an entry; false when it is not offered.
     bool pickFromSettings(const QString& entry)
     {
-        tap(find<QWidget>("stationHomeSettings"));
+        tap(find<QWidget>("embeddingHomeSettings"));
         for (QPushButton* item : m_app->window().findChildren<QPushButton*>("settingsMenuItem"))
             if (item->isVisible() && item->text() == entry) {
                 tap(item);
@@ -124,15 +124,14 @@ private slots:
                  std::optional<QString>("CS-EMB-01"));
     }
 
-    // Until the stations' own screens exist, their homes still lead to the device settings, the
-    // profile, station selection and sign-out.
+    // The station home leads to the device settings, the profile, station selection and sign-out.
     void theHomeLeadsToSettingsProfileAndSignOut()
     {
         SharedPref::instance().setModuleName(ModuleName::embedding);
         SharedPref::instance().setWorkStationId("WS-EMB-7");
         signIn("setup.demo@lab1.example");
         QTRY_COMPARE_WITH_TIMEOUT(nav().routeNames(), QStringList{Routes::embeddingHome}, 10000);
-        QTRY_VERIFY(!find<QLabel>("stationHomeUserName")->text().isEmpty());
+        QTRY_VERIFY(!find<QLabel>("embeddingHomeUserName")->text().isEmpty());
         m_app->saveScreenshot("flow_station_home");
 
         // Device settings inside the home: "Save", hidden until something changes.
@@ -144,15 +143,15 @@ private slots:
         m_app->saveScreenshot("flow_home_device_settings");
 
         // The profile page; leaving it with an edit discards the edit and says so.
-        QVERIFY(pickFromSettings("Profile Information"));
+        tap(find<QWidget>("embeddingHomeProfile"));
         QTRY_VERIFY(!find<QLineEdit>("deviceSetting_workstationid"));
         QTRY_VERIFY(find<QLineEdit>("profileAliasName") && find<QLineEdit>("profileAliasName")->isVisible());
         m_app->saveScreenshot("flow_home_profile");
         tap(find<QLineEdit>("profileAliasName"));
         QTest::keyClicks(find<QLineEdit>("profileAliasName"), "X");
-        QVERIFY(pickFromSettings("Home"));
+        tap(find<QWidget>("embeddingHomeHome"));
         QTRY_VERIFY(showsText("Changes Discarded"));
-        QVERIFY(find<QLabel>("stationPlaceholderTitle")->isVisible());
+        QTRY_VERIFY(find<QLineEdit>("embeddingScanField") && find<QLineEdit>("embeddingScanField")->isVisible());
 
         // Six stations configured: station selection, with this station ticked.
         QVERIFY(pickFromSettings("Select Process"));
@@ -163,7 +162,8 @@ private slots:
         QTRY_COMPARE(nav().routeNames(), QStringList{Routes::embeddingHome});
 
         // The power button signs out and shows the sign-in screen.
-        tap(find<QPushButton>("stationHomePower"));
+        QTRY_VERIFY(find<QWidget>("embeddingHomePower"));
+        tap(find<QWidget>("embeddingHomePower"));
         QTRY_COMPARE(nav().routeNames(), QStringList{Routes::login});
         QTRY_VERIFY(!test::result(SessionManager::instance().getUserDetails()));
         // The browser session ended too.

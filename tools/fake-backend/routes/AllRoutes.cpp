@@ -14,6 +14,7 @@ void installJarDetailsRoutes(FakeBackend& backend);
 void installSupplementRoutes(FakeBackend& backend);
 void installVerificationRoutes(FakeBackend& backend);
 void installMicrotomyRoutes(FakeBackend& backend);
+void installEmbeddingRoutes(FakeBackend& backend);
 
 void installAllRoutes(FakeBackend& backend)
 {
@@ -29,6 +30,7 @@ void installAllRoutes(FakeBackend& backend)
     installSupplementRoutes(backend);
     installVerificationRoutes(backend);
     installMicrotomyRoutes(backend);
+    installEmbeddingRoutes(backend);
 }
 
 } // namespace fake

@@ -1,0 +1,236 @@
+#include "view/embedding_module/embedding_area/bloc/EmbeddingAreaBloc.h"
+
+#include "data/SessionManager.h"
+#include "data/SharedPref.h"
+#include "data/repository/EmbeddingAreaRepo.h"
+#include "utils/Async.h"
+#include "utils/Console.h"
+#include "utils/Routes.h"
+#include "utils/StationHelpers.h"
+#include "utils/Utils.h"
+#include "view/login/bloc/LoginBlocEvents.h"
+
+namespace {
+
+qint64 materialNumber(const QString& text)
+{
+    bool ok = false;
+    const qint64 n = text.toLongLong(&ok);
+    return ok ? n : 0;
+}
+
+QString plainSaved(bool isAutoSave)
+{
+    return isAutoSave ? QStringLiteral("Data Auto Saved") : QStringLiteral("Data Saved");
+}
+
+bool sameFields(const QList<FormFieldSetting>& a, const QList<FormFieldSetting>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i].heading != b[i].heading || a[i].key != b[i].key ||
+            a[i].formFieldType != b[i].formFieldType || a[i].mandatory != b[i].mandatory ||
+            !sameFields(a[i].children, b[i].children))
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool EmbeddingAreaLoaded::operator==(const EmbeddingAreaLoaded& other) const
+{
+    return embeddingCommentsSelectedId == other.embeddingCommentsSelectedId &&
+           embeddingCommnet == other.embeddingCommnet &&
+           isEmbeddingAreaEdited == other.isEmbeddingAreaEdited &&
+           currectSessinCassettes == other.currectSessinCassettes &&
+           sameFields(jsonConfigWidgets, other.jsonConfigWidgets) && mandetoryKeys == other.mandetoryKeys &&
+           isReembeddingReasonEdited == other.isReembeddingReasonEdited;
+}
+
+const EmbeddingAreaLoaded& EmbeddingAreaLoaded::emptyDefault()
+{
+    static const EmbeddingAreaLoaded empty;
+    return empty;
+}
+
+EmbeddingAreaBloc::EmbeddingAreaBloc(EmbeddingAreaRepo& repo, QObject* parent)
+    : Bloc(EmbeddingAreaInitial{}, parent), m_repo(repo)
+{
+}
+
+void EmbeddingAreaBloc::on(EmbeddingAreaDataEvent event)
+{
+    if (const auto* current = std::get_if<EmbeddingAreaLoaded>(&state())) {
+        EmbeddingAreaLoaded next = *current;
+        if (event.embeddingCommentsSelectedId)
+            next.embeddingCommentsSelectedId = *event.embeddingCommentsSelectedId;
+        if (event.embeddingCommnet)
+            next.embeddingCommnet = *event.embeddingCommnet;
+        if (event.isEmbeddingAreaEdited)
+            next.isEmbeddingAreaEdited = *event.isEmbeddingAreaEdited;
+        if (event.currectSessinCassettes)
+            next.currectSessinCassettes = *event.currectSessinCassettes;
+        if (event.isReembeddingReasonEdited)
+            next.isReembeddingReasonEdited = *event.isReembeddingReasonEdited;
+        emitState(next);
+        return;
+    }
+    // The first form event starts the state; a session list it carries is not taken.
+    EmbeddingAreaLoaded first;
+    first.embeddingCommentsSelectedId = event.embeddingCommentsSelectedId.value_or(QStringList());
+    first.embeddingCommnet = event.embeddingCommnet.value_or(QString());
+    first.isEmbeddingAreaEdited = event.isEmbeddingAreaEdited.value_or(false);
+    first.isReembeddingReasonEdited = event.isReembeddingReasonEdited.value_or(false);
+    emitState(first);
+}
+
+void EmbeddingAreaBloc::on(HighlightMandetoryFieldsEmbedding event)
+{
+    const auto* current = std::get_if<EmbeddingAreaLoaded>(&state());
+    if (!current)
+        return;
+    EmbeddingAreaLoaded next = *current;
+    if (event.jsonConfigWidgets)
+        next.jsonConfigWidgets = *event.jsonConfigWidgets;
+    if (event.mandetoryKeys)
+        next.mandetoryKeys = *event.mandetoryKeys;
+    emitState(next);
+}
+
+std::optional<QStringList> EmbeddingAreaBloc::keysToFill() const
+{
+    if (const auto* current = std::get_if<EmbeddingAreaLoaded>(&state()))
+        return current->mandetoryKeys;
+    return std::nullopt;
+}
+
+void EmbeddingAreaBloc::highlightMandatoryFields(QStringList keys)
+{
+    add(HighlightMandetoryFieldsEmbedding{std::nullopt, std::move(keys)});
+}
+
+EmbeddingSaveOutcome EmbeddingAreaBloc::saveOutcome(bool popHomeScreen, bool S, bool E, bool R, bool V,
+                                                    bool isAutoSave, const QString& name)
+{
+    using Change = EmbeddingSaveOutcome::Change;
+    const QString kind = R ? QStringLiteral("Re-embedding") : QStringLiteral("Embedding");
+    const QString savedAnd =
+        QStringLiteral("Data saved and ") + kind + QStringLiteral(" Completed for ") + name;
+    if (popHomeScreen) {
+        if ((!S && E) || (R && E && !V))
+            return {savedAnd, false, Change::editedFlagsCleared};
+        if (!V && (!S || R))
+            return {kind + QStringLiteral(" completed for ") + name, false, Change::none};
+        if (E)
+            return {plainSaved(isAutoSave), true, Change::editedFlagsCleared};
+        return {};
+    }
+    if (E && V)
+        return {plainSaved(isAutoSave), true, Change::formEditedCleared};
+    if (E && (!S || R))
+        return {savedAnd, false, Change::editedFlagsCleared};
+    if ((!S && !V) || R)
+        return {kind + QStringLiteral(" Completed for ") + name, false, Change::none};
+    if (E)
+        return {plainSaved(isAutoSave), true, Change::formEditedCleared};
+    return {QString(), false, Change::emptyDefault};
+}
+
+QCoro::Task<> EmbeddingAreaBloc::on(SaveEmbeddingAreaEvent event)
+{
+    // Saves of one case never overlap: a later one waits until the one that runs has ended.
+    const qint64 caseId = event.caseId;
+    while (m_running.contains(caseId)) {
+        std::shared_ptr<OneShotResult> running = m_running.value(caseId);
+        co_await running->wait();
+    }
+    auto done = std::make_shared<OneShotResult>();
+    m_running.insert(caseId, done);
+    try {
+        co_await save(event);
+    } catch (...) {
+        Console::line(QStringLiteral("Error saving embedding details: "),
+                      Console::describe(std::current_exception()));
+        event.completer->complete(false);
+    }
+    m_running.remove(caseId);
+    done->complete(true);
+}
+
+QCoro::Task<> EmbeddingAreaBloc::save(SaveEmbeddingAreaEvent event)
+{
+    const auto* current = std::get_if<EmbeddingAreaLoaded>(&state());
+    if (!current) {
+        // Nothing to save from: the caller must not wait for ever.
+        event.completer->complete(false);
+        co_return;
+    }
+    ScreenInterface& screen = Utils::navigatorKey();
+    screen.showLoader();
+    const QString commentIds = current->embeddingCommentsSelectedId.join(QLatin1Char(','));
+    const QString comments = m_commentsText ? m_commentsText() : current->embeddingCommnet;
+    const bool saved = co_await m_repo.saveEmbeddingAreaRepo(
+        event.caseId, event.cassette, event.delimiter, commentIds, comments, event.isSave, event.materialData,
+        event.performedBy, event.isSave ? QString() : event.auditReason);
+    screen.closeLoader();
+    if (!saved) {
+        Utils::showSnackBar(kSaveFailed);
+        event.completer->complete(false);
+        co_return;
+    }
+    const QString workStationId = SharedPref::instance().getWorkStationId().value_or(QString());
+    event.completer->complete(true);
+
+    if (event.popHomeScreen)
+        screen.navigate({Routes::embeddingHome, RouteRequest::Mode::replace, {}});
+    // The state as it is now: edits made while the save ran count.
+    const auto* now = std::get_if<EmbeddingAreaLoaded>(&state());
+    const bool edited = now && now->isEmbeddingAreaEdited;
+    const EmbeddingSaveOutcome outcome =
+        saveOutcome(event.popHomeScreen, event.cassette.embeddingStatus, edited, event.redoEmbedding,
+                    event.isSave, event.isAutoSave, event.cassette.cassetteDisplayName);
+    if (!outcome.message.isEmpty())
+        Utils::showSnackBar(outcome.message);
+    if (now) {
+        EmbeddingAreaLoaded next = *now;
+        switch (outcome.change) {
+        case EmbeddingSaveOutcome::Change::none:
+            break;
+        case EmbeddingSaveOutcome::Change::editedFlagsCleared:
+            next.isEmbeddingAreaEdited = false;
+            next.isReembeddingReasonEdited = false;
+            break;
+        case EmbeddingSaveOutcome::Change::formEditedCleared:
+            next.isEmbeddingAreaEdited = false;
+            break;
+        case EmbeddingSaveOutcome::Change::emptyDefault:
+            next = EmbeddingAreaLoaded::emptyDefault();
+            break;
+        }
+        emitState(next);
+    }
+
+    if (event.previousStateReason && !event.previousStateReason->isEmpty())
+        detach(recordOverride(event, workStationId), QStringLiteral("Error recording the override audit: "));
+}
+
+QCoro::Task<> EmbeddingAreaBloc::recordOverride(SaveEmbeddingAreaEvent event, QString workStationId)
+{
+    std::optional<QString> previousState;
+    if (const std::optional<QString> modules = co_await SessionManager::instance().getModulesJsonConfig())
+        previousState = Utils::getPreviousState(ModuleName::embedding, *modules);
+    previousState = Utils::isValidString(previousState);
+    const QString reason = *event.previousStateReason;
+    RecordAuditEvent audit;
+    audit.caseId = event.scannedCassette.caseId;
+    audit.reason = reason;
+    audit.actionDetails = reason + QStringLiteral(", WorkStationId: ") + workStationId;
+    audit.caseStatus = event.scannedCassette.caseStatus;
+    audit.materialId = materialNumber(event.scannedCassette.materialId);
+    audit.materialType = QStringLiteral("cassette");
+    audit.actionPerformed = kOverrideAction.arg(event.scannedCassette.cassetteDisplayName);
+    audit.previousState = previousState.value_or(QString());
+    if (m_auditSink)
+        m_auditSink(audit);
+}
