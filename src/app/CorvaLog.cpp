@@ -27,6 +27,12 @@
 #include "view/widgets/bloc/LoginWorkstationConfig.h"
 #include "view/printing/bloc/PrintingBloc.h"
 #include "view/embedding_module/embedding_jar_information/bloc/JarInformationBloc.h"
+#include "data/repository/CaseImagesRepo.h"
+#include "data/repository/ImagePopUpRepository.h"
+#include "view/case_images/bloc/CaseImagesBloc.h"
+#include "view/case_images/bloc/EmbeddingStationInterface.h"
+#include "view/image_popup/bloc/ImagePopUpBloc.h"
+#include "view/image_popup/bloc/ReceivingStationInterface.h"
 
 #include "utils/SessionHooks.h"
 
@@ -134,5 +140,17 @@ void CorvaLog::registerAll()
     registerFactory<InternalDocAndAttachmentsBloc>([](CorvaLog& c) {
         return std::make_unique<InternalDocAndAttachmentsBloc>(c.get<InternalDocOrAttachmentsRepo>(),
                                                                c.get<NavbarBloc>());
+    });
+    // The embedding and receiving stations register their own implementations in place of these.
+    registerFactory<EmbeddingStationInterface>(
+        [](CorvaLog&) -> std::unique_ptr<EmbeddingStationInterface> { return std::make_unique<NoEmbeddingStation>(); });
+    registerFactory<ReceivingStationInterface>(
+        [](CorvaLog&) -> std::unique_ptr<ReceivingStationInterface> { return std::make_unique<NoReceivingStation>(); });
+    registerDefault<CaseImagesRepo>();
+    registerFactory<CaseImagesBloc>(
+        [](CorvaLog& c) { return std::make_unique<CaseImagesBloc>(c.get<CaseImagesRepo>(), c.get<NavbarBloc>()); });
+    registerDefault<ImagePopUpRepository>();
+    registerFactory<ImagePopUpBloc>([](CorvaLog& c) {
+        return std::make_unique<ImagePopUpBloc>(c.get<ImagePopUpRepository>(), c.get<ReceivingStationInterface>());
     });
 }
