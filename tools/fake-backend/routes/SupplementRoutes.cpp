@@ -1,6 +1,8 @@
 #include "routes/SupplementRoutes.h"
 
-#include "data/models/OrderedJson.h"
+#include "KeyOrder.h"
+
+#include <QJsonDocument>
 #include "routes/MasterDataRoutes.h"
 
 #include <QDateTime>
@@ -119,20 +121,17 @@ QString contentTypeOf(const QString& name)
 
 Response saveAttachments(FakeBackend& backend, const Request& request)
 {
-    OrderedJson body;
-    try {
-        body = OrderedJson::parse(request.body);
-    } catch (...) {
-        return badRequest("body is not JSON");
-    }
-    if (!body.isArray() || body.size() != 1 || !body.at(0).isObject())
+    const auto items = keyorder::itemKeys(request.body);
+    if (!items)
+        return badRequest("body is not a JSON list");
+    if (items->size() != 1 || !items->at(0))
         return badRequest("body must be a list of exactly one supplement object");
     QStringList expected;
     for (const KeyRule& rule : objectRules())
         expected << rule.key;
-    if (body.at(0).keys() != expected)
+    if (*items->at(0) != expected)
         return badRequest("the supplement object must hold exactly its seventeen keys, in order");
-    const QJsonObject o = body.at(0).toObject();
+    const QJsonObject o = QJsonDocument::fromJson(request.body).array().at(0).toObject();
     for (const KeyRule& rule : objectRules()) {
         const QJsonValue v = o.value(rule.key);
         const bool good = rule.type == Type::text      ? v.isString()
