@@ -35,8 +35,18 @@ QList<CaseSupplementalsModel> CaseImagesRepo::ofSubCategory(const QList<CaseSupp
     return kept;
 }
 
-QCoro::Task<std::optional<QList<CaseSupplementalsModel>>> CaseImagesRepo::fetchAttachments(qint64 caseId,
-                                                                                           QString subCategory)
+QList<CaseSupplementalsModel> CaseImagesRepo::photosOf(const QList<CaseSupplementalsModel>& all,
+                                                       const QString& subCategory)
+{
+    QList<CaseSupplementalsModel> photos;
+    for (const CaseSupplementalsModel& s : all)
+        if (s.category.compare(kPhotoList, Qt::CaseInsensitive) == 0)
+            photos.append(s);
+    return ofSubCategory(photos, subCategory);
+}
+
+QCoro::Task<std::optional<QList<CaseSupplementalsModel>>>
+CaseImagesRepo::fetchAttachments(qint64 caseId, QString subCategory)
 {
     try {
         const auto all = co_await SupplementRequests::fetchAttachments(caseId, kPhotoList);
@@ -79,7 +89,7 @@ CaseImagesRepo::saveSupplements(QString attachmentName, qint64 caseId, QString f
             Utils::showSnackBar(kUploadFailed);
             co_return std::nullopt;
         }
-        co_return ofSubCategory(*records, subCategory);
+        co_return photosOf(*records, subCategory);
     } catch (...) {
         logFailure(QStringLiteral("upload: "));
     }
@@ -109,7 +119,7 @@ CaseImagesRepo::deleteSupplements(QString attachmentName, qint64 caseId, QString
             co_await SupplementRequests::postSupplement(SupplementRequests::supplementBody(fields));
         if (!records)
             co_return std::nullopt;
-        co_return ofSubCategory(*records, subCategory);
+        co_return photosOf(*records, subCategory);
     } catch (...) {
         logFailure(QStringLiteral("delete: "));
     }

@@ -26,6 +26,11 @@ public:
     // The records of the subcategory, compared ignoring case, in order.
     static QList<CaseSupplementalsModel> ofSubCategory(const QList<CaseSupplementalsModel>& all,
                                                        const QString& subCategory);
+    // The same among the photographs ("pattach", any case) of a save's or delete's reply, which
+    // lists every supplement of the case: a document with the same (often empty) subcategory is
+    // not a picture of the list.
+    static QList<CaseSupplementalsModel> photosOf(const QList<CaseSupplementalsModel>& all,
+                                                  const QString& subCategory);
 
     virtual QCoro::Task<std::optional<QList<CaseSupplementalsModel>>> fetchAttachments(qint64 caseId,
                                                                                        QString subCategory);

@@ -84,8 +84,9 @@ QCoro::Task<std::optional<ReceivingAttachment>> ImagePopUpRepository::saveAttach
         if (!reply || !reply->isSuccess())
             co_return std::nullopt;
         // The stored attachment comes as an object, or as a text holding one.
-        const QJsonObject stored = reply->content.isString() ? json::parseObject(reply->content.toString())
-                                                             : json::toObject(reply->content, QStringLiteral("content"));
+        const QJsonObject stored = reply->content.isString()
+                                       ? json::parseObject(reply->content.toString())
+                                       : json::toObject(reply->content, QStringLiteral("content"));
         co_return ReceivingAttachment::fromJson(stored);
     } catch (...) {
         logFailure(QStringLiteral("upload: "));

@@ -28,7 +28,7 @@ public:
         qint64 createdBy = 0;
         QString createdDate;
         QString userDiplayName;
-        std::optional<QString> workStationId;     // JSON null when unset
+        std::optional<QString> workStationId;    // JSON null when unset
         std::optional<qint64> facilityAccountID; // JSON null without a selected facility
     };
 

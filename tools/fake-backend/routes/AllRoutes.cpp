@@ -12,6 +12,7 @@ void installQARoutes(FakeBackend& backend);
 void installPrintRoutes(FakeBackend& backend);
 void installJarDetailsRoutes(FakeBackend& backend);
 void installSupplementRoutes(FakeBackend& backend);
+void installImagePopupRoutes(FakeBackend& backend);
 
 void installAllRoutes(FakeBackend& backend)
 {
@@ -25,6 +26,7 @@ void installAllRoutes(FakeBackend& backend)
     installPrintRoutes(backend);
     installJarDetailsRoutes(backend);
     installSupplementRoutes(backend);
+    installImagePopupRoutes(backend); // after the supplements: it adds case images to them
 }
 
 } // namespace fake

@@ -62,8 +62,8 @@ QCoro::Task<> CaseImagesBloc::on(SaveCaseSupplementImagesEvent event)
                                                       event.caseStatus, CaseImagesRepo::stationSubCategory());
     if (const CaseImagesLoaded* current = loaded()) {
         const bool sameCase = event.caseId == m_caseId;
-        CaseImagesLoaded next = list && sameCase ? current->copyWith(false, *list, list->size())
-                                                 : current->copyWith(false);
+        CaseImagesLoaded next =
+            list && sameCase ? current->copyWith(false, *list, list->size()) : current->copyWith(false);
         next.lastUploadFailed = !list;
         emitState(next);
     }

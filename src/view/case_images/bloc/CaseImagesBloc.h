@@ -43,9 +43,9 @@ struct ImageCountEvent {
     qint64 imageCount = 0;
     bool operator==(const ImageCountEvent&) const = default;
 };
-using CaseImagesEvent = std::variant<GetAttachmentsCommonEvent, ViewAttachmentCommonEvent,
-                                     SaveCaseSupplementImagesEvent, DeleteCaseSupplementImagesEvent,
-                                     ImageCountEvent>;
+using CaseImagesEvent =
+    std::variant<GetAttachmentsCommonEvent, ViewAttachmentCommonEvent, SaveCaseSupplementImagesEvent,
+                 DeleteCaseSupplementImagesEvent, ImageCountEvent>;
 
 struct CaseImagesInitial {
     bool operator==(const CaseImagesInitial&) const = default;
@@ -59,7 +59,8 @@ struct CaseImagesLoaded {
     bool lastUploadFailed = false;
     bool operator==(const CaseImagesLoaded&) const = default;
 
-    CaseImagesLoaded copyWith(bool loading, std::optional<QList<CaseSupplementalsModel>> images = std::nullopt,
+    CaseImagesLoaded copyWith(bool loading,
+                              std::optional<QList<CaseSupplementalsModel>> images = std::nullopt,
                               std::optional<qint64> count = std::nullopt) const
     {
         CaseImagesLoaded copy = *this;

@@ -16,11 +16,11 @@ QString attachmentName(const QString& path, bool atEmbedding,
     const qsizetype dot = fileName.lastIndexOf(u'.');
     const QString extension = dot < 0 ? fileName : fileName.mid(dot + 1);
     static const QRegularExpression notWord(QStringLiteral("[^A-Za-z0-9_]"));
-    QString name = QStringList{caseInformation->accessionNumber, caseInformation->siteName,
-                               currentCassette->sequenceLabel,
-                               QString::number(caseInformation->cassetteSequence),
-                               now.toString(QStringLiteral("yyyyMMddHHmmss"))}
-                       .join(u'_');
+    QString name =
+        QStringList{caseInformation->accessionNumber, caseInformation->siteName,
+                    currentCassette->sequenceLabel, QString::number(caseInformation->cassetteSequence),
+                    now.toString(QStringLiteral("yyyyMMddHHmmss"))}
+            .join(u'_');
     name.remove(notWord);
     return name + u'.' + extension;
 }

@@ -55,7 +55,8 @@ QCoro::Task<> ImagePopUpBloc::on(SaveAttachements event)
 QCoro::Task<> ImagePopUpBloc::on(ViewAttachmentEvent event)
 {
     Utils::showCommonLoadingIndicator();
-    const std::optional<QByteArray> bytes = co_await m_repository.viewAttachment(event.storageFileId, event.fileName);
+    const std::optional<QByteArray> bytes =
+        co_await m_repository.viewAttachment(event.storageFileId, event.fileName);
     bool opened = false;
     if (bytes) {
         try {
