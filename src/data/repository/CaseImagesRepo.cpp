@@ -19,10 +19,15 @@ void logFailure(const QString& what)
 
 } // namespace
 
-QString CaseImagesRepo::stationSubCategory()
+bool CaseImagesRepo::isEmbeddingStation()
 {
     const std::optional<QString> station = SharedPref::instance().getModuleName();
-    return station && *station == ModuleNames::name(ModuleName::embedding) ? kEmbeddingImages : QString();
+    return station && *station == ModuleNames::name(ModuleName::embedding);
+}
+
+QString CaseImagesRepo::stationSubCategory()
+{
+    return isEmbeddingStation() ? kEmbeddingImages : QString();
 }
 
 QList<CaseSupplementalsModel> CaseImagesRepo::ofSubCategory(const QList<CaseSupplementalsModel>& all,

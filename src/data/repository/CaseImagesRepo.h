@@ -23,6 +23,7 @@ public:
     // "Embedding Images" when the workstation's station (preference "ModuleKey", matched exactly)
     // is embedding; empty otherwise.
     static QString stationSubCategory();
+    static bool isEmbeddingStation();
     // The records of the subcategory, compared ignoring case, in order.
     static QList<CaseSupplementalsModel> ofSubCategory(const QList<CaseSupplementalsModel>& all,
                                                        const QString& subCategory);
