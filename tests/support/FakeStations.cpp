@@ -34,10 +34,12 @@ QCoro::Task<qint64> FakeReceivingStation::saveReceiving(SaveReceivingRequest req
     QTimer timer;
     timer.start(5);
     co_await timer;
+    if (failSave)
+        co_return 0;
     if (package.packageId == 0 && idGivenOnSave > 0)
         package = package.copyWith({idGivenOnSave, std::nullopt});
     emit stateChanged();
-    co_return idGivenOnSave > 0 ? package.packageId : 0;
+    co_return package.packageId;
 }
 
 void FakeReceivingStation::addOrRemoveAttachments(std::optional<ReceivingAttachment> attachment,

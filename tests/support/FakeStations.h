@@ -26,7 +26,8 @@ public:
     std::optional<ReceivingHomeContext> homeContext;
     PackageDetailsModel package;
     int selectedIndex = -1;
-    qint64 idGivenOnSave = 0; // the id a never-stored package gets; 0 fails every save
+    qint64 idGivenOnSave = 0; // the id a never-stored package gets (0: its save fails)
+    bool failSave = false;
     QList<SaveReceivingRequest> saves;
     // (attachment name or "", position or -1) in the order told
     QList<QPair<QString, int>> changes;

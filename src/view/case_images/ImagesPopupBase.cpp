@@ -287,6 +287,11 @@ void ImagesPopupBase::render()
     const bool uploading = uploaderLoading();
     m_progress->setVisible(uploading);
     m_pickRow->setVisible(!uploading);
+    // The add area, whenever it comes (back) on screen, gives the focus to the camera button.
+    const bool pickRowShown = addArea && !uploading;
+    if (pickRowShown && !m_pickRowShown)
+        QTimer::singleShot(0, this, [this] { focusCamera(); });
+    m_pickRowShown = pickRowShown;
     m_buttonRow->setVisible(!uploading && pending.has_value());
     m_cancelButton->setVisible(offersCancel());
     m_fileName->setText(pending ? SupplementRequests::fileNameOf(*pending) : kChooseImage);

@@ -114,6 +114,7 @@ private:
     bool m_ready = false;
     int m_cameraCount = 0;
     bool m_wasUploading = false;
+    bool m_pickRowShown = false;
     std::optional<QString> m_uploadingPath;
     bool m_closed = false;
 
