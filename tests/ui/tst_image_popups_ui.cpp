@@ -26,6 +26,7 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QLabel>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -65,8 +66,11 @@ public:
 
 QByteArray pngBytes()
 {
-    QImage image(12, 8, QImage::Format_RGB32);
-    image.fill(Qt::darkMagenta);
+    QImage image(480, 320, QImage::Format_RGB32);
+    image.fill(QColor(0xC8, 0x8F, 0xB0));
+    QPainter painter(&image);
+    painter.setBrush(QColor(0x7A, 0x2E, 0x5C));
+    painter.drawEllipse(QRect(140, 60, 200, 200));
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -296,6 +300,9 @@ private slots:
         QTest::newRow("list with a capture") << "capture"
                                              << "Images"
                                              << "picture" << true;
+        QTest::newRow("list with a capture, closed by its button") << "capture-close"
+                                                                   << "Images"
+                                                                   << "picture" << true;
     }
     void caseImagesOpenings()
     {
@@ -308,6 +315,9 @@ private slots:
         case_images::ImagesPopupConfig config;
         config.isAddImage = opening == "add";
         QString capture;
+        const bool closeButton = opening == "capture-close";
+        if (closeButton)
+            opening = "capture";
         if (opening == "capture") {
             capture = makeFile("capture.png");
             config.imagePath = capture;
@@ -339,8 +349,12 @@ private slots:
         QApplication::focusWidget()->clearFocus();
         pressKey(Qt::Key_Tab);
         QTRY_VERIFY(in<QToolButton>("cameraButton")->hasFocus());
-        // Esc: "Changes Discarded" only when a picture was pending, and a capture is deleted.
-        pressKey(Qt::Key_Escape);
+        // Esc or the close button: "Changes Discarded" only when a picture was pending, and a
+        // capture is deleted.
+        if (closeButton)
+            click("imagesCloseButton");
+        else
+            pressKey(Qt::Key_Escape);
         QTRY_VERIFY(!popup());
         QCOMPARE(screen().snackBarMessages(),
                  opening == "capture" ? QStringList{"Changes Discarded"} : QStringList{});

@@ -144,6 +144,9 @@ void ImagesPopupBase::build()
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_list->setFocusPolicy(Qt::NoFocus);
     m_listBody = new QWidget(m_list);
+    m_listBody->setObjectName(QStringLiteral("imagesListBody"));
+    m_listBody->setAttribute(Qt::WA_StyledBackground);
+    m_listBody->setStyleSheet(QStringLiteral("#imagesListBody { background: white; }"));
     m_listLayout = new QVBoxLayout(m_listBody);
     m_listLayout->setContentsMargins(16, 12, 12, 12);
     m_listLayout->setSpacing(12);
@@ -258,8 +261,11 @@ void ImagesPopupBase::render()
             m_preview->setText(kUnsupportedPreview);
         } else {
             m_preview->setText(QString());
+            // Shrunk to fit, never blown up.
+            const bool fits =
+                image.width() <= kPreviewSize.width() && image.height() <= kPreviewSize.height();
             m_preview->setPixmap(QPixmap::fromImage(
-                image.scaled(kPreviewSize, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+                fits ? image : image.scaled(kPreviewSize, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
         }
         m_content->setCurrentWidget(m_preview);
     } else if (!m_ready) {
