@@ -533,6 +533,8 @@ private slots:
         QTRY_VERIFY(popup());
         QCOMPARE(title(), QString("Add Image"));
         QTRY_COMPARE(content(), QString("No Images Selected"));
+        // The popup's list load ends before the composition goes away.
+        QTRY_VERIFY(caseImages().loaded());
     }
 
     // ---- receiving images popup ---------------------------------------------------------------
