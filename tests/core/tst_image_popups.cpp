@@ -458,6 +458,47 @@ private slots:
         QCOMPARE(d["facilityAccountID"], QJsonValue(0));
     }
 
+    void fakeRefusesMalformedObjects_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("key spelled otherwise") << "rename FileIds fileIds";
+        QTest::newRow("keys out of order") << "swap";
+        QTest::newRow("package id as text") << "set packageId \"5501\"";
+        QTest::newRow("date without milliseconds") << "set createdDate \"2026-03-05 09:07:02\"";
+        QTest::newRow("extension not the name's") << "set fileExtension \"jpg\"";
+        QTest::newRow("file data not Base64") << "set fileData \"not base64!\"";
+        QTest::newRow("a path as name") << "set attachmentName \"../../x.png\"";
+        QTest::newRow("deleting another author's record") << "delete createdBy 5012";
+    }
+    void fakeRefusesMalformedObjects()
+    {
+        QFETCH(QString, change);
+        const QStringList words = change.split(u' ');
+        OrderedJson body;
+        if (words[0] == "delete") {
+            const ReceivingAttachment second = storedAttachments().at(1); // written by 5013
+            body = ImagePopUpRepository::deletionObject(second, 5501, "2026-03-06 10:00:00.000", std::nullopt,
+                                                        3101);
+            body.insert(words[1], OrderedJson(words[2].toLongLong()));
+            QVERIFY(!result(m_composition->get<ImagePopUpRepository>().deleteAttachement(body)));
+        } else {
+            const OrderedJson good = uploadFor(5501, "Image_1.png", "PNG");
+            QStringList keys = good.keys();
+            if (words[0] == "swap")
+                keys.swapItemsAt(1, 2);
+            for (const QString& key : keys) {
+                if (words[0] == "rename" && key == words[1])
+                    body.insert(words[2], good.value(key));
+                else if (words[0] == "set" && key == words[1])
+                    body.insert(key, OrderedJson::parse(words.mid(2).join(u' ').toUtf8()));
+                else
+                    body.insert(key, good.value(key));
+            }
+            QVERIFY(!result(m_composition->get<ImagePopUpRepository>().saveAttachments(body)));
+        }
+        QCOMPARE(storedAttachments().size(), 2);
+    }
+
     void uploadAppendsAndTellsTheStationAfterSuccess()
     {
         openPackage();
