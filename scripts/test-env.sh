@@ -16,6 +16,21 @@ export QUORVEX_TEST_ARTIFACTS="${QUORVEX_TEST_ARTIFACTS:-$(pwd)/test-artifacts}"
 if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 unset DBUS_SESSION_BUS_ADDRESS
 
+# The keyring daemon runs in the foreground as a child of this session, so it is ended with the
+# test instead of living on as an orphan; the test starts once the daemon owns its bus name.
 exec dbus-run-session -- sh -c '
-  echo -n quorvex-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1
-  exec "$@"' sh "$@"
+  echo -n quorvex-test | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
+  keyring=$!
+  trap "kill \$keyring 2>/dev/null; wait \$keyring 2>/dev/null" EXIT
+  trap "exit 143" TERM INT HUP
+  tries=0
+  until dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+      org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q true; do
+    tries=$((tries + 1))
+    if [ "$tries" -gt 200 ] || ! kill -0 "$keyring" 2>/dev/null; then
+      echo "test-env: the keyring daemon did not start" >&2
+      exit 1
+    fi
+    sleep 0.05
+  done
+  "$@"' sh "$@"

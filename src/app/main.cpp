@@ -10,6 +10,7 @@
 #include "utils/TempFolder.h"
 #include "utils/Utils.h"
 #include "utils/widgets/DesktopPlatformFiles.h"
+#include "utils/widgets/ReadyReport.h"
 #include "view/shell/AppRoutes.h"
 #include "view/shell/MainWindow.h"
 #include "view/shell/Navigator.h"
@@ -47,19 +48,21 @@ QCoro::Task<> startUp(MainWindow* window)
     }
 
     window->navigator().push(Routes::splash);
-    window->setUpWindow(kInitialViewSize);
+    window->setUpWindowOnScreen(kInitialViewSize);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // the gross-description editor needs it
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationDomain(QStringLiteral("com.example"));
     QCoreApplication::setOrganizationName(QStringLiteral("com.example"));
     QCoreApplication::setApplicationName(QStringLiteral("CorvaLog"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quorvex+"));
+    // The application's own title, by which the desktop knows it. Not the display name: X11
+    // would append that to the window's title, which is "Quorvex+" alone.
+    QGuiApplication::setDesktopFileName(QStringLiteral("QuorvexPlus"));
 
     // Before anything touches the local or the secure store: a second start only hands over.
     SingleInstance instance(QStringLiteral("instance_checker"));
@@ -90,6 +93,7 @@ int main(int argc, char** argv)
     // The whole application sits inside the pointer activity stamp.
     Utils::installPointerActivityListener();
     MainWindow window;
+    reportFirstPaint(&window, QStringLiteral("first-frame"));
     WidgetScreen screen(window);
     Utils::setNavigatorKey(&screen);
     DesktopPlatformFiles files(&window);

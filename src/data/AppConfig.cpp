@@ -6,6 +6,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStandardPaths>
+#include <cmath>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -20,6 +25,72 @@ bool fail(QString* error, const QString& message)
     if (error)
         *error = message;
     return false;
+}
+
+constexpr int kMinTimeoutSeconds = 5;
+constexpr int kMaxTimeoutSeconds = 600;
+
+// True when a user other than `owner` belongs to group `gid` (a user-private group holds its
+// owner alone).
+bool groupHasAnotherUser(gid_t gid, uid_t owner)
+{
+    const passwd* ownerEntry = ::getpwuid(owner);
+    const QByteArray ownerName = ownerEntry ? QByteArray(ownerEntry->pw_name) : QByteArray();
+    if (const group* g = ::getgrgid(gid)) {
+        for (char** member = g->gr_mem; member && *member; ++member)
+            if (ownerName != *member)
+                return true;
+    } else {
+        return true;
+    }
+    bool another = false;
+    ::setpwent();
+    while (const passwd* entry = ::getpwent())
+        if (entry->pw_gid == gid && entry->pw_uid != owner)
+            another = true;
+    ::endpwent();
+    return another;
+}
+
+// A file another user can rewrite could point the workstation at their server or make it trust
+// their certificate; why it is refused, or nothing.
+QString writableByAnotherUser(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    const uid_t me = ::geteuid();
+    if (st.st_uid != me && st.st_uid != 0)
+        return QStringLiteral("it belongs to another user");
+    if (st.st_mode & S_IWOTH)
+        return QStringLiteral("every user can write it");
+    if ((st.st_mode & S_IWGRP) && groupHasAnotherUser(st.st_gid, st.st_uid))
+        return QStringLiteral("other users of its group can write it");
+    return {};
+}
+
+// A time-out in seconds from the file: absent gives the default; anything but a whole number
+// from 5 to 600 is refused (0 or less turned the limit off, a huge one overflowed).
+bool readTimeout(const QJsonObject& json, const QString& key, int* seconds, QString* error)
+{
+    if (!json.contains(key))
+        return true;
+    const QJsonValue value = json.value(key);
+    const double number = value.toDouble(-1);
+    if (!value.isDouble() || number != std::floor(number) || number < kMinTimeoutSeconds ||
+        number > kMaxTimeoutSeconds)
+        return fail(error, QStringLiteral("Settings: %1 must be a whole number of seconds from %2 to %3.")
+                               .arg(key)
+                               .arg(kMinTimeoutSeconds)
+                               .arg(kMaxTimeoutSeconds));
+    *seconds = int(number);
+    return true;
+}
+
+bool isHttpsWithHost(const QString& url)
+{
+    const QUrl parsed(url, QUrl::StrictMode);
+    return parsed.isValid() && parsed.scheme() == QLatin1String("https") && !parsed.host().isEmpty();
 }
 
 } // namespace
@@ -54,8 +125,18 @@ std::optional<AppConfig> AppConfig::fromJson(const QJsonObject& json, const QStr
     for (const QString& key : {QStringLiteral("authorizeUrl"), QStringLiteral("tokenUrl"),
                                QStringLiteral("logoutUrl"), QStringLiteral("accountServiceUrl")}) {
         const QString url = c.oauth.value(key).toString();
-        if (!url.isEmpty() && QUrl(url).scheme() != QLatin1String("https")) {
-            fail(error, QStringLiteral("Settings: oauth.%1 is not https:// (\"%2\").").arg(key, url));
+        if (!url.isEmpty() && !isHttpsWithHost(url)) {
+            fail(error, QStringLiteral("Settings: oauth.%1 is not an https:// URL with a host (\"%2\").")
+                            .arg(key, url));
+            return std::nullopt;
+        }
+    }
+    for (auto it = c.printGateway.begin(); it != c.printGateway.end(); ++it) {
+        const QString url = it.value().toString();
+        if (it.key().endsWith(QLatin1String("Url")) && !url.isEmpty() && !isHttpsWithHost(url)) {
+            fail(error,
+                 QStringLiteral("Settings: printGateway.%1 is not an https:// URL with a host (\"%2\").")
+                     .arg(it.key(), url));
             return std::nullopt;
         }
     }
@@ -66,6 +147,11 @@ std::optional<AppConfig> AppConfig::fromJson(const QJsonObject& json, const QStr
             fail(error, QStringLiteral("Settings: trusted CA certificate \"%1\" does not exist.").arg(path));
             return std::nullopt;
         }
+        if (const QString why = writableByAnotherUser(path); !why.isEmpty()) {
+            fail(error,
+                 QStringLiteral("Settings: trusted CA certificate \"%1\" is refused: %2.").arg(path, why));
+            return std::nullopt;
+        }
         c.trustedCaCertificates.append(path);
     }
     if (json.contains(QStringLiteral("connectivityHost")))
@@ -73,8 +159,9 @@ std::optional<AppConfig> AppConfig::fromJson(const QJsonObject& json, const QStr
     const QJsonObject support = json.value(QStringLiteral("support")).toObject();
     c.supportPhone = support.value(QStringLiteral("phone")).toString();
     c.supportEmail = support.value(QStringLiteral("email")).toString();
-    c.requestTimeoutSeconds = json.value(QStringLiteral("requestTimeoutSeconds")).toInt(60);
-    c.printTimeoutSeconds = json.value(QStringLiteral("printTimeoutSeconds")).toInt(120);
+    if (!readTimeout(json, QStringLiteral("requestTimeoutSeconds"), &c.requestTimeoutSeconds, error) ||
+        !readTimeout(json, QStringLiteral("printTimeoutSeconds"), &c.printTimeoutSeconds, error))
+        return std::nullopt;
     const int uploadMegabytes = json.value(QStringLiteral("maxUploadMegabytes")).toInt(25);
     if (uploadMegabytes > 0)
         c.maxUploadBytes = qint64(uploadMegabytes) * 1024 * 1024;
@@ -86,6 +173,10 @@ std::optional<AppConfig> AppConfig::load(const QString& path, QString* error)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         fail(error, QStringLiteral("Settings: cannot read \"%1\".").arg(path));
+        return std::nullopt;
+    }
+    if (const QString why = writableByAnotherUser(path); !why.isEmpty()) {
+        fail(error, QStringLiteral("Settings: \"%1\" is refused: %2.").arg(path, why));
         return std::nullopt;
     }
     QJsonParseError parseError{};

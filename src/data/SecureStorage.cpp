@@ -1,12 +1,85 @@
 #include "data/SecureStorage.h"
 
 #include <QCoroSignal>
+#include <QObject>
+#include <exception>
 #include <memory>
 #include <qt6keychain/keychain.h>
 
 namespace {
 
 SecureStorage* g_storage = nullptr;
+std::chrono::milliseconds g_callLimit = SecureStorage::kCallLimit;
+
+// Tells the waiting caller that a store call ended; outlives the caller when the call runs late.
+class CallEnd : public QObject {
+    Q_OBJECT
+public:
+    bool finished = false;
+    std::exception_ptr error;
+    void finish()
+    {
+        finished = true;
+        emit done();
+    }
+signals:
+    void done();
+};
+
+// Waits for `call` at most the call limit.
+template <class T> QCoro::Task<T> withinLimit(QCoro::Task<T> call, QString what)
+{
+    using Value = std::conditional_t<std::is_void_v<T>, bool, T>;
+    auto end = std::make_shared<CallEnd>();
+    auto value = std::make_shared<std::optional<Value>>();
+    [](QCoro::Task<T> call, std::shared_ptr<CallEnd> end,
+       std::shared_ptr<std::optional<Value>> value) -> QCoro::Task<> {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await std::move(call);
+                value->emplace(true);
+            } else {
+                value->emplace(co_await std::move(call));
+            }
+        } catch (...) {
+            end->error = std::current_exception();
+        }
+        end->finish();
+    }(std::move(call), end, value);
+    const std::chrono::milliseconds limit = g_callLimit;
+    if (!end->finished)
+        co_await qCoro(end.get(), &CallEnd::done, limit);
+    if (!end->finished)
+        throw SecureStorageError(
+            QStringLiteral("the secure store did not answer within %1 ms (%2)").arg(limit.count()).arg(what));
+    if (end->error)
+        std::rethrow_exception(end->error);
+    if constexpr (!std::is_void_v<T>)
+        co_return std::move(**value);
+}
+
+// Whatever store is installed, reached through the time limit.
+class LimitedStorage final : public SecureStorage {
+public:
+    explicit LimitedStorage(SecureStorage& platform) : m_platform(platform) {}
+
+    QCoro::Task<std::optional<QString>> read(QString key) override
+    {
+        return withinLimit(inner().read(key), QStringLiteral("read"));
+    }
+    QCoro::Task<> write(QString key, QString value) override
+    {
+        return withinLimit(inner().write(std::move(key), std::move(value)), QStringLiteral("write"));
+    }
+    QCoro::Task<> remove(QString key) override
+    {
+        return withinLimit(inner().remove(std::move(key)), QStringLiteral("remove"));
+    }
+
+private:
+    SecureStorage& inner() { return g_storage ? *g_storage : m_platform; }
+    SecureStorage& m_platform;
+};
 
 struct LaterDeleter {
     void operator()(QObject* object) const { object->deleteLater(); }
@@ -35,12 +108,18 @@ QCoro::Task<> run(QKeychain::Job* job)
 SecureStorage& SecureStorage::current()
 {
     static KeychainStorage platform;
-    return g_storage ? *g_storage : platform;
+    static LimitedStorage limited(platform);
+    return limited;
 }
 
 void SecureStorage::setCurrent(SecureStorage* storage)
 {
     g_storage = storage;
+}
+
+void SecureStorage::setCallLimit(std::chrono::milliseconds limit)
+{
+    g_callLimit = limit;
 }
 
 QCoro::Task<std::optional<QString>> KeychainStorage::read(QString key)
@@ -70,3 +149,5 @@ QCoro::Task<> KeychainStorage::remove(QString key)
     if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
         throw SecureStorageError(job->errorString());
 }
+
+#include "SecureStorage.moc"

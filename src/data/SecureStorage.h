@@ -6,6 +6,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <chrono>
 #include <optional>
 #include <stdexcept>
 
@@ -24,9 +25,15 @@ public:
     // Deleting a key that holds nothing is not an error.
     virtual QCoro::Task<> remove(QString key) = 0;
 
-    // The process's store: the platform's unless a test installed another.
+    // The process's store: the platform's unless a test installed another. Each call through it
+    // has a time limit: a store that does not answer in time fails that call with
+    // SecureStorageError (the late answer is dropped), so a stalled keyring never holds up the
+    // calls queued behind it.
     static SecureStorage& current();
     static void setCurrent(SecureStorage* storage); // nullptr restores the platform's
+
+    static constexpr std::chrono::milliseconds kCallLimit = std::chrono::seconds(10);
+    static void setCallLimit(std::chrono::milliseconds limit); // tests shorten it
 
     static inline const QString kServiceName = QStringLiteral("QuorvexPlus");
 };

@@ -237,6 +237,11 @@ QCoro::Task<> SessionManager::setModuleSettingsConfig(QString config)
     return queuedWrite(kModulesConfigKey, std::move(config), &m_modulesConfig);
 }
 
+QCoro::Task<> SessionManager::deleteModulesJsonConfig()
+{
+    return queuedDelete(kModulesConfigKey, &m_modulesConfig);
+}
+
 QCoro::Task<std::optional<QString>> SessionManager::getOrganizationAttributesData(QString key)
 {
     return queuedRead(std::move(key), nullptr);
@@ -245,6 +250,11 @@ QCoro::Task<std::optional<QString>> SessionManager::getOrganizationAttributesDat
 QCoro::Task<> SessionManager::setOrganizationAttributesData(QString key, QString value)
 {
     return queuedWrite(std::move(key), std::move(value), nullptr);
+}
+
+QCoro::Task<> SessionManager::deleteOrganizationAttributesData(QString key)
+{
+    return queuedDelete(std::move(key), nullptr);
 }
 
 // --- Sign-out -----------------------------------------------------------------------------------

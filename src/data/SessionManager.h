@@ -59,10 +59,13 @@ public:
 
     QCoro::Task<std::optional<QString>> getModulesJsonConfig();
     QCoro::Task<> setModuleSettingsConfig(QString config);
+    // A damaged station-selection text goes, so the next reading fetches it again.
+    QCoro::Task<> deleteModulesJsonConfig();
 
     // The free-form cache: no memory copy, always through the queue.
     QCoro::Task<std::optional<QString>> getOrganizationAttributesData(QString key);
     QCoro::Task<> setOrganizationAttributesData(QString key, QString value);
+    QCoro::Task<> deleteOrganizationAttributesData(QString key);
 
     // Sign-out: clears every cached value and deletes every entry of the secure storage,
     // the local box's key included. Preferences are not touched.

@@ -1,5 +1,6 @@
 #include "data/SharedPref.h"
 
+#include <QFile>
 #include <QSettings>
 
 SharedPref& SharedPref::instance()
@@ -11,9 +12,22 @@ SharedPref& SharedPref::instance()
 SharedPref::SharedPref() = default;
 SharedPref::~SharedPref() = default;
 
+namespace {
+
+// The preferences name the workstation and its laboratory: the file is the user's alone.
+void keepPrivate(const QSettings& s)
+{
+    const QString file = s.fileName();
+    if (QFile::exists(file))
+        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                                        QFileDevice::WriteUser);
+}
+
+} // namespace
+
 void SharedPref::init()
 {
-    settings();
+    keepPrivate(settings());
 }
 
 void SharedPref::reload()
@@ -64,6 +78,7 @@ void SharedPref::store(const QString& key, const QVariant& value)
     s.sync();
     if (s.status() != QSettings::NoError)
         throw SharedPrefError(QStringLiteral("Preference \"%1\" could not be written").arg(key));
+    keepPrivate(s);
 }
 
 std::optional<QString> SharedPref::getLaboratory()

@@ -4,7 +4,11 @@
 
 std::optional<QString> BarcodeBuffer::onKeyEvent(const QString& text)
 {
-    const qint64 now = Utils::clock().nowMs();
+    return onKeyEvent(text, Utils::clock().nowMs());
+}
+
+std::optional<QString> BarcodeBuffer::onKeyEvent(const QString& text, qint64 now)
+{
     checkPendingCharCodesToClear(now);
     m_lastKeyTime = now;
     if (text == kEndKey) {

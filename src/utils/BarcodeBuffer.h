@@ -4,8 +4,8 @@
 #include <optional>
 
 // Cuts a keyboard-wedge scanner's key strokes into codes by timing: a pause of more than 200 ms
-// between keys starts a new code, and the end key ("\n") finishes one. Times come from
-// Utils::clock().
+// between keys starts a new code, and the end key ("\n") finishes one. Times are the keys' own
+// (when the key happened), else Utils::clock() when the key is handled.
 class BarcodeBuffer {
 public:
     static constexpr qint64 kGapMs = 200;
@@ -14,6 +14,10 @@ public:
     // One key's text; gives the finished code when the text is the end key. The code is not
     // trimmed, and is empty when the end key came alone or after a longer pause.
     std::optional<QString> onKeyEvent(const QString& text);
+    // The same for a key that happened at `atMs` (a key event's own timestamp, in ms). A busy
+    // moment of the UI thread delays key handling, never the keys: a code typed at scanner speed
+    // stays one code however late its keys are handled.
+    std::optional<QString> onKeyEvent(const QString& text, qint64 atMs);
 
     void resetScannedCharCodes();
     QString buffer() const { return m_buffer; }

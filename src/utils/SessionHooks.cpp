@@ -119,7 +119,13 @@ QCoro::Task<> signOut()
         Console::line(QStringLiteral("Error reading the login type at sign-out: "),
                       Console::describe(std::current_exception()));
     }
-    co_await session.deleteLocalCacheKey();
+    try {
+        co_await session.deleteLocalCacheKey();
+    } catch (...) {
+        // The browser session still ends: a workstation is never left signed in at the provider.
+        Console::line(QStringLiteral("Error clearing the session at sign-out: "),
+                      Console::describe(std::current_exception()));
+    }
     if (loginType != QStringLiteral("login"))
         co_return;
     if (const auto* browser = SessionHooks::browserSignOut()) {

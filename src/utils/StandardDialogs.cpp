@@ -44,4 +44,22 @@ void printNotConfigPopup()
            QStringLiteral("Error showing the printer notice: "));
 }
 
+bool isTextContainsPlaceHolder(const QString& text)
+{
+    return text.contains(QStringLiteral("??"));
+}
+
+QCoro::Task<bool> overrideMissingPlaceholderPopUp(bool clearPopupOpenOnClose)
+{
+    PopupRequest popup;
+    popup.title = QStringLiteral("Alert");
+    popup.message = QStringLiteral("Missing value for ?? placeholders. Do you wish to proceed?");
+    popup.popupType = CommonPopupType::info;
+    popup.actions = {PopupButton{QStringLiteral("Yes"), QStringLiteral("yes"), kBlue},
+                     PopupButton{QStringLiteral("No"), QStringLiteral("no"), ThemeColor::grey}};
+    popup.clearPopupOpenOnClose = clearPopupOpenOnClose;
+    const PopupAnswer answer = co_await navigatorKey().showPopup(std::move(popup));
+    co_return answer.is(QStringLiteral("yes"));
+}
+
 } // namespace Utils

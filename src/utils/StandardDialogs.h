@@ -16,4 +16,12 @@ void showPreviousStateValidation(std::function<void(std::shared_ptr<PopupHandle>
 // "Printer Not Configured!" with one "Close" button.
 void printNotConfigPopup();
 
+// Whether a template-based text still holds the "??" mark of a value the user must type.
+bool isTextContainsPlaceHolder(const QString& text);
+
+// "Missing value for ?? placeholders. Do you wish to proceed?": true for "Yes", false for "No" and
+// any other way of closing. A dialog that asks it over itself passes `clearPopupOpenOnClose`
+// false, so the scan-blocking flag stays set while the dialog beneath is open.
+QCoro::Task<bool> overrideMissingPlaceholderPopUp(bool clearPopupOpenOnClose = true);
+
 } // namespace Utils

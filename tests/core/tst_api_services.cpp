@@ -373,6 +373,62 @@ private slots:
         QVERIFY(!outcome.error);
         QCOMPARE(*outcome.value, std::nullopt);
     }
+
+    // A reply lost with its connection (the server read the request, then closed without a
+    // word) is a failure, and the request went out once: Qt's HTTP layer would send it again.
+    void lostReplyIsSentOnce_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("envelope post") << "post"
+                                       << "/api/v1/clienttest/envelope";
+        QTest::newRow("envelope get") << "get"
+                                      << "/api/v1/clienttest/envelope";
+        QTest::newRow("byte download") << "bytes"
+                                       << "/api/v1/clienttest/bytes";
+        QTest::newRow("print form post") << "form"
+                                         << "/printgateway/print";
+        QTest::newRow("print json post") << "json"
+                                         << "/printgateway/print";
+    }
+    void lostReplyIsSentOnce()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, path);
+        fake::Fault lost;
+        lost.closeWithoutReply = true;
+        backend().setFault(path, lost);
+        const QString gateway = backend().baseUrl() + "printgateway/print";
+        bool absent = false;
+        if (kind == "post")
+            absent = !result(api().postReq(kEnvelope, answer("success")));
+        else if (kind == "get")
+            absent = !result(api().getReq(kEnvelope, {{"answer", "success"}}));
+        else if (kind == "bytes")
+            absent =
+                !result(api().getBytesgetReq("api/v1/clienttest/bytes", {{"name", "gross_photo_1.jpg"}}));
+        else if (kind == "form")
+            absent = !result(api().postReqForQXServices(
+                gateway, PrintGatewayBody::form({{"AgentId", "agent-7"}, {"Copies", "1"}}), "88213"));
+        else
+            absent =
+                !result(api().postReqForQXServices(gateway, PrintGatewayBody::json(answer("x")), "88213"));
+        QVERIFY(absent);
+        QCOMPARE(backend().requestsTo(path).size(), 1);
+        // Nothing follows later either.
+        settle(300);
+        QCOMPARE(backend().requestsTo(path).size(), 1);
+
+        // The same call with an answer still goes through.
+        backend().clearFaults();
+        if (kind == "post")
+            QVERIFY(result(api().postReq(kEnvelope, answer("success"))));
+        else if (kind == "form")
+            QVERIFY(result(api().postReqForQXServices(
+                gateway, PrintGatewayBody::form({{"AgentId", "agent-7"}, {"Copies", "1"}}), "88213")));
+        else if (kind == "get")
+            QVERIFY(result(api().getReq(kEnvelope, {{"answer", "success"}})));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestApiServices)

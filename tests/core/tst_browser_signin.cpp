@@ -5,11 +5,13 @@
 #include "data/services/oauth_login/DesktopOAuthManager.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QJsonArray>
-#include <QNetworkInterface>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QtEndian>
 #include <QtTest>
+#include <algorithm>
 
 using test::BrowserPlayer;
 
@@ -56,6 +58,35 @@ int rawExchange(quint16 port, const QByteArray& bytes)
     loop.exec();
     const QList<QByteArray> parts = answer.split(' ');
     return parts.size() > 1 ? parts[1].toInt() : 0;
+}
+
+// The addresses the system lists as listening on this TCP port (Linux socket table).
+QList<QHostAddress> listeningAddresses(quint16 port)
+{
+    QList<QHostAddress> out;
+    for (const QString& table : {QStringLiteral("/proc/net/tcp"), QStringLiteral("/proc/net/tcp6")}) {
+        QFile file(table);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        file.readLine(); // header
+        while (!file.atEnd()) {
+            const QList<QByteArray> fields = file.readLine().simplified().split(' ');
+            if (fields.size() < 4 || fields[3] != "0A") // LISTEN
+                continue;
+            const QList<QByteArray> local = fields[1].split(':');
+            if (local.size() != 2 || local[1].toUInt(nullptr, 16) != port)
+                continue;
+            // The address is in host byte order, 32 bits at a time.
+            QByteArray raw = QByteArray::fromHex(local[0]);
+            for (qsizetype i = 0; i + 4 <= raw.size(); i += 4)
+                std::reverse(raw.begin() + i, raw.begin() + i + 4);
+            if (raw.size() == 4)
+                out.append(QHostAddress(qFromBigEndian<quint32>(raw.constData())));
+            else if (raw.size() == 16)
+                out.append(QHostAddress(reinterpret_cast<const quint8*>(raw.constData())));
+        }
+    }
+    return out;
 }
 
 bool portAcceptsConnections(quint16 port)
@@ -352,6 +383,8 @@ private slots:
         QVERIFY(in->value->userRecord);
     }
 
+    // The listener's own list and the system's socket table both show loopback addresses only;
+    // the test sends nothing beyond this machine's loopback.
     void listenerStaysOnLoopback()
     {
         LoopbackListener listener;
@@ -360,19 +393,133 @@ private slots:
         QVERIFY(!listener.addresses().isEmpty());
         for (const QHostAddress& address : listener.addresses())
             QVERIFY(address.isLoopback());
-        for (const QHostAddress& address : QNetworkInterface::allAddresses()) {
-            if (address.isLoopback() || !address.scopeId().isEmpty())
-                continue;
-            QTcpSocket socket;
-            socket.connectToHost(address, listener.port());
-            QVERIFY2(!socket.waitForConnected(1000), qPrintable(address.toString()));
-        }
+        const QList<QHostAddress> bound = listeningAddresses(listener.port());
+        QCOMPARE(bound.size(), listener.addresses().size());
+        for (const QHostAddress& address : bound)
+            QVERIFY2(address.isLoopback(), qPrintable(address.toString()));
 
         for (const QString& host : {QStringLiteral("0.0.0.0"), QStringLiteral("::"),
                                     QStringLiteral("example.com"), QStringLiteral("192.168.1.10")}) {
             LoopbackListener other;
             QVERIFY2(!other.listen(host, 0, &error), qPrintable(host));
         }
+    }
+
+    // A flood of connections that never send a request: at most 8 stay open, a further one is
+    // closed at once, and an unfinished request is closed when its time is up.
+    void listenerLimitsConnections()
+    {
+        LoopbackListener listener;
+        listener.setRequestTimeout(std::chrono::milliseconds(1500));
+        QString error;
+        QVERIFY(listener.listen("127.0.0.1", 0, &error));
+        std::vector<std::unique_ptr<QTcpSocket>> flood;
+        for (int i = 0; i < LoopbackListener::kMaxConnections + 4; ++i) {
+            flood.push_back(std::make_unique<QTcpSocket>());
+            flood.back()->connectToHost(QHostAddress::LocalHost, listener.port());
+            QVERIFY(flood.back()->waitForConnected(2000));
+        }
+        QTRY_COMPARE(listener.openConnections(), LoopbackListener::kMaxConnections);
+        auto connected = [&] {
+            return std::count_if(flood.begin(), flood.end(), [](const auto& socket) {
+                return socket->state() == QAbstractSocket::ConnectedState;
+            });
+        };
+        QTRY_COMPARE(connected(), qsizetype(LoopbackListener::kMaxConnections));
+        QTRY_COMPARE_WITH_TIMEOUT(connected(), qsizetype(0), 5000);
+        QCOMPARE(listener.openConnections(), 0);
+        // The listener still serves a complete request.
+        auto next = test::start(listener.nextRequest());
+        QTcpSocket browser;
+        browser.connectToHost(QHostAddress::LocalHost, listener.port());
+        QVERIFY(browser.waitForConnected(2000));
+        browser.write("GET /auth?state=x HTTP/1.1\r\nHost: localhost\r\n\r\n");
+        QTRY_VERIFY(next->finished);
+        QCOMPARE(next->value->path, QString("/auth"));
+    }
+
+    // Once the awaited redirect came, nobody else can connect while the sign-in goes on.
+    void listenerClosesOnceTheReplyCame()
+    {
+        fake::Fault slow;
+        slow.delayMs = 1500;
+        slow.remaining = 1;
+        backend().setFault("/oauth2/token", slow);
+        test::ScopedBrowser browser(BrowserPlayer::Mode::record);
+        DesktopOAuthManager manager;
+        auto run = test::start(manager.login(kUser));
+        QTRY_COMPARE(browser->opened.size(), 1);
+        auto landing = test::start(browser->follow(browser->opened.first()));
+        QTRY_COMPARE(backend().requestsTo("/oauth2/token").size(), 1);
+        QVERIFY(!run->finished);
+        QVERIFY(!portAcceptsConnections(port()));
+        QTRY_VERIFY_WITH_TIMEOUT(run->finished, 10000);
+        QVERIFY(run->value->userRecord);
+        QTRY_VERIFY(landing->finished);
+        QCOMPARE(landing->value->status, 200);
+    }
+
+    // The sign-out reply is taken with or without "state"; a present state must match. The
+    // sign-in's reply always needs the state.
+    void replyStateRules_data()
+    {
+        QTest::addColumn<bool>("signOut");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<int>("status");
+        QTest::newRow("sign-out without state") << true << "" << 200;
+        QTest::newRow("sign-out with a wrong state") << true << "?state=wrong" << 400;
+        QTest::newRow("sign-out with an empty state") << true << "?state=" << 400;
+        QTest::newRow("sign-in without state") << false << "?code=abc" << 400;
+    }
+    void replyStateRules()
+    {
+        QFETCH(bool, signOut);
+        QFETCH(QString, query);
+        QFETCH(int, status);
+        test::ScopedBrowser browser(BrowserPlayer::Mode::record);
+        DesktopOAuthManager manager;
+        manager.setCallbackTimeout(std::chrono::milliseconds(3000));
+        std::shared_ptr<test::Outcome<void>> out;
+        std::shared_ptr<test::Outcome<BrowserSignInResult>> in;
+        if (signOut)
+            out = test::start(manager.desktopLogOut());
+        else
+            in = test::start(manager.login(kUser));
+        QTRY_COMPARE(browser->opened.size(), 1);
+        const QByteArray line = "GET " + settings().redirectUri.path().toUtf8() + query.toUtf8() +
+                                " HTTP/1.1\r\nHost: localhost\r\n\r\n";
+        QCOMPARE(rawExchange(port(), line), status);
+        if (status == 200) {
+            QTRY_VERIFY(out->finished);
+            QVERIFY(!out->error);
+            return;
+        }
+        // Refused: the wait goes on, and the right reply still ends it.
+        QVERIFY(signOut ? !out->finished : !in->finished);
+        const test::BrowserPage landing = test::result(browser->follow(browser->opened.first()));
+        QCOMPARE(landing.status, 200);
+        if (signOut) {
+            QTRY_VERIFY(out->finished);
+            QVERIFY(!out->error);
+        } else {
+            QTRY_VERIFY(in->finished);
+            QVERIFY(in->value->userRecord);
+        }
+    }
+
+    // The provider read the code exchange and closed without a reply: the code went out once
+    // (a second exchange of the same code fails at a real provider) and the sign-in failed.
+    void lostTokenReplyIsSentOnce()
+    {
+        fake::Fault lost;
+        lost.closeWithoutReply = true;
+        backend().setFault("/oauth2/token", lost);
+        test::ScopedBrowser browser(BrowserPlayer::Mode::follow);
+        DesktopOAuthManager manager;
+        const BrowserSignInResult result = test::result(manager.login(kUser));
+        QCOMPARE(result.failure, BrowserSignInFailure::failed);
+        test::settle(300);
+        QCOMPARE(backend().requestsTo("/oauth2/token").size(), 1);
     }
 };
 

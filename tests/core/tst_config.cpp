@@ -74,6 +74,88 @@ private slots:
         QVERIFY(error.contains("bad.json"));
     }
 
+    // Time-outs outside 5 to 600 seconds, and sign-in or print-directory addresses that are not
+    // https with a host, refuse the file with a message naming the key.
+    void refusesBadLimitsAndAddresses_data()
+    {
+        QTest::addColumn<QJsonObject>("settings");
+        QTest::addColumn<QString>("named");
+        auto timeout = [](const char* key, const QJsonValue& v) { return QJsonObject{{key, v}}; };
+        QTest::newRow("request 0") << timeout("requestTimeoutSeconds", 0) << "requestTimeoutSeconds";
+        QTest::newRow("request negative") << timeout("requestTimeoutSeconds", -5) << "requestTimeoutSeconds";
+        QTest::newRow("request 4") << timeout("requestTimeoutSeconds", 4) << "requestTimeoutSeconds";
+        QTest::newRow("request huge") << timeout("requestTimeoutSeconds", 3e9) << "requestTimeoutSeconds";
+        QTest::newRow("request text") << timeout("requestTimeoutSeconds", "60") << "requestTimeoutSeconds";
+        QTest::newRow("print 601") << timeout("printTimeoutSeconds", 601) << "printTimeoutSeconds";
+        QTest::newRow("print fraction") << timeout("printTimeoutSeconds", 7.5) << "printTimeoutSeconds";
+        auto oauth = [](const char* key, const QString& url) {
+            return QJsonObject{{"oauth", QJsonObject{{key, url}}}};
+        };
+        QTest::newRow("oauth http") << oauth("tokenUrl", "http://id.example/token") << "oauth.tokenUrl";
+        QTest::newRow("oauth without host")
+            << oauth("authorizeUrl", "https:///authorize") << "oauth.authorizeUrl";
+        QTest::newRow("account service http")
+            << oauth("accountServiceUrl", "http://acc.example/") << "oauth.accountServiceUrl";
+        QTest::newRow("print directory http")
+            << QJsonObject{{"printGateway", QJsonObject{{"serviceDirectoryUrl", "http://print.example/"}}}}
+            << "printGateway.serviceDirectoryUrl";
+        QTest::newRow("print directory without host")
+            << QJsonObject{{"printGateway", QJsonObject{{"serviceDirectoryUrl", "https://"}}}}
+            << "printGateway.serviceDirectoryUrl";
+    }
+    void refusesBadLimitsAndAddresses()
+    {
+        QFETCH(QJsonObject, settings);
+        QFETCH(QString, named);
+        QString error;
+        QVERIFY(!AppConfig::fromJson(settings, ".", &error));
+        QVERIFY2(error.contains(named), qPrintable(error));
+    }
+
+    void acceptsLimitsAtTheEdges()
+    {
+        QString error;
+        const auto config = AppConfig::fromJson(
+            QJsonObject{{"requestTimeoutSeconds", 5},
+                        {"printTimeoutSeconds", 600},
+                        {"oauth", QJsonObject{{"tokenUrl", "https://id.example/token"}}},
+                        {"printGateway", QJsonObject{{"serviceDirectoryUrl", "https://print.example/dir/"}}}},
+            ".", &error);
+        QVERIFY2(config, qPrintable(error));
+        QCOMPARE(config->requestTimeoutSeconds, 5);
+        QCOMPARE(config->printTimeoutSeconds, 600);
+    }
+
+    // A settings or CA file that every user may write is refused with a message.
+    void refusesFilesOthersCanWrite_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::newRow("settings file") << "settings.json";
+        QTest::newRow("CA file") << "lab-ca.pem";
+    }
+    void refusesFilesOthersCanWrite()
+    {
+        QFETCH(QString, which);
+        QTemporaryDir dir;
+        QFile ca(dir.filePath("lab-ca.pem"));
+        QVERIFY(ca.open(QIODevice::WriteOnly));
+        ca.close();
+        QFile file(dir.filePath("settings.json"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(QJsonObject{{"trustedCaCertificates", QJsonArray{"lab-ca.pem"}}}).toJson());
+        file.close();
+        const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        QVERIFY(QFile::setPermissions(dir.filePath("lab-ca.pem"), ownerOnly | QFileDevice::ReadOther));
+        QVERIFY(QFile::setPermissions(file.fileName(), ownerOnly));
+        QString error;
+        QVERIFY2(AppConfig::load(file.fileName(), &error), qPrintable(error));
+
+        QVERIFY(QFile::setPermissions(dir.filePath(which),
+                                      ownerOnly | QFileDevice::ReadOther | QFileDevice::WriteOther));
+        QVERIFY(!AppConfig::load(file.fileName(), &error));
+        QVERIFY2(error.contains(which) && error.contains("refused"), qPrintable(error));
+    }
+
     void locateOrder()
     {
         qputenv("QUORVEX_CONFIG", "/from/env.json");

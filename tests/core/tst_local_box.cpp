@@ -239,6 +239,31 @@ private slots:
         QCOMPARE(LocalBoxes::bulkScanBox().get("a"), std::optional<BulkScanItem>(slides[0]));
     }
 
+    // The box folder and the box files are the user's alone, also when a looser folder was
+    // left behind by an earlier run.
+    void boxFilesAreTheUsersAlone()
+    {
+        result(StartUp::prepareStores());
+        const QString folder = BoxStore::folder();
+        LocalBoxService::reset();
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                  QFileDevice::ExeOther));
+        QFile::remove(BoxStore::pathOf(LocalBoxService::kBulkScanBox));
+        result(StartUp::prepareStores());
+        LocalBoxes::bulkScanBox().put("a", fixtureSlides()[0]);
+        const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        const auto mode = [](const QString& path) {
+            return QFileInfo(path).permissions() &
+                   ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+        };
+        QCOMPARE(mode(folder), ownerOnly | QFileDevice::ExeOwner);
+        const QStringList files = QDir(folder).entryList(QDir::Files);
+        QVERIFY(files.contains(LocalBoxService::kBulkScanBox + ".db"));
+        for (const QString& name : files)
+            QCOMPARE(mode(QDir(folder).filePath(name)), ownerOnly);
+    }
+
     void entryKeysHoldForOneRun()
     {
         result(StartUp::prepareStores());

@@ -5,6 +5,7 @@
 #include "data/SharedPref.h"
 #include "data/repository/EmbeddingAreaRepo.h"
 #include "data/repository/PrintConfigurationRepo.h"
+#include "routes/MasterDataRoutes.h"
 #include "utils/Connectivity.h"
 #include "utils/Utils.h"
 #include "view/login/bloc/LoginBloc.h"
@@ -285,13 +286,36 @@ private slots:
         const auto templates = loaded()->previousStateValidationCmts;
         const auto printers = loaded()->printingServices;
 
-        // A station's settings icon reloads the configuration; templates and printers stay.
+        // A station's settings icon reloads the configuration; templates and printers stay. A
+        // damaged cached text goes and is fetched once more.
         result(session().setModuleSettingsConfig("not json"));
         bloc().add(DeviceAndModuleSettingConfiguration{});
-        QTRY_VERIFY(loaded()->numOfModulesConfigured.isEmpty());
-        QCOMPARE(loaded()->modulesJsonConfig, QString("not json"));
+        QTRY_COMPARE(backend().requestsTo("/api/v2/masterdata/getmxextattr").size(), 1);
+        QTRY_VERIFY(loaded()->modulesJsonConfig != QString("not json"));
+        QVERIFY(!loaded()->numOfModulesConfigured.isEmpty());
         QCOMPARE(loaded()->previousStateValidationCmts, templates);
         QCOMPARE(loaded()->printingServices, printers);
+        QTRY_COMPARE(result(session().getModulesJsonConfig()), loaded()->modulesJsonConfig);
+    }
+
+    // A damaged cached text and a damaged fetched one: no station, and nothing damaged is kept.
+    void damagedStationTextTwiceOffersNoStation()
+    {
+        result(session().setDeviceSettingConfig("{\"grossing\":[]}"));
+        result(session().setModuleSettingsConfig("{\"modules\":"));
+        result(session().setUserDetails(
+            UserModel::fromMap(QJsonObject{{"userId", 1001}, {"organizationId", 101}})));
+        fake::masterdata::setCannedReply(
+            backend(), "/api/v2/masterdata/getmxextattr",
+            fake::envelope("Success", "",
+                           QJsonArray{QJsonArray{QJsonObject{{"extattrvalue", "{\"grossing\":[]}"}}},
+                                      QJsonArray{QJsonObject{{"extattrvalue", "{\"modules\":[]}"}}}},
+                           200));
+        bloc().add(DeviceAndModuleSettingConfiguration{});
+        QTRY_VERIFY(loaded());
+        QCOMPARE(backend().requestsTo("/api/v2/masterdata/getmxextattr").size(), 1);
+        QVERIFY(loaded()->numOfModulesConfigured.isEmpty());
+        QTRY_COMPARE(result(session().getModulesJsonConfig()), std::nullopt);
     }
 
     void printListWithoutAgents()
@@ -318,7 +342,7 @@ private slots:
         // A cached text that does not read is fetched again and replaced.
         result(session().setOrganizationAttributesData("101_OverrideValidationCommentsKey", "[{broken"));
         bloc().add(PreviousStateValidationCmtsEvent{"101"});
-        QTRY_COMPARE(loaded()->previousStateValidationCmts.size(), 2);
+        QTRY_COMPARE(loaded()->previousStateValidationCmts.size(), 3);
         QCOMPARE(loaded()->previousStateValidationCmts.first().templateName,
                  QString("Rework")); // by sequence
         const auto request = backend().lastRequestTo("/api/v2/masterdata/getorgcommenttemplates");
@@ -328,7 +352,7 @@ private slots:
                         ->startsWith("[{\"ID\":30"));
 
         bloc().add(RedoEmbeddingCmtsEvent{"101"});
-        QTRY_COMPARE(loaded()->redoEmbeddingCmts.size(), 1);
+        QTRY_COMPARE(loaded()->redoEmbeddingCmts.size(), 2);
 
         // An organisation without templates: nothing cached, so the next opening asks again.
         bloc().add(RedoEmbeddingCmtsEvent{"555"});

@@ -2,6 +2,7 @@
 // configuration, the override audit, the jar look-up and the sign-out order.
 #include "BrowserPlayer.h"
 #include "TestSupport.h"
+#include "data/SecureStorage.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
 #include "data/models/JsonRead.h"
@@ -307,6 +308,40 @@ private slots:
         QVERIFY(!result(session().getOrganizationAttributesData("Grossingcasetypeconfig5101_Cytology")));
     }
 
+    // A damaged cached entry goes and the back end is asked once more; a fetched configuration
+    // that does not read either means the station is not enabled.
+    void damagedCaseTypeConfigurationIsFetchedOnce_data()
+    {
+        QTest::addColumn<bool>("fetchedReads");
+        QTest::newRow("fetched again") << true;
+        QTest::newRow("damaged twice") << false;
+    }
+    void damagedCaseTypeConfigurationIsFetchedOnce()
+    {
+        QFETCH(bool, fetchedReads);
+        const QString path = "/api/v2/masterdata/getaccountcasetypeconfig";
+        const QString key = "Grossingcasetypeconfig5101_Surgical";
+        result(session().setOrganizationAttributesData(key, "{\"labAccountId\": \"x\""));
+        if (!fetchedReads)
+            fake::masterdata::setCannedReply(
+                backend(), path,
+                fake::envelope("Success", "", QJsonArray{QJsonObject{{"labAccountId", "not a number"}}},
+                               200));
+        LoginRepo repo;
+        const auto config = result(repo.getCaseTypeConfig("Grossing", "Surgical", 5101));
+        QCOMPARE(backend().requestsTo(path).size(), 1);
+        QCOMPARE(bool(config), fetchedReads);
+        if (fetchedReads) {
+            QCOMPARE(config->configId, 71);
+            QTRY_VERIFY(AccountCaseTypeConfig::tryFromJson(
+                result(session().getOrganizationAttributesData(key)).value_or(QString())));
+            QCOMPARE(result(repo.getCaseTypeConfig("Grossing", "Surgical", 5101)), config);
+            QCOMPARE(backend().requestsTo(path).size(), 1);
+        } else {
+            QTRY_COMPARE(result(session().getOrganizationAttributesData(key)), std::nullopt);
+        }
+    }
+
     // The session is gone before the browser is even asked, so a browser that never answers
     // leaves nothing behind.
     void signOutClearsTheSessionBeforeTheBrowser()
@@ -324,6 +359,35 @@ private slots:
         QVERIFY(!result(session().getUserDetails()));
         QTRY_VERIFY(signOut->finished);
         QVERIFY(!signOut->error); // the browser's failure is logged, not thrown
+    }
+
+    // A local wipe that fails is logged, and the browser sign-out still runs.
+    void failedWipeStillSignsOutInTheBrowser()
+    {
+        result(session().setLoginType("login"));
+        struct Stuck final : SecureStorage {
+            QCoro::Task<std::optional<QString>> read(QString) override { co_return std::nullopt; }
+            QCoro::Task<> write(QString, QString) override { co_return; }
+            QCoro::Task<> remove(QString) override
+            {
+                throw SecureStorageError("The collection is locked");
+                co_return;
+            }
+        } stuck;
+        SecureStorage::setCurrent(&stuck);
+        auto restore = qScopeGuard([] { SecureStorage::setCurrent(nullptr); });
+        test::ScopedBrowser browser(test::BrowserPlayer::Mode::follow);
+        DesktopOAuthManager manager;
+        LoginRepo repo(manager);
+        QTest::ignoreMessage(QtWarningMsg,
+                             "SecureStorage error: The collection is locked (deleting every entry)");
+        QTest::ignoreMessage(QtWarningMsg,
+                             "Error clearing the session at sign-out: The collection is locked");
+        const auto out = test::await(repo.signOut());
+        QVERIFY(out.finished);
+        QCOMPARE(browser->opened.size(), 1);
+        QCOMPARE(browser->opened.first().path(), QString("/oauth2/logout"));
+        QTRY_COMPARE(browser->landings.size(), 1);
     }
 
     void qrSignOutSkipsTheBrowser()

@@ -1,5 +1,8 @@
 // The session store against the real Secret Service of the test session.
+#include "BrowserPlayer.h"
 #include "FailingStorage.h"
+#include "ManualReplies.h"
+#include "MemoryStorage.h"
 #include "TestSupport.h"
 #include "data/SecureStorage.h"
 #include "data/SessionManager.h"
@@ -107,6 +110,49 @@ private slots:
         const auto outcome = await(sm.setLoginType("qr"));
         QVERIFY(outcome.finished && outcome.error);
         QVERIFY_THROWS_EXCEPTION(SecureStorageError, std::rethrow_exception(outcome.error));
+    }
+
+    // A store that does not answer fails that one call after the time limit (one console line);
+    // the calls queued behind it run.
+    void silentStoreFailsTheCallAndTheQueueGoesOn()
+    {
+        struct Silent final : SecureStorage {
+            MemoryStorage memory;
+            ManualReplies gate; // a read of "LoginType" waits until the test lets it go
+            QCoro::Task<std::optional<QString>> read(QString key) override
+            {
+                if (key == SessionManager::kLoginType)
+                    co_await gate.fetch(key);
+                co_return co_await memory.read(key);
+            }
+            QCoro::Task<> write(QString key, QString value) override
+            {
+                return memory.write(std::move(key), std::move(value));
+            }
+            QCoro::Task<> remove(QString key) override { return memory.remove(std::move(key)); }
+        } silent;
+        SecureStorage::setCurrent(&silent);
+        SecureStorage::setCallLimit(std::chrono::milliseconds(300));
+        auto restore = qScopeGuard([&] {
+            silent.gate.answer(0, {}); // the late answer comes, and is dropped
+            test::settle(50);
+            SecureStorage::setCallLimit(SecureStorage::kCallLimit);
+            SecureStorage::setCurrent(nullptr);
+        });
+        SessionManager& sm = SessionManager::instance();
+        sm.resetCache();
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^SecureStorage error: the secure store did not "
+                                                "answer within 300 ms \\(read\\) \\(reading "
+                                                "\"LoginType\"\\)$"));
+        auto stalled = test::start(sm.getLoginType());
+        auto next = test::start(sm.setApplicationId("tenant-7"));
+        QTRY_VERIFY(stalled->finished);
+        QVERIFY(stalled->error);
+        QVERIFY_THROWS_EXCEPTION(SecureStorageError, std::rethrow_exception(stalled->error));
+        QTRY_VERIFY(next->finished);
+        QVERIFY(!next->error);
+        QCOMPARE(silent.memory.entries.value(SessionManager::kApplicationId), QString("tenant-7"));
     }
 
     void emptyAutoSaveIsNotUsedFromMemory()

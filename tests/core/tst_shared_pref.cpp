@@ -2,6 +2,8 @@
 #include "TestSupport.h"
 #include "data/SharedPref.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QtTest>
 
@@ -62,6 +64,19 @@ private slots:
         QCOMPARE(prefs.getPrintConfiguration(), std::optional<QString>("10.0.4.17 (Cassette, Room 2)"));
         QCOMPARE(prefs.getCaseAssemblyScanMode(), std::optional<bool>(false));
         QCOMPARE(prefs.gethoopersPreference(), true);
+    }
+
+    // The preferences file is the user's alone, from its first write on.
+    void preferencesFileIsTheUsersAlone()
+    {
+        QFile::remove(raw().fileName());
+        SharedPref::instance().reload();
+        SharedPref::instance().setWorkStationId("WS-GROSS-02");
+        SharedPref::instance().setModuleName(ModuleName::grossing);
+        const QFileDevice::Permissions mode =
+            QFileInfo(raw().fileName()).permissions() &
+            ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+        QCOMPARE(mode, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
 
     void clearedLaboratoryIsEmptyText()

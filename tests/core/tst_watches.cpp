@@ -1,5 +1,6 @@
 // The session time-out and connectivity watches and the exit question, with an injected clock,
 // connectivity and station hooks; the screen is the recording test double.
+#include "ManualReplies.h"
 #include "TestSupport.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
@@ -261,10 +262,12 @@ private slots:
     // A save that never ends holds the sign-out up for the limit only.
     void sessionEndIsBounded()
     {
+        // The save ends only when the test is over, long after the limit.
+        test::ManualReplies hang;
         SessionHooks::setStationSave(ModuleName::verification,
-                                     [this](SessionHooks::SaveReason) -> QCoro::Task<> {
+                                     [this, &hang](SessionHooks::SaveReason) -> QCoro::Task<> {
                                          log << "save hangs";
-                                         co_await sleepFor(60'000);
+                                         co_await hang.fetch(QStringLiteral("save"));
                                      });
         SessionHooks::setStationLogOut(ModuleName::verification, [this](bool) -> QCoro::Task<> {
             log << "log-out";
@@ -274,6 +277,8 @@ private slots:
         test::result(watch().sessionTimeoutSaveFun(true, ModuleName::verification));
         QCOMPARE(log, QStringList({"save hangs", "log-out"}));
         QVERIFY(loginNavigation());
+        hang.answer(0, {});
+        test::settle();
     }
 
     // The station selection (none) signs out like any station, through the session store.

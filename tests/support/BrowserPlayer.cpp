@@ -12,7 +12,13 @@ BrowserPlayer::BrowserPlayer(Mode m) : mode(m), m_network(std::make_unique<QNetw
 {
 }
 
-BrowserPlayer::~BrowserPlayer() = default;
+BrowserPlayer::~BrowserPlayer()
+{
+    // A visit still on its way ends now, so the coroutine waiting for it finishes instead of
+    // waiting for ever on a reply that goes with the network manager.
+    for (QNetworkReply* reply : m_network->findChildren<QNetworkReply*>())
+        reply->abort();
+}
 
 bool BrowserPlayer::openUrl(const QUrl& url)
 {

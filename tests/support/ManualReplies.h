@@ -8,8 +8,21 @@
 #include <QObject>
 #include <QStringList>
 #include <QVariantList>
+#include <memory>
 
 namespace test {
+
+// The answers handed out so far; waiting calls hold it, so they still finish when the source
+// itself is gone.
+class ManualRepliesState : public QObject {
+    Q_OBJECT
+public:
+    QHash<int, QVariantList> answers;
+    QHash<int, QString> failures;
+    int done = 0;
+signals:
+    void released(int call);
+};
 
 class ManualReplies : public QObject {
     Q_OBJECT
@@ -31,15 +44,13 @@ public:
 
     void answer(int call, QVariantList items);
     void fail(int call, const QString& message);
-    int pending() const { return int(calls.size()) - m_done; }
+    int pending() const { return int(calls.size()) - m_state->done; }
 
 signals:
     void released(int call);
 
 private:
-    QHash<int, QVariantList> m_answers;
-    QHash<int, QString> m_failures;
-    int m_done = 0;
+    std::shared_ptr<ManualRepliesState> m_state = std::make_shared<ManualRepliesState>();
 };
 
 } // namespace test

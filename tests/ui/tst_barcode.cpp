@@ -6,6 +6,8 @@
 #include "utils/widgets/BarcodeKeyboardListener.h"
 #include "utils/widgets/BarcodeServices.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -54,6 +56,47 @@ private slots:
         scan(field, "S24-1;A1");
         scan(screen.get(), "JAR2");
         QCOMPARE(codes, QStringList({"S24-1;A1", "JAR2"}));
+    }
+
+    // The gap is measured between the keys' own times: a scan typed 5 ms a key whose second half
+    // is handled only after the UI thread stalled for 300 ms is still one code. A real pause
+    // between the keys still splits.
+    void stalledHandlingKeepsTheCode_data()
+    {
+        QTest::addColumn<int>("typedApartMs");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("scanner speed") << 5 << QStringList({"QRK1010|lab1"});
+        QTest::newRow("typed with a pause") << 250 << QStringList({"1010|lab1"});
+    }
+    void stalledHandlingKeepsTheCode()
+    {
+        QFETCH(int, typedApartMs);
+        QFETCH(QStringList, expected);
+        QStringList codes;
+        new BarcodeKeyboardListener(screen.get(), [&](const QString& c) { codes << c; });
+        const QString text = "QRK1010|lab1";
+        ulong typedAt = 1'000'000;
+        auto release = [&](int key, const QString& label) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, label);
+            press.setTimestamp(typedAt);
+            QApplication::sendEvent(field, &press);
+            QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, label);
+            up.setTimestamp(typedAt);
+            QApplication::sendEvent(field, &up);
+        };
+        for (int i = 0; i < text.size(); ++i) {
+            if (i == 3) {
+                clock.advance(300); // the UI thread was busy: the keys wait in the queue
+                typedAt += typedApartMs;
+            } else {
+                clock.advance(1);
+                typedAt += 5;
+            }
+            release(text.at(i).unicode(), text.mid(i, 1));
+        }
+        typedAt += 5;
+        release(Qt::Key_Return, "\r");
+        QCOMPARE(codes, expected);
     }
 
     void pauseAndEndKeyRules()

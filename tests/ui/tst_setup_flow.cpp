@@ -166,6 +166,9 @@ private slots:
         tap(find<QPushButton>("stationHomePower"));
         QTRY_COMPARE(nav().routeNames(), QStringList{Routes::login});
         QTRY_VERIFY(!test::result(SessionManager::instance().getUserDetails()));
+        // The browser session ended too.
+        QTRY_VERIFY(!(*m_browser)->landings.isEmpty() &&
+                    (*m_browser)->landings.last().body.contains("Logged Out Successfully"));
     }
 };
 

@@ -1,5 +1,6 @@
 // The application shell: window, route stack, overlays and the splash.
 #include "AppHarness.h"
+#include "data/SessionManager.h"
 #include "utils/Routes.h"
 #include "utils/Utils.h"
 #include "view/shell/AppRoutes.h"
@@ -17,6 +18,15 @@ class TestShell : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { registerAppRoutes(); }
+    // The splash starts the application-wide session watch: it stops, and a tick's session-store
+    // read still on its way ends before the process does.
+    void cleanupTestCase()
+    {
+        for (QTimer* timer : QCoreApplication::instance()->findChildren<QTimer*>(Qt::FindDirectChildrenOnly))
+            timer->stop();
+        test::result(SessionManager::instance().getOrganizationAttributesData(QStringLiteral("drain")));
+        test::settle(100);
+    }
 
     void windowTitleAndFixedSize()
     {

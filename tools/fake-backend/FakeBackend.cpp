@@ -262,9 +262,22 @@ bool FakeBackend::handleRequest(const QHttpServerRequest& httpRequest, QTcpSocke
             socket->abort();
             return true;
         }
+        if (fault.cutReply) {
+            socket->write("HTTP/1.1 200 Fake\r\nContent-Type: application/json\r\nContent-Length: 4096\r\n"
+                          "Connection: close\r\n\r\n{\"status\": \"Success\", \"conte");
+            socket->flush();
+            socket->disconnectFromHost();
+            return true;
+        }
+        if (fault.closeWithoutReply) {
+            socket->disconnectFromHost();
+            return true;
+        }
         Response response;
         if (fault.status)
             response = Response::error(*fault.status, QStringLiteral("fault injected"));
+        else if (fault.emptyBody)
+            response = Response::text(QByteArray(), 200, "application/json");
         else if (fault.malformed)
             response =
                 Response::text("{\"status\": \"Success\", \"content\": [1, 2", 200, "application/json");

@@ -62,6 +62,11 @@ struct Fault {
     bool drop = false;         // close the connection without answering
     bool malformed = false;    // answer 200 with a body that is not JSON
     int remaining = -1;        // how many requests it applies to; -1: until cleared
+    bool emptyBody = false;    // answer 200 with an empty body
+    bool cutReply = false;     // send the reply's head and part of its body, then close
+
+    // Read the request, then close the connection cleanly without a reply (a lost reply).
+    bool closeWithoutReply = false;
 };
 
 class FakeBackend : public QAbstractHttpServer {

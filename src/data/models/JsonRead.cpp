@@ -143,6 +143,30 @@ bool requireBoolean(const QJsonObject& obj, const QString& key)
     return v.toBool();
 }
 
+QString requireString(const QJsonObject& obj, QLatin1String key)
+{
+    const QJsonValue v = obj.value(key);
+    if (!v.isString())
+        fail(key, "a text");
+    return v.toString();
+}
+
+qint64 requireInteger(const QJsonObject& obj, QLatin1String key)
+{
+    const QJsonValue v = obj.value(key);
+    if (!v.isDouble() || !isIntegral(v.toDouble()))
+        fail(key, "an integer");
+    return static_cast<qint64>(v.toDouble());
+}
+
+bool requireBoolean(const QJsonObject& obj, QLatin1String key)
+{
+    const QJsonValue v = obj.value(key);
+    if (!v.isBool())
+        fail(key, "a flag");
+    return v.toBool();
+}
+
 QJsonObject requireObject(const QJsonObject& obj, const QString& key)
 {
     const QJsonValue v = obj.value(key);

@@ -41,6 +41,11 @@ QString requireString(const QJsonObject& obj, const QString& key);
 qint64 requireInteger(const QJsonObject& obj, const QString& key);
 double requireNumber(const QJsonObject& obj, const QString& key);
 bool requireBoolean(const QJsonObject& obj, const QString& key);
+// The same reads for keys written as Latin-1 literals: no text is made for the key unless the
+// read fails (large replies read tens of keys per row).
+QString requireString(const QJsonObject& obj, QLatin1String key);
+qint64 requireInteger(const QJsonObject& obj, QLatin1String key);
+bool requireBoolean(const QJsonObject& obj, QLatin1String key);
 QJsonObject requireObject(const QJsonObject& obj, const QString& key);
 
 // Optional rule: absent or null give no value; any other value must have the field's type.

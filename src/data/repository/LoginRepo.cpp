@@ -13,6 +13,7 @@ namespace {
 
 const QString kAppVersion = QStringLiteral("1.0.0");
 const QString kSourceApp = QStringLiteral("QuorvexPlus");
+const QString kCaseTypeConfigError = QStringLiteral("Error reading the case-type configuration: ");
 
 // The users of a reply's content "UserInformations"; a missing or empty list gives none.
 QList<UserModel> usersOf(const CommonResponseModel& reply)
@@ -209,28 +210,42 @@ QCoro::Task<std::optional<AccountCaseTypeConfig>>
 LoginRepo::getCaseTypeConfig(QString status, QString caseType, qint64 labAccountId)
 {
     const QString key = caseTypeConfigCacheKey(status, labAccountId, caseType);
-    const std::optional<QString> cached =
-        co_await SessionManager::instance().getOrganizationAttributesData(key);
-    if (cached && !cached->isEmpty())
-        co_return AccountCaseTypeConfig::fromJson(*cached);
+    try {
+        const std::optional<QString> cached =
+            co_await SessionManager::instance().getOrganizationAttributesData(key);
+        if (cached && !cached->isEmpty()) {
+            if (std::optional<AccountCaseTypeConfig> config = AccountCaseTypeConfig::tryFromJson(*cached))
+                co_return config;
+            // A damaged entry would break the station until sign-out: it goes, and the back end is
+            // asked once more.
+            Console::line(kCaseTypeConfigError,
+                          QStringLiteral("the cached entry is damaged; fetching it again"));
+            detach(SessionManager::instance().deleteOrganizationAttributesData(key),
+                   QStringLiteral("Error removing the damaged case-type configuration: "));
+        }
 
-    OrderedJson body;
-    body.insert(QStringLiteral("status"), status);
-    body.insert(QStringLiteral("caseType"), caseType);
-    body.insert(QStringLiteral("labAccountId"), labAccountId);
-    const auto reply = co_await ApiServices::instance().postReq(kCaseTypeConfigPath, body);
-    if (!reply || !reply->isSuccess())
-        co_return std::nullopt;
-    // A success without any configuration means the station is not enabled for this case type.
-    const QJsonArray content = reply->contentArray();
-    if (content.isEmpty())
-        co_return std::nullopt;
-    const QJsonObject first = json::toObject(content.first(), QStringLiteral("content"));
-    AccountCaseTypeConfig config = AccountCaseTypeConfig::fromMap(first);
-    detach(SessionManager::instance().setOrganizationAttributesData(key,
-                                                                    QString::fromUtf8(json::compact(first))),
-           QStringLiteral("Error caching the case-type configuration: "));
-    co_return config;
+        OrderedJson body;
+        body.insert(QStringLiteral("status"), status);
+        body.insert(QStringLiteral("caseType"), caseType);
+        body.insert(QStringLiteral("labAccountId"), labAccountId);
+        const auto reply = co_await ApiServices::instance().postReq(kCaseTypeConfigPath, body);
+        if (!reply || !reply->isSuccess())
+            co_return std::nullopt;
+        // A success without any configuration means the station is not enabled for this case type.
+        const QJsonArray content = reply->contentArray();
+        if (content.isEmpty())
+            co_return std::nullopt;
+        const QJsonObject first = json::toObject(content.first(), QStringLiteral("content"));
+        AccountCaseTypeConfig config = AccountCaseTypeConfig::fromMap(first);
+        detach(SessionManager::instance().setOrganizationAttributesData(
+                   key, QString::fromUtf8(json::compact(first))),
+               QStringLiteral("Error caching the case-type configuration: "));
+        co_return config;
+    } catch (const std::exception& e) {
+        // Also a fetched configuration that does not read: the station is not enabled for it.
+        Console::line(kCaseTypeConfigError, QString::fromUtf8(e.what()));
+    }
+    co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<QList<JarDetailsModel>>> LoginRepo::getJarDetails(QString scanData)

@@ -3,12 +3,13 @@
 #include "data/AppConfig.h"
 #include "data/SessionManager.h"
 #include "data/models/JsonRead.h"
+#include "data/services/ReplyPtr.h"
+#include "data/services/SendOnce.h"
 #include "utils/Connectivity.h"
 #include "utils/Console.h"
 
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
-#include <QHttpMultiPart>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -18,11 +19,6 @@
 namespace {
 
 QPointer<ApiServices> g_instance;
-
-struct LaterDeleter {
-    void operator()(QObject* object) const { object->deleteLater(); }
-};
-using ReplyPtr = std::unique_ptr<QNetworkReply, LaterDeleter>;
 
 int statusOf(const QNetworkReply& reply)
 {
@@ -136,7 +132,7 @@ QCoro::Task<ApiServices::Exchange> ApiServices::send(Method method, QUrl url, QB
     request.setTransferTimeout(config.requestTimeoutSeconds * 1000);
     m_interceptors.onRequest(request);
 
-    ReplyPtr reply(method == Method::get ? m_network->get(request) : m_network->post(request, body));
+    ReplyPtr reply(Network::sendOnce(*m_network, request, method == Method::get ? "GET" : "POST", body));
     co_await reply.get();
 
     Exchange out;
@@ -255,32 +251,22 @@ ApiServices::postReqForQXServices(QString url, PrintGatewayBody body, QString us
     request.setRawHeader("x-mx-userid", userId.toUtf8());
     m_interceptors.onRequest(request);
 
-    ReplyPtr reply;
+    QByteArray bytes = body.bytes();
     switch (body.kind()) {
     case PrintGatewayBody::Kind::form: {
-        auto multiPart = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
-        for (const auto& [name, value] : body.fields()) {
-            QHttpPart part;
-            QString quoted = name;
-            quoted.replace(QLatin1Char('"'), QLatin1String("%22"));
-            part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                           QStringLiteral("form-data; name=\"%1\"").arg(quoted));
-            part.setBody(value.toUtf8());
-            multiPart->append(part);
-        }
-        reply.reset(m_network->post(request, multiPart.get()));
-        multiPart.release()->setParent(reply.get()); // the form lives as long as its reply
+        Network::FormBody form = Network::multipartForm(body.fields());
+        request.setHeader(QNetworkRequest::ContentTypeHeader, form.contentType);
+        bytes = std::move(form.bytes);
         break;
     }
     case PrintGatewayBody::Kind::json:
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-        reply.reset(m_network->post(request, body.bytes()));
         break;
     case PrintGatewayBody::Kind::text:
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/plain; charset=utf-8"));
-        reply.reset(m_network->post(request, body.bytes()));
         break;
     }
+    ReplyPtr reply(Network::sendOnce(*m_network, request, "POST", bytes));
 
     const int limitSeconds = AppConfig::current().printTimeoutSeconds;
     const bool finished = co_await qCoro(reply.get()).waitForFinished(std::chrono::seconds(limitSeconds));

@@ -66,7 +66,11 @@ void BarcodeKeyboardListener::keyBoardCallback(const QKeyEvent& event)
     const QString label = keyLabel(event);
     if (label.isEmpty())
         return;
-    if (const auto code = m_buffer.onKeyEvent(label)) {
+    // The key's own time: the gap between two keys is how far apart they were typed, not how
+    // far apart they were handled. Synthetic events without a time fall back to the clock.
+    const auto code = event.timestamp() != 0 ? m_buffer.onKeyEvent(label, qint64(event.timestamp()))
+                                             : m_buffer.onKeyEvent(label);
+    if (code) {
         if (m_callback)
             m_callback(*code);
         emit barcodeScanned(*code);

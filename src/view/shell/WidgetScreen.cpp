@@ -22,6 +22,7 @@
 namespace {
 
 constexpr int kSnackBarSeconds = 4;
+constexpr int kShadowReach = 24; // blur 16, offset 4
 int g_snackBarDisplayMs = kSnackBarSeconds * 1000;
 
 // Tells the waiting caller that a snack bar went away; lives in the caller's coroutine frame,
@@ -30,6 +31,22 @@ class SnackBarEnd : public QObject {
     Q_OBJECT
 public:
     void finish() { emit ended(); }
+signals:
+    void ended();
+};
+
+// Tells the caller of showPopup() that its popup answered or went away; emits once.
+class PopupEnd : public QObject {
+    Q_OBJECT
+public:
+    bool finished = false;
+    void finish()
+    {
+        if (finished)
+            return;
+        finished = true;
+        emit ended();
+    }
 signals:
     void ended();
 };
@@ -65,16 +82,31 @@ void WidgetScreen::placeSnackBar()
 {
     if (!m_snackBar)
         return;
-    QWidget* host = m_snackBar->parentWidget();
-    m_snackBar->adjustSize();
-    m_snackBar->move((host->width() - m_snackBar->width()) / 2, host->height() - m_snackBar->height() - 10);
+    // The height that the wrapped message needs at the bar's width, not at its preferred width:
+    // any more would end up as padding above the message.
+    if (QLayout* layout = m_snackBar->layout(); layout && layout->hasHeightForWidth())
+        m_snackBar->setFixedHeight(layout->totalHeightForWidth(m_snackBar->width()));
+    else
+        m_snackBar->adjustSize();
+    m_snackBar->move((m_window.width() - m_snackBar->width()) / 2,
+                     m_window.height() - m_snackBar->height() - 10);
+}
+
+void WidgetScreen::removeSnackBar(QWidget* bar)
+{
+    if (!bar)
+        return;
+    // The shadow reaches beyond the bar: the window repaints all of it, or it stays on screen.
+    const QRect area = bar->geometry().adjusted(-kShadowReach, -kShadowReach, kShadowReach, kShadowReach);
+    bar->hide();
+    bar->deleteLater();
+    m_window.update(area);
 }
 
 QCoro::Task<SnackBarClosedReason> WidgetScreen::showSnackBarAndWait(SnackBarRequest request)
 {
     // The bar on show makes way; its waiting caller hears that it was removed, not answered.
-    if (m_snackBar)
-        m_snackBar->deleteLater();
+    removeSnackBar(m_snackBar);
 
     // Above a dialog that stays open (a failed save keeps its dialog), else on the window. The
     // dialog covers the window exactly, so the bar sits in the same place either way; when the
@@ -116,13 +148,13 @@ QCoro::Task<SnackBarClosedReason> WidgetScreen::showSnackBarAndWait(SnackBarRequ
     }
 
     auto reason = std::make_shared<SnackBarClosedReason>(SnackBarClosedReason::remove);
-    QTimer::singleShot(g_snackBarDisplayMs, bar, [bar, reason] {
+    QTimer::singleShot(g_snackBarDisplayMs, bar, [this, bar, reason] {
         *reason = SnackBarClosedReason::timeout;
-        bar->deleteLater();
+        removeSnackBar(bar);
     });
-    QObject::connect(content, &CustomSnackBar::buttonPressed, bar, [bar, reason] {
+    QObject::connect(content, &CustomSnackBar::buttonPressed, bar, [this, bar, reason] {
         *reason = SnackBarClosedReason::hide;
-        bar->deleteLater();
+        removeSnackBar(bar);
     });
     SnackBarEnd end;
     QObject::connect(bar, &QObject::destroyed, &end, &SnackBarEnd::finish);
@@ -166,12 +198,23 @@ QCoro::Task<PopupAnswer> WidgetScreen::showPopup(PopupRequest request)
     auto* popup = new CommonPopup(&m_window, std::move(options));
     *self = popup;
 
+    // The answer is read when the popup finishes; a popup destroyed without finishing (its
+    // window closed, the screen replaced) answers "no choice". The caller hears it through an
+    // object of its own: the popup deletes itself once finished, which would drop a resumption
+    // queued on the popup itself and leave the caller waiting for ever.
     auto answer = std::make_shared<PopupAnswer>();
-    QObject::connect(popup, &QDialog::finished, popup, [popup, answer, handle] {
+    PopupEnd end;
+    QObject::connect(popup, &QDialog::finished, &end, [popup, answer, handle, &end] {
         answer->value = popup->value();
         answer->reason = popup->reason();
         if (handle)
             handle->setOpen(false);
+        end.finish();
+    });
+    QObject::connect(popup, &QObject::destroyed, &end, [handle, &end] {
+        if (handle)
+            handle->setOpen(false);
+        end.finish();
     });
     if (handle) {
         handle->setOpen(true);
@@ -181,7 +224,8 @@ QCoro::Task<PopupAnswer> WidgetScreen::showPopup(PopupRequest request)
                          });
     }
     popup->showRoute();
-    co_await qCoro(popup, &QDialog::finished);
+    if (!end.finished)
+        co_await qCoro(&end, &PopupEnd::ended);
     co_return *answer;
 }
 

@@ -4,6 +4,7 @@
 #include "utils/Console.h"
 
 #include <QDir>
+#include <QFile>
 #include <QMessageAuthenticationCode>
 #include <QStandardPaths>
 #include <openssl/rand.h>
@@ -85,6 +86,11 @@ QCoro::Task<> LocalBoxService::initialize()
         kStoreFolder, appData, QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
     if (!QDir().mkpath(folder))
         throw BoxError(QStringLiteral("The local store folder cannot be created"));
+    // The boxes are the workstation user's alone.
+    if (!QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                           QFileDevice::ExeOwner | QFileDevice::ReadUser |
+                                           QFileDevice::WriteUser | QFileDevice::ExeUser))
+        throw BoxError(QStringLiteral("The local store folder cannot be made private"));
     BoxStore::init(folder);
     co_return;
 }

@@ -2,7 +2,11 @@
 
 #include "data/services/local_box/BoxError.h"
 
+#include <QFile>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -17,6 +21,15 @@ std::unique_ptr<SqlCipherDatabase> SqlCipherDatabase::open(const QString& path, 
 {
     if (key.size() != 32)
         throw BoxError(QStringLiteral("The box key must be 32 bytes"));
+    // The file is the owner's alone from its first byte; SQLite gives its journals the same mode.
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0 || ::fchmod(fd, S_IRUSR | S_IWUSR) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        throw BoxError(QStringLiteral("Cannot open the box: the file cannot be made private"));
+    }
+    ::close(fd);
     sqlite3* raw = nullptr;
     const int rc =
         sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);

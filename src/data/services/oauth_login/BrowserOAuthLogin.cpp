@@ -1,6 +1,8 @@
 #include "data/services/oauth_login/BrowserOAuthLogin.h"
 
 #include "data/AppConfig.h"
+#include "data/services/ReplyPtr.h"
+#include "data/services/SendOnce.h"
 #include "data/services/oauth_login/SystemBrowser.h"
 #include "utils/ThemeColors.h"
 
@@ -142,7 +144,7 @@ void BrowserOAuthLogin::redirect(const QUrl& uri, const QUrl& shownAs)
 }
 
 QCoro::Task<LoopbackListener::Request> BrowserOAuthLogin::listen(std::shared_ptr<Attempt> attempt,
-                                                                 QString path)
+                                                                 QString path, bool stateRequired)
 {
     while (true) {
         LoopbackListener::Request request = co_await attempt->listener->nextRequest();
@@ -154,7 +156,9 @@ QCoro::Task<LoopbackListener::Request> BrowserOAuthLogin::listen(std::shared_ptr
                           QStringLiteral("This address does not belong to the sign-in.")));
             continue;
         }
-        if (request.query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded) != attempt->state) {
+        const bool hasState = request.query.hasQueryItem(QStringLiteral("state"));
+        if ((hasState || stateRequired) &&
+            request.query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded) != attempt->state) {
             LoopbackListener::answer(
                 request.socket, 400,
                 errorPage(QStringLiteral("Unknown Request"),
@@ -162,6 +166,7 @@ QCoro::Task<LoopbackListener::Request> BrowserOAuthLogin::listen(std::shared_ptr
             continue;
         }
         attempt->timer->stop();
+        attempt->listener->stopListening(request);
         co_return request;
     }
 }
@@ -193,7 +198,7 @@ QCoro::Task<QJsonObject> BrowserOAuthLogin::getUserDetails(QString token, QStrin
     request.setRawHeader("x-mx-request-id", "1234");
     request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
     request.setTransferTimeout(requestTimeoutMs());
-    std::unique_ptr<QNetworkReply> reply(co_await m_network.get(request));
+    ReplyPtr reply(co_await Network::sendOnce(m_network, request, "GET"));
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status != 200)
         throw std::runtime_error("Failed to get user details");

@@ -64,9 +64,13 @@ protected:
     std::shared_ptr<Attempt> begin(const OAuthSettings& settings);
     // Opens the URI in the system browser; throws "Could not launch …" when it cannot.
     void redirect(const QUrl& uri, const QUrl& shownAs);
-    // Waits for a GET of the redirect path carrying the attempt's state. Anything else gets an
-    // error page and the wait goes on. Throws LoopbackListener::ClosedError when the wait ends.
-    QCoro::Task<LoopbackListener::Request> listen(std::shared_ptr<Attempt> attempt, QString path);
+    // Waits for a GET of the redirect path carrying the attempt's state; once it came the
+    // listener stops listening. A state that is present must always match; without
+    // `stateRequired` (a sign-out: providers need not echo it) a reply without one is accepted.
+    // Anything else gets an error page and the wait goes on. Throws LoopbackListener::ClosedError
+    // when the wait ends.
+    QCoro::Task<LoopbackListener::Request> listen(std::shared_ptr<Attempt> attempt, QString path,
+                                                  bool stateRequired = true);
     // Answers the browser and closes the attempt's listener.
     void finish(const std::shared_ptr<Attempt>& attempt, const LoopbackListener::Request& request, int status,
                 const QByteArray& page);

@@ -1,6 +1,8 @@
 #include "data/services/oauth_login/DesktopOAuthManager.h"
 
 #include "data/AppConfig.h"
+#include "data/services/ReplyPtr.h"
+#include "data/services/SendOnce.h"
 #include "utils/Console.h"
 
 #include <QCoreApplication>
@@ -172,7 +174,7 @@ DesktopOAuthManager::requestToken(const OAuthSettings& settings, const QString& 
         "&code=" + enc(code) +
         "&grant_type=authorization_code&redirect_uri=" + enc(settings.redirectUri.toString()) +
         "&code_verifier=" + enc(verifier);
-    std::unique_ptr<QNetworkReply> reply(co_await m_network.post(request, body));
+    ReplyPtr reply(co_await Network::sendOnce(m_network, request, "POST", body));
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status < 200 || status > 299)
         throw SignInError(status == 0
@@ -194,7 +196,8 @@ QCoro::Task<QString> DesktopOAuthManager::requestClientToken(const OAuthSettings
                                          enc(QStringLiteral("target-entity:") + settings.entityId));
     const QByteArray body =
         "client_id=" + enc(settings.clientId) + "&client_secret=" + enc(settings.clientSecret);
-    std::unique_ptr<QNetworkReply> reply(co_await m_network.post(formRequest(url), body));
+    ReplyPtr reply(
+        co_await Network::sendOnce(m_network, formRequest(url), "POST", body));
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status < 200 || status > 299)
         throw SignInError("the client-credentials request failed");
@@ -212,7 +215,8 @@ QCoro::Task<> DesktopOAuthManager::desktopLogOut()
     try {
         const QUrl url = logoutUrl(settings, attempt->state);
         redirect(url, shown(url));
-        LoopbackListener::Request callback = co_await listen(attempt, settings.redirectUri.path());
+        LoopbackListener::Request callback =
+            co_await listen(attempt, settings.redirectUri.path(), /*stateRequired=*/false);
         finish(attempt, callback, 200, successPage(QStringLiteral("Logged Out Successfully")));
     } catch (const LoopbackListener::ClosedError& closed) {
         if (closed.reason != LoopbackListener::Closed::superseded)

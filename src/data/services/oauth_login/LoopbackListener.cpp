@@ -111,16 +111,49 @@ QList<QHostAddress> LoopbackListener::addresses() const
     return out;
 }
 
-void LoopbackListener::close(Closed reason)
+int LoopbackListener::openConnections() const
 {
-    if (m_closed != Closed::no)
-        return;
-    m_closed = reason;
+    int open = 0;
+    for (const QPointer<QTcpSocket>& socket : m_sockets)
+        if (socket && socket->parent() == this)
+            ++open;
+    return open;
+}
+
+void LoopbackListener::closeServers()
+{
     for (QTcpServer* s : m_servers) {
         s->close();
         s->deleteLater();
     }
     m_servers.clear();
+}
+
+void LoopbackListener::stopListening(const Request& request)
+{
+    closeServers();
+    QList<QPointer<QTcpSocket>> kept;
+    for (const QPointer<QTcpSocket>& socket : std::as_const(m_sockets)) {
+        if (!socket)
+            continue;
+        if (socket == request.socket) {
+            kept.append(socket);
+        } else if (socket->parent() == this) {
+            m_buffers.remove(socket);
+            socket->abort();
+            socket->deleteLater();
+        }
+    }
+    m_sockets = kept;
+    m_pending.clear();
+}
+
+void LoopbackListener::close(Closed reason)
+{
+    if (m_closed != Closed::no)
+        return;
+    m_closed = reason;
+    closeServers();
     for (const QPointer<QTcpSocket>& socket : std::as_const(m_sockets)) {
         if (!socket)
             continue;
@@ -160,12 +193,26 @@ void LoopbackListener::wake()
 void LoopbackListener::accept(QTcpServer* server)
 {
     while (QTcpSocket* socket = server->nextPendingConnection()) {
+        m_sockets.removeAll(QPointer<QTcpSocket>());
+        if (openConnections() >= kMaxConnections) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         socket->setParent(this);
         m_sockets.append(socket);
         m_buffers.insert(socket, {});
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QObject::destroyed, this, [this, socket] { m_buffers.remove(socket); });
+        // A request still incomplete when the time is up is dropped.
+        QTimer::singleShot(m_requestTimeout, socket, [self = QPointer<LoopbackListener>(this), socket] {
+            if (!self || socket->parent() != self || !self->m_buffers.contains(socket))
+                return;
+            self->m_buffers.remove(socket);
+            socket->abort();
+            socket->deleteLater();
+        });
         if (socket->bytesAvailable() > 0)
             read(socket);
     }

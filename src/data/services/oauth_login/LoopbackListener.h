@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QUrlQuery>
+#include <chrono>
 #include <coroutine>
 #include <stdexcept>
 
@@ -36,6 +37,11 @@ public:
     };
 
     static constexpr qsizetype kMaxRequestBytes = 16 * 1024;
+    // Limits that keep a flood of connections from exhausting the process's file handles: at
+    // most this many connections open at once (a further one is closed at once), and a request
+    // that is not complete within the time limit is closed.
+    static constexpr int kMaxConnections = 8;
+    static constexpr std::chrono::milliseconds kDefaultRequestTimeout = std::chrono::seconds(10);
 
     explicit LoopbackListener(QObject* parent = nullptr);
     ~LoopbackListener() override;
@@ -49,6 +55,14 @@ public:
 
     // The page a browser gets when its request was read but the listener closes before an answer.
     void setClosingPage(const QByteArray& html) { m_closingPage = html; }
+    // How long a connection may take to send its request (tests shorten it).
+    void setRequestTimeout(std::chrono::milliseconds timeout) { m_requestTimeout = timeout; }
+    // Connections accepted and not yet answered.
+    int openConnections() const;
+
+    // The awaited request came: stops listening and drops every other connection, keeping
+    // `request`'s connection until it is answered (or the listener closes).
+    void stopListening(const Request& request);
 
     // Stops listening and drops every open connection. A waiting nextRequest() then throws.
     void close(Closed reason);
@@ -61,6 +75,9 @@ public:
     // Sends a complete HTML response and closes the connection.
     static void answer(QTcpSocket* socket, int status, const QByteArray& html);
 
+    // Reads one request head (request line and headers); public so it can be fuzzed alone.
+    static Request parse(const QByteArray& head);
+
 private:
     struct Wait {
         LoopbackListener* self;
@@ -70,10 +87,9 @@ private:
     };
 
     void accept(QTcpServer* server);
+    void closeServers();
     void read(QTcpSocket* socket);
     void wake();
-    static Request parse(const QByteArray& head);
-
     QList<QTcpServer*> m_servers;
     QHash<QTcpSocket*, QByteArray> m_buffers;
     QList<QPointer<QTcpSocket>> m_sockets;
@@ -82,4 +98,5 @@ private:
     QByteArray m_closingPage;
     quint16 m_port = 0;
     Closed m_closed = Closed::no;
+    std::chrono::milliseconds m_requestTimeout = kDefaultRequestTimeout;
 };

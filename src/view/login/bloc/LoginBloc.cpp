@@ -21,19 +21,21 @@ const QString kLoginTypeQr = QStringLiteral("qr");
 
 const QString kErrorPrefix = QStringLiteral("Error in login: ");
 
-// The one "modules" → "row" field of the station-selection configuration; empty when the text
+const QString kStationsError = QStringLiteral("Error reading the station-selection configuration: ");
+
+// The one "modules" → "row" field of the station-selection configuration; nothing when the text
 // is not such a configuration.
-QList<DeviceAndModuleSettingField> configuredStations(const QString& modulesConfig)
+std::optional<QList<DeviceAndModuleSettingField>> configuredStations(const QString& modulesConfig)
 {
     try {
         const QJsonObject modules =
             json::requireObject(json::parseObject(modulesConfig), QStringLiteral("modules"));
-        return {DeviceAndModuleSettingField::fromMap(json::requireObject(modules, QStringLiteral("row")))};
+        return QList<DeviceAndModuleSettingField>{
+            DeviceAndModuleSettingField::fromMap(json::requireObject(modules, QStringLiteral("row")))};
     } catch (const std::exception& e) {
-        Console::line(QStringLiteral("Error reading the station-selection configuration: "),
-                      QString::fromUtf8(e.what()));
+        Console::line(kStationsError, QString::fromUtf8(e.what()));
     }
-    return {};
+    return std::nullopt;
 }
 
 // A print-list text as records; a text that does not read contributes nothing.
@@ -251,10 +253,18 @@ QCoro::Task<> LoginBloc::on(DeviceAndModuleSettingConfiguration)
     QString modules = co_await textOrEmpty(session.getModulesJsonConfig());
     if (!self)
         co_return;
-    QList<DeviceAndModuleSettingField> stations;
+    std::optional<QList<DeviceAndModuleSettingField>> stations;
     if (!device.isEmpty() && !modules.isEmpty()) {
         stations = configuredStations(modules);
-    } else {
+        if (!stations) {
+            // A damaged cached text would hide every station until sign-out: it goes, and the
+            // back end is asked once more.
+            Console::line(kStationsError, QStringLiteral("the cached text is damaged; fetching it again"));
+            detach(session.deleteModulesJsonConfig(),
+                   QStringLiteral("Error removing the damaged station-selection configuration: "));
+        }
+    }
+    if (!stations) {
         const DeviceAndModuleConfig fetched = co_await m_loginRepo.getDeviceAndModuleSettingsConfig();
         if (!self)
             co_return;
@@ -264,18 +274,22 @@ QCoro::Task<> LoginBloc::on(DeviceAndModuleSettingConfiguration)
             detach(session.setDeviceSettingConfig(device),
                    QStringLiteral("Error caching the device settings: "));
         if (!modules.isEmpty()) {
-            detach(session.setModuleSettingsConfig(modules), QStringLiteral("Error caching the stations: "));
             stations = configuredStations(modules);
+            // A fetched text that does not read either is not kept: no station is offered.
+            if (stations)
+                detach(session.setModuleSettingsConfig(modules),
+                       QStringLiteral("Error caching the stations: "));
         }
     }
     if (const auto* loaded = std::get_if<LoginLoadedState>(&state())) {
         LoginLoadedState next = *loaded;
         next.deviceSettingJsonConfig = device;
         next.modulesJsonConfig = modules;
-        next.numOfModulesConfigured = stations;
+        next.numOfModulesConfigured = stations.value_or(QList<DeviceAndModuleSettingField>());
         emitState(next);
     } else {
-        emitState(LoginLoadedState{device, modules, stations, {}, {}, {}});
+        emitState(LoginLoadedState{
+            device, modules, stations.value_or(QList<DeviceAndModuleSettingField>()), {}, {}, {}});
     }
     add(GetPrintingServicesEvent{});
 }

@@ -1,0 +1,197 @@
+// Scan to screen: a badge typed as a scanner types it at the login screen, to the station
+// selection painted, against the fake back end in its own process on loopback; the floor is one
+// HTTPS request on a fresh connection plus one repaint of a window. Then the user picks a station
+// and finishes its settings, and the memory at the station home is read against a bare window.
+// Usage: bench_scan <build folder> <source folder>   (run under scripts/test-env.sh)
+#include "BenchReport.h"
+#include "ProcessProbe.h"
+#include "app/CorvaLog.h"
+#include "data/AppConfig.h"
+#include "data/SessionManager.h"
+#include "data/SharedPref.h"
+#include "data/services/MyHttpOverrides.h"
+#include "utils/Routes.h"
+#include "utils/Utils.h"
+#include "view/shell/AppRoutes.h"
+#include "view/shell/MainWindow.h"
+#include "view/shell/Navigator.h"
+#include "view/shell/Theme.h"
+#include "view/shell/WidgetScreen.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdio>
+
+namespace {
+
+// Runs the event loop until `done` holds or the time is up.
+bool waitFor(const std::function<bool()>& done, int timeoutMs = 20000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// Notices the first paint of a widget with the given object name.
+class PaintWatch final : public QObject {
+public:
+    explicit PaintWatch(QString name) : m_name(std::move(name)) { qApp->installEventFilter(this); }
+    bool painted = false;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!painted && event->type() == QEvent::Paint && watched->objectName() == m_name) {
+            painted = true;
+            // Stop the clock once this paint is done.
+            QTimer::singleShot(0, this, [this] { elapsedAtPaint = clock.nsecsElapsed() / 1e6; });
+        }
+        return false;
+    }
+    QElapsedTimer clock;
+    double elapsedAtPaint = -1;
+
+private:
+    QString m_name;
+};
+
+void fail(const char* what)
+{
+    std::fprintf(stderr, "bench_scan: %s\n", what);
+    std::exit(1);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationDomain(QStringLiteral("com.example"));
+    QCoreApplication::setOrganizationName(QStringLiteral("com.example"));
+    QCoreApplication::setApplicationName(QStringLiteral("CorvaLog"));
+    const QStringList args = app.arguments();
+    if (args.size() < 3)
+        fail("usage: bench_scan <build folder> <source folder>");
+    const QString build = args.at(1);
+    const QString source = args.at(2);
+
+    // The fake back end in a process of its own, on a free loopback port.
+    QProcess backend;
+    backend.start(build + QStringLiteral("/tools/fake-backend/fake-backend"),
+                  {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--cert"),
+                   build + QStringLiteral("/certs/server.pem"), QStringLiteral("--key"),
+                   build + QStringLiteral("/certs/server.key")});
+    QByteArray banner;
+    if (!waitFor([&] {
+            banner += backend.readAllStandardOutput();
+            return banner.contains('\n');
+        }))
+        fail("the fake back end did not start");
+    const QString baseUrl = QString::fromUtf8(banner).section(QStringLiteral("listening on "), 1).trimmed();
+    const QString hostPort = QUrl(baseUrl).authority();
+
+    QFile example(source + QStringLiteral("/config/example.json"));
+    if (!example.open(QIODevice::ReadOnly))
+        fail("config/example.json missing");
+    QByteArray settings = example.readAll();
+    settings.replace("127.0.0.1:8443", hostPort.toUtf8());
+    settings.replace("../build-release/certs/ca.pem", (build + QStringLiteral("/certs/ca.pem")).toUtf8());
+    QTemporaryDir dir;
+    QFile written(dir.filePath(QStringLiteral("settings.json")));
+    if (!written.open(QIODevice::WriteOnly) || written.write(settings) != settings.size())
+        fail("cannot write the settings");
+    written.close();
+    QString error;
+    const auto config = AppConfig::load(written.fileName(), &error);
+    if (!config)
+        fail(qPrintable(error));
+    AppConfig::setCurrent(*config);
+    MyHttpOverrides::install(*config);
+
+    Theme::apply(app);
+    CorvaLog composition;
+    CorvaLog::setCurrent(&composition);
+    MainWindow window;
+    WidgetScreen screen(window);
+    Utils::setNavigatorKey(&screen);
+    registerAppRoutes();
+    window.setUpWindow(QSize(1280, 800));
+    window.show();
+    SharedPref::instance().setModuleName(ModuleName::none);
+    SharedPref::instance().setWorkStationId(QString());
+
+    window.navigator().replaceAll(Routes::login, {{Routes::sessionExpiredArg, false}});
+    QWidget* scanner = nullptr;
+    if (!waitFor([&] {
+            scanner = window.findChild<QWidget*>(QStringLiteral("barcodeFocusNode"));
+            return scanner && scanner->hasFocus();
+        }))
+        fail("the login screen did not take the scanner");
+
+    // The badge, as a scanner types it; the clock runs from Enter to the painted selection.
+    PaintWatch selection(QStringLiteral("selectProcessView"));
+    QTest::keyClicks(scanner, QStringLiteral("QRK1010|lab1"));
+    selection.clock.start();
+    QTest::keyClick(scanner, Qt::Key_Return);
+    if (!waitFor([&] { return selection.elapsedAtPaint >= 0; }))
+        fail("the station selection never showed");
+    const double project = selection.elapsedAtPaint;
+
+    // Floor: one request on a fresh connection (its own handshake), and one repaint.
+    QNetworkAccessManager network;
+    QElapsedTimer requestClock;
+    requestClock.start();
+    QNetworkReply* reply = network.get(QNetworkRequest(QUrl(baseUrl + QStringLiteral("health"))));
+    if (!waitFor([&] { return reply->isFinished(); }) || reply->error() != QNetworkReply::NoError)
+        fail("the floor request failed");
+    const double request = requestClock.nsecsElapsed() / 1e6;
+    reply->deleteLater();
+    QElapsedTimer paintClock;
+    paintClock.start();
+    window.repaint();
+    const double repaint = paintClock.nsecsElapsed() / 1e6;
+    bench::report(QStringLiteral("badge Enter to station selection painted"), project, request + repaint, 2.0,
+                  QStringLiteral("ms"));
+
+    // Pick a station, name the workstation and finish: the station's home.
+    QWidget* card = nullptr;
+    if (!waitFor(
+            [&] { return (card = window.findChild<QWidget*>(QStringLiteral("moduleCardFace_embedding"))); }))
+        fail("no embedding card");
+    QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
+    QLineEdit* workstation = nullptr;
+    if (!waitFor([&] {
+            return (workstation =
+                        window.findChild<QLineEdit*>(QStringLiteral("deviceSetting_workstationid")));
+        }))
+        fail("no device settings");
+    QTest::keyClicks(workstation, QStringLiteral("WS-BENCH-1"));
+    auto* finish = window.findChild<QPushButton*>(QStringLiteral("deviceSettingsSave"));
+    if (!finish)
+        fail("no Finish button");
+    QTest::mouseClick(finish, Qt::LeftButton, {}, finish->rect().center());
+    if (!waitFor([&] { return window.navigator().routeNames() == QStringList{Routes::embeddingHome}; }))
+        fail("the station home never showed");
+    waitFor([] { return false; }, 500); // settle, as an idle user would
+    const double homeRss = bench::rssMiB(QCoreApplication::applicationPid());
+    const auto floor = bench::probe(build + QStringLiteral("/bench/bench_floor_window"), {});
+    if (!floor)
+        fail("the bare window did not report ready");
+    bench::report(QStringLiteral("memory at a station home"), homeRss, floor->rssAtLoginMiB, 2.0,
+                  QStringLiteral("MiB"));
+
+    Utils::setNavigatorKey(nullptr);
+    backend.kill();
+    backend.waitForFinished(3000);
+    return 0;
+}

@@ -1,0 +1,73 @@
+#include "data/services/SendOnce.h"
+
+#include <QIODevice>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRandomGenerator>
+#include <cstring>
+
+namespace {
+
+// A request body that can be read once from its start and never rewound.
+class OneShotBody final : public QIODevice {
+public:
+    OneShotBody(QByteArray bytes, QObject* parent) : QIODevice(parent), m_bytes(std::move(bytes))
+    {
+        open(QIODevice::ReadOnly);
+    }
+
+    qint64 size() const override { return m_bytes.size(); }
+    // Qt rewinds a body only to send its request again.
+    bool reset() override { return false; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 n = std::min(maxSize, qint64(m_bytes.size()) - pos());
+        if (n <= 0)
+            return pos() >= m_bytes.size() ? -1 : 0;
+        std::memcpy(data, m_bytes.constData() + pos(), size_t(n));
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    const QByteArray m_bytes;
+};
+
+} // namespace
+
+namespace Network {
+
+QNetworkReply* sendOnce(QNetworkAccessManager& network, QNetworkRequest request, const QByteArray& verb,
+                        const QByteArray& body)
+{
+    auto* device = new OneShotBody(body, nullptr);
+    // Streamed as it is: Qt's own copy of a buffered body could be rewound.
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+    QNetworkReply* reply = network.sendCustomRequest(request, verb, device);
+    device->setParent(reply); // the body lives as long as its reply
+    return reply;
+}
+
+FormBody multipartForm(const QList<std::pair<QString, QString>>& fields)
+{
+    QByteArray random(36, Qt::Uninitialized);
+    for (char& c : random)
+        c = char(QRandomGenerator::global()->bounded(256));
+    const QByteArray boundary = "boundary_.oOo._" + random.toBase64(QByteArray::Base64UrlEncoding);
+    FormBody form;
+    form.contentType = "multipart/form-data; boundary=\"" + boundary + '"';
+    for (const auto& [name, value] : fields) {
+        QString quoted = name;
+        quoted.replace(QLatin1Char('"'), QLatin1String("%22"));
+        form.bytes += "--" + boundary + "\r\n";
+        form.bytes += "Content-Disposition: form-data; name=\"" + quoted.toUtf8() + "\"\r\n\r\n";
+        form.bytes += value.toUtf8() + "\r\n";
+    }
+    form.bytes += "--" + boundary + "--\r\n";
+    return form;
+}
+
+} // namespace Network

@@ -1,0 +1,32 @@
+#pragma once
+
+// Every request leaves the workstation at most once. Qt's HTTP layer sends a request again, on
+// its own, when the connection closes before any reply byte came (a lost reply): a save, an
+// audit or a sign-in code exchange would then be applied twice or more. The only hook Qt offers
+// before such a resend is rewinding the request's body: a body that refuses to rewind makes the
+// resend fail with QNetworkReply::ContentReSendError instead, so a lost reply is a failure like
+// any other. A GET goes the same way with an empty body (it goes out with "Content-Length: 0").
+
+#include <QByteArray>
+#include <QList>
+#include <QNetworkRequest>
+#include <QString>
+#include <utility>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace Network {
+
+// Sends `verb` with `body` through `network`; the caller owns the reply.
+QNetworkReply* sendOnce(QNetworkAccessManager& network, QNetworkRequest request, const QByteArray& verb,
+                        const QByteArray& body = {});
+
+// A multipart/form-data body of named text fields, in the order given.
+struct FormBody {
+    QByteArray contentType; // "multipart/form-data; boundary=\"…\""
+    QByteArray bytes;
+};
+FormBody multipartForm(const QList<std::pair<QString, QString>>& fields);
+
+} // namespace Network

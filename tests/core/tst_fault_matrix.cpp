@@ -1,0 +1,358 @@
+// Every back-end route the client calls, against every fault the fake back end can make: the road
+// that uses the route ends as it should (the user told, nothing entered lost, the loading overlay
+// closed exactly once, the request sent once) and the application goes on once the fault clears.
+//
+// A station adds its routes as rows of roads(): the road that reaches the route, the route, how
+// many requests one run of the road makes to it, and what the road shows when the route fails.
+#include "BrowserPlayer.h"
+#include "MemoryStorage.h"
+#include "TestSupport.h"
+#include "app/CorvaLog.h"
+#include "data/SecureStorage.h"
+#include "data/SessionManager.h"
+#include "data/SharedPref.h"
+#include "data/repository/MasterDataRepo.h"
+#include "data/repository/ProfileInformationRepo.h"
+#include "utils/Connectivity.h"
+#include "utils/Utils.h"
+#include "view/login/bloc/LoginBloc.h"
+#include "view/navbar/bloc/NavbarBloc.h"
+#include "view/profile_information/bloc/ProfileInformationBloc.h"
+
+#include <QJsonArray>
+#include <QtTest>
+
+using namespace test;
+
+namespace {
+
+class Online final : public ConnectivityService {
+public:
+    bool hasConnection() override { return true; }
+    QCoro::Task<bool> lookUp(QString) override { co_return true; }
+};
+
+enum class FaultKind {
+    serverError,
+    unauthorized,
+    timeout,
+    dropped,
+    closedWithoutReply,
+    cutReply,
+    malformed,
+    emptyBody
+};
+
+fake::Fault faultOf(FaultKind kind)
+{
+    switch (kind) {
+    case FaultKind::serverError:
+        return {.status = 500};
+    case FaultKind::unauthorized:
+        return {.status = 401};
+    case FaultKind::timeout:
+        return {.delayMs = 4000}; // the client gives up after one second here
+    case FaultKind::dropped:
+        return {.drop = true};
+    case FaultKind::closedWithoutReply:
+        return {.closeWithoutReply = true};
+    case FaultKind::cutReply:
+        return {.cutReply = true};
+    case FaultKind::malformed:
+        return {.malformed = true};
+    case FaultKind::emptyBody:
+        return {.emptyBody = true};
+    }
+    return {};
+}
+
+const QList<QPair<const char*, FaultKind>> kFaults{{"500", FaultKind::serverError},
+                                                   {"401", FaultKind::unauthorized},
+                                                   {"timeout", FaultKind::timeout},
+                                                   {"dropped", FaultKind::dropped},
+                                                   {"closed without reply", FaultKind::closedWithoutReply},
+                                                   {"cut reply", FaultKind::cutReply},
+                                                   {"not JSON", FaultKind::malformed},
+                                                   {"empty body", FaultKind::emptyBody}};
+
+// The roads of today's screens that reach the back end.
+enum class Road {
+    badgeSignIn,
+    browserSignIn,
+    stationConfiguration,
+    printLists,
+    counts,
+    lookUps,
+    profileSave,
+    flags
+};
+
+struct Row {
+    const char* name;
+    Road road;
+    QString route;
+    int requests; // the most one run of the road sends to the route
+};
+
+const QList<Row>& roads()
+{
+    static const QList<Row> rows{
+        {"badge sign-in", Road::badgeSignIn, "/api/v2/loginusingqr", 1},
+        {"browser sign-in: token", Road::browserSignIn, "/oauth2/token", 1},
+        {"browser sign-in: user", Road::browserSignIn, "/api/v2/loggedinuserdetails", 1},
+        {"station configuration", Road::stationConfiguration, "/api/v2/masterdata/getmxextattr", 1},
+        {"print services", Road::printLists, "/printdirectory/api/getqxservices", 1},
+        {"print agents", Road::printLists, "/api/v1/microtomy/getqxagents", 1},
+        {"counts", Road::counts, "/api/v2/getcaseattributecounts", 1},
+        {"look-ups", Road::lookUps, "/api/v2/masterdata/getlookupdata", 2},
+        {"profile save", Road::profileSave, "/api/v2/saveprofileinformation", 1},
+        {"previous-state flag", Road::flags, "/api/v2/masterdata/getmxextattr", 1},
+    };
+    return rows;
+}
+
+UserModel signedInUser()
+{
+    UserModel user = UserModel::fromMap(
+        QJsonObject{{"userId", 1001},
+                    {"organizationId", 101},
+                    {"firstName", "Ines"},
+                    {"lastName", "Moreau"},
+                    {"email", "ines.moreau@example.org"},
+                    {"locations", QJsonArray{QJsonObject{{"accountId", 2101},
+                                                         {"organizationId", 101},
+                                                         {"displayName", "North Lab"},
+                                                         {"accountGuid", "acc-guid-2101"}}}}});
+    user.deploymentKey = "dep-north";
+    return user;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Road)
+Q_DECLARE_METATYPE(FaultKind)
+
+class TestFaultMatrix : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FakeBackendFixture> m_fixture;
+    std::unique_ptr<ScopedScreen> m_screen;
+    std::unique_ptr<ScopedBrowser> m_browser;
+    std::unique_ptr<CorvaLog> m_composition;
+    MemoryStorage m_storage;
+    Online m_online;
+
+    fake::FakeBackend& backend() { return m_fixture->backend(); }
+    RecordingScreen& screen() { return **m_screen; }
+    template <class T> T& get() { return m_composition->get<T>(); }
+
+    const LoginLoadedState* loaded() { return std::get_if<LoginLoadedState>(&get<LoginBloc>().state()); }
+    QString loginFailure()
+    {
+        const auto* failed = std::get_if<LoginFailedState>(&get<LoginBloc>().state());
+        return failed ? failed->message : QString();
+    }
+    AccountChooser firstAccount()
+    {
+        return [](QList<AccountEntry> entries) -> QCoro::Task<std::optional<AccountEntry>> {
+            co_return entries.value(0);
+        };
+    }
+    std::optional<UserModel> storedUser() { return result(SessionManager::instance().getUserDetails()); }
+
+    // Runs the road once; with `failed` set, checks what the user is left with when the route
+    // failed, else that the road went through.
+    void run(Road road, const QString& route, bool failed)
+    {
+        LoginBloc& login = get<LoginBloc>();
+        switch (road) {
+        case Road::badgeSignIn: {
+            Utils::showCommonLoadingIndicator(); // as the login screen does for a scan
+            login.add(OnLoginEvent{QStringLiteral("QRK1002|LAB1"), QString(), firstAccount()});
+            QTRY_VERIFY_WITH_TIMEOUT(loaded() || !loginFailure().isEmpty(), 10000);
+            if (failed) {
+                QCOMPARE(loginFailure(), LoginBloc::kGM002);
+                QVERIFY(!storedUser());
+            } else {
+                QCOMPARE(storedUser()->userId, 1002);
+            }
+            break;
+        }
+        case Road::browserSignIn: {
+            login.add(OnLoginEvent{std::nullopt, QStringLiteral("one.station@lab1.example"), firstAccount()});
+            QTRY_VERIFY_WITH_TIMEOUT(loaded() || !loginFailure().isEmpty(), 10000);
+            if (failed) {
+                QCOMPARE(loginFailure(),
+                         route == "/oauth2/token" ? LoginBloc::kBrowserFailed : LoginBloc::kGM002);
+                QVERIFY(!storedUser());
+            } else {
+                QVERIFY(storedUser());
+            }
+            break;
+        }
+        case Road::stationConfiguration: {
+            login.add(DeviceAndModuleSettingConfiguration{});
+            QTRY_VERIFY_WITH_TIMEOUT(loaded() && backend().lastRequestTo("/printdirectory/api/getqxservices"),
+                                     10000);
+            if (failed) {
+                // No station to pick, and nothing cached: the next try asks again.
+                QVERIFY(loaded()->numOfModulesConfigured.isEmpty());
+                QCOMPARE(result(SessionManager::instance().getModulesJsonConfig()), std::nullopt);
+            } else {
+                QVERIFY(!loaded()->numOfModulesConfigured.isEmpty());
+            }
+            break;
+        }
+        case Road::printLists: {
+            const qsizetype before = backend().requestsTo("/printdirectory/api/getqxservices").size();
+            login.add(GetPrintingServicesEvent{});
+            QTRY_VERIFY_WITH_TIMEOUT(
+                backend().requestsTo("/printdirectory/api/getqxservices").size() > before, 10000);
+            // One agent and two services; a failed source leaves only the other's entries.
+            const qsizetype expected = !failed ? 3 : route.endsWith("getqxagents") ? 2 : 1;
+            QTRY_VERIFY_WITH_TIMEOUT(loaded() && loaded()->printingServices.size() == expected, 10000);
+            break;
+        }
+        case Road::counts: {
+            NavbarBloc& navbar = get<NavbarBloc>();
+            navbar.add(GetCaseAttributeCount{5001});
+            // No counts are shown as zeros, never as another case's.
+            QTRY_COMPARE_WITH_TIMEOUT(
+                navbar.state(), NavbarState(failed ? NavbarLoaded{0, 0, 0} : NavbarLoaded{2, 1, 3}), 10000);
+            break;
+        }
+        case Road::lookUps: {
+            ProfileInformationBloc& profile = get<ProfileInformationBloc>();
+            const int shown = screen().loadersShown;
+            profile.add(GetProfileInformationsEvent{});
+            QTRY_VERIFY_WITH_TIMEOUT(screen().loadersClosed > shown, 10000);
+            const auto* state = std::get_if<ProfileLoadedState>(&profile.state());
+            QVERIFY(state);
+            QVERIFY(state->userModel); // the profile itself still shows
+            const bool haveTitles = state->titles && !state->titles->isEmpty();
+            QCOMPARE(haveTitles, !failed);
+            break;
+        }
+        case Road::profileSave: {
+            ProfileInformationBloc& profile = get<ProfileInformationBloc>();
+            ProfileSave save;
+            save.userModel = *storedUser();
+            save.userId = save.userModel.userId;
+            save.firstName = QStringLiteral("Inès");
+            save.lastName = QStringLiteral("Moreau-Blanc");
+            save.email = save.userModel.email;
+            save.userNameDisplayFormat = QStringLiteral("L, F");
+            save.formattedDisplayName = QStringLiteral("Moreau-Blanc, Inès");
+            const qsizetype messages = screen().snackBars.size();
+            profile.add(SaveProfileInfoEvent{save});
+            QTRY_VERIFY_WITH_TIMEOUT(screen().snackBars.size() > messages, 10000);
+            QCOMPARE(screen().snackBarMessages().last(),
+                     failed ? ProfileInformationBloc::kSaveFailed : ProfileInformationBloc::kSaved);
+            // A failed save leaves the stored profile as it was; a good one stores the edit.
+            QCOMPARE(storedUser()->lastName, failed ? QString("Moreau") : QString("Moreau-Blanc"));
+            break;
+        }
+        case Road::flags: {
+            const bool flag =
+                result(get<MasterDataRepo>().getPreviousStateValidationFlag(1001, ModuleName::grossing));
+            if (failed) {
+                QCOMPARE(flag, false);
+                QCOMPARE(result(SessionManager::instance().getOrganizationAttributesData(
+                             MasterDataRepo::previousStateKey(1001, ModuleName::grossing))),
+                         std::nullopt);
+            }
+            break;
+        }
+        }
+    }
+
+    // What the road needs before it starts: a signed-in user for everything after sign-in.
+    void prepare(Road road)
+    {
+        if (road == Road::badgeSignIn || road == Road::browserSignIn)
+            return;
+        result(SessionManager::instance().setUserDetails(signedInUser()));
+        if (road == Road::printLists) {
+            get<LoginBloc>().add(DeviceAndModuleSettingConfiguration{});
+            QTRY_VERIFY_WITH_TIMEOUT(loaded() && loaded()->printingServices.size() == 3, 10000);
+        }
+        if (road == Road::profileSave) {
+            get<ProfileInformationBloc>().add(GetProfileInformationsEvent{});
+            QTRY_VERIFY_WITH_TIMEOUT(
+                std::holds_alternative<ProfileLoadedState>(get<ProfileInformationBloc>().state()), 10000);
+        }
+        backend().clearLog();
+    }
+
+private slots:
+    void init()
+    {
+        m_fixture = std::make_unique<FakeBackendFixture>();
+        QVERIFY(m_fixture->started());
+        AppConfig config = m_fixture->config();
+        config.requestTimeoutSeconds = 1;
+        config.printTimeoutSeconds = 1;
+        AppConfig::setCurrent(config);
+        m_screen = std::make_unique<ScopedScreen>();
+        m_browser = std::make_unique<ScopedBrowser>(BrowserPlayer::Mode::follow);
+        Utils::setConnectivityService(&m_online);
+        SecureStorage::setCurrent(&m_storage);
+        m_storage.entries.clear();
+        result(SessionManager::instance().deleteLocalCacheKey());
+        SessionManager::instance().resetCache();
+        result(SessionManager::instance().setApplicationId(FakeBackendFixture::kApplicationId));
+        SharedPref::instance().setModuleName(ModuleName::embedding);
+        m_composition = std::make_unique<CorvaLog>();
+        CorvaLog::setCurrent(m_composition.get());
+    }
+    void cleanup()
+    {
+        m_composition.reset();
+        Utils::setConnectivityService(nullptr);
+        SecureStorage::setCurrent(nullptr);
+        m_browser.reset();
+        m_screen.reset();
+        m_fixture.reset();
+    }
+
+    void routeFails_data()
+    {
+        QTest::addColumn<Road>("road");
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<FaultKind>("fault");
+        for (const Row& row : roads())
+            for (const auto& [faultName, fault] : kFaults)
+                QTest::addRow("%s, %s", row.name, faultName)
+                    << row.road << row.route << row.requests << fault;
+    }
+    void routeFails()
+    {
+        QFETCH(Road, road);
+        QFETCH(QString, route);
+        QFETCH(int, requests);
+        QFETCH(FaultKind, fault);
+        prepare(road);
+        if (QTest::currentTestFailed())
+            return;
+
+        backend().setFault(route, faultOf(fault));
+        run(road, route, true);
+        if (QTest::currentTestFailed())
+            return;
+        // Sent once: a lost reply is a failure, never a reason to send again. (A road that asks
+        // twice may stop after the first failure.)
+        const qsizetype sent = backend().requestsTo(route).size();
+        QVERIFY2(sent >= 1 && sent <= requests, qPrintable(QString("sent %1 times").arg(sent)));
+        QTRY_COMPARE(screen().loadersClosed, screen().loadersShown);
+
+        // The fault clears: the same road goes through.
+        backend().clearFaults();
+        backend().clearLog();
+        run(road, route, false);
+        QTRY_COMPARE(screen().loadersClosed, screen().loadersShown);
+    }
+};
+
+QTEST_MAIN(TestFaultMatrix)
+#include "tst_fault_matrix.moc"

@@ -1,0 +1,169 @@
+// The exit question as the user meets it: the real popup, the real sign-out and the process's
+// own event loop, which "Yes" must end; and popups that go away without an answer.
+#include "AppHarness.h"
+#include "BrowserPlayer.h"
+#include "data/SessionManager.h"
+#include "data/SharedPref.h"
+#include "data/repository/LoginRepo.h"
+#include "utils/Routes.h"
+#include "utils/SessionWatch.h"
+#include "utils/Utils.h"
+#include "view/shell/Navigator.h"
+#include "view/widgets/CommonPopup.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+UserModel signedInUser()
+{
+    return UserModel::fromMap(QJsonObject{{"userId", 1001},
+                                          {"firstName", "Ines"},
+                                          {"lastName", "Moreau"},
+                                          {"formattedDisplayName", "Ines Moreau"},
+                                          {"organizationId", 101},
+                                          {"error", ""}});
+}
+
+} // namespace
+
+class TestExit : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::AppHarness> m_app;
+    std::unique_ptr<test::ScopedBrowser> m_browser;
+
+    Navigator& nav() { return m_app->window().navigator(); }
+    void tap(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+
+    QPushButton* visibleButton(const QString& text)
+    {
+        for (QPushButton* b : m_app->window().findChildren<QPushButton*>())
+            if (b->isVisible() && b->text() == text)
+                return b;
+        return nullptr;
+    }
+    bool showsText(const QString& text)
+    {
+        for (QLabel* label : m_app->window().findChildren<QLabel*>())
+            if (label->isVisible() && label->text() == text)
+                return true;
+        return false;
+    }
+
+private slots:
+    void init()
+    {
+        m_app = std::make_unique<test::AppHarness>();
+        m_browser = std::make_unique<test::ScopedBrowser>(test::BrowserPlayer::Mode::follow);
+        // The sign-in screen the application starts on has built the sign-in repository, which
+        // installs the browser sign-out.
+        m_app->composition().get<LoginRepo>();
+        SessionManager& session = SessionManager::instance();
+        test::result(session.deleteLocalCacheKey());
+        session.resetCache();
+        test::result(session.setApplicationId(test::FakeBackendFixture::kApplicationId));
+        test::result(session.setUserDetails(signedInUser()));
+        test::result(session.setLoginType("login"));
+        test::result(session.setOrganizationAttributesData("Grossingcasetypeconfig5101_Surgical", "{}"));
+        SharedPref::instance().setModuleName(ModuleName::grossing);
+        SharedPref::instance().setWorkStationId("WS-42");
+        SessionWatch::instance().reset();
+        SessionWatch::instance().setExitFunction({}); // the process's own: leave the event loop
+    }
+    void cleanup()
+    {
+        m_browser.reset();
+        m_app.reset();
+        SessionWatch::instance().reset();
+    }
+
+    // "Yes", with Enter or a click, from a station home and from the device settings: the
+    // browser session ends, the session store is empty and the application's event loop ends.
+    void yesSignsOutAndEnds_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<bool>("withEnter");
+        QTest::newRow("station home, click") << Routes::home << false;
+        QTest::newRow("station home, Enter") << Routes::home << true;
+        QTest::newRow("device settings, click") << Routes::deviceSettings << false;
+        QTest::newRow("device settings, Enter") << Routes::deviceSettings << true;
+    }
+    void yesSignsOutAndEnds()
+    {
+        QFETCH(QString, route);
+        QFETCH(bool, withEnter);
+        QVariantMap args;
+        if (route == Routes::deviceSettings)
+            args = {{Routes::moduleArg, QStringLiteral("grossing")}, {Routes::fromLoginArg, true}};
+        nav().replaceAll(route, args);
+        QVERIFY(QTest::qWaitForWindowExposed(&m_app->window()));
+        QWidget* screen = nav().currentWidget();
+        QVERIFY(screen);
+
+        bool asked = false;
+        QTimer::singleShot(0, screen, [&, screen] {
+            QTest::keyClick(screen, Qt::Key_Left, Qt::AltModifier);
+            asked = QTest::qWaitFor([&] { return visibleButton("Yes") != nullptr; });
+            if (!asked)
+                return;
+            if (withEnter)
+                QTest::keyClick(visibleButton("Yes"), Qt::Key_Return);
+            else
+                tap(visibleButton("Yes"));
+        });
+        // The application's own loop, as main() runs it; a guard ends it if nothing else does.
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        guard.start(20000);
+        const int code = QCoreApplication::exec();
+        QVERIFY(asked);
+        QCOMPARE(code, 0);
+
+        QCOMPARE(m_browser->operator*().opened.size(), 1);
+        QCOMPARE(m_browser->operator*().opened.first().path(), QString("/oauth2/logout"));
+        SessionManager::instance().resetCache();
+        QCOMPARE(test::result(SessionManager::instance().getUserDetails()), std::nullopt);
+        QCOMPARE(test::result(SessionManager::instance().getLoginType()), std::nullopt);
+        QCOMPARE(test::result(SessionManager::instance().getOrganizationAttributesData(
+                     "Grossingcasetypeconfig5101_Surgical")),
+                 std::nullopt);
+    }
+
+    // A popup that goes away without an answer (deleted, or its window closed) completes its
+    // caller's wait with "no choice".
+    void popupGoneWithoutAnAnswer_data()
+    {
+        QTest::addColumn<bool>("windowCloses");
+        QTest::newRow("popup deleted") << false;
+        QTest::newRow("window closed") << true;
+    }
+    void popupGoneWithoutAnAnswer()
+    {
+        QFETCH(bool, windowCloses);
+        nav().replaceAll(Routes::home, {});
+        QVERIFY(QTest::qWaitForWindowExposed(&m_app->window()));
+        PopupRequest request;
+        request.message = QStringLiteral("Keep the changes?");
+        request.actions = {
+            PopupButton{QStringLiteral("Yes"), QStringLiteral("yes"), QStringLiteral("#005A9E")}};
+        auto wait = test::start(Utils::navigatorKey().showPopup(request));
+        QTRY_VERIFY(showsText("Keep the changes?"));
+        QPointer<CommonPopup> popup = m_app->window().findChild<CommonPopup*>();
+        QVERIFY(popup);
+        if (windowCloses)
+            m_app.reset();
+        else
+            delete popup.data();
+        QTRY_VERIFY(wait->finished);
+        QVERIFY(!wait->error);
+        QVERIFY(!wait->value->value);
+    }
+};
+
+QTEST_MAIN(TestExit)
+#include "tst_exit.moc"
