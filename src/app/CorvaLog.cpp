@@ -19,6 +19,7 @@
 #include "view/case_notes/bloc/CasenotesBloc.h"
 #include "view/case_tags/bloc/CasetagsBloc.h"
 #include "view/internal_doc_and_attach/bloc/InternalDocAndAttachmentsBloc.h"
+#include "data/repository/VerificationAreaRepo.h"
 #include "view/login/bloc/LoginBloc.h"
 #include "view/navbar/bloc/NavbarBloc.h"
 #include "view/patient_information/bloc/PatientInformationBloc.h"
@@ -27,6 +28,11 @@
 #include "view/widgets/bloc/LoginWorkstationConfig.h"
 #include "view/printing/bloc/PrintingBloc.h"
 #include "view/embedding_module/embedding_jar_information/bloc/JarInformationBloc.h"
+#include "view/verification_module/bloc/VerificationAreaBloc.h"
+#include "view/verification_module/bloc/VerificationHomeBloc.h"
+#include "data/repository/MicrotomyAreaRepo.h"
+#include "view/microtomy_module/bloc/MicrotomyAreaBloc.h"
+#include "view/microtomy_module/bloc/MicrotomyHomeBloc.h"
 #include "data/repository/CaseImagesRepo.h"
 #include "data/repository/ImagePopUpRepository.h"
 #include "view/case_images/bloc/CaseImagesBloc.h"
@@ -47,6 +53,18 @@ QCoro::Task<> savePanel(QPointer<QABloc> panel)
 {
     if (panel)
         co_await panel->saveBeforeSessionEnd();
+}
+QCoro::Task<> saveMicrotomy(QPointer<MicrotomyAreaBloc> bloc, bool reconnect)
+{
+    if (bloc)
+        co_await bloc->saveBeforeSessionEnd(reconnect);
+}
+QCoro::Task<> logOutMicrotomy(QPointer<MicrotomyHomeBloc> bloc, bool expired)
+{
+    if (bloc)
+        co_await bloc->logOut(expired);
+    else
+        co_await Utils::signOut();
 }
 } // namespace
 
@@ -89,6 +107,7 @@ void CorvaLog::registerAll()
     registerDefault<PrintConfigurationRepo>();
     registerDefault<NavbarRepo>();
     registerDefault<ProfileInformationRepo>();
+    registerDefault<VerificationAreaRepo>();
 
     registerFactory<LoginBloc>([](CorvaLog& c) {
         return std::make_unique<LoginBloc>(c.get<EmbeddingAreaRepo>(), c.get<LoginRepo>(),
@@ -97,9 +116,8 @@ void CorvaLog::registerAll()
     // What station selection and the device settings read of the sign-in state.
     registerFactory<WorkstationConfigSource>(
         [](CorvaLog& c) { return std::make_unique<LoginWorkstationConfig>(c.get<LoginBloc>()); });
-    // The badge counts keep a repository of their own, shared with nothing that looks one up.
     registerFactory<NavbarBloc>(
-        [](CorvaLog&) { return std::make_unique<NavbarBloc>(std::make_unique<NavbarRepo>()); });
+        [](CorvaLog& c) { return std::make_unique<NavbarBloc>(c.get<NavbarRepo>()); });
     registerFactory<ProfileInformationBloc>([](CorvaLog& c) {
         return std::make_unique<ProfileInformationBloc>(c.get<ProfileInformationRepo>());
     });
@@ -141,6 +159,45 @@ void CorvaLog::registerAll()
     registerFactory<InternalDocAndAttachmentsBloc>([](CorvaLog& c) {
         return std::make_unique<InternalDocAndAttachmentsBloc>(c.get<InternalDocOrAttachmentsRepo>(),
                                                                c.get<NavbarBloc>());
+    });
+    registerFactory<VerificationAreaBloc>([](CorvaLog& c) {
+        return std::make_unique<VerificationAreaBloc>(c.get<LoginRepo>(), c.get<MasterDataRepo>(),
+                                                      c.get<VerificationAreaRepo>());
+    });
+    registerFactory<VerificationHomeBloc>(
+        [](CorvaLog& c) { return std::make_unique<VerificationHomeBloc>(c.get<LoginRepo>()); });
+    // The microtomy station: its work state is the microtomy print path and saves on session end.
+    registerDefault<MicrotomyAreaRepo>();
+    registerFactory<MicrotomyAreaBloc>([](CorvaLog& c) {
+        auto bloc = std::make_unique<MicrotomyAreaBloc>(c.get<MicrotomyAreaRepo>(), c.get<MasterDataRepo>(),
+                                                        c.get<LoginRepo>(), c.get<EmbeddingAreaRepo>(),
+                                                        c.get<JarOrSlidesPrintRepo>());
+        MicrotomyOutlets outlets;
+        outlets.recordAudit = [&c](RecordAuditEvent event) { c.get<LoginBloc>().add(event); };
+        outlets.printableSlides = [&c](QList<SlideModel> slides) {
+            c.get<PrintingBloc>().add(EmitJarsOrCassettes{.slides = sharedList(slides)});
+        };
+        bloc->setOutlets(outlets);
+        c.get<PrintStations>().microtomy = bloc.get();
+        SessionHooks::setStationSave(ModuleName::microtomy,
+                                     [bloc = QPointer<MicrotomyAreaBloc>(bloc.get())](SessionHooks::SaveReason reason) {
+                                         return saveMicrotomy(bloc, reason == SessionHooks::SaveReason::reconnect);
+                                     });
+        return bloc;
+    });
+    registerFactory<MicrotomyHomeBloc>([](CorvaLog& c) {
+        auto bloc = std::make_unique<MicrotomyHomeBloc>(c.get<LoginRepo>());
+        SessionHooks::setStationLogOut(ModuleName::microtomy,
+                                       [bloc = QPointer<MicrotomyHomeBloc>(bloc.get())](bool expired) {
+                                           return logOutMicrotomy(bloc, expired);
+                                       });
+        // A saved profile shows its new name in the home's app bar at once.
+        QObject::connect(&c.get<ProfileInformationBloc>(), &ProfileInformationBloc::appbarRefresh, bloc.get(),
+                         [home = bloc.get()](ProfileInformationBloc::HomeTarget target, const UserModel& user) {
+                             if (target == ProfileInformationBloc::HomeTarget::microtomyHomeBloc)
+                                 home->add(AppbarRefreshEventMM{user});
+                         });
+        return bloc;
     });
     // The embedding and receiving stations register their own implementations in place of these.
     registerFactory<EmbeddingStationInterface>(

@@ -15,6 +15,9 @@ inline const QString verificationHome = QStringLiteral("verificationHome");
 inline const QString microtomyHome = QStringLiteral("microtomyHome");
 inline const QString caseAssemblyHome = QStringLiteral("caseAssemblyHome");
 inline const QString receivingHome = QStringLiteral("receivingHome");
+// The verification case screen; args: scanData, the scanned accession number or jar label.
+inline const QString verification = QStringLiteral("verification");
+inline const QString scanDataArg = QStringLiteral("scanData");
 
 // Arguments of the device settings route: the station's ModuleName name and whether it was
 // opened from sign-in.
@@ -23,4 +26,17 @@ inline const QString fromLoginArg = QStringLiteral("fromLogin");
 
 // Argument of the sign-in route: true shows the "Session Expired" notice.
 inline const QString sessionExpiredArg = QStringLiteral("sessionExpired");
+} // namespace Routes
+
+// The microtomy case screen and its cassette picker (a dialog route).
+namespace Routes {
+inline const QString microtomy = QStringLiteral("microtomy");
+inline const QString microtomyCassettePicker = QStringLiteral("microtomyCassettePicker");
+// Picker arguments: the cassettes found (a JSON array), whether the scan came from the case
+// screen, the save kind for the open cassette and whether the previous-state rule may be
+// overridden.
+inline const QString cassettesArg = QStringLiteral("cassettes");
+inline const QString isFromMicrotomyAreaArg = QStringLiteral("isFromMicrotomyArea");
+inline const QString fromArg = QStringLiteral("from");
+inline const QString overridePermissionArg = QStringLiteral("overridePermission");
 } // namespace Routes

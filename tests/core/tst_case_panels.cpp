@@ -1,7 +1,9 @@
 // The case panels' state holders and rules against the fake back end: note and tag saves, the
 // patient, the order and the audit trail, and the replies that arrive too late to show.
+#include "AlwaysOnline.h"
 #include "MemoryStorage.h"
 #include "RecordFixtures.h"
+#include "RecordingBrowser.h"
 #include "TestSupport.h"
 #include "app/CorvaLog.h"
 #include "data/SecureStorage.h"
@@ -41,22 +43,6 @@ const QString kScripted = u"scripted/"_s;
 constexpr qint64 kUserId = 5012;
 constexpr qint64 kCase = 88120;
 constexpr qint64 kPatient = 330912;
-
-class AlwaysOnline final : public ConnectivityService {
-public:
-    bool hasConnection() override { return true; }
-    QCoro::Task<bool> lookUp(QString) override { co_return true; }
-};
-
-class RecordingBrowser final : public SystemBrowser {
-public:
-    QList<QUrl> opened;
-    bool openUrl(const QUrl& url) override
-    {
-        opened.append(url);
-        return true;
-    }
-};
 
 UserModel storedUser()
 {
@@ -188,13 +174,7 @@ private slots:
         QVERIFY(m_fixture->started());
         m_screen = std::make_unique<ScopedScreen>();
         Utils::setConnectivityService(&m_online);
-        SecureStorage::setCurrent(&m_storage);
-        m_storage.entries.clear();
-        SessionManager::instance().resetCache();
-        result(SessionManager::instance().setApplicationId(FakeBackendFixture::kApplicationId));
-        result(SessionManager::instance().setUserDetails(storedUser()));
-        QSettings(QSettings::NativeFormat, QSettings::UserScope, u"com.example"_s, u"CorvaLog"_s).clear();
-        SharedPref::instance().reload();
+        resetToSignedIn(&m_storage, storedUser());
         m_composition = std::make_unique<CorvaLog>();
         CorvaLog::setCurrent(m_composition.get());
     }

@@ -1,6 +1,7 @@
 // Case supplements against the fake back end: the shared supplement object, the attachments
 // repository's requests and filters, the state holder's loads, uploads, deletions and downloads,
 // the pending file's lifetime and the private temporary folder.
+#include "AlwaysOnline.h"
 #include "MemoryStorage.h"
 #include "TestSupport.h"
 #include "app/CorvaLog.h"
@@ -43,12 +44,6 @@ const QStringList kObjectKeys{
     "FileId",           "FileStatus",  "Category",      "CaseId",   "SupplementalInfo", "StorageFileId",
     "AttachedDateTime", "SubCategory", "SourceApp",     "Sequence", "workStationId"};
 
-class Online final : public ConnectivityService {
-public:
-    bool hasConnection() override { return true; }
-    QCoro::Task<bool> lookUp(QString) override { co_return true; }
-};
-
 QSettings prefs()
 {
     return QSettings(QSettings::NativeFormat, QSettings::UserScope, "com.example", "CorvaLog");
@@ -89,7 +84,7 @@ class TestCaseSupplements : public QObject {
     std::unique_ptr<ScopedScreen> m_screen;
     std::unique_ptr<CorvaLog> m_composition;
     std::unique_ptr<QTemporaryDir> m_files;
-    Online m_online;
+    AlwaysOnline m_online;
     MemoryStorage m_storage;
 
     fake::FakeBackend& backend() { return m_fixture->backend(); }
@@ -137,13 +132,7 @@ private slots:
         m_composition = std::make_unique<CorvaLog>();
         m_files = std::make_unique<QTemporaryDir>();
         Utils::setConnectivityService(&m_online);
-        SecureStorage::setCurrent(&m_storage);
-        m_storage.entries.clear();
-        SessionManager::instance().resetCache();
-        result(SessionManager::instance().setApplicationId(FakeBackendFixture::kApplicationId));
-        result(SessionManager::instance().setUserDetails(user()));
-        prefs().clear();
-        SharedPref::instance().reload();
+        resetToSignedIn(&m_storage, user());
         SharedPref::instance().setWorkStationId("WS-EMB-07");
         Utils::setDownloadsFolder(m_files->filePath("Downloads"));
     }

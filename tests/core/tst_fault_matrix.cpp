@@ -18,6 +18,7 @@
 #include "view/login/bloc/LoginBloc.h"
 #include "view/navbar/bloc/NavbarBloc.h"
 #include "view/profile_information/bloc/ProfileInformationBloc.h"
+#include "view/verification_module/bloc/VerificationAreaBloc.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -84,7 +85,9 @@ enum class Road {
     counts,
     lookUps,
     profileSave,
-    flags
+    flags,
+    verificationLoad,
+    verificationSave
 };
 
 struct Row {
@@ -107,6 +110,8 @@ const QList<Row>& roads()
         {"look-ups", Road::lookUps, "/api/v2/masterdata/getlookupdata", 2},
         {"profile save", Road::profileSave, "/api/v2/saveprofileinformation", 1},
         {"previous-state flag", Road::flags, "/api/v2/masterdata/getmxextattr", 1},
+        {"verification scan", Road::verificationLoad, "/api/v1/verification/scanajar", 1},
+        {"verification save", Road::verificationSave, "/api/v1/verification/saveverifiedjars", 1},
     };
     return rows;
 }
@@ -125,6 +130,18 @@ UserModel signedInUser()
                                                          {"accountGuid", "acc-guid-2101"}}}}});
     user.deploymentKey = "dep-north";
     return user;
+}
+
+// The verification fixtures belong to organisation 1001.
+UserModel verificationUser()
+{
+    return UserModel::fromMap(
+        {{"firstName", "Sam"},
+         {"userId", 1010},
+         {"organizationId", 1001},
+         {"accountId", 2101},
+         {"locations", QJsonArray{QJsonObject{{"accountId", 2101}, {"organizationId", 1001}}}},
+         {"error", ""}});
 }
 
 } // namespace
@@ -252,6 +269,38 @@ class TestFaultMatrix : public QObject {
             QCOMPARE(storedUser()->lastName, failed ? QString("Moreau") : QString("Moreau-Blanc"));
             break;
         }
+        case Road::verificationLoad: {
+            VerificationAreaBloc& area = get<VerificationAreaBloc>();
+            const int closed = screen().loadersClosed;
+            area.add(GetJarDetailsEventVM{QStringLiteral("S24-1"), false, false, false});
+            QTRY_VERIFY_WITH_TIMEOUT(screen().loadersClosed > closed && !screen().isLoaderVisible(), 10000);
+            if (failed) {
+                // Nothing opens; the user hears the failure and reads why.
+                QVERIFY(std::holds_alternative<VerificationAreaInitial>(area.state()));
+                QVERIFY(screen().sounds.contains(Sounds::failedAir));
+                const QString said = screen().snackBarMessages().value(screen().snackBars.size() - 1);
+                QVERIFY2(said == VerificationAreaBloc::kInvalidMaterial ||
+                             said == VerificationAreaBloc::kNoRecordsFound,
+                         qPrintable(said));
+            } else {
+                QTRY_VERIFY(std::holds_alternative<VerificationAreaLoaded>(area.state()));
+            }
+            break;
+        }
+        case Road::verificationSave: {
+            VerificationAreaBloc& area = get<VerificationAreaBloc>();
+            auto done = std::make_shared<SaveCompleter>();
+            area.add(SaveVerificationAreaEvent{EventContext::navigator(), false, "save", false, "", done});
+            QTRY_VERIFY_WITH_TIMEOUT(done->isCompleted(), 10000);
+            QCOMPARE(done->value(), !failed);
+            if (failed) {
+                // The case stays open with its work unsaved.
+                const auto* open = std::get_if<VerificationAreaLoaded>(&area.state());
+                QVERIFY(open && open->isVerificationAreaEdited);
+                QCOMPARE(screen().snackBarMessages().last(), VerificationAreaBloc::kFailedToSave);
+            }
+            break;
+        }
         case Road::flags: {
             const bool flag =
                 result(get<MasterDataRepo>().getPreviousStateValidationFlag(1001, ModuleName::grossing));
@@ -271,6 +320,21 @@ class TestFaultMatrix : public QObject {
     {
         if (road == Road::badgeSignIn || road == Road::browserSignIn)
             return;
+        if (road == Road::verificationLoad || road == Road::verificationSave) {
+            result(SessionManager::instance().setUserDetails(verificationUser()));
+            SharedPref::instance().setModuleName(ModuleName::verification);
+            SharedPref::instance().setWorkStationId(QStringLiteral("WS-VER-3"));
+            if (road == Road::verificationSave) {
+                get<VerificationAreaBloc>().add(
+                    GetJarDetailsEventVM{QStringLiteral("S24-1"), false, false, false});
+                QTRY_VERIFY_WITH_TIMEOUT(
+                    std::holds_alternative<VerificationAreaLoaded>(get<VerificationAreaBloc>().state()),
+                    10000);
+                QTRY_VERIFY(!screen().isLoaderVisible());
+            }
+            backend().clearLog();
+            return;
+        }
         result(SessionManager::instance().setUserDetails(signedInUser()));
         if (road == Road::printLists) {
             get<LoginBloc>().add(DeviceAndModuleSettingConfiguration{});
@@ -307,6 +371,8 @@ private slots:
     }
     void cleanup()
     {
+        // Cache writes a failing call left queued end before the store changes.
+        test::result(SessionManager::instance().getOrganizationAttributesData(QStringLiteral("drain")));
         m_composition.reset();
         Utils::setConnectivityService(nullptr);
         SecureStorage::setCurrent(nullptr);

@@ -1,5 +1,6 @@
 // The jar details panel's headless side (repository, state holder, value rules) and the rules of
 // the package and address pickers, against the fake back end.
+#include "AlwaysOnline.h"
 #include "MemoryStorage.h"
 #include "TestSupport.h"
 #include "app/CorvaLog.h"
@@ -22,12 +23,6 @@ namespace jv = JarInformationViewService;
 namespace {
 
 const QString kJarPath = QStringLiteral("/api/v1/embedding/getjardetails");
-
-class Online final : public ConnectivityService {
-public:
-    bool hasConnection() override { return true; }
-    QCoro::Task<bool> lookUp(QString) override { co_return true; }
-};
 
 SpecimenInfoModel specimenWith(const QHash<int, QString>& attrs)
 {
@@ -65,7 +60,7 @@ class TestJarDetails : public QObject {
 
     std::unique_ptr<FakeBackendFixture> m_fixture;
     std::unique_ptr<ScopedScreen> m_screen;
-    Online m_online;
+    AlwaysOnline m_online;
     MemoryStorage m_storage;
 
     fake::FakeBackend& backend() { return m_fixture->backend(); }

@@ -1,5 +1,6 @@
 // Label printing headless: the cassette, jar and slide print requests against the fake gateway
 // and print service, the printing state holder, and the two print popups' selection rules.
+#include "AlwaysOnline.h"
 #include "TestSupport.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
@@ -19,12 +20,6 @@ using test::FakeBackendFixture;
 using test::result;
 
 namespace {
-
-class Online final : public ConnectivityService {
-public:
-    bool hasConnection() override { return true; }
-    QCoro::Task<bool> lookUp(QString) override { co_return true; }
-};
 
 UserModel printUser(int locations = 2)
 {
@@ -110,7 +105,7 @@ class TestLabelPrinting : public QObject {
 
     std::unique_ptr<FakeBackendFixture> m_fake;
     std::unique_ptr<test::ScopedScreen> m_screen;
-    Online m_online;
+    test::AlwaysOnline m_online;
 
     fake::FakeBackend& backend() { return m_fake->backend(); }
     test::RecordingScreen& screen() { return **m_screen; }

@@ -1,4 +1,5 @@
 // The sign-in state holder against the fake OAuth provider and back end.
+#include "AlwaysOnline.h"
 #include "BrowserPlayer.h"
 #include "TestSupport.h"
 #include "data/SessionManager.h"
@@ -17,12 +18,6 @@ using test::FakeBackendFixture;
 using test::result;
 
 namespace {
-
-class Online final : public ConnectivityService {
-public:
-    bool hasConnection() override { return true; }
-    QCoro::Task<bool> lookUp(QString) override { co_return true; }
-};
 
 QString failureOf(const LoginState& state)
 {
@@ -46,7 +41,7 @@ class TestLoginBloc : public QObject {
     QList<LoginState> m_states;
     QList<QList<AccountEntry>> m_offered;
     int m_pick = 0;
-    Online m_online;
+    test::AlwaysOnline m_online;
 
     fake::FakeBackend& backend() { return m_fake->backend(); }
     SessionManager& session() { return SessionManager::instance(); }

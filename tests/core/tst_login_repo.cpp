@@ -1,5 +1,6 @@
 // The sign-in repository against the fake back end: both sign-in look-ups, the organisation's
 // configuration, the override audit, the jar look-up and the sign-out order.
+#include "AlwaysOnline.h"
 #include "BrowserPlayer.h"
 #include "TestSupport.h"
 #include "data/SecureStorage.h"
@@ -17,12 +18,6 @@ using test::FakeBackendFixture;
 using test::result;
 
 namespace {
-
-class Online final : public ConnectivityService {
-public:
-    bool hasConnection() override { return true; }
-    QCoro::Task<bool> lookUp(QString) override { co_return true; }
-};
 
 const WorkstationIdentity kIdentity{"CS-9", {"Windows 11 Pro", "LAB-PC-07"}, "10.1.2.3", "WS-42"};
 
@@ -46,7 +41,7 @@ class TestLoginRepo : public QObject {
 
     std::unique_ptr<FakeBackendFixture> m_fake;
     std::unique_ptr<test::ScopedScreen> m_screen;
-    Online m_online;
+    test::AlwaysOnline m_online;
 
     fake::FakeBackend& backend() { return m_fake->backend(); }
     SessionManager& session() { return SessionManager::instance(); }

@@ -1,5 +1,6 @@
 // Station configuration flags and organisation look-ups against the fake back end, with the
 // session store's real secure storage underneath.
+#include "AlwaysOnline.h"
 #include "MemoryStorage.h"
 #include "TestSupport.h"
 #include "app/CorvaLog.h"
@@ -28,12 +29,6 @@ const QString kAttachmentPath = QStringLiteral("/api/v2/getattachmentcontent");
 // An organisation and account the fixtures know nothing about: each test configures what it needs.
 constexpr qint64 kBareOrg = 3001;
 const QString kBareAcct = QStringLiteral("3101");
-
-class FakeConnectivity final : public ConnectivityService {
-public:
-    bool hasConnection() override { return true; }
-    QCoro::Task<bool> lookUp(QString) override { co_return true; }
-};
 
 // The session store's own behaviour over the real keyring is tested beside it; here an
 // in-memory store keeps the many cache reads quick.
@@ -101,7 +96,7 @@ class TestMasterDataRepo : public QObject {
 
     std::unique_ptr<FakeBackendFixture> m_fixture;
     std::unique_ptr<ScopedScreen> m_screen;
-    FakeConnectivity m_connectivity;
+    AlwaysOnline m_connectivity;
     MemoryStorage m_storage;
     CorvaLog m_composition; // the repository as the application composes it
     MasterDataRepo& m_repo = m_composition.get<MasterDataRepo>();

@@ -1,5 +1,6 @@
 // The QA and flags checklists: the repository and the app-wide state holder against the fake
 // back end, with the session store underneath.
+#include "AlwaysOnline.h"
 #include "MemoryStorage.h"
 #include "TestSupport.h"
 #include "app/CorvaLog.h"
@@ -26,12 +27,6 @@ const QString kMasterPath = QStringLiteral("/api/v2/masterdata/getqualityattribu
 const QString kValuesPath = QStringLiteral("/api/v2/getcasequalityattributes");
 const QString kSavePath = QStringLiteral("/api/v2/savecasequalityattributes");
 const QString kCountsPath = QStringLiteral("/api/v2/getcaseattributecounts");
-
-class AlwaysOnline final : public ConnectivityService {
-public:
-    bool hasConnection() override { return true; }
-    QCoro::Task<bool> lookUp(QString) override { co_return true; }
-};
 
 UserModel storedUser()
 {
@@ -129,15 +124,7 @@ private slots:
         QVERIFY(m_fixture->started());
         m_screen = std::make_unique<ScopedScreen>();
         Utils::setConnectivityService(&m_online);
-        SecureStorage::setCurrent(&m_storage);
-        m_storage.entries.clear();
-        SessionManager::instance().resetCache();
-        result(SessionManager::instance().setApplicationId(FakeBackendFixture::kApplicationId));
-        result(SessionManager::instance().setUserDetails(storedUser()));
-        QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("com.example"),
-                  QStringLiteral("CorvaLog"))
-            .clear();
-        SharedPref::instance().reload();
+        resetToSignedIn(&m_storage, storedUser());
         SharedPref::instance().setWorkStationId("WS-7");
         m_composition = std::make_unique<CorvaLog>();
         CorvaLog::setCurrent(m_composition.get());

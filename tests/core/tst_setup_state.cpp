@@ -1,5 +1,6 @@
 // The badge counts, the profile and the device settings form: repositories against the fake
 // back end, state holders with the session store underneath.
+#include "AlwaysOnline.h"
 #include "FailingStorage.h"
 #include "ManualReplies.h"
 #include "MemoryStorage.h"
@@ -33,12 +34,6 @@ const QString kZipPath = QStringLiteral("/api/v2/masterdata/getzipcodesloopkupda
 const QString kLookupPath = QStringLiteral("/api/v2/masterdata/getlookupdata");
 // Replies the test scripts itself are served under this prefix.
 const QString kScripted = QStringLiteral("scripted/");
-
-class AlwaysOnline final : public ConnectivityService {
-public:
-    bool hasConnection() override { return true; }
-    QCoro::Task<bool> lookUp(QString) override { co_return true; }
-};
 
 // Counts handed out by the test, one reply per call, in any order.
 class ManualCounts final : public NavbarRepo {
@@ -204,9 +199,7 @@ private slots:
         QVERIFY(m_fixture->started());
         m_screen = std::make_unique<ScopedScreen>();
         Utils::setConnectivityService(&m_online);
-        resetToSignedOut(&m_storage);
-        result(SessionManager::instance().setApplicationId(FakeBackendFixture::kApplicationId));
-        result(SessionManager::instance().setUserDetails(storedUser()));
+        resetToSignedIn(&m_storage, storedUser());
         m_composition = std::make_unique<CorvaLog>();
         CorvaLog::setCurrent(m_composition.get());
     }
@@ -282,30 +275,13 @@ private slots:
         QCOMPARE(result(m_composition->get<NavbarRepo>().getCaseAttributeCount(5001)), CaseAttributeCount{});
     }
 
-    // The badge counts ask a repository of their own: one registered by type hears nothing.
-    void countsKeepTheirOwnRepository()
-    {
-        SharedPref::instance().setModuleName(ModuleName::embedding);
-        auto* registered = new ManualCounts;
-        CorvaLog composition;
-        composition.registerFactory<NavbarRepo>(
-            [registered](CorvaLog&) { return std::unique_ptr<NavbarRepo>(registered); });
-        NavbarRepo& byType = composition.get<NavbarRepo>();
-        NavbarBloc& bloc = composition.get<NavbarBloc>();
-        bloc.add(GetCaseAttributeCount{5001});
-        QTRY_COMPARE(bloc.state(), NavbarState(NavbarLoaded{2, 1, 3}));
-        QVERIFY(&byType == registered);
-        QVERIFY(registered->replies.calls.isEmpty());
-    }
-
     // The badges show the case now open: a late reply for the case left behind never shows.
     void lateCountsForAnotherCaseNeverShow()
     {
         auto* counts = new ManualCounts;
         CorvaLog composition;
-        composition.registerFactory<NavbarBloc>([counts](CorvaLog&) {
-            return std::make_unique<NavbarBloc>(std::unique_ptr<NavbarRepo>(counts));
-        });
+        composition.registerFactory<NavbarRepo>(
+            [counts](CorvaLog&) { return std::unique_ptr<NavbarRepo>(counts); });
         NavbarBloc& bloc = composition.get<NavbarBloc>();
         bloc.add(GetCaseAttributeCount{1});
         bloc.add(GetCaseAttributeCount{2});

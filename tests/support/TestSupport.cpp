@@ -3,6 +3,7 @@
 #include "MemoryStorage.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
+#include "data/models/UserModel.h"
 #include "data/services/MyHttpOverrides.h"
 #include "utils/Console.h"
 #include "utils/Utils.h"
@@ -48,6 +49,13 @@ void resetToSignedOut(MemoryStorage* storage)
     clearPreferences();
 }
 
+void resetToSignedIn(MemoryStorage* storage, const UserModel& user)
+{
+    resetToSignedOut(storage);
+    result(SessionManager::instance().setApplicationId(FakeBackendFixture::kApplicationId));
+    result(SessionManager::instance().setUserDetails(user));
+}
+
 QStringList RecordingScreen::snackBarMessages() const
 {
     QStringList out;
@@ -76,9 +84,10 @@ QCoro::Task<PopupAnswer> RecordingScreen::showPopup(PopupRequest request)
     std::shared_ptr<PopupHandle> handle = request.handle;
     auto closed = std::make_shared<std::optional<PopupAnswer>>();
     QObject::connect(handle.get(), &PopupHandle::closeRequested, handle.get(),
-                     [closed, handle](bool hasValue, const QString& value) {
+                     // The handle is the context: a raw pointer, so the handle does not own itself.
+                     [closed, h = handle.get()](bool hasValue, const QString& value) {
                          *closed = PopupAnswer{hasValue ? std::optional<QString>(value) : std::nullopt, {}};
-                         handle->setOpen(false);
+                         h->setOpen(false);
                      });
     handle->setOpen(true);
     handle->press(pressed->value);

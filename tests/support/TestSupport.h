@@ -17,6 +17,8 @@
 #include <memory>
 #include <optional>
 
+struct UserModel;
+
 namespace test {
 
 template <class T> struct Outcome {
@@ -79,6 +81,8 @@ void clearPreferences();
 // A workstation nobody has signed in to or set up: the session store wiped (its memory too) and
 // every preference removed. Given a store in memory, that store is installed and emptied instead.
 void resetToSignedOut(MemoryStorage* storage = nullptr);
+// The same, then signed in to the fake back end's application as `user`.
+void resetToSignedIn(MemoryStorage* storage, const UserModel& user);
 
 // A screen that records what it is asked to show and answers popups from a queue.
 class RecordingScreen : public ScreenInterface {

@@ -1,8 +1,11 @@
 // The case panels as a user meets them: the notes and tags dialogs opened over the window as the
 // stations will open them, and the case information, patient and audit panels in a plain screen.
+#include "AlwaysOnline.h"
 #include "AppHarness.h"
 #include "MemoryStorage.h"
 #include "RecordFixtures.h"
+#include "RecordingBrowser.h"
+#include "UiTestSupport.h"
 #include "data/SessionManager.h"
 #include "data/repository/MasterDataRepo.h"
 #include "data/services/oauth_login/SystemBrowser.h"
@@ -50,22 +53,6 @@ const QString kPackageAuditPath = u"/api/v1/receiving/fetchpackageauditdetails"_
 constexpr qint64 kCase = 88120;
 constexpr qint64 kUserId = 5012;
 
-class AlwaysOnline final : public ConnectivityService {
-public:
-    bool hasConnection() override { return true; }
-    QCoro::Task<bool> lookUp(QString) override { co_return true; }
-};
-
-class RecordingBrowser final : public SystemBrowser {
-public:
-    QList<QUrl> opened;
-    bool openUrl(const QUrl& url) override
-    {
-        opened.append(url);
-        return true;
-    }
-};
-
 CaseNoteModel note(const QString& text, const QString& author)
 {
     return CaseNoteModel{kCase, 42, text, author, u"2024-05-02 08:01:00"_s};
@@ -84,9 +71,7 @@ bool isBoldAt(QTextDocument* document, const QString& text)
 // The widget screenshots of a look at the screens (under Xvfb), when asked for.
 void shot(QWidget* widget, const QString& name)
 {
-    const QString folder = qEnvironmentVariable("QUORVEX_TEST_ARTIFACTS");
-    if (!folder.isEmpty() && QDir().mkpath(folder))
-        widget->grab().save(QDir(folder).filePath(name + u".png"_s));
+    saveArtefact(widget, name);
 }
 
 QString valueOf(QWidget* within, const QString& fieldName)

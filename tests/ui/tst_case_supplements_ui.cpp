@@ -1,5 +1,6 @@
 // The camera dialog with a fake camera and with Qt's own backend (no camera on this machine), and
 // the internal documents and attachments panel through its real widgets against the fake back end.
+#include "AlwaysOnline.h"
 #include "FakeCamera.h"
 #include "MemoryStorage.h"
 #include "TestSupport.h"
@@ -32,6 +33,15 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#if defined(__SANITIZE_ADDRESS__)
+// Qt Multimedia's video window never frees the backing store it makes for itself. Qt has no frame
+// pointers, so only full allocation stacks show that window and let tests/lsan.supp recognise it.
+extern "C" const char* __asan_default_options()
+{
+    return "fast_unwind_on_malloc=0";
+}
+#endif
+
 using namespace test;
 
 namespace {
@@ -39,12 +49,6 @@ namespace {
 const QString kSavePath = QStringLiteral("/api/v2/savecaseattachments");
 constexpr qint64 kCase = 5001;      // two attachments, one internal document
 constexpr qint64 kEmptyCase = 5002; // none
-
-class Online final : public ConnectivityService {
-public:
-    bool hasConnection() override { return true; }
-    QCoro::Task<bool> lookUp(QString) override { co_return true; }
-};
 
 class FakeFiles final : public PlatformFiles {
 public:
@@ -84,7 +88,7 @@ class TestCaseSupplementsUi : public QObject {
     std::unique_ptr<QWidget> m_window;
     std::unique_ptr<FakeCamera> m_camera;
     MemoryStorage m_storage;
-    Online m_online;
+    AlwaysOnline m_online;
     FakeFiles m_files;
     InternalDocAndAttachmentsView* m_panel = nullptr;
 
@@ -209,14 +213,10 @@ private slots:
         m_camera = std::make_unique<FakeCamera>();
         m_camera->cameras = {{"USB Camera <\\\\?\\usb#vid_046d&pid_0825>"}};
         Utils::setCameraService(m_camera.get());
-        SecureStorage::setCurrent(&m_storage);
-        m_storage.entries.clear();
-        SessionManager::instance().resetCache();
-        result(SessionManager::instance().setApplicationId(FakeBackendFixture::kApplicationId));
-        result(SessionManager::instance().setUserDetails(UserModel::fromMap(
-            {{"firstName", "Ines"}, {"userId", 5012}, {"organizationId", 1001}, {"error", ""}})));
-        QSettings(QSettings::NativeFormat, QSettings::UserScope, "com.example", "CorvaLog").clear();
-        SharedPref::instance().reload();
+        resetToSignedIn(
+            &m_storage,
+            UserModel::fromMap(
+                {{"firstName", "Ines"}, {"userId", 5012}, {"organizationId", 1001}, {"error", ""}}));
         SharedPref::instance().setWorkStationId("WS-3");
         m_window = exposedWindow(QSize(1280, 800));
         new QVBoxLayout(m_window.get());

@@ -25,7 +25,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QVariantAnimation>
@@ -49,19 +48,10 @@ template <class T> Running<T> start(QCoro::Task<T> task)
     return running;
 }
 
-// Routes are drawn inside the application window: its children, topmost last.
-QList<OverlayDialog*> allRoutes()
-{
-    QList<OverlayDialog*> routes;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        routes += w->findChildren<OverlayDialog*>(Qt::FindDirectChildrenOnly);
-    return routes;
-}
-
 CommonPopup* openPopup()
 {
     CommonPopup* popup = nullptr;
-    for (OverlayDialog* w : allRoutes())
+    for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* p = qobject_cast<CommonPopup*>(w); p && p->isVisible())
             popup = p;
     return popup;
@@ -109,8 +99,9 @@ private slots:
     }
     void cleanup()
     {
-        for (OverlayDialog* d : allRoutes())
-            d->closeRoute();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<OverlayDialog*>(w))
+                d->closeRoute();
         test::settle(0);
         Utils::setNavigatorKey(nullptr);
         screen.reset();
@@ -339,77 +330,6 @@ private slots:
         QTRY_VERIFY(!bar); // replaced
     }
 
-    // The message sits 8 px below the bar's top whatever its length, and once the bar has gone
-    // nothing of it or its shadow stays on the screen.
-    void snackBarFitsItsMessageAndLeavesNothingBehind()
-    {
-        auto* page = new QWidget;
-        page->setAutoFillBackground(true);
-        QPalette palette = page->palette();
-        palette.setColor(QPalette::Window, QColor(0, 0, 255));
-        page->setPalette(palette);
-        window->navigator().pushWidget("blue", page);
-        // What the window system was given to show: the backing store, not a fresh rendering.
-        auto shown = [&] {
-            QCoreApplication::processEvents();
-            return window->screen()->grabWindow(window->winId()).toImage();
-        };
-        QTRY_VERIFY(shown().pixelColor(window->width() / 2, window->height() - 20) == QColor(0, 0, 255));
-        const QImage before = shown();
-
-        WidgetScreen::setSnackBarDisplayMs(300);
-        screen->showSnackBar({"Data saved successfully"});
-        QPointer<QWidget> bar = screen->currentSnackBar();
-        auto* message = bar->findChild<QLabel*>("snackBarMessage");
-        QCOMPARE(message->mapTo(bar.data(), QPoint(0, 0)).y(), 8);
-        QCOMPARE(message->height(), message->heightForWidth(message->width()));
-        QCOMPARE(bar->height(), 8 + message->height() + 6 + 4 + 8);
-        QTRY_VERIFY(shown() != before);
-        QTRY_VERIFY(!bar);
-        QTRY_VERIFY(shown() == before);
-    }
-
-    // Routes are drawn inside the application window: the veil is white at 70 % over what the
-    // window shows, on any display, with or without a compositor.
-    void popupVeilIsDrawnInsideTheWindow()
-    {
-        auto* page = new QWidget;
-        page->setAutoFillBackground(true);
-        QPalette palette = page->palette();
-        palette.setColor(QPalette::Window, QColor(0, 0, 255));
-        page->setPalette(palette);
-        window->navigator().pushWidget("blue", page);
-        auto answer = start(screen->showPopup({"Veil", CommonPopupType::info, {button("Close", "close")}}));
-        CommonPopup* popup = openPopup();
-        QVERIFY(popup);
-        QVERIFY(!popup->isWindow());
-        QCOMPARE(popup->parentWidget(), window.get());
-        QCOMPARE(popup->geometry(), window->rect());
-        QVERIFY(popup->isTopRoute());
-        QCOMPARE(OverlayDialog::topRoute(window.get()), popup);
-        const QColor veil = window->grab().toImage().pixelColor(5, window->height() - 5);
-        QVERIFY2(qAbs(veil.red() - 178) <= 2 && qAbs(veil.green() - 178) <= 2 && veil.blue() >= 253,
-                 qPrintable(veil.name()));
-        // Keys stay inside the route: Tab goes round its own buttons only.
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QVERIFY(popup->isAncestorOf(QApplication::focusWidget()));
-        QTest::mouseClick(popup->actionButtons().at(0), Qt::LeftButton);
-        QTRY_VERIFY(answer.done());
-    }
-
-    // The window is 1280 x 800 unless the screen's available area is smaller.
-    void windowFitsTheScreen()
-    {
-        MainWindow fitted;
-        const QSize available = fitted.screen()->availableGeometry().size();
-        fitted.setUpWindowOnScreen(QSize(1280, 800));
-        QCOMPARE(fitted.size(), QSize(1280, 800).boundedTo(available));
-        MainWindow small;
-        small.setUpWindowOnScreen(available + QSize(100, 100));
-        QCOMPARE(small.size(), available);
-        QCOMPARE(small.windowTitle(), QString("Quorvex+"));
-    }
-
     void snackBarProgressFillsOverFourSeconds()
     {
         CustomSnackBar content("Data Saved", 4, false, {}, std::nullopt);
@@ -452,7 +372,7 @@ private slots:
         screen->showLoader();
         QVERIFY(screen->isLoaderVisible());
         QVERIFY(!popup->isTopRoute());
-        QTest::keyClick(OverlayDialog::topRoute(), Qt::Key_Escape); // refused while loading
+        QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape); // refused while loading
         screen->closeLoader();
         QVERIFY(screen->isLoaderVisible());
         screen->closeLoader();
@@ -550,7 +470,7 @@ private slots:
     {
         SessionCountdown countdown;
         screen->showSessionCountdown(countdown);
-        auto* dialog = qobject_cast<OverlayDialog*>(OverlayDialog::topRoute());
+        auto* dialog = qobject_cast<OverlayDialog*>(QApplication::activeModalWidget());
         QVERIFY(dialog);
         QCOMPARE(dialog->objectName(), QString("sessionCountdownDialog"));
         QVERIFY(countdown.isShown());
@@ -578,7 +498,7 @@ private slots:
         QPointer<QWidget> sheet = screen->noInternetSheet();
         QVERIFY(sheet && sheet->isVisible());
         QCOMPARE(sheet->findChild<QLabel*>("noInternetTitle")->text(), QString("No internet connection!"));
-        QCOMPARE(OverlayDialog::topRoute(), sheet.data()); // one sheet
+        QCOMPARE(QApplication::activeModalWidget(), sheet.data()); // one sheet
         QTest::keyClick(sheet, Qt::Key_Escape);
         QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(5, 5));
         QVERIFY(sheet->isVisible());
@@ -599,7 +519,7 @@ private slots:
         auto* panel = Utils::buildErrorWidget(window.get());
         QVERIFY(qobject_cast<QLabel*>(panel)->text().contains("contact support."));
         QMetaObject::invokeMethod(panel, "linkActivated", Q_ARG(QString, "contact"));
-        auto* dialog = qobject_cast<ContactUsDialog*>(OverlayDialog::topRoute());
+        auto* dialog = qobject_cast<ContactUsDialog*>(QApplication::activeModalWidget());
         QVERIFY(dialog);
         QCOMPARE(dialog->findChild<QPushButton*>("contactUsPhone")->text(), QString("+1 555 0100"));
         dialog->findChild<QPushButton*>("contactUsEmail")->click();

@@ -1,8 +1,10 @@
 // The jar details panel and its cassette comments dialog against the fake back end, hosted like a
 // station's jar page with previous and next arrows; and the package and address pickers, opened
 // with a fake case-assembly side.
+#include "AlwaysOnline.h"
 #include "AppHarness.h"
 #include "MemoryStorage.h"
+#include "UiTestSupport.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
 #include "utils/Connectivity.h"
@@ -33,12 +35,6 @@ using namespace test;
 namespace {
 
 const QString kJarPath = QStringLiteral("/api/v1/embedding/getjardetails");
-
-class AlwaysOnline final : public ConnectivityService {
-public:
-    bool hasConnection() override { return true; }
-    QCoro::Task<bool> lookUp(QString) override { co_return true; }
-};
 
 // A station's jar page: the panel between a previous and a next arrow that follow the loaded jar.
 class JarPage : public QWidget {
@@ -164,9 +160,7 @@ class TestJarPanelDialogs : public QObject {
     // A dialog is a window of its own: its panel is saved beside the main window's screenshots.
     static void saveDialog(OverlayDialog* dialog, const QString& name)
     {
-        const QString artefacts = qEnvironmentVariable("QUORVEX_TEST_ARTIFACTS");
-        if (!artefacts.isEmpty() && QDir().mkpath(artefacts))
-            dialog->panel()->grab().save(QDir(artefacts).filePath(name + QStringLiteral(".png")));
+        saveArtefact(dialog->panel(), name);
     }
     template <class T> T* topDialog() { return window().template findChild<T*>(); }
     void click(QWidget* w)

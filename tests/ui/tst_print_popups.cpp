@@ -1,5 +1,6 @@
 // The print popups offscreen through their real widgets: the plain popup per station and the
 // cassette popup with magazines, with fake station print paths.
+#include "AlwaysOnline.h"
 #include "TestSupport.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
@@ -20,12 +21,6 @@ using test::FakeBackendFixture;
 using test::result;
 
 namespace {
-
-class Online final : public ConnectivityService {
-public:
-    bool hasConnection() override { return true; }
-    QCoro::Task<bool> lookUp(QString) override { co_return true; }
-};
 
 class Gate : public QObject {
     Q_OBJECT
@@ -112,7 +107,7 @@ class TestPrintPopups : public QObject {
     std::unique_ptr<FakeBackendFixture> m_fake;
     std::unique_ptr<test::ScopedScreen> m_screen;
     std::unique_ptr<QWidget> m_window;
-    Online m_online;
+    test::AlwaysOnline m_online;
     JarOrSlidesPrintRepo m_repo;
     FakeVerification m_verification;
     FakeMicrotomy m_microtomy;

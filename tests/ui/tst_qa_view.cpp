@@ -1,5 +1,6 @@
 // The QA and flags checklist view and its action bar against the fake back end, hosted in a plain
 // screen as a station's case page would host them; the test sends what the bottom bar would.
+#include "AlwaysOnline.h"
 #include "AppHarness.h"
 #include "MemoryStorage.h"
 #include "data/SessionManager.h"
@@ -33,12 +34,6 @@ namespace {
 
 const QString kSavePath = QStringLiteral("/api/v2/savecasequalityattributes");
 const QString kCountsPath = QStringLiteral("/api/v2/getcaseattributecounts");
-
-class AlwaysOnline final : public ConnectivityService {
-public:
-    bool hasConnection() override { return true; }
-    QCoro::Task<bool> lookUp(QString) override { co_return true; }
-};
 
 QJsonObject storedUser()
 {
@@ -150,6 +145,8 @@ private slots:
 
     void cleanup()
     {
+        // A badge refresh a save started still runs: it ends while its state holder lives.
+        test::settle(300);
         m_view = nullptr;
         m_bar = nullptr;
         m_app.reset();

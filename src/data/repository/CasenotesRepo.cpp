@@ -4,6 +4,7 @@
 #include "data/SharedPref.h"
 #include "data/models/JsonRead.h"
 #include "data/models/OrderedJson.h"
+#include "data/repository/ReplyRecords.h"
 #include "data/services/ApiServices.h"
 #include "utils/Console.h"
 
@@ -23,12 +24,8 @@ QCoro::Task<std::optional<QList<CaseNoteModel>>> CasenotesRepo::saveCaseNotes(qi
         const auto reply = co_await ApiServices::instance().postReq(kSavePath, body);
         if (!reply || !reply->isSuccess())
             co_return std::nullopt;
-        if (!reply->content.isArray())
-            throw JsonReadError(QStringLiteral("the saved notes are not a list"));
-        QList<CaseNoteModel> saved;
-        for (const QJsonValue& item : reply->content.toArray())
-            saved.append(CaseNoteModel::fromMap(json::toObject(item, QStringLiteral("content"))));
-        co_return saved;
+        co_return replyRecords<CaseNoteModel>(reply->content,
+                                              QStringLiteral("the saved notes are not a list"));
     } catch (...) {
         Console::line(QStringLiteral("Error saving case notes: "),
                       Console::describe(std::current_exception()));

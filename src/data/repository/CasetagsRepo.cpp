@@ -2,6 +2,7 @@
 
 #include "data/SharedPref.h"
 #include "data/models/JsonRead.h"
+#include "data/repository/ReplyRecords.h"
 #include "data/services/ApiServices.h"
 #include "utils/Console.h"
 
@@ -39,12 +40,7 @@ QCoro::Task<std::optional<QList<CaseTagModel>>> CasetagsRepo::saveCaseTags(QList
         const auto reply = co_await ApiServices::instance().postReq(kSavePath, body);
         if (!reply || !reply->isSuccess())
             co_return std::nullopt;
-        if (!reply->content.isArray())
-            throw JsonReadError(QStringLiteral("the saved tags are not a list"));
-        QList<CaseTagModel> saved;
-        for (const QJsonValue& item : reply->content.toArray())
-            saved.append(CaseTagModel::fromMap(json::toObject(item, QStringLiteral("content"))));
-        co_return saved;
+        co_return replyRecords<CaseTagModel>(reply->content, QStringLiteral("the saved tags are not a list"));
     } catch (...) {
         Console::line(QStringLiteral("Error saving case tags: "),
                       Console::describe(std::current_exception()));

@@ -16,6 +16,23 @@ void logFailure(const QString& what)
     Console::line(kPrefix + what, Console::describe(std::current_exception()));
 }
 
+// What an upload and a delete both send: the entry's name and case, the signed-in user and the
+// workstation. Throws when nobody is signed in.
+QCoro::Task<SupplementRequests::SupplementFields> changeFields(QString attachmentName, qint64 caseId)
+{
+    const std::optional<QString> workstationId = SharedPref::instance().getWorkStationId();
+    const std::optional<UserModel> user = co_await SessionManager::instance().getUserDetails();
+    if (!user)
+        throw std::runtime_error("nobody is signed in");
+    SupplementRequests::SupplementFields fields;
+    fields.attachmentName = attachmentName;
+    fields.createdBy = user->userId;
+    fields.caseId = caseId;
+    fields.sequence = 0;
+    fields.workStationId = workstationId;
+    co_return fields;
+}
+
 } // namespace
 
 QCoro::Task<std::optional<QStringList>> InternalDocOrAttachmentsRepo::getOrgCategories(QString categoryType)
@@ -45,27 +62,18 @@ InternalDocOrAttachmentsRepo::saveSupplements(QString attachmentName, qint64 cas
                                               QString supplementalInfo)
 {
     try {
-        const std::optional<QString> workstationId = SharedPref::instance().getWorkStationId();
-        const std::optional<UserModel> user = co_await SessionManager::instance().getUserDetails();
-        if (!user)
-            throw std::runtime_error("nobody is signed in");
-        SupplementRequests::SupplementFields fields;
+        SupplementRequests::SupplementFields fields = co_await changeFields(attachmentName, caseId);
         try {
             fields.fileData = QString::fromLatin1(SupplementRequests::readForUpload(filePath));
         } catch (const SupplementRequests::FileTooLarge&) {
             Utils::showSnackBar(SupplementRequests::kFileTooLarge);
             throw;
         }
-        fields.attachmentName = attachmentName;
-        fields.createdBy = user->userId;
         fields.fileStatus = SupplementRequests::kStatusNew;
         fields.category =
             isAttachments ? kRequisition : caseStatus + SupplementRequests::kPhotoAttachmentSuffix;
-        fields.caseId = caseId;
         fields.supplementalInfo = supplementalInfo;
         fields.subCategory = subCategory;
-        fields.sequence = 0;
-        fields.workStationId = workstationId;
         const auto records =
             co_await SupplementRequests::postSupplement(SupplementRequests::supplementBody(fields));
         if (!records) {
@@ -84,19 +92,10 @@ InternalDocOrAttachmentsRepo::deleteSupplements(QString attachmentName, qint64 c
                                                 QString fileId, bool isAttachments)
 {
     try {
-        const std::optional<QString> workstationId = SharedPref::instance().getWorkStationId();
-        const std::optional<UserModel> user = co_await SessionManager::instance().getUserDetails();
-        if (!user)
-            throw std::runtime_error("nobody is signed in");
-        SupplementRequests::SupplementFields fields;
-        fields.attachmentName = attachmentName;
-        fields.createdBy = user->userId;
+        SupplementRequests::SupplementFields fields = co_await changeFields(attachmentName, caseId);
         fields.fileId = fileId;
         fields.fileStatus = SupplementRequests::kStatusDeleted;
         fields.category = category;
-        fields.caseId = caseId;
-        fields.sequence = 0;
-        fields.workStationId = workstationId;
         const auto records =
             co_await SupplementRequests::postSupplement(SupplementRequests::supplementBody(fields));
         if (!records)

@@ -5,6 +5,7 @@
 #include "data/StationTable.h"
 #include "data/models/JsonRead.h"
 #include "data/models/OrderedJson.h"
+#include "data/repository/SupplementRequests.h"
 #include "data/services/ApiServices.h"
 #include "utils/Async.h"
 #include "utils/Console.h"
@@ -645,27 +646,8 @@ QCoro::Task<QJsonArray> MasterDataRepo::getOrganizationTagsDetails(QString caseT
 QCoro::Task<std::optional<QStringList>> MasterDataRepo::getGrossingImagesCategories()
 {
     try {
-        std::optional<UserModel> user;
-        try {
-            user = co_await SessionManager::instance().getUserDetails();
-        } catch (...) {
-            // No readable user: the request goes out without an organisation.
-        }
-        OrderedJson body;
-        body.insert(QStringLiteral("organizationId"),
-                    user ? OrderedJson(user->organizationId) : OrderedJson(nullptr));
-        body.insert(QStringLiteral("categoryType"), QStringLiteral("GrossingMicrograph"));
-        const std::optional<CommonResponseModel> reply =
-            co_await ApiServices::instance().postReq(kCategoriesPath, RequestBody(body));
-        if (!reply || !reply->isSuccess())
-            co_return std::nullopt;
-        if (!reply->content.isArray())
-            throw JsonReadError(QStringLiteral("\"content\" is not a list"));
-        QStringList names;
-        for (const QJsonValue& item : reply->content.toArray())
-            names.append(json::requireString(json::toObject(item, QStringLiteral("content")),
-                                             QStringLiteral("categoryName")));
-        co_return names;
+        co_return co_await SupplementRequests::getOrganizationCategories(
+            QStringLiteral("GrossingMicrograph"));
     } catch (...) {
         Console::line(QStringLiteral("Error getting the grossing image categories: "),
                       describe(std::current_exception()));
@@ -677,12 +659,7 @@ OrderedJson MasterDataRepo::attachmentBody(const QString& basePath, const QStrin
                                            const QString& fileName,
                                            const std::optional<QString>& workstationId)
 {
-    OrderedJson body;
-    body.insert(QStringLiteral("storageFileId"), QString());
-    body.insert(QStringLiteral("basePath"),
-                QString(basePath).replace(QLatin1Char('\\'), QStringLiteral("\\\\")));
-    body.insert(QStringLiteral("filePath"), filePath);
-    body.insert(QStringLiteral("fileName"), fileName);
+    OrderedJson body = SupplementRequests::attachmentContentBody(basePath, filePath, fileName);
     body.insert(QStringLiteral("workstationId"),
                 workstationId ? OrderedJson(*workstationId) : OrderedJson(nullptr));
     return body;

@@ -3,6 +3,7 @@
 #include "data/AppConfig.h"
 #include "data/SessionManager.h"
 #include "data/models/JsonRead.h"
+#include "data/repository/ReplyRecords.h"
 #include "data/services/ApiServices.h"
 #include "utils/FileUtils.h"
 
@@ -17,12 +18,7 @@ QList<CaseSupplementalsModel> readRecords(const QJsonValue& content)
 {
     if (content.isUndefined() || content.isNull())
         return {};
-    if (!content.isArray())
-        throw JsonReadError(QStringLiteral("\"content\" is not a list"));
-    QList<CaseSupplementalsModel> records;
-    for (const QJsonValue& item : content.toArray())
-        records.append(CaseSupplementalsModel::fromMap(json::toObject(item, QStringLiteral("content"))));
-    return records;
+    return replyRecords<CaseSupplementalsModel>(content, QStringLiteral("\"content\" is not a list"));
 }
 
 } // namespace

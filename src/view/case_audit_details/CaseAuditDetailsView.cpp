@@ -5,11 +5,11 @@
 #include "utils/widgets/PixelFont.h"
 #include "view/case_audit_details/bloc/CaseAuditDetailsBloc.h"
 #include "view/shell/Theme.h"
+#include "view/widgets/PanelParts.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QLabel>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -40,38 +40,17 @@ CaseAuditDetailsView::CaseAuditDetailsView(QWidget* parent)
     : QWidget(parent), m_bloc(CorvaLog::current().get<CaseAuditDetailsBloc>())
 {
     setObjectName(QStringLiteral("caseAuditDetailsView"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    m_content = new QWidget(scroll);
-    m_layout = new QVBoxLayout(m_content);
-    m_layout->setContentsMargins(20, 20, 20, 20);
-    m_layout->setSpacing(8);
-    scroll->setWidget(m_content);
-    outer->addWidget(scroll);
+    m_layout = PanelParts::scrollingColumn(this, 8, m_content);
     connect(&m_bloc, &BlocBase::stateChanged, this, &CaseAuditDetailsView::render);
     render();
 }
 
 void CaseAuditDetailsView::render()
 {
-    while (QLayoutItem* item = m_layout->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    PanelParts::clearLater(m_layout);
     const CaseAuditDetailsState& state = m_bloc.state();
     if (const auto* error = std::get_if<CaseAuditDetailsErrorState>(&state)) {
-        m_layout->addSpacing(182);
-        auto* label = new QLabel(error->message, m_content);
-        label->setObjectName(QStringLiteral("auditError"));
-        label->setFont(Utils::pixelFont(24, QFont::Bold));
-        label->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::messageRed.name()));
-        label->setAlignment(Qt::AlignCenter);
-        m_layout->addWidget(label);
-        m_layout->addStretch(1);
+        PanelParts::addLoadError(m_layout, error->message, QStringLiteral("auditError"), m_content);
         return;
     }
     const auto* loaded = std::get_if<CaseAuditDetailsLoadedState>(&state);

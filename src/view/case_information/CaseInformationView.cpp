@@ -8,11 +8,11 @@
 #include "view/case_information/bloc/CaseInformationBloc.h"
 #include "view/case_information/bloc/CaseInformationLayout.h"
 #include "view/shell/Theme.h"
+#include "view/widgets/PanelParts.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -53,17 +53,7 @@ CaseInformationView::CaseInformationView(QString caseType, QWidget* parent)
     : QWidget(parent), m_bloc(CorvaLog::current().get<CaseInformationBloc>()), m_caseType(std::move(caseType))
 {
     setObjectName(QStringLiteral("caseInformationView"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    m_content = new QWidget(scroll);
-    m_layout = new QVBoxLayout(m_content);
-    m_layout->setContentsMargins(20, 20, 20, 20);
-    m_layout->setSpacing(12);
-    scroll->setWidget(m_content);
-    outer->addWidget(scroll);
+    m_layout = PanelParts::scrollingColumn(this, 12, m_content);
     connect(&m_bloc, &BlocBase::stateChanged, this, &CaseInformationView::render);
     render();
 }
@@ -102,11 +92,7 @@ QWidget* CaseInformationView::buildHeadingAndValue(const QString& heading, const
 
 void CaseInformationView::render()
 {
-    while (QLayoutItem* item = m_layout->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    PanelParts::clearLater(m_layout);
     const CaseInformationState& state = m_bloc.state();
     if (const auto* error = std::get_if<CaseInformationError>(&state)) {
         auto* label = new QLabel(error->message, m_content);

@@ -10,6 +10,7 @@
 #include "view/case_notes/bloc/CasenotesBloc.h"
 #include "view/case_notes/bloc/NoteLinks.h"
 #include "view/shell/Theme.h"
+#include "view/widgets/PanelParts.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -258,11 +259,7 @@ void CaseNotesCommonPopup::renderList()
     if (m_shownNotes == shown)
         return;
     m_shownNotes = shown;
-    while (QLayoutItem* item = m_listLayout->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    PanelParts::clearLater(m_listLayout);
     if (shown.isEmpty()) {
         auto* none = new QLabel(kNoNotes, m_list->widget());
         none->setObjectName(QStringLiteral("caseNotesEmpty"));

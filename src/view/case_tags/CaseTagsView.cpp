@@ -7,6 +7,7 @@
 #include "view/case_tags/bloc/CaseTagsRules.h"
 #include "view/case_tags/bloc/CasetagsBloc.h"
 #include "view/shell/Theme.h"
+#include "view/widgets/PanelParts.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -106,6 +107,8 @@ CaseTagsView::CaseTagsView(QWidget* window, qint64 caseId)
 CaseTagsView::~CaseTagsView()
 {
     qApp->removeEventFilter(this);
+    // Deleting the focused value moves the focus before QObject drops the connection.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
 }
 
 CaseTagsView* CaseTagsView::open(QWidget* anyWidget, qint64 caseId)
@@ -135,11 +138,7 @@ void CaseTagsView::render()
 void CaseTagsView::buildValues(const QJsonArray& organizationTags)
 {
     m_builtFor = organizationTags;
-    while (QLayoutItem* item = m_listLayout->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    PanelParts::clearLater(m_listLayout);
     m_values.clear();
     m_paths.clear();
     QWidget* content = m_list->widget();

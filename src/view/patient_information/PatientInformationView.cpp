@@ -6,6 +6,7 @@
 #include "view/patient_information/bloc/PatientInformationBloc.h"
 #include "view/patient_information/bloc/PatientInformationLayout.h"
 #include "view/shell/Theme.h"
+#include "view/widgets/PanelParts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -122,41 +123,21 @@ PatientInformationView::PatientInformationView(QWidget* parent)
     : QWidget(parent), m_bloc(CorvaLog::current().get<PatientInformationBloc>())
 {
     setObjectName(QStringLiteral("patientInformationView"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    m_content = new QWidget(scroll);
-    m_layout = new QVBoxLayout(m_content);
-    m_layout->setContentsMargins(20, 20, 20, 20);
-    m_layout->setSpacing(24);
-    scroll->setWidget(m_content);
-    outer->addWidget(scroll);
+    m_layout = PanelParts::scrollingColumn(this, 24, m_content);
     connect(&m_bloc, &BlocBase::stateChanged, this, &PatientInformationView::render);
     render();
 }
 
 void PatientInformationView::render()
 {
-    while (QLayoutItem* item = m_layout->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    PanelParts::clearLater(m_layout);
     m_tabs = nullptr;
     m_pages = nullptr;
     m_primaryContent = nullptr;
     const PatientInformationState& state = m_bloc.state();
     if (const auto* error = std::get_if<PatientInformationErrorState>(&state)) {
-        m_layout->addSpacing(182);
-        auto* label = new QLabel(error->message, m_content);
-        label->setObjectName(QStringLiteral("patientInformationError"));
-        label->setFont(Utils::pixelFont(24, QFont::Bold));
-        label->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::messageRed.name()));
-        label->setAlignment(Qt::AlignCenter);
-        m_layout->addWidget(label);
-        m_layout->addStretch(1);
+        PanelParts::addLoadError(m_layout, error->message, QStringLiteral("patientInformationError"),
+                                 m_content);
         return;
     }
     const auto* loaded = std::get_if<PatientInformationLoadedState>(&state);

@@ -1,5 +1,6 @@
 #include "view/printing/PrintPopupFrame.h"
 
+#include "utils/Async.h"
 #include "utils/widgets/PixelFont.h"
 #include "utils/widgets/ThemeValues.h"
 #include "view/printing/bloc/PrintingBloc.h"
@@ -148,4 +149,18 @@ void PrintPopupFrame::closeAfterPrint()
 {
     if (isVisible())
         closeRoute(QDialog::Accepted);
+}
+
+void PrintPopupFrame::closeWhenPrinted(QCoro::Task<bool> printing, std::function<bool()> stillShown,
+                                       const QString& logPrefix)
+{
+    QPointer<PrintPopupFrame> self(this);
+    detach(
+        [](QPointer<PrintPopupFrame> self, QCoro::Task<bool> printing,
+           std::function<bool()> shown) -> QCoro::Task<> {
+            co_await std::move(printing);
+            if (self && shown())
+                self->closeAfterPrint();
+        }(self, std::move(printing), std::move(stillShown)),
+        logPrefix);
 }

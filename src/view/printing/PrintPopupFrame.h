@@ -2,6 +2,8 @@
 
 #include "utils/widgets/OverlayDialog.h"
 
+#include <QCheckBox>
+#include <QCoroTask>
 #include <QLabel>
 #include <QPointer>
 #include <QString>
@@ -54,6 +56,36 @@ protected:
     PrintingBloc& bloc() const { return m_bloc; }
     // Closes after a print, if still open.
     void closeAfterPrint();
+    // Waits for `printing` (the selection's print), then closes if `stillShown` still holds;
+    // failures are logged under `logPrefix`.
+    void closeWhenPrinted(QCoro::Task<bool> printing, std::function<bool()> stillShown,
+                          const QString& logPrefix);
+    // Ties a box and its text to entry `index` of the popup's selection (a print or magazine
+    // selection): a click on either goes to the selection, then the body is redrawn.
+    template <class Selection>
+    void bindEntry(Selection& selection, int index, QCheckBox* check, TappableText* text)
+    {
+        connect(check, &QCheckBox::clicked, this, [this, &selection, index](bool checked) {
+            selection.checkBoxOnChange(index, checked);
+            render();
+        });
+        text->onTap = [this, &selection, index] {
+            selection.textOnTap(index);
+            render();
+        };
+    }
+    // The same for the "select all" box and its text.
+    template <class Selection> void bindSelectAll(Selection& selection, QCheckBox* check, TappableText* text)
+    {
+        connect(check, &QCheckBox::clicked, this, [this, &selection](bool checked) {
+            selection.selectAllCheckBoxOnChange(checked);
+            render();
+        });
+        text->onTap = [this, &selection] {
+            selection.selectAllTextOnTap();
+            render();
+        };
+    }
 
 private:
     PrintingBloc& m_bloc;

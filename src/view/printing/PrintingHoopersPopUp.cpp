@@ -1,7 +1,6 @@
 #include "view/printing/PrintingHoopersPopUp.h"
 
 #include "app/CorvaLog.h"
-#include "utils/Async.h"
 #include "utils/widgets/PixelFont.h"
 #include "utils/widgets/ThemeValues.h"
 
@@ -75,14 +74,7 @@ PrintingHoopersPopUp::PrintingHoopersPopUp(QWidget* window, Config config, Print
             m_selection.setCommonMagazine(text);
             render();
         });
-        connect(m_selectAllCheck, &QCheckBox::clicked, this, [this](bool checked) {
-            m_selection.selectAllCheckBoxOnChange(checked);
-            render();
-        });
-        m_selectAllText->onTap = [this] {
-            m_selection.selectAllTextOnTap();
-            render();
-        };
+        bindSelectAll(m_selection, m_selectAllCheck, m_selectAllText);
     }
     body()->addLayout(header);
 
@@ -170,14 +162,7 @@ void PrintingHoopersPopUp::syncCards()
         line->addWidget(card.check);
         line->addWidget(card.text, 1);
         line->addWidget(card.magazine);
-        connect(card.check, &QCheckBox::clicked, this, [this, index](bool checked) {
-            m_selection.checkBoxOnChange(index, checked);
-            render();
-        });
-        card.text->onTap = [this, index] {
-            m_selection.textOnTap(index);
-            render();
-        };
+        bindEntry(m_selection, index, card.check, card.text);
         connect(card.magazine, &QLineEdit::textEdited, this,
                 [this, index](const QString& typed) { m_selection.setMagazineText(index, typed); });
         if (previous)
@@ -243,13 +228,6 @@ void PrintingHoopersPopUp::render()
 
 void PrintingHoopersPopUp::print(std::function<bool()> stillShown)
 {
-    QPointer<PrintingHoopersPopUp> self(this);
-    detach(
-        [](QPointer<PrintingHoopersPopUp> self, QCoro::Task<bool> printing,
-           std::function<bool()> shown) -> QCoro::Task<> {
-            co_await std::move(printing);
-            if (self && shown())
-                self->closeAfterPrint();
-        }(self, m_selection.onTapOfPrint(stillShown), stillShown),
-        QStringLiteral("PrintingHoopersPopUp: "));
+    closeWhenPrinted(m_selection.onTapOfPrint(stillShown), stillShown,
+                     QStringLiteral("PrintingHoopersPopUp: "));
 }

@@ -1,7 +1,6 @@
 #include "view/printing/PrintingPopUp.h"
 
 #include "app/CorvaLog.h"
-#include "utils/Async.h"
 #include "utils/widgets/PixelFont.h"
 #include "utils/widgets/ThemeValues.h"
 
@@ -30,14 +29,7 @@ PrintingPopUp::PrintingPopUp(QWidget* window, const QString& from, PrintingBloc&
     selectAll->addWidget(m_selectAllCheck);
     selectAll->addWidget(m_selectAllText, 1);
     body()->addWidget(m_selectAllRow);
-    connect(m_selectAllCheck, &QCheckBox::clicked, this, [this](bool checked) {
-        m_selection.selectAllCheckBoxOnChange(checked);
-        render();
-    });
-    m_selectAllText->onTap = [this] {
-        m_selection.selectAllTextOnTap();
-        render();
-    };
+    bindSelectAll(m_selection, m_selectAllCheck, m_selectAllText);
 
     m_scroll = new QScrollArea(panel());
     m_scroll->setObjectName(QStringLiteral("printRows"));
@@ -86,14 +78,7 @@ void PrintingPopUp::syncRows(int count)
         line->addWidget(row.check);
         line->addWidget(row.text, 1);
         rows->insertWidget(index, row.box);
-        connect(row.check, &QCheckBox::clicked, this, [this, index](bool checked) {
-            m_selection.checkBoxOnChange(index, checked);
-            render();
-        });
-        row.text->onTap = [this, index] {
-            m_selection.textOnTap(index);
-            render();
-        };
+        bindEntry(m_selection, index, row.check, row.text);
         setTabOrder(index == 0 ? m_selectAllCheck : m_rows.last().check, row.check);
         m_rows.append(row);
     }
@@ -125,13 +110,5 @@ void PrintingPopUp::render()
 
 void PrintingPopUp::print(std::function<bool()> stillShown)
 {
-    QPointer<PrintingPopUp> self(this);
-    detach(
-        [](QPointer<PrintingPopUp> self, QCoro::Task<bool> printing,
-           std::function<bool()> shown) -> QCoro::Task<> {
-            co_await std::move(printing);
-            if (self && shown())
-                self->closeAfterPrint();
-        }(self, m_selection.onTapOfPrint(stillShown), stillShown),
-        QStringLiteral("PrintingPopUp: "));
+    closeWhenPrinted(m_selection.onTapOfPrint(stillShown), stillShown, QStringLiteral("PrintingPopUp: "));
 }

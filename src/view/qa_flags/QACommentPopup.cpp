@@ -110,7 +110,11 @@ QACommentPopup::QACommentPopup(QWidget* window, const QString& comment,
     refreshButton();
 }
 
-QACommentPopup::~QACommentPopup() = default;
+QACommentPopup::~QACommentPopup()
+{
+    // Deleting the focused field moves the focus before QObject drops the connection.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+}
 
 void QACommentPopup::showEvent(QShowEvent* event)
 {

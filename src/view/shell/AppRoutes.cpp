@@ -5,11 +5,17 @@
 #include "utils/Routes.h"
 #include "view/help/HelpView.h"
 #include "view/login/LoginView.h"
+#include "view/microtomy_module/MicrotomyHomeView.h"
+#include "view/microtomy_module/MicrotomyStandIns.h"
 #include "view/shell/Navigator.h"
 #include "view/splash/SplashView.h"
 #include "view/widgets/DeviceSettingsWidget.h"
 #include "view/widgets/SelectProcess.h"
 #include "view/widgets/StationHomeStandIn.h"
+#include "view/verification_module/VerificationCaseStandIn.h"
+#include "view/verification_module/VerificationHomeView.h"
+
+#include <QJsonArray>
 
 namespace {
 
@@ -33,6 +39,20 @@ void registerAppRoutes()
 
     for (const StationRow& station : StationTable::rows())
         registerPlaceholder(station);
+    // Stations whose home exists replace their stand-in.
+    Navigator::registerRoute(Routes::verificationHome, [](const QVariantMap&) { return new VerificationHomeView; });
+    Navigator::registerRoute(Routes::verification, [](const QVariantMap& args) {
+        return new VerificationCaseStandIn(args.value(Routes::scanDataArg).toString());
+    });
+    Navigator::registerRoute(Routes::microtomyHome, [](const QVariantMap&) { return new MicrotomyHomeView; });
+    Navigator::registerRoute(Routes::microtomy, [](const QVariantMap&) { return new MicrotomyViewStandIn; });
+    Navigator::registerRoute(Routes::microtomyCassettePicker, [](const QVariantMap& args) {
+        QList<MicrotomyCassetteInfoModel> cassettes;
+        for (const QJsonValue& item : args.value(Routes::cassettesArg).toJsonArray())
+            cassettes.append(MicrotomyCassetteInfoModel::fromJson(item.toObject()));
+        return new MicrotomyCassettePickerStandIn(cassettes, args.value(Routes::isFromMicrotomyAreaArg).toBool(),
+                                                  args.value(Routes::fromArg).toString());
+    });
     Navigator::registerRoute(Routes::selectModule, [](const QVariantMap&) { return new SelectProcess; });
     Navigator::registerRoute(Routes::deviceSettings, [](const QVariantMap& args) {
         return new DeviceSettingsWidget(args.value(Routes::fromLoginArg, true).toBool(),

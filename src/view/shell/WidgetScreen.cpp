@@ -22,7 +22,6 @@
 namespace {
 
 constexpr int kSnackBarSeconds = 4;
-constexpr int kShadowReach = 24; // blur 16, offset 4
 int g_snackBarDisplayMs = kSnackBarSeconds * 1000;
 
 // Tells the waiting caller that a snack bar went away; lives in the caller's coroutine frame,
@@ -82,31 +81,16 @@ void WidgetScreen::placeSnackBar()
 {
     if (!m_snackBar)
         return;
-    // The height that the wrapped message needs at the bar's width, not at its preferred width:
-    // any more would end up as padding above the message.
-    if (QLayout* layout = m_snackBar->layout(); layout && layout->hasHeightForWidth())
-        m_snackBar->setFixedHeight(layout->totalHeightForWidth(m_snackBar->width()));
-    else
-        m_snackBar->adjustSize();
-    m_snackBar->move((m_window.width() - m_snackBar->width()) / 2,
-                     m_window.height() - m_snackBar->height() - 10);
-}
-
-void WidgetScreen::removeSnackBar(QWidget* bar)
-{
-    if (!bar)
-        return;
-    // The shadow reaches beyond the bar: the window repaints all of it, or it stays on screen.
-    const QRect area = bar->geometry().adjusted(-kShadowReach, -kShadowReach, kShadowReach, kShadowReach);
-    bar->hide();
-    bar->deleteLater();
-    m_window.update(area);
+    QWidget* host = m_snackBar->parentWidget();
+    m_snackBar->adjustSize();
+    m_snackBar->move((host->width() - m_snackBar->width()) / 2, host->height() - m_snackBar->height() - 10);
 }
 
 QCoro::Task<SnackBarClosedReason> WidgetScreen::showSnackBarAndWait(SnackBarRequest request)
 {
     // The bar on show makes way; its waiting caller hears that it was removed, not answered.
-    removeSnackBar(m_snackBar);
+    if (m_snackBar)
+        m_snackBar->deleteLater();
 
     // Above a dialog that stays open (a failed save keeps its dialog), else on the window. The
     // dialog covers the window exactly, so the bar sits in the same place either way; when the
@@ -148,13 +132,13 @@ QCoro::Task<SnackBarClosedReason> WidgetScreen::showSnackBarAndWait(SnackBarRequ
     }
 
     auto reason = std::make_shared<SnackBarClosedReason>(SnackBarClosedReason::remove);
-    QTimer::singleShot(g_snackBarDisplayMs, bar, [this, bar, reason] {
+    QTimer::singleShot(g_snackBarDisplayMs, bar, [bar, reason] {
         *reason = SnackBarClosedReason::timeout;
-        removeSnackBar(bar);
+        bar->deleteLater();
     });
-    QObject::connect(content, &CustomSnackBar::buttonPressed, bar, [this, bar, reason] {
+    QObject::connect(content, &CustomSnackBar::buttonPressed, bar, [bar, reason] {
         *reason = SnackBarClosedReason::hide;
-        removeSnackBar(bar);
+        bar->deleteLater();
     });
     SnackBarEnd end;
     QObject::connect(bar, &QObject::destroyed, &end, &SnackBarEnd::finish);
@@ -299,12 +283,20 @@ void WidgetScreen::playSound(const QString& path)
     auto* player = new QMediaPlayer(&m_window);
     auto* output = new QAudioOutput(player);
     player->setAudioOutput(output);
+    // The GStreamer backend of Qt 6.4 can crash when a player is destroyed with its pipeline
+    // still set up: the pipeline is taken down first (empty source), then the player goes.
+    auto release = [player] {
+        player->stop();
+        player->setSource(QUrl());
+        player->deleteLater();
+    };
     QObject::connect(player, &QMediaPlayer::mediaStatusChanged, player,
-                     [player](QMediaPlayer::MediaStatus s) {
+                     [player, release](QMediaPlayer::MediaStatus s) {
                          if (s == QMediaPlayer::EndOfMedia || s == QMediaPlayer::InvalidMedia)
-                             player->deleteLater();
+                             QTimer::singleShot(0, player, release);
                      });
-    QObject::connect(player, &QMediaPlayer::errorOccurred, player, [player] { player->deleteLater(); });
+    QObject::connect(player, &QMediaPlayer::errorOccurred, player,
+                     [player, release] { QTimer::singleShot(0, player, release); });
     player->setSource(QUrl(QStringLiteral("qrc:/") + path));
     player->play();
 }

@@ -41,7 +41,6 @@ public:
 
 private:
     void placeSnackBar();
-    void removeSnackBar(QWidget* bar);
 
     MainWindow& m_window;
     QList<QPointer<QWidget>> m_loaders;

@@ -121,8 +121,7 @@ RadioSelectionDialog::Options RadioSelectionDialog::addressChoice(const QList<Ad
 }
 
 RadioSelectionDialog::RadioSelectionDialog(QWidget* window, Options options)
-    : OverlayDialog(window, Theme::veil, false), m_options(std::move(options)),
-      m_selected(m_options.initialChoice)
+    : SelectionDialogBase(window), m_options(std::move(options)), m_selected(m_options.initialChoice)
 {
     setObjectName(QStringLiteral("radioSelectionDialog"));
     if (!m_options.titleText)
@@ -171,14 +170,7 @@ RadioSelectionDialog::RadioSelectionDialog(QWidget* window, Options options)
                 &RadioSelectionDialog::renderContent);
     renderContent();
 
-    Utils::setPopupOpen(true);
-    connect(this, &QDialog::finished, this, [this] {
-        Utils::setPopupOpen(false);
-        if (!m_resultGiven && m_options.onResult) {
-            m_resultGiven = true;
-            m_options.onResult(std::nullopt);
-        }
-    });
+    answerOnce(m_options.onResult);
 }
 
 RadioSelectionDialog::~RadioSelectionDialog() = default;
@@ -244,15 +236,6 @@ void RadioSelectionDialog::select(int index)
     m_selected = index;
     for (int i = 0; i < m_cards.size(); ++i)
         static_cast<SelectionItemCard*>(m_cards.at(i))->setSelected(i == index);
-}
-
-void RadioSelectionDialog::finish(std::optional<QVariant> result)
-{
-    if (!m_resultGiven && m_options.onResult) {
-        m_resultGiven = true;
-        m_options.onResult(std::move(result));
-    }
-    closeRoute(result ? QDialog::Accepted : QDialog::Rejected);
 }
 
 void RadioSelectionDialog::dismissRequested()

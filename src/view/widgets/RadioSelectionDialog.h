@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utils/widgets/OverlayDialog.h"
+#include "view/widgets/SelectionDialogBase.h"
 #include "view/widgets/bloc/CaseAssemblySelectionLink.h"
 
 #include <QList>
@@ -14,7 +14,7 @@ class QVBoxLayout;
 // A single choice from a list of cards, each with a radio button, a title and a second line.
 // Generic over the item type (items travel as QVariant). "Done" closes with the chosen item
 // (nothing when none was ever chosen); the close button closes with nothing.
-class RadioSelectionDialog : public OverlayDialog {
+class RadioSelectionDialog : public SelectionDialogBase {
     Q_OBJECT
 public:
     struct Options {
@@ -45,11 +45,9 @@ protected:
 private:
     void renderContent();
     void select(int index);
-    void finish(std::optional<QVariant> result);
 
     Options m_options;
     std::optional<int> m_selected;
-    bool m_resultGiven = false;
     QVBoxLayout* m_contentLayout = nullptr;
     QPointer<QWidget> m_content;
     QList<QWidget*> m_cards;

@@ -128,7 +128,7 @@ SearchableSelectionPopup::packageMove(const SlidePackageDetailsModel& details, c
 }
 
 SearchableSelectionPopup::SearchableSelectionPopup(QWidget* window, Options options)
-    : OverlayDialog(window, Theme::veil, false), m_options(std::move(options))
+    : SelectionDialogBase(window), m_options(std::move(options))
 {
     setObjectName(QStringLiteral("searchableSelectionPopup"));
     if (!m_options.searchText)
@@ -232,14 +232,7 @@ SearchableSelectionPopup::SearchableSelectionPopup(QWidget* window, Options opti
     }
 
     rebuildGrid();
-    Utils::setPopupOpen(true);
-    connect(this, &QDialog::finished, this, [this] {
-        Utils::setPopupOpen(false);
-        if (!m_resultGiven && m_options.onResult) {
-            m_resultGiven = true;
-            m_options.onResult(std::nullopt);
-        }
-    });
+    answerOnce(m_options.onResult);
 }
 
 SearchableSelectionPopup::~SearchableSelectionPopup() = default;
@@ -347,15 +340,6 @@ void SearchableSelectionPopup::done()
         return;
     }
     finish(item);
-}
-
-void SearchableSelectionPopup::finish(std::optional<QVariant> result)
-{
-    if (!m_resultGiven && m_options.onResult) {
-        m_resultGiven = true;
-        m_options.onResult(std::move(result));
-    }
-    closeRoute(result ? QDialog::Accepted : QDialog::Rejected);
 }
 
 void SearchableSelectionPopup::onEditPackageSuccess()

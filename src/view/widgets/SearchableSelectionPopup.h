@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/models/SlidePackageModels.h"
-#include "utils/widgets/OverlayDialog.h"
+#include "view/widgets/SelectionDialogBase.h"
 #include "view/widgets/bloc/CaseAssemblySelectionLink.h"
 
 #include <QColor>
@@ -32,7 +32,7 @@ struct SearchableSelectionAction {
 // Picks one item from a searchable grid of cards and confirms it with "Done". Generic over the
 // item type (items travel as QVariant). For slide packages "Done" hands the move to pathologist
 // assignment and the popup closes itself once the package edit that follows has succeeded.
-class SearchableSelectionPopup : public OverlayDialog {
+class SearchableSelectionPopup : public SelectionDialogBase {
     Q_OBJECT
 public:
     struct Options {
@@ -83,7 +83,6 @@ private:
     void placeCells();
     void select(int index);
     void done();
-    void finish(std::optional<QVariant> result);
     void onEditPackageSuccess();
     void onPackageDetailsChanged();
     bool isPackage(const QVariant& item) const;
@@ -92,7 +91,6 @@ private:
     QString m_query;
     std::optional<int> m_selected;
     bool m_closing = false;
-    bool m_resultGiven = false;
     QList<int> m_visible;
     int m_columns = 1;
     int m_cells = 0;

@@ -88,8 +88,7 @@ QWidget* StationHomeStandIn::buildAppBar(const QString& title)
 
     m_userName = new QLabel(bar);
     m_userName->setObjectName(QStringLiteral("stationHomeUserName"));
-    m_userName->setStyleSheet(QStringLiteral("QLabel { color: white; font-size: 18px; font-weight: 600; }") +
-                              Theme::tooltipStyle());
+    m_userName->setStyleSheet(QStringLiteral("color: white; font-size: 18px; font-weight: 600;"));
     row->addWidget(m_userName);
     Utils::addPowerEnd(bar, QStringLiteral("stationHomePower"), [this] { powerPressed(); });
     return bar;

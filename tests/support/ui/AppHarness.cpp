@@ -1,5 +1,6 @@
 #include "AppHarness.h"
 
+#include "UiTestSupport.h"
 #include "utils/Utils.h"
 #include "view/shell/AppRoutes.h"
 
@@ -27,9 +28,7 @@ AppHarness::~AppHarness()
 
 void AppHarness::saveScreenshot(const QString& name) const
 {
-    const QString artefacts = qEnvironmentVariable("QUORVEX_TEST_ARTIFACTS");
-    if (!artefacts.isEmpty() && QDir().mkpath(artefacts))
-        m_window->grab().save(QDir(artefacts).filePath(name + QStringLiteral(".png")));
+    saveArtefact(m_window.get(), name);
 }
 
 } // namespace test

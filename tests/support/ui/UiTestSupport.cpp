@@ -1,5 +1,6 @@
 #include "UiTestSupport.h"
 
+#include <QDir>
 #include <QtTest>
 
 namespace test {
@@ -12,6 +13,13 @@ std::unique_ptr<QWidget> exposedWindow(const QSize& size)
     if (!QTest::qWaitForWindowExposed(window.get()))
         qWarning("window was not exposed");
     return window;
+}
+
+void saveArtefact(QWidget* widget, const QString& name)
+{
+    const QString artefacts = qEnvironmentVariable("QUORVEX_TEST_ARTIFACTS");
+    if (!artefacts.isEmpty() && QDir().mkpath(artefacts))
+        widget->grab().save(QDir(artefacts).filePath(name + QStringLiteral(".png")));
 }
 
 } // namespace test

@@ -3,6 +3,7 @@
 // Helpers for screen tests: real widgets, offscreen.
 
 #include <QSize>
+#include <QString>
 #include <QWidget>
 #include <memory>
 
@@ -10,5 +11,8 @@ namespace test {
 
 // A plain top-level window of the given size, shown and exposed, for placing widgets in.
 std::unique_ptr<QWidget> exposedWindow(const QSize& size);
+// Saves what `widget` shows as "<name>.png" in the folder QUORVEX_TEST_ARTIFACTS names, when it
+// names one (screenshots for a look at the screens, never committed).
+void saveArtefact(QWidget* widget, const QString& name);
 
 } // namespace test

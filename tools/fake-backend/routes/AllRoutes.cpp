@@ -12,6 +12,8 @@ void installQARoutes(FakeBackend& backend);
 void installPrintRoutes(FakeBackend& backend);
 void installJarDetailsRoutes(FakeBackend& backend);
 void installSupplementRoutes(FakeBackend& backend);
+void installVerificationRoutes(FakeBackend& backend);
+void installMicrotomyRoutes(FakeBackend& backend);
 void installImagePopupRoutes(FakeBackend& backend);
 
 void installAllRoutes(FakeBackend& backend)
@@ -26,6 +28,8 @@ void installAllRoutes(FakeBackend& backend)
     installPrintRoutes(backend);
     installJarDetailsRoutes(backend);
     installSupplementRoutes(backend);
+    installVerificationRoutes(backend);
+    installMicrotomyRoutes(backend);
     installImagePopupRoutes(backend); // after the supplements: it adds case images to them
 }
 

@@ -126,7 +126,8 @@ void QABloc::applyEdit(const QALoadedState& current, const QualityAttributeItem&
 
 // The edit handlers read the user first and only then the state, so that an edit made meanwhile
 // is built upon rather than overwritten.
-QCoro::Task<> QABloc::on(MultiSelection event)
+QCoro::Task<> QABloc::editItem(qint64 attributeId, EditBuilder build, bool leaveEmptySelectedOnly,
+                               std::optional<QString> othersText)
 {
     if (!loaded())
         co_return;
@@ -135,50 +136,43 @@ QCoro::Task<> QABloc::on(MultiSelection event)
     const QALoadedState* current = self ? loaded() : nullptr;
     if (!current)
         co_return;
-    const QualityAttributeItem* old = qa::findItem(current->masterQualityAttributes, event.attributeId);
+    const QualityAttributeItem* old = qa::findItem(current->masterQualityAttributes, attributeId);
     if (!old) {
         Console::line(QStringLiteral("Invalid masterIndex"));
         co_return;
     }
-    const QualityAttributeItem edited =
-        qa::toggled(*old, event.caseId, QARepo::attributeTypeOf(event.panelType), user);
-    applyEdit(*current, edited, true, std::nullopt);
+    applyEdit(*current, build(*current, *old, user), leaveEmptySelectedOnly, std::move(othersText));
+}
+
+QCoro::Task<> QABloc::on(MultiSelection event)
+{
+    return editItem(
+        event.attributeId,
+        [event](const QALoadedState&, const QualityAttributeItem& old, qint64 user) {
+            return qa::toggled(old, event.caseId, QARepo::attributeTypeOf(event.panelType), user);
+        },
+        true, std::nullopt);
 }
 
 QCoro::Task<> QABloc::on(AddCommentEvent event)
 {
-    if (!loaded())
-        co_return;
-    const QPointer<QABloc> self(this);
-    const qint64 user = co_await userId();
-    const QALoadedState* current = self ? loaded() : nullptr;
-    if (!current)
-        co_return;
-    const QualityAttributeItem* old = qa::findItem(current->masterQualityAttributes, event.attributeId);
-    if (!old) {
-        Console::line(QStringLiteral("Invalid masterIndex"));
-        co_return;
-    }
-    const QualityAttributeItem edited = qa::commented(*old, event.comment, event.isSelected, event.caseId,
-                                                      QARepo::attributeTypeOf(current->panelType), user);
-    applyEdit(*current, edited, false, std::nullopt);
+    return editItem(
+        event.attributeId,
+        [event](const QALoadedState& current, const QualityAttributeItem& old, qint64 user) {
+            return qa::commented(old, event.comment, event.isSelected, event.caseId,
+                                 QARepo::attributeTypeOf(current.panelType), user);
+        },
+        false, std::nullopt);
 }
 
 QCoro::Task<> QABloc::on(AddOtherEvent event)
 {
-    if (!loaded())
-        co_return;
-    const QPointer<QABloc> self(this);
-    const qint64 user = co_await userId();
-    const QALoadedState* current = self ? loaded() : nullptr;
-    if (!current)
-        co_return;
-    const QualityAttributeItem* old = qa::findItem(current->masterQualityAttributes, event.attributeId);
-    if (!old) {
-        Console::line(QStringLiteral("Invalid masterIndex"));
-        co_return;
-    }
-    applyEdit(*current, qa::othersTyped(*old, event.text, event.caseId, user), true, event.text);
+    return editItem(
+        event.attributeId,
+        [event](const QALoadedState&, const QualityAttributeItem& old, qint64 user) {
+            return qa::othersTyped(old, event.text, event.caseId, user);
+        },
+        true, event.text);
 }
 
 void QABloc::on(SearchEvent event)

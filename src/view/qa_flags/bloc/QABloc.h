@@ -43,6 +43,12 @@ signals:
 
 private:
     QCoro::Task<qint64> userId();
+    // Builds an entry's edit from the loaded state, the entry as it is and the user.
+    using EditBuilder =
+        std::function<QualityAttributeItem(const QALoadedState&, const QualityAttributeItem&, qint64)>;
+    // The shared course of an edit: the user first, then the entry in the state as it is now.
+    QCoro::Task<> editItem(qint64 attributeId, EditBuilder build, bool leaveEmptySelectedOnly,
+                           std::optional<QString> othersText);
     // Applies an edited entry to the loaded state as it is now and emits it.
     // leaveEmptySelectedOnly: back to every category once the selected-only view holds no tick.
     void applyEdit(const QALoadedState& current, const QualityAttributeItem& edited,

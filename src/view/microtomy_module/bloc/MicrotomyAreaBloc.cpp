@@ -1,0 +1,947 @@
+#include "view/microtomy_module/bloc/MicrotomyAreaBloc.h"
+
+#include "data/SessionManager.h"
+#include "data/SharedPref.h"
+#include "data/models/UserModel.h"
+#include "data/repository/EmbeddingAreaRepo.h"
+#include "data/repository/JarOrSlidesPrintRepo.h"
+#include "data/repository/LoginRepo.h"
+#include "data/repository/MasterDataRepo.h"
+#include "data/repository/MicrotomyAreaRepo.h"
+#include "utils/Async.h"
+#include "utils/Console.h"
+#include "utils/DisplayHelpers.h"
+#include "utils/Routes.h"
+#include "utils/StandardDialogs.h"
+#include "utils/StationHelpers.h"
+#include "utils/ThemeColors.h"
+#include "utils/Utils.h"
+#include "view/microtomy_module/bloc/MicrotomyAreaServices.h"
+
+#include <QCoroTimer>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+const QString kStation = QStringLiteral("microtomy");
+
+template <class T> QCoro::Task<std::optional<T>> caught(QCoro::Task<T> task, QString what)
+{
+    try {
+        co_return co_await std::move(task);
+    } catch (...) {
+        Console::line(what, Console::describe(std::current_exception()));
+    }
+    co_return std::nullopt;
+}
+
+std::optional<QString> storedWorkStationId()
+{
+    try {
+        return SharedPref::instance().getWorkStationId();
+    } catch (...) {
+        Console::line(QStringLiteral("Error reading the workstation id: "),
+                      Console::describe(std::current_exception()));
+        return std::nullopt;
+    }
+}
+
+QStringList labelParts(const QString& text, const QString& delimiter)
+{
+    if (delimiter.isEmpty())
+        return {text.trimmed().toLower()};
+    QStringList parts = text.trimmed().toLower().split(delimiter.toLower());
+    return parts;
+}
+
+// The previous state configured for microtomy, for the audit record; empty when none.
+QCoro::Task<QString> previousStateText()
+{
+    const std::optional<QString> modules = co_await SessionManager::instance().getModulesJsonConfig();
+    co_return Utils::isValidString(
+        Utils::getPreviousState(ModuleName::microtomy, modules.value_or(QString())))
+        .value_or(QString());
+}
+
+QString auditAction(const QString& cassetteDisplayName)
+{
+    return QStringLiteral("Skipped Previous State Validation at Microtomy (Cassette ") + cassetteDisplayName +
+           QStringLiteral(" )");
+}
+
+void snack(const QString& message)
+{
+    Utils::showSnackBar(message);
+}
+
+// Sorted parts of a cassette list; lowerCase for the edit comparison.
+QStringList sortedCassettes(const QString& text, bool lowerCase)
+{
+    QStringList parts = (lowerCase ? text.toLower() : text).split(QLatin1Char(','));
+    std::sort(parts.begin(), parts.end());
+    return parts;
+}
+
+bool sameStain(const StainsModel& a, const StainsModel& b)
+{
+    return a.caseProcedureId != 0 ? a.caseProcedureId == b.caseProcedureId : a.slNo == b.slNo;
+}
+
+// Runs when it goes out of scope: the save's turn passes to the next save.
+struct TurnGuard {
+    std::shared_ptr<OneShot> turn;
+    ~TurnGuard() { turn->complete(true); }
+};
+
+// Whatever ends a save, its waiter hears an answer: false unless it was completed before.
+struct CompleteOnExit {
+    std::shared_ptr<OneShot> completer;
+    ~CompleteOnExit()
+    {
+        if (completer)
+            completer->complete(false);
+    }
+};
+
+} // namespace
+
+MicrotomyAreaBloc::MicrotomyAreaBloc(MicrotomyAreaRepo& repo, MasterDataRepo& masterData, LoginRepo& login,
+                                     EmbeddingAreaRepo& embedding, JarOrSlidesPrintRepo& print,
+                                     QObject* parent)
+    : Bloc(MicrotomyAreaInitial{}, parent), m_repo(repo), m_masterData(masterData), m_login(login),
+      m_embedding(embedding), m_print(print)
+{
+}
+
+void MicrotomyAreaBloc::setOutlets(MicrotomyOutlets outlets)
+{
+    m_outlets = std::move(outlets);
+}
+
+QCoro::Task<> MicrotomyAreaBloc::nextFrame()
+{
+    if (m_outlets.nextFrame)
+        co_await m_outlets.nextFrame();
+    else
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+}
+
+bool MicrotomyAreaBloc::belongsToCassette(const QString& scan, const QString& cassetteLabel,
+                                          const QString& delimiter)
+{
+    const QStringList label = labelParts(cassetteLabel, delimiter);
+    const QStringList scanned = labelParts(scan, delimiter);
+    if (scanned.size() <= label.size())
+        return false;
+    for (qsizetype i = 0; i < label.size(); ++i)
+        if (scanned.at(i) != label.at(i))
+            return false;
+    return true;
+}
+
+bool MicrotomyAreaBloc::sameCase(const QString& accessionA, const QString& accessionB)
+{
+    return accessionA.compare(accessionB, Qt::CaseInsensitive) == 0;
+}
+
+// ---- cassette scan and move -----------------------------------------------------------------
+
+QCoro::Task<> MicrotomyAreaBloc::on(GetJarDetailsEventMicrotomy event)
+{
+    Utils::showCommonLoadingIndicator();
+    bool failed = false;
+    try {
+        const std::optional<QList<MicrotomyCassetteInfoModel>> cassettes =
+            co_await m_repo.getJarDetails(event.scanData);
+        if (!cassettes || cassettes->isEmpty()) {
+            Utils::loadAudio(Sounds::failedAir);
+            co_await nextFrame();
+            snack(kInvalidMaterial);
+        } else {
+            const MicrotomyCassetteInfoModel hit = cassettes->first();
+            const bool overridePermission =
+                co_await m_masterData.getPreviousStateValidationFlag(hit.labOrgId, ModuleName::microtomy);
+            if (!Utils::isValidStatus(hit.caseStatus)) {
+                co_await nextFrame();
+                Utils::loadAudio(Sounds::failedAir);
+                snack(kNotProcessing);
+            } else if (cassettes->size() >= 2) {
+                co_await nextFrame();
+                QJsonArray list;
+                for (const MicrotomyCassetteInfoModel& cassette : *cassettes)
+                    list.append(cassette.toJson().toJsonValue());
+                Utils::navigatorKey().navigate({Routes::microtomyCassettePicker,
+                                                RouteRequest::Mode::push,
+                                                {{Routes::cassettesArg, list},
+                                                 {Routes::isFromMicrotomyAreaArg, event.isFromMicrotomyArea},
+                                                 {Routes::fromArg, event.from},
+                                                 {Routes::overridePermissionArg, overridePermission}}});
+            } else if (const MicrotomyAreaLoaded* open = loaded();
+                       open && event.isFromMicrotomyArea &&
+                       open->currentJar.cassetteLableId.compare(hit.cassetteLableId, Qt::CaseInsensitive) ==
+                           0) {
+                snack(kAlreadyOpened);
+            } else if (hit.isPreviousStateValidated) {
+                detach(finishMicrotomyOrNavigate(*cassettes, event),
+                       QStringLiteral("Error moving to the scanned cassette: "));
+            } else if (!overridePermission) {
+                Utils::loadAudio(Sounds::errorAlert);
+                snack(kPreviousStage);
+            } else {
+                Utils::loadAudio(Sounds::errorAlert);
+                co_await nextFrame();
+                Utils::showPreviousStateValidation([this, hit, event](std::shared_ptr<PopupHandle> question) {
+                    detach(askOverride(question, hit, event),
+                           QStringLiteral("Error in the override reason: "));
+                });
+            }
+        }
+    } catch (...) {
+        Console::line(QStringLiteral("Error in getJarDetailsEvent: "),
+                      Console::describe(std::current_exception()));
+        failed = true;
+    }
+    if (failed) {
+        Utils::loadAudio(Sounds::errorAlert);
+        co_await nextFrame();
+        snack(kNoRecords);
+    }
+    Utils::closeCommonLoadingIndicator();
+}
+
+QCoro::Task<> MicrotomyAreaBloc::askOverride(std::shared_ptr<PopupHandle> question,
+                                             MicrotomyCassetteInfoModel hit,
+                                             GetJarDetailsEventMicrotomy event)
+{
+    OverrideReasonRequest request;
+    request.labOrgId = QString::number(hit.labOrgId);
+    request.caseId = hit.caseId;
+    request.caseStatus = hit.caseStatus;
+    request.materialId = hit.cassetteMaterialId;
+    request.materialLabel = hit.cassetteDisplayName;
+    OverrideReasonAnswer answer;
+    if (m_outlets.overrideReason)
+        answer = co_await m_outlets.overrideReason(request);
+    else
+        answer = co_await defaultOverrideReason(request);
+    // Done closes the question beneath; so does a cancel (the dialog was opened that way).
+    if (question)
+        question->close();
+    if (!answer.done)
+        co_return;
+    QList<MicrotomyCassetteInfoModel> chosen{hit};
+    co_await finishMicrotomyOrNavigate(chosen, event, answer.reason);
+}
+
+QCoro::Task<OverrideReasonAnswer> MicrotomyAreaBloc::defaultOverrideReason(OverrideReasonRequest request)
+{
+    // Until the shared reason dialog exists: the common popup with its reason field.
+    PopupRequest popup;
+    popup.message =
+        QStringLiteral("Please enter the reason for overriding the previous state validation of ") +
+        request.materialLabel + QStringLiteral(".");
+    popup.title = QStringLiteral("Override Reason");
+    popup.popupType = CommonPopupType::info;
+    popup.showReasonField = true;
+    popup.showCloseIcon = true;
+    popup.actions = {
+        PopupButton{QStringLiteral("Done"), QStringLiteral("done"), ThemeColor::brandBlue, true}};
+    const PopupAnswer answer = co_await Utils::navigatorKey().showPopup(popup);
+    if (!answer.is(QStringLiteral("done")) || answer.reason.trimmed().isEmpty())
+        co_return OverrideReasonAnswer{};
+    if (request.recordAudit && m_outlets.recordAudit) {
+        RecordAuditEvent audit;
+        audit.caseId = request.caseId;
+        audit.reason = answer.reason;
+        audit.actionDetails =
+            answer.reason + QStringLiteral(" WorkStationId: ") + storedWorkStationId().value_or(QString());
+        audit.caseStatus = request.caseStatus;
+        audit.materialId = request.materialId;
+        audit.materialType = QStringLiteral("Cassette");
+        audit.actionPerformed = auditAction(request.materialLabel);
+        audit.previousState = co_await previousStateText();
+        m_outlets.recordAudit(audit);
+    }
+    co_return OverrideReasonAnswer{true, answer.reason};
+}
+
+QCoro::Task<> MicrotomyAreaBloc::finishMicrotomyOrNavigate(QList<MicrotomyCassetteInfoModel> cassettes,
+                                                           GetJarDetailsEventMicrotomy event,
+                                                           std::optional<QString> previousStateReason)
+{
+    if (cassettes.isEmpty())
+        co_return;
+    const MicrotomyCassetteInfoModel next = cassettes.first();
+    const MicrotomyAreaLoaded* open = loaded();
+    // Without a case header there is nothing to warn about and no delimiter to save with.
+    if (open && open->microtomyCaseInfo) {
+        const MicrotomyCassetteInfoModel leaving = open->currentJar;
+        const MicrotomyCaseInfo header = *open->microtomyCaseInfo;
+        const qint64 completed = header.totalCompletedCount + (leaving.microtomyStatus ? 0 : 1);
+        if (!sameCase(leaving.accessionNumber, next.accessionNumber) && header.totalCount != completed &&
+            leaving.caseStatus.toLower() == QStringLiteral("processing")) {
+            Utils::loadAudio(Sounds::failedAir);
+            snack(kNotCompleted);
+            co_await QCoro::sleepFor(std::chrono::seconds(1));
+        }
+        open = loaded();
+        const bool mustSave =
+            open && open->currentJar == leaving &&
+            (open->isMicrotomyAreaEdited || event.from.toLower() == QStringLiteral("finish"));
+        if (mustSave) {
+            auto completer = OneShot::create();
+            add(SaveMicrotomyAreaEven{leaving, event.from, header.delimiter, open->slides, false, false, true,
+                                      previousStateReason, next, completer});
+            const bool saved = co_await completer->wait();
+            if (!saved) {
+                // The case screen stays on the cassette it shows, and the state keeps it open.
+                co_await nextFrame();
+                snack(kSaveFailed);
+                co_return;
+            }
+        }
+    }
+    applyCassette(next);
+    co_await nextFrame();
+    openCaseScreen(event);
+}
+
+void MicrotomyAreaBloc::applyCassette(const MicrotomyCassetteInfoModel& cassette)
+{
+    // The cassette first (its catalogue cleared), then its catalogue, so a catalogue can only
+    // land on the cassette it was asked for.
+    add(CurrentCassetteEvent{cassette});
+    add(GetAdditionalStainsEvent{cassette.caseType, cassette.labAccountId});
+}
+
+void MicrotomyAreaBloc::openCaseScreen(const GetJarDetailsEventMicrotomy& event)
+{
+    if (event.isFromMicrotomyArea) {
+        add(CleareVerifiedSlides{});
+        Utils::navigatorKey().navigate({Routes::microtomy, RouteRequest::Mode::replace, {}});
+    } else {
+        Utils::navigatorKey().navigate({Routes::microtomy, RouteRequest::Mode::push, {}});
+    }
+}
+
+void MicrotomyAreaBloc::on(CurrentCassetteEvent event)
+{
+    ++m_stainsLoad; // a catalogue asked for the cassette left behind no longer applies
+    const MicrotomyAreaLoaded* open = loaded();
+    if (open && open->currentJar.cassetteMaterialId == event.cassette.cassetteMaterialId &&
+        open->currentJar.caseId == event.cassette.caseId) {
+        MicrotomyAreaLoaded next = open->copy();
+        next.currentJar = event.cassette;
+        next.additionalStains.reset();
+        emitLoaded(next);
+        return;
+    }
+    // Another cassette starts clean: it never shows the slides, stains or header of the last.
+    MicrotomyAreaLoaded fresh;
+    fresh.currentJar = event.cassette;
+    emitLoaded(fresh);
+}
+
+// ---- details ----------------------------------------------------------------------------------
+
+QCoro::Task<> MicrotomyAreaBloc::on(GetMicrotomyDetailsEvent event)
+{
+    const quint64 load = ++m_detailsLoad;
+    const MicrotomyCassetteInfoModel cassette = event.cassette;
+    if (event.isResetAreaView) {
+        if (const MicrotomyAreaLoaded* open = loaded()) {
+            MicrotomyAreaLoaded next = open->copy();
+            next.isResetAreaView = true;
+            emitLoaded(next);
+        }
+    }
+    Utils::showCommonLoadingIndicator();
+    // The five requests run together.
+    auto details = caught(m_repo.getMicrotomyDetails(cassette.caseId, cassette.cassetteMaterialId,
+                                                     cassette.cassetteSequence, cassette.specimenMaterialId,
+                                                     cassette.specimenSequence),
+                          QStringLiteral("Error loading microtomy details: "));
+    auto tags = caught(m_masterData.getOrganizationTagsDetails(cassette.caseType, cassette.labAccountId,
+                                                               cassette.labOrgId, kStation, QString()),
+                       QStringLiteral("Error loading the organisation tags: "));
+    auto flags =
+        caught(m_masterData.getMicrotomyExtAttr(cassette.labOrgId, QString::number(cassette.labAccountId)),
+               QStringLiteral("Error loading the microtomy flags: "));
+    auto config = caught(m_login.getCaseTypeConfig(kStation, cassette.caseType, cassette.labAccountId),
+                         QStringLiteral("Error loading the case type configuration: "));
+    auto comments =
+        caught(m_embedding.getOrganizationComments(cassette.caseType, QString::number(cassette.labOrgId),
+                                                   QStringLiteral("Microtomy Comments")),
+               QStringLiteral("Error loading the comment templates: "));
+    const auto gotDetails = co_await std::move(details);
+    const auto gotTags = co_await std::move(tags);
+    const auto gotFlags = co_await std::move(flags);
+    const auto gotConfig = co_await std::move(config);
+    const auto gotComments = co_await std::move(comments);
+
+    // Only the newest load, and only while its cassette is still the open one, may apply.
+    const MicrotomyAreaLoaded* open = loaded();
+    const bool current = load == m_detailsLoad && (!open || open->currentJar == cassette);
+    const bool failed = !gotDetails || !gotTags || !gotFlags || !gotConfig || !gotComments;
+    if (current && !failed) {
+        if (!*gotDetails) {
+            emitState(MicrotomyError{MicrotomyError::kMessage, cassette});
+        } else {
+            const MicrotomyDetails& d = **gotDetails;
+            MicrotomyAreaLoaded next;
+            if (open)
+                next = open->copy();
+            else
+                next.currentJar = cassette;
+            next.slides = d.slides;
+            next.stains = d.stains;
+            next.microtomyCaseInfo = d.microtomyCaseData;
+            if (*gotConfig)
+                next.accountCaseTypeConfig = **gotConfig;
+            next.disableMandatoryVerification =
+                gotFlags->value(QStringLiteral("DisableMandatoryVerification"));
+            next.enableUnstainedReverification =
+                gotFlags->value(QStringLiteral("EnableUnstainedReverification"));
+            next.slideComments = *gotComments;
+            next.isResetAreaView = false;
+            next.shorttoLongDimensionsFormat = gotFlags->value(QStringLiteral("ShorttoLongDimensionsFormat"));
+            emitLoaded(next);
+            if (m_outlets.caseNotes)
+                m_outlets.caseNotes(cassette.caseId, d.caseNotes);
+            if (m_outlets.caseTags)
+                m_outlets.caseTags(cassette.caseId, d.caseTags, *gotTags);
+            if (m_outlets.printableSlides)
+                m_outlets.printableSlides(MicrotomyAreaServices::printingOrder(d.slides));
+        }
+    }
+    Utils::closeCommonLoadingIndicator();
+}
+
+// ---- slide verification -----------------------------------------------------------------------
+
+void MicrotomyAreaBloc::on(SlideVerificationEvent event)
+{
+    const MicrotomyAreaLoaded* open = loaded();
+    if (!open)
+        return;
+    const QString scan = event.scanData;
+    const auto found = std::find_if(open->slides.cbegin(), open->slides.cend(), [&](const SlideModel& slide) {
+        return slide.slideLabelId.compare(scan, Qt::CaseInsensitive) == 0;
+    });
+    if (found != open->slides.cend()) {
+        if (found->isSlideVerified) {
+            Utils::loadAudio(Sounds::errorAlert);
+            snack(kAlreadyVerified);
+            return;
+        }
+        Utils::loadAudio(Sounds::success);
+        snack(kVerified);
+        const SlideModel verified =
+            found->copyWith({.isSlideVerified = true, .unstainedSlideVerified = found->caseProcedureId == 0});
+        MicrotomyAreaLoaded next = open->copy();
+        next.slides[found - open->slides.cbegin()] = verified;
+        next.newlyVerifiedSlides.append(verified);
+        next.isMicrotomyAreaEdited = true;
+        next.slideLabelsToBeFocused = QStringList{verified.slideLabelId};
+        ++m_editRevision;
+        emitLoaded(next);
+        return;
+    }
+    const QString delimiter = open->microtomyCaseInfo ? open->microtomyCaseInfo->delimiter : QString();
+    if (scan.compare(open->currentJar.cassetteLableId, Qt::CaseInsensitive) == 0) {
+        snack(kAlreadyOpened);
+    } else if (!open->disableMandatoryVerification &&
+               std::any_of(open->slides.cbegin(), open->slides.cend(),
+                           [](const SlideModel& s) { return !s.isSlideVerified; })) {
+        Utils::loadAudio(Sounds::failedAir);
+        snack(kScanAll);
+    } else if (open->enableUnstainedReverification &&
+               std::any_of(open->slides.cbegin(), open->slides.cend(), [](const SlideModel& s) {
+                   return s.isUnstained && s.caseProcedureId != 0 && !s.isSlideVerified;
+               })) {
+        Utils::loadAudio(Sounds::failedAir);
+        snack(kReverify);
+    } else if (belongsToCassette(scan, open->currentJar.cassetteLableId, delimiter)) {
+        Utils::loadAudio(Sounds::failedAir);
+        snack(kWrongSlide);
+    } else {
+        add(GetJarDetailsEventMicrotomy{scan, true, event.from});
+    }
+}
+
+// ---- save -------------------------------------------------------------------------------------
+
+QCoro::Task<> MicrotomyAreaBloc::on(SaveMicrotomyAreaEven event)
+{
+    // One save at a time: a save waits for the one before it, then reads the state.
+    auto previous = m_lastSave;
+    auto mine = OneShot::create();
+    m_lastSave = mine;
+    TurnGuard turn{mine};
+    CompleteOnExit answered{event.completer};
+    if (previous)
+        co_await previous->wait();
+
+    if (event.showLoader)
+        Utils::showCommonLoadingIndicator();
+    bool saved = false;
+    std::optional<MicrotomyAreaLoaded> before;
+    std::optional<QString> workStationId;
+    quint64 revision = 0;
+    try {
+        workStationId = storedWorkStationId();
+        if (const MicrotomyAreaLoaded* open = loaded()) {
+            before = *open;
+            revision = m_editRevision;
+            saved = co_await m_repo.saveMicrotomyAreaDetails(
+                event.delimiter, event.from, before->newlyVerifiedSlides, event.cassette, event.slides);
+        }
+    } catch (...) {
+        Console::line(QStringLiteral("Error in saveMicrotomyAreaDetails: "),
+                      Console::describe(std::current_exception()));
+        saved = false;
+    }
+    if (!saved) {
+        if (event.showLoader)
+            Utils::closeCommonLoadingIndicator();
+        snack(kSaveFailed);
+        if (event.completer)
+            event.completer->complete(false);
+        co_return;
+    }
+    if (event.showLoader)
+        Utils::closeCommonLoadingIndicator();
+    // Its waiter resumes from the event loop, after this handler's steps up to its next wait.
+    if (event.completer)
+        event.completer->complete(true);
+    const QString name = event.cassette.cassetteDisplayName.toUpper();
+    if (event.from == QStringLiteral("finish") && before->isMicrotomyAreaEdited)
+        snack(QStringLiteral("Data saved and Microtomy completed for ") + name + QStringLiteral("."));
+    else if (event.from == QStringLiteral("finish"))
+        snack(QStringLiteral("Microtomy completed for ") + name + QStringLiteral("."));
+    else if (event.isAutoSave)
+        snack(kAutoSaved);
+    else
+        snack(kSaved);
+
+    // The saved cassette's state, unless another cassette is open by now. Work done while the
+    // save was out stays unsaved.
+    if (const MicrotomyAreaLoaded* open = loaded(); open && open->currentJar == before->currentJar) {
+        MicrotomyAreaLoaded next = open->copy();
+        if (m_editRevision == revision) {
+            next.isMicrotomyAreaEdited = false;
+            if (event.popOnSave)
+                next.newlyVerifiedSlides.clear();
+        }
+        emitLoaded(next);
+    }
+    if (event.popOnSave)
+        Utils::navigatorKey().navigate({QString(), RouteRequest::Mode::pop, {}});
+    else if (event.showLoader && !event.scannedCassette)
+        // A move's save does not reload the cassette it leaves.
+        reloadDetails(before->currentJar);
+
+    if (event.previousStateReason && !event.previousStateReason->isEmpty() && event.scannedCassette &&
+        m_outlets.recordAudit) {
+        RecordAuditEvent audit;
+        audit.reason = *event.previousStateReason;
+        audit.actionDetails = *event.previousStateReason + QStringLiteral(" WorkStationId: ") +
+                              workStationId.value_or(QString());
+        audit.actionPerformed = auditAction(event.scannedCassette->cassetteDisplayName);
+        audit.caseId = event.scannedCassette->caseId;
+        audit.caseStatus = event.scannedCassette->caseStatus;
+        audit.materialId = event.scannedCassette->cassetteMaterialId;
+        audit.materialType = QStringLiteral("cassette");
+        audit.previousState = co_await previousStateText();
+        m_outlets.recordAudit(audit);
+    }
+}
+
+QCoro::Task<> MicrotomyAreaBloc::saveBeforeSessionEnd(bool reconnect)
+{
+    const MicrotomyAreaLoaded* open = loaded();
+    if (!open || !open->isMicrotomyAreaEdited)
+        co_return;
+    auto completer = OneShot::create();
+    add(SaveMicrotomyAreaEven{open->currentJar, QStringLiteral("save"),
+                              open->microtomyCaseInfo ? open->microtomyCaseInfo->delimiter : QString(),
+                              open->slides, false, reconnect, reconnect, std::nullopt, std::nullopt,
+                              completer});
+    co_await completer->wait();
+}
+
+void MicrotomyAreaBloc::on(MicrotomyAreaDataEvent)
+{
+    if (const MicrotomyAreaLoaded* open = loaded()) {
+        MicrotomyAreaLoaded next = open->copy();
+        next.isMicrotomyAreaEdited = false;
+        emitLoaded(next);
+    }
+}
+
+void MicrotomyAreaBloc::on(HilightSlide event)
+{
+    if (const MicrotomyAreaLoaded* open = loaded()) {
+        MicrotomyAreaLoaded next = open->copy();
+        next.hilighteSlide = event.hilighteSlide;
+        next.slideLabelsToBeFocused = event.slideLabelsToBeFocused;
+        next.slideIndexToBeScrolled = event.slideIndexToBeScrolled;
+        emitLoaded(next);
+    }
+}
+
+void MicrotomyAreaBloc::on(CleareVerifiedSlides)
+{
+    if (const MicrotomyAreaLoaded* open = loaded()) {
+        MicrotomyAreaLoaded next = open->copy();
+        next.newlyVerifiedSlides.clear();
+        emitLoaded(next);
+    }
+}
+
+// ---- slides -----------------------------------------------------------------------------------
+
+QCoro::Task<> MicrotomyAreaBloc::on(AddOrEditSlidesEvent event)
+{
+    Utils::showCommonLoadingIndicator();
+    try {
+        const bool ok = co_await m_repo.addorEditSlidesRepo(
+            event.caseProcedureId, event.commentId, event.cassette, event.isAdd, event.levelInfo,
+            event.materialData, event.procedureId, event.slideComments, event.slideLocation,
+            event.slideMaterialId, event.testId);
+        if (ok) {
+            reloadDetails(event.cassette);
+            snack(event.isAdd ? kSlideAdded : kSlideEdited);
+        } else {
+            snack(kSaveFailed);
+        }
+        Utils::closeCommonLoadingIndicator();
+        if (!event.isAdd)
+            Utils::navigatorKey().navigate({QString(), RouteRequest::Mode::pop, {}});
+    } catch (...) {
+        Console::line(QStringLiteral("Error in addorEditSlides: "),
+                      Console::describe(std::current_exception()));
+        Utils::closeCommonLoadingIndicator();
+    }
+}
+
+QCoro::Task<> MicrotomyAreaBloc::on(SwapSlideEvent event)
+{
+    Utils::showCommonLoadingIndicator();
+    try {
+        const bool ok = co_await m_repo.swapSlideRepo(
+            event.caseProcedureId, event.commentId, event.cassette, event.levelInfo, event.materialData,
+            event.slideComments, event.slideLocation, event.slideMaterialId,
+            event.swapSlide ? event.swapSlide->slideMaterialId : 0);
+        if (ok) {
+            reloadDetails(event.cassette);
+            snack(kSlideSwapped);
+        } else {
+            snack(kSaveFailed);
+        }
+        Utils::closeCommonLoadingIndicator();
+        Utils::navigatorKey().navigate({QString(), RouteRequest::Mode::pop, {}});
+    } catch (...) {
+        Console::line(QStringLiteral("Error in swapSlideEvent: "),
+                      Console::describe(std::current_exception()));
+        Utils::closeCommonLoadingIndicator();
+    }
+}
+
+QCoro::Task<> MicrotomyAreaBloc::on(ReplaceSlidesEvent event)
+{
+    Utils::showCommonLoadingIndicator();
+    try {
+        const bool ok =
+            co_await m_repo.replaceSlideRepo(event.caseProcedureId, event.cassette, event.slideMaterialId);
+        if (ok) {
+            reloadDetails(event.cassette);
+            snack(kSlideReplaced);
+        } else {
+            snack(kSaveFailed);
+        }
+    } catch (...) {
+        Console::line(QStringLiteral("Error in replaceSlidesEvent: "),
+                      Console::describe(std::current_exception()));
+    }
+    Utils::closeCommonLoadingIndicator();
+}
+
+QCoro::Task<> MicrotomyAreaBloc::on(CancelSlideEvent event)
+{
+    Utils::showCommonLoadingIndicator();
+    try {
+        const bool ok = co_await m_repo.cancelSlide(event.cancelledReason, event.cassette, event.slide);
+        if (ok) {
+            // Accepted by the back end: say so and reload, whatever the state holds.
+            snack(kSlideDeleted);
+            const MicrotomyAreaLoaded* open = loaded();
+            reloadDetails(open ? open->currentJar : event.cassette);
+        } else {
+            snack(kSlideDeleteFailed);
+        }
+    } catch (...) {
+        Console::line(QStringLiteral("Error in cancelSlideEvent: "),
+                      Console::describe(std::current_exception()));
+    }
+    Utils::closeCommonLoadingIndicator();
+}
+
+// ---- catalogue and stains -------------------------------------------------------------------
+
+QCoro::Task<> MicrotomyAreaBloc::on(GetAdditionalStainsEvent event)
+{
+    const quint64 request = ++m_stainsLoad;
+    try {
+        const auto tests = co_await m_repo.getAdditionalStains(event.caseType, event.labAccountId);
+        const MicrotomyAreaLoaded* open = loaded();
+        // Applies only to the cassette it was asked for; nothing or an error leaves it empty.
+        if (tests && !tests->isEmpty() && open && request == m_stainsLoad) {
+            MicrotomyAreaLoaded next = open->copy();
+            next.additionalStains = *tests;
+            emitLoaded(next);
+        }
+    } catch (...) {
+        Console::line(QStringLiteral("Error in getAdditionalStains: "),
+                      Console::describe(std::current_exception()));
+    }
+}
+
+void MicrotomyAreaBloc::stainsChanged(MicrotomyAreaLoaded next)
+{
+    emitLoaded(std::move(next));
+}
+
+void MicrotomyAreaBloc::on(AddOrEditStainEvent event)
+{
+    const MicrotomyAreaLoaded* open = loaded();
+    if (!open)
+        return;
+    MicrotomyAreaLoaded next = open->copy();
+    next.isStainEdit = event.isStainEdit;
+    emitLoaded(next);
+    const StainsModel& stain = event.stain;
+    if (event.isFromEdit) {
+        bool changed = false;
+        const QList<StainsModel> saved = next.stains.value_or(QList<StainsModel>{});
+        const auto match = std::find_if(saved.cbegin(), saved.cend(), [&](const StainsModel& s) {
+            return s.caseProcedureId == stain.caseProcedureId;
+        });
+        const QStringList before =
+            sortedCassettes(match != saved.cend() ? match->cassetteNumber : QString(), true);
+        const QStringList after = sortedCassettes(stain.cassetteNumber, true);
+        changed = (!stain.cassetteNumber.isEmpty() && before != after) ||
+                  (match != saved.cend() ? match->testId != stain.testId : true);
+        next = next.copy();
+        next.currentStainForEdit = stain.copyWith({.slNo = 1});
+        next.isStainEdit = changed;
+    } else if (event.isFromAdd) {
+        QList<StainsModel> list = next.newlyAddedStainsList.value_or(QList<StainsModel>{});
+        list.append(stain);
+        next = next.copy();
+        next.newlyAddedStainsList = list;
+    } else if (event.isFromRemove) {
+        QList<StainsModel> list = next.newlyAddedStainsList.value_or(QList<StainsModel>{});
+        list.removeOne(stain);
+        next = next.copy();
+        next.newlyAddedStainsList = list;
+        next.isStainEdit = !list.isEmpty();
+    } else {
+        QList<StainsModel> shown = next.currentStainsList.value_or(QList<StainsModel>{});
+        for (StainsModel& s : shown)
+            if (s.caseProcedureId == stain.caseProcedureId)
+                s = s.copyWith({.cassetteNumber = stain.cassetteNumber, .isPopupOverride = true});
+        QList<StainsModel> pending = next.newlyAddedStainsList.value_or(QList<StainsModel>{});
+        pending.removeIf([&](const StainsModel& entry) { return sameStain(entry, stain); });
+        pending.append(stain);
+        const QList<StainsModel> saved = next.stains.value_or(QList<StainsModel>{});
+        pending.removeIf([&](const StainsModel& entry) {
+            return std::any_of(saved.cbegin(), saved.cend(), [&](const StainsModel& s) {
+                const bool same = entry.caseProcedureId != 0 ? s.caseProcedureId == entry.caseProcedureId
+                                                             : s.slNo == entry.slNo;
+                return same && sortedCassettes(s.cassetteNumber, false) ==
+                                   sortedCassettes(entry.cassetteNumber, false);
+            });
+        });
+        next = next.copy();
+        next.currentStainsList = shown;
+        next.newlyAddedStainsList = pending;
+        next.isStainEdit = !pending.isEmpty();
+    }
+    stainsChanged(next);
+}
+
+void MicrotomyAreaBloc::on(EditCassetteFromStainEvent event)
+{
+    if (const MicrotomyAreaLoaded* open = loaded()) {
+        MicrotomyAreaLoaded next = open->copy();
+        next.currentStainForEdit = event.stain;
+        next.selectedCassette = event.selectedCassette;
+        emitLoaded(next);
+    }
+}
+
+void MicrotomyAreaBloc::on(CurrentListOfStainsEvent event)
+{
+    const MicrotomyAreaLoaded* open = loaded();
+    if (!open)
+        return;
+    MicrotomyAreaLoaded next = open->copy();
+    if (event.isReset) {
+        next.selectedCassette = QStringList{};
+        next.currentStainsList = QList<StainsModel>{};
+        next.newlyAddedStainsList = QList<StainsModel>{};
+        next.isStainEdit = false;
+    } else if (event.stains) {
+        next.currentStainsList = event.stains;
+    }
+    emitLoaded(next);
+}
+
+QCoro::Task<> MicrotomyAreaBloc::on(SaveStainsEvent event)
+{
+    const MicrotomyAreaLoaded* open = loaded();
+    if (!open)
+        co_return;
+    Utils::showCommonLoadingIndicator();
+    const MicrotomyCassetteInfoModel cassette = open->currentJar;
+    QList<StainsModel> stains;
+    if (event.isEdit) {
+        if (open->currentStainForEdit)
+            stains = {open->currentStainForEdit->copyWith({.slNo = 1})};
+    } else {
+        qint64 number = 0;
+        for (const StainsModel& stain : event.stains)
+            stains.append(stain.copyWith({.slNo = ++number}));
+    }
+    const AddAdditionalStains request = MicrotomyAreaServices::mapToAddAdditionalStains(
+        stains, event.accessionNumber, event.caseId, event.caseStatus, event.caseType,
+        event.cassetteMaterialId, event.labAccountId, event.labOrgId, event.siteDisplayName, event.userId,
+        cassette.cassetteSequence, cassette.specimenMaterialId, cassette.specimenSequence,
+        event.workStationId.value_or(QString()));
+    bool ok = false;
+    try {
+        ok = co_await m_repo.saveStains(request.toJson());
+    } catch (...) {
+        Console::line(QStringLiteral("Error in saveStainsEvent: "),
+                      Console::describe(std::current_exception()));
+    }
+    if (ok) {
+        snack(kStainsSaved);
+        add(CurrentListOfStainsEvent{std::nullopt, true});
+        reloadDetails(cassette);
+    } else {
+        snack(kSaveFailed);
+        add(CurrentListOfStainsEvent{std::nullopt, true});
+    }
+    Utils::closeCommonLoadingIndicator();
+    Utils::navigatorKey().navigate({QString(), RouteRequest::Mode::pop, {}});
+}
+
+QCoro::Task<> MicrotomyAreaBloc::on(CancelStainsEvent event)
+{
+    const MicrotomyAreaLoaded* open = loaded();
+    if (!open)
+        co_return;
+    const MicrotomyCassetteInfoModel cassette = open->currentJar;
+    Utils::showCommonLoadingIndicator();
+    bool ok = false;
+    try {
+        const std::optional<QString> workStationId = storedWorkStationId();
+        const std::optional<UserModel> user = co_await SessionManager::instance().getUserDetails();
+        if (user) {
+            OrderedJson body;
+            body.insert(QStringLiteral("caseId"), cassette.caseId);
+            body.insert(QStringLiteral("userId"), user->userId);
+            body.insert(QStringLiteral("labAccountId"), cassette.labAccountId);
+            body.insert(QStringLiteral("labOrgId"), cassette.labOrgId);
+            body.insert(QStringLiteral("caseProcedureId"), event.caseProcedureId);
+            body.insert(QStringLiteral("testId"), event.testId);
+            body.insert(QStringLiteral("caseType"), cassette.caseType);
+            body.insert(QStringLiteral("caseStatus"), cassette.caseStatus);
+            body.insert(QStringLiteral("accessionNumber"), cassette.accessionNumber);
+            body.insert(QStringLiteral("cassetteMaterialId"), cassette.cassetteMaterialId);
+            body.insert(QStringLiteral("specimenMaterialId"), cassette.specimenMaterialId);
+            body.insert(QStringLiteral("specimenSequence"), event.specimenSequence);
+            body.insert(QStringLiteral("workStationId"), workStationId.value_or(QString()));
+            ok = co_await m_repo.cancelStains(body);
+        }
+    } catch (...) {
+        Console::line(QStringLiteral("Error in cancelStainsEvent: "),
+                      Console::describe(std::current_exception()));
+    }
+    if (ok) {
+        snack(kStainDeleted);
+        reloadDetails(cassette);
+    } else {
+        snack(kStainDeleteFailed);
+    }
+    Utils::closeCommonLoadingIndicator();
+}
+
+// ---- printing ---------------------------------------------------------------------------------
+
+void MicrotomyAreaBloc::printSlides(QList<SlideModel> slides, bool singleSlide)
+{
+    add(PrintSlidesEvent{std::move(slides), singleSlide});
+}
+
+QCoro::Task<> MicrotomyAreaBloc::on(PrintSlidesEvent event)
+{
+    const MicrotomyAreaLoaded* open = loaded();
+    if (!open || event.slides.isEmpty())
+        co_return;
+    const MicrotomyAreaLoaded S = *open;
+    Utils::showCommonLoadingIndicator();
+    try {
+        const std::optional<UserModel> user = co_await SessionManager::instance().getUserDetails();
+        QList<qint64> chosen;
+        if (event.isSingleSlide) {
+            chosen.append(event.slides.first().slideMaterialId);
+        } else {
+            for (const SlideModel& slide : event.slides)
+                if (slide.isSlideSelected)
+                    chosen.append(slide.slideMaterialId);
+        }
+        QStringList labels;
+        for (qint64 id : chosen)
+            for (const SlideModel& slide : S.slides)
+                if (slide.slideMaterialId == id) {
+                    labels << QString::number(slide.labelSequence);
+                    break;
+                }
+        const bool allSelected = std::all_of(event.slides.cbegin(), event.slides.cend(),
+                                             [](const SlideModel& s) { return s.isSlideSelected; });
+        const bool ok = co_await m_print.printSlidesRepo(
+            event.slides.first().caseId, QString::number(S.currentJar.cassetteSequence), allSelected,
+            S.currentJar.sequenceLable, labels.join(QLatin1Char(',')));
+        if (ok) {
+            const MicrotomyAreaLoaded* now = loaded();
+            if (now && now->currentJar == S.currentJar) {
+                MicrotomyAreaLoaded next = now->copy();
+                for (SlideModel& slide : next.slides)
+                    if (chosen.contains(slide.slideMaterialId))
+                        slide =
+                            slide.copyWith({.isSlidePrinted = true, .printedBy = user ? user->userId : 0});
+                snack(kPrintInitiated);
+                next.isMicrotomyAreaEdited = true;
+                ++m_editRevision;
+                emitLoaded(next);
+                add(SaveMicrotomyAreaEven{next.currentJar, QStringLiteral("save"),
+                                          next.microtomyCaseInfo ? next.microtomyCaseInfo->delimiter
+                                                                 : QString(),
+                                          next.slides, false, false, true});
+            } else {
+                snack(kPrintInitiated);
+            }
+        } else {
+            Utils::navigatorKey().showSnackBar({kPrintFailed, false, QString(), ThemeColor::mandatoryRed});
+        }
+    } catch (...) {
+        Console::line(QStringLiteral("Error in printSlides: "), Console::describe(std::current_exception()));
+        Utils::navigatorKey().showSnackBar({kPrintFailed, false, QString(), ThemeColor::mandatoryRed});
+    }
+    Utils::closeCommonLoadingIndicator();
+}

@@ -1,0 +1,155 @@
+#pragma once
+
+// The microtomy station's work on one cassette: the scan and the move to another cassette, the
+// details load, slide verification by scan, the save, slides, stains and slide-label printing.
+
+#include "data/models/CaseNoteModel.h"
+#include "data/models/CaseTagModel.h"
+#include "utils/Bloc.h"
+#include "utils/ScreenInterface.h"
+#include "view/login/bloc/LoginBlocEvents.h"
+#include "view/microtomy_module/bloc/MicrotomyAreaBlocEvents.h"
+#include "view/microtomy_module/bloc/MicrotomyAreaBlocStates.h"
+#include "view/printing/bloc/PrintStations.h"
+
+#include <QJsonArray>
+#include <functional>
+
+class MicrotomyAreaRepo;
+class MasterDataRepo;
+class LoginRepo;
+class EmbeddingAreaRepo;
+class JarOrSlidesPrintRepo;
+
+// What the override reason dialog is given, and what it closes with.
+struct OverrideReasonRequest {
+    QString labOrgId;
+    qint64 caseId = 0;
+    QString caseStatus;
+    qint64 materialId = 0;
+    QString materialLabel;
+    QString jarText;
+    bool recordAudit = true;
+    bool closeQuestionOnCancel = true;
+};
+struct OverrideReasonAnswer {
+    bool done = false;
+    QString reason;
+};
+
+// Where the state holder's results go beyond its own state; the composition wires them to the
+// other state holders, tests to recorders. Each may be left empty.
+struct MicrotomyOutlets {
+    std::function<void(RecordAuditEvent)> recordAudit;                            // LoginBloc
+    std::function<void(qint64 caseId, QList<CaseNoteModel>)> caseNotes;           // the notes panel
+    std::function<void(qint64 caseId, QList<CaseTagModel>, QJsonArray)> caseTags; // the tags panel
+    std::function<void(QList<SlideModel>)> printableSlides;                       // PrintingBloc
+    // The override reason dialog (with its own audit record); a default one is built in.
+    std::function<QCoro::Task<OverrideReasonAnswer>(OverrideReasonRequest)> overrideReason;
+    // Waits until the current frame is drawn; the default is one turn of the event loop.
+    std::function<QCoro::Task<>()> nextFrame;
+};
+
+class MicrotomyAreaBloc : public Bloc<MicrotomyAreaBloc, MicrotomyAreaState, MicrotomyAreaEvent>,
+                          public MicrotomyPrintPath {
+public:
+    static inline const QString kInvalidMaterial = QStringLiteral("Invalid Material");
+    static inline const QString kNotProcessing = QStringLiteral("Case is not in Processing Stage.");
+    static inline const QString kAlreadyOpened = QStringLiteral("Scanned cassette is already opened.");
+    static inline const QString kPreviousStage =
+        QStringLiteral("Complete the previous stage of this material to proceed.");
+    static inline const QString kNoRecords = QStringLiteral("No Records Found.");
+    static inline const QString kNotCompleted = QStringLiteral("Some of the cassettes are not completed.");
+    static inline const QString kSaveFailed = QStringLiteral("Failed to Save Data.");
+    static inline const QString kAlreadyVerified = QStringLiteral("Slide is already verified.");
+    static inline const QString kVerified = QStringLiteral("Slide Verified.");
+    static inline const QString kScanAll = QStringLiteral("Scan all the slides to proceed.");
+    static inline const QString kReverify = QStringLiteral("Reverify the unstained slides to proceed.");
+    static inline const QString kWrongSlide = QStringLiteral("Wrong Slide");
+    static inline const QString kAutoSaved = QStringLiteral("Data Auto Saved.");
+    static inline const QString kSaved = QStringLiteral("Data saved successfully.");
+    static inline const QString kSlideAdded = QStringLiteral("Slide added successfully");
+    static inline const QString kSlideEdited = QStringLiteral("Data saved successfully");
+    static inline const QString kSlideReplaced = QStringLiteral("Slide Replaced Successfully.");
+    static inline const QString kSlideSwapped = QStringLiteral("Slide swaped successfully.");
+    static inline const QString kSlideDeleted = QStringLiteral("Slide deleted successfully");
+    static inline const QString kSlideDeleteFailed = QStringLiteral("Failed to delete slide");
+    static inline const QString kStainsSaved = QStringLiteral("Data Saved Successfully.");
+    static inline const QString kStainDeleted = QStringLiteral("Stain Deleted Successfully.");
+    static inline const QString kStainDeleteFailed = QStringLiteral("Failed to Delete Stain.");
+    static inline const QString kPrintInitiated = QStringLiteral("Print is initiated");
+    static inline const QString kPrintFailed = QStringLiteral("Something went wrong");
+
+    MicrotomyAreaBloc(MicrotomyAreaRepo& repo, MasterDataRepo& masterData, LoginRepo& login,
+                      EmbeddingAreaRepo& embedding, JarOrSlidesPrintRepo& print, QObject* parent = nullptr);
+
+    void setOutlets(MicrotomyOutlets outlets);
+
+    const MicrotomyAreaLoaded* loaded() const { return std::get_if<MicrotomyAreaLoaded>(&state()); }
+
+    QCoro::Task<> on(GetJarDetailsEventMicrotomy event);
+    void on(CurrentCassetteEvent event);
+    QCoro::Task<> on(GetMicrotomyDetailsEvent event);
+    void on(SlideVerificationEvent event);
+    QCoro::Task<> on(SaveMicrotomyAreaEven event);
+    void on(MicrotomyAreaDataEvent event);
+    void on(HilightSlide event);
+    void on(CleareVerifiedSlides event);
+    QCoro::Task<> on(AddOrEditSlidesEvent event);
+    QCoro::Task<> on(SwapSlideEvent event);
+    QCoro::Task<> on(ReplaceSlidesEvent event);
+    QCoro::Task<> on(CancelSlideEvent event);
+    QCoro::Task<> on(GetAdditionalStainsEvent event);
+    void on(AddOrEditStainEvent event);
+    void on(EditCassetteFromStainEvent event);
+    void on(CurrentListOfStainsEvent event);
+    QCoro::Task<> on(SaveStainsEvent event);
+    QCoro::Task<> on(CancelStainsEvent event);
+    QCoro::Task<> on(PrintSlidesEvent event);
+
+    // The move to the first of the scanned cassettes: warns, saves the open cassette when it must
+    // (and waits for the save), then opens the case screen.
+    QCoro::Task<> finishMicrotomyOrNavigate(QList<MicrotomyCassetteInfoModel> cassettes,
+                                            GetJarDetailsEventMicrotomy event,
+                                            std::optional<QString> previousStateReason = std::nullopt);
+
+    // The session hooks: a plain save on sign-out, an auto-save on reconnect; completes when the
+    // save has finished (at once when nothing is edited).
+    QCoro::Task<> saveBeforeSessionEnd(bool reconnect);
+
+    // MicrotomyPrintPath
+    void printSlides(QList<SlideModel> slides, bool singleSlide) override;
+
+    // A scan belongs to the open cassette's label when, split at the case delimiter, it has more
+    // parts and begins with all of the label's parts (letter case ignored).
+    static bool belongsToCassette(const QString& scan, const QString& cassetteLabel,
+                                  const QString& delimiter);
+    // Two cases are the same when their accession numbers are equal (letter case ignored).
+    static bool sameCase(const QString& accessionA, const QString& accessionB);
+
+private:
+    QCoro::Task<> nextFrame();
+    QCoro::Task<> askOverride(std::shared_ptr<PopupHandle> question, MicrotomyCassetteInfoModel hit,
+                              GetJarDetailsEventMicrotomy event);
+    void openCaseScreen(const GetJarDetailsEventMicrotomy& event);
+    void applyCassette(const MicrotomyCassetteInfoModel& cassette);
+    void emitLoaded(MicrotomyAreaLoaded next) { emitState(std::move(next)); }
+    void reloadDetails(const MicrotomyCassetteInfoModel& cassette)
+    {
+        add(GetMicrotomyDetailsEvent{cassette, false});
+    }
+    void stainsChanged(MicrotomyAreaLoaded next);
+    QCoro::Task<OverrideReasonAnswer> defaultOverrideReason(OverrideReasonRequest request);
+
+    MicrotomyAreaRepo& m_repo;
+    MasterDataRepo& m_masterData;
+    LoginRepo& m_login;
+    EmbeddingAreaRepo& m_embedding;
+    JarOrSlidesPrintRepo& m_print;
+    MicrotomyOutlets m_outlets;
+
+    quint64 m_detailsLoad = 0;           // the newest details load
+    quint64 m_stainsLoad = 0;            // the newest catalogue request
+    quint64 m_editRevision = 0;          // grows with every edit that a save must carry
+    std::shared_ptr<OneShot> m_lastSave; // saves run one after another
+};

@@ -1,0 +1,44 @@
+#include "view/microtomy_module/bloc/MicrotomyAreaServices.h"
+
+namespace MicrotomyAreaServices {
+
+AddAdditionalStains mapToAddAdditionalStains(const QList<StainsModel>& stains, const QString& accessionNumber,
+                                             qint64 caseId, const QString& caseStatus,
+                                             const QString& caseType, qint64 cassetteMaterialId,
+                                             qint64 labAccountId, qint64 labOrgId,
+                                             const QString& siteDisplayName, qint64 userId,
+                                             qint64 cassetteSequence, qint64 specimenMaterialId,
+                                             qint64 specimenSequence, const QString& workstationId)
+{
+    AddAdditionalStains request;
+    request.caseId = caseId;
+    request.userId = userId;
+    request.labAccountId = labAccountId;
+    request.labOrgId = labOrgId;
+    request.siteDisplayName = siteDisplayName;
+    request.caseType = caseType;
+    request.caseStatus = caseStatus;
+    request.accessionNumber = accessionNumber;
+    request.cassetteMaterialId = cassetteMaterialId;
+    request.specimenMaterialId = specimenMaterialId;
+    request.specimenSequence = specimenSequence;
+    request.cassetteSequence = cassetteSequence;
+    request.workstationId = workstationId;
+    for (const StainsModel& stain : stains)
+        request.testsInfo.append(TestsInfo::fromStain(stain, cassetteMaterialId));
+    return request;
+}
+
+QList<SlideModel> printingOrder(const QList<SlideModel>& slides)
+{
+    QList<SlideModel> ordered;
+    for (const SlideModel& slide : slides)
+        if (slide.caseProcedureId != 0)
+            ordered.append(slide);
+    for (const SlideModel& slide : slides)
+        if (slide.caseProcedureId == 0)
+            ordered.append(slide);
+    return ordered;
+}
+
+} // namespace MicrotomyAreaServices

@@ -1,0 +1,30 @@
+#pragma once
+
+// Pure helpers of the microtomy work state: the add-stains request and the slides' print order.
+
+#include "data/models/MicrotomyCaseModels.h"
+#include "data/models/MicrotomySlideModels.h"
+
+#include <QList>
+#include <QString>
+
+namespace MicrotomyAreaServices {
+
+AddAdditionalStains mapToAddAdditionalStains(const QList<StainsModel>& stains, const QString& accessionNumber,
+                                             qint64 caseId, const QString& caseStatus,
+                                             const QString& caseType, qint64 cassetteMaterialId,
+                                             qint64 labAccountId, qint64 labOrgId,
+                                             const QString& siteDisplayName, qint64 userId,
+                                             qint64 cassetteSequence, qint64 specimenMaterialId,
+                                             qint64 specimenSequence, const QString& workstationId);
+
+// "C,A,B" -> "A , B & C"; "B,A" -> "A & B"; one name as it is; empty stays empty.
+inline QString formatCassetteNumber(const QString& cassettes)
+{
+    return TestsInfo::formatCassetteNumber(cassettes);
+}
+
+// Stained slides (with a case procedure) first, then unstained ones, each in the given order.
+QList<SlideModel> printingOrder(const QList<SlideModel>& slides);
+
+} // namespace MicrotomyAreaServices

@@ -1,0 +1,301 @@
+// The microtomy home through its real widgets: the scan field and the scanner, the gate that
+// drops codes, the app bar's user block, sign-out, and the session time-out that saves first.
+#include "AppHarness.h"
+#include "TestSupport.h"
+#include "data/SessionManager.h"
+#include "data/SharedPref.h"
+#include "data/models/UserModel.h"
+#include "utils/Connectivity.h"
+#include "utils/Routes.h"
+#include "utils/SessionWatch.h"
+#include "view/login/LoginView.h"
+#include "view/microtomy_module/MicrotomyHomeView.h"
+#include "view/microtomy_module/bloc/MicrotomyAreaBloc.h"
+#include "view/shell/Navigator.h"
+
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMediaPlayer>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace test;
+
+namespace {
+
+class Online final : public ConnectivityService {
+public:
+    bool hasConnection() override { return true; }
+    QCoro::Task<bool> lookUp(QString) override { co_return true; }
+};
+
+const QString kScanPath = QStringLiteral("/api/v1/microtomy/scanacassette");
+const QString kSavePath = QStringLiteral("/api/v1/microtomy/saveverifiedslides");
+
+UserModel user(const QString& displayName, const QString& organization = "Lab One Pathology")
+{
+    return UserModel::fromMap(
+        QJsonObject{{"firstName", "Ines"},
+                    {"lastName", "Okafor"},
+                    {"title", ""},
+                    {"formattedDisplayName", displayName},
+                    {"organizationName", organization},
+                    {"userId", 1001},
+                    {"organizationId", 101},
+                    {"accountId", 5101},
+                    {"locations", QJsonArray{QJsonObject{{"accountId", 5101}, {"organizationId", 101}}}},
+                    {"error", ""}});
+}
+
+} // namespace
+
+class TestMicrotomyHome : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<AppHarness> m_app;
+    Online m_online;
+
+    Navigator& nav() { return m_app->window().navigator(); }
+    template <class T> T* find(const QString& name) { return m_app->find<T>(name); }
+    void tap(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+    fake::FakeBackend& backend() { return m_app->backend().backend(); }
+    QLineEdit* field() { return find<QLineEdit>("microtomyScanField"); }
+    QStringList scansSent()
+    {
+        QStringList out;
+        for (const auto& r : backend().requestsTo(kScanPath))
+            out << r.json().value("scanData").toString();
+        return out;
+    }
+    // A scanner types into whatever has the focus and ends with Enter.
+    void scanner(const QString& code, QWidget* target = nullptr)
+    {
+        QWidget* to = target ? target : &m_app->window();
+        QTest::keyClicks(to, code);
+        QTest::keyClick(to, Qt::Key_Return);
+    }
+    void leaveField()
+    {
+        field()->clearFocus();
+        m_app->window().setFocus();
+        QTRY_VERIFY(!field()->hasFocus());
+    }
+    void openHome(const UserModel& who = user("Okafor, Ines"))
+    {
+        result(SessionManager::instance().setApplicationId(FakeBackendFixture::kApplicationId));
+        result(SessionManager::instance().setUserDetails(who));
+        SharedPref::instance().setModuleName(ModuleName::microtomy);
+        SharedPref::instance().setWorkStationId("WS-MICRO-01");
+        nav().replaceAll(Routes::microtomyHome);
+        QVERIFY(QTest::qWaitForWindowExposed(&m_app->window()));
+        m_app->window().activateWindow();
+        QTRY_VERIFY(field() && field()->isVisible());
+        QTRY_VERIFY(!find<QLabel>("microtomyHomeUserName")->text().isEmpty());
+    }
+
+private slots:
+    void init()
+    {
+        Utils::setConnectivityService(&m_online);
+        m_app = std::make_unique<AppHarness>();
+        resetToSignedOut();
+    }
+    void cleanup()
+    {
+        // A sound player torn down while it plays can crash inside the media backend: let the
+        // messages' sounds end first.
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->window().findChildren<QMediaPlayer*>().isEmpty(), 10000);
+        // The state holders live as long as the application: their loads end before it does.
+        QTRY_VERIFY_WITH_TIMEOUT(!m_app->screen().isLoaderVisible(), 10000);
+        settle(300);
+        m_app.reset();
+        Utils::setConnectivityService(nullptr);
+    }
+
+    void scannerCodesAreNormalisedTypedTextIsNot()
+    {
+        openHome();
+        leaveField();
+        scanner("AB:12_3");
+        QTRY_COMPARE(scansSent(), QStringList{"AB;12-3"});
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+        // Typed into the field and sent with Enter: as typed; the scanner's copy is dropped.
+        tap(field());
+        scanner("AB:12_3", field());
+        QTRY_COMPARE(scansSent(), (QStringList{"AB;12-3", "AB:12_3"}));
+        QCOMPARE(field()->text(), QString());
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+        // The arrow sends the trimmed text; an empty field sends nothing and says why.
+        QVERIFY(!find<QPushButton>("microtomyScanArrow")->isEnabled());
+        // The message's sound and snack bar left no window active here; a user clicks back in.
+        m_app->window().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&m_app->window()));
+        tap(field());
+        QTRY_VERIFY(field()->hasFocus());
+        QTest::keyClicks(field(), "X");
+        QTest::keyClick(field(), Qt::Key_Backspace);
+        QCOMPARE(find<QLabel>("microtomyScanValidation")->text(), QString("Please enter accession number."));
+        QTest::keyClick(field(), Qt::Key_Return);
+        QTest::keyClicks(field(), "S24 9");
+        QCOMPARE(field()->text(), QString("S249")); // the blank is dropped as typed
+        tap(find<QPushButton>("microtomyScanArrow"));
+        QTRY_COMPARE(scansSent(), (QStringList{"AB;12-3", "AB:12_3", "S249"}));
+        settle(100);
+        QCOMPARE(scansSent().size(), 3);
+    }
+
+    void codesDroppedBehindTheGate_data()
+    {
+        QTest::addColumn<QString>("blocker");
+        QTest::newRow("overlay") << "overlay";
+        QTest::newRow("dialog") << "dialog";
+        QTest::newRow("hidden page") << "page";
+        QTest::newRow("blank") << "blank";
+    }
+    void codesDroppedBehindTheGate()
+    {
+        QFETCH(QString, blocker);
+        openHome();
+        leaveField();
+        if (blocker == "overlay")
+            m_app->screen().showLoader();
+        else if (blocker == "dialog")
+            m_app->screen().setPopupOpen(true);
+        else if (blocker == "page")
+            tap(find<QToolButton>("microtomyHomeProfile"));
+        settle(50);
+        scanner(blocker == "blank" ? "   " : "S24-101;A1");
+        settle(300);
+        QCOMPARE(scansSent(), QStringList());
+        if (blocker == "overlay")
+            m_app->screen().closeLoader();
+        if (blocker == "dialog")
+            m_app->screen().setPopupOpen(false);
+        if (blocker == "page")
+            QCOMPARE(find<QLabel>("microtomyHomeTitle")->text(), MicrotomyHomeView::kProfileTitle);
+    }
+
+    void userBlock_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("organization");
+        QTest::addColumn<QString>("shownName");
+        QTest::addColumn<bool>("organizationShown");
+        const QString n38 = QString(38, 'n');
+        const QString n39 = QString(38, 'n') + "m";
+        QTest::newRow("38 characters") << n38 << "Lab One" << n38 << true;
+        QTest::newRow("39 characters") << n39 << "Lab One" << QString(34, 'n') + "..." << true;
+        QTest::newRow("no display name") << ""
+                                         << "NULL"
+                                         << " Ines Okafor" << false;
+    }
+    void userBlock()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, organization);
+        QFETCH(QString, shownName);
+        QFETCH(bool, organizationShown);
+        openHome(user(name, organization));
+        QTRY_COMPARE(find<QLabel>("microtomyHomeUserName")->text(), shownName);
+        QCOMPARE(find<QLabel>("microtomyHomeUserName")->toolTip(), name);
+        QCOMPARE(find<QLabel>("microtomyHomeOrganization")->isVisible(), organizationShown);
+    }
+
+    // Both watches belong to the home: they stop when it goes.
+    void watchesStopWithTheHome()
+    {
+        openHome();
+        auto* home = m_app->window().findChild<MicrotomyHomeView*>();
+        QVERIFY(home);
+        QList<QPointer<QTimer>> watches;
+        for (QTimer* timer : home->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly))
+            if (timer->isActive() && timer->interval() == 1000)
+                watches << timer;
+        QCOMPARE(watches.size(), 2);
+        nav().replaceAll(Routes::help);
+        QTRY_VERIFY(!watches[0] && !watches[1]);
+    }
+
+    void powerSignsOutWithoutSessionExpired()
+    {
+        openHome();
+        tap(find<QPushButton>("microtomyHomePower"));
+        QTRY_COMPARE(nav().routeNames(), QStringList{Routes::login});
+        QTRY_VERIFY(find<QLabel>("loginMessage"));
+        QVERIFY(find<QLabel>("loginMessage")->text() != LoginView::kSessionExpired);
+        SessionManager::instance().resetCache();
+        QCOMPARE(result(SessionManager::instance().getUserDetails()), std::nullopt);
+    }
+
+    void timeOutSavesTheEditedCassetteFirst()
+    {
+        openHome();
+        auto& area = m_app->composition().get<MicrotomyAreaBloc>();
+        leaveField();
+        scanner("S24-101:A1"); // a scanner's code: ":" arrives as ";"
+        QTRY_COMPARE(nav().currentRoute(), Routes::microtomy);
+        QTRY_VERIFY(area.loaded() && area.loaded()->microtomyCaseInfo);
+        QTRY_COMPARE(find<QLabel>("microtomyCaseCassette")->text(), QString("Cassette S24-101;A1"));
+        area.add(SlideVerificationEvent{"S24-101;A1;1"});
+        QVERIFY(area.loaded()->isMicrotomyAreaEdited);
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+        backend().setFault(kSavePath, fake::Fault{.delayMs = 2000, .remaining = 1});
+        result(SessionWatch::instance().sessionTimeoutSaveFun(true, ModuleName::microtomy), 20000);
+        // The save went out, and was answered, before the session ended.
+        QCOMPARE(backend().requestsTo(kSavePath).size(), 1);
+        QCOMPARE(backend().store().value("microtomy/saved").toArray().size(), 1);
+        QTRY_COMPARE(nav().routeNames(), QStringList{Routes::login});
+        QTRY_COMPARE(find<QLabel>("loginMessage")->text(), LoginView::kSessionExpired);
+    }
+
+    void newcomerScansTheReadmeCassettes_data()
+    {
+        QTest::addColumn<QString>("scan");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("route");
+        QTest::newRow("opens") << "S24-101;A1"
+                               << "" << Routes::microtomy;
+        QTest::newRow("several") << "S24-101"
+                                 << "" << Routes::microtomyCassettePicker;
+        QTest::newRow("status") << "S24-102;B1" << MicrotomyAreaBloc::kNotProcessing << Routes::microtomyHome;
+        QTest::newRow("stage") << "S24-103;C1" << MicrotomyAreaBloc::kPreviousStage << Routes::microtomyHome;
+        QTest::newRow("nothing") << "S24-999;Z9" << MicrotomyAreaBloc::kInvalidMaterial
+                                 << Routes::microtomyHome;
+    }
+    void newcomerScansTheReadmeCassettes()
+    {
+        QFETCH(QString, scan);
+        QFETCH(QString, message);
+        QFETCH(QString, route);
+        openHome();
+        tap(field());
+        scanner(scan, field());
+        QTRY_COMPARE(scansSent().size(), 1);
+        QTRY_COMPARE(nav().currentRoute(), route);
+        if (!message.isEmpty()) {
+            auto shows = [&] {
+                for (QLabel* label : m_app->window().findChildren<QLabel*>())
+                    if (label->isVisible() && label->text() == message)
+                        return true;
+                return false;
+            };
+            QTRY_VERIFY(shows());
+        }
+        if (route == Routes::microtomyCassettePicker) {
+            const auto entries = m_app->window().findChildren<QPushButton*>("microtomyPickerCassette");
+            QTRY_COMPARE(m_app->window().findChildren<QPushButton*>("microtomyPickerCassette").size(), 2);
+            tap(m_app->window().findChildren<QPushButton*>("microtomyPickerCassette").at(1));
+            QTRY_COMPARE(nav().currentRoute(), Routes::microtomy);
+            QTRY_COMPARE(find<QLabel>("microtomyCaseCassette")->text(), QString("Cassette S24-101;A2"));
+        }
+        if (route == Routes::microtomy)
+            QTRY_COMPARE(find<QLabel>("microtomyCaseSlides")->text(), QString("4 slides"));
+        m_app->saveScreenshot("microtomy_" + QString(QTest::currentDataTag()).replace(' ', '_'));
+    }
+};
+
+QTEST_MAIN(TestMicrotomyHome)
+#include "tst_microtomy_home.moc"
