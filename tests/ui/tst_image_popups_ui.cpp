@@ -36,6 +36,15 @@
 #include <QToolButton>
 #include <QtTest>
 
+#if defined(__SANITIZE_ADDRESS__)
+// Qt Multimedia's video window (inside the camera dialog) never frees the backing store it makes
+// for itself; only full allocation stacks let tests/lsan.supp recognise it.
+extern "C" const char* __asan_default_options()
+{
+    return "fast_unwind_on_malloc=0";
+}
+#endif
+
 using namespace test;
 
 namespace {
@@ -525,6 +534,7 @@ private slots:
         QCOMPARE(title(), QString("Images"));
         QVERIFY(popup()->isPendingOwned());
         QTRY_COMPARE(content(), QString("picture"));
+        QTRY_VERIFY(caseImages().loaded() && !screen().isLoaderVisible());
         popup()->closePopup();
         QTRY_VERIFY(!popup());
         // Without one: add mode.
@@ -533,8 +543,10 @@ private slots:
         QTRY_VERIFY(popup());
         QCOMPARE(title(), QString("Add Image"));
         QTRY_COMPARE(content(), QString("No Images Selected"));
-        // The popup's list load ends before the composition goes away.
+        // The popup's list load and its badge recount end before the composition goes away.
         QTRY_VERIFY(caseImages().loaded());
+        QTRY_COMPARE(backend().requestsTo("/api/v2/getcaseattributecounts").size(), 2);
+        settle(100);
     }
 
     // ---- receiving images popup ---------------------------------------------------------------
