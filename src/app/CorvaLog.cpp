@@ -37,6 +37,12 @@
 #include "view/embedding_module/embedding/bloc/EmbeddingBloc.h"
 #include "view/embedding_module/embedding_area/bloc/EmbeddingAreaBloc.h"
 #include "view/embedding_module/embedding_home/bloc/EmbeddingHomeBloc.h"
+#include "data/repository/CaseImagesRepo.h"
+#include "data/repository/ImagePopUpRepository.h"
+#include "view/case_images/bloc/CaseImagesBloc.h"
+#include "view/case_images/bloc/EmbeddingStationInterface.h"
+#include "view/image_popup/bloc/ImagePopUpBloc.h"
+#include "view/image_popup/bloc/ReceivingStationInterface.h"
 
 #include "utils/SessionHooks.h"
 
@@ -233,5 +239,17 @@ void CorvaLog::registerAll()
                                  home->add(AppbarRefreshEventMM{user});
                          });
         return bloc;
+    });
+    // The embedding and receiving stations register their own implementations in place of these.
+    registerFactory<EmbeddingStationInterface>(
+        [](CorvaLog&) -> std::unique_ptr<EmbeddingStationInterface> { return std::make_unique<NoEmbeddingStation>(); });
+    registerFactory<ReceivingStationInterface>(
+        [](CorvaLog&) -> std::unique_ptr<ReceivingStationInterface> { return std::make_unique<NoReceivingStation>(); });
+    registerDefault<CaseImagesRepo>();
+    registerFactory<CaseImagesBloc>(
+        [](CorvaLog& c) { return std::make_unique<CaseImagesBloc>(c.get<CaseImagesRepo>(), c.get<NavbarBloc>()); });
+    registerDefault<ImagePopUpRepository>();
+    registerFactory<ImagePopUpBloc>([](CorvaLog& c) {
+        return std::make_unique<ImagePopUpBloc>(c.get<ImagePopUpRepository>(), c.get<ReceivingStationInterface>());
     });
 }

@@ -15,6 +15,7 @@ void installSupplementRoutes(FakeBackend& backend);
 void installVerificationRoutes(FakeBackend& backend);
 void installMicrotomyRoutes(FakeBackend& backend);
 void installEmbeddingRoutes(FakeBackend& backend);
+void installImagePopupRoutes(FakeBackend& backend);
 
 void installAllRoutes(FakeBackend& backend)
 {
@@ -31,6 +32,7 @@ void installAllRoutes(FakeBackend& backend)
     installVerificationRoutes(backend);
     installMicrotomyRoutes(backend);
     installEmbeddingRoutes(backend);
+    installImagePopupRoutes(backend); // after the supplements: it adds case images to them
 }
 
 } // namespace fake

@@ -1,0 +1,48 @@
+#pragma once
+
+// The photographs of a case taken at a station: listed, uploaded and deleted as case supplements
+// under the station's subcategory, and downloaded. Failures are caught here: callers get
+// nothing, never an exception.
+
+#include "data/models/AuditSupplementModels.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+#include <optional>
+
+class CaseImagesRepo {
+public:
+    static inline const QString kPhotoList = QStringLiteral("pattach");
+    static inline const QString kEmbeddingImages = QStringLiteral("Embedding Images");
+    static inline const QString kUploadFailed = QStringLiteral("Failed to upload file.");
+
+    virtual ~CaseImagesRepo() = default;
+
+    // "Embedding Images" when the workstation's station (preference "ModuleKey", matched exactly)
+    // is embedding; empty otherwise.
+    static QString stationSubCategory();
+    static bool isEmbeddingStation();
+    // The records of the subcategory, compared ignoring case, in order.
+    static QList<CaseSupplementalsModel> ofSubCategory(const QList<CaseSupplementalsModel>& all,
+                                                       const QString& subCategory);
+    // The same among the photographs ("pattach", any case) of a save's or delete's reply, which
+    // lists every supplement of the case: a document with the same (often empty) subcategory is
+    // not a picture of the list.
+    static QList<CaseSupplementalsModel> photosOf(const QList<CaseSupplementalsModel>& all,
+                                                  const QString& subCategory);
+
+    virtual QCoro::Task<std::optional<QList<CaseSupplementalsModel>>> fetchAttachments(qint64 caseId,
+                                                                                       QString subCategory);
+    // Nothing, silently, when nobody is signed in. A file over the upload limit is refused unread
+    // with "File is too large to upload."; a failed or unanswered request shows "Failed to upload file.".
+    virtual QCoro::Task<std::optional<QList<CaseSupplementalsModel>>>
+    saveSupplements(QString attachmentName, qint64 caseId, QString filePath, QString caseStatus,
+                    QString subCategory);
+    virtual QCoro::Task<std::optional<QList<CaseSupplementalsModel>>>
+    deleteSupplements(QString attachmentName, qint64 caseId, QString category, QString fileId,
+                      QString subCategory);
+    virtual QCoro::Task<std::optional<QByteArray>> viewAttachment(QString basePath, QString filePath,
+                                                                  QString fileName);
+};

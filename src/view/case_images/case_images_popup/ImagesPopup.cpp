@@ -1,0 +1,156 @@
+#include "view/case_images/case_images_popup/ImagesPopup.h"
+
+#include "app/CorvaLog.h"
+#include "data/repository/CaseImagesRepo.h"
+#include "data/services/camera/CameraService.h"
+#include "utils/Async.h"
+#include "utils/Console.h"
+#include "utils/DateTimeUtils.h"
+#include "utils/DisplayHelpers.h"
+#include "utils/FileUtils.h"
+#include "utils/Utils.h"
+#include "utils/widgets/ThemeValues.h"
+#include "view/case_images/bloc/CaseImagesBloc.h"
+#include "view/case_images/bloc/CaseImagesRules.h"
+#include "view/case_images/bloc/EmbeddingStationInterface.h"
+#include "view/widgets/windows_camera/WindowsCamera.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace case_images {
+
+namespace {
+const QString kLogPrefix = QStringLiteral("ImagesPopup: ");
+}
+
+ImagesPopup::ImagesPopup(QWidget* window, ImagesPopupConfig config)
+    : ImagesPopupBase(window,
+                      {config.isAddImage, config.imagePath, config.isImageReady, config.isCapturedImage},
+                      CorvaLog::current().get<CaseImagesBloc>(), QStringLiteral("caseImagesPopup")),
+      m_config(std::move(config)), m_bloc(CorvaLog::current().get<CaseImagesBloc>()),
+      m_embedding(CorvaLog::current().get<EmbeddingStationInterface>())
+{
+    m_bloc.add(GetAttachmentsCommonEvent{m_config.caseId, m_config.isAddImage});
+    start();
+}
+
+ImagesPopup::~ImagesPopup() = default;
+
+ImagesPopup* ImagesPopup::open(QWidget* window, ImagesPopupConfig config)
+{
+    auto* popup = new ImagesPopup(window, std::move(config));
+    popup->showRoute();
+    return popup;
+}
+
+QCoro::Task<> ImagesPopup::openFromAddButton(QWidget* window, qint64 caseId, QString caseStatus,
+                                             qint64 cassetteSequence)
+{
+    QPointer<QWidget> host(window);
+    int cameras = 0;
+    try {
+        cameras = co_await Utils::getCamerasLength();
+    } catch (...) {
+        Console::line(kLogPrefix, Console::describe(std::current_exception()));
+    }
+    if (!host)
+        co_return;
+    ImagesPopupConfig config{false, std::nullopt, false, false, caseId, caseStatus, cassetteSequence};
+    if (cameras < 1) {
+        config.isAddImage = true;
+        open(host, config);
+        co_return;
+    }
+    const std::optional<CameraPicture> picture = co_await WindowsCamera::show(host);
+    if (!picture)
+        co_return;
+    if (!host) {
+        if (picture->captured)
+            Utils::deleteFileWithPath(picture->path);
+        co_return;
+    }
+    config.imagePath = picture->path;
+    config.isImageReady = true;
+    config.isCapturedImage = picture->captured;
+    open(host, config);
+}
+
+std::optional<qsizetype> ImagesPopup::listSize() const
+{
+    const CaseImagesLoaded* loaded = m_bloc.loaded();
+    return loaded ? std::optional<qsizetype>(loaded->caseImages.size()) : std::nullopt;
+}
+
+bool ImagesPopup::uploaderLoading() const
+{
+    return m_bloc.loaded() && m_bloc.loaded()->isCaseSupplementLoading;
+}
+
+bool ImagesPopup::lastUploadFailed() const
+{
+    return m_bloc.loaded() && m_bloc.loaded()->lastUploadFailed;
+}
+
+std::function<bool()> ImagesPopup::uploadOverCheck() const
+{
+    CaseImagesBloc* bloc = &m_bloc;
+    return [bloc] { return !bloc->loaded() || !bloc->loaded()->isCaseSupplementLoading; };
+}
+
+void ImagesPopup::fillList(QVBoxLayout* list)
+{
+    const CaseImagesLoaded* loaded = m_bloc.loaded();
+    if (!loaded)
+        return;
+    QWidget* body = list->parentWidget();
+    for (const CaseSupplementalsModel& s : loaded->caseImages) {
+        QWidget* row = entry(
+            body, s.attachmentName, Utils::getConvertedDateTime(s.attachedDateTime),
+            Utils::isValidString(s.subCategory),
+            Utils::isValidString(s.userDiplayName).value_or(QStringLiteral("N/A")), true,
+            [this, s] {
+                m_bloc.add(ViewAttachmentCommonEvent{s.attachmentName, s.fileId, s.filePath, s.basePath});
+            },
+            [this, s] { detach(confirmDelete(s.attachmentName, s.fileId, s.category), kLogPrefix); });
+        list->addWidget(row);
+        row->show();
+    }
+}
+
+void ImagesPopup::adopt(const QString& path, bool captured)
+{
+    pending().set(path, captured);
+}
+
+void ImagesPopup::save()
+{
+    const std::optional<QString> path = pending().path();
+    if (!path)
+        return;
+    const QString name = CaseImagesRules::attachmentName(
+        *path, CaseImagesRepo::isEmbeddingStation(), m_embedding.caseInformation(),
+        m_embedding.currentCassette(), QDateTime::currentDateTime());
+    beginUpload(*path);
+    m_bloc.add(SaveCaseSupplementImagesEvent{m_config.caseId, *path, m_config.caseStatus, name,
+                                             m_config.cassetteSequence});
+}
+
+QCoro::Task<> ImagesPopup::confirmDelete(QString attachmentName, QString fileId, QString category)
+{
+    QPointer<ImagesPopup> self(this);
+    PopupRequest request;
+    request.message = kDeleteQuestion;
+    request.popupType = CommonPopupType::confirm;
+    request.width = 500;
+    request.clearPopupOpenOnClose = false; // this popup stays open beneath
+    request.actions = {PopupButton{QStringLiteral("Yes"), QStringLiteral("Yes"), ThemeColor::brandBlue},
+                       PopupButton{QStringLiteral("No"), QStringLiteral("No"), ThemeColor::grey}};
+    const PopupAnswer answer = co_await Utils::navigatorKey().showPopup(request);
+    if (!self || !answer.is(QStringLiteral("Yes")))
+        co_return;
+    m_bloc.add(DeleteCaseSupplementImagesEvent{m_config.caseId, attachmentName, fileId, category});
+}
+
+} // namespace case_images

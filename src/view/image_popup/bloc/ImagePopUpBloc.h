@@ -1,0 +1,95 @@
+#pragma once
+
+// The app-wide state behind the receiving image popup: the attachments of the ordering facility
+// selected on the receiving screen, their upload, deletion and download. Every change the back
+// end confirmed is passed on to the receiving station, so the package keeps the same list.
+
+#include "data/models/OrderedJson.h"
+#include "data/models/ReceivingAttachment.h"
+#include "utils/Bloc.h"
+
+#include <QList>
+#include <variant>
+
+class ImagePopUpRepository;
+class ReceivingStationInterface;
+
+namespace image_popup {
+
+struct LoadAttachements {
+    QList<ReceivingAttachment> attachements;
+    bool operator==(const LoadAttachements&) const = default;
+};
+struct SaveAttachements {
+    OrderedJson attachment; // the upload object
+};
+struct ViewAttachmentEvent {
+    QString storageFileId;
+    QString fileName;
+    QString fileId;
+    bool operator==(const ViewAttachmentEvent&) const = default;
+};
+struct DeleteAttachmentEvent {
+    OrderedJson attachment; // the deletion object
+    int index = 0;
+};
+struct ResetImagePopUpBlocEvent {
+    bool operator==(const ResetImagePopUpBlocEvent&) const = default;
+};
+using ImagePopUpBlocEvent = std::variant<LoadAttachements, SaveAttachements, ViewAttachmentEvent,
+                                         DeleteAttachmentEvent, ResetImagePopUpBlocEvent>;
+
+struct ImagePopUpBlocInitial {
+    bool operator==(const ImagePopUpBlocInitial&) const = default;
+};
+struct ImagePopUpBlocLoaded {
+    QList<ReceivingAttachment> attachements;
+    bool isCaseSupplementLoading = false;
+    // The last upload ended without a stored attachment (cleared when the next one starts), so the
+    // popup keeps that picture pending.
+    bool lastUploadFailed = false;
+    bool operator==(const ImagePopUpBlocLoaded&) const = default;
+
+    ImagePopUpBlocLoaded copyWith(std::optional<QList<ReceivingAttachment>> list,
+                                  std::optional<bool> loading) const
+    {
+        ImagePopUpBlocLoaded copy = *this;
+        if (list)
+            copy.attachements = std::move(*list);
+        if (loading)
+            copy.isCaseSupplementLoading = *loading;
+        return copy;
+    }
+};
+using ImagePopUpBlocState = std::variant<ImagePopUpBlocInitial, ImagePopUpBlocLoaded>;
+
+inline const QString kSaveFailed = QStringLiteral("Failed to save attachements");
+inline const QString kDeleteFailed = QStringLiteral("Failed to delete attachements");
+inline const QString kLoadFailed = QStringLiteral("Failed to load the data.");
+
+} // namespace image_popup
+
+class ImagePopUpBloc
+    : public Bloc<ImagePopUpBloc, image_popup::ImagePopUpBlocState, image_popup::ImagePopUpBlocEvent> {
+    Q_OBJECT
+public:
+    ImagePopUpBloc(ImagePopUpRepository& repository, ReceivingStationInterface& receiving,
+                   QObject* parent = nullptr);
+
+    const image_popup::ImagePopUpBlocLoaded* loaded() const
+    {
+        return std::get_if<image_popup::ImagePopUpBlocLoaded>(&state());
+    }
+
+    void on(image_popup::LoadAttachements event);
+    QCoro::Task<> on(image_popup::SaveAttachements event);
+    QCoro::Task<> on(image_popup::ViewAttachmentEvent event);
+    QCoro::Task<> on(image_popup::DeleteAttachmentEvent event);
+    void on(image_popup::ResetImagePopUpBlocEvent event);
+
+private:
+    ImagePopUpRepository& m_repository;
+    ReceivingStationInterface& m_receiving;
+    // Bumped by every load and reset: a reply for a list no longer shown is not applied to it.
+    quint64 m_listGeneration = 0;
+};

@@ -1,0 +1,45 @@
+#pragma once
+
+// Small stand-ins for the embedding and receiving stations, as the image popups reach them.
+
+#include "view/case_images/bloc/EmbeddingStationInterface.h"
+#include "view/image_popup/bloc/ReceivingStationInterface.h"
+
+#include <QList>
+
+namespace test {
+
+class FakeEmbeddingStation final : public EmbeddingStationInterface {
+public:
+    std::optional<EmbeddingCaseInformation> information;
+    std::optional<CassetteDetailsModel> cassette;
+
+    std::optional<EmbeddingCaseInformation> caseInformation() const override { return information; }
+    std::optional<CassetteDetailsModel> currentCassette() const override { return cassette; }
+};
+
+// One package open with its facilities; the selected facility is the one at `selectedIndex`.
+class FakeReceivingStation final : public ReceivingStationInterface {
+    Q_OBJECT
+public:
+    bool loaded = false;
+    std::optional<ReceivingHomeContext> homeContext;
+    PackageDetailsModel package;
+    int selectedIndex = -1;
+    qint64 idGivenOnSave = 0; // the id a never-stored package gets (0: its save fails)
+    bool failSave = false;
+    QList<SaveReceivingRequest> saves;
+    // (attachment name or "", position or -1) in the order told
+    QList<QPair<QString, int>> changes;
+
+    void open(PackageDetailsModel model, int selected);
+    std::optional<PackageLocationDetails> selected() const;
+
+    std::optional<ReceivingOpenPackage> openPackage() const override;
+    std::optional<ReceivingHomeContext> home() const override { return homeContext; }
+    QCoro::Task<qint64> saveReceiving(SaveReceivingRequest request) override;
+    void addOrRemoveAttachments(std::optional<ReceivingAttachment> attachment,
+                                std::optional<int> position) override;
+};
+
+} // namespace test
