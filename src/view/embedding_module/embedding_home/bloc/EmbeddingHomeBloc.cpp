@@ -13,6 +13,7 @@
 #include "view/embedding_module/embedding_home/bloc/EmbeddingDialogs.h"
 
 #include <QCoroTimer>
+#include <QPointer>
 #include <chrono>
 
 namespace {
@@ -60,11 +61,16 @@ void EmbeddingHomeBloc::replaceLoaded(const std::function<void(EmbeddingHomeLoad
 
 QCoro::Task<> EmbeddingHomeBloc::on(EmbeddingLoadHomeEvent)
 {
+    const QPointer<EmbeddingHomeBloc> self(this); // the reply can outlive the state holder
     auto done = std::make_shared<OneShotResult>();
     m_homeLoad = done;
     const quint64 session = m_session;
     try {
         const std::optional<UserModel> user = co_await SessionManager::instance().getUserDetails();
+        if (!self) {
+            done->complete(false);
+            co_return;
+        }
         if (session != m_session)
             co_return;
         if (!user) {
@@ -90,17 +96,20 @@ QCoro::Task<> EmbeddingHomeBloc::on(EmbeddingLoadHomeEvent)
 
 QCoro::Task<> EmbeddingHomeBloc::on(EmbeddingGetCassetteByUserIdEvent)
 {
+    const QPointer<EmbeddingHomeBloc> self(this);
     const quint64 session = m_session;
     // On a fresh home the user load that creates the loaded state may still run: wait for it
     // without holding back any other event.
     while (!loaded() && m_homeLoad && session == m_session) {
         const std::shared_ptr<OneShotResult> pending = m_homeLoad;
         co_await pending->wait();
+        if (!self)
+            co_return;
     }
     if (!loaded() || session != m_session)
         co_return;
     QList<CassetteDetailsModel> list = co_await m_repo.getCassetteDetailsByUserId();
-    if (session != m_session)
+    if (!self || session != m_session)
         co_return;
     replaceLoaded([&](EmbeddingHomeLoadedState& s) { s.cassettesForTheDay = std::move(list); });
 }
