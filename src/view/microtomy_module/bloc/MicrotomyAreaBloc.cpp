@@ -1,5 +1,7 @@
 #include "view/microtomy_module/bloc/MicrotomyAreaBloc.h"
 
+#include <QPointer>
+
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
 #include "data/models/UserModel.h"
@@ -693,9 +695,12 @@ QCoro::Task<> MicrotomyAreaBloc::on(CancelSlideEvent event)
 
 QCoro::Task<> MicrotomyAreaBloc::on(GetAdditionalStainsEvent event)
 {
+    const QPointer<MicrotomyAreaBloc> self(this); // the reply can outlive the state holder
     const quint64 request = ++m_stainsLoad;
     try {
         const auto tests = co_await m_repo.getAdditionalStains(event.caseType, event.labAccountId);
+        if (!self)
+            co_return;
         const MicrotomyAreaLoaded* open = loaded();
         // Applies only to the cassette it was asked for; nothing or an error leaves it empty.
         if (tests && !tests->isEmpty() && open && request == m_stainsLoad) {
