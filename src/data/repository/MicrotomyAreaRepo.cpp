@@ -64,6 +64,18 @@ bool succeeded(const std::optional<CommonResponseModel>& reply)
     return reply && reply->isSuccess();
 }
 
+// Posts a ready body; true when the back end accepted it, false (with one console line) otherwise.
+QCoro::Task<bool> postAccepted(QString path, OrderedJson body, QString errorPrefix)
+{
+    try {
+        const auto reply = co_await ApiServices::instance().postReq(path, body);
+        co_return succeeded(reply);
+    } catch (...) {
+        Console::line(errorPrefix, Console::describe(std::current_exception()));
+    }
+    co_return false;
+}
+
 } // namespace
 
 MicrotomyDetails MicrotomyDetails::fromJson(const QJsonObject& content)
@@ -271,24 +283,14 @@ MicrotomyAreaRepo::getAdditionalStains(QString caseType, qint64 labAccountId)
 
 QCoro::Task<bool> MicrotomyAreaRepo::saveStains(OrderedJson body)
 {
-    try {
-        const auto reply = co_await ApiServices::instance().postReq(kSaveStainsPath, body);
-        co_return succeeded(reply);
-    } catch (...) {
-        Console::line(QStringLiteral("Error in saveStains: "), Console::describe(std::current_exception()));
-    }
-    co_return false;
+    co_return co_await postAccepted(kSaveStainsPath, std::move(body),
+                                    QStringLiteral("Error in saveStains: "));
 }
 
 QCoro::Task<bool> MicrotomyAreaRepo::cancelStains(OrderedJson body)
 {
-    try {
-        const auto reply = co_await ApiServices::instance().postReq(kCancelStainPath, body);
-        co_return succeeded(reply);
-    } catch (...) {
-        Console::line(QStringLiteral("Error in cancelStains: "), Console::describe(std::current_exception()));
-    }
-    co_return false;
+    co_return co_await postAccepted(kCancelStainPath, std::move(body),
+                                    QStringLiteral("Error in cancelStains: "));
 }
 
 OrderedJson MicrotomyAreaRepo::saveBody(qint64 userId, const std::optional<QString>& workStationId,
