@@ -54,6 +54,16 @@ bool OverlayDialog::isTopRoute() const
     return isVisible() && QApplication::activeModalWidget() == this;
 }
 
+OverlayDialog* OverlayDialog::topRoute(QWidget* anyWidget)
+{
+    auto* top = qobject_cast<OverlayDialog*>(QApplication::activeModalWidget());
+    if (!top || !top->isVisible())
+        return nullptr;
+    if (anyWidget && top->m_window != hostWindow(anyWidget))
+        return nullptr;
+    return top;
+}
+
 void OverlayDialog::reject()
 {
     // Esc and window-close requests arrive here; each route decides what they mean.

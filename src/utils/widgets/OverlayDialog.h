@@ -24,6 +24,9 @@ public:
 
     // True while no other modal route lies above this one.
     bool isTopRoute() const;
+    // The topmost open route of the window that holds anyWidget (of any window when none is
+    // given), or null. Code and tests find routes through this, not through Qt's modal stack.
+    static OverlayDialog* topRoute(QWidget* anyWidget = nullptr);
 
     // The application window the routes cover (the navigator's window).
     static QWidget* hostWindow(QWidget* anyWidget);
