@@ -216,14 +216,16 @@ QWidget* VerificationAreaWidget::fieldWidget(const VL::Item& item, QWidget* pare
         field.checkHeading->setFocusPolicy(Qt::NoFocus);
         field.checkHeading->setStyleSheet(
             u"QPushButton { color: black; font-size: 16px; border: none; text-align: left; }"_s);
+        // Margins: a dark grey box without a border; the others: black border, blue when ticked.
+        const QString box = VL::isMarginsKey(key)
+                                ? u"border: none; background: %1;"_s.arg(Theme::marginsGrey.name())
+                                : u"border: 2px solid black; background: white;"_s;
+        const QString ticked =
+            VL::isMarginsKey(key) ? QString() : u"background: %1;"_s.arg(Theme::brandBlue.name());
         const QString tick =
-            VL::isMarginsKey(key)
-                ? u"QCheckBox::indicator { width: 18px; height: 18px; border: none; background: %1; }"_s.arg(
-                      Theme::marginsGrey.name())
-                : u"QCheckBox::indicator { width: 18px; height: 18px; border: 2px solid black; background: "
-                  u"white; }"
-                  "QCheckBox::indicator:checked { background: %1; image: url(:/assets/common/check_badge.svg); }"_s
-                      .arg(Theme::brandBlue.name());
+            u"QCheckBox::indicator { width: 18px; height: 18px; %1 }"
+            "QCheckBox::indicator:checked { %2 image: url(:/assets/common/check_badge.svg); }"_s.arg(box,
+                                                                                                     ticked);
         field.check->setStyleSheet(tick);
         line->addWidget(field.check);
         line->addWidget(field.checkHeading, 1);
