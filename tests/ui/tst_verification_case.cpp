@@ -6,6 +6,7 @@
 #include "data/SecureStorage.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
+#include "data/repository/LabelPrintRequests.h"
 #include "routes/VerificationRoutes.h"
 #include "utils/Connectivity.h"
 #include "utils/Routes.h"
@@ -170,11 +171,17 @@ private slots:
         QTRY_COMPARE(card(1)->property("jarColour").toString(), QString("green"));
         QVERIFY(find<QToolButton>("verificationSave")->isEnabled());
 
-        tap(field()); // typed into the focused field: handled once, by Enter
+        m_app->window().activateWindow(); // typed into the focused field: handled once, by Enter
+        QVERIFY(QTest::qWaitForWindowActive(&m_app->window()));
+        tap(field());
+        QTRY_VERIFY(field()->hasFocus());
         QTest::keyClicks(field(), "S24-1;C");
         QTest::keyClick(field(), Qt::Key_Return);
         QTRY_COMPARE(find<QLabel>("verificationJarsHeader")->text(), QString("Jar(s) 3/3"));
         QCOMPARE(field()->text(), QString());
+        QTest::qWait(50);
+        // The listener stayed out: no second verification of the same jar.
+        QVERIFY(!showsText(VerificationAreaBloc::kAlreadyVerified));
         QCOMPARE(card(2)->property("jarColour").toString(), QString("grey")); // not submitted, verified
         QTRY_VERIFY(card(2)->property("current").toBool());
 
@@ -303,6 +310,31 @@ private slots:
         QVERIFY(!loaded()->isVerificationAreaEdited);
     }
 
+    void aOneJarCasePrintsAtOnce()
+    {
+        // The fake's S24-10 with its first jar only.
+        QJsonArray cases = backend().store().value(vf::kCases).toArray();
+        for (qsizetype i = 0; i < cases.size(); ++i) {
+            QJsonObject c = cases.at(i).toObject();
+            if (c["caseInformation"].toObject()["accessionNumber"].toString() == "S24-10") {
+                c["jarInformation"] = QJsonArray{c["jarInformation"].toArray().first()};
+                cases[i] = c;
+            }
+        }
+        backend().store()[vf::kCases] = cases;
+        SharedPref::instance().setPrintingAgentId("");
+        SharedPref::instance().setPrintConfiguration(backend().baseUrl() +
+                                                     "printservice/bench (Bench label printer)");
+        openCase("S24-10");
+        tap(find<QToolButton>("verificationPrint"));
+        QVERIFY(!qobject_cast<PrintingPopUp*>(OverlayDialog::topRoute(&m_app->window()))); // no dialog
+        QTRY_VERIFY(showsText(LabelPrint::kPrintInitiated));
+        // The printed jar comes back marked and is saved with its print flag.
+        QTRY_COMPARE(saves().size(), 1);
+        QCOMPARE(saves().first().json().value("jarsInfo").toArray().at(0)["isJarPrinted"], QJsonValue(true));
+        QTRY_VERIFY(find<QToolButton>("verificationJarPrint_0")->property("printed").toBool());
+    }
+
     void leaveAnswers()
     {
         openCase("S24-1");
@@ -357,6 +389,9 @@ private slots:
         QTRY_VERIFY(find<QToolButton>("verificationNav_1")->property("selectedPage").toBool());
         QVERIFY(!field()->isVisible());
         QVERIFY(!find<QToolButton>("verificationSave")->isVisible());
+        scan("S24-1;B"); // no scans on another page
+        QTest::qWait(50);
+        QVERIFY(!loaded()->isVerificationAreaEdited);
 
         tap(find<QToolButton>("verificationNavCollapse"));
         QTRY_VERIFY(find<QToolButton>("verificationNavToggleTab")->isVisible());

@@ -17,10 +17,10 @@
 #include "view/verification_module/bloc/VerificationAreaBloc.h"
 #include "view/verification_module/bloc/VerificationHomeBloc.h"
 
+#include <QFrame>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
-#include <QFrame>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -329,7 +329,8 @@ private slots:
         QTRY_VERIFY(!m_app->screen().isLoaderVisible());
         scan("S24-1;B");
         QTRY_VERIFY(std::get<VerificationAreaLoaded>(area().state()).isVerificationAreaEdited);
-        QTRY_COMPARE(find<QFrame>("verificationJarCard_1")->property("jarColour").toString(), QString("green"));
+        QTRY_COMPARE(find<QFrame>("verificationJarCard_1")->property("jarColour").toString(),
+                     QString("green"));
         fake::Fault slow;
         slow.delayMs = 2000;
         backend().setFault(vf::kSavePath, slow);
@@ -362,7 +363,8 @@ private slots:
         openHome();
         scan("S24-1");
         QTRY_COMPARE(nav().routeNames(), QStringList({Routes::verificationHome, Routes::verification}));
-        QTRY_COMPARE(find<QPushButton>("verificationAccession")->text(), QString("S24-1 (Surgical Pathology)"));
+        QTRY_COMPARE(find<QPushButton>("verificationAccession")->text(),
+                     QString("S24-1 (Surgical Pathology)"));
         QTRY_COMPARE(find<QLabel>("verificationJarsHeader")->text(), QString("Jar(s) 1/3"));
         QTRY_VERIFY(!m_app->screen().isLoaderVisible());
         tap(find<QToolButton>("verificationCaseHome"));

@@ -194,7 +194,8 @@ QCoro::Task<> VerificationAreaBloc::on(GetJarDetailsEventVM event)
         }
 
         if (m_handoff)
-            m_handoff({info.caseId, loadedCase.caseNotes, loadedCase.caseTags, organizationTags, loadedCase.jarDetails});
+            m_handoff({info.caseId, loadedCase.caseNotes, loadedCase.caseTags, organizationTags,
+                       loadedCase.jarDetails});
 
         const bool disable = flags.value(MasterDataRepo::kDisableMandatoryVerification, false);
         if (const VerificationAreaLoaded* now = loaded()) {

@@ -82,7 +82,14 @@ QCoro::Task<> VerificationAutoSave::tick()
 {
     const QPointer<VerificationAutoSave> self(this);
     m_ticking = true;
-    const std::optional<QString> text = co_await SessionManager::instance().getAutoSaveInSeconds();
+    std::optional<QString> text;
+    try {
+        text = co_await SessionManager::instance().getAutoSaveInSeconds();
+    } catch (...) {
+        if (self)
+            m_ticking = false;
+        throw;
+    }
     if (!self)
         co_return;
     m_ticking = false;
