@@ -16,6 +16,7 @@
 #include "view/case_notes/bloc/CasenotesBloc.h"
 #include "view/printing/PrintingPopUp.h"
 #include "view/shell/Navigator.h"
+#include "view/verification_module/VerificationBottomNavBar.h"
 #include "view/verification_module/VerificationView.h"
 #include "view/verification_module/bloc/VerificationAreaBloc.h"
 #include "view/verification_module/bloc/VerificationBloc.h"
@@ -413,6 +414,23 @@ private slots:
         tap(visibleButton("No"));
         QTRY_VERIFY(find<QToolButton>("verificationNav_2")->property("selectedPage").toBool());
         QVERIFY(!loaded()->isVerificationAreaEdited);
+    }
+
+    void badgesShowOnTheirPagesOnly()
+    {
+        VerificationBottomNavBar bar;
+        bar.resize(1000, VerificationBottomNavBar::kHeight);
+        bar.render(true, true, 0, NavbarLoaded{99, 100, 0});
+        auto badge = [&](int i) { return bar.findChild<QLabel*>(QString("verificationNavBadge_%1").arg(i)); };
+        QCOMPARE(badge(3)->text(), QString("99"));
+        QVERIFY(!badge(3)->isHidden());
+        QCOMPARE(badge(4)->text(), QString("99+"));
+        QVERIFY(badge(5)->isHidden()); // 0: no badge
+        QVERIFY(badge(0)->isHidden() && badge(1)->isHidden() && badge(2)->isHidden() && badge(6)->isHidden());
+        bar.render(true, true, 0, NavbarInitial{}); // no counts yet: no badges
+        QVERIFY(badge(3)->isHidden() && badge(4)->isHidden());
+        bar.render(false, true, 0, NavbarInitial{});
+        QVERIFY(bar.isHidden());
     }
 
     void timersStopWhenTheScreenCloses()
