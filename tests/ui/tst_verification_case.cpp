@@ -8,6 +8,8 @@
 #include "data/SharedPref.h"
 #include "data/repository/LabelPrintRequests.h"
 #include "routes/VerificationRoutes.h"
+#include "utils/Activity.h"
+#include "utils/Clock.h"
 #include "utils/Connectivity.h"
 #include "utils/Routes.h"
 #include "utils/SessionWatch.h"
@@ -29,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -194,6 +197,12 @@ private slots:
         tap(notSubmitted);
         QTRY_COMPARE(card(0)->property("jarColour").toString(), QString("grey"));
         QVERIFY(notSubmitted->isChecked());
+        // The heading toggles it as well.
+        QPushButton* heading = find<QPushButton>("verificationCheckHeading_site not submitted");
+        tap(heading);
+        QTRY_COMPARE(card(0)->property("jarColour").toString(), QString("green"));
+        tap(heading);
+        QTRY_COMPARE(card(0)->property("jarColour").toString(), QString("grey"));
         m_app->saveScreenshot("verification_case");
 
         tap(find<QToolButton>("verificationSave"));
@@ -431,6 +440,20 @@ private slots:
         QVERIFY(badge(3)->isHidden() && badge(4)->isHidden());
         bar.render(false, true, 0, NavbarInitial{});
         QVERIFY(bar.isHidden());
+    }
+
+    void aPointerPressCountsAsActivity()
+    {
+        openCase("S24-1");
+        ManualClock clock;
+        Utils::setClock(&clock);
+        const auto restore = qScopeGuard([] { Utils::setClock(nullptr); });
+        clock.advance(60'000);
+        QVERIFY(Utils::lastUpdatedTime() < clock.nowMs());
+        QTest::mousePress(find<QLabel>("verificationJarsHeader"), Qt::LeftButton);
+        QCOMPARE(Utils::lastUpdatedTime(), clock.nowMs());
+        QCOMPARE(Utils::lastUpdatedTimeForInactivity(), clock.nowMs());
+        QTest::mouseRelease(find<QLabel>("verificationJarsHeader"), Qt::LeftButton);
     }
 
     void timersStopWhenTheScreenCloses()
