@@ -396,6 +396,7 @@ private slots:
         page.append(second);
         page.remove(first);
         const StainsModel third = page.createStainFromProcedure(jar, test, 0);
+        QCOMPARE(page.createStainFromProcedure(jar, test, 0).slNo, 3); // not added: no number used
         QCOMPARE(first.slNo, 1);
         QCOMPARE(second.slNo, 2);
         QCOMPARE(third.slNo, 3);

@@ -62,13 +62,27 @@ UserModel user()
 QJsonObject slideJson(qint64 id, const QString& label, qint64 caseProcedureId, bool unstained,
                       const QString& unstainedLabel)
 {
-    return QJsonObject{{"caseId", 61001},        {"slideMaterialId", id},     {"slideLabelId", label},
-                       {"sequence", 5},          {"parentMaterialId", 710101}, {"caseProcedureId", caseProcedureId},
-                       {"procedureDisplayName", ""}, {"printedBy", 0},       {"printedDate", ""},
-                       {"levelInfo", ""},        {"slideLocation", ""},       {"slideComments", ""},
-                       {"commentId", ""},        {"materialData", ""},        {"isSlideVerified", false},
-                       {"testName", ""},         {"isUnstained", unstained},  {"unstainedSequence", 2},
-                       {"unstainedLabel", unstainedLabel}, {"labelSequence", 5}, {"procedureName", ""},
+    return QJsonObject{{"caseId", 61001},
+                       {"slideMaterialId", id},
+                       {"slideLabelId", label},
+                       {"sequence", 5},
+                       {"parentMaterialId", 710101},
+                       {"caseProcedureId", caseProcedureId},
+                       {"procedureDisplayName", ""},
+                       {"printedBy", 0},
+                       {"printedDate", ""},
+                       {"levelInfo", ""},
+                       {"slideLocation", ""},
+                       {"slideComments", ""},
+                       {"commentId", ""},
+                       {"materialData", ""},
+                       {"isSlideVerified", false},
+                       {"testName", ""},
+                       {"isUnstained", unstained},
+                       {"unstainedSequence", 2},
+                       {"unstainedLabel", unstainedLabel},
+                       {"labelSequence", 5},
+                       {"procedureName", ""},
                        {"unstainedSlideVerified", false}};
 }
 
@@ -110,6 +124,12 @@ class TestMicrotomySlidePages : public QObject {
             if (b->text() == label && b->isVisible())
                 return b;
         return nullptr;
+    }
+    // The asker resumes once the event loop turns after its popup closed.
+    void popupClosed()
+    {
+        QTRY_VERIFY(!OverlayDialog::topRoute(&m_app->window()));
+        settle(50);
     }
     QString popupMessage()
     {
@@ -162,12 +182,20 @@ class TestMicrotomySlidePages : public QObject {
         tests.insert("101_5101_Surgical", catalogue);
         backend().store().insert("microtomy/additional_tests", tests);
 
-        const MicrotomyCassetteInfoModel cassette = MicrotomyCassetteInfoModel::fromJson(
-            backend().store().value("microtomy/cassettes").toObject().value("S24-101;A1").toArray().at(0).toObject());
+        const MicrotomyCassetteInfoModel cassette =
+            MicrotomyCassetteInfoModel::fromJson(backend()
+                                                     .store()
+                                                     .value("microtomy/cassettes")
+                                                     .toObject()
+                                                     .value("S24-101;A1")
+                                                     .toArray()
+                                                     .at(0)
+                                                     .toObject());
         area().add(CurrentCassetteEvent{cassette});
         area().add(GetAdditionalStainsEvent{cassette.caseType, cassette.labAccountId});
         area().add(GetMicrotomyDetailsEvent{cassette, false});
-        QTRY_VERIFY(area().loaded() && area().loaded()->microtomyCaseInfo && area().loaded()->additionalStains &&
+        QTRY_VERIFY(area().loaded() && area().loaded()->microtomyCaseInfo &&
+                    area().loaded()->additionalStains &&
                     !area().loaded()->slideComments.value_or(QList<OrganizationCommentsModel>{}).isEmpty());
         QTRY_VERIFY(!m_app->screen().isLoaderVisible());
     }
@@ -182,7 +210,8 @@ class TestMicrotomySlidePages : public QObject {
     {
         AddOrEditSlidesView::open(slideOf(id));
         QTRY_COMPARE(nav().currentRoute(), Routes::microtomyAddOrEditSlide);
-        QTRY_VERIFY(find<QLineEdit>("slidePageLevelInfo") && find<QLineEdit>("slidePageLevelInfo")->isVisible());
+        QTRY_VERIFY(find<QLineEdit>("slidePageLevelInfo") &&
+                    find<QLineEdit>("slidePageLevelInfo")->isVisible());
     }
     QPushButton* save() { return find<QPushButton>("slidePageSave"); }
     QPlainTextEdit* comments() { return find<QPlainTextEdit>("slideCommentsText"); }
@@ -351,7 +380,8 @@ private slots:
         if (reconciled == "U2") {
             tap(save());
             QTRY_COMPARE(backend().requestsTo(kSwap).size(), 1);
-            QCOMPARE(backend().requestsTo(kSwap).at(0).json().value("swappedSlideMaterialId").toInteger(), 720005);
+            QCOMPARE(backend().requestsTo(kSwap).at(0).json().value("swappedSlideMaterialId").toInteger(),
+                     720005);
             QTRY_COMPARE(nav().currentRoute(), Routes::help);
         }
     }
@@ -393,7 +423,7 @@ private slots:
         settle(200);
         QCOMPARE(find<QLineEdit>("slidePageReconciled")->text(), QString("U1"));
         tap(popupButton("No"));
-        QTRY_VERIFY(!OverlayDialog::topRoute(&m_app->window()));
+        popupClosed();
         QCOMPARE(nav().currentRoute(), Routes::microtomyAddOrEditSlide);
         QCOMPARE(backend().requestsTo(kEdit).size(), 0);
         // "Yes" goes on with the edit.
@@ -410,7 +440,7 @@ private slots:
         tap(find<QToolButton>("slidePageReplace"));
         QTRY_COMPARE(popupMessage(), AddOrEditSlidesViewState::kReplace);
         tap(popupButton("No"));
-        QTRY_VERIFY(!OverlayDialog::topRoute(&m_app->window()));
+        popupClosed();
         QTest::keyClicks(find<QLineEdit>("slidePageLocation"), "R2");
         tap(find<QToolButton>("slidePageReplace"));
         QTRY_COMPARE(popupMessage(), AddOrEditSlidesViewState::kReplaceEdited);
@@ -466,7 +496,7 @@ private slots:
         tap(procedure("CK7"));
         QTRY_COMPARE(popupMessage(), stainsrules::kDuplicate);
         tap(popupButton("No"));
-        QTRY_VERIFY(!OverlayDialog::topRoute(&m_app->window()));
+        popupClosed();
         QVERIFY(!find<QLabel>("stainsNewHeading"));
         QVERIFY(area().loaded()->newlyAddedStainsList.value_or(QList<StainsModel>{}).isEmpty());
 
@@ -529,11 +559,11 @@ private slots:
         QTRY_VERIFY(find<QLineEdit>("stainsSearch"));
         QPushButton* p53 = nullptr;
         QTRY_VERIFY((p53 = [&]() -> QPushButton* {
-                        for (QPushButton* p : m_app->window().findChildren<QPushButton*>("stainsProcedure"))
-                            if (p->property("procedureName").toString() == "P53")
-                                return p;
-                        return nullptr;
-                    }()));
+            for (QPushButton* p : m_app->window().findChildren<QPushButton*>("stainsProcedure"))
+                if (p->property("procedureName").toString() == "P53")
+                    return p;
+            return nullptr;
+        }()));
         tap(p53);
         QTRY_VERIFY(area().loaded()->isStainEdit);
         tap(find<QToolButton>("stainsPageBack"));

@@ -17,8 +17,8 @@ PageBar pageBar(const QString& title, const QString& prefix, QWidget* parent)
     parts.bar->setObjectName(prefix + QStringLiteral("Bar"));
     parts.bar->setAttribute(Qt::WA_StyledBackground);
     parts.bar->setFixedHeight(74);
-    parts.bar->setStyleSheet(QStringLiteral("#%1 { background: %2; }").arg(prefix + QStringLiteral("Bar"),
-                                                                             Theme::brandBlue.name()));
+    parts.bar->setStyleSheet(QStringLiteral("#%1 { background: %2; }")
+                                 .arg(prefix + QStringLiteral("Bar"), Theme::brandBlue.name()));
     auto* row = new QHBoxLayout(parts.bar);
     row->setContentsMargins(12, 0, 16, 0);
 
@@ -26,8 +26,8 @@ PageBar pageBar(const QString& title, const QString& prefix, QWidget* parent)
     parts.back->setObjectName(prefix + QStringLiteral("Back"));
     parts.back->setToolTip(QStringLiteral("Back"));
     parts.back->setCursor(Qt::PointingHandCursor);
-    parts.back->setIcon(QIcon(Utils::svgPixmap(QStringLiteral("assets/common/arrow_back.svg"), QSize(32, 32),
-                                               QColor(Qt::white))));
+    parts.back->setIcon(QIcon(
+        Utils::svgPixmap(QStringLiteral("assets/common/arrow_back.svg"), QSize(32, 32), QColor(Qt::white))));
     parts.back->setIconSize(QSize(32, 32));
     parts.back->setFixedSize(44, 44);
     parts.back->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));

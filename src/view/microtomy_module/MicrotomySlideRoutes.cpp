@@ -5,7 +5,6 @@
 #include "view/microtomy_module/stains/AddOrEditStains.h"
 #include "view/shell/Navigator.h"
 
-
 void registerMicrotomySlideRoutes()
 {
     Navigator::registerRoute(Routes::microtomyAddOrEditSlide, [](const QVariantMap& args) {

@@ -205,8 +205,14 @@ StainsModel NewStains::createStainFromProcedure(const MicrotomyCassetteInfoModel
     stain.isPopupOverride = true;
     stain.isFishTest = procedure.isFishTest;
     // The state holder tells new stains apart by slNo: never reuse one, even of a removed stain.
-    stain.slNo = ++m_highestSlNo;
+    stain.slNo = m_highestSlNo + 1;
     return stain;
+}
+
+void NewStains::append(const StainsModel& stain)
+{
+    m_stains.append(stain);
+    m_highestSlNo = std::max(m_highestSlNo, stain.slNo);
 }
 
 void NewStains::setCassettes(int index, const QString& cassetteNumber)

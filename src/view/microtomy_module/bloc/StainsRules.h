@@ -70,10 +70,11 @@ public:
     const QList<StainsModel>& stains() const { return m_stains; }
     bool containsSelectedStain(const std::optional<QList<StainsModel>>& saved,
                                const Procedure& procedure) const;
-    // The new stain's slNo is one more than the highest of the page, removed stains included.
+    // The new stain's slNo is one more than the highest added on the page, removed stains
+    // included (a stain declined as a duplicate was never added).
     StainsModel createStainFromProcedure(const MicrotomyCassetteInfoModel& cassette,
                                          const AdditionalTestModel& test, int index);
-    void append(const StainsModel& stain) { m_stains.append(stain); }
+    void append(const StainsModel& stain);
     void remove(const StainsModel& stain) { m_stains.removeOne(stain); }
     void setCassettes(int index, const QString& cassetteNumber);
 

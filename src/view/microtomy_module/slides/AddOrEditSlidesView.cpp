@@ -77,7 +77,8 @@ AddOrEditSlidesView::AddOrEditSlidesView(SlideModel slide, QWidget* parent)
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
 
-    const microtomyparts::PageBar bar = microtomyparts::pageBar(QStringLiteral("Edit Slide"), QStringLiteral("slidePage"), this);
+    const microtomyparts::PageBar bar =
+        microtomyparts::pageBar(QStringLiteral("Edit Slide"), QStringLiteral("slidePage"), this);
     m_save = bar.save;
     page->addWidget(bar.bar);
     // Back drops every change without asking.
@@ -101,8 +102,9 @@ AddOrEditSlidesView::AddOrEditSlidesView(SlideModel slide, QWidget* parent)
     auto* card = new QWidget(m_body);
     card->setObjectName(QStringLiteral("slidePageCard"));
     card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(QStringLiteral("#slidePageCard { background: white; border: 1px solid %1; border-radius: 8px; }")
-                            .arg(Theme::lightGreyBorder.name()));
+    card->setStyleSheet(
+        QStringLiteral("#slidePageCard { background: white; border: 1px solid %1; border-radius: 8px; }")
+            .arg(Theme::lightGreyBorder.name()));
     auto* cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(16, 12, 16, 16);
     cardColumn->setSpacing(10);
@@ -151,13 +153,15 @@ AddOrEditSlidesView::AddOrEditSlidesView(SlideModel slide, QWidget* parent)
     m_reconciled->setReadOnly(true);
     m_reconciled->setMaxLength(AddOrEditSlidesViewState::kReconciledMax);
     m_reconciled->setFixedWidth(320);
-    m_reconciled->setStyleSheet(QStringLiteral("QLineEdit { background: white; color: black; border: 1px solid %1;"
-                                               " border-radius: 4px; padding: 6px; }")
-                                    .arg(Theme::brandBlue.name()));
+    m_reconciled->setStyleSheet(
+        QStringLiteral("QLineEdit { background: white; color: black; border: 1px solid %1;"
+                       " border-radius: 4px; padding: 6px; }")
+            .arg(Theme::brandBlue.name()));
     m_editReconciled = new QToolButton(m_reconciledRow);
     m_editReconciled->setObjectName(QStringLiteral("slidePageReconciledEdit"));
     m_editReconciled->setToolTip(QStringLiteral("Clear"));
-    m_editReconciled->setIcon(QIcon(Utils::svgPixmap(QStringLiteral("assets/common/edit.svg"), QSize(24, 24), Theme::brandBlue)));
+    m_editReconciled->setIcon(
+        QIcon(Utils::svgPixmap(QStringLiteral("assets/common/edit.svg"), QSize(24, 24), Theme::brandBlue)));
     m_editReconciled->setIconSize(QSize(24, 24));
     m_editReconciled->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     connect(m_editReconciled, &QToolButton::clicked, this, [this] {
@@ -167,7 +171,8 @@ AddOrEditSlidesView::AddOrEditSlidesView(SlideModel slide, QWidget* parent)
     auto* replace = new QToolButton(m_reconciledRow);
     replace->setObjectName(QStringLiteral("slidePageReplace"));
     replace->setToolTip(QStringLiteral("Replace slide"));
-    replace->setIcon(QIcon(Utils::svgPixmap(QStringLiteral("assets/microtomy/add_slide.svg"), QSize(50, 50))));
+    replace->setIcon(
+        QIcon(Utils::svgPixmap(QStringLiteral("assets/microtomy/add_slide.svg"), QSize(50, 50))));
     replace->setIconSize(QSize(50, 50));
     replace->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     connect(replace, &QToolButton::clicked, this, &AddOrEditSlidesView::askReplace);
@@ -267,7 +272,8 @@ void AddOrEditSlidesView::askReplace()
                      PopupButton{QStringLiteral("No"), QStringLiteral("no"), ThemeColor::grey}};
     m_busy = true;
     detach(
-        [](QPointer<AddOrEditSlidesView> self, PopupRequest popup, MicrotomyCassetteInfoModel cassette) -> QCoro::Task<> {
+        [](QPointer<AddOrEditSlidesView> self, PopupRequest popup,
+           MicrotomyCassetteInfoModel cassette) -> QCoro::Task<> {
             const PopupAnswer answer = co_await Utils::navigatorKey().showPopup(popup);
             if (!self)
                 co_return;

@@ -28,8 +28,9 @@ QString tileStyle(bool chosen)
 {
     QColor faded = Theme::templateBlue;
     faded.setAlphaF(0.8);
-    return QStringLiteral("QPushButton { color: %1; background: %2; border: 1.3px solid %3; border-radius: 10px;"
-                          " padding: 0 8px; }")
+    return QStringLiteral(
+               "QPushButton { color: %1; background: %2; border: 1.3px solid %3; border-radius: 10px;"
+               " padding: 0 8px; }")
         .arg(chosen ? QStringLiteral("white") : faded.name(QColor::HexArgb),
              chosen ? Theme::brandBlue.name() : QStringLiteral("white"), Theme::templateBlue.name());
 }
@@ -49,10 +50,11 @@ SlideCommentDialogue::SlideCommentDialogue(QWidget* window, QString comments, QS
     QWidget* frame = panel();
     frame->setObjectName(QStringLiteral("slideCommentPanel"));
     frame->setAttribute(Qt::WA_StyledBackground);
-    frame->setStyleSheet(QStringLiteral("#slideCommentPanel { background: %1; border-radius: 12px; }"
-                                        "#slideCommentBody { background: white; border-bottom-left-radius: 12px;"
-                                        " border-bottom-right-radius: 12px; }")
-                             .arg(Theme::brandBlue.name()));
+    frame->setStyleSheet(
+        QStringLiteral("#slideCommentPanel { background: %1; border-radius: 12px; }"
+                       "#slideCommentBody { background: white; border-bottom-left-radius: 12px;"
+                       " border-bottom-right-radius: 12px; }")
+            .arg(Theme::brandBlue.name()));
     frame->setFixedSize(int(area.width() * 0.9), int(area.height() / 1.3));
     auto* outer = new QVBoxLayout(frame);
     outer->setContentsMargins(2, 0, 2, 2);
@@ -140,7 +142,8 @@ SlideCommentDialogue::SlideCommentDialogue(QWidget* window, QString comments, QS
     column->addWidget(m_save, 0, Qt::AlignHCenter);
 
     // Without a loaded cassette the body is empty; Esc and the close icon still close.
-    for (QWidget* child : {searchBox, static_cast<QWidget*>(m_scroll), m_empty, static_cast<QWidget*>(m_save)})
+    for (QWidget* child :
+         {searchBox, static_cast<QWidget*>(m_scroll), m_empty, static_cast<QWidget*>(m_save)})
         child->setVisible(m_state.has_value());
     renderTiles();
 }
@@ -176,10 +179,10 @@ void SlideCommentDialogue::renderTiles()
 {
     if (!m_state)
         return;
-    m_searchIcon->setIcon(QIcon(Utils::svgPixmap(m_state->searchText().isEmpty()
-                                                     ? QStringLiteral("assets/common/search.svg")
-                                                     : QStringLiteral("assets/common/cancel.svg"),
-                                                 QSize(22, 22), Theme::brandBlue)));
+    m_searchIcon->setIcon(
+        QIcon(Utils::svgPixmap(m_state->searchText().isEmpty() ? QStringLiteral("assets/common/search.svg")
+                                                               : QStringLiteral("assets/common/cancel.svg"),
+                               QSize(22, 22), Theme::brandBlue)));
     qDeleteAll(m_tiles);
     m_tiles.clear();
     const QList<OrganizationCommentsModel> shown = m_state->shown();
@@ -241,7 +244,8 @@ void SlideCommentDialogue::showEvent(QShowEvent* event)
 
 void SlideCommentDialogue::closeUnchanged()
 {
-    const Result result = m_state ? m_state->cancel() : Result{m_openingComments.trimmed(), splitIds(m_openingIds)};
+    const Result result =
+        m_state ? m_state->cancel() : Result{m_openingComments.trimmed(), splitIds(m_openingIds)};
     closeWith(QStringList{result.text, joinIds(result.ids)});
 }
 

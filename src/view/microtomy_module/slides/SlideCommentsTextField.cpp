@@ -14,8 +14,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-SlideCommentsTextField::SlideCommentsTextField(QPlainTextEdit* comments, IdsCallback onIds, QString templateIds,
-                                               QWidget* parent)
+SlideCommentsTextField::SlideCommentsTextField(QPlainTextEdit* comments, IdsCallback onIds,
+                                               QString templateIds, QWidget* parent)
     : QWidget(parent), m_comments(comments), m_onIds(std::move(onIds)), m_ids(std::move(templateIds))
 {
     setObjectName(QStringLiteral("slideCommentsField"));
@@ -41,10 +41,12 @@ SlideCommentsTextField::SlideCommentsTextField(QPlainTextEdit* comments, IdsCall
     m_button->setObjectName(QStringLiteral("slideCommentsTemplates"));
     m_button->setToolTip(QStringLiteral("Comment templates"));
     m_button->setFixedSize(64, 40);
-    m_button->setIcon(QIcon(Utils::svgPixmap(QStringLiteral("assets/grossing/grossDescription.svg"), QSize(24, 24))));
+    m_button->setIcon(
+        QIcon(Utils::svgPixmap(QStringLiteral("assets/grossing/grossDescription.svg"), QSize(24, 24))));
     m_button->setIconSize(QSize(24, 24));
     m_button->setCursor(Qt::PointingHandCursor);
-    m_button->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; }").arg(Theme::brandBlue.name()));
+    m_button->setStyleSheet(
+        QStringLiteral("QToolButton { background: %1; border: none; }").arg(Theme::brandBlue.name()));
     connect(m_button, &QToolButton::clicked, this, &SlideCommentsTextField::openTemplates);
     row->addWidget(m_button);
     column->addWidget(header);
@@ -52,9 +54,10 @@ SlideCommentsTextField::SlideCommentsTextField(QPlainTextEdit* comments, IdsCall
     auto* card = new QWidget(this);
     card->setObjectName(QStringLiteral("slideCommentsCard"));
     card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(QStringLiteral("#slideCommentsCard { background: white; border: 1px solid %1;"
-                                       " border-bottom-left-radius: 10px; border-bottom-right-radius: 10px; }")
-                            .arg(Theme::grey.name()));
+    card->setStyleSheet(
+        QStringLiteral("#slideCommentsCard { background: white; border: 1px solid %1;"
+                       " border-bottom-left-radius: 10px; border-bottom-right-radius: 10px; }")
+            .arg(Theme::grey.name()));
     auto* cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(8, 6, 4, 6);
     m_comments->setParent(card);
@@ -62,8 +65,9 @@ SlideCommentsTextField::SlideCommentsTextField(QPlainTextEdit* comments, IdsCall
     m_comments->setFixedHeight(250);
     m_comments->setFont(Theme::font(14));
     m_comments->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_comments->setStyleSheet(QStringLiteral("QPlainTextEdit { border: none; background: white; color: black; }") +
-                              Theme::scrollBarStyle(6, Theme::lightBlue.name()));
+    m_comments->setStyleSheet(
+        QStringLiteral("QPlainTextEdit { border: none; background: white; color: black; }") +
+        Theme::scrollBarStyle(6, Theme::lightBlue.name()));
     cardColumn->addWidget(m_comments);
     column->addWidget(card);
 }

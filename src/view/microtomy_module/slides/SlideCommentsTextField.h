@@ -15,7 +15,8 @@ class SlideCommentsTextField : public QWidget {
 public:
     using IdsCallback = std::function<void(const QString& ids)>;
 
-    SlideCommentsTextField(QPlainTextEdit* comments, IdsCallback onIds, QString templateIds, QWidget* parent = nullptr);
+    SlideCommentsTextField(QPlainTextEdit* comments, IdsCallback onIds, QString templateIds,
+                           QWidget* parent = nullptr);
 
     // The page's current template ids, given again on every rebuild of the page.
     void setTemplateIds(const QString& ids) { m_ids = ids; }

@@ -175,11 +175,13 @@ void AddOrEditStains::render()
     } else {
         const QList<StainsModel>& added = m_new.stains();
         if (!added.isEmpty()) {
-            column->addWidget(heading(QStringLiteral("New Stain(s)"), QStringLiteral("stainsNewHeading"), list));
+            column->addWidget(
+                heading(QStringLiteral("New Stain(s)"), QStringLiteral("stainsNewHeading"), list));
             for (int i = int(added.size()) - 1; i >= 0; --i)
                 column->addWidget(stainCard(added.at(i), i, list));
         }
-        column->addWidget(heading(QStringLiteral("Stains for Current Jar"), QStringLiteral("stainsSavedHeading"), list));
+        column->addWidget(
+            heading(QStringLiteral("Stains for Current Jar"), QStringLiteral("stainsSavedHeading"), list));
         const QList<StainsModel> saved = open->currentStainsList.value_or(QList<StainsModel>{});
         for (int i = int(saved.size()) - 1; i >= 0; --i)
             column->addWidget(stainCard(saved.at(i), -1, list));
@@ -220,7 +222,8 @@ QWidget* AddOrEditStains::stainCard(const StainsModel& stain, int newIndex, QWid
         auto* remove = new QToolButton(card);
         remove->setObjectName(QStringLiteral("stainCardRemove"));
         remove->setToolTip(QStringLiteral("Remove"));
-        remove->setIcon(QIcon(Utils::svgPixmap(QStringLiteral("assets/common/cancel.svg"), QSize(24, 24), Theme::grey)));
+        remove->setIcon(
+            QIcon(Utils::svgPixmap(QStringLiteral("assets/common/cancel.svg"), QSize(24, 24), Theme::grey)));
         remove->setIconSize(QSize(24, 24));
         remove->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
         connect(remove, &QToolButton::clicked, this, [this, stain] {
@@ -235,10 +238,12 @@ QWidget* AddOrEditStains::stainCard(const StainsModel& stain, int newIndex, QWid
     const bool several = cassetteCount() >= 2;
     auto openDialog = [this, stain, newIndex] { openCassetteDialog(stain, newIndex); };
     // A default stain's box does not react; with fewer than 2 cassettes no box does.
-    auto* box = new CassettesBox(several && !stain.isDefault ? std::function<void()>(openDialog) : nullptr, card);
+    auto* box =
+        new CassettesBox(several && !stain.isDefault ? std::function<void()>(openDialog) : nullptr, card);
     box->setObjectName(QStringLiteral("stainCardBox"));
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#stainCardBox { background: %1; border-radius: 6px; }").arg(Theme::stainHeader.name()));
+    box->setStyleSheet(QStringLiteral("#stainCardBox { background: %1; border-radius: 6px; }")
+                           .arg(Theme::stainHeader.name()));
     auto* boxColumn = new QVBoxLayout(box);
     boxColumn->setContentsMargins(10, 6, 10, 8);
     auto* boxTop = new QHBoxLayout;
@@ -251,8 +256,8 @@ QWidget* AddOrEditStains::stainCard(const StainsModel& stain, int newIndex, QWid
         edit->setFixedSize(28, 28);
         edit->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
         if (!stain.isDefault)
-            edit->setIcon(
-                QIcon(Utils::svgPixmap(QStringLiteral("assets/common/edit.svg"), QSize(20, 20), Theme::brandBlue)));
+            edit->setIcon(QIcon(
+                Utils::svgPixmap(QStringLiteral("assets/common/edit.svg"), QSize(20, 20), Theme::brandBlue)));
         // A default stain's blank still answers, with the refusal.
         connect(edit, &QToolButton::clicked, this, openDialog);
         boxTop->addWidget(edit);
@@ -279,8 +284,8 @@ void AddOrEditStains::openCassetteDialog(const StainsModel& stain, int newIndex)
     m_bloc.add(EditCassetteFromStainEvent{stain, splitCassettes(stain.cassetteNumber)});
     detach(
         [](QPointer<AddOrEditStains> self, StainsModel stain, int newIndex) -> QCoro::Task<> {
-            const std::optional<QString> text =
-                co_await EditStainPopUp::open(self, stain, splitCassettes(stain.cassetteNumber), self->m_numbers);
+            const std::optional<QString> text = co_await EditStainPopUp::open(
+                self, stain, splitCassettes(stain.cassetteNumber), self->m_numbers);
             if (!self)
                 co_return;
             self->m_busy = false;
@@ -314,7 +319,8 @@ void AddOrEditStains::onStainSelected(const AdditionalTestModel& test, int index
     m_busy = true;
     detach(
         [](QPointer<AddOrEditStains> self, StainsModel stain) -> QCoro::Task<> {
-            const PopupAnswer answer = co_await Utils::navigatorKey().showPopup(confirmation(kDuplicate, QString()));
+            const PopupAnswer answer =
+                co_await Utils::navigatorKey().showPopup(confirmation(kDuplicate, QString()));
             if (!self)
                 co_return;
             self->m_busy = false;
@@ -345,7 +351,8 @@ QWidget* AddOrEditStains::editStainWidget(const MicrotomyAreaLoaded& open, QWidg
     auto* box = new QWidget(card);
     box->setObjectName(QStringLiteral("stainEditBox"));
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#stainEditBox { background: %1; border-radius: 6px; }").arg(Theme::stainHeader.name()));
+    box->setStyleSheet(QStringLiteral("#stainEditBox { background: %1; border-radius: 6px; }")
+                           .arg(Theme::stainHeader.name()));
     auto* boxColumn = new QVBoxLayout(box);
     boxColumn->addWidget(new QLabel(QStringLiteral("Cassette(s)"), box));
     auto* ticks = new QWidget(box);
@@ -359,7 +366,8 @@ QWidget* AddOrEditStains::editStainWidget(const MicrotomyAreaLoaded& open, QWidg
         auto* tick = new QCheckBox(m_siteLabel.toUpper() + number, ticks);
         tick->setObjectName(QStringLiteral("stainEditCassette_") + number);
         tick->setChecked(editCassetteTicked(count, selection, number));
-        connect(tick, &QCheckBox::clicked, this, [this, number](bool ticked) { onEditTick(false, number, ticked); });
+        connect(tick, &QCheckBox::clicked, this,
+                [this, number](bool ticked) { onEditTick(false, number, ticked); });
         flow->addWidget(tick);
     }
     boxColumn->addWidget(ticks);
@@ -385,8 +393,8 @@ void AddOrEditStains::onEditTick(bool all, const QString& number, bool ticked)
     if (count > 0 && selection.size() == count)
         selection = QStringList{kAll};
     m_bloc.add(AddOrEditStainEvent{
-        open->currentStainForEdit->copyWith({.cassetteNumber = selection.join(QLatin1Char(','))}), true, false,
-        false, true});
+        open->currentStainForEdit->copyWith({.cassetteNumber = selection.join(QLatin1Char(','))}), true,
+        false, false, true});
 }
 
 QCoro::Task<> AddOrEditStains::saveStains()
@@ -395,10 +403,12 @@ QCoro::Task<> AddOrEditStains::saveStains()
     if (!open || m_busy)
         co_return;
     if (m_isEdit && m_stainAtOpening && open->currentStainForEdit &&
-        editSaveAsks(m_stainAtOpening->cassetteNumber, open->currentStainForEdit->cassetteNumber, cassetteCount())) {
+        editSaveAsks(m_stainAtOpening->cassetteNumber, open->currentStainForEdit->cassetteNumber,
+                     cassetteCount())) {
         const QPointer<AddOrEditStains> self(this);
         m_busy = true;
-        const PopupAnswer answer = co_await Utils::navigatorKey().showPopup(confirmation(kUpdateCassettes, kRemovingCancels));
+        const PopupAnswer answer =
+            co_await Utils::navigatorKey().showPopup(confirmation(kUpdateCassettes, kRemovingCancels));
         if (!self)
             co_return;
         m_busy = false;

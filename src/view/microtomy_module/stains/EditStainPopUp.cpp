@@ -29,7 +29,8 @@ QString checkBoxStyle()
 
 } // namespace
 
-EditStainPopUp::EditStainPopUp(QWidget* window, StainsModel stain, QStringList selection, QStringList cassetteNumbers)
+EditStainPopUp::EditStainPopUp(QWidget* window, StainsModel stain, QStringList selection,
+                               QStringList cassetteNumbers)
     : KeyedRoute(window), m_bloc(CorvaLog::current().get<MicrotomyAreaBloc>()), m_stain(std::move(stain)),
       m_selection(std::move(selection)), m_numbers(std::move(cassetteNumbers))
 {
@@ -76,7 +77,8 @@ EditStainPopUp::EditStainPopUp(QWidget* window, StainsModel stain, QStringList s
     column->setContentsMargins(20, 14, 20, 14);
     column->setSpacing(12);
     outer->addWidget(body, 1);
-    auto* names = new QLabel(QStringLiteral("Panel Name : %1    Name : %2").arg(m_stain.testName, m_stain.procedureName), body);
+    auto* names = new QLabel(
+        QStringLiteral("Panel Name : %1    Name : %2").arg(m_stain.testName, m_stain.procedureName), body);
     names->setObjectName(QStringLiteral("editStainNames"));
     names->setFont(Theme::font(14, QFont::DemiBold));
     column->addWidget(names);
@@ -100,7 +102,8 @@ EditStainPopUp::EditStainPopUp(QWidget* window, StainsModel stain, QStringList s
         auto* box = new QCheckBox(m_siteLabel + number, boxes);
         box->setObjectName(QStringLiteral("editStainCassette_") + number);
         box->setStyleSheet(checkBoxStyle());
-        connect(box, &QCheckBox::clicked, this, [this, number](bool ticked) { onChangeOfCassette(number, ticked); });
+        connect(box, &QCheckBox::clicked, this,
+                [this, number](bool ticked) { onChangeOfCassette(number, ticked); });
         flow->addWidget(box);
         m_boxes.append(box);
     }
@@ -168,8 +171,8 @@ void EditStainPopUp::onSave()
         closeWith();
         return;
     }
-    m_bloc.add(AddOrEditStainEvent{m_stain.copyWith({.cassetteNumber = text, .isPopupOverride = true}), false, false,
-                                   false, true});
+    m_bloc.add(AddOrEditStainEvent{m_stain.copyWith({.cassetteNumber = text, .isPopupOverride = true}), false,
+                                   false, false, true});
     closeWith(text);
 }
 
@@ -182,8 +185,8 @@ bool EditStainPopUp::handleKey(QKeyEvent* event)
     return true;
 }
 
-QCoro::Task<std::optional<QString>> EditStainPopUp::open(QWidget* window, StainsModel stain, QStringList selection,
-                                                         QStringList cassetteNumbers)
+QCoro::Task<std::optional<QString>> EditStainPopUp::open(QWidget* window, StainsModel stain,
+                                                         QStringList selection, QStringList cassetteNumbers)
 {
     auto* dialog = new EditStainPopUp(window, stain, selection, cassetteNumbers);
     auto value = std::make_shared<QVariant>();
@@ -202,12 +205,14 @@ QCoro::Task<std::optional<QString>> EditStainPopUp::open(QWidget* window, Stains
         popup.subText = kRemovingCancels;
         popup.popupType = CommonPopupType::confirm;
         popup.showCloseIcon = true;
-        popup.actions = {PopupButton{QStringLiteral("Yes"), QStringLiteral("yes"), ThemeColor::brandBlue, true},
-                         PopupButton{QStringLiteral("No"), QStringLiteral("no"), ThemeColor::grey}};
+        popup.actions = {
+            PopupButton{QStringLiteral("Yes"), QStringLiteral("yes"), ThemeColor::brandBlue, true},
+            PopupButton{QStringLiteral("No"), QStringLiteral("no"), ThemeColor::grey}};
         const PopupAnswer answer = co_await Utils::navigatorKey().showPopup(popup);
         if (answer.is(QStringLiteral("yes")))
-            CorvaLog::current().get<MicrotomyAreaBloc>().add(AddOrEditStainEvent{
-                stain.copyWith({.cassetteNumber = *chosen, .isPopupOverride = true}), false, false, false, true});
+            CorvaLog::current().get<MicrotomyAreaBloc>().add(
+                AddOrEditStainEvent{stain.copyWith({.cassetteNumber = *chosen, .isPopupOverride = true}),
+                                    false, false, false, true});
         co_return std::nullopt;
     }
     if (!value->isValid())

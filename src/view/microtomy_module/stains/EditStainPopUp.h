@@ -46,5 +46,4 @@ private:
     QPushButton* m_save = nullptr;
     QWidget* m_saveSpace = nullptr;
     bool m_asks = false; // closed to ask the removal question
-
 };

@@ -47,10 +47,11 @@ SearchableStainsList::SearchableStainsList(Callback onStainSelected, QWidget* pa
     m_search->setObjectName(QStringLiteral("stainsSearch"));
     m_search->setPlaceholderText(QStringLiteral("Search Test/Stain"));
     m_search->setFixedHeight(43);
-    m_search->setStyleSheet(QStringLiteral("QLineEdit { background: white; color: black; border: 1px solid %1;"
-                                           " border-top-left-radius: 6px; border-bottom-left-radius: 6px;"
-                                           " padding: 0 8px; }")
-                                .arg(Theme::cardBorder.name()));
+    m_search->setStyleSheet(
+        QStringLiteral("QLineEdit { background: white; color: black; border: 1px solid %1;"
+                       " border-top-left-radius: 6px; border-bottom-left-radius: 6px;"
+                       " padding: 0 8px; }")
+            .arg(Theme::cardBorder.name()));
     connect(m_search, &QLineEdit::textEdited, this, [this](const QString& text) {
         const QString allowed = Constants::onlyLettersNumbersAndSpecialCharacters().apply(text);
         if (allowed != text) {
@@ -65,9 +66,10 @@ SearchableStainsList::SearchableStainsList(Callback onStainSelected, QWidget* pa
     m_button->setObjectName(QStringLiteral("stainsSearchButton"));
     m_button->setFixedSize(43, 43);
     m_button->setIconSize(QSize(22, 22));
-    m_button->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-top-right-radius: 6px;"
-                                           " border-bottom-right-radius: 6px; }")
-                                .arg(Theme::brandBlue.name()));
+    m_button->setStyleSheet(
+        QStringLiteral("QToolButton { background: %1; border: none; border-top-right-radius: 6px;"
+                       " border-bottom-right-radius: 6px; }")
+            .arg(Theme::brandBlue.name()));
     connect(m_button, &QToolButton::clicked, this, [this] {
         m_search->clear();
         filterAdditionalStains(QString());
@@ -106,9 +108,10 @@ void SearchableStainsList::filterAdditionalStains(const QString& text)
 
 void SearchableStainsList::listOfAllStains()
 {
-    m_button->setIcon(QIcon(Utils::svgPixmap(m_search->text().isEmpty() ? QStringLiteral("assets/common/search.svg")
-                                                                         : QStringLiteral("assets/common/cancel.svg"),
-                                             QSize(22, 22), QColor(Qt::white))));
+    m_button->setIcon(
+        QIcon(Utils::svgPixmap(m_search->text().isEmpty() ? QStringLiteral("assets/common/search.svg")
+                                                          : QStringLiteral("assets/common/cancel.svg"),
+                               QSize(22, 22), QColor(Qt::white))));
     m_scroll->setVisible(!m_shown.isEmpty());
     m_empty->setVisible(m_shown.isEmpty());
     auto* list = new QWidget;
@@ -132,9 +135,10 @@ void SearchableStainsList::listOfAllStains()
             const bool chosen = stainsrules::isChosen(m_chosen, procedure);
             row->setProperty("chosen", chosen);
             row->setCursor(Qt::PointingHandCursor);
-            row->setStyleSheet(QStringLiteral("QPushButton { background: white; border: none; border-bottom: 1px solid %1;"
-                                              " text-align: left; padding: 8px; }")
-                                   .arg(Theme::lightGreyBorder.name()));
+            row->setStyleSheet(
+                QStringLiteral("QPushButton { background: white; border: none; border-bottom: 1px solid %1;"
+                               " text-align: left; padding: 8px; }")
+                    .arg(Theme::lightGreyBorder.name()));
             auto* line = new QHBoxLayout(row);
             line->setContentsMargins(10, 0, 10, 0);
             auto* name = new QLabel(row);
@@ -148,7 +152,8 @@ void SearchableStainsList::listOfAllStains()
             if (chosen) {
                 auto* mark = new QLabel(row);
                 mark->setObjectName(QStringLiteral("stainsChosenMark"));
-                mark->setPixmap(Utils::svgPixmap(QStringLiteral("assets/common/check.svg"), QSize(18, 18), Theme::checkGreen));
+                mark->setPixmap(Utils::svgPixmap(QStringLiteral("assets/common/check.svg"), QSize(18, 18),
+                                                 Theme::checkGreen));
                 mark->setAttribute(Qt::WA_TransparentForMouseEvents);
                 line->addWidget(mark);
             }
