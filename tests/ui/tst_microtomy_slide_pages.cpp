@@ -2,6 +2,7 @@
 // over a cassette loaded from the fake back end: what the user sees, and what reaches the back end.
 #include "AppHarness.h"
 #include "TestSupport.h"
+#include "UiTestSupport.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
 #include "data/models/UserModel.h"
@@ -271,6 +272,7 @@ private slots:
         QTRY_VERIFY(commentDialog());
         QTRY_COMPARE(tiles().size(), 5);
         QTRY_COMPARE(commentDialog()->columnCount(), 4);
+        saveArtefact(commentDialog(), "microtomy_slide_comments");
         QVERIFY(!find<QPushButton>("slideCommentSave")->isVisible());
         // Search narrows; a shorter text keeps the narrower list until emptied.
         auto* search = commentDialog()->findChild<QLineEdit*>("slideCommentSearch");
@@ -367,6 +369,7 @@ private slots:
         auto* field = find<QLineEdit>("slidePageReconciled");
         QVERIFY(field->isVisible());
         QCOMPARE(field->text(), QString("U1"));
+        m_app->saveScreenshot("microtomy_slide_page");
         scanner(code);
         settle(100);
         QTRY_COMPARE(field->text(), reconciled);
@@ -517,6 +520,7 @@ private slots:
         QCOMPARE(newCards().at(0)->property("slNo").toLongLong(), 2); // newest first
         QCOMPARE(newCards().at(0)->findChild<QLabel*>("stainCardCassettes")->text(), QString("ALL"));
         QVERIFY(find<QPushButton>("stainsPageSave")->isVisible());
+        m_app->saveScreenshot("microtomy_stains_editor");
 
         // A default stain's cassettes cannot be changed.
         QWidget* standard = savedCards().first();
@@ -529,6 +533,7 @@ private slots:
         OverlayDialog* dialog = OverlayDialog::topRoute(&m_app->window());
         QVERIFY(dialog->findChild<QCheckBox*>("editStainAll")->isChecked());
         QVERIFY(!dialog->findChild<QPushButton*>("editStainSave")->isVisible());
+        saveArtefact(dialog, "microtomy_edit_stain");
         tap(dialog->findChild<QCheckBox*>("editStainCassette_3"));
         tap(dialog->findChild<QCheckBox*>("editStainCassette_1"));
         QVERIFY(!dialog->findChild<QCheckBox*>("editStainAll")->isChecked());
@@ -605,6 +610,7 @@ private slots:
         tap(find<QCheckBox>("stainEditCassette_2"));
         QTRY_COMPARE(area().loaded()->currentStainForEdit->cassetteNumber, QString("2"));
         QTRY_VERIFY(find<QPushButton>("stainsPageSave")->isVisible());
+        m_app->saveScreenshot("microtomy_stain_edit_mode");
         tap(find<QPushButton>("stainsPageSave"));
         QTRY_COMPARE(popupMessage(), stainsrules::kUpdateCassettes);
         tap(popupButton("No"));

@@ -1,12 +1,14 @@
 #include "view/microtomy_module/MicrotomyPageParts.h"
 
 #include "utils/widgets/DisplayWidgets.h"
+#include "utils/widgets/PixelFont.h"
 #include "utils/widgets/ThemeValues.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
+#include <algorithm>
 
 namespace microtomyparts {
 
@@ -41,7 +43,7 @@ PageBar pageBar(const QString& title, const QString& prefix, QWidget* parent)
     parts.save = new QPushButton(QStringLiteral("Save"), parts.bar);
     parts.save->setObjectName(prefix + QStringLiteral("Save"));
     parts.save->setFixedSize(61, 37);
-    parts.save->setFont(Theme::font(18, QFont::Bold));
+    parts.save->setFont(Utils::pixelFont(18, QFont::Bold));
     parts.save->setCursor(Qt::PointingHandCursor);
     parts.save->setStyleSheet(
         QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 6px; }")
@@ -63,6 +65,24 @@ PageBar pageBar(const QString& title, const QString& prefix, QWidget* parent)
     row->addWidget(parts.title, 1);
     row->addWidget(right);
     return parts;
+}
+
+void ElidedLabel::setFullText(const QString& text)
+{
+    m_full = text;
+    setToolTip(text);
+    elide();
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    elide();
+}
+
+void ElidedLabel::elide()
+{
+    setText(fontMetrics().elidedText(m_full, Qt::ElideRight, std::max(10, width())));
 }
 
 QString editableFieldStyle(const QString& selector)

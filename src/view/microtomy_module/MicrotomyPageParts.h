@@ -3,6 +3,7 @@
 // The parts the microtomy slide and stains pages share: the blue top bar with its back arrow,
 // centred title and Save button.
 
+#include <QLabel>
 #include <QString>
 
 class QLabel;
@@ -20,6 +21,21 @@ struct PageBar {
 };
 // Names its controls `<prefix>Back`, `<prefix>Title` and `<prefix>Save`.
 PageBar pageBar(const QString& title, const QString& prefix, QWidget* parent);
+
+// One line of text cut with an ellipsis to the width it is given; the whole text is its tooltip.
+class ElidedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    void setFullText(const QString& text);
+    QString fullText() const { return m_full; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void elide();
+    QString m_full;
+};
 
 // The style of an editable field: white with a black border, blue while focused.
 QString editableFieldStyle(const QString& selector);

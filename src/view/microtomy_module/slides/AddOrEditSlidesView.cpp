@@ -44,20 +44,13 @@ QWidget* labelled(const QString& label, QWidget* field, QWidget* parent)
     return box;
 }
 
-QLabel* ellipsisLine(const QString& objectName, QWidget* parent)
+microtomyparts::ElidedLabel* ellipsisLine(const QString& objectName, QWidget* parent)
 {
-    auto* line = new QLabel(parent);
+    auto* line = new microtomyparts::ElidedLabel(parent);
     line->setObjectName(objectName);
     line->setFont(Theme::font(16, QFont::DemiBold));
     line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     return line;
-}
-
-void setElided(QLabel* label, const QString& text)
-{
-    label->setToolTip(text);
-    const int width = std::max(100, label->width());
-    label->setText(QFontMetrics(label->font()).elidedText(text, Qt::ElideRight, width));
 }
 
 } // namespace
@@ -221,8 +214,8 @@ void AddOrEditSlidesView::render()
 {
     // The body shows only while a cassette is open; the view state is kept either way.
     m_body->setVisible(m_bloc.loaded() != nullptr);
-    setElided(m_panel, QStringLiteral("Panel: ") + m_state.slide().testName);
-    setElided(m_test, QStringLiteral("Test/Stain: ") + m_state.slide().procedureDisplayName);
+    m_panel->setFullText(QStringLiteral("Panel: ") + m_state.slide().testName);
+    m_test->setFullText(QStringLiteral("Test/Stain: ") + m_state.slide().procedureDisplayName);
     m_reconciledRow->setVisible(m_state.showsReconciledRow());
     if (m_reconciled->text() != m_state.reconciled())
         m_reconciled->setText(m_state.reconciled());

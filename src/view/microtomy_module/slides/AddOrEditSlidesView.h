@@ -13,6 +13,9 @@ class QToolButton;
 class BarcodeKeyboardListener;
 class MicrotomyAreaBloc;
 class SlideCommentsTextField;
+namespace microtomyparts {
+class ElidedLabel;
+}
 
 // "Edit Slide": one slide's level info, storage location and comments, and for a reconciled slide
 // the unstained slide it was reconciled with (another can be scanned in, or the slide replaced).
@@ -41,8 +44,8 @@ private:
     AddOrEditSlidesViewState m_state;
     QPushButton* m_save = nullptr;
     QWidget* m_body = nullptr;
-    QLabel* m_panel = nullptr;
-    QLabel* m_test = nullptr;
+    microtomyparts::ElidedLabel* m_panel = nullptr;
+    microtomyparts::ElidedLabel* m_test = nullptr;
     QLineEdit* m_levelInfo = nullptr;
     QLineEdit* m_location = nullptr;
     QWidget* m_reconciledRow = nullptr;

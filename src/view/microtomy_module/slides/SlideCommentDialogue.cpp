@@ -119,6 +119,10 @@ SlideCommentDialogue::SlideCommentDialogue(QWidget* window, QString comments, QS
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setStyleSheet(DialogParts::thinScrollBarStyle(8));
+    QPalette white = m_scroll->viewport()->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    m_scroll->viewport()->setPalette(white);
+    m_scroll->viewport()->setAutoFillBackground(true);
     m_grid = new QWidget;
     m_grid->setObjectName(QStringLiteral("slideCommentGrid"));
     DialogParts::whiteBackground(m_grid);

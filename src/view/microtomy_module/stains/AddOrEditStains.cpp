@@ -133,6 +133,7 @@ AddOrEditStains::AddOrEditStains(bool isEdit, QWidget* parent)
     m_right->setWidgetResizable(true);
     m_right->setFrameShape(QFrame::NoFrame);
     m_right->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_right->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_right->setStyleSheet(DialogParts::thinScrollBarStyle(6));
     row->addWidget(m_right, m_isEdit ? 1 : 3);
     page->addWidget(m_body, 1);
@@ -267,6 +268,7 @@ QWidget* AddOrEditStains::stainCard(const StainsModel& stain, int newIndex, QWid
     auto* names = new QLabel(cassetteNames(stain.cassetteNumber, m_siteLabel), box);
     names->setObjectName(QStringLiteral("stainCardCassettes"));
     names->setWordWrap(true);
+    names->setFont(Theme::font(13));
     boxColumn->addWidget(names);
     column->addWidget(box);
     return card;
@@ -360,6 +362,7 @@ QWidget* AddOrEditStains::editStainWidget(const MicrotomyAreaLoaded& open, QWidg
     auto* all = new QCheckBox(QStringLiteral("ALL"), ticks);
     all->setObjectName(QStringLiteral("stainEditAll"));
     all->setChecked(editAllTicked(count, stain.cassetteNumber));
+    ticks->setStyleSheet(QStringLiteral("QCheckBox { font-size: 16px; spacing: 8px; }"));
     connect(all, &QCheckBox::clicked, this, [this](bool ticked) { onEditTick(true, QString(), ticked); });
     flow->addWidget(all);
     for (const QString& number : m_numbers) {

@@ -24,7 +24,7 @@ namespace {
 
 QString checkBoxStyle()
 {
-    return QStringLiteral("QCheckBox { color: black; spacing: 8px; }");
+    return QStringLiteral("QCheckBox { color: black; spacing: 8px; font-size: 16px; }");
 }
 
 } // namespace
@@ -88,7 +88,13 @@ EditStainPopUp::EditStainPopUp(QWidget* window, StainsModel stain, QStringList s
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll->setStyleSheet(DialogParts::thinScrollBarStyle(6));
+    scroll->setMinimumHeight(120);
+    QPalette white = scroll->viewport()->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    scroll->viewport()->setPalette(white);
+    scroll->viewport()->setAutoFillBackground(true);
     auto* boxes = new QWidget;
+    boxes->setObjectName(QStringLiteral("editStainBoxes"));
     DialogParts::whiteBackground(boxes);
     auto* flow = new FlowLayout(boxes, 24, 12);
     if (cassetteCount() > 1) {
