@@ -156,6 +156,9 @@ class TestMicrotomySlidePages : public QObject {
         standard.insert("procedureDisplayName", "H&E default");
         standard.insert("isDefault", true);
         stains.append(standard);
+        QJsonObject pas = stains.at(1).toObject();
+        pas.insert("cassetteNumber", "1,2");
+        stains.replace(1, pas);
         content.insert("stains", stains);
         QJsonObject header = content.value("microtomyCaseData").toObject();
         header.insert("cassetteCount", cassettes);
@@ -555,6 +558,78 @@ private slots:
         QCOMPARE(tests.at(1).toObject().value("procedureId").toInteger(), 3202);
         QCOMPARE(tests.at(1).toObject().value("cassetteNumber").toString(), QString("1 & 3"));
         QTRY_COMPARE(nav().currentRoute(), Routes::help);
+    }
+
+    void savedStainCassettesAskBeforeRemoving()
+    {
+        loadCassette();
+        AddOrEditStains::openAdd();
+        auto pasCard = [&]() -> QWidget* {
+            for (QWidget* card : m_app->window().findChildren<QWidget*>("stainSavedCard"))
+                if (card->property("caseProcedureId").toLongLong() == 880002)
+                    return card;
+            return nullptr;
+        };
+        QTRY_VERIFY(pasCard());
+        QCOMPARE(pasCard()->findChild<QLabel*>("stainCardCassettes")->text(), QString("A1,A2"));
+        // The close button leaves the stain as it was.
+        tap(pasCard()->findChild<QWidget*>("stainCardBox"));
+        QTRY_VERIFY(OverlayDialog::topRoute(&m_app->window()));
+        OverlayDialog* dialog = OverlayDialog::topRoute(&m_app->window());
+        QVERIFY(dialog->findChild<QCheckBox*>("editStainCassette_2")->isChecked());
+        tap(dialog->findChild<QCheckBox*>("editStainCassette_2"));
+        tap(dialog->findChild<QPushButton*>("editStainClose"));
+        popupClosed();
+        QCOMPARE(pasCard()->findChild<QLabel*>("stainCardCassettes")->text(), QString("A1,A2"));
+        QVERIFY(!area().loaded()->isStainEdit);
+        // Removing a cassette from a saved stain asks first.
+        tap(pasCard()->findChild<QToolButton*>("stainCardEdit"));
+        QTRY_VERIFY(OverlayDialog::topRoute(&m_app->window()));
+        dialog = OverlayDialog::topRoute(&m_app->window());
+        tap(dialog->findChild<QCheckBox*>("editStainCassette_2"));
+        tap(dialog->findChild<QPushButton*>("editStainSave"));
+        QTRY_COMPARE(popupMessage(), stainsrules::kUpdateCassettes);
+        tap(popupButton("Yes"));
+        popupClosed();
+        QTRY_COMPARE(pasCard()->findChild<QLabel*>("stainCardCassettes")->text(), QString("A1"));
+        QVERIFY(find<QPushButton>("stainsPageSave")->isVisible());
+        // Once accepted, a further change of the same stain no longer asks.
+        tap(pasCard()->findChild<QToolButton*>("stainCardEdit"));
+        QTRY_VERIFY(OverlayDialog::topRoute(&m_app->window()));
+        dialog = OverlayDialog::topRoute(&m_app->window());
+        tap(dialog->findChild<QCheckBox*>("editStainCassette_3"));
+        tap(dialog->findChild<QCheckBox*>("editStainCassette_1"));
+        tap(dialog->findChild<QPushButton*>("editStainSave"));
+        popupClosed();
+        QTRY_COMPARE(pasCard()->findChild<QLabel*>("stainCardCassettes")->text(), QString("A3"));
+    }
+
+    // The editor goes while its duplicate question is open; the comments dialog outlives its page.
+    void pagesClosedUnderTheirDialogs()
+    {
+        loadCassette();
+        AddOrEditStains::openAdd();
+        QPushButton* ck7 = nullptr;
+        QTRY_VERIFY((ck7 = [&]() -> QPushButton* {
+            for (QPushButton* p : m_app->window().findChildren<QPushButton*>("stainsProcedure"))
+                if (p->property("procedureName").toString() == "CK7")
+                    return p;
+            return nullptr;
+        }()));
+        tap(ck7);
+        QTRY_VERIFY(popupButton("Yes"));
+        nav().pop();
+        tap(popupButton("Yes"));
+        popupClosed();
+        QVERIFY(area().loaded()->newlyAddedStainsList.value_or(QList<StainsModel>{}).isEmpty());
+
+        openSlide(720002);
+        tap(find<QToolButton>("slideCommentsTemplates"));
+        QTRY_VERIFY(commentDialog());
+        nav().pop();
+        QTRY_COMPARE(nav().currentRoute(), Routes::help);
+        QTest::keyClick(commentDialog(), Qt::Key_Escape);
+        popupClosed();
     }
 
     void backArrowResetsTheLists()
