@@ -341,6 +341,14 @@ private slots:
         QTest::keyClicks(level, "   ");
         QCOMPARE(level->text(), QString());
         QVERIFY(save()->isVisible());
+        // A tap beside the fields takes the focus away.
+        m_app->window().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&m_app->window()));
+        tap(level);
+        QTRY_VERIFY(level->hasFocus());
+        QWidget* body = find<QWidget>("slidePageBody");
+        QTest::mouseClick(body, Qt::LeftButton, {}, QPoint(5, body->height() - 5));
+        QTRY_VERIFY(!level->hasFocus());
         // Leaving by the back arrow sends nothing.
         tap(find<QToolButton>("slidePageBack"));
         QTRY_COMPARE(nav().currentRoute(), Routes::help);

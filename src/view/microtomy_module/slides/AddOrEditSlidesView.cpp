@@ -84,7 +84,13 @@ AddOrEditSlidesView::AddOrEditSlidesView(SlideModel slide, QWidget* parent)
     scroll->setObjectName(QStringLiteral("slidePageScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    m_body = new QWidget;
+    // A tap beside the fields takes the focus away from them.
+    m_body = new templatewidgets::ClickBody(
+        [this] {
+            if (QWidget* focused = focusWidget())
+                focused->clearFocus();
+        },
+        nullptr);
     m_body->setObjectName(QStringLiteral("slidePageBody"));
     scroll->setWidget(m_body);
     page->addWidget(scroll, 1);
