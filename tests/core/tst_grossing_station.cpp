@@ -16,8 +16,10 @@
 #include "utils/SessionHooks.h"
 #include "utils/TempFolder.h"
 #include "view/grossing_module/grossing/bloc/AudioNotesState.h"
+#include "view/grossing_module/grossing/bloc/GrossDescriptionValues.h"
 #include "view/grossing_module/grossing/bloc/GrossingBloc.h"
 #include "view/grossing_module/grossing/bloc/GrossingStation.h"
+#include "view/grossing_module/grossing/bloc/GrossingViewRules.h"
 #include "view/grossing_module/grossing_area/bloc/GrossingAreaSeam.h"
 #include "view/grossing_module/home/bloc/HomeBloc.h"
 #include "view/grossing_module/home/bloc/JarPickerFlow.h"
@@ -598,6 +600,227 @@ private slots:
         QCOMPARE(get<GrossingBloc>().loaded()->currentAudioFilePath, QString());
         QVERIFY(QDir(m_temp.path()).isEmpty());
         QVERIFY(!AudioRecorder::shared().isSavedAudioOpen);
+    }
+
+    // ---- the grossing screen's rules ------------------------------------------------------
+
+    void screenTexts()
+    {
+        QCOMPARE(GrossingViewRules::countText(0), u"0"_s);
+        QCOMPARE(GrossingViewRules::countText(100), u"100"_s);
+        QCOMPARE(GrossingViewRules::countText(101), u"99+"_s);
+        QCOMPARE(GrossingViewRules::patientNameShown(QString(37, u'P')), QString(37, u'P'));
+        QCOMPARE(GrossingViewRules::patientNameShown(QString(38, u'P')), QString(25, u'P') + u"..."_s);
+        QCOMPARE(GrossingViewRules::siteNameShown(QString(61, u'S')), QString(60, u'S') + u"..."_s);
+        QCOMPARE(GrossingViewRules::headerBlockMaxWidth(u"Colon"_s, u"DOE, JANE"_s), 275);
+        QCOMPARE(GrossingViewRules::headerBlockMaxWidth(QString(50, u'S'), u"X"_s), 410);
+        QVERIFY(!GrossingViewRules::showsStageWarning(u"GROSSING"_s, false));
+        QVERIFY(GrossingViewRules::showsStageWarning(u"Processing"_s, false));
+        QVERIFY(!GrossingViewRules::showsStageWarning(u"Processing"_s, true));
+    }
+
+    void leavePrompt_data()
+    {
+        QTest::addColumn<bool>("formLoaded");
+        QTest::addColumn<bool>("formEdited");
+        QTest::addColumn<bool>("qaEdited");
+        QTest::addColumn<bool>("attachment");
+        QTest::addColumn<bool>("asks");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("nothing") << true << false << false << false << false << "";
+        QTest::newRow("form") << true << true << false << false << true << GrossingViewRules::kSaveQuestion;
+        QTest::newRow("qa") << true << false << true << false << true << GrossingViewRules::kSaveQuestion;
+        QTest::newRow("qa without the form") << false << false << true << false << false << "";
+        QTest::newRow("attachment") << false << false << false << true << true
+                                    << GrossingViewRules::kDiscardQuestion;
+        QTest::newRow("form and attachment")
+            << true << true << false << true << true << GrossingViewRules::kDiscardQuestion;
+    }
+    void leavePrompt()
+    {
+        QFETCH(bool, formLoaded);
+        QFETCH(bool, formEdited);
+        QFETCH(bool, qaEdited);
+        QFETCH(bool, attachment);
+        QFETCH(bool, asks);
+        QFETCH(QString, question);
+        std::optional<GrossingAreaLoadedState> f;
+        if (formLoaded) {
+            f = GrossingAreaLoadedState{};
+            f->isGrossingAreaEdited = formEdited;
+        }
+        const GrossingViewRules::Unsaved u = GrossingViewRules::unsaved(f, qaEdited, attachment);
+        QCOMPARE(u.any(), asks);
+        // Every dirty part is saved on "Yes", not only the first found.
+        QCOMPARE(u.form, formLoaded && formEdited);
+        QCOMPARE(u.attachment, attachment);
+        if (asks)
+            QCOMPARE(GrossingViewRules::leaveQuestion(u), question);
+    }
+
+    void printRoutes_data()
+    {
+        QTest::addColumn<QString>("configuration");
+        QTest::addColumn<int>("live");
+        QTest::addColumn<bool>("magazines");
+        QTest::addColumn<int>("route");
+        using R = GrossingViewRules::PrintRoute;
+        QTest::newRow("no service") << "" << 1 << false << int(R::notConfigured);
+        QTest::newRow("one cassette: at once") << "p (x)" << 1 << false << int(R::printAtOnce);
+        QTest::newRow("one cassette, magazines") << "p (x)" << 1 << true << int(R::magazineSingle);
+        QTest::newRow("several, magazines") << "p (x)" << 3 << true << int(R::magazineList);
+        QTest::newRow("none: the popup") << "p (x)" << 0 << false << int(R::printPopup);
+    }
+    void printRoutes()
+    {
+        QFETCH(QString, configuration);
+        QFETCH(int, live);
+        QFETCH(bool, magazines);
+        QFETCH(int, route);
+        const std::optional<QString> config =
+            configuration.isEmpty() ? std::nullopt : std::optional(configuration);
+        QCOMPARE(int(GrossingViewRules::printRoute(config, live, magazines)), route);
+        // Live means not deleted, in any letter case.
+        QList<CaseMaterialInfoModel> list{cassette(u"a"_s, 1), cassette(u"b"_s, 2)};
+        list[0].status = u"Deleted"_s;
+        QCOMPARE(GrossingViewRules::liveCassettes(list).size(), 1);
+    }
+
+    void attributeData_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QStringList>("values");
+        QTest::newRow("fragments, 2 of 3 rows")
+            << " Fragment(s) " << QStringList{"1", "2", "3", "4", "", "6"};
+        QTest::newRow("colour absent") << "color" << QStringList{""};
+        QTest::newRow("fixative") << "FIXATIVE" << QStringList{"Formalin"};
+        QTest::newRow("anatomic site") << "anatomicsite" << QStringList{"Left"};
+        QTest::newRow("length untrimmed") << "length" << QStringList{" 1.2,1.5 "};
+        QTest::newRow("unknown") << "weight" << QStringList{};
+    }
+    void attributeData()
+    {
+        QFETCH(QString, key);
+        QFETCH(QStringList, values);
+        GrossingAreaLoadedState f;
+        f.fragmentCount = u"2"_s;
+        f.textControllersLength = QStringList{" 1 ", "2", "9"};
+        f.textControllersBreadth = QStringList{"3", "4 ", "9"};
+        f.textControllersHeight = QStringList{"", "6", "9"};
+        f.fixative = u"Formalin"_s;
+        f.conatinerAnatomic = u"Left"_s;
+        f.proStateTextControllersLength = u" 1.2,1.5 "_s;
+        QCOMPARE(GrossingViewRules::getAttributeDataFromKey(key, f), values);
+        f.fragmentCount = u"Multiple"_s; // does not parse: one row
+        QCOMPARE(GrossingViewRules::getAttributeDataFromKey(u"fragment(s)"_s, f).size(), 3);
+    }
+
+    // ---- gross-description values ---------------------------------------------------------
+
+    void dimensionTexts_data()
+    {
+        QTest::addColumn<QStringList>("rows"); // "length|breadth|height" per row
+        QTest::addColumn<QString>("dimension");
+        QTest::addColumn<QString>("range");
+        QTest::newRow("two rows") << QStringList{"3|2|1", "4|4|"} << "3 x 2 x 1 and 4 x 4"
+                                  << "3x2x1 to 4x4";
+        QTest::newRow("three rows") << QStringList{"3|2|", "4|4|", "5||"} << "3 x 2, 4 x 4 and 5"
+                                    << "5 to 4x4";
+        QTest::newRow("breadth alone") << QStringList{"|5|"} << "5"
+                                       << "5";
+        QTest::newRow("one row shown once") << QStringList{"4|3|"} << "4 x 3"
+                                            << "4x3";
+        QTest::newRow("equal products: later wins") << QStringList{"2|3|", "3|2|"} << "2 x 3 and 3 x 2"
+                                                    << "3x2";
+        QTest::newRow("decimals leave the range") << QStringList{"2.5|1.5|", "2|2|"} << "2.5 x 1.5 and 2 x 2"
+                                                  << "2x2";
+        QTest::newRow("only decimals") << QStringList{"2.5||"} << "2.5"
+                                       << "";
+        QTest::newRow("units do not read") << QStringList{"2 cm|3|"} << "2 cm x 3"
+                                           << "3";
+        QTest::newRow("nothing") << QStringList{} << ""
+                                 << "";
+    }
+    void dimensionTexts()
+    {
+        QFETCH(QStringList, rows);
+        GrossingAreaLoadedState f;
+        f.textControllersLength = QStringList(10);
+        f.textControllersBreadth = QStringList(10);
+        f.textControllersHeight = QStringList(10);
+        for (int i = 0; i < rows.size(); ++i) {
+            const QStringList parts = rows.at(i).split(u'|');
+            (*f.textControllersLength)[i] = parts.at(0);
+            (*f.textControllersBreadth)[i] = parts.at(1);
+            (*f.textControllersHeight)[i] = parts.at(2);
+        }
+        GrossingLoaded g;
+        g.caseInformation.caseType = u"Surgical"_s;
+        QTEST(Utils::getDimension(f, g), "dimension");
+        QTEST(Utils::getDimensionRange(f), "range");
+        f.textControllersHeight.reset();
+        QCOMPARE(Utils::getDimension(f, g), QString());
+        QCOMPARE(Utils::getDimensionRange(f), QString());
+    }
+
+    void prostateAndShortToLong()
+    {
+        GrossingAreaLoadedState f;
+        f.proStateTextControllersLength = u",1.2,1.5,"_s;
+        GrossingLoaded g;
+        g.caseInformation.caseType = u"PROSTATE Histology"_s;
+        QCOMPARE(Utils::getDimension(f, g), u"1.2,1.5"_s);
+        f.proStateTextControllersLength.reset();
+        QCOMPARE(Utils::getDimension(f, g), QString());
+
+        QCOMPARE(Utils::getShortToLongDimensions(std::nullopt), QString());
+        f.textControllersLength = QStringList{"2"};
+        f.textControllersBreadth = QStringList{" "};
+        QCOMPARE(Utils::getShortToLongDimensions(f), u"2"_s);
+        f.textControllersBreadth = QStringList{"5"};
+        QCOMPARE(Utils::getShortToLongDimensions(f), u"2 to 5"_s);
+    }
+
+    void siteAndCassetteRange_data()
+    {
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<QList<qint64>>("live");
+        QTest::addColumn<QString>("range");
+        QTest::newRow("four cassettes") << "4" << QList<qint64>{1, 2, 3, 4} << "A1-A4";
+        QTest::newRow("count 1") << "1" << QList<qint64>{1, 2, 3, 4} << "A1";
+        QTest::newRow("no cassettes") << "2" << QList<qint64>{} << "A-A";
+    }
+    void siteAndCassetteRange()
+    {
+        QFETCH(QString, count);
+        QFETCH(QList<qint64>, live);
+        GrossingLoaded g;
+        g.specimenInfo.sequenceLabel = u"A"_s;
+        QList<CaseMaterialInfoModel> cassettes;
+        // Removed cassettes at both ends never supply a number.
+        if (!live.isEmpty())
+            cassettes << cassette(u"d0"_s, 9);
+        for (qint64 n : live)
+            cassettes << cassette(u"c"_s + QString::number(n), n);
+        if (!live.isEmpty()) {
+            cassettes << cassette(u"d1"_s, 8);
+            cassettes.first().status = u"deleted"_s;
+            cassettes.last().status = u"deleted"_s;
+        }
+        GrossingAreaLoadedState f;
+        f.cassetCount = count;
+        f.materialInfo = cassettes;
+        QTEST(Utils::getSiteAndCassetteIdRange(f, g), "range");
+        QTEST(Utils::getSiteAndCassetteIdRangeWindows(count, g, cassettes), "range");
+    }
+
+    void blankEditor()
+    {
+        Utils::grossDescriptionControllerWeb() = u"  \n "_s;
+        QVERIFY(Utils::isGrossDescriptionEmpty());
+        Utils::grossDescriptionControllerWeb() = u" x "_s;
+        QVERIFY(!Utils::isGrossDescriptionEmpty());
+        Utils::grossDescriptionControllerWeb().clear();
     }
 
     // ---- the jar picker's road from the grossing screen -----------------------------------

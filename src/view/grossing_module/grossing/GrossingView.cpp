@@ -89,6 +89,9 @@ QToolButton* headerButton(const QString& name, const QString& asset, const QStri
     button->setIcon(QIcon(Utils::svgPixmap(asset, QSize(26, 26), QColor(Qt::white))));
     button->setIconSize(QSize(26, 26));
     button->setFixedSize(42, 42);
+    button->setStyleSheet(
+        QStringLiteral("QToolButton { background: transparent; border: none; border-radius: 21px; }"
+                       "QToolButton:hover { background: rgba(255,255,255,40); }"));
     return button;
 }
 
