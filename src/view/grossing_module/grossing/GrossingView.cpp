@@ -158,6 +158,8 @@ GrossingView::GrossingView(JarDetailsModel jarDetails, AccountCaseTypeConfig cas
     installBackAction(this, [] {});
 
     GrossingBloc& bloc = grossingBloc();
+    // The print popups reach the grossing form's print path through PrintStations.
+    CorvaLog::current().get<GrossingPrintPathImpl>();
     if (const GrossingLoaded* s = bloc.loaded(); s && s->currentIndex != 0)
         bloc.add(ChangeNavBarItemEvent{0});
     Utils::setPopupOpen(false);
