@@ -397,6 +397,24 @@ private slots:
         QTRY_VERIFY(top() && top()->objectName() == u"printingPopUp"_s);
     }
 
+    void oneLiveCassettePrintsAtOnce()
+    {
+        SharedPref::instance().setPrintConfiguration(backend().baseUrl() + u"printservice/bench (Bench)"_s);
+        openHome();
+        openJar(u"S26-2005:1"_s);
+        tap(find<QToolButton>("grossingPrintButton"));
+        QTRY_VERIFY(showsText(u"Print is initiated"_s));
+        // No print dialog on the way (the loading overlay of the reload may be on top).
+        QVERIFY(!m_app->window().findChild<QWidget*>(u"printingPopUp"_s));
+        const auto commands = backend().requestsTo(u"/printservice/bench"_s);
+        QCOMPARE(commands.size(), 1);
+        // The jar's label is a number: the cassette prints as a letter.
+        QCOMPARE(QString::fromUtf8(commands.first().body), u"corva://1010 print cassette 52005 1`A"_s);
+        QTRY_COMPARE(backend().requestsTo(kSave).size(), 1);
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+        leaveToHome();
+    }
+
     void errorViewRetriesAndCloses()
     {
         backend().setFault(kLoad, {.status = 500});
