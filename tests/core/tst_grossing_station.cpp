@@ -23,6 +23,7 @@
 #include "view/grossing_module/grossing_area/bloc/GrossingAreaSeam.h"
 #include "view/grossing_module/home/bloc/HomeBloc.h"
 #include "view/grossing_module/home/bloc/JarPickerFlow.h"
+#include "view/internal_doc_and_attach/bloc/PendingSupplementFile.h"
 #include "view/qa_flags/bloc/QABloc.h"
 
 #include <QJsonArray>
@@ -600,6 +601,35 @@ private slots:
         QCOMPARE(get<GrossingBloc>().loaded()->currentAudioFilePath, QString());
         QVERIFY(QDir(m_temp.path()).isEmpty());
         QVERIFY(!AudioRecorder::shared().isSavedAudioOpen);
+    }
+
+    void yesOnTheLeavePromptSavesEveryPartOrStays()
+    {
+        loadJar(jar(1, u"A"_s));
+        // A capture waiting as an attachment is discarded (deleted) and the screen may close.
+        const QString capture = m_temp.filePath(u"capture.png"_s);
+        QFile file(capture);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("png");
+        file.close();
+        PendingSupplementFile::instance().setPending(capture, true);
+        form().grossAreaData(GrossAreaDataEvent{.isGrossingAreaEdited = true});
+        QVERIFY(result(GrossingStation::saveBeforeLeaving(get<GrossingBloc>(), form(), get<QABloc>(), true,
+                                                          false, true)));
+        QVERIFY(!QFile::exists(capture));
+        QVERIFY(!PendingSupplementFile::instance().isPending());
+        QCOMPARE(backend().requestsTo(kSave).size(), 1);
+        QVERIFY(!form().loadedState()->isGrossingAreaEdited.value_or(false));
+        QTRY_VERIFY(get<GrossingBloc>().loaded()->materialInfo.isEmpty()); // cleared for leaving
+
+        // A failed save keeps the screen and the form's edits.
+        loadJar(jar(1, u"A"_s));
+        form().grossAreaData(GrossAreaDataEvent{.isGrossingAreaEdited = true});
+        backend().setFault(kSave, {.status = 500});
+        QVERIFY(!result(GrossingStation::saveBeforeLeaving(get<GrossingBloc>(), form(), get<QABloc>(), true,
+                                                           false, false)));
+        QVERIFY(form().loadedState()->isGrossingAreaEdited.value_or(false));
+        QVERIFY(!get<GrossingBloc>().loaded()->materialInfo.isEmpty());
     }
 
     // ---- the grossing screen's rules ------------------------------------------------------

@@ -340,6 +340,20 @@ private slots:
         leaveToHome();
     }
 
+    void noOrganisationTagsNoTagsCard()
+    {
+        QJsonArray kept;
+        for (const QJsonValue& entry : backend().store().value(fake::masterdata::kOrgTags).toArray())
+            if (entry["caseType"].toString() != u"Surgical"_s)
+                kept.append(entry);
+        backend().store().insert(fake::masterdata::kOrgTags, kept);
+        openHome();
+        openJar(u"S26-2001:A"_s);
+        QTRY_COMPARE(cardTitle("CaseNotes"), u"Case Notes (1)"_s);
+        QVERIFY(!find<QWidget>("grossingCaseTagsCard"));
+        leaveToHome();
+    }
+
     void leavePromptSavesOrDiscards()
     {
         openHome();
