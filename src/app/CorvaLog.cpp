@@ -45,6 +45,15 @@
 #include "view/image_popup/bloc/ImagePopUpBloc.h"
 #include "view/image_popup/bloc/ReceivingStationInterface.h"
 
+#include "data/repository/GrossingAreaRepo.h"
+#include "data/repository/GrossingDetailsRepo.h"
+#include "utils/FileUtils.h"
+#include "view/grossing_module/grossing/bloc/AudioNotesState.h"
+#include "view/grossing_module/grossing/bloc/GrossingBloc.h"
+#include "view/grossing_module/grossing/bloc/GrossingStation.h"
+#include "view/grossing_module/grossing_area/bloc/GrossingAreaStandIn.h"
+#include "view/grossing_module/home/bloc/HomeBloc.h"
+
 #include "utils/SessionHooks.h"
 
 #include <QPointer>
@@ -65,6 +74,13 @@ QCoro::Task<> saveMicrotomy(QPointer<MicrotomyAreaBloc> bloc, bool reconnect)
         co_await bloc->saveBeforeSessionEnd(reconnect);
 }
 QCoro::Task<> logOutMicrotomy(QPointer<MicrotomyHomeBloc> bloc, bool expired)
+{
+    if (bloc)
+        co_await bloc->logOut(expired);
+    else
+        co_await Utils::signOut();
+}
+QCoro::Task<> logOutGrossing(QPointer<HomeBloc> bloc, bool expired)
 {
     if (bloc)
         co_await bloc->logOut(expired);
@@ -261,5 +277,64 @@ void CorvaLog::registerAll()
     registerDefault<ImagePopUpRepository>();
     registerFactory<ImagePopUpBloc>([](CorvaLog& c) {
         return std::make_unique<ImagePopUpBloc>(c.get<ImagePopUpRepository>(), c.get<ReceivingStationInterface>());
+    });
+
+    // The grossing station. The grossing form's own state holder takes the stand-in's place.
+    registerDefault<GrossingDetailsRepo>();
+    registerDefault<GrossingAreaRepo>();
+    registerFactory<GrossingAreaBlocSeam>([](CorvaLog& c) -> std::unique_ptr<GrossingAreaBlocSeam> {
+        return std::make_unique<GrossingAreaStandIn>(c.get<GrossingAreaRepo>());
+    });
+    registerFactory<GrossingBloc>([](CorvaLog& c) {
+        auto bloc = std::make_unique<GrossingBloc>(c.get<GrossingDetailsRepo>(), c.get<MasterDataRepo>(),
+                                                   c.get<GrossingAreaRepo>(), c.get<GrossingAreaBlocSeam>());
+        GrossingBloc::Handoffs handoffs;
+        handoffs.notes = [&c](qint64 caseId, const QList<CaseNoteModel>& notes) {
+            c.get<CasenotesBloc>().add(EmitCaseNoteEvent{caseId, notes});
+        };
+        handoffs.tags = [&c](qint64 caseId, const QList<CaseTagModel>& tags, const QJsonArray& orgTags) {
+            c.get<CasetagsBloc>().add(EmitCasetagsEvent{caseId, tags, orgTags});
+        };
+        handoffs.printableCassettes = [&c](const QList<CaseMaterialInfoModel>& cassettes) {
+            QList<CaseMaterialInfoModel> live;
+            for (const CaseMaterialInfoModel& m : cassettes)
+                if (m.status.compare(QStringLiteral("deleted"), Qt::CaseInsensitive) != 0)
+                    live.append(m);
+            c.get<PrintingBloc>().add(EmitJarsOrCassettes{.cassettes = sharedList(live)});
+        };
+        handoffs.printCassettes = [&c](qint64 caseId, QStringList labels, std::optional<QStringList> magazines,
+                                       bool printAll, QString siteLabel) {
+            return c.get<PrintConfigurationRepo>().printCassettesRepo(caseId, labels, magazines, printAll,
+                                                                       siteLabel);
+        };
+        handoffs.openFile = [](const QByteArray& bytes, const QString& name, const QString& fileId) {
+            Utils::saveAndOpenFile(bytes, name, fileId);
+        };
+        bloc->setHandoffs(handoffs);
+        QPointer<GrossingBloc> grossing(bloc.get());
+        GrossingAreaBlocSeam& form = c.get<GrossingAreaBlocSeam>();
+        SessionHooks::setStationSave(ModuleName::grossing, [grossing, &form](SessionHooks::SaveReason reason) {
+            return GrossingStation::saveEditedForm(grossing, form, reason == SessionHooks::SaveReason::reconnect);
+        });
+        SessionHooks::setRecordingOverlayCheck([] { return AudioRecorder::isOverlayShown(); });
+        return bloc;
+    });
+    registerFactory<GrossingPrintPathImpl>([](CorvaLog& c) {
+        auto path = std::make_unique<GrossingPrintPathImpl>(c.get<GrossingBloc>(), c.get<GrossingAreaBlocSeam>(),
+                                                            c.get<GrossingAreaRepo>());
+        c.get<PrintStations>().grossing = path.get();
+        return path;
+    });
+    registerFactory<HomeBloc>([](CorvaLog& c) {
+        auto bloc = std::make_unique<HomeBloc>(c.get<LoginRepo>(), c.get<MasterDataRepo>());
+        SessionHooks::setStationLogOut(ModuleName::grossing, [bloc = QPointer<HomeBloc>(bloc.get())](bool expired) {
+            return logOutGrossing(bloc, expired);
+        });
+        QObject::connect(&c.get<ProfileInformationBloc>(), &ProfileInformationBloc::appbarRefresh, bloc.get(),
+                         [home = bloc.get()](ProfileInformationBloc::HomeTarget target, const UserModel& user) {
+                             if (target == ProfileInformationBloc::HomeTarget::homeBloc)
+                                 home->add(grossing::AppbarRefreshEvent{user});
+                         });
+        return bloc;
     });
 }

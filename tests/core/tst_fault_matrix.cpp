@@ -16,6 +16,8 @@
 #include "utils/Connectivity.h"
 #include "utils/Routes.h"
 #include "utils/Utils.h"
+#include "view/grossing_module/grossing/bloc/GrossingBloc.h"
+#include "view/grossing_module/home/bloc/HomeBloc.h"
 #include "view/login/bloc/LoginBloc.h"
 #include "view/microtomy_module/bloc/MicrotomyAreaBloc.h"
 #include "view/navbar/bloc/NavbarBloc.h"
@@ -90,7 +92,9 @@ enum class Road {
     flags,
     verificationLoad,
     verificationSave,
-    microtomyScan
+    microtomyScan,
+    grossingScan,
+    grossingLoad
 };
 
 struct Row {
@@ -116,6 +120,8 @@ const QList<Row>& roads()
         {"verification scan", Road::verificationLoad, "/api/v1/verification/scanajar", 1},
         {"verification save", Road::verificationSave, "/api/v1/verification/saveverifiedjars", 1},
         {"microtomy cassette scan", Road::microtomyScan, "/api/v1/microtomy/scanacassette", 1},
+        {"grossing jar scan", Road::grossingScan, "/api/v2/scanjarlabel", 1},
+        {"grossing jar load", Road::grossingLoad, "/api/v2/loadgrossingdetails", 1},
     };
     return rows;
 }
@@ -339,6 +345,40 @@ class TestFaultMatrix : public QObject {
             }
             break;
         }
+        case Road::grossingScan: {
+            HomeBloc& home = get<HomeBloc>();
+            home.add(grossing::LoadHomeEvent{});
+            QTRY_VERIFY(home.loaded());
+            const int closed = screen().loadersClosed;
+            home.add(grossing::GetJarDetailsEvent{QStringLiteral("S26-2001;A")});
+            QTRY_VERIFY_WITH_TIMEOUT(screen().loadersClosed > closed && !screen().isLoaderVisible(), 10000);
+            // The screen shows "Invalid Material" for this answer, or opens the jar.
+            QCOMPARE(HomeBloc::outcomeOf(*home.loaded()),
+                     failed ? HomeBloc::Outcome::invalidMaterial : HomeBloc::Outcome::open);
+            break;
+        }
+        case Road::grossingLoad: {
+            GrossingBloc& grossing = get<GrossingBloc>();
+            JarDetailsModel jar;
+            jar.caseId = 52001;
+            jar.labOrgId = 1001;
+            jar.labAccountId = 2101;
+            jar.sequence = 1;
+            jar.sequenceLabel = QStringLiteral("A");
+            jar.caseType = QStringLiteral("Surgical");
+            jar.caseStatus = QStringLiteral("Grossing");
+            const int closed = screen().loadersClosed;
+            grossing.add(GetGrossingDetails::forJar(jar, true));
+            QTRY_VERIFY_WITH_TIMEOUT(screen().loadersClosed > closed && !screen().isLoaderVisible(), 10000);
+            if (failed) {
+                // The screen's error view offers "Retry".
+                QVERIFY(std::holds_alternative<GrossingError>(grossing.state()));
+                QCOMPARE(std::get<GrossingError>(grossing.state()).message, GrossingError::kLoadFailed);
+            } else {
+                QVERIFY(grossing.loaded() && grossing.loaded()->jarDetails == jar);
+            }
+            break;
+        }
         case Road::flags: {
             const bool flag =
                 result(get<MasterDataRepo>().getPreviousStateValidationFlag(1001, ModuleName::grossing));
@@ -362,6 +402,14 @@ class TestFaultMatrix : public QObject {
             result(SessionManager::instance().setUserDetails(microtomyUser()));
             SharedPref::instance().setModuleName(ModuleName::microtomy);
             SharedPref::instance().setWorkStationId(QStringLiteral("WS-MICRO-01"));
+            backend().clearLog();
+            return;
+        }
+        if (road == Road::grossingScan || road == Road::grossingLoad) {
+            // The grossing fixtures belong to organisation 1001, account 2101.
+            result(SessionManager::instance().setUserDetails(verificationUser()));
+            SharedPref::instance().setModuleName(ModuleName::grossing);
+            SharedPref::instance().setWorkStationId(QStringLiteral("WS-GROSS-01"));
             backend().clearLog();
             return;
         }

@@ -17,6 +17,8 @@
 #include "view/verification_module/VerificationView.h"
 #include "view/embedding_module/embedding/EmbeddingViewStandIn.h"
 #include "view/embedding_module/embedding_home/EmbeddingHomeView.h"
+#include "view/grossing_module/grossing/GrossingView.h"
+#include "view/grossing_module/home/HomeView.h"
 
 #include <QJsonArray>
 
@@ -64,6 +66,14 @@ void registerAppRoutes()
                                                   args.value(Routes::fromArg).toString());
     });
     registerMicrotomySlideRoutes();
+    // The grossing station's home and its screen for one jar.
+    Navigator::registerRoute(Routes::home, [](const QVariantMap&) { return new HomeView; });
+    Navigator::registerRoute(Routes::grossing, [](const QVariantMap& args) {
+        const QString config = args.value(Routes::accountCaseTypeConfigArg).toString();
+        return new GrossingView(JarDetailsModel::fromJson(args.value(Routes::jarArg).toString()),
+                                AccountCaseTypeConfig::tryFromJson(config).value_or(AccountCaseTypeConfig{}),
+                                args.value(Routes::forceReloadArg).toBool());
+    });
     Navigator::registerRoute(Routes::selectModule, [](const QVariantMap&) { return new SelectProcess; });
     Navigator::registerRoute(Routes::deviceSettings, [](const QVariantMap& args) {
         return new DeviceSettingsWidget(args.value(Routes::fromLoginArg, true).toBool(),
