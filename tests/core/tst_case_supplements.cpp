@@ -424,6 +424,9 @@ private slots:
 
     void pendingFileRules()
     {
+        // Captures are the application's own files in its private temporary folder.
+        Utils::setTempFolder(m_files->path());
+        const auto restore = qScopeGuard([] { Utils::setTempFolder({}); });
         const QString capture = makeFile("Capture_2.jpg");
         const QString picked = makeFile("own.pdf");
         QSignalSpy changed(&pending(), &PendingSupplementFile::changed);
@@ -439,6 +442,17 @@ private slots:
         QVERIFY(!pending().uploaded(makeFile("other.jpg")));
         QCOMPARE(pending().pendingSupplementFilePath(), picked);
         QCOMPARE(changed.count(), 4);
+
+        // A "capture" outside that folder is let go without being deleted.
+        QTemporaryDir elsewhere;
+        const QString outside = elsewhere.filePath("Capture_3.jpg");
+        QFile file(outside);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        pending().setPending(outside, true);
+        pending().discard();
+        QVERIFY(QFileInfo::exists(outside));
+        QVERIFY(!pending().isPending());
     }
 
     // ---- download -----------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "app/CorvaLog.h"
 #include "view/shell/MainWindow.h"
 #include "view/shell/WidgetScreen.h"
+#include "view/embedding_module/embedding_home/EmbeddingWidgetDialogs.h"
 
 #include <memory>
 
@@ -35,6 +36,7 @@ private:
     std::unique_ptr<CorvaLog> m_composition;
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<WidgetScreen> m_screen;
+    std::unique_ptr<EmbeddingWidgetDialogs> m_embeddingDialogs;
 };
 
 } // namespace test

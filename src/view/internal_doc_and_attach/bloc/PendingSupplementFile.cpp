@@ -1,6 +1,31 @@
 #include "view/internal_doc_and_attach/bloc/PendingSupplementFile.h"
 
+#include "utils/Console.h"
 #include "utils/FileUtils.h"
+#include "utils/TempFolder.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+// A capture is our own file only inside the private temporary folder: a path that leads
+// anywhere else (a link, a path the camera layer was handed) is never deleted.
+void deleteCapture(const QString& path)
+{
+    try {
+        const QString folder = QFileInfo(Utils::tempFolder()).canonicalFilePath();
+        const QString file = QFileInfo(path).canonicalFilePath();
+        if (folder.isEmpty() || file.isEmpty() || !file.startsWith(folder + QLatin1Char('/')))
+            return;
+        Utils::deleteFileWithPath(file);
+    } catch (...) {
+        Console::line(QStringLiteral("Error deleting the pending capture: "),
+                      Console::describe(std::current_exception()));
+    }
+}
+
+} // namespace
 
 PendingSupplementFile& PendingSupplementFile::instance()
 {
@@ -11,7 +36,7 @@ PendingSupplementFile& PendingSupplementFile::instance()
 void PendingSupplementFile::setPending(const QString& path, bool fromCamera)
 {
     if (m_path && *m_path != path && m_fromCamera)
-        Utils::deleteFileWithPath(*m_path);
+        deleteCapture(*m_path);
     m_path = path;
     m_fromCamera = fromCamera;
     emit changed();
@@ -22,7 +47,7 @@ void PendingSupplementFile::discard()
     if (!m_path)
         return;
     if (m_fromCamera)
-        Utils::deleteFileWithPath(*m_path);
+        deleteCapture(*m_path);
     clear();
 }
 
