@@ -135,12 +135,15 @@ private slots:
         resetToSignedIn(&m_storage, user());
         SharedPref::instance().setWorkStationId("WS-EMB-07");
         Utils::setDownloadsFolder(m_files->filePath("Downloads"));
+        // Captures are the application's own files in its private temporary folder.
+        Utils::setTempFolder(m_files->path());
     }
 
     void cleanup()
     {
         pending().discard();
         Utils::setDownloadsFolder({});
+        Utils::setTempFolder({});
         Utils::setConnectivityService(nullptr);
         SecureStorage::setCurrent(nullptr);
         m_composition.reset();
@@ -424,9 +427,6 @@ private slots:
 
     void pendingFileRules()
     {
-        // Captures are the application's own files in its private temporary folder.
-        Utils::setTempFolder(m_files->path());
-        const auto restore = qScopeGuard([] { Utils::setTempFolder({}); });
         const QString capture = makeFile("Capture_2.jpg");
         const QString picked = makeFile("own.pdf");
         QSignalSpy changed(&pending(), &PendingSupplementFile::changed);
