@@ -495,17 +495,17 @@ QWidget* EmbeddingView::buildNotesRow(QWidget* parent)
     line->addStretch(1);
 
     auto* field = new QWidget(row);
-    field->setObjectName(QStringLiteral("embeddingScanBox"));
+    field->setObjectName(QStringLiteral("embeddingViewScanBox"));
     auto* fieldRow = new QHBoxLayout(field);
     fieldRow->setContentsMargins(0, 0, 0, 0);
     fieldRow->setSpacing(0);
     m_scanField = new QLineEdit(field);
-    m_scanField->setObjectName(QStringLiteral("embeddingScanField"));
+    m_scanField->setObjectName(QStringLiteral("embeddingViewScanField"));
     m_scanField->setPlaceholderText(QStringLiteral("Start Scanning"));
     m_scanField->setFont(Utils::pixelFont(16));
     m_scanField->setMinimumHeight(42);
     m_scanAction = new QToolButton(field);
-    m_scanAction->setObjectName(QStringLiteral("embeddingScanAction"));
+    m_scanAction->setObjectName(QStringLiteral("embeddingViewScanAction"));
     m_scanAction->setFocusPolicy(Qt::NoFocus);
     m_scanAction->setFixedSize(42, 42);
     m_scanAction->setIconSize(QSize(24, 24));
