@@ -107,7 +107,11 @@ class TestEmbeddingScreenUi : public QObject {
                 return true;
         return false;
     }
-    QString count(const QString& card) { return find<QLabel>(card + u"Count"_s)->text(); }
+    // The count in a card's title, "Case Notes (2)".
+    QString count(const QString& card)
+    {
+        return find<QLabel>(card + u"Title"_s)->text().section(u'(', -1).chopped(1);
+    }
     void scanWithScanner(const QString& code)
     {
         QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &m_app->window();

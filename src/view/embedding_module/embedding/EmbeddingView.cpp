@@ -198,6 +198,9 @@ EmbeddingView::EmbeddingView(AccountCaseTypeConfig accountCaseTypeConfig, bool s
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_scroll->setStyleSheet(DialogParts::thinScrollBarStyle(6));
     auto* inner = new QWidget(m_scroll);
+    inner->setObjectName(QStringLiteral("embeddingContentInner"));
+    inner->setAttribute(Qt::WA_StyledBackground);
+    inner->setStyleSheet(QStringLiteral("#embeddingContentInner { background: white; }"));
     m_content = new QVBoxLayout(inner);
     m_content->setContentsMargins(16, 10, 16, 90);
     m_content->setSpacing(8);
@@ -428,27 +431,12 @@ QWidget* EmbeddingView::countCard(const QString& name, const QString& title, con
                            .arg(colour.name()));
     connect(add, &QToolButton::clicked, this, [onAdd] { onAdd(); });
     row->addWidget(add);
-    auto* titleButton = new QPushButton(card);
+    auto* titleButton = new ClickLabel([onTitle] { onTitle(); }, card);
     titleButton->setObjectName(name + QStringLiteral("Title"));
-    titleButton->setFlat(true);
-    titleButton->setFocusPolicy(Qt::NoFocus);
-    titleButton->setCursor(Qt::PointingHandCursor);
-    auto* titleRow = new QHBoxLayout(titleButton);
-    titleRow->setContentsMargins(0, 0, 0, 0);
-    titleRow->setSpacing(0);
-    auto* label = new QLabel(title + QStringLiteral(" ("), titleButton);
-    label->setFont(Utils::pixelFont(18, QFont::DemiBold));
-    *count = new QLabel(QStringLiteral("0"), titleButton);
-    (*count)->setObjectName(name + QStringLiteral("Count"));
-    (*count)->setFont(Utils::pixelFont(18, QFont::DemiBold));
-    auto* closing = new QLabel(QStringLiteral(")"), titleButton);
-    closing->setFont(Utils::pixelFont(18, QFont::DemiBold));
-    for (QLabel* part : {label, *count, closing}) {
-        part->setAttribute(Qt::WA_TransparentForMouseEvents);
-        titleRow->addWidget(part);
-    }
-    titleButton->setMinimumWidth(titleButton->sizeHint().width() + 4);
-    connect(titleButton, &QPushButton::clicked, this, [onTitle] { onTitle(); });
+    titleButton->setFont(Utils::pixelFont(18, QFont::DemiBold));
+    titleButton->setProperty("title", title);
+    titleButton->setText(title + QStringLiteral(" (0)"));
+    *count = titleButton;
     row->addWidget(titleButton);
     return card;
 }
@@ -711,9 +699,12 @@ void EmbeddingView::renderCounts()
     const auto* notes = std::get_if<CaseNotesLoaded>(&c().get<CasenotesBloc>().state());
     const auto* tags = std::get_if<CaseTagsLoaded>(&c().get<CasetagsBloc>().state());
     const CaseImagesLoaded* images = c().get<CaseImagesBloc>().loaded();
-    m_notesCount->setText(EmbeddingFormRules::listCount(notes ? notes->caseNotes.size() : 0));
-    m_tagsCount->setText(EmbeddingFormRules::listCount(tags ? tags->caseTags.size() : 0));
-    m_imagesCount->setText(images ? EmbeddingFormRules::imageCount(images->imageCount) : QStringLiteral("0"));
+    const auto setTitle = [](QLabel* title, const QString& count) {
+        title->setText(title->property("title").toString() + QStringLiteral(" (") + count + QStringLiteral(")"));
+    };
+    setTitle(m_notesCount, EmbeddingFormRules::listCount(notes ? notes->caseNotes.size() : 0));
+    setTitle(m_tagsCount, EmbeddingFormRules::listCount(tags ? tags->caseTags.size() : 0));
+    setTitle(m_imagesCount, images ? EmbeddingFormRules::imageCount(images->imageCount) : QStringLiteral("0"));
     const auto* area = loadedArea();
     const auto* home = homeBloc().loaded();
     const auto setCount = [](QPushButton* chip, qsizetype n) {

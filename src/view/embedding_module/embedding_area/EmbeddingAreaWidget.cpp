@@ -138,7 +138,11 @@ CassetteDetailsCard::CassetteDetailsCard(FormFieldSetting field, QList<QWidget*>
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll->setStyleSheet(DialogParts::thinScrollBarStyle(6));
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* inner = new QWidget(scroll);
+    inner->setObjectName(QStringLiteral("cassetteDetailsInner"));
+    inner->setAttribute(Qt::WA_StyledBackground);
+    inner->setStyleSheet(QStringLiteral("#cassetteDetailsInner { background: white; }"));
     auto* list = new QVBoxLayout(inner);
     list->setContentsMargins(0, 0, 8, 0);
     for (QWidget* child : children) {
