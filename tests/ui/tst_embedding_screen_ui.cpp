@@ -324,6 +324,46 @@ private slots:
         QVERIFY(find<QPushButton>("embeddingBlocksChip")->isVisible());
     }
 
+    void anEmbeddedCassetteIsDone()
+    {
+        nav().replaceAll(Routes::embeddingHome);
+        QVERIFY(QTest::qWaitForWindowExposed(&m_app->window()));
+        m_app->window().activateWindow();
+        QTRY_VERIFY(find<QPushButton>("embeddingBlocksChip") && !Utils::isLoaderVisible());
+        scanWithScanner(u"S26-1001-A-2"_s);
+        QTRY_VERIFY(find<QPushButton>("popupAction_1"));
+        tap(find<QPushButton>("popupAction_1")); // "No": no redo
+        QTRY_COMPARE(nav().currentRoute(), Routes::embedding);
+        QTRY_VERIFY(showsText(EmbeddingView::kCompleted));
+        QTRY_VERIFY(find<QWidget>("embeddingFinish") && !Utils::isLoaderVisible());
+        QTRY_COMPARE(finishButton()->text(), u"Done"_s);
+        QTRY_VERIFY(find<QWidget>("embeddingCompletedBanner")->isVisible());
+        QVERIFY(find<QLabel>("embeddingCompletedText")->text().startsWith(u"Embedding Completed by "_s));
+        // The comment it was saved with; Done without edits goes home without a save.
+        QCOMPARE(comment()->toPlainText(), u"Embedded flat"_s);
+        QCOMPARE(find<QWidget>("embeddingKeyValue_comments")->findChild<QLabel*>("embeddingKeyValueText")->text(),
+                 u"Grossed whole"_s);
+        tap(finishButton());
+        QTRY_COMPARE(nav().currentRoute(), Routes::embeddingHome);
+        QVERIFY(backend().requestsTo(kSave).isEmpty());
+    }
+
+    void otherTabsHideTheFormsControls()
+    {
+        openScreen(u"S26-1001-A-1"_s);
+        QVERIFY(find<QToolButton>("embeddingSaveButton")->isVisible());
+        get<EmbeddingBloc>().add(ChangeNavBarPageEvent{2});
+        QTRY_VERIFY(!find<QToolButton>("embeddingSaveButton")->isVisible());
+        QVERIFY(!find<QWidget>("embeddingFinish")->isVisible());
+        QVERIFY(!find<QWidget>("embeddingNotesRow")->isVisible());
+        QVERIFY(!find<QWidget>("embeddingCountChips")->isVisible());
+        QTRY_VERIFY(!find<QPlainTextEdit>("embeddingCommentsField"));
+        get<EmbeddingBloc>().add(ChangeNavBarPageEvent{0});
+        QTRY_VERIFY(find<QToolButton>("embeddingSaveButton")->isVisible());
+        QTRY_VERIFY(find<QPlainTextEdit>("embeddingCommentsField"));
+        QVERIFY(find<QWidget>("embeddingCountChips")->isVisible());
+    }
+
     void failedLoadShowsTheErrorPageAndRetries()
     {
         nav().replaceAll(Routes::embeddingHome);

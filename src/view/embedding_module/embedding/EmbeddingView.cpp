@@ -229,13 +229,31 @@ EmbeddingView::EmbeddingView(AccountCaseTypeConfig accountCaseTypeConfig, bool s
     chipColumn->addWidget(m_sessionChip);
     chipColumn->addWidget(m_blocksChip);
 
+    // The jar arrows of the jar details tab.
+    const auto arrow = [this](const QString& name, const QString& asset) {
+        auto* button = new QToolButton(this);
+        button->setObjectName(name);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setFixedSize(44, 44);
+        button->setIcon(QIcon(Utils::svgPixmap(asset, QSize(26, 26), QColor(Qt::white))));
+        button->setIconSize(QSize(26, 26));
+        button->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 22px; }")
+                                  .arg(Theme::brandBlue.name()));
+        button->hide();
+        return button;
+    };
+    m_jarPrevious = arrow(QStringLiteral("embeddingJarPrevious"), QStringLiteral("assets/embedding/chevron_left.svg"));
+    m_jarNext = arrow(QStringLiteral("embeddingJarNext"), QStringLiteral("assets/embedding/chevron_right.svg"));
+    connect(m_jarPrevious, &QToolButton::clicked, this, [] { JarDetailsView::pageController().previousPage(); });
+    connect(m_jarNext, &QToolButton::clicked, this, [] { JarDetailsView::pageController().nextPage(); });
+
     // Leaving is only through the screen's own controls.
     installBackAction(this, [] {});
     m_listener = new BarcodeKeyboardListener(this, [this](const QString& code) { onScanned(code); });
 
     for (BlocBase* bloc : std::initializer_list<BlocBase*>{&screenBloc(), &areaBloc(), &homeBloc(),
                                                            &c().get<CasenotesBloc>(), &c().get<CasetagsBloc>(),
-                                                           &c().get<CaseImagesBloc>()})
+                                                           &c().get<CaseImagesBloc>(), &c().get<JarInformationBloc>()})
         connect(bloc, &BlocBase::stateChanged, this, [this] { render(); });
 
     // Opening.
@@ -306,6 +324,16 @@ void EmbeddingView::positionOverlays()
     m_chips->adjustSize();
     m_chips->move(width() - m_chips->width() - 16 - 8, height() - m_chips->height() - 16);
     m_chips->raise();
+    const int arrowY = height() / 2 - 50;
+    m_jarPrevious->move(4, arrowY);
+    m_jarNext->move(width() - m_jarNext->width() - 14, arrowY);
+    m_jarPrevious->raise();
+    m_jarNext->raise();
+    if (m_qaActions) {
+        m_qaActions->adjustSize();
+        m_qaActions->move(width() - m_qaActions->width() - 24, height() - m_qaActions->height() - 16);
+        m_qaActions->raise();
+    }
     if (m_blocksPage) {
         m_blocksPage->setGeometry(rect());
         m_blocksPage->raise();
@@ -690,6 +718,16 @@ void EmbeddingView::renderLoaded()
     m_notesRow->setVisible(formTab);
     m_notesLine->setVisible(formTab);
     m_chips->setVisible(formTab);
+    // Jar arrows on the jar details tab: none before the first jar or after the last.
+    const auto* jar = std::get_if<JarInformationLoadedState>(&c().get<JarInformationBloc>().state());
+    m_jarPrevious->setVisible(m_page == 1 && jar && jar->page != 0);
+    m_jarNext->setVisible(m_page == 1 && jar && jar->page != jar->jarCount - 1);
+    // The QA panel's actions on the QA and flags tabs.
+    const bool qaTab = m_page == 4 || m_page == 5;
+    if (qaTab && !m_qaActions)
+        m_qaActions = QAViewState::buildActionButtons(this);
+    if (m_qaActions)
+        m_qaActions->setVisible(qaTab);
     renderCounts();
     positionOverlays();
 }

@@ -92,6 +92,9 @@ private:
     QPushButton* m_sessionChip = nullptr;
     QPushButton* m_blocksChip = nullptr;
     QPointer<QWidget> m_blocksPage;
+    QToolButton* m_jarPrevious = nullptr;
+    QToolButton* m_jarNext = nullptr;
+    QPointer<QWidget> m_qaActions;
     EmbeddingAutoSave* m_autoSave = nullptr;
     QPointer<QTimer> m_connectivityWatch;
     BarcodeKeyboardListener* m_listener = nullptr;
