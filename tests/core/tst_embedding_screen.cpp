@@ -667,6 +667,18 @@ private slots:
         QCOMPARE(read, keys);
     }
 
+    void mandatoryFieldsInsideACardCount()
+    {
+        FormFieldSetting card;
+        card.key = u"cassette"_s;
+        card.formFieldType = FormFieldType::card;
+        card.children = {commentField(true), commentField(false, u"pieces"_s)};
+        const QList<FormFieldSetting> found =
+            EmbeddingFormRules::mandatoryFields({commentField(false, u"top"_s), card});
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found.first().key, u"embeddingComments"_s);
+    }
+
     void valuesAndCounters()
     {
         EmbeddingLoaded loaded;

@@ -2,6 +2,7 @@
 
 #include "UiTestSupport.h"
 #include "utils/Utils.h"
+#include "view/embedding_module/embedding_home/EmbeddingWidgetDialogs.h"
 #include "view/shell/AppRoutes.h"
 
 #include <QDir>

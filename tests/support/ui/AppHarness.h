@@ -7,9 +7,10 @@
 #include "app/CorvaLog.h"
 #include "view/shell/MainWindow.h"
 #include "view/shell/WidgetScreen.h"
-#include "view/embedding_module/embedding_home/EmbeddingWidgetDialogs.h"
 
 #include <memory>
+
+class EmbeddingWidgetDialogs;
 
 namespace test {
 

@@ -45,9 +45,12 @@ std::optional<QList<FormFieldSetting>> parseColumns(const QString& jsonConfig)
 QList<FormFieldSetting> mandatoryFields(const QList<FormFieldSetting>& columns)
 {
     QList<FormFieldSetting> mandatory;
-    for (const FormFieldSetting& field : columns)
+    for (const FormFieldSetting& field : columns) {
         if (field.mandatory)
             mandatory.append(field);
+        // A comment placed inside a card is checked too.
+        mandatory.append(mandatoryFields(field.children));
+    }
     return mandatory;
 }
 

@@ -20,7 +20,7 @@ namespace EmbeddingFormRules {
 // the text is missing or not JSON, a list is missing, or a field does not read.
 std::optional<QList<FormFieldSetting>> parseColumns(const QString& jsonConfig);
 
-// The top-level mandatory fields (a mandatory field inside a card is not collected).
+// The mandatory fields, those inside cards included.
 QList<FormFieldSetting> mandatoryFields(const QList<FormFieldSetting>& columns);
 
 // The value shown for a key-value field: pieces, the completion stamp, comments, else "N/A".
