@@ -52,7 +52,10 @@ class QuietDialogs final : public EmbeddingDialogs {
 public:
     QList<CassettePickerRequest> pickers;
     std::optional<std::pair<bool, QString>> redoAnswer;
-    QCoro::Task<std::optional<std::pair<bool, QString>>> redoEmbeddingReason(QString) override { co_return redoAnswer; }
+    QCoro::Task<std::optional<std::pair<bool, QString>>> redoEmbeddingReason(QString) override
+    {
+        co_return redoAnswer;
+    }
     QCoro::Task<std::pair<bool, QString>> overrideReason(OverrideReasonRequest) override
     {
         co_return std::pair<bool, QString>{false, QString()};
@@ -155,12 +158,13 @@ class TestEmbeddingScreen : public QObject {
         const CassetteDetailsModel cassette = lookUp(label);
         QVERIFY(cassette.caseId != 0);
         home.add(embedding::CurrentCassetteEvent{cassette, redo, redo ? u"Tilted"_s : QString()});
-        get<EmbeddingBloc>().add(GetEmbeddingDetails{cassette.caseId, cassette.labOrgId, cassette.labAccountId,
-                                                     cassette.cassetteSequence, cassette.cassetteLableId,
-                                                     cassette.materialId.toLongLong(), cassette.caseType, redo,
-                                                     redo ? u"Tilted"_s : QString()});
+        get<EmbeddingBloc>().add(GetEmbeddingDetails{
+            cassette.caseId, cassette.labOrgId, cassette.labAccountId, cassette.cassetteSequence,
+            cassette.cassetteLableId, cassette.materialId.toLongLong(), cassette.caseType, redo,
+            redo ? u"Tilted"_s : QString()});
         QTRY_VERIFY(std::holds_alternative<EmbeddingLoaded>(get<EmbeddingBloc>().state()));
-        area().add(EmbeddingAreaDataEvent{QStringList{}, comment, false, QList<CassetteDetailsModel>{}, false});
+        area().add(
+            EmbeddingAreaDataEvent{QStringList{}, comment, false, QList<CassetteDetailsModel>{}, false});
         area().add(HighlightMandetoryFieldsEmbedding{QList<FormFieldSetting>{commentField()}, QStringList{}});
         get<EmbeddingCommentsText>().setText(comment);
         QTRY_COMPARE(screen().loadersClosed, screen().loadersShown);
@@ -223,11 +227,15 @@ private slots:
         QTest::addColumn<bool>("saveOnly");
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("auditReason");
-        QTest::newRow("fresh, finish") << "S26-1001-A-1" << false << false << "Finish" << "";
-        QTest::newRow("fresh, save") << "S26-1001-A-1" << false << true << "Save" << "";
+        QTest::newRow("fresh, finish") << "S26-1001-A-1" << false << false << "Finish"
+                                       << "";
+        QTest::newRow("fresh, save") << "S26-1001-A-1" << false << true << "Save"
+                                     << "";
         // An embedded cassette finishes again only as a re-embedding.
-        QTest::newRow("embedded, no redo") << "S26-1001-A-2" << false << false << "Save" << "";
-        QTest::newRow("embedded, redo") << "S26-1001-A-2" << true << false << "ReEmbedding" << "Tilted";
+        QTest::newRow("embedded, no redo") << "S26-1001-A-2" << false << false << "Save"
+                                           << "";
+        QTest::newRow("embedded, redo") << "S26-1001-A-2" << true << false << "ReEmbedding"
+                                        << "Tilted";
     }
     void saveChoosesItsKind()
     {
@@ -252,10 +260,14 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("key");
         QTest::addColumn<bool>("empty");
-        QTest::newRow("blank") << "   " << "embeddingComments" << true;
-        QTest::newRow("null in capitals") << " NULL " << " EmbeddingComments " << true;
-        QTest::newRow("text") << "Flat" << "embeddingcomments" << false;
-        QTest::newRow("another key is never empty") << "" << "orientation" << false;
+        QTest::newRow("blank") << "   "
+                               << "embeddingComments" << true;
+        QTest::newRow("null in capitals") << " NULL "
+                                          << " EmbeddingComments " << true;
+        QTest::newRow("text") << "Flat"
+                              << "embeddingcomments" << false;
+        QTest::newRow("another key is never empty") << ""
+                                                    << "orientation" << false;
     }
     void mandatoryCheckReadsOnlyTheComment()
     {
@@ -263,7 +275,8 @@ private slots:
         QFETCH(QString, key);
         QFETCH(bool, empty);
         open(u"S26-1001-A-1"_s);
-        area().add(HighlightMandetoryFieldsEmbedding{QList<FormFieldSetting>{commentField(true, key)}, std::nullopt});
+        area().add(HighlightMandetoryFieldsEmbedding{QList<FormFieldSetting>{commentField(true, key)},
+                                                     std::nullopt});
         get<EmbeddingCommentsText>().setText(text);
         QCOMPARE(service().isEmbeddingMandatoryFieldsAreEmpty(), empty);
         QCOMPARE(areaState().mandetoryKeys, empty ? QStringList{u"embeddingcomments"_s} : QStringList{});
@@ -278,15 +291,22 @@ private slots:
         QTest::addColumn<QString>("sound");
         QTest::addColumn<bool>("opens");
         QTest::addColumn<bool>("saves");
-        QTest::newRow("the open cassette") << "s26-1001-a-1" << "Scanned cassette is already opened." << "" << false
-                                           << false;
-        QTest::newRow("unknown") << "NOPE-9" << "No Records Found." << "sounds/failed_air.mp3" << false << false;
-        QTest::newRow("wrong status") << "S26-1003-A-1" << "Case is not in Processing Stage."
+        QTest::newRow("the open cassette") << "s26-1001-a-1"
+                                           << "Scanned cassette is already opened."
+                                           << "" << false << false;
+        QTest::newRow("unknown") << "NOPE-9"
+                                 << "No Records Found."
+                                 << "sounds/failed_air.mp3" << false << false;
+        QTest::newRow("wrong status") << "S26-1003-A-1"
+                                      << "Case is not in Processing Stage."
                                       << "sounds/failed_air.mp3" << false << false;
         QTest::newRow("previous stage open, no override")
-            << "S26-1001-A-3" << "Complete the previous stage of this material to proceed."
+            << "S26-1001-A-3"
+            << "Complete the previous stage of this material to proceed."
             << "sounds/erroralert.mp3" << false << false;
-        QTest::newRow("fresh next: saved, then opened") << "S26-1001-B-1" << "" << "" << true << true;
+        QTest::newRow("fresh next: saved, then opened") << "S26-1001-B-1"
+                                                        << ""
+                                                        << "" << true << true;
     }
     void scanRoads()
     {
@@ -330,7 +350,8 @@ private slots:
         // A case type without embedding: the error dialog.
         result(service().verifyCassette(context(), openCassette, false, QString(), u"S26-1002-A-1"_s));
         QTRY_VERIFY(!screen().popups.isEmpty());
-        QVERIFY(screen().popups.last().message.startsWith(u"Embedding module is not enabled for \"Dermatopathology\""_s));
+        QVERIFY(screen().popups.last().message.startsWith(
+            u"Embedding module is not enabled for \"Dermatopathology\""_s));
 
         // The comment is missing: nothing is looked up.
         backend().clearLog();
@@ -398,7 +419,8 @@ private slots:
         open(u"S26-1001-A-1"_s);
         const CassetteDetailsModel openCassette = lookUp(u"S26-1001-A-1"_s);
         backend().setFault(kScan, {.delayMs = 300, .remaining = 1});
-        auto flow = start(service().verifyCassette(context(), openCassette, false, QString(), u"S26-1001-B-1"_s));
+        auto flow =
+            start(service().verifyCassette(context(), openCassette, false, QString(), u"S26-1001-B-1"_s));
         m_view.reset();
         QTRY_VERIFY(flow->finished);
         QTRY_COMPARE(screen().loadersClosed, screen().loadersShown);
@@ -416,12 +438,16 @@ private slots:
         QTest::addColumn<QString>("comment");
         QTest::addColumn<QString>("from"); // "" no save
         QTest::addColumn<bool>("home");
-        QTest::newRow("Done, unedited: home without a save") << "S26-1001-A-2" << false << false << "Flat" << ""
-                                                             << true;
-        QTest::newRow("Done, edited: a plain save") << "S26-1001-A-2" << false << true << "Flat" << "Save" << true;
-        QTest::newRow("Finish, fresh") << "S26-1001-A-1" << false << false << "Flat" << "Finish" << true;
-        QTest::newRow("Finish, re-embedding") << "S26-1001-A-2" << true << false << "Flat" << "ReEmbedding" << true;
-        QTest::newRow("mandatory comment empty") << "S26-1001-A-1" << false << true << " " << "" << false;
+        QTest::newRow("Done, unedited: home without a save") << "S26-1001-A-2" << false << false << "Flat"
+                                                             << "" << true;
+        QTest::newRow("Done, edited: a plain save") << "S26-1001-A-2" << false << true << "Flat"
+                                                    << "Save" << true;
+        QTest::newRow("Finish, fresh") << "S26-1001-A-1" << false << false << "Flat"
+                                       << "Finish" << true;
+        QTest::newRow("Finish, re-embedding") << "S26-1001-A-2" << true << false << "Flat"
+                                              << "ReEmbedding" << true;
+        QTest::newRow("mandatory comment empty") << "S26-1001-A-1" << false << true << " "
+                                                 << "" << false;
     }
     void finish()
     {
@@ -435,7 +461,8 @@ private slots:
         if (edited)
             edit();
         area().add(EmbeddingAreaDataEvent{std::nullopt, std::nullopt, std::nullopt,
-                                          QList<CassetteDetailsModel>{lookUp(u"S26-1001-B-1"_s)}, std::nullopt});
+                                          QList<CassetteDetailsModel>{lookUp(u"S26-1001-B-1"_s)},
+                                          std::nullopt});
         result(service().finish(context(), redo, redo ? u"Tilted"_s : QString()));
         QCOMPARE(backend().requestsTo(kSave).size(), from.isEmpty() ? 0 : 1);
         if (!from.isEmpty())
@@ -455,14 +482,18 @@ private slots:
         QTest::addColumn<QString>("question"); // "" none
         QTest::addColumn<bool>("saves");
         QTest::addColumn<bool>("closes");
-        QTest::newRow("nothing edited") << false << false << "" << "" << false << true;
-        QTest::newRow("edited, Yes") << true << false << "yes" << EmbeddingService::kLeaveQuestion << true << true;
-        QTest::newRow("edited, No") << true << false << "no" << EmbeddingService::kLeaveQuestion << false << true;
-        QTest::newRow("edited, closed") << true << false << "" << EmbeddingService::kLeaveQuestion << false << false;
-        QTest::newRow("pending file, Yes") << false << true << "yes" << EmbeddingService::kDiscardQuestion << false
-                                           << true;
-        QTest::newRow("pending file, No") << false << true << "no" << EmbeddingService::kDiscardQuestion << false
-                                          << false;
+        QTest::newRow("nothing edited") << false << false << ""
+                                        << "" << false << true;
+        QTest::newRow("edited, Yes") << true << false << "yes" << EmbeddingService::kLeaveQuestion << true
+                                     << true;
+        QTest::newRow("edited, No") << true << false << "no" << EmbeddingService::kLeaveQuestion << false
+                                    << true;
+        QTest::newRow("edited, closed")
+            << true << false << "" << EmbeddingService::kLeaveQuestion << false << false;
+        QTest::newRow("pending file, Yes")
+            << false << true << "yes" << EmbeddingService::kDiscardQuestion << false << true;
+        QTest::newRow("pending file, No")
+            << false << true << "no" << EmbeddingService::kDiscardQuestion << false << false;
     }
     void leave()
     {
@@ -641,17 +672,22 @@ private slots:
         QTest::addColumn<QStringList>("keys"); // empty: the error panel
         const auto layout = [](const QJsonArray& columns) {
             return QString::fromUtf8(
-                QJsonDocument(QJsonObject{{"desktop", QJsonArray{QJsonObject{{"embedding", columns}}}}}).toJson());
+                QJsonDocument(QJsonObject{{"desktop", QJsonArray{QJsonObject{{"embedding", columns}}}}})
+                    .toJson());
         };
-        const QJsonObject comment{{"heading", "C"}, {"key", "embeddingComments"}, {"formFieldType", "TEXTFIELD"}};
+        const QJsonObject comment{
+            {"heading", "C"}, {"key", "embeddingComments"}, {"formFieldType", "TEXTFIELD"}};
         const QJsonObject pieces{{"heading", "P"}, {"key", "pieces"}, {"formFieldType", "keyValueVeritical"}};
         QTest::newRow("first of each column, any case")
-            << layout({QJsonObject{{"column", QJsonArray{comment, pieces}}}, QJsonObject{{"column", QJsonArray{pieces}}}})
+            << layout({QJsonObject{{"column", QJsonArray{comment, pieces}}},
+                       QJsonObject{{"column", QJsonArray{pieces}}}})
             << QStringList{"embeddingComments", "pieces"};
-        QTest::newRow("unknown type") << layout({QJsonObject{
-            {"column", QJsonArray{QJsonObject{{"key", "x"}, {"formFieldType", "slider"}}}}}})
-                                      << QStringList{};
-        QTest::newRow("no column list") << layout({QJsonObject{{"row", QJsonArray{comment}}}}) << QStringList{};
+        QTest::newRow("unknown type")
+            << layout({QJsonObject{
+                   {"column", QJsonArray{QJsonObject{{"key", "x"}, {"formFieldType", "slider"}}}}}})
+            << QStringList{};
+        QTest::newRow("no column list")
+            << layout({QJsonObject{{"row", QJsonArray{comment}}}}) << QStringList{};
         QTest::newRow("not JSON") << "{desktop" << QStringList{};
         QTest::newRow("nothing") << "" << QStringList{};
     }
@@ -733,8 +769,8 @@ private slots:
 
     void pickerSearch()
     {
-        const QList<OrganizationCommentsModel> all{entry(1, u"Flat"_s, u"a"_s), entry(2, u"On Edge"_s, u"b"_s),
-                                                   entry(3, u"Flat edge"_s, u"c"_s)};
+        const QList<OrganizationCommentsModel> all{
+            entry(1, u"Flat"_s, u"a"_s), entry(2, u"On Edge"_s, u"b"_s), entry(3, u"Flat edge"_s, u"c"_s)};
         using Composer = EmbeddingFormRules::CommentComposer;
         QCOMPARE(Composer::searchText(u"  edge "_s), u"edge "_s);
         QCOMPARE(Composer::filter(all, u"EDGE"_s).size(), 2);

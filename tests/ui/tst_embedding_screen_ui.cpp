@@ -131,7 +131,10 @@ class TestEmbeddingScreenUi : public QObject {
         QTRY_VERIFY(find<QPlainTextEdit>("embeddingCommentsField") && !Utils::isLoaderVisible());
     }
     QPlainTextEdit* comment() { return find<QPlainTextEdit>("embeddingCommentsField"); }
-    QPushButton* finishButton() { return find<QWidget>("embeddingFinish")->findChild<QPushButton*>("finishButton"); }
+    QPushButton* finishButton()
+    {
+        return find<QWidget>("embeddingFinish")->findChild<QPushButton*>("finishButton");
+    }
 
 private slots:
     void init()
@@ -172,8 +175,9 @@ private slots:
         QTRY_VERIFY(find<QWidget>("cassetteDetailsCard")->isVisible());
         QCOMPARE(find<QLabel>("cassetteDetailsTitle")->text(), u"Cassette - A1"_s);
         QVERIFY(!find<QWidget>("embeddingCompletedBanner")->isVisible()); // not embedded yet
-        QCOMPARE(find<QWidget>("embeddingKeyValue_grossedby")->findChild<QLabel*>("embeddingKeyValueText")->text(),
-                 u"N/A"_s);
+        QCOMPARE(
+            find<QWidget>("embeddingKeyValue_grossedby")->findChild<QLabel*>("embeddingKeyValueText")->text(),
+            u"N/A"_s);
         m_app->saveScreenshot("embedding_screen");
 
         // The label copies to the clipboard.
@@ -204,7 +208,8 @@ private slots:
         QTRY_COMPARE(backend().requestsTo(kSave).size(), 2);
         QCOMPARE(lastFrom(), u"Finish"_s);
         const QJsonObject body = backend().lastRequestTo(kSave)->json();
-        QCOMPARE(body["materialData"].toObject()["embeddingComments"].toString(), u"Embedded flat, two pieces"_s);
+        QCOMPARE(body["materialData"].toObject()["embeddingComments"].toString(),
+                 u"Embedded flat, two pieces"_s);
         QTRY_COMPARE(nav().currentRoute(), Routes::embeddingHome);
         QTRY_VERIFY(showsText(u"Data saved and Embedding Completed for A1"_s));
         m_app->saveScreenshot("embedding_finished");
@@ -217,7 +222,8 @@ private slots:
         QTRY_VERIFY(qobject_cast<OverlayDialog*>(OverlayDialog::topRoute(&m_app->window())));
         OverlayDialog* dialog = OverlayDialog::topRoute(&m_app->window());
         QCOMPARE(dialog->objectName(), u"embeddingCommentsDialog"_s);
-        const QList<QPushButton*> tiles = dialog->findChildren<QPushButton*>(QRegularExpression(u"^embeddingCommentTemplate_"_s));
+        const QList<QPushButton*> tiles =
+            dialog->findChildren<QPushButton*>(QRegularExpression(u"^embeddingCommentTemplate_"_s));
         QVERIFY(tiles.size() >= 1);
         QPushButton* save = dialog->findChild<QPushButton*>("embeddingCommentsSave");
         QVERIFY(!save->isVisible());
@@ -230,7 +236,8 @@ private slots:
         tap(find<QToolButton>("embeddingCommentsTemplateButton"));
         QTRY_VERIFY(OverlayDialog::topRoute(&m_app->window()));
         dialog = OverlayDialog::topRoute(&m_app->window());
-        QPushButton* first = dialog->findChildren<QPushButton*>(QRegularExpression(u"^embeddingCommentTemplate_"_s)).first();
+        QPushButton* first =
+            dialog->findChildren<QPushButton*>(QRegularExpression(u"^embeddingCommentTemplate_"_s)).first();
         const QString id = first->objectName().section(u'_', 1);
         tap(first);
         QTRY_VERIFY(dialog->findChild<QPushButton*>("embeddingCommentsSave")->isVisible());
@@ -247,7 +254,8 @@ private slots:
         tap(comment());
         comment()->selectAll();
         QTest::keyClick(comment(), Qt::Key_Delete);
-        QTRY_VERIFY(std::get<EmbeddingAreaLoaded>(get<EmbeddingAreaBloc>().state()).embeddingCommentsSelectedId.isEmpty());
+        QTRY_VERIFY(std::get<EmbeddingAreaLoaded>(get<EmbeddingAreaBloc>().state())
+                        .embeddingCommentsSelectedId.isEmpty());
         // Leaving with edits asks; "No" leaves without saving.
         tap(find<QToolButton>("embeddingHomeButton"));
         QTRY_VERIFY(showsText(EmbeddingService::kLeaveQuestion));
@@ -298,8 +306,9 @@ private slots:
         detach(SessionWatch::instance().sessionExpiredLogOut(true), u"test"_s);
         QTRY_COMPARE(backend().requestsTo(kSave).size(), 1);
         QCOMPARE(lastFrom(), u"Save"_s);
-        QCOMPARE(backend().lastRequestTo(kSave)->json()["materialData"].toObject()["embeddingComments"].toString(),
-                 u"Left half done"_s);
+        QCOMPARE(
+            backend().lastRequestTo(kSave)->json()["materialData"].toObject()["embeddingComments"].toString(),
+            u"Left half done"_s);
         QTRY_COMPARE_WITH_TIMEOUT(nav().currentRoute(), Routes::login, 10000);
     }
 
@@ -341,8 +350,9 @@ private slots:
         QVERIFY(find<QLabel>("embeddingCompletedText")->text().startsWith(u"Embedding Completed by "_s));
         // The comment it was saved with; Done without edits goes home without a save.
         QCOMPARE(comment()->toPlainText(), u"Embedded flat"_s);
-        QCOMPARE(find<QWidget>("embeddingKeyValue_comments")->findChild<QLabel*>("embeddingKeyValueText")->text(),
-                 u"Grossed whole"_s);
+        QCOMPARE(
+            find<QWidget>("embeddingKeyValue_comments")->findChild<QLabel*>("embeddingKeyValueText")->text(),
+            u"Grossed whole"_s);
         tap(finishButton());
         QTRY_COMPARE(nav().currentRoute(), Routes::embeddingHome);
         QVERIFY(backend().requestsTo(kSave).isEmpty());
@@ -384,4 +394,3 @@ private slots:
 
 QTEST_MAIN(TestEmbeddingScreenUi)
 #include "tst_embedding_screen_ui.moc"
-

@@ -164,15 +164,18 @@ EmbeddingView::EmbeddingView(AccountCaseTypeConfig accountCaseTypeConfig, bool s
     auto* close = new QPushButton(QStringLiteral("Close"), m_errorPage);
     close->setObjectName(QStringLiteral("embeddingErrorClose"));
     close->setFixedSize(120, 42);
-    close->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 6px; }")
-                             .arg(Theme::grey.name()));
-    connect(close, &QPushButton::clicked, this,
-            [] { Utils::navigatorKey().navigate({QString(), RouteRequest::Mode::pop, {}}); });
+    close->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 6px; }")
+            .arg(Theme::grey.name()));
+    connect(close, &QPushButton::clicked, this, [] {
+        Utils::navigatorKey().navigate({QString(), RouteRequest::Mode::pop, {}});
+    });
     auto* retry = new QPushButton(QStringLiteral("Retry"), m_errorPage);
     retry->setObjectName(QStringLiteral("embeddingErrorRetry"));
     retry->setFixedSize(120, 42);
-    retry->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 6px; }")
-                             .arg(Theme::brandBlue.name()));
+    retry->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 6px; }")
+            .arg(Theme::brandBlue.name()));
     // A retry loads as the screen was opened: a re-embedding stays one, with its reason.
     connect(retry, &QPushButton::clicked, this, [this] { load(m_redoEmbedding, m_redoEmbeddingReason); });
     errorButtons->addWidget(close);
@@ -221,10 +224,10 @@ EmbeddingView::EmbeddingView(AccountCaseTypeConfig accountCaseTypeConfig, bool s
     auto* chipColumn = new QVBoxLayout(m_chips);
     chipColumn->setContentsMargins(0, 0, 0, 0);
     m_sessionChip = Utils::customChip([this] { showBlocks(QStringLiteral("Current Session Count"), true); },
-                               QStringLiteral("Current Session Count"), QStringLiteral("0"), m_chips);
+                                      QStringLiteral("Current Session Count"), QStringLiteral("0"), m_chips);
     m_sessionChip->setObjectName(QStringLiteral("embeddingSessionChip"));
     m_blocksChip = Utils::customChip([this] { showBlocks(QStringLiteral("Blocks Scanned (Today)"), false); },
-                              QStringLiteral("Blocks Scanned (Today)"), QStringLiteral("0"), m_chips);
+                                     QStringLiteral("Blocks Scanned (Today)"), QStringLiteral("0"), m_chips);
     m_blocksChip->setObjectName(QStringLiteral("embeddingBlocksTodayChip"));
     chipColumn->addWidget(m_sessionChip);
     chipColumn->addWidget(m_blocksChip);
@@ -237,23 +240,27 @@ EmbeddingView::EmbeddingView(AccountCaseTypeConfig accountCaseTypeConfig, bool s
         button->setFixedSize(44, 44);
         button->setIcon(QIcon(Utils::svgPixmap(asset, QSize(26, 26), QColor(Qt::white))));
         button->setIconSize(QSize(26, 26));
-        button->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 22px; }")
-                                  .arg(Theme::brandBlue.name()));
+        button->setStyleSheet(
+            QStringLiteral("QToolButton { background: %1; border: none; border-radius: 22px; }")
+                .arg(Theme::brandBlue.name()));
         button->hide();
         return button;
     };
-    m_jarPrevious = arrow(QStringLiteral("embeddingJarPrevious"), QStringLiteral("assets/embedding/chevron_left.svg"));
-    m_jarNext = arrow(QStringLiteral("embeddingJarNext"), QStringLiteral("assets/embedding/chevron_right.svg"));
-    connect(m_jarPrevious, &QToolButton::clicked, this, [] { JarDetailsView::pageController().previousPage(); });
+    m_jarPrevious =
+        arrow(QStringLiteral("embeddingJarPrevious"), QStringLiteral("assets/embedding/chevron_left.svg"));
+    m_jarNext =
+        arrow(QStringLiteral("embeddingJarNext"), QStringLiteral("assets/embedding/chevron_right.svg"));
+    connect(m_jarPrevious, &QToolButton::clicked, this,
+            [] { JarDetailsView::pageController().previousPage(); });
     connect(m_jarNext, &QToolButton::clicked, this, [] { JarDetailsView::pageController().nextPage(); });
 
     // Leaving is only through the screen's own controls.
     installBackAction(this, [] {});
     m_listener = new BarcodeKeyboardListener(this, [this](const QString& code) { onScanned(code); });
 
-    for (BlocBase* bloc : std::initializer_list<BlocBase*>{&screenBloc(), &areaBloc(), &homeBloc(),
-                                                           &c().get<CasenotesBloc>(), &c().get<CasetagsBloc>(),
-                                                           &c().get<CaseImagesBloc>(), &c().get<JarInformationBloc>()})
+    for (BlocBase* bloc : std::initializer_list<BlocBase*>{
+             &screenBloc(), &areaBloc(), &homeBloc(), &c().get<CasenotesBloc>(), &c().get<CasetagsBloc>(),
+             &c().get<CaseImagesBloc>(), &c().get<JarInformationBloc>()})
         connect(bloc, &BlocBase::stateChanged, this, [this] { render(); });
 
     // Opening.
@@ -346,8 +353,9 @@ QWidget* EmbeddingView::buildHeader(QWidget* parent)
     bar->setObjectName(QStringLiteral("embeddingHeader"));
     bar->setAttribute(Qt::WA_StyledBackground);
     bar->setFixedHeight(74);
-    bar->setStyleSheet(QStringLiteral("#embeddingHeader { background: %1; } #embeddingHeader QLabel { color: white; }")
-                           .arg(Theme::brandBlue.name()));
+    bar->setStyleSheet(
+        QStringLiteral("#embeddingHeader { background: %1; } #embeddingHeader QLabel { color: white; }")
+            .arg(Theme::brandBlue.name()));
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(12, 6, 12, 6);
     row->setSpacing(10);
@@ -415,10 +423,12 @@ QWidget* EmbeddingView::buildHeader(QWidget* parent)
     m_save = iconButton(QStringLiteral("embeddingSaveButton"), QStringLiteral("assets/embedding/save.svg"),
                         QStringLiteral("Save"), bar);
     connect(m_save, &QToolButton::clicked, this, [this] {
-        detach([](EmbeddingService& service, EmbeddingScreenContext context, CassetteDetailsModel cassette,
-                  bool redo) -> QCoro::Task<> { co_await service.saveEmbeddingArea(context, cassette, true, redo); }(
-                   m_service, context(), currentCassette(), m_redoEmbedding),
-               QStringLiteral("Error saving the embedding data: "));
+        detach(
+            [](EmbeddingService& service, EmbeddingScreenContext context, CassetteDetailsModel cassette,
+               bool redo) -> QCoro::Task<> {
+                co_await service.saveEmbeddingArea(context, cassette, true, redo);
+            }(m_service, context(), currentCassette(), m_redoEmbedding),
+            QStringLiteral("Error saving the embedding data: "));
     });
     row->addWidget(m_save);
     auto* home = iconButton(QStringLiteral("embeddingHomeButton"), QStringLiteral("assets/common/home.svg"),
@@ -454,9 +464,10 @@ QWidget* EmbeddingView::countCard(const QString& name, const QString& title, con
     add->setText(QStringLiteral("+"));
     add->setFocusPolicy(Qt::NoFocus);
     add->setFixedSize(36, 36);
-    add->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: white; border: none; border-radius: 6px;"
-                                      " font-size: 22px; font-weight: bold; }")
-                           .arg(colour.name()));
+    add->setStyleSheet(
+        QStringLiteral("QToolButton { background: %1; color: white; border: none; border-radius: 6px;"
+                       " font-size: 22px; font-weight: bold; }")
+            .arg(colour.name()));
     connect(add, &QToolButton::clicked, this, [onAdd] { onAdd(); });
     row->addWidget(add);
     auto* titleButton = new ClickLabel([onTitle] { onTitle(); }, card);
@@ -483,8 +494,8 @@ QWidget* EmbeddingView::buildNotesRow(QWidget* parent)
         [this, caseId] { CaseNotesCommonPopup::open(this, caseId(), false); }, &m_notesCount, row));
     line->addWidget(countCard(
         QStringLiteral("embeddingTags"), QStringLiteral("Case Tags"), Theme::brandOrange,
-        [this, caseId] { CaseTagsView::open(this, caseId()); }, [this, caseId] { CaseTagsView::open(this, caseId()); },
-        &m_tagsCount, row));
+        [this, caseId] { CaseTagsView::open(this, caseId()); },
+        [this, caseId] { CaseTagsView::open(this, caseId()); }, &m_tagsCount, row));
     auto* divider = new QFrame(row);
     divider->setFrameShape(QFrame::VLine);
     divider->setFixedHeight(36);
@@ -533,11 +544,14 @@ QWidget* EmbeddingView::buildNotesRow(QWidget* parent)
         const bool filled = !m_scanField->text().trimmed().isEmpty();
         const QColor border = filled ? Theme::brandBlue : Theme::lightBlue;
         m_scanField->setStyleSheet(
-            QStringLiteral("QLineEdit { border: 2px solid %1; border-right: none; padding: 0 8px; }").arg(border.name()));
-        m_scanAction->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; }").arg(border.name()));
-        m_scanAction->setIcon(QIcon(Utils::svgPixmap(filled ? QStringLiteral("assets/common/arrow_forward.svg")
-                                                            : QStringLiteral("assets/embedding/scanner.svg"),
-                                                     QSize(24, 24), QColor(Qt::white))));
+            QStringLiteral("QLineEdit { border: 2px solid %1; border-right: none; padding: 0 8px; }")
+                .arg(border.name()));
+        m_scanAction->setStyleSheet(
+            QStringLiteral("QToolButton { background: %1; border: none; }").arg(border.name()));
+        m_scanAction->setIcon(
+            QIcon(Utils::svgPixmap(filled ? QStringLiteral("assets/common/arrow_forward.svg")
+                                          : QStringLiteral("assets/embedding/scanner.svg"),
+                                   QSize(24, 24), QColor(Qt::white))));
     };
     restyle();
     connect(m_scanField, &QLineEdit::textChanged, this, [restyle] {
@@ -546,7 +560,8 @@ QWidget* EmbeddingView::buildNotesRow(QWidget* parent)
     });
     connect(m_scanField, &QLineEdit::returnPressed, this, [this] { submitScanField(); });
     connect(m_scanAction, &QToolButton::clicked, this, [this] {
-        if (!m_service.verifyCassetteOnScan(context(), m_scanField->text(), m_redoEmbedding, m_redoEmbeddingReason))
+        if (!m_service.verifyCassetteOnScan(context(), m_scanField->text(), m_redoEmbedding,
+                                            m_redoEmbeddingReason))
             m_scanField->clear();
     });
     line->addWidget(field);
@@ -571,7 +586,8 @@ void EmbeddingView::onScanned(const QString& code)
 {
     if (m_scanField && m_scanField->hasFocus())
         return;
-    if (!isOnTop() || EmbeddingComments::hasCommentFocus() || Utils::isLoaderVisible() || Utils::isPopupOpen())
+    if (!isOnTop() || EmbeddingComments::hasCommentFocus() || Utils::isLoaderVisible() ||
+        Utils::isPopupOpen())
         return;
     if (code.trimmed().isEmpty())
         return;
@@ -598,10 +614,13 @@ void EmbeddingView::showBlocks(const QString& title, bool session)
         cassettes = home->cassettesForTheDay.value_or(QList<CassetteDetailsModel>());
     }
     QPointer<EmbeddingView> self(this);
-    auto* page = new BlockScanned(cassettes, title, false, [self] {
-        if (self && self->m_blocksPage)
-            self->m_blocksPage->deleteLater();
-    }, this);
+    auto* page = new BlockScanned(
+        cassettes, title, false,
+        [self] {
+            if (self && self->m_blocksPage)
+                self->m_blocksPage->deleteLater();
+        },
+        this);
     page->setAttribute(Qt::WA_StyledBackground);
     page->setStyleSheet(QStringLiteral("BlockScanned { background: white; }"));
     m_blocksPage = page;
@@ -700,9 +719,11 @@ void EmbeddingView::renderLoaded()
     m_patient->setText(m_patient->fontMetrics().elidedText(patient + QStringLiteral(" - ") + info.dob,
                                                            Qt::ElideRight, std::max(blockWidth, 120)));
     m_patient->setToolTip(patient);
-    m_site->setText(m_site->fontMetrics().elidedText(info.siteName, Qt::ElideRight, std::max(blockWidth, 120)));
+    m_site->setText(
+        m_site->fontMetrics().elidedText(info.siteName, Qt::ElideRight, std::max(blockWidth, 120)));
     m_site->setToolTip(info.siteName);
-    m_cassette->setText(info.cassetteDisplayName + QStringLiteral(" (") + info.caseTypeDisplayName + QStringLiteral(")"));
+    m_cassette->setText(info.cassetteDisplayName + QStringLiteral(" (") + info.caseTypeDisplayName +
+                        QStringLiteral(")"));
     m_totals->setText(QStringLiteral("Total Cassettes (Case: ") + info.totalCassetteCount);
     m_jarTotal->setText(QStringLiteral("Jar: ") + info.embeddedCassetteCount + QStringLiteral(")"));
 
@@ -713,7 +734,8 @@ void EmbeddingView::renderLoaded()
                                            edited ? QColor(Qt::white) : Theme::grey)));
     m_finish->setVisible(formTab && !info.siteNotSubmitted);
     if (auto* button = m_finish->findChild<QPushButton*>(QStringLiteral("finishButton")))
-        button->setText(EmbeddingFormRules::finishLabel(home && home->currentCassette.embeddingStatus, m_redoEmbedding));
+        button->setText(
+            EmbeddingFormRules::finishLabel(home && home->currentCassette.embeddingStatus, m_redoEmbedding));
 
     m_notesRow->setVisible(formTab);
     m_notesLine->setVisible(formTab);
@@ -738,11 +760,13 @@ void EmbeddingView::renderCounts()
     const auto* tags = std::get_if<CaseTagsLoaded>(&c().get<CasetagsBloc>().state());
     const CaseImagesLoaded* images = c().get<CaseImagesBloc>().loaded();
     const auto setTitle = [](QLabel* title, const QString& count) {
-        title->setText(title->property("title").toString() + QStringLiteral(" (") + count + QStringLiteral(")"));
+        title->setText(title->property("title").toString() + QStringLiteral(" (") + count +
+                       QStringLiteral(")"));
     };
     setTitle(m_notesCount, EmbeddingFormRules::listCount(notes ? notes->caseNotes.size() : 0));
     setTitle(m_tagsCount, EmbeddingFormRules::listCount(tags ? tags->caseTags.size() : 0));
-    setTitle(m_imagesCount, images ? EmbeddingFormRules::imageCount(images->imageCount) : QStringLiteral("0"));
+    setTitle(m_imagesCount,
+             images ? EmbeddingFormRules::imageCount(images->imageCount) : QStringLiteral("0"));
     const auto* area = loadedArea();
     const auto* home = homeBloc().loaded();
     const auto setCount = [](QPushButton* chip, qsizetype n) {

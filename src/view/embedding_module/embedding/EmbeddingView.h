@@ -51,7 +51,8 @@ private:
     QWidget* buildHeader(QWidget* parent);
     QWidget* buildNotesRow(QWidget* parent);
     QWidget* countCard(const QString& name, const QString& title, const QColor& colour,
-                       std::function<void()> onTitle, std::function<void()> onAdd, QLabel** count, QWidget* parent);
+                       std::function<void()> onTitle, std::function<void()> onAdd, QLabel** count,
+                       QWidget* parent);
     void submitScanField();
     void onScanned(const QString& code);
     void showBlocks(const QString& title, bool session);

@@ -80,7 +80,8 @@ public:
     CompletionBanner(FormFieldSetting field, QWidget* parent) : QFrame(parent), m_field(std::move(field))
     {
         setObjectName(QStringLiteral("embeddingCompletedBanner"));
-        setStyleSheet(QStringLiteral("#embeddingCompletedBanner { background: #E8F5E9; border-radius: 8px; }"));
+        setStyleSheet(
+            QStringLiteral("#embeddingCompletedBanner { background: #E8F5E9; border-radius: 8px; }"));
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(10, 8, 10, 8);
         auto* icon = new QLabel(this);
@@ -106,7 +107,8 @@ private:
                            home->currentCassette.embeddingStatus;
         setVisible(shown);
         if (shown)
-            m_text->setText(m_field.heading + QStringLiteral(" ") + EmbeddingFormRules::keyValue(m_field.key, *loaded));
+            m_text->setText(m_field.heading + QStringLiteral(" ") +
+                            EmbeddingFormRules::keyValue(m_field.key, *loaded));
     }
     FormFieldSetting m_field;
     QLabel* m_text;
@@ -171,8 +173,8 @@ void CassetteDetailsCard::render()
                                                        home->currentCassette.cassetteSequence));
 }
 
-EmbeddingAreaWidgetState::EmbeddingAreaWidgetState(AccountCaseTypeConfig accountCaseTypeConfig, bool redoEmbedding,
-                                                   QWidget* parent)
+EmbeddingAreaWidgetState::EmbeddingAreaWidgetState(AccountCaseTypeConfig accountCaseTypeConfig,
+                                                   bool redoEmbedding, QWidget* parent)
     : QWidget(parent), m_config(std::move(accountCaseTypeConfig)), m_redoEmbedding(redoEmbedding)
 {
     setObjectName(QStringLiteral("embeddingAreaForm"));
@@ -214,7 +216,8 @@ void EmbeddingAreaWidgetState::build()
         // The run-wide comment never carries an earlier cassette's text into this one's save.
         CorvaLog::current().get<EmbeddingCommentsText>().setText(loaded->materialData.embeddingComments);
     }
-    const std::optional<QList<FormFieldSetting>> columns = EmbeddingFormRules::parseColumns(m_config.jsonConfig);
+    const std::optional<QList<FormFieldSetting>> columns =
+        EmbeddingFormRules::parseColumns(m_config.jsonConfig);
     if (!columns) {
         m_columns->addWidget(Utils::buildErrorWidget(this));
         return;

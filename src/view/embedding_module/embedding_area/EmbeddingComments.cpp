@@ -76,7 +76,8 @@ EmbeddingComments::EmbeddingComments(FormFieldSetting field, QWidget* parent)
     templates->setToolTip(EmbeddingCommnetDialogue::kTitle);
     templates->setFocusPolicy(Qt::NoFocus);
     templates->setAutoRaise(true);
-    templates->setIcon(QIcon(Utils::svgPixmap(QStringLiteral("assets/grossing/grossDescription.svg"), QSize(26, 26))));
+    templates->setIcon(
+        QIcon(Utils::svgPixmap(QStringLiteral("assets/grossing/grossDescription.svg"), QSize(26, 26))));
     templates->setIconSize(QSize(26, 26));
     connect(templates, &QToolButton::clicked, this, [this] { openTemplates(); });
     barRow->addWidget(templates, 1, Qt::AlignRight);
@@ -161,8 +162,7 @@ void EmbeddingComments::typed()
         text = kept;
     }
     // A selection of the whole text replaced: the templates it held are gone.
-    const bool replacedAll = !m_previousText.isEmpty() &&
-                             std::min(m_previousAnchor, m_previousExtent) == 0 &&
+    const bool replacedAll = !m_previousText.isEmpty() && std::min(m_previousAnchor, m_previousExtent) == 0 &&
                              std::max(m_previousAnchor, m_previousExtent) == m_previousText.size();
     const QString before = m_previousText;
     m_previousText = text;
@@ -187,9 +187,10 @@ void EmbeddingComments::typed()
 void EmbeddingComments::render()
 {
     const QColor border = highlighted(m_field) ? Theme::mandatoryRed : Theme::grey;
-    m_card->setStyleSheet(QStringLiteral("#embeddingCommentsCard { background: white; border: 1px solid %1;"
-                                         " border-bottom-left-radius: 10px; border-bottom-right-radius: 10px; }")
-                              .arg(border.name()));
+    m_card->setStyleSheet(
+        QStringLiteral("#embeddingCommentsCard { background: white; border: 1px solid %1;"
+                       " border-bottom-left-radius: 10px; border-bottom-right-radius: 10px; }")
+            .arg(border.name()));
     m_card->setProperty("highlighted", highlighted(m_field));
 }
 

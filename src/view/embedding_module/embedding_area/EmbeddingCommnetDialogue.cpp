@@ -23,7 +23,8 @@ namespace {
 
 QStringList selectedAtOpening()
 {
-    const auto* area = std::get_if<EmbeddingAreaLoaded>(&CorvaLog::current().get<EmbeddingAreaBloc>().state());
+    const auto* area =
+        std::get_if<EmbeddingAreaLoaded>(&CorvaLog::current().get<EmbeddingAreaBloc>().state());
     return area ? area->embeddingCommentsSelectedId : QStringList();
 }
 
@@ -42,10 +43,11 @@ EmbeddingCommnetDialogue::EmbeddingCommnetDialogue(QWidget* window, const QStrin
     QWidget* frame = panel();
     frame->setObjectName(QStringLiteral("embeddingCommentsPanel"));
     frame->setAttribute(Qt::WA_StyledBackground);
-    frame->setStyleSheet(QStringLiteral("#embeddingCommentsPanel { background: %1; border-radius: 12px; }"
-                                        "#embeddingCommentsBody { background: white; border-bottom-left-radius: 8px;"
-                                        " border-bottom-right-radius: 8px; }")
-                             .arg(Theme::brandBlue.name()));
+    frame->setStyleSheet(
+        QStringLiteral("#embeddingCommentsPanel { background: %1; border-radius: 12px; }"
+                       "#embeddingCommentsBody { background: white; border-bottom-left-radius: 8px;"
+                       " border-bottom-right-radius: 8px; }")
+            .arg(Theme::brandBlue.name()));
     const int width = std::min(windowSize.width() - 80, 1100);
     frame->setFixedSize(width, int(windowSize.height() / 1.3));
     m_columns = width - 40 >= 1010 ? 4 : 3;
@@ -95,8 +97,8 @@ EmbeddingCommnetDialogue::EmbeddingCommnetDialogue(QWidget* window, const QStrin
     m_searchButton->setObjectName(QStringLiteral("embeddingCommentsSearchButton"));
     m_searchButton->setFixedSize(43, 43);
     m_searchButton->setIconSize(QSize(22, 22));
-    m_searchButton->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; }")
-                                      .arg(Theme::brandBlue.name()));
+    m_searchButton->setStyleSheet(
+        QStringLiteral("QToolButton { background: %1; border: none; }").arg(Theme::brandBlue.name()));
     searchLine->addWidget(m_searchButton);
     searchRow->addWidget(searchBox);
     column->addLayout(searchRow);
@@ -148,10 +150,12 @@ void EmbeddingCommnetDialogue::renderGrid()
     for (QWidget* child : m_grid->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         delete child;
     const QString search = m_search ? m_search->text() : QString();
-    m_searchButton->setIcon(QIcon(Utils::svgPixmap(
-        search.isEmpty() ? QStringLiteral("assets/common/search.svg") : QStringLiteral("assets/common/cancel.svg"),
-        QSize(22, 22), QColor(Qt::white))));
-    const QList<OrganizationCommentsModel> shown = EmbeddingFormRules::CommentComposer::filter(m_templates, search);
+    m_searchButton->setIcon(
+        QIcon(Utils::svgPixmap(search.isEmpty() ? QStringLiteral("assets/common/search.svg")
+                                                : QStringLiteral("assets/common/cancel.svg"),
+                               QSize(22, 22), QColor(Qt::white))));
+    const QList<OrganizationCommentsModel> shown =
+        EmbeddingFormRules::CommentComposer::filter(m_templates, search);
     auto* grid = new QGridLayout(m_grid);
     grid->setContentsMargins(0, 0, 10, 0);
     grid->setHorizontalSpacing(15);
@@ -173,15 +177,17 @@ void EmbeddingCommnetDialogue::renderGrid()
         tile->setFont(Utils::pixelFont(16));
         tile->setMinimumHeight(44);
         tile->setToolTip(entry.templateName);
-        tile->setStyleSheet(on ? QStringLiteral("QPushButton { background: %1; color: white; border: 1.3px solid"
-                                                " #5792C0; border-radius: 10px; padding: 0 8px; }")
-                                     .arg(Theme::brandBlue.name())
-                               : QStringLiteral("QPushButton { background: white; color: rgba(87, 146, 192, 204);"
-                                                " border: 1.3px solid #5792C0; border-radius: 10px;"
-                                                " padding: 0 8px; }"));
+        tile->setStyleSheet(
+            on ? QStringLiteral("QPushButton { background: %1; color: white; border: 1.3px solid"
+                                " #5792C0; border-radius: 10px; padding: 0 8px; }")
+                     .arg(Theme::brandBlue.name())
+               : QStringLiteral("QPushButton { background: white; color: rgba(87, 146, 192, 204);"
+                                " border: 1.3px solid #5792C0; border-radius: 10px;"
+                                " padding: 0 8px; }"));
         connect(tile, &QPushButton::clicked, this, [this, entry] {
             m_composer.toggle(entry);
-            QMetaObject::invokeMethod(this, [this] { renderGrid(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { renderGrid(); }, Qt::QueuedConnection);
         });
         grid->addWidget(tile, i / m_columns, i % m_columns);
     }

@@ -20,7 +20,8 @@ class EmbeddingCommnetDialogue : public KeyedRoute {
 public:
     static inline const QString kTitle = QStringLiteral("Embedding Comments");
 
-    EmbeddingCommnetDialogue(QWidget* window, const QString& comment, std::function<void(const QString&)> onSave);
+    EmbeddingCommnetDialogue(QWidget* window, const QString& comment,
+                             std::function<void(const QString&)> onSave);
 
 protected:
     bool handleKey(QKeyEvent* event) override;

@@ -15,7 +15,8 @@ EmbeddingWidgetDialogs::~EmbeddingWidgetDialogs()
         EmbeddingDialogs::setCurrent(nullptr);
 }
 
-QCoro::Task<std::optional<std::pair<bool, QString>>> EmbeddingWidgetDialogs::redoEmbeddingReason(QString labOrgId)
+QCoro::Task<std::optional<std::pair<bool, QString>>>
+EmbeddingWidgetDialogs::redoEmbeddingReason(QString labOrgId)
 {
     if (!m_window)
         co_return std::nullopt;

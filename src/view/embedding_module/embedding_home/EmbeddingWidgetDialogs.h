@@ -19,7 +19,10 @@ public:
     // The picker is its own screen (a later step); until it is installed here the scan that
     // needs it ends with one console line.
     void openCassettePicker(CassettePickerRequest request) override;
-    void setCassettePicker(std::function<void(CassettePickerRequest)> picker) { m_picker = std::move(picker); }
+    void setCassettePicker(std::function<void(CassettePickerRequest)> picker)
+    {
+        m_picker = std::move(picker);
+    }
 
 private:
     QPointer<QWidget> m_window;

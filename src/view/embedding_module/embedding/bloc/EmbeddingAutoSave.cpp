@@ -11,7 +11,8 @@
 
 #include <QPointer>
 
-EmbeddingAutoSave::EmbeddingAutoSave(EmbeddingService& service, EmbeddingScreenContext context, QObject* parent)
+EmbeddingAutoSave::EmbeddingAutoSave(EmbeddingService& service, EmbeddingScreenContext context,
+                                     QObject* parent)
     : QObject(parent), m_service(service), m_context(std::move(context))
 {
     m_timer.setInterval(kTickMs);

@@ -84,12 +84,13 @@ QCoro::Task<bool> EmbeddingService::saveEmbeddingArea(EmbeddingScreenContext, Ca
     event.performedBy = home->userModel.userId;
     event.cassette = cassette;
     // An embedded cassette is finished again only by a re-embedding, with its reason.
-    event.isSave = saveOnly || loaded->caseInformation.siteNotSubmitted ||
-                   (cassette.embeddingStatus && !redoEmbedding);
+    event.isSave =
+        saveOnly || loaded->caseInformation.siteNotSubmitted || (cassette.embeddingStatus && !redoEmbedding);
     event.delimiter = loaded->caseInformation.delimiter;
     event.redoEmbedding = redoEmbedding;
-    event.auditReason =
-        loaded->reembeddingReason.isEmpty() ? QString() : loaded->reembeddingReason.first().reembeddingComments;
+    event.auditReason = loaded->reembeddingReason.isEmpty()
+                            ? QString()
+                            : loaded->reembeddingReason.first().reembeddingComments;
     event.scannedCassette = options.scannedCassette.value_or(CassetteDetailsModel::empty());
     event.popHomeScreen = options.popHomeScreen;
     event.isAutoSave = options.isAutoSave;
@@ -132,8 +133,9 @@ bool EmbeddingService::verifyCassetteOnScan(EmbeddingScreenContext context, cons
     return false;
 }
 
-QCoro::Task<> EmbeddingService::verifyCassette(EmbeddingScreenContext context, CassetteDetailsModel openCassette,
-                                               bool redoEmbedding, QString redoEmbeddingReason, QString scanned)
+QCoro::Task<> EmbeddingService::verifyCassette(EmbeddingScreenContext context,
+                                               CassetteDetailsModel openCassette, bool redoEmbedding,
+                                               QString redoEmbeddingReason, QString scanned)
 {
     const auto* loaded = std::get_if<EmbeddingLoaded>(&m_screen.state());
     if (loaded && sameLabel(scanned, loaded->caseInformation.cassetteLableId)) {
@@ -157,13 +159,14 @@ QCoro::Task<> EmbeddingService::verifyCassette(EmbeddingScreenContext context, C
     try {
         co_await getCassetteInfo(context, openCassette, redoEmbedding, redoEmbeddingReason, scanned, message);
     } catch (...) {
-        Console::line(QStringLiteral("Error in the embedding scan: "), Console::describe(std::current_exception()));
+        Console::line(QStringLiteral("Error in the embedding scan: "),
+                      Console::describe(std::current_exception()));
     }
 }
 
-QCoro::Task<> EmbeddingService::getCassetteInfo(EmbeddingScreenContext context, CassetteDetailsModel openCassette,
-                                                bool redoEmbedding, QString redoEmbeddingReason, QString scanned,
-                                                bool message)
+QCoro::Task<> EmbeddingService::getCassetteInfo(EmbeddingScreenContext context,
+                                                CassetteDetailsModel openCassette, bool redoEmbedding,
+                                                QString redoEmbeddingReason, QString scanned, bool message)
 {
     ScreenInterface& screen = Utils::navigatorKey();
     screen.showLoader();
@@ -172,9 +175,8 @@ QCoro::Task<> EmbeddingService::getCassetteInfo(EmbeddingScreenContext context, 
     try {
         found = co_await m_homeRepo.getCassetteDetails(scanned);
         if (found && !found->isEmpty())
-            configuration = co_await m_loginRepo.getCaseTypeConfig(EmbeddingHomeBloc::kStationName,
-                                                                   found->first().caseType,
-                                                                   found->first().labAccountId);
+            configuration = co_await m_loginRepo.getCaseTypeConfig(
+                EmbeddingHomeBloc::kStationName, found->first().caseType, found->first().labAccountId);
     } catch (...) {
         screen.closeLoader();
         throw;
@@ -210,8 +212,9 @@ QCoro::Task<> EmbeddingService::checkPreviousStateAndNavigate(
     AccountCaseTypeConfig configuration, bool redoEmbedding, QString redoEmbeddingReason, bool message)
 {
     if (cassettes.size() >= 2) {
-        EmbeddingDialogs::current().openCassettePicker(
-            {cassettes, EmbeddingHomeBloc::kPickerTitle, configuration, true, redoEmbedding, redoEmbeddingReason});
+        EmbeddingDialogs::current().openCassettePicker({cassettes, EmbeddingHomeBloc::kPickerTitle,
+                                                        configuration, true, redoEmbedding,
+                                                        redoEmbeddingReason});
         co_return;
     }
     const CassetteDetailsModel scanned = cassettes.first();
@@ -223,8 +226,8 @@ QCoro::Task<> EmbeddingService::checkPreviousStateAndNavigate(
     if (!scanned.isPreviousStateValidated && home && home->overridePreviousStateValidation) {
         Utils::loadAudio(Sounds::errorAlert);
         QPointer<EmbeddingService> self(this);
-        Utils::showPreviousStateValidation([self, context, openCassette, cassettes, configuration, redoEmbedding,
-                                            redoEmbeddingReason, message,
+        Utils::showPreviousStateValidation([self, context, openCassette, cassettes, configuration,
+                                            redoEmbedding, redoEmbeddingReason, message,
                                             scanned](std::shared_ptr<PopupHandle> questionHandle) {
             detach(
                 [](QPointer<EmbeddingService> self, EmbeddingScreenContext context, CassetteDetailsModel open,
@@ -241,14 +244,15 @@ QCoro::Task<> EmbeddingService::checkPreviousStateAndNavigate(
                     request.station = ModuleName::embedding;
                     request.displayName = scanned.cassetteDisplayName;
                     request.recordsAudit = false;
-                    const auto [overridden, reason] = co_await EmbeddingDialogs::current().overrideReason(request);
+                    const auto [overridden, reason] =
+                        co_await EmbeddingDialogs::current().overrideReason(request);
                     questionHandle->close();
                     if (!overridden || !self || !context.mounted())
                         co_return;
                     co_await self->finishEmbeddingOrNavigate(context, open, cassettes, configuration, redo,
                                                              redoReason, message, reason);
                 }(self, context, openCassette, cassettes, configuration, redoEmbedding, redoEmbeddingReason,
-                                                      message, scanned, questionHandle),
+                                                                message, scanned, questionHandle),
                 QStringLiteral("Error in the previous-state override: "));
         });
         co_return;
@@ -320,7 +324,8 @@ QCoro::Task<> EmbeddingService::finishEmbeddingOrNavigate(
     openNext(scanned, configuration, message, false, QString());
 }
 
-QCoro::Task<bool> EmbeddingService::saveReembedding(EmbeddingScreenContext context, CassetteDetailsModel openCassette,
+QCoro::Task<bool> EmbeddingService::saveReembedding(EmbeddingScreenContext context,
+                                                    CassetteDetailsModel openCassette,
                                                     CassetteDetailsModel scanned,
                                                     std::optional<QString> previousStateReason,
                                                     QString redoEmbeddingReason, bool redoEmbedding)
@@ -342,8 +347,9 @@ QCoro::Task<bool> EmbeddingService::saveReembedding(EmbeddingScreenContext conte
     co_return saved;
 }
 
-void EmbeddingService::openNext(const CassetteDetailsModel& cassette, const AccountCaseTypeConfig& configuration,
-                                bool message, bool redoEmbedding, const QString& redoEmbeddingReason)
+void EmbeddingService::openNext(const CassetteDetailsModel& cassette,
+                                const AccountCaseTypeConfig& configuration, bool message, bool redoEmbedding,
+                                const QString& redoEmbeddingReason)
 {
     m_home.add(embedding::CurrentCassetteEvent{cassette, redoEmbedding, redoEmbeddingReason});
     Utils::navigatorKey().navigate({Routes::embedding,

@@ -93,8 +93,10 @@ public:
 
 private:
     QCoro::Task<> getCassetteInfo(EmbeddingScreenContext context, CassetteDetailsModel openCassette,
-                                  bool redoEmbedding, QString redoEmbeddingReason, QString scanned, bool message);
-    QCoro::Task<> checkPreviousStateAndNavigate(EmbeddingScreenContext context, CassetteDetailsModel openCassette,
+                                  bool redoEmbedding, QString redoEmbeddingReason, QString scanned,
+                                  bool message);
+    QCoro::Task<> checkPreviousStateAndNavigate(EmbeddingScreenContext context,
+                                                CassetteDetailsModel openCassette,
                                                 QList<CassetteDetailsModel> cassettes,
                                                 AccountCaseTypeConfig configuration, bool redoEmbedding,
                                                 QString redoEmbeddingReason, bool message);
@@ -104,8 +106,9 @@ private:
                                             QString redoEmbeddingReason, bool message,
                                             std::optional<QString> previousStateReason);
     QCoro::Task<bool> saveReembedding(EmbeddingScreenContext context, CassetteDetailsModel openCassette,
-                                      CassetteDetailsModel scanned, std::optional<QString> previousStateReason,
-                                      QString redoEmbeddingReason, bool redoEmbedding);
+                                      CassetteDetailsModel scanned,
+                                      std::optional<QString> previousStateReason, QString redoEmbeddingReason,
+                                      bool redoEmbedding);
     // Makes the scanned cassette current and puts its embedding screen in place of this one.
     void openNext(const CassetteDetailsModel& cassette, const AccountCaseTypeConfig& configuration,
                   bool message, bool redoEmbedding, const QString& redoEmbeddingReason);
