@@ -37,6 +37,9 @@
 #include "data/repository/EmbeddingHomeRepo.h"
 #include "view/embedding_module/embedding/bloc/EmbeddingBloc.h"
 #include "view/embedding_module/embedding_area/bloc/EmbeddingAreaBloc.h"
+#include "view/embedding_module/embedding_area/bloc/EmbeddingCommentsText.h"
+#include "view/embedding_module/embedding/bloc/EmbeddingStationState.h"
+#include "view/embedding_module/embedding/bloc/EmbeddingService.h"
 #include "view/embedding_module/embedding_home/bloc/EmbeddingHomeBloc.h"
 #include "data/repository/CaseImagesRepo.h"
 #include "data/repository/ImagePopUpRepository.h"
@@ -196,22 +199,39 @@ void CorvaLog::registerAll()
                          });
         return bloc;
     });
+    registerDefault<EmbeddingCommentsText>();
     registerFactory<EmbeddingAreaBloc>([](CorvaLog& c) {
         auto bloc = std::make_unique<EmbeddingAreaBloc>(c.get<EmbeddingAreaRepo>());
         bloc->setAuditSink([&c](const RecordAuditEvent& audit) { c.get<LoginBloc>().add(audit); });
+        // The save sends the comment as the field holds it.
+        bloc->setCommentsText([&c] { return c.get<EmbeddingCommentsText>().text(); });
         return bloc;
     });
     registerFactory<EmbeddingBloc>([](CorvaLog& c) {
         auto bloc = std::make_unique<EmbeddingBloc>(c.get<EmbeddingAreaRepo>(), c.get<MasterDataRepo>());
-        // The image count goes to the images state holder once it is composed here.
         bloc->setHandoffs({[&c](qint64 caseId, const QList<CaseNoteModel>& notes) {
                                c.get<CasenotesBloc>().add(EmitCaseNoteEvent{caseId, notes});
                            },
                            [&c](qint64 caseId, const QList<CaseTagModel>& tags, const QJsonArray& orgTags) {
                                c.get<CasetagsBloc>().add(EmitCasetagsEvent{caseId, tags, orgTags});
                            },
-                           {}});
+                           [&c](qint64, qint64 imageCount) {
+                               c.get<CaseImagesBloc>().add(ImageCountEvent{imageCount});
+                           }});
         return bloc;
+    });
+    registerFactory<EmbeddingService>([](CorvaLog& c) {
+        auto service = std::make_unique<EmbeddingService>(
+            c.get<EmbeddingHomeBloc>(), c.get<EmbeddingBloc>(), c.get<EmbeddingAreaBloc>(), c.get<EmbeddingHomeRepo>(),
+            c.get<LoginRepo>(), c.get<EmbeddingCommentsText>(), c.get<QABloc>());
+        // Session end and reconnection save the open cassette's edits first.
+        SessionHooks::setStationSave(ModuleName::embedding,
+                                     [svc = QPointer<EmbeddingService>(service.get())](
+                                         SessionHooks::SaveReason reason) -> QCoro::Task<> {
+                                         if (svc)
+                                             co_await svc->saveForSession(reason);
+                                     });
+        return service;
     });
     registerDefault<InternalDocOrAttachmentsRepo>();
     registerFactory<InternalDocAndAttachmentsBloc>([](CorvaLog& c) {
@@ -267,8 +287,9 @@ void CorvaLog::registerAll()
         return bloc;
     });
     // The embedding and receiving stations register their own implementations in place of these.
-    registerFactory<EmbeddingStationInterface>(
-        [](CorvaLog&) -> std::unique_ptr<EmbeddingStationInterface> { return std::make_unique<NoEmbeddingStation>(); });
+    registerFactory<EmbeddingStationInterface>([](CorvaLog& c) -> std::unique_ptr<EmbeddingStationInterface> {
+        return std::make_unique<EmbeddingStationState>(c.get<EmbeddingBloc>(), c.get<EmbeddingHomeBloc>());
+    });
     registerFactory<ReceivingStationInterface>(
         [](CorvaLog&) -> std::unique_ptr<ReceivingStationInterface> { return std::make_unique<NoReceivingStation>(); });
     registerDefault<CaseImagesRepo>();
