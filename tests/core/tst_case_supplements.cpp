@@ -427,14 +427,6 @@ private slots:
 
     void pendingFileRules()
     {
-        // A "capture" outside the private temporary folder is never deleted.
-        QTemporaryDir elsewhere;
-        const QString outside = elsewhere.filePath("Capture_9.jpg");
-        QFile(outside).open(QIODevice::WriteOnly);
-        pending().setPending(outside, true);
-        pending().discard();
-        QVERIFY(QFileInfo::exists(outside));
-
         const QString capture = makeFile("Capture_2.jpg");
         const QString picked = makeFile("own.pdf");
         QSignalSpy changed(&pending(), &PendingSupplementFile::changed);

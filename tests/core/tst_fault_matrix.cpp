@@ -509,6 +509,9 @@ class TestFaultMatrix : public QObject {
             result(SessionManager::instance().setUserDetails(verificationUser()));
             SharedPref::instance().setModuleName(ModuleName::grossing);
             SharedPref::instance().setWorkStationId(QStringLiteral("WS-GROSS-01"));
+            backend().clearLog();
+            return;
+        }
         if (road == Road::embeddingScan || road == Road::embeddingDayList || road == Road::embeddingLoad ||
             road == Road::embeddingSave) {
             result(SessionManager::instance().setUserDetails(embeddingUser()));
