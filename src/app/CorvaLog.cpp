@@ -43,6 +43,11 @@
 #include "view/case_images/bloc/EmbeddingStationInterface.h"
 #include "view/image_popup/bloc/ImagePopUpBloc.h"
 #include "view/image_popup/bloc/ReceivingStationInterface.h"
+#include "data/repository/OrganizationAttributesRepo.h"
+#include "data/repository/ReceivingAreaRepository.h"
+#include "view/receiving_module/bloc/ReceivingAreaBloc.h"
+#include "view/receiving_module/bloc/ReceivingHomeBloc.h"
+#include "view/receiving_module/bloc/ReceivingStation.h"
 
 #include "utils/SessionHooks.h"
 
@@ -67,6 +72,18 @@ QCoro::Task<> logOutMicrotomy(QPointer<MicrotomyHomeBloc> bloc, bool expired)
 {
     if (bloc)
         co_await bloc->logOut(expired);
+    else
+        co_await Utils::signOut();
+}
+QCoro::Task<> saveReceiving(QPointer<ReceivingAreaBloc> area)
+{
+    if (area)
+        co_await area->saveBeforeSessionEnd();
+}
+QCoro::Task<> logOutReceiving(QPointer<ReceivingHomeBloc> home, bool expired)
+{
+    if (home)
+        co_await home->logOutEvent(expired);
     else
         co_await Utils::signOut();
 }
@@ -243,13 +260,40 @@ void CorvaLog::registerAll()
     // The embedding and receiving stations register their own implementations in place of these.
     registerFactory<EmbeddingStationInterface>(
         [](CorvaLog&) -> std::unique_ptr<EmbeddingStationInterface> { return std::make_unique<NoEmbeddingStation>(); });
-    registerFactory<ReceivingStationInterface>(
-        [](CorvaLog&) -> std::unique_ptr<ReceivingStationInterface> { return std::make_unique<NoReceivingStation>(); });
+    registerFactory<ReceivingStationInterface>([](CorvaLog& c) -> std::unique_ptr<ReceivingStationInterface> {
+        return std::make_unique<ReceivingStation>(c.get<ReceivingAreaBloc>(), c.get<ReceivingHomeBloc>());
+    });
     registerDefault<CaseImagesRepo>();
     registerFactory<CaseImagesBloc>(
         [](CorvaLog& c) { return std::make_unique<CaseImagesBloc>(c.get<CaseImagesRepo>(), c.get<NavbarBloc>()); });
     registerDefault<ImagePopUpRepository>();
     registerFactory<ImagePopUpBloc>([](CorvaLog& c) {
         return std::make_unique<ImagePopUpBloc>(c.get<ImagePopUpRepository>(), c.get<ReceivingStationInterface>());
+    });
+
+    // The receiving station: its package goes to the images state holder, and the session's end
+    // saves an edited package and signs out through the home.
+    registerDefault<OrganizationAttributesRepo>();
+    registerDefault<ReceivingAreaRepository>();
+    registerFactory<ReceivingHomeBloc>([](CorvaLog& c) {
+        auto bloc = std::make_unique<ReceivingHomeBloc>(c.get<LoginRepo>(), c.get<OrganizationAttributesRepo>());
+        SessionHooks::setStationLogOut(ModuleName::receiving,
+                                       [home = QPointer<ReceivingHomeBloc>(bloc.get())](bool expired) {
+                                           return logOutReceiving(home, expired);
+                                       });
+        return bloc;
+    });
+    registerFactory<ReceivingAreaBloc>([](CorvaLog& c) {
+        auto bloc = std::make_unique<ReceivingAreaBloc>(c.get<ReceivingAreaRepository>(),
+                                                        c.get<OrganizationAttributesRepo>(), c.get<ReceivingHomeBloc>());
+        // Looked up when first used: the images state holder needs this station in turn.
+        bloc->setAttachmentsOutlet([&c](QList<ReceivingAttachment> list) {
+            c.get<ImagePopUpBloc>().add(image_popup::LoadAttachements{std::move(list)});
+        });
+        SessionHooks::setStationSave(ModuleName::receiving,
+                                     [area = QPointer<ReceivingAreaBloc>(bloc.get())](SessionHooks::SaveReason) {
+                                         return saveReceiving(area);
+                                     });
+        return bloc;
     });
 }

@@ -47,3 +47,11 @@ inline const QString isFromMicrotomyAreaArg = QStringLiteral("isFromMicrotomyAre
 inline const QString fromArg = QStringLiteral("from");
 inline const QString overridePermissionArg = QStringLiteral("overridePermission");
 } // namespace Routes
+
+// The receiving screen; args: the receiving configuration (its JSON text), the tracking number
+// and the courier.
+namespace Routes {
+inline const QString receiving = QStringLiteral("receiving");
+inline const QString trackingNumberArg = QStringLiteral("trackingNumber");
+inline const QString courierArg = QStringLiteral("courier");
+} // namespace Routes

@@ -16,6 +16,8 @@
 #include "view/verification_module/VerificationHomeView.h"
 #include "view/embedding_module/embedding/EmbeddingViewStandIn.h"
 #include "view/embedding_module/embedding_home/EmbeddingHomeView.h"
+#include "view/receiving_module/ReceivingHomeView.h"
+#include "view/receiving_module/ReceivingViewStandIn.h"
 
 #include <QJsonArray>
 
@@ -61,6 +63,11 @@ void registerAppRoutes()
             cassettes.append(MicrotomyCassetteInfoModel::fromJson(item.toObject()));
         return new MicrotomyCassettePickerStandIn(cassettes, args.value(Routes::isFromMicrotomyAreaArg).toBool(),
                                                   args.value(Routes::fromArg).toString());
+    });
+    Navigator::registerRoute(Routes::receivingHome, [](const QVariantMap&) { return new ReceivingHomeView; });
+    Navigator::registerRoute(Routes::receiving, [](const QVariantMap& args) {
+        return new ReceivingViewStandIn(args.value(Routes::trackingNumberArg).toString(),
+                                        args.value(Routes::courierArg).toString());
     });
     Navigator::registerRoute(Routes::selectModule, [](const QVariantMap&) { return new SelectProcess; });
     Navigator::registerRoute(Routes::deviceSettings, [](const QVariantMap& args) {
