@@ -1,8 +1,20 @@
 #include "view/receiving_module/bloc/ReceivingRules.h"
 
 #include <cmath>
+#include <limits>
 
 namespace receiving {
+
+namespace {
+// Counts come from the back end: a sum never wraps around.
+qint64 addCount(qint64 total, qint64 n)
+{
+    qint64 out = 0;
+    if (__builtin_add_overflow(total, n, &out))
+        return n > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    return out;
+}
+} // namespace
 
 std::optional<qint64> countValue(const QJsonValue& value)
 {
@@ -28,7 +40,7 @@ SampleCounts readCounts(const QList<SampleTypes>& types)
         const std::optional<qint64> n = countValue(t.value);
         if (!n)
             continue;
-        out.total += *n;
+        out.total = addCount(out.total, *n);
         if (*n != 0)
             out.allZero = false;
     }
@@ -40,7 +52,7 @@ qint64 numberOfSpecimens(const QList<SampleTypes>& types)
     qint64 total = 0;
     for (const SampleTypes& t : types)
         if (t.type.compare(QStringLiteral("sample"), Qt::CaseInsensitive) == 0)
-            total += countValue(t.value).value_or(0);
+            total = addCount(total, countValue(t.value).value_or(0));
     return total;
 }
 
