@@ -46,6 +46,7 @@
 #include "data/repository/OrganizationAttributesRepo.h"
 #include "data/repository/ReceivingAreaRepository.h"
 #include "view/receiving_module/bloc/ReceivingAreaBloc.h"
+#include "view/receiving_module/bloc/ReceivingBloc.h"
 #include "view/receiving_module/bloc/ReceivingHomeBloc.h"
 #include "view/receiving_module/bloc/ReceivingStation.h"
 
@@ -283,6 +284,7 @@ void CorvaLog::registerAll()
                                        });
         return bloc;
     });
+    registerDefault<ReceivingBloc>();
     registerFactory<ReceivingAreaBloc>([](CorvaLog& c) {
         auto bloc = std::make_unique<ReceivingAreaBloc>(c.get<ReceivingAreaRepository>(),
                                                         c.get<OrganizationAttributesRepo>(), c.get<ReceivingHomeBloc>());

@@ -2,20 +2,28 @@
 // numbers and the gates that drop codes, the configuration fetch and its fallback, the app bar,
 // sign-out and time-out, and the receiving screen it opens.
 #include "AppHarness.h"
+#include "FakeCamera.h"
 #include "MemoryStorage.h"
 #include "data/SecureStorage.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
+#include "data/services/camera/CameraService.h"
 #include "routes/ReceivingRoutes.h"
 #include "utils/Connectivity.h"
 #include "utils/Routes.h"
 #include "utils/SessionWatch.h"
 #include "utils/Utils.h"
+#include "view/case_images/ImagesPopupBase.h"
 #include "view/login/LoginView.h"
 #include "view/receiving_module/ReceivingHomeView.h"
+#include "view/receiving_module/ReceivingView.h"
 #include "view/receiving_module/bloc/ReceivingAreaBloc.h"
+#include "view/receiving_module/bloc/ReceivingBloc.h"
 #include "view/receiving_module/bloc/ReceivingHomeBloc.h"
 #include "view/shell/Navigator.h"
+#include "view/widgets/PadDialog.h"
+#include "view/widgets/search_field_with_dropdown/DynamicSearchField.h"
+#include "view/widgets/windows_camera/WindowsCamera.h"
 
 #include <QJsonArray>
 #include <QLabel>
@@ -87,6 +95,7 @@ class TestReceivingHome : public QObject {
     MemoryStorage m_storage;
     AlwaysOnline m_online;
     SnackBarCounter m_snackBars;
+    std::unique_ptr<FakeCamera> m_camera;
 
     Navigator& nav() { return m_app->window().navigator(); }
     template <class T> T* find(const QString& name) { return m_app->find<T>(name); }
@@ -148,6 +157,101 @@ class TestReceivingHome : public QObject {
         QVERIFY(!field()->hasFocus());
     }
 
+    // Opens the receiving screen for a tracking number, with the courier chosen.
+    void openPackage(const QString& tracking, const QString& courier = "UPS")
+    {
+        openHome();
+        pickCourier(courier);
+        leaveField();
+        scan(tracking);
+        QTRY_COMPARE(nav().routeNames(), QStringList({Routes::receivingHome, Routes::receiving}));
+        QTRY_VERIFY(area().loaded());
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+        m_app->window().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&m_app->window()));
+    }
+    QList<QFrame*> cards()
+    {
+        QList<QFrame*> out;
+        for (QFrame* c : m_app->window().findChildren<QFrame*>("facilityCard"))
+            if (c->isVisible())
+                out << c;
+        return out;
+    }
+    QFrame* card(const QString& name)
+    {
+        for (QFrame* c : cards())
+            if (c->findChild<QLabel*>("facilityCardName")->text() == name)
+                return c;
+        return nullptr;
+    }
+    void searchAndPick(const QString& query, const QString& shown)
+    {
+        auto* search = find<DynamicSearchField>("facilitySearchField");
+        tap(search->lineEdit());
+        QTest::keyClicks(search->lineEdit(), query);
+        QTRY_VERIFY(search->overlay());
+        QTRY_VERIFY2(search->overlay()->findChild<QPushButton*>("searchResult0"), [&] {
+            QStringList names;
+            for (QObject* o : search->overlay()->findChildren<QObject*>())
+                names << o->objectName() + ":" +
+                             (qobject_cast<QLabel*>(o) ? qobject_cast<QLabel*>(o)->text() : "");
+            return qPrintable(names.join(","));
+        }());
+        QPushButton* pick = nullptr;
+        QTRY_VERIFY((pick = [&]() -> QPushButton* {
+            for (QPushButton* b : search->overlay()->findChildren<QPushButton*>())
+                if (b->objectName().startsWith("searchResult") && b->text() == shown)
+                    return b;
+            return nullptr;
+        }()));
+        QTest::mouseClick(pick, Qt::LeftButton);
+        QTRY_VERIFY(!search->overlay());
+    }
+    // The counter of a sample type in the sample-type panel.
+    QWidget* counter(const QString& type)
+    {
+        for (QWidget* c : m_app->window().findChildren<QWidget*>("counterWidget"))
+            if (c->isVisible() && c->findChild<QLabel*>("counterName")->text() == type)
+                return c;
+        return nullptr;
+    }
+    QPushButton* counterButton(const QString& type, const QString& which)
+    {
+        QWidget* c = counter(type);
+        return c ? c->findChild<QPushButton*>(which) : nullptr;
+    }
+    void press(const QString& type, const QString& which)
+    {
+        QPushButton* b = nullptr;
+        QTRY_VERIFY((b = counterButton(type, which)) && b->isEnabled());
+        tap(b);
+    }
+    QString countOf(const QString& type)
+    {
+        QPushButton* b = counterButton(type, "counterValue");
+        return b ? b->text() : QString();
+    }
+    QPushButton* visibleButton(const QString& text)
+    {
+        for (QPushButton* b : m_app->window().findChildren<QPushButton*>())
+            if (b->isVisible() && b->text() == text)
+                return b;
+        return nullptr;
+    }
+    QPushButton* finishButton()
+    {
+        auto* box = find<QWidget>("receivingFinish");
+        return box && box->isVisible() ? box->findChild<QPushButton*>("finishButton") : nullptr;
+    }
+    QList<QJsonObject> saves()
+    {
+        QList<QJsonObject> out;
+        for (const fake::Request& r : backend().requestsTo(rc::kSavePath))
+            out << r.json();
+        return out;
+    }
+
     bool showsText(const QString& text)
     {
         for (QLabel* label : m_app->window().findChildren<QLabel*>())
@@ -172,11 +276,16 @@ private slots:
         SharedPref::instance().setLaboratory(laboratory(2101));
         m_snackBars.shown.clear();
         m_app->window().installEventFilter(&m_snackBars);
+        m_camera = std::make_unique<FakeCamera>();
+        m_camera->cameras = {{"USB Camera <video0>"}};
+        Utils::setCameraService(m_camera.get());
     }
 
     void cleanup()
     {
         m_app.reset();
+        Utils::setCameraService(nullptr);
+        m_camera.reset();
         Utils::setConnectivityService(nullptr);
         SecureStorage::setCurrent(nullptr);
     }
@@ -361,19 +470,19 @@ private slots:
     // The README's first run: a courier and the tracking number it names reach the package.
     void aNewcomerReachesThePackage()
     {
-        openHome();
-        pickCourier("UPS");
-        leaveField();
-        scan("1Z-RCV-5501");
-        QTRY_COMPARE(nav().routeNames(), QStringList({Routes::receivingHome, Routes::receiving}));
-        QTRY_COMPARE(find<QLabel>("receivingStandInTitle")->text(),
-                     QString("1Z-RCV-5501 \u2014 UPS \u2014 package 5501"));
-        auto* list = find<QListWidget>("receivingStandInFacilities");
-        QCOMPARE(list->count(), 1);
-        QCOMPARE(list->item(0)->text(), QString("Riverside Clinic \u2014 3 samples, 2 receipts"));
-        m_app->saveScreenshot("receiving_standin");
-        tap(find<QPushButton>("receivingStandInBack"));
+        openPackage("1Z-RCV-5501");
+        QTRY_COMPARE(find<QLabel>("receivingHeaderTracking")->text(), QString("1Z-RCV-5501"));
+        QCOMPARE(find<QLabel>("receivingHeaderCourier")->text(), QString("UPS"));
+        QTRY_COMPARE(cards().size(), 1);
+        QCOMPARE(cards().first()->findChild<QLabel*>("facilityCardAddress")->text(),
+                 QString("RVC - MAIN, 12 River Road Suite 4"));
+        QCOMPARE(find<QLabel>("sampleTypesTotal")->text(), QString("(3)")); // "2" as text and 1
+        QCOMPARE(find<QLabel>("receiptCount")->text(), QString("(2)"));
+        QVERIFY(!finishButton()); // opened, not edited
+        m_app->saveScreenshot("receiving_package");
+        tap(find<QToolButton>("receivingHomeIcon"));
         QTRY_COMPARE(nav().routeNames(), QStringList{Routes::receivingHome});
+        QVERIFY(std::holds_alternative<ReceivingAreaInitial>(area().state()));
         QCOMPARE(find<ReceivingHomeView>("receivingHome")->selectedCourier(), QString("UPS"));
 
         // A package the back end cannot load shows the error panel; Close goes home.
@@ -382,10 +491,191 @@ private slots:
         scan("FX-EMPTY-1");
         QTRY_COMPARE(nav().routeNames(), QStringList({Routes::receivingHome, Routes::receiving}));
         QTRY_VERIFY(find<QLabel>("receivingErrorTitle") && find<QLabel>("receivingErrorTitle")->isVisible());
+        QVERIFY(!find<QLabel>("receivingHeaderTracking")->isVisible());
         tap(find<QPushButton>("receivingErrorRetry"));
         QTRY_COMPARE(lookUps().size(), 3);
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
         tap(find<QPushButton>("receivingErrorClose"));
         QTRY_COMPARE(nav().routeNames(), QStringList{Routes::receivingHome});
+    }
+
+    // The main road: a new package gets two facilities, counts, receipts and an image, is
+    // refused while counts and receipts differ, and is finished once they match.
+    void theMainRoad()
+    {
+        openPackage("PKG-E2E-1");
+        QVERIFY(!finishButton());
+        QTRY_VERIFY(find<QWidget>("sampleSelectFacility") &&
+                    find<QWidget>("sampleSelectFacility")->isVisible());
+
+        searchAndPick("rv", "Riverside Clinic - RVC");
+        QTRY_COMPARE(cards().size(), 1);
+        searchAndPick("cl-hc", "Hillcrest Surgery - HCS"); // the client number, in lower case
+        QTRY_COMPARE(cards().size(), 2);
+        QTRY_VERIFY(card("Hillcrest Surgery")->property("selected").toBool());
+        QTRY_COMPARE(find<QLabel>("sampleFacilityName")->text(), QString("Hillcrest Surgery"));
+        QVERIFY(finishButton());
+
+        // Hillcrest: plus, plus, minus on Jars; 1 on the pad for Slides.
+        QTRY_VERIFY(!counterButton("Jars", "counterMinus")->isEnabled());
+        press("Jars", "counterPlus");
+        press("Jars", "counterPlus");
+        QTRY_COMPARE(countOf("Jars"), QString("2"));
+        press("Jars", "counterMinus");
+        QTRY_COMPARE(countOf("Jars"), QString("1"));
+        press("Slides", "counterValue");
+        PadDialog* pad = nullptr;
+        QTRY_VERIFY((pad = m_app->window().findChild<PadDialog*>()) && pad->isVisible());
+        QTest::mouseClick(pad->findChild<QPushButton*>("numPadKey_back"), Qt::LeftButton);
+        QTest::mouseClick(pad->findChild<QPushButton*>("numPadKey_1"), Qt::LeftButton);
+        QTest::mouseClick(pad->findChild<QPushButton*>("numPadDone"), Qt::LeftButton);
+        QTRY_COMPARE(countOf("Slides"), QString("1"));
+        QTRY_COMPARE(find<QLabel>("sampleTypesTotal")->text(), QString("(2)"));
+
+        // Receipts: one typed into the focused field, one from the scanner.
+        auto* receipt = find<QLineEdit>("receiptField");
+        tap(receipt);
+        scan("R-1"); // the panel's listener hears it too, and drops it
+        QTRY_COMPARE(find<QLabel>("receiptCount")->text(), QString("(1)"));
+        tap(find<QLabel>("sampleFacilityName"));
+        QVERIFY(!receipt->hasFocus());
+        scan("R-2");
+        QTRY_COMPARE(find<QLabel>("receiptCount")->text(), QString("(2)"));
+        settle(100);
+        QVERIFY(m_snackBars.shown.isEmpty()); // no duplicate from the field's scan
+
+        // Riverside: one jar and a picture from the camera; the new package is stored first.
+        tap(card("Riverside Clinic"));
+        QTRY_COMPARE(find<QLabel>("sampleFacilityName")->text(), QString("Riverside Clinic"));
+        press("Jars", "counterPlus");
+        QTRY_COMPARE(countOf("Jars"), QString("1"));
+        tap(find<QToolButton>("imagesAddButton"));
+        WindowsCamera* camera = nullptr;
+        QTRY_VERIFY((camera = m_app->window().findChild<WindowsCamera*>()) && camera->isInitialised());
+        QTest::mouseClick(camera->findChild<QToolButton*>("captureButton"), Qt::LeftButton);
+        ImagesPopupBase* images = nullptr;
+        QTRY_VERIFY((images = m_app->window().findChild<ImagesPopupBase*>()) && images->isVisible());
+        QAbstractButton* save = nullptr;
+        QTRY_VERIFY((save = images->findChild<QAbstractButton*>("saveButton")) && save->isEnabled());
+        QTest::mouseClick(save, Qt::LeftButton);
+        QTRY_COMPARE(backend().requestsTo("/api/v1/receiving/saveattachment").size(), 1);
+        QCOMPARE(saves().size(), 1);
+        QCOMPARE(saves().first().value("From").toString(), QString("save"));
+        QTRY_COMPARE(area().loaded()->packageDetailsModel.packageId, 6001);
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+        if (auto* close = images->findChild<QAbstractButton*>("imagesCloseButton"))
+            QTest::mouseClick(close, Qt::LeftButton);
+        QTRY_VERIFY(!m_app->window().findChild<ImagesPopupBase*>());
+        QTRY_COMPARE(find<QPushButton>("imagesCountLabel")->text(), QString("Images (1)"));
+        QTRY_VERIFY(finishButton());
+
+        // Riverside counts one jar and has no receipt: refused, its card and panel say so.
+        tap(finishButton());
+        QTRY_COMPARE(m_snackBars.shown.last(),
+                     QString("Some required information is missing. Kindly fill in all mandatory fields"));
+        QTRY_VERIFY(card("Riverside Clinic")->property("failing").toBool());
+        QVERIFY(!card("Hillcrest Surgery")->property("failing").toBool());
+        QTRY_VERIFY(find<QLabel>("sampleErrorStrip"));
+        QVERIFY(find<QLabel>("sampleErrorStrip")
+                    ->text()
+                    .endsWith("Sample type count and scanned receipt ID counts must match"));
+        QCOMPARE(saves().size(), 1);
+        leaveField();
+        scan("R-3");
+        QTRY_VERIFY(!card("Riverside Clinic")->property("failing").toBool());
+        m_app->saveScreenshot("receiving_main_road");
+
+        tap(finishButton());
+        QTRY_VERIFY(m_snackBars.shown.contains("Receiving Completed for package PKG-E2E-1"));
+        QTRY_COMPARE(nav().routeNames(), QStringList{Routes::receivingHome});
+        int finishes = 0;
+        for (const QJsonObject& body : saves())
+            finishes += body.value("From").toString() == "finish" ? 1 : 0;
+        QCOMPARE(finishes, 1);
+        const QJsonArray facilities = saves().last().value("packageLocationDetails").toArray();
+        QCOMPARE(facilities.size(), 2);
+        QCOMPARE(saves().last().value("packageId").toInt(), 6001);
+        QVERIFY(std::holds_alternative<ReceivingAreaInitial>(area().state()));
+    }
+
+    void homeIconAsksBeforeDiscardingEdits()
+    {
+        openPackage("1Z-RCV-5501");
+        QPointer<QTimer> watch = find<ReceivingView>("receivingView")->connectivityWatch();
+        QVERIFY(watch && watch->isActive());
+        press("Jars", "counterPlus");
+        QTRY_VERIFY(finishButton());
+        // Finish on page 0 only; switching pages asks nothing and keeps the edit.
+        tap(find<QToolButton>("receivingNavAudit"));
+        QTRY_COMPARE(m_app->composition().get<ReceivingBloc>().loaded()->navBarIndex, 1);
+        QVERIFY(!finishButton());
+        tap(find<QToolButton>("receivingNavEdit"));
+        QTRY_VERIFY(finishButton());
+        QCOMPARE(countOf("Jars"), QString("3"));
+
+        tap(find<QToolButton>("receivingHomeIcon"));
+        QTRY_VERIFY(showsText("Changes will be discarded, Do you wish to continue?"));
+        tap(visibleButton("No"));
+        QTRY_VERIFY(!showsText("Changes will be discarded, Do you wish to continue?"));
+        QCOMPARE(nav().routeNames(), QStringList({Routes::receivingHome, Routes::receiving}));
+        QVERIFY(area().loaded()->isReceivingAreaEdited);
+
+        tap(find<QToolButton>("receivingHomeIcon"));
+        QTRY_VERIFY(visibleButton("Yes"));
+        tap(visibleButton("Yes"));
+        QTRY_COMPARE(nav().routeNames(), QStringList{Routes::receivingHome});
+        QTRY_VERIFY(m_snackBars.shown.contains("Changes Discarded"));
+        QVERIFY(std::holds_alternative<ReceivingAreaInitial>(area().state()));
+        QVERIFY(saves().isEmpty());
+        QTRY_VERIFY(!watch); // the screen's watch went with it
+    }
+
+    void theBarStaysHiddenForTheNextPackageAndBackIsRefused()
+    {
+        openPackage("1Z-RCV-5501");
+        tap(find<QToolButton>("receivingNavCollapse"));
+        QTRY_VERIFY(!find<QWidget>("receivingBottomNav")->isVisible());
+        QVERIFY(find<QToolButton>("receivingToggleTab")->isVisible());
+        QTest::keyClick(find<QWidget>("receivingView"), Qt::Key_Back);
+        settle(100);
+        QCOMPARE(nav().routeNames().size(), 2);
+        tap(find<QToolButton>("receivingHomeIcon"));
+        QTRY_COMPARE(nav().routeNames(), QStringList{Routes::receivingHome});
+        leaveField();
+        scan("BRAND-NEW-5");
+        QTRY_COMPARE(nav().routeNames(), QStringList({Routes::receivingHome, Routes::receiving}));
+        QTRY_VERIFY(area().loaded());
+        QTRY_VERIFY(find<QToolButton>("receivingToggleTab") &&
+                    find<QToolButton>("receivingToggleTab")->isVisible());
+        QVERIFY(!find<QWidget>("receivingBottomNav")->isVisible());
+        QCOMPARE(m_app->composition().get<ReceivingBloc>().loaded()->navBarIndex, 0);
+        tap(find<QToolButton>("receivingToggleTab"));
+        QTRY_VERIFY(find<QWidget>("receivingBottomNav")->isVisible());
+        // The audit page of a new package asks for package "0".
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+        tap(find<QToolButton>("receivingNavAudit"));
+        QTRY_COMPARE(backend().requestsTo("/api/v1/receiving/fetchpackageauditdetails").size(), 1);
+        QVERIFY(backend()
+                    .lastRequestTo("/api/v1/receiving/fetchpackageauditdetails")
+                    ->query.toString()
+                    .contains("=0"));
+        QCOMPARE(m_app->composition().get<ReceivingBloc>().loaded()->navBarIndex, 1);
+    }
+
+    void closingWhileThePackageLoadsIsSafe()
+    {
+        fake::Fault slow;
+        slow.delayMs = 800;
+        backend().setFault(rc::kScannedDataPath, slow);
+        openHome();
+        pickCourier("UPS");
+        leaveField();
+        scan("1Z-RCV-5501");
+        QTRY_COMPARE(nav().routeNames(), QStringList({Routes::receivingHome, Routes::receiving}));
+        nav().replaceAll(Routes::receivingHome, {});
+        QTRY_VERIFY(area().loaded());
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+        QCOMPARE(nav().routeNames(), QStringList{Routes::receivingHome});
     }
 };
 

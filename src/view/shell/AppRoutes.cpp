@@ -17,7 +17,7 @@
 #include "view/embedding_module/embedding/EmbeddingViewStandIn.h"
 #include "view/embedding_module/embedding_home/EmbeddingHomeView.h"
 #include "view/receiving_module/ReceivingHomeView.h"
-#include "view/receiving_module/ReceivingViewStandIn.h"
+#include "view/receiving_module/ReceivingView.h"
 
 #include <QJsonArray>
 
@@ -66,8 +66,10 @@ void registerAppRoutes()
     });
     Navigator::registerRoute(Routes::receivingHome, [](const QVariantMap&) { return new ReceivingHomeView; });
     Navigator::registerRoute(Routes::receiving, [](const QVariantMap& args) {
-        return new ReceivingViewStandIn(args.value(Routes::trackingNumberArg).toString(),
-                                        args.value(Routes::courierArg).toString());
+        return new ReceivingView(
+            AccountCaseTypeConfig::tryFromJson(args.value(Routes::accountCaseTypeConfigArg).toString())
+                .value_or(AccountCaseTypeConfig{}),
+            args.value(Routes::trackingNumberArg).toString(), args.value(Routes::courierArg).toString());
     });
     Navigator::registerRoute(Routes::selectModule, [](const QVariantMap&) { return new SelectProcess; });
     Navigator::registerRoute(Routes::deviceSettings, [](const QVariantMap& args) {

@@ -352,6 +352,7 @@ QCoro::Task<qint64> ReceivingAreaBloc::saveReceiving(SaveReceiving event)
                                      .packageDetailsModel = stored,
                                      .triggerValidation = false}));
     }
+    emit packageSaved(event.from);
     emit saveFinished();
     co_return *id;
 }

@@ -167,6 +167,8 @@ public:
 
 signals:
     void saveFinished();
+    // A save stored the package ("save" or "finish").
+    void packageSaved(const QString& from);
 
 private:
     void loadAttachements(const QList<ReceivingAttachment>& list);
