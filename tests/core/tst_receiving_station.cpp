@@ -15,7 +15,9 @@
 #include "view/image_popup/bloc/ImagePopUpBloc.h"
 #include "view/image_popup/bloc/ReceivingStationInterface.h"
 #include "view/receiving_module/bloc/ReceivingAreaBloc.h"
+#include "view/receiving_module/bloc/ReceivingBloc.h"
 #include "view/receiving_module/bloc/ReceivingHomeBloc.h"
+#include "view/receiving_module/bloc/ReceivingLayout.h"
 #include "view/receiving_module/bloc/ReceivingPackageErrors.h"
 #include "view/receiving_module/bloc/ReceivingRules.h"
 
@@ -694,6 +696,134 @@ private slots:
         QCOMPARE(saves().size(), 1);
         QCOMPARE(saves().first().value("From").toString(), QString("save"));
         QCOMPARE(saves().first().value("courier").toString(), QString("UPS"));
+    }
+
+    // ---- the screen's rules ----------------------------------------------------------------
+
+    void layoutColumnsAndKinds_data()
+    {
+        QTest::addColumn<QString>("config");
+        QTest::addColumn<QList<int>>("flexes");
+        QTest::addColumn<QStringList>("kinds"); // per column, kinds joined with "+"
+        const auto item = [](const QString& widget) {
+            return QStringLiteral(R"({"widget":"%1","heading":"H"})").arg(widget);
+        };
+        QTest::newRow("three columns")
+            << QStringLiteral(R"({"row":[{"column":[%1]},{"column":[%2]},{"column":[%3]}]})")
+                   .arg(item("TextField"), item("SampleTypes"), item("ScaningCards"))
+            << QList<int>{3, 6, 3} << QStringList{"facility", "samples", "receipts"};
+        QTest::newRow("one column, popup and an unknown kind")
+            << QStringLiteral(R"({"row":[{"column":[%1,%2]}]})").arg(item("popup"), item("Dropdown"))
+            << QList<int>{3} << QStringList{"facility+empty"};
+        QTest::newRow("four columns")
+            << QStringLiteral(R"({"row":[{"column":[]},{"column":[]},{"column":[]},{"column":[]}]})")
+            << QList<int>{3, 6, 3, 3} << QStringList{"", "", "", ""};
+        QTest::newRow("no configuration") << QString() << QList<int>{} << QStringList{};
+        QTest::newRow("no row") << QStringLiteral(R"({"desktop":[]})") << QList<int>{} << QStringList{};
+        QTest::newRow("not JSON") << QStringLiteral("{row") << QList<int>{} << QStringList{};
+    }
+    void layoutColumnsAndKinds()
+    {
+        QFETCH(QString, config);
+        QFETCH(QList<int>, flexes);
+        QFETCH(QStringList, kinds);
+        const QList<receiving::LayoutColumn> row = receiving::parseLayout(config);
+        QList<int> gotFlex;
+        QStringList gotKinds;
+        for (const receiving::LayoutColumn& c : row) {
+            gotFlex << c.flex;
+            QStringList k;
+            for (const receiving::LayoutItem& i : c.items)
+                k << (i.kind == receiving::ItemKind::facilityList  ? "facility"
+                      : i.kind == receiving::ItemKind::sampleTypes ? "samples"
+                      : i.kind == receiving::ItemKind::receipts    ? "receipts"
+                                                                   : "empty");
+            gotKinds << k.join('+');
+        }
+        QCOMPARE(gotFlex, flexes);
+        QCOMPARE(gotKinds, kinds);
+    }
+
+    void facilitySearchAndAddressLines_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QString>("address1");
+        QTest::addColumn<QString>("address2");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("everything") << "RVC"
+                                    << "MAIN"
+                                    << "12 River Rd"
+                                    << "Suite 4"
+                                    << "RVC - MAIN, 12 River Rd Suite 4";
+        QTest::newRow("code without location") << "HCS"
+                                               << ""
+                                               << ""
+                                               << "7 Hill St"
+                                               << "HCS, 7 Hill St";
+        QTest::newRow("location without code") << ""
+                                               << "MAIN"
+                                               << "12 River Rd"
+                                               << ""
+                                               << "12 River Rd";
+        QTest::newRow("code only") << "NFP"
+                                   << "EAST"
+                                   << ""
+                                   << ""
+                                   << "NFP - EAST";
+        QTest::newRow("nothing") << ""
+                                 << ""
+                                 << ""
+                                 << ""
+                                 << "";
+    }
+    void facilitySearchAndAddressLines()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, location);
+        QFETCH(QString, address1);
+        QFETCH(QString, address2);
+        QFETCH(QString, line);
+        PackageLocationDetails e;
+        e.accountCode = code;
+        e.locationCode = location;
+        e.facilityAddress1 = address1;
+        e.facilityAddress2 = address2;
+        QCOMPARE(receiving::addressLine(e), line);
+
+        QList<ReceivingAreaOrderingFacility> all{orderable("3101", "Riverside Clinic"),
+                                                 orderable("3103", "Lakeside")};
+        all[0].accountCode = "RVC";
+        all[0].clientNumber = "CL-RV-01";
+        QCOMPARE(receiving::facilityDisplayText(all[0]), QString("Riverside Clinic - RVC"));
+        QCOMPARE(receiving::facilityDisplayText(all[1]), QString("Lakeside")); // no account code
+        QCOMPARE(receiving::filterFacilityData(all, "  ").size(), 2);
+        QCOMPARE(receiving::filterFacilityData(all, " cl-rv ").size(), 1);
+        QCOMPARE(receiving::filterFacilityData(all, "LAKE").first().displayName, QString("Lakeside"));
+        QVERIFY(receiving::filterFacilityData(all, "zzz").isEmpty());
+    }
+
+    void screenCountsAndFinish()
+    {
+        QCOMPARE(receiving::imagesCountText(99), QString("99"));
+        QCOMPARE(receiving::imagesCountText(100), QString("99+"));
+        QVERIFY(!receiving::showsFinish(0, false, false, false)); // opened and left unchanged
+        QVERIFY(receiving::showsFinish(0, true, false, false));
+        QVERIFY(!receiving::showsFinish(1, true, false, false)); // the audit page
+        QVERIFY(receiving::showsFinish(0, false, true, false));  // the images popup saved it
+        QVERIFY(!receiving::showsFinish(0, true, true, true));
+        const QList<PackageLocationDetails> entries{facility(1), facility(2, {}, {}, true), facility(2)};
+        QCOMPARE(receiving::cardIndex(entries, 2), 2);
+
+        // The page state: a page change keeps a hidden bar hidden.
+        ReceivingBloc page;
+        page.add(BottomNavBarToggleEventRM{false});
+        QCOMPARE(page.state(), ReceivingState(ReceivingLoaded{0, false}));
+        page.add(ChangeNavBarPageEventRM{1});
+        QCOMPARE(page.state(), ReceivingState(ReceivingLoaded{1, false}));
+        page.add(ChangeNavBarPageEventRM{0});
+        page.add(BottomNavBarToggleEventRM{true});
+        QCOMPARE(page.state(), ReceivingState(ReceivingLoaded{0, true}));
     }
 
     // ---- home -----------------------------------------------------------------------------

@@ -662,6 +662,29 @@ private slots:
         QCOMPARE(m_app->composition().get<ReceivingBloc>().loaded()->navBarIndex, 1);
     }
 
+    void receiptScansUnderTheOverlayOrADialogAreIgnored()
+    {
+        openPackage("1Z-RCV-5501");
+        QTRY_COMPARE(find<QLabel>("receiptCount")->text(), QString("(2)"));
+        leaveField();
+        m_app->screen().showLoader();
+        scan("R-OVERLAY");
+        m_app->screen().closeLoader();
+        Utils::setPopupOpen(true);
+        scan("R-DIALOG");
+        Utils::setPopupOpen(false);
+        settle(100);
+        QCOMPARE(find<QLabel>("receiptCount")->text(), QString("(2)"));
+        scan("r-100"); // already live on this facility, in another case
+        QTRY_COMPARE(m_snackBars.shown, QStringList{"Receipt Id Already Exists"});
+        // A removed receipt lowers the count; the saved package keeps it, marked.
+        QList<QToolButton*> removes = m_app->window().findChildren<QToolButton*>("receiptRemove");
+        QVERIFY(!removes.isEmpty());
+        tap(removes.first());
+        QTRY_COMPARE(find<QLabel>("receiptCount")->text(), QString("(1)"));
+        QCOMPARE(area().loaded()->selectedPackage->scannedRecipients.size(), 3);
+    }
+
     void closingWhileThePackageLoadsIsSafe()
     {
         fake::Fault slow;
