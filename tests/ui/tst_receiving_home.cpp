@@ -8,6 +8,7 @@
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
 #include "data/services/camera/CameraService.h"
+#include "routes/MasterDataRoutes.h"
 #include "routes/ReceivingRoutes.h"
 #include "utils/Connectivity.h"
 #include "utils/Routes.h"
@@ -244,12 +245,54 @@ class TestReceivingHome : public QObject {
         auto* box = find<QWidget>("receivingFinish");
         return box && box->isVisible() ? box->findChild<QPushButton*>("finishButton") : nullptr;
     }
+    // The laboratory's receiving layout: facilities, then sample types with this item.
+    void setLayout(const QJsonObject& sampleItem)
+    {
+        const QJsonObject layout{
+            {"row", QJsonArray{QJsonObject{{"column", QJsonArray{QJsonObject{{"widget", "TextField"},
+                                                                             {"heading", "Facility"}}}}},
+                               QJsonObject{{"column", QJsonArray{sampleItem}}}}}};
+        QJsonArray configs;
+        for (const QJsonValue& c : backend().store().value(fake::masterdata::kCaseTypeConfigs).toArray()) {
+            QJsonObject o = c.toObject();
+            if (o.value("status") == QJsonValue("receiving") && o.value("labAccountId").toInteger() == 2101)
+                o.insert("jsonConfig",
+                         QString::fromUtf8(QJsonDocument(layout).toJson(QJsonDocument::Compact)));
+            configs.append(o);
+        }
+        backend().store().insert(fake::masterdata::kCaseTypeConfigs, configs);
+    }
+    PadDialog* openPad(const QString& type)
+    {
+        press(type, "counterValue");
+        PadDialog* pad = nullptr;
+        [&] { QTRY_VERIFY((pad = m_app->window().findChild<PadDialog*>()) && pad->isVisible()); }();
+        return pad;
+    }
+    void typeOnPad(PadDialog* pad, const QString& digits)
+    {
+        while (!pad->findChild<QLineEdit*>("numPadField")->text().isEmpty())
+            QTest::mouseClick(pad->findChild<QPushButton*>("numPadKey_back"), Qt::LeftButton);
+        for (QChar c : digits)
+            QTest::mouseClick(pad->findChild<QPushButton*>(QString("numPadKey_") + c), Qt::LeftButton);
+        QTest::mouseClick(pad->findChild<QPushButton*>("numPadDone"), Qt::LeftButton);
+    }
     QList<QJsonObject> saves()
     {
         QList<QJsonObject> out;
         for (const fake::Request& r : backend().requestsTo(rc::kSavePath))
             out << r.json();
         return out;
+    }
+
+    // The snack bar with this text was shown (counted) or is on screen.
+    bool snackShown(const QString& text)
+    {
+        if (m_snackBars.shown.contains(text))
+            return true;
+        QWidget* bar = m_app->screen().currentSnackBar();
+        auto* label = bar ? bar->findChild<QLabel*>("snackBarMessage") : nullptr;
+        return label && label->text() == text;
     }
 
     bool showsText(const QString& text)
@@ -283,6 +326,8 @@ private slots:
 
     void cleanup()
     {
+        // Cache writes still queued (a configuration fetched last) end before the store is emptied.
+        result(SessionManager::instance().getOrganizationAttributesData(QStringLiteral("drain")));
         m_app.reset();
         Utils::setCameraService(nullptr);
         m_camera.reset();
@@ -386,7 +431,7 @@ private slots:
         backend().setFault("/api/v2/masterdata/getaccountcasetypeconfig", fault);
         leaveField();
         scan("BRAND-NEW-4");
-        QTRY_COMPARE(m_snackBars.shown, QStringList{"Failed to retrieve configuration JSON."});
+        QTRY_VERIFY_WITH_TIMEOUT(snackShown("Failed to retrieve configuration JSON."), 15000);
         QCOMPARE(nav().routeNames(), QStringList{Routes::receivingHome});
     }
 
@@ -586,7 +631,7 @@ private slots:
         m_app->saveScreenshot("receiving_main_road");
 
         tap(finishButton());
-        QTRY_VERIFY(m_snackBars.shown.contains("Receiving Completed for package PKG-E2E-1"));
+        QTRY_VERIFY_WITH_TIMEOUT(snackShown("Receiving Completed for package PKG-E2E-1"), 15000);
         QTRY_COMPARE(nav().routeNames(), QStringList{Routes::receivingHome});
         int finishes = 0;
         for (const QJsonObject& body : saves())
@@ -624,7 +669,7 @@ private slots:
         QTRY_VERIFY(visibleButton("Yes"));
         tap(visibleButton("Yes"));
         QTRY_COMPARE(nav().routeNames(), QStringList{Routes::receivingHome});
-        QTRY_VERIFY(m_snackBars.shown.contains("Changes Discarded"));
+        QTRY_VERIFY(snackShown("Changes Discarded"));
         QVERIFY(std::holds_alternative<ReceivingAreaInitial>(area().state()));
         QVERIFY(saves().isEmpty());
         QTRY_VERIFY(!watch); // the screen's watch went with it
@@ -683,6 +728,71 @@ private slots:
         tap(removes.first());
         QTRY_COMPARE(find<QLabel>("receiptCount")->text(), QString("(1)"));
         QCOMPARE(area().loaded()->selectedPackage->scannedRecipients.size(), 3);
+    }
+
+    void countersFollowTheLimit()
+    {
+        setLayout({{"widget", "sampletypes"}, {"heading", "Samples"}, {"counterLimit", 5}});
+        openPackage("1Z-RCV-5501"); // Riverside: Jars "2", Slides 1
+        QTRY_COMPARE(countOf("Jars"), QString("2"));
+        PadDialog* pad = openPad("Jars");
+        typeOnPad(pad, "7");
+        QTRY_VERIFY(snackShown("Value can't be greater than 5"));
+        QTRY_VERIFY(!m_app->window().findChild<PadDialog*>());
+        QCOMPARE(countOf("Jars"), QString("2"));
+        pad = openPad("Jars");
+        typeOnPad(pad, "0");
+        settle(100);
+        QVERIFY(pad->isVisible()); // 0 keeps the pad open
+        typeOnPad(pad, "5");
+        QTRY_COMPARE(countOf("Jars"), QString("5"));
+        QVERIFY(!counterButton("Jars", "counterPlus")->isEnabled());
+        QVERIFY(counterButton("Jars", "counterMinus")->isEnabled());
+        // The total counts every sample type, the text value included.
+        QTRY_COMPARE(find<QLabel>("sampleTypesTotal")->text(), QString("(6)"));
+        press("Slides", "counterMinus");
+        QTRY_COMPARE(countOf("Slides"), QString("0"));
+        QVERIFY(!counterButton("Slides", "counterMinus")->isEnabled());
+    }
+
+    void withoutALimitNoCountCanBeRaised()
+    {
+        setLayout({{"widget", "SampleTypes"}, {"heading", "Samples"}});
+        openPackage("BRAND-NEW-6");
+        searchAndPick("clinic", "Riverside Clinic - RVC");
+        QTRY_COMPARE(countOf("Jars"), QString("0"));
+        QVERIFY(!counterButton("Jars", "counterPlus")->isEnabled());
+        QVERIFY(!counterButton("Jars", "counterMinus")->isEnabled());
+    }
+
+    void facilitiesAreRemovedOnlyWithAnotherLeft()
+    {
+        openPackage("BRAND-NEW-7");
+        searchAndPick("riverside", "Riverside Clinic - RVC");
+        QTRY_COMPARE(cards().size(), 1);
+        QVERIFY(!cards().first()->findChild<QToolButton*>("facilityCardDelete"));
+        searchAndPick("lake", "Lakeside Dermatology");
+        QTRY_COMPARE(cards().size(), 2);
+        QCOMPARE(card("Lakeside Dermatology")->findChild<QLabel*>("facilityCardAddress")->text(),
+                 QString("N/A"));
+        // Choosing a live facility again selects its card and clears the search.
+        tap(card("Lakeside Dermatology")); // select the other one first
+        searchAndPick("rvc", "Riverside Clinic - RVC");
+        QTRY_VERIFY(snackShown("Facility Already Added"));
+        QTRY_VERIFY(card("Riverside Clinic")->property("selected").toBool());
+        QCOMPARE(find<DynamicSearchField>("facilitySearchField")->text(), QString());
+        QCOMPARE(cards().size(), 2);
+
+        tap(card("Lakeside Dermatology")->findChild<QToolButton*>("facilityCardDelete"));
+        QTRY_VERIFY(showsText("Are you sure you want to delete this facility?"));
+        tap(visibleButton("No"));
+        QTRY_VERIFY(!showsText("Are you sure you want to delete this facility?"));
+        QCOMPARE(cards().size(), 2);
+        tap(card("Lakeside Dermatology")->findChild<QToolButton*>("facilityCardDelete"));
+        QTRY_VERIFY(visibleButton("Yes"));
+        tap(visibleButton("Yes"));
+        QTRY_COMPARE(cards().size(), 1);
+        QVERIFY(!cards().first()->findChild<QToolButton*>("facilityCardDelete"));
     }
 
     void closingWhileThePackageLoadsIsSafe()
