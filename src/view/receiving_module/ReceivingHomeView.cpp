@@ -14,6 +14,7 @@
 #include "utils/widgets/DisplayWidgets.h"
 #include "utils/widgets/FlowLayout.h"
 #include "utils/widgets/LandingPageOverlay.h"
+#include "utils/widgets/OverlayDialog.h"
 #include "view/login/bloc/LoginBloc.h"
 #include "view/profile_information/ProfileInformationView.h"
 #include "view/profile_information/bloc/ProfileInformationBloc.h"
@@ -295,7 +296,8 @@ bool ReceivingHomeView::acceptsScan() const
 {
     if (!isVisible() || m_pages->currentWidget() != m_scanPage)
         return false;
-    if (Utils::isLoaderVisible() || Utils::isPopupOpen() || QApplication::activeModalWidget())
+    if (Utils::isLoaderVisible() || Utils::isPopupOpen() ||
+        OverlayDialog::topRoute(const_cast<ReceivingHomeView*>(this)))
         return false;
     // A scan typed into the focused field is handled by its Enter alone.
     if (m_field->hasFocus())

@@ -6,6 +6,7 @@
 #include "utils/Utils.h"
 #include "utils/widgets/BarcodeKeyboardListener.h"
 #include "utils/widgets/DisplayWidgets.h"
+#include "utils/widgets/OverlayDialog.h"
 #include "view/receiving_module/bloc/ReceivingAreaBloc.h"
 #include "view/receiving_module/bloc/ReceivingRules.h"
 
@@ -111,7 +112,7 @@ void ScanReceiptWidget::handleBarcodeScan(const QString& code)
     // A scan typed into the focused field is handled by its Enter alone.
     if (m_field->hasFocus() || !isVisible())
         return;
-    if (Utils::isLoaderVisible() || Utils::isPopupOpen() || QApplication::activeModalWidget())
+    if (Utils::isLoaderVisible() || Utils::isPopupOpen() || OverlayDialog::topRoute(this))
         return;
     if (Utils::navigatorKey().currentRoute() != Routes::receiving || code.trimmed().isEmpty())
         return;
