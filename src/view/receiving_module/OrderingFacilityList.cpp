@@ -193,6 +193,8 @@ void OrderingFacilityList::renderCards()
         const QString line = receiving::addressLine(entry);
         auto* address = new QLabel(line.isEmpty() ? u"N/A"_s : line, card);
         address->setObjectName(u"facilityCardAddress"_s);
+        address->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred); // one line, cut by the card
+        address->setToolTip(line);
         address->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(colour));
         rows->addWidget(address);
         card->onPress = [this, index, entry] {
