@@ -1,6 +1,6 @@
 #pragma once
 
-// Shared pieces of the receiving screens.
+// Widgets shared by the receiving screens.
 
 #include <QWidget>
 #include <functional>
