@@ -47,6 +47,12 @@
 #include "view/case_images/bloc/EmbeddingStationInterface.h"
 #include "view/image_popup/bloc/ImagePopUpBloc.h"
 #include "view/image_popup/bloc/ReceivingStationInterface.h"
+#include "data/repository/OrganizationAttributesRepo.h"
+#include "data/repository/ReceivingAreaRepository.h"
+#include "view/receiving_module/bloc/ReceivingAreaBloc.h"
+#include "view/receiving_module/bloc/ReceivingBloc.h"
+#include "view/receiving_module/bloc/ReceivingHomeBloc.h"
+#include "view/receiving_module/bloc/ReceivingStation.h"
 
 #include "data/repository/GrossingAreaRepo.h"
 #include "data/repository/GrossingDetailsRepo.h"
@@ -87,6 +93,18 @@ QCoro::Task<> logOutGrossing(QPointer<HomeBloc> bloc, bool expired)
 {
     if (bloc)
         co_await bloc->logOut(expired);
+    else
+        co_await Utils::signOut();
+}
+QCoro::Task<> saveReceiving(QPointer<ReceivingAreaBloc> area)
+{
+    if (area)
+        co_await area->saveBeforeSessionEnd();
+}
+QCoro::Task<> logOutReceiving(QPointer<ReceivingHomeBloc> home, bool expired)
+{
+    if (home)
+        co_await home->logOutEvent(expired);
     else
         co_await Utils::signOut();
 }
@@ -286,12 +304,12 @@ void CorvaLog::registerAll()
                          });
         return bloc;
     });
-    // The embedding and receiving stations register their own implementations in place of these.
     registerFactory<EmbeddingStationInterface>([](CorvaLog& c) -> std::unique_ptr<EmbeddingStationInterface> {
         return std::make_unique<EmbeddingStationState>(c.get<EmbeddingBloc>(), c.get<EmbeddingHomeBloc>());
     });
-    registerFactory<ReceivingStationInterface>(
-        [](CorvaLog&) -> std::unique_ptr<ReceivingStationInterface> { return std::make_unique<NoReceivingStation>(); });
+    registerFactory<ReceivingStationInterface>([](CorvaLog& c) -> std::unique_ptr<ReceivingStationInterface> {
+        return std::make_unique<ReceivingStation>(c.get<ReceivingAreaBloc>(), c.get<ReceivingHomeBloc>());
+    });
     registerDefault<CaseImagesRepo>();
     registerFactory<CaseImagesBloc>(
         [](CorvaLog& c) { return std::make_unique<CaseImagesBloc>(c.get<CaseImagesRepo>(), c.get<NavbarBloc>()); });
@@ -356,6 +374,33 @@ void CorvaLog::registerAll()
                              if (target == ProfileInformationBloc::HomeTarget::homeBloc)
                                  home->add(grossing::AppbarRefreshEvent{user});
                          });
+        return bloc;
+    });
+
+    // The receiving station: its package goes to the images state holder, and the session's end
+    // saves an edited package and signs out through the home.
+    registerDefault<OrganizationAttributesRepo>();
+    registerDefault<ReceivingAreaRepository>();
+    registerFactory<ReceivingHomeBloc>([](CorvaLog& c) {
+        auto bloc = std::make_unique<ReceivingHomeBloc>(c.get<LoginRepo>(), c.get<OrganizationAttributesRepo>());
+        SessionHooks::setStationLogOut(ModuleName::receiving,
+                                       [home = QPointer<ReceivingHomeBloc>(bloc.get())](bool expired) {
+                                           return logOutReceiving(home, expired);
+                                       });
+        return bloc;
+    });
+    registerDefault<ReceivingBloc>();
+    registerFactory<ReceivingAreaBloc>([](CorvaLog& c) {
+        auto bloc = std::make_unique<ReceivingAreaBloc>(c.get<ReceivingAreaRepository>(),
+                                                        c.get<OrganizationAttributesRepo>(), c.get<ReceivingHomeBloc>());
+        // Looked up when first used: the images state holder needs this station in turn.
+        bloc->setAttachmentsOutlet([&c](QList<ReceivingAttachment> list) {
+            c.get<ImagePopUpBloc>().add(image_popup::LoadAttachements{std::move(list)});
+        });
+        SessionHooks::setStationSave(ModuleName::receiving,
+                                     [area = QPointer<ReceivingAreaBloc>(bloc.get())](SessionHooks::SaveReason) {
+                                         return saveReceiving(area);
+                                     });
         return bloc;
     });
 }

@@ -63,3 +63,11 @@ inline const QString grossing = QStringLiteral("grossing");
 inline const QString jarArg = QStringLiteral("jar");
 inline const QString forceReloadArg = QStringLiteral("forceReload");
 } // namespace Routes
+
+// The receiving screen; args: the receiving configuration (its JSON text), the tracking number
+// and the courier.
+namespace Routes {
+inline const QString receiving = QStringLiteral("receiving");
+inline const QString trackingNumberArg = QStringLiteral("trackingNumber");
+inline const QString courierArg = QStringLiteral("courier");
+} // namespace Routes

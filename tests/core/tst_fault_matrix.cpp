@@ -26,6 +26,8 @@
 #include "view/navbar/bloc/NavbarBloc.h"
 #include "view/profile_information/bloc/ProfileInformationBloc.h"
 #include "view/verification_module/bloc/VerificationAreaBloc.h"
+#include "view/receiving_module/bloc/ReceivingAreaBloc.h"
+#include "view/receiving_module/bloc/ReceivingHomeBloc.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -101,7 +103,10 @@ enum class Road {
     embeddingScan,
     embeddingDayList,
     embeddingLoad,
-    embeddingSave
+    embeddingSave,
+    receivingLoad,
+    receivingFacilities,
+    receivingSave
 };
 
 struct Row {
@@ -133,6 +138,9 @@ const QList<Row>& roads()
         {"embedding blocks of the day", Road::embeddingDayList, "/api/v1/embedding/getcassettelist", 1},
         {"embedding screen load", Road::embeddingLoad, "/api/v1/embedding/getembeddingdetails", 1},
         {"embedding save", Road::embeddingSave, "/api/v1/embedding/saveembeddingdetails", 1},
+        {"receiving package look-up", Road::receivingLoad, "/api/v1/receiving/getscanneddata", 1},
+        {"receiving ordering facilities", Road::receivingFacilities, "/api/v2/masterdata/getorderingfacilities", 1},
+        {"receiving save", Road::receivingSave, "/api/v1/receiving/savepackagedetails", 1},
     };
     return rows;
 }
@@ -478,6 +486,40 @@ class TestFaultMatrix : public QObject {
             }
             break;
         }
+        case Road::receivingLoad:
+        case Road::receivingFacilities: {
+            ReceivingAreaBloc& area = get<ReceivingAreaBloc>();
+            area.add(ResetBloc{});
+            const int closed = screen().loadersClosed;
+            area.add(GetPackageDetails{QStringLiteral("1Z-RCV-5501"), QStringLiteral("UPS")});
+            QTRY_VERIFY_WITH_TIMEOUT(screen().loadersClosed > closed && !screen().isLoaderVisible(), 10000);
+            if (failed && road == Road::receivingLoad) {
+                // A failed look-up never starts a new package: the error panel offers Retry.
+                QVERIFY(std::holds_alternative<ReceivingAreaErrordState>(area.state()));
+            } else {
+                QVERIFY(area.loaded());
+                QCOMPARE(area.loaded()->packageDetailsModel.packageId, 5501);
+                // Without the facility list the package still opens; the search finds nothing.
+                QCOMPARE(area.loaded()->orderingFacilities.isEmpty(), failed);
+            }
+            break;
+        }
+        case Road::receivingSave: {
+            ReceivingAreaBloc& area = get<ReceivingAreaBloc>();
+            auto done = PackageIdResult::create();
+            area.add(SaveReceiving{area.loaded()->packageDetailsModel, QStringLiteral("UPS"), done, false, false,
+                                   QStringLiteral("save"), false});
+            QTRY_VERIFY_WITH_TIMEOUT(done->value().has_value(), 10000);
+            QTRY_VERIFY(!screen().isLoaderVisible());
+            QCOMPARE(*done->value(), failed ? 0 : 5501);
+            // A failed save keeps the edits and says so.
+            QCOMPARE(area.loaded()->isReceivingAreaEdited, failed);
+            if (failed)
+                QCOMPARE(screen().snackBarMessages().last(), ReceivingAreaBloc::kSaveFailed);
+            else // the next run has something to save again
+                area.add(UpdateFacilitySampleTypesEvent{1, 2});
+            break;
+        }
         case Road::flags: {
             const bool flag =
                 result(get<MasterDataRepo>().getPreviousStateValidationFlag(1001, ModuleName::grossing));
@@ -528,6 +570,25 @@ class TestFaultMatrix : public QObject {
                 get<EmbeddingAreaBloc>().add(edited);
             }
             QTRY_VERIFY(!screen().isLoaderVisible());
+            backend().clearLog();
+            return;
+        }
+        if (road == Road::receivingLoad || road == Road::receivingFacilities || road == Road::receivingSave) {
+            result(SessionManager::instance().setUserDetails(verificationUser()));
+            SharedPref::instance().setModuleName(ModuleName::receiving);
+            SharedPref::instance().setWorkStationId(QStringLiteral("WS-RCV-1"));
+            UserLocationModel lab;
+            lab.organizationId = 1001;
+            lab.accountId = 2101;
+            SharedPref::instance().setLaboratory(lab);
+            get<ReceivingHomeBloc>().add(LoadHomeEventRM{});
+            QTRY_VERIFY_WITH_TIMEOUT(get<ReceivingHomeBloc>().loaded(), 10000);
+            if (road == Road::receivingSave) {
+                get<ReceivingAreaBloc>().add(GetPackageDetails{QStringLiteral("1Z-RCV-5501"), QStringLiteral("UPS")});
+                QTRY_VERIFY_WITH_TIMEOUT(get<ReceivingAreaBloc>().loaded(), 10000);
+                QTRY_VERIFY(!screen().isLoaderVisible());
+                get<ReceivingAreaBloc>().add(UpdateFacilitySampleTypesEvent{1, 2});
+            }
             backend().clearLog();
             return;
         }

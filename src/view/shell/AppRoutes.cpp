@@ -19,6 +19,8 @@
 #include "view/embedding_module/embedding_home/EmbeddingHomeView.h"
 #include "view/grossing_module/grossing/GrossingView.h"
 #include "view/grossing_module/home/HomeView.h"
+#include "view/receiving_module/ReceivingHomeView.h"
+#include "view/receiving_module/ReceivingView.h"
 
 #include <QJsonArray>
 
@@ -75,6 +77,13 @@ void registerAppRoutes()
         return new GrossingView(JarDetailsModel::fromJson(args.value(Routes::jarArg).toString()),
                                 AccountCaseTypeConfig::tryFromJson(config).value_or(AccountCaseTypeConfig{}),
                                 args.value(Routes::forceReloadArg).toBool());
+    });
+    Navigator::registerRoute(Routes::receivingHome, [](const QVariantMap&) { return new ReceivingHomeView; });
+    Navigator::registerRoute(Routes::receiving, [](const QVariantMap& args) {
+        return new ReceivingView(
+            AccountCaseTypeConfig::tryFromJson(args.value(Routes::accountCaseTypeConfigArg).toString())
+                .value_or(AccountCaseTypeConfig{}),
+            args.value(Routes::trackingNumberArg).toString(), args.value(Routes::courierArg).toString());
     });
     Navigator::registerRoute(Routes::selectModule, [](const QVariantMap&) { return new SelectProcess; });
     Navigator::registerRoute(Routes::deviceSettings, [](const QVariantMap& args) {

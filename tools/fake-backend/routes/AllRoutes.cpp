@@ -17,6 +17,7 @@ void installMicrotomyRoutes(FakeBackend& backend);
 void installEmbeddingRoutes(FakeBackend& backend);
 void installImagePopupRoutes(FakeBackend& backend);
 void installGrossingRoutes(FakeBackend& backend);
+void installReceivingRoutes(FakeBackend& backend);
 
 void installAllRoutes(FakeBackend& backend)
 {
@@ -35,6 +36,7 @@ void installAllRoutes(FakeBackend& backend)
     installEmbeddingRoutes(backend);
     installImagePopupRoutes(backend); // after the supplements: it adds case images to them
     installGrossingRoutes(backend);
+    installReceivingRoutes(backend);  // after master data and sign-in: it sets the receiving layouts
 }
 
 } // namespace fake
