@@ -152,8 +152,8 @@ private slots:
 
     void cleanup()
     {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<OverlayDialog*>(w))
+        if (m_app)
+            for (OverlayDialog* d : m_app->window().findChildren<OverlayDialog*>())
                 d->closeRoute();
         m_app.reset();
         Utils::setPopupOpen(false);

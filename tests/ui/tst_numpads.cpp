@@ -37,7 +37,7 @@ public:
 
 QWidget* topRoute()
 {
-    return QApplication::activeModalWidget();
+    return OverlayDialog::topRoute();
 }
 
 template <class T = QPushButton> T* findIn(QWidget* root, const QString& name)
@@ -167,9 +167,8 @@ private slots:
     }
     void cleanup()
     {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<OverlayDialog*>(w))
-                d->closeRoute();
+        for (OverlayDialog* d : window->findChildren<OverlayDialog*>())
+            d->closeRoute();
         test::settle(0);
         Utils::setNavigatorKey(nullptr);
         screen.reset();

@@ -5,10 +5,10 @@
 #include "utils/Utils.h"
 #include "utils/widgets/BarcodeKeyboardListener.h"
 #include "utils/widgets/DisplayWidgets.h"
+#include "utils/widgets/OverlayDialog.h"
 #include "view/verification_module/bloc/VerificationAreaBloc.h"
 #include "view/widgets/BackAction.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -81,7 +81,7 @@ void VerificationCaseStandIn::render()
 void VerificationCaseStandIn::handleBarcodeScan(const QString& code)
 {
     if (!isVisible() || Utils::isLoaderVisible() || Utils::isPopupOpen() ||
-        QApplication::activeModalWidget() || Utils::navigatorKey().currentRoute() != Routes::verification ||
+        OverlayDialog::topRoute(this) || Utils::navigatorKey().currentRoute() != Routes::verification ||
         code.trimmed().isEmpty())
         return;
     QString text = code.trimmed();
