@@ -35,7 +35,9 @@ void KeyedRoute::showEvent(QShowEvent* event)
     Utils::setPopupOpen(true);
     qApp->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, [this] {
-        if (isTopRoute() && isFocusOnNothing())
+        // Focus that goes with the window (to another application, or as the window closes) has
+        // not moved inside the route.
+        if (isActiveWindow() && isTopRoute() && isFocusOnNothing())
             focusMovedToNothing();
     });
 }
