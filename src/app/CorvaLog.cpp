@@ -29,6 +29,7 @@
 #include "view/printing/bloc/PrintingBloc.h"
 #include "view/embedding_module/embedding_jar_information/bloc/JarInformationBloc.h"
 #include "view/verification_module/bloc/VerificationAreaBloc.h"
+#include "view/verification_module/bloc/VerificationBloc.h"
 #include "view/verification_module/bloc/VerificationHomeBloc.h"
 #include "data/repository/MicrotomyAreaRepo.h"
 #include "view/microtomy_module/bloc/MicrotomyAreaBloc.h"
@@ -203,9 +204,18 @@ void CorvaLog::registerAll()
                                                                c.get<NavbarBloc>());
     });
     registerFactory<VerificationAreaBloc>([](CorvaLog& c) {
-        return std::make_unique<VerificationAreaBloc>(c.get<LoginRepo>(), c.get<MasterDataRepo>(),
-                                                      c.get<VerificationAreaRepo>());
+        auto bloc = std::make_unique<VerificationAreaBloc>(c.get<LoginRepo>(), c.get<MasterDataRepo>(),
+                                                           c.get<VerificationAreaRepo>());
+        // Each loaded case goes to the notes, tags and printing state holders; jar prints come back.
+        bloc->setCaseHandoff([&c](const VerificationAreaBloc::CaseHandoff& handoff) {
+            c.get<CasenotesBloc>().add(EmitCaseNoteEvent{handoff.caseId, handoff.notes});
+            c.get<CasetagsBloc>().add(EmitCasetagsEvent{handoff.caseId, handoff.tags, handoff.organizationTags});
+            c.get<PrintingBloc>().add(EmitJarsOrCassettes{.jars = sharedList(handoff.printableJars)});
+        });
+        c.get<PrintStations>().verification = bloc.get();
+        return bloc;
     });
+    registerDefault<VerificationBloc>();
     registerFactory<VerificationHomeBloc>(
         [](CorvaLog& c) { return std::make_unique<VerificationHomeBloc>(c.get<LoginRepo>()); });
     // The microtomy station: its work state is the microtomy print path and saves on session end.

@@ -135,11 +135,14 @@ private slots:
         resetToSignedIn(&m_storage, user());
         SharedPref::instance().setWorkStationId("WS-EMB-07");
         Utils::setDownloadsFolder(m_files->filePath("Downloads"));
+        // Camera captures are the application's own files in its private temporary folder.
+        Utils::setTempFolder(m_files->path());
     }
 
     void cleanup()
     {
         pending().discard();
+        Utils::setTempFolder({});
         Utils::setDownloadsFolder({});
         Utils::setConnectivityService(nullptr);
         SecureStorage::setCurrent(nullptr);
@@ -424,6 +427,14 @@ private slots:
 
     void pendingFileRules()
     {
+        // A "capture" outside the private temporary folder is never deleted.
+        QTemporaryDir elsewhere;
+        const QString outside = elsewhere.filePath("Capture_9.jpg");
+        QFile(outside).open(QIODevice::WriteOnly);
+        pending().setPending(outside, true);
+        pending().discard();
+        QVERIFY(QFileInfo::exists(outside));
+
         const QString capture = makeFile("Capture_2.jpg");
         const QString picked = makeFile("own.pdf");
         QSignalSpy changed(&pending(), &PendingSupplementFile::changed);

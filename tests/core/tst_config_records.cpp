@@ -290,9 +290,12 @@ private slots:
             for (const QJsonValue& field : entry["row"].toArray())
                 verification << FormFieldSetting::verificationfromMap(field.toObject());
         QCOMPARE(describe(verification),
-                 QStringList({"sitename|Site Name|keyValue|-", "fixative|Fixative|keyValue|-",
-                              "jarlabel|Jar Label|keyValueHorizontal|-",
-                              "grossdescription|Gross Description|keyValueVeritical|-"}));
+                 QStringList({"sitename|Site|heading|-", "sitename|Site Name|keyValue|-",
+                              "fixative|Fixative|keyValue|-", "jarlabel|Jar Label|keyValueHorizontal|-",
+                              "grossdescription|Gross Description|keyValueVeritical|-",
+                              "cassettes|Cassettes|keyValue|-", "stains|Stains|keyValue|-",
+                              "findings|Findings|keyValue|-", "margins|Margins|checkBox|-",
+                              "site not submitted|Site Not Submitted|checkBox|-"}));
     }
 
     // Whatever a configuration holds, every reader gives a record or a JsonReadError, never a crash

@@ -44,6 +44,7 @@ inline const QColor veil{255, 255, 255, 178};       // the 70 % white barrier of
 inline const QColor fieldGrey{0xF2, 0xF2, 0xF2};    // read-only text boxes
 inline const QColor lightOrange{0xFF, 0xCC, 0x80}; // the attachments tab
 inline const QColor lightGreen{0xA5, 0xD6, 0xA7};  // the internal documents tab
+inline const QColor marginsGrey{0x69, 0x69, 0x69}; // the verification margins box
 
 QFont font(int pointSize, int weight = QFont::Normal);
 

@@ -12,8 +12,8 @@
 #include "view/widgets/DeviceSettingsWidget.h"
 #include "view/widgets/SelectProcess.h"
 #include "view/widgets/StationHomeStandIn.h"
-#include "view/verification_module/VerificationCaseStandIn.h"
 #include "view/verification_module/VerificationHomeView.h"
+#include "view/verification_module/VerificationView.h"
 #include "view/embedding_module/embedding/EmbeddingViewStandIn.h"
 #include "view/embedding_module/embedding_home/EmbeddingHomeView.h"
 
@@ -51,7 +51,7 @@ void registerAppRoutes()
     // Stations whose home exists replace their stand-in.
     Navigator::registerRoute(Routes::verificationHome, [](const QVariantMap&) { return new VerificationHomeView; });
     Navigator::registerRoute(Routes::verification, [](const QVariantMap& args) {
-        return new VerificationCaseStandIn(args.value(Routes::scanDataArg).toString());
+        return new VerificationView(args.value(Routes::scanDataArg).toString());
     });
     Navigator::registerRoute(Routes::microtomyHome, [](const QVariantMap&) { return new MicrotomyHomeView; });
     Navigator::registerRoute(Routes::microtomy, [](const QVariantMap&) { return new MicrotomyViewStandIn; });
