@@ -3,6 +3,7 @@
 // leave question and the screen's timers.
 #include "AppHarness.h"
 #include "MemoryStorage.h"
+#include "UiTestSupport.h"
 #include "data/SecureStorage.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
@@ -336,9 +337,10 @@ private slots:
         SharedPref::instance().setPrintConfiguration(backend().baseUrl() +
                                                      "printservice/bench (Bench label printer)");
         openCase("S24-10");
+        test::SnackBarLog snackBars; // the save's message replaces this one at once
         tap(find<QToolButton>("verificationPrint"));
         QVERIFY(!qobject_cast<PrintingPopUp*>(OverlayDialog::topRoute(&m_app->window()))); // no dialog
-        QTRY_VERIFY(showsText(LabelPrint::kPrintInitiated));
+        QTRY_VERIFY(snackBars.messages.contains(LabelPrint::kPrintInitiated));
         // The printed jar comes back marked and is saved with its print flag.
         QTRY_COMPARE(saves().size(), 1);
         QCOMPARE(saves().first().json().value("jarsInfo").toArray().at(0)["isJarPrinted"], QJsonValue(true));

@@ -1,6 +1,8 @@
 #include "UiTestSupport.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QtTest>
 
 namespace test {
@@ -31,6 +33,24 @@ bool shownOnTop(const QWidget* widget)
         return true;
     QWidget* top = window->childAt(widget->mapTo(window, widget->rect().center()));
     return top == widget || widget->isAncestorOf(top);
+}
+
+SnackBarLog::SnackBarLog()
+{
+    qApp->installEventFilter(this);
+}
+
+SnackBarLog::~SnackBarLog()
+{
+    qApp->removeEventFilter(this);
+}
+
+bool SnackBarLog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("snackBarMessage"))
+        if (auto* label = qobject_cast<QLabel*>(watched))
+            messages << label->text();
+    return QObject::eventFilter(watched, event);
 }
 
 } // namespace test
