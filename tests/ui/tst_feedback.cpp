@@ -76,7 +76,8 @@ class TestFeedback : public QObject {
     // Routes are drawn inside the application window: its children, topmost last.
     QList<OverlayDialog*> allRoutes() const
     {
-        return window ? window->findChildren<OverlayDialog*>(Qt::FindDirectChildrenOnly) : QList<OverlayDialog*>{};
+        return window ? window->findChildren<OverlayDialog*>(Qt::FindDirectChildrenOnly)
+                      : QList<OverlayDialog*>{};
     }
 
     CommonPopup* openPopup() const

@@ -468,7 +468,7 @@ private slots:
         QPointer<PadDialog> dialog = openDimensions(form, 0, &out, false, false, {".", "1"}, {"1", "."});
         QTest::mouseClick(findIn(dialog, "numPadDone"), Qt::LeftButton);
         QCOMPARE(snackBar(), QString("Enter a valid height value"));  // the last message stays
-        QVERIFY(test::shownOnTop(screen->currentSnackBar())); // over the pad, not under it
+        QVERIFY(test::shownOnTop(screen->currentSnackBar()));         // over the pad, not under it
         QVERIFY(dialog->isVisible());
         QCOMPARE(out.count, -1);
         QTest::mouseClick(findIn(dialog, "numPadClose"), Qt::LeftButton);

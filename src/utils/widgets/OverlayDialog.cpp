@@ -83,10 +83,12 @@ void OverlayDialog::takeFocus(QWidget* preferred)
     // focused), else its first control, else the route itself. The reason is the one a window
     // change gives, so a field keeps its selection while focus goes to another route and back.
     QWidget* target = preferred;
-    if (!target || target == this || !isAncestorOf(target) || !target->isVisibleTo(this) || !target->isEnabled()) {
+    if (!target || target == this || !isAncestorOf(target) || !target->isVisibleTo(this) ||
+        !target->isEnabled()) {
         target = this;
         for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
-            if (isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            if (isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() &&
+                (w->focusPolicy() & Qt::TabFocus)) {
                 target = w;
                 break;
             }
