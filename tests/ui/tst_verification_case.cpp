@@ -337,10 +337,10 @@ private slots:
         SharedPref::instance().setPrintConfiguration(backend().baseUrl() +
                                                      "printservice/bench (Bench label printer)");
         openCase("S24-10");
-        test::SnackBarLog snackBars; // the save's message replaces this one at once
+        const test::ShownTexts shown; // the save's message may replace it at once
         tap(find<QToolButton>("verificationPrint"));
         QVERIFY(!qobject_cast<PrintingPopUp*>(OverlayDialog::topRoute(&m_app->window()))); // no dialog
-        QTRY_VERIFY(snackBars.messages.contains(LabelPrint::kPrintInitiated));
+        QTRY_VERIFY(shown.seen(LabelPrint::kPrintInitiated));
         // The printed jar comes back marked and is saved with its print flag.
         QTRY_COMPARE(saves().size(), 1);
         QCOMPARE(saves().first().json().value("jarsInfo").toArray().at(0)["isJarPrinted"], QJsonValue(true));

@@ -61,3 +61,11 @@ QString scrollBarStyle(int width, const QString& track);
 QString tooltipStyle();
 
 } // namespace Theme
+
+// The microtomy slide page, slide comments and stains editor.
+namespace Theme {
+inline const QColor saveChip{0xE0, 0xEA, 0xF3};    // #E0EAF3: the app bar's Save button
+inline const QColor templateBlue{0x57, 0x92, 0xC0}; // #5792C0: unchosen comment template tiles
+inline const QColor stainHeader{0xE3, 0xF2, 0xFD};  // the light-blue band of a test or cassette box
+inline const QColor checkGreen{0x4C, 0xAF, 0x50};   // the chosen stain's check mark
+} // namespace Theme

@@ -6,6 +6,7 @@
 #include "view/help/HelpView.h"
 #include "view/login/LoginView.h"
 #include "view/microtomy_module/MicrotomyHomeView.h"
+#include "view/microtomy_module/MicrotomySlideRoutes.h"
 #include "view/microtomy_module/MicrotomyStandIns.h"
 #include "view/shell/Navigator.h"
 #include "view/splash/SplashView.h"
@@ -62,6 +63,7 @@ void registerAppRoutes()
         return new MicrotomyCassettePickerStandIn(cassettes, args.value(Routes::isFromMicrotomyAreaArg).toBool(),
                                                   args.value(Routes::fromArg).toString());
     });
+    registerMicrotomySlideRoutes();
     Navigator::registerRoute(Routes::selectModule, [](const QVariantMap&) { return new SelectProcess; });
     Navigator::registerRoute(Routes::deviceSettings, [](const QVariantMap& args) {
         return new DeviceSettingsWidget(args.value(Routes::fromLoginArg, true).toBool(),

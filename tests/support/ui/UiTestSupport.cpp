@@ -35,21 +35,16 @@ bool shownOnTop(const QWidget* widget)
     return top == widget || widget->isAncestorOf(top);
 }
 
-SnackBarLog::SnackBarLog()
+ShownTexts::ShownTexts()
 {
     qApp->installEventFilter(this);
 }
 
-SnackBarLog::~SnackBarLog()
+bool ShownTexts::eventFilter(QObject* watched, QEvent* event)
 {
-    qApp->removeEventFilter(this);
-}
-
-bool SnackBarLog::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("snackBarMessage"))
+    if (event->type() == QEvent::Show)
         if (auto* label = qobject_cast<QLabel*>(watched))
-            messages << label->text();
+            m_texts.append(label->text());
     return QObject::eventFilter(watched, event);
 }
 

@@ -4,8 +4,8 @@
 
 #include <QObject>
 #include <QSize>
-#include <QString>
 #include <QStringList>
+#include <QString>
 #include <QWidget>
 #include <memory>
 
@@ -20,16 +20,18 @@ void saveArtefact(QWidget* widget, const QString& name);
 // widget or one of its children (routes are children of the window, stacked topmost last).
 bool shownOnTop(const QWidget* widget);
 
-// Every snack bar message shown while it lives, in order: a bar that a later one replaces at once
-// is still seen, where polling what is on screen could miss it.
-class SnackBarLog : public QObject {
+// Records the text of every label shown while it lives: a message that a later one replaces
+// at once (a snack bar followed by another) can still be asserted.
+class ShownTexts : public QObject {
 public:
-    SnackBarLog();
-    ~SnackBarLog() override;
-    QStringList messages;
+    ShownTexts();
+    bool seen(const QString& text) const { return m_texts.contains(text); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QStringList m_texts;
 };
 
 } // namespace test
