@@ -55,3 +55,11 @@ inline const QString slideArg = QStringLiteral("slide");
 inline const QString microtomyAddOrEditStains = QStringLiteral("microtomyAddOrEditStains");
 inline const QString isEditArg = QStringLiteral("isEdit");
 } // namespace Routes
+
+// The grossing screen for one jar; args: the jar (its JSON text), the case type's configuration
+// (its JSON text) and forceReload.
+namespace Routes {
+inline const QString grossing = QStringLiteral("grossing");
+inline const QString jarArg = QStringLiteral("jar");
+inline const QString forceReloadArg = QStringLiteral("forceReload");
+} // namespace Routes

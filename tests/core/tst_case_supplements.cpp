@@ -135,15 +135,15 @@ private slots:
         resetToSignedIn(&m_storage, user());
         SharedPref::instance().setWorkStationId("WS-EMB-07");
         Utils::setDownloadsFolder(m_files->filePath("Downloads"));
-        // Camera captures are the application's own files in its private temporary folder.
+        // Captures are the application's own files in its private temporary folder.
         Utils::setTempFolder(m_files->path());
     }
 
     void cleanup()
     {
         pending().discard();
-        Utils::setTempFolder({});
         Utils::setDownloadsFolder({});
+        Utils::setTempFolder({});
         Utils::setConnectivityService(nullptr);
         SecureStorage::setCurrent(nullptr);
         m_composition.reset();
@@ -427,14 +427,6 @@ private slots:
 
     void pendingFileRules()
     {
-        // A "capture" outside the private temporary folder is never deleted.
-        QTemporaryDir elsewhere;
-        const QString outside = elsewhere.filePath("Capture_9.jpg");
-        QFile(outside).open(QIODevice::WriteOnly);
-        pending().setPending(outside, true);
-        pending().discard();
-        QVERIFY(QFileInfo::exists(outside));
-
         const QString capture = makeFile("Capture_2.jpg");
         const QString picked = makeFile("own.pdf");
         QSignalSpy changed(&pending(), &PendingSupplementFile::changed);
@@ -450,6 +442,17 @@ private slots:
         QVERIFY(!pending().uploaded(makeFile("other.jpg")));
         QCOMPARE(pending().pendingSupplementFilePath(), picked);
         QCOMPARE(changed.count(), 4);
+
+        // A "capture" outside that folder is let go without being deleted.
+        QTemporaryDir elsewhere;
+        const QString outside = elsewhere.filePath("Capture_3.jpg");
+        QFile file(outside);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        pending().setPending(outside, true);
+        pending().discard();
+        QVERIFY(QFileInfo::exists(outside));
+        QVERIFY(!pending().isPending());
     }
 
     // ---- download -----------------------------------------------------------------------------

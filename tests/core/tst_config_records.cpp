@@ -273,7 +273,7 @@ private slots:
         // Embedding: the configuration spells its types in any case; the exact reader refuses it.
         QList<FormFieldSetting> embedding;
         QStringList exactRefuses;
-        for (const QJsonValue& entry : layoutOf(configFor("Embedding", "Surgical"))["desktop"].toArray())
+        for (const QJsonValue& entry : layoutOf(configFor("Embedding", "Prostate Biopsy"))["desktop"].toArray())
             for (const QJsonValue& column : entry["embedding"].toArray()) {
                 const QJsonObject first = column["column"].toArray().first().toObject();
                 embedding << FormFieldSetting::embeddingfromMap(first);

@@ -329,8 +329,12 @@ private slots:
         QTRY_VERIFY(!m_app->screen().isLoaderVisible());
         scan("S24-1;B");
         QTRY_VERIFY(std::get<VerificationAreaLoaded>(area().state()).isVerificationAreaEdited);
-        QTRY_COMPARE(find<QFrame>("verificationJarCard_1")->property("jarColour").toString(),
-                     QString("green"));
+        // The cards are rebuilt as the state changes: look the card up on every try.
+        const auto colour = [this] {
+            auto* card = find<QFrame>("verificationJarCard_1");
+            return card ? card->property("jarColour").toString() : QString();
+        };
+        QTRY_COMPARE(colour(), QString("green"));
         fake::Fault slow;
         slow.delayMs = 2000;
         backend().setFault(vf::kSavePath, slow);
