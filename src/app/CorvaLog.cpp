@@ -158,8 +158,9 @@ void CorvaLog::registerAll()
     // What station selection and the device settings read of the sign-in state.
     registerFactory<WorkstationConfigSource>(
         [](CorvaLog& c) { return std::make_unique<LoginWorkstationConfig>(c.get<LoginBloc>()); });
+    // The badge counts keep a repository of their own, shared with nothing that looks one up.
     registerFactory<NavbarBloc>(
-        [](CorvaLog& c) { return std::make_unique<NavbarBloc>(c.get<NavbarRepo>()); });
+        [](CorvaLog&) { return std::make_unique<NavbarBloc>(std::make_unique<NavbarRepo>()); });
     registerFactory<ProfileInformationBloc>([](CorvaLog& c) {
         return std::make_unique<ProfileInformationBloc>(c.get<ProfileInformationRepo>());
     });

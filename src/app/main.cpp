@@ -49,7 +49,7 @@ QCoro::Task<> startUp(MainWindow* window)
     }
 
     window->navigator().push(Routes::splash);
-    window->setUpWindow(kInitialViewSize);
+    window->setUpWindowOnScreen(kInitialViewSize);
 }
 
 } // namespace
@@ -61,6 +61,9 @@ int main(int argc, char** argv)
     QCoreApplication::setOrganizationName(QStringLiteral("com.example"));
     QCoreApplication::setApplicationName(QStringLiteral("CorvaLog"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quorvex+"));
+    // The application's own title, by which the desktop knows it. Not the display name: X11
+    // would append that to the window's title, which is "Quorvex+" alone.
+    QGuiApplication::setDesktopFileName(QStringLiteral("QuorvexPlus"));
 
     // Before anything touches the local or the secure store: a second start only hands over.
     SingleInstance instance(QStringLiteral("instance_checker"));

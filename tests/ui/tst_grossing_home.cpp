@@ -81,10 +81,10 @@ class TestGrossingHome : public QObject {
     void tap(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
     bool showsText(const QString& text)
     {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            for (QLabel* label : top->findChildren<QLabel*>())
-                if (label->isVisible() && label->text() == text)
-                    return true;
+        // The routes are children of the window too.
+        for (QLabel* label : m_app->window().findChildren<QLabel*>())
+            if (label->isVisible() && label->text() == text)
+                return true;
         return false;
     }
     int scans() { return int(backend().requestsTo(kScan).size()); }

@@ -13,6 +13,7 @@
 #include "utils/widgets/BarcodeKeyboardListener.h"
 #include "utils/widgets/DisplayWidgets.h"
 #include "utils/widgets/LandingPageOverlay.h"
+#include "utils/widgets/OverlayDialog.h"
 #include "view/login/bloc/LoginBloc.h"
 #include "view/microtomy_module/bloc/MicrotomyAreaBloc.h"
 #include "view/microtomy_module/bloc/MicrotomyHomeBloc.h"
@@ -22,7 +23,6 @@
 #include "view/widgets/BackAction.h"
 #include "view/widgets/DeviceSettingsWidget.h"
 
-#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -293,7 +293,7 @@ void MicrotomyHomeView::handleBarcodeScan(const QString& code)
     if (!onScreen || Utils::isLoaderVisible() || m_scanField->hasFocus())
         return;
     if (Utils::navigatorKey().currentRoute() != Routes::microtomyHome || Utils::isPopupOpen() ||
-        QApplication::activeModalWidget())
+        OverlayDialog::topRoute(this))
         return;
     const QString trimmed = code.trimmed();
     if (trimmed.isEmpty())

@@ -2,6 +2,8 @@
 
 #include "view/shell/Navigator.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QVBoxLayout>
 
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent), m_navigator(new Navigator(this))
@@ -26,6 +28,21 @@ void MainWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     emit resized();
+}
+
+QSize MainWindow::fittedSize(QSize viewSize, QSize available)
+{
+    if (available.isEmpty())
+        return viewSize;
+    return viewSize.boundedTo(available);
+}
+
+void MainWindow::setUpWindowOnScreen(QSize viewSize)
+{
+    // Never larger than the screen's available area: on a smaller screen the bottom of every page
+    // would be out of reach.
+    const QScreen* display = screen() ? screen() : QGuiApplication::primaryScreen();
+    setUpWindow(fittedSize(viewSize, display ? display->availableGeometry().size() : QSize()));
 }
 
 void MainWindow::setUpWindow(QSize viewSize)
