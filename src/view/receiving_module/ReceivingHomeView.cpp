@@ -297,7 +297,7 @@ bool ReceivingHomeView::acceptsScan() const
     if (!isVisible() || m_pages->currentWidget() != m_scanPage)
         return false;
     if (Utils::isLoaderVisible() || Utils::isPopupOpen() ||
-        OverlayDialog::topRoute(const_cast<ReceivingHomeView*>(this)))
+        OverlayDialog::topRoute(this))
         return false;
     // A scan typed into the focused field is handled by its Enter alone.
     if (m_field->hasFocus())
