@@ -1,6 +1,30 @@
 #include "view/internal_doc_and_attach/bloc/PendingSupplementFile.h"
 
+#include "utils/Console.h"
 #include "utils/FileUtils.h"
+#include "utils/TempFolder.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+// Only the application's own captures are ever deleted: a path outside its private temporary
+// folder (a link, or a path set by mistake) is forgotten and left alone.
+void deleteCapture(const QString& path)
+{
+    try {
+        const QString folder = QFileInfo(Utils::tempFolder()).canonicalFilePath();
+        const QString file = QFileInfo(path).canonicalFilePath();
+        if (!folder.isEmpty() && !file.isEmpty() && file.startsWith(folder + QDir::separator()))
+            Utils::deleteFileWithPath(file);
+    } catch (...) {
+        Console::line(QStringLiteral("Error discarding the capture: "),
+                      Console::describe(std::current_exception()));
+    }
+}
+
+} // namespace
 
 PendingSupplementFile& PendingSupplementFile::instance()
 {
@@ -11,7 +35,7 @@ PendingSupplementFile& PendingSupplementFile::instance()
 void PendingSupplementFile::setPending(const QString& path, bool fromCamera)
 {
     if (m_path && *m_path != path && m_fromCamera)
-        Utils::deleteFileWithPath(*m_path);
+        deleteCapture(*m_path);
     m_path = path;
     m_fromCamera = fromCamera;
     emit changed();
@@ -22,7 +46,7 @@ void PendingSupplementFile::discard()
     if (!m_path)
         return;
     if (m_fromCamera)
-        Utils::deleteFileWithPath(*m_path);
+        deleteCapture(*m_path);
     clear();
 }
 
