@@ -309,6 +309,8 @@ void MicrotomyAreaView::renderStains(const MicrotomyAreaLoaded* state)
         grid->addWidget(shade, row, 0, 1, 6);
         grid->addWidget(heading, row, 1);
         grid->addWidget(headingCassettes, row, 2);
+        heading->raise();
+        headingCassettes->raise();
         ++row;
         for (const StainsModel& stain : group) {
             auto* tick = new QLabel(table);

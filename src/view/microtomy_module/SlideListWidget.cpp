@@ -88,6 +88,7 @@ SlideListWidget::SlideListWidget(int tabIndex, QWidget* parent)
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     verticalScrollBar()->setStyleSheet(
         QStringLiteral("QScrollBar:vertical { width: 6px; background: %1; }"
                        "QScrollBar::handle:vertical { background: %2; min-height: 20px; }"
