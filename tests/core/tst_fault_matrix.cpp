@@ -90,7 +90,8 @@ enum class Road {
     flags,
     verificationLoad,
     verificationSave,
-    microtomyScan
+    microtomyScan,
+    microtomySave
 };
 
 struct Row {
@@ -116,6 +117,7 @@ const QList<Row>& roads()
         {"verification scan", Road::verificationLoad, "/api/v1/verification/scanajar", 1},
         {"verification save", Road::verificationSave, "/api/v1/verification/saveverifiedjars", 1},
         {"microtomy cassette scan", Road::microtomyScan, "/api/v1/microtomy/scanacassette", 1},
+        {"microtomy save", Road::microtomySave, "/api/v1/microtomy/saveverifiedslides", 1},
     };
     return rows;
 }
@@ -339,6 +341,28 @@ class TestFaultMatrix : public QObject {
             }
             break;
         }
+        case Road::microtomySave: {
+            // The case screen's Finish: saved, the screen closes; failed, it stays edited.
+            MicrotomyAreaBloc& area = get<MicrotomyAreaBloc>();
+            const qsizetype routes = screen().navigations.size();
+            SaveMicrotomyAreaEven save{area.loaded()->currentJar, QStringLiteral("Done"), QStringLiteral(";"),
+                                       area.loaded()->slides, true, false, true};
+            save.completer = OneShot::create();
+            auto completer = save.completer;
+            area.add(save);
+            QTRY_VERIFY_WITH_TIMEOUT(completer->isCompleted(), 10000);
+            QCOMPARE(*completer->value(), !failed);
+            QTRY_VERIFY(!screen().isLoaderVisible());
+            if (failed) {
+                QVERIFY(area.loaded()->isMicrotomyAreaEdited);
+                QCOMPARE(screen().snackBarMessages().last(), MicrotomyAreaBloc::kSaveFailed);
+                QCOMPARE(screen().navigations.size(), routes);
+            } else {
+                QTRY_VERIFY(screen().navigations.size() > routes);
+                QCOMPARE(screen().navigations.last().mode, RouteRequest::Mode::pop);
+            }
+            break;
+        }
         case Road::flags: {
             const bool flag =
                 result(get<MasterDataRepo>().getPreviousStateValidationFlag(1001, ModuleName::grossing));
@@ -358,10 +382,21 @@ class TestFaultMatrix : public QObject {
     {
         if (road == Road::badgeSignIn || road == Road::browserSignIn)
             return;
-        if (road == Road::microtomyScan) {
+        if (road == Road::microtomyScan || road == Road::microtomySave) {
             result(SessionManager::instance().setUserDetails(microtomyUser()));
             SharedPref::instance().setModuleName(ModuleName::microtomy);
             SharedPref::instance().setWorkStationId(QStringLiteral("WS-MICRO-01"));
+            if (road == Road::microtomySave) {
+                MicrotomyAreaBloc& area = get<MicrotomyAreaBloc>();
+                area.add(GetJarDetailsEventMicrotomy{QStringLiteral("S24-101;A1"), false, QString()});
+                QTRY_VERIFY_WITH_TIMEOUT(area.loaded(), 10000);
+                // The case screen's opening load.
+                area.add(GetMicrotomyDetailsEvent{area.loaded()->currentJar, true});
+                QTRY_VERIFY_WITH_TIMEOUT(area.loaded() && area.loaded()->microtomyCaseInfo, 10000);
+                QTRY_VERIFY(!screen().isLoaderVisible());
+                area.add(SlideVerificationEvent{QStringLiteral("S24-101;A1;3")});
+                QVERIFY(area.loaded()->isMicrotomyAreaEdited);
+            }
             backend().clearLog();
             return;
         }

@@ -25,6 +25,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -432,20 +433,33 @@ private slots:
 
     void aPendingFileIsDiscardedOnlyOnYes()
     {
+        auto write = [](const QString& path) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("x");
+        };
         openCase();
-        // A path outside the private folder is forgotten, never deleted.
-        const QString outside = m_temp.filePath("picked.jpg");
-        QFile file(outside);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("x");
-        file.close();
-        PendingSupplementFile::instance().setPending(outside, true);
+        // A capture in the private folder: "No" keeps the screen and the file, "Yes" deletes it.
+        const QString capture = QDir(Utils::tempFolder()).filePath("capture.jpg");
+        write(capture);
+        PendingSupplementFile::instance().setPending(capture, true);
         tap(waitShown<QToolButton>("microtomyHomeIcon"));
         QTRY_COMPARE(popupMessage(), MicrotomyViewService::kDiscardQuestion);
         answer("No");
         QTRY_VERIFY(!popup());
         QCOMPARE(nav().currentRoute(), Routes::microtomy);
         QVERIFY(PendingSupplementFile::instance().isPending());
+        tap(waitShown<QToolButton>("microtomyHomeIcon"));
+        answer("Yes");
+        QTRY_COMPARE(nav().currentRoute(), Routes::microtomyHome);
+        QVERIFY(!PendingSupplementFile::instance().isPending());
+        QVERIFY(!QFile::exists(capture));
+
+        // A path outside it is forgotten, never deleted.
+        openCase();
+        const QString outside = m_temp.filePath("picked.jpg");
+        write(outside);
+        PendingSupplementFile::instance().setPending(outside, true);
         tap(waitShown<QToolButton>("microtomyHomeIcon"));
         answer("Yes");
         QTRY_COMPARE(nav().currentRoute(), Routes::microtomyHome);
@@ -490,6 +504,11 @@ private slots:
         QTRY_COMPARE(pages.loaded()->navBarIndex, 2);
         QVERIFY(!area().loaded()->isMicrotomyAreaEdited);
         QCOMPARE(saves().size(), 2);
+        // Without the notes row (pages other than 0) the scanner is not heard.
+        const auto verified = area().loaded()->newlyVerifiedSlides.size();
+        scanOnScreen("S24-101;A1;3");
+        settle(300);
+        QCOMPARE(area().loaded()->newlyVerifiedSlides.size(), verified);
         // The bar hides and comes back through the toggle tab.
         tap(waitShown<QToolButton>("microtomyNavCollapse"));
         QTRY_VERIFY(shown<QToolButton>("microtomyNavToggle"));
