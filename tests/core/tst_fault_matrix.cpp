@@ -345,8 +345,13 @@ class TestFaultMatrix : public QObject {
             // The case screen's Finish: saved, the screen closes; failed, it stays edited.
             MicrotomyAreaBloc& area = get<MicrotomyAreaBloc>();
             const qsizetype routes = screen().navigations.size();
-            SaveMicrotomyAreaEven save{area.loaded()->currentJar, QStringLiteral("Done"), QStringLiteral(";"),
-                                       area.loaded()->slides, true, false, true};
+            SaveMicrotomyAreaEven save{area.loaded()->currentJar,
+                                       QStringLiteral("Done"),
+                                       QStringLiteral(";"),
+                                       area.loaded()->slides,
+                                       true,
+                                       false,
+                                       true};
             save.completer = OneShot::create();
             auto completer = save.completer;
             area.add(save);
