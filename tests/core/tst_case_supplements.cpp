@@ -135,12 +135,15 @@ private slots:
         resetToSignedIn(&m_storage, user());
         SharedPref::instance().setWorkStationId("WS-EMB-07");
         Utils::setDownloadsFolder(m_files->filePath("Downloads"));
+        // Captures are the application's own files: they lie in its private temporary folder.
+        Utils::setTempFolder(m_files->path());
     }
 
     void cleanup()
     {
         pending().discard();
         Utils::setDownloadsFolder({});
+        Utils::setTempFolder({});
         Utils::setConnectivityService(nullptr);
         SecureStorage::setCurrent(nullptr);
         m_composition.reset();
@@ -427,6 +430,14 @@ private slots:
         const QString capture = makeFile("Capture_2.jpg");
         const QString picked = makeFile("own.pdf");
         QSignalSpy changed(&pending(), &PendingSupplementFile::changed);
+        // A "capture" outside the private folder is only forgotten.
+        QTemporaryDir elsewhere;
+        const QString stray = elsewhere.filePath("Capture_9.jpg");
+        QFile(stray).open(QIODevice::WriteOnly);
+        pending().setPending(stray, true);
+        pending().discard();
+        QVERIFY(QFileInfo::exists(stray));
+        changed.clear();
         pending().setPending(capture, true);
         // A replacing pick deletes the capture; the picked file is never deleted.
         pending().setPending(picked, false);
