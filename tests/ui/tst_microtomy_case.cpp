@@ -7,11 +7,13 @@
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
 #include "data/models/UserModel.h"
+#include "data/repository/MasterDataRepo.h"
 #include "utils/Connectivity.h"
 #include "utils/Routes.h"
 #include "utils/TempFolder.h"
 #include "utils/widgets/OverlayDialog.h"
 #include "view/internal_doc_and_attach/bloc/PendingSupplementFile.h"
+#include "view/login/bloc/LoginBloc.h"
 #include "view/microtomy_module/MicrotomyAreaView.h"
 #include "view/microtomy_module/MicrotomyCassetteDetailsPopUp.h"
 #include "view/microtomy_module/MicrotomyPages.h"
@@ -205,7 +207,7 @@ class TestMicrotomyCase : public QObject {
         return backend().store().value("printGateway").toObject().value("forms").toArray().size();
     }
 
-    void openCase(const QString& scan = "S24-101:A1")
+    void openHome()
     {
         result(SessionManager::instance().setApplicationId(FakeBackendFixture::kApplicationId));
         result(SessionManager::instance().setUserDetails(user()));
@@ -218,6 +220,10 @@ class TestMicrotomyCase : public QObject {
         QTRY_VERIFY(!text("microtomyHomeUserName").isEmpty());
         shown<QLineEdit>("microtomyScanField")->clearFocus();
         m_app->window().setFocus();
+    }
+    void openCase(const QString& scan = "S24-101:A1")
+    {
+        openHome();
         scanner(scan);
         QTRY_COMPARE(nav().currentRoute(), Routes::microtomy);
         QTRY_VERIFY(shown<QAbstractButton>("microtomySlidesTab"));
@@ -393,6 +399,55 @@ private slots:
         QTest::keyClick(shown<QWidget>("microtomyCassettePicker"), Qt::Key_Escape);
         QTRY_COMPARE(nav().currentRoute(), Routes::microtomy);
         QCOMPARE(text("microtomyCassetteName"), QString("A1"));
+    }
+
+    void pickerRefusesAnOpenStageOrOverridesIt()
+    {
+        // One scan finds a cassette whose previous stage is open, and another.
+        QJsonObject all = backend().store().value("microtomy/cassettes").toObject();
+        all.insert("S24-777", QJsonArray{all.value("S24-103;C1").toArray().first(),
+                                         all.value("S24-101;A1").toArray().first()});
+        backend().store().insert("microtomy/cassettes", all);
+        const QString flag = MasterDataRepo::previousStateKey(101, ModuleName::microtomy);
+        result(SessionManager::instance().setOrganizationAttributesData(flag, "false"));
+        openHome();
+        scanner("S24-777");
+        QTRY_COMPARE(nav().currentRoute(), Routes::microtomyCassettePicker);
+        QTRY_COMPARE(allShown<QPushButton>("microtomyPickerCassette").size(), 2);
+        tap(allShown<QPushButton>("microtomyPickerCassette").first());
+        QTRY_COMPARE(text("microtomyPickerMessage"), MicrotomyAreaBloc::kPreviousStage);
+        QCOMPARE(nav().currentRoute(), Routes::microtomyCassettePicker);
+        QTest::keyClick(shown<QWidget>("microtomyCassettePicker"), Qt::Key_Escape);
+        QTRY_COMPARE(nav().currentRoute(), Routes::microtomyHome);
+        idle();
+
+        // Allowed to override: the question, then the reason dialog, then the cassette opens. The
+        // dialog shows once the workstation's configuration is loaded, as after sign-in.
+        result(SessionManager::instance().setOrganizationAttributesData(flag, "true"));
+        result(SessionManager::instance().setDeviceSettingConfig("{\"microtomy\":[]}"));
+        auto& login = m_app->composition().get<LoginBloc>();
+        login.add(DeviceAndModuleSettingConfiguration{});
+        QTRY_VERIFY(std::holds_alternative<LoginLoadedState>(login.state()));
+        shown<QLineEdit>("microtomyScanField")->clearFocus();
+        m_app->window().setFocus();
+        scanner("S24-777");
+        QTRY_COMPARE(nav().currentRoute(), Routes::microtomyCassettePicker);
+        QTRY_COMPARE(allShown<QPushButton>("microtomyPickerCassette").size(), 2);
+        tap(allShown<QPushButton>("microtomyPickerCassette").first());
+        answer("Yes (Override)");
+        QTRY_VERIFY(OverlayDialog::topRoute(&m_app->window()) &&
+                    OverlayDialog::topRoute(&m_app->window())->objectName() ==
+                        "overridePreviousStateValidationCmtPopup");
+        QWidget* dialog = OverlayDialog::topRoute(&m_app->window());
+        auto* reason = dialog->findChild<QPlainTextEdit*>("reasonField");
+        reason->setFocus();
+        QTest::keyClicks(reason, "Recut approved");
+        auto* done = dialog->findChild<QPushButton*>("reasonDone");
+        QTRY_VERIFY(done->isVisible());
+        tap(done);
+        QTRY_COMPARE(nav().currentRoute(), Routes::microtomy);
+        QTRY_COMPARE(text("microtomyCassetteName"), QString("C1"));
+        QCOMPARE(nav().routeNames(), (QStringList{Routes::microtomyHome, Routes::microtomy}));
     }
 
     void leavingAsksAndSavesEverythingFirst()
