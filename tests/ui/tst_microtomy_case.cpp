@@ -12,6 +12,7 @@
 #include "utils/Routes.h"
 #include "utils/TempFolder.h"
 #include "utils/widgets/OverlayDialog.h"
+#include "view/embedding_module/embedding_jar_information/bloc/JarInformationBloc.h"
 #include "view/internal_doc_and_attach/bloc/PendingSupplementFile.h"
 #include "view/login/bloc/LoginBloc.h"
 #include "view/microtomy_module/MicrotomyAreaView.h"
@@ -570,6 +571,29 @@ private slots:
         QVERIFY(!shown<QWidget>("microtomyBottomNav"));
         tap(waitShown<QToolButton>("microtomyNavToggle"));
         QTRY_VERIFY(shown<QWidget>("microtomyBottomNav"));
+    }
+
+    void jarArrowsTurnTheJarPages()
+    {
+        // Two jars for the open case, borrowed from the seeded jar cases.
+        QJsonArray cases = backend().store().value("records/jarcases").toArray();
+        const QJsonArray jars = cases.first()["jars"].toArray();
+        QVERIFY(!jars.isEmpty());
+        cases.append(QJsonObject{{"caseId", 61001},
+                                 {"labOrgId", 101},
+                                 {"labAccountId", 5101},
+                                 {"jars", QJsonArray{jars.first(), jars.first()}}});
+        backend().store().insert("records/jarcases", cases);
+        openCase();
+        tap(waitShown<QToolButton>("microtomyNav1"));
+        auto& jar = m_app->composition().get<JarInformationBloc>();
+        QTRY_VERIFY(std::holds_alternative<JarInformationLoadedState>(jar.state()));
+        QTRY_VERIFY(shown<QToolButton>("microtomyJarNext"));
+        QVERIFY(!shown<QToolButton>("microtomyJarPrevious")); // the first jar
+        tap(shown<QToolButton>("microtomyJarNext"));
+        QTRY_VERIFY(shown<QToolButton>("microtomyJarPrevious"));
+        QTRY_VERIFY(!shown<QToolButton>("microtomyJarNext")); // the last jar
+        QVERIFY(!shown<QToolButton>("microtomyPrintIcon"));
     }
 
     void headerCountersPrintAndClipboard()
