@@ -23,6 +23,7 @@
 #include "view/microtomy_module/bloc/MicrotomyAreaBloc.h"
 #include "view/microtomy_module/bloc/MicrotomyBloc.h"
 #include "view/microtomy_module/bloc/MicrotomyViewService.h"
+#include "view/qa_flags/bloc/QABloc.h"
 #include "view/shell/Navigator.h"
 #include "view/widgets/CommonPopup.h"
 
@@ -485,6 +486,31 @@ private slots:
         QTRY_COMPARE(nav().currentRoute(), Routes::microtomyHome);
         QVERIFY(!area().loaded()->isMicrotomyAreaEdited);
         QCOMPARE(saves().size(), 2);
+    }
+
+    void leavingSavesQuestionsAndSlidesTogether()
+    {
+        openCase();
+        scanOnScreen("S24-101;A1;3");
+        QTRY_VERIFY(area().loaded()->isMicrotomyAreaEdited);
+        // Moving to the QA page with "No" drops the slide edit; a tick there is unsaved QA work.
+        tap(waitShown<QToolButton>("microtomyNav4"));
+        answer("No");
+        auto& qa = m_app->composition().get<QABloc>();
+        QTRY_VERIFY(waitShown<QWidget>("qaTile"));
+        idle();
+        tap(waitShown<QWidget>("qaTile"));
+        QTRY_VERIFY(qa.isQAEdited());
+        // A slide edit made meanwhile (as a print or a late scan would): both are saved on "Yes".
+        area().add(SlideVerificationEvent{"S24-101;A1;4"});
+        QTRY_VERIFY(area().loaded()->isMicrotomyAreaEdited);
+        tap(waitShown<QToolButton>("microtomyHomeIcon"));
+        QTRY_COMPARE(popupMessage(), MicrotomyViewService::kSaveQuestion);
+        answer("Yes");
+        QTRY_COMPARE(nav().currentRoute(), Routes::microtomyHome);
+        QCOMPARE(backend().requestsTo("/api/v2/savecasequalityattributes").size(), 1);
+        QCOMPARE(saves().size(), 1);
+        QCOMPARE(saves().first().value("from").toString(), QString("save"));
     }
 
     void aPendingFileIsDiscardedOnlyOnYes()
