@@ -264,8 +264,10 @@ void MicrotomyAreaView::render()
 void MicrotomyAreaView::renderStains(const MicrotomyAreaLoaded* state)
 {
     while (QLayoutItem* item = m_stainsColumn->takeAt(0)) {
-        if (item->widget())
+        if (item->widget()) {
+            item->widget()->hide();
             item->widget()->deleteLater();
+        }
         delete item;
     }
     if (!state || !state->stains)

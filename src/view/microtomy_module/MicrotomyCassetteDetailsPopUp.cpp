@@ -172,8 +172,10 @@ void MicrotomyCassetteDetailsPopUp::rebuild()
                                                        : QStringLiteral("assets/common/cancel.svg"),
                                                  QSize(22, 22), QColor(Qt::white))));
     while (QLayoutItem* item = m_listColumn->takeAt(0)) {
-        if (item->widget())
+        if (item->widget()) {
+            item->widget()->hide();
             item->widget()->deleteLater();
+        }
         if (item->layout())
             delete item->layout();
         delete item;

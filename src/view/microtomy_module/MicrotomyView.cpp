@@ -346,8 +346,7 @@ void MicrotomyView::render()
         ensurePage();
     } else if (m_page) {
         // The blank page disposes the shown page; it comes back anew.
-        delete m_page;
-        m_pageIndex = -1;
+        dropPage();
     }
     renderOverlays();
 }
@@ -358,8 +357,10 @@ void MicrotomyView::renderHeader()
     const MicrotomyCaseInfo& info = *open->microtomyCaseInfo;
     auto* row = static_cast<QHBoxLayout*>(m_header->layout());
     while (QLayoutItem* item = row->takeAt(0)) {
-        if (item->widget())
+        if (item->widget()) {
+            item->widget()->hide();
             item->widget()->deleteLater();
+        }
         delete item;
     }
     row->setContentsMargins(12, 4, 12, 4);
@@ -472,8 +473,10 @@ void MicrotomyView::renderNotesRow()
         return;
     auto* cardsRow = static_cast<QHBoxLayout*>(m_notesCards->layout());
     while (QLayoutItem* item = cardsRow->takeAt(0)) {
-        if (item->widget())
+        if (item->widget()) {
+            item->widget()->hide();
             item->widget()->deleteLater();
+        }
         delete item;
     }
     const MicrotomyAreaLoaded* open = areaBloc().loaded();
@@ -521,8 +524,7 @@ void MicrotomyView::ensurePage()
     const int index = page ? page->navBarIndex : 0;
     if (m_page && index == m_pageIndex)
         return;
-    delete m_page;
-    delete m_qaActions;
+    dropPage();
     m_pageIndex = index;
     m_page = buildPage(index);
     m_pageHolder->addWidget(m_page, 1);
@@ -530,6 +532,19 @@ void MicrotomyView::ensurePage()
         m_qaActions = QAViewState::buildActionButtons(m_main);
         static_cast<QVBoxLayout*>(m_main->layout())->addWidget(m_qaActions);
     }
+}
+
+void MicrotomyView::dropPage()
+{
+    // Later, not now: a state change may come from a control on the page being dropped.
+    for (QWidget* gone : {m_page.data(), m_qaActions.data()})
+        if (gone) {
+            gone->hide();
+            gone->deleteLater();
+        }
+    m_page = nullptr;
+    m_qaActions = nullptr;
+    m_pageIndex = -1;
 }
 
 QWidget* MicrotomyView::buildPage(int index)

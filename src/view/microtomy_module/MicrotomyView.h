@@ -45,6 +45,7 @@ private:
     void renderNotesRow();
     void renderOverlays();
     void ensurePage();
+    void dropPage();
     QWidget* buildPage(int index);
     QWidget* buildError();
     void submitField(bool checkRoute);
