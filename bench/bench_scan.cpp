@@ -190,6 +190,26 @@ int main(int argc, char** argv)
     bench::report(QStringLiteral("memory at a station home"), homeRss, floor->rssAtLoginMiB, 2.0,
                   QStringLiteral("MiB"));
 
+    // A verification case: its accession number typed at the verification home, from Enter to the
+    // case screen's work area painted. The load is a chain of three round trips (the scan, the
+    // organisation's flags, then the layout, tags and site switch together).
+    SharedPref::instance().setModuleName(ModuleName::verification);
+    window.navigator().replaceAll(Routes::verificationHome, {});
+    QLineEdit* accession = nullptr;
+    if (!waitFor([&] {
+            accession = window.findChild<QLineEdit*>(QStringLiteral("verificationScanField"));
+            return accession && accession->isVisible();
+        }))
+        fail("no verification home");
+    PaintWatch caseScreen(QStringLiteral("verificationArea"));
+    QTest::keyClicks(accession, QStringLiteral("S24-1"));
+    caseScreen.clock.start();
+    QTest::keyClick(accession, Qt::Key_Return);
+    if (!waitFor([&] { return caseScreen.elapsedAtPaint >= 0; }))
+        fail("the verification case screen never showed");
+    bench::report(QStringLiteral("accession Enter to verification case painted"), caseScreen.elapsedAtPaint,
+                  3 * request + repaint, 2.0, QStringLiteral("ms"));
+
     // The microtomy station: a cassette typed at its home, from Enter to the case screen's work
     // area painted. Floor: the scan, the previous-state flag and the details, each one request,
     // and one repaint.

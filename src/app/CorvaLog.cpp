@@ -29,6 +29,7 @@
 #include "view/printing/bloc/PrintingBloc.h"
 #include "view/embedding_module/embedding_jar_information/bloc/JarInformationBloc.h"
 #include "view/verification_module/bloc/VerificationAreaBloc.h"
+#include "view/verification_module/bloc/VerificationBloc.h"
 #include "view/verification_module/bloc/VerificationHomeBloc.h"
 #include "data/repository/MicrotomyAreaRepo.h"
 #include "view/microtomy_module/bloc/MicrotomyAreaBloc.h"
@@ -37,6 +38,9 @@
 #include "data/repository/EmbeddingHomeRepo.h"
 #include "view/embedding_module/embedding/bloc/EmbeddingBloc.h"
 #include "view/embedding_module/embedding_area/bloc/EmbeddingAreaBloc.h"
+#include "view/embedding_module/embedding_area/bloc/EmbeddingCommentsText.h"
+#include "view/embedding_module/embedding/bloc/EmbeddingStationState.h"
+#include "view/embedding_module/embedding/bloc/EmbeddingService.h"
 #include "view/embedding_module/embedding_home/bloc/EmbeddingHomeBloc.h"
 #include "data/repository/CaseImagesRepo.h"
 #include "data/repository/ImagePopUpRepository.h"
@@ -44,6 +48,15 @@
 #include "view/case_images/bloc/EmbeddingStationInterface.h"
 #include "view/image_popup/bloc/ImagePopUpBloc.h"
 #include "view/image_popup/bloc/ReceivingStationInterface.h"
+
+#include "data/repository/GrossingAreaRepo.h"
+#include "data/repository/GrossingDetailsRepo.h"
+#include "utils/FileUtils.h"
+#include "view/grossing_module/grossing/bloc/AudioNotesState.h"
+#include "view/grossing_module/grossing/bloc/GrossingBloc.h"
+#include "view/grossing_module/grossing/bloc/GrossingStation.h"
+#include "view/grossing_module/grossing_area/bloc/GrossingAreaStandIn.h"
+#include "view/grossing_module/home/bloc/HomeBloc.h"
 
 #include "utils/SessionHooks.h"
 
@@ -65,6 +78,13 @@ QCoro::Task<> saveMicrotomy(QPointer<MicrotomyAreaBloc> bloc, bool reconnect)
         co_await bloc->saveBeforeSessionEnd(reconnect);
 }
 QCoro::Task<> logOutMicrotomy(QPointer<MicrotomyHomeBloc> bloc, bool expired)
+{
+    if (bloc)
+        co_await bloc->logOut(expired);
+    else
+        co_await Utils::signOut();
+}
+QCoro::Task<> logOutGrossing(QPointer<HomeBloc> bloc, bool expired)
 {
     if (bloc)
         co_await bloc->logOut(expired);
@@ -180,22 +200,39 @@ void CorvaLog::registerAll()
                          });
         return bloc;
     });
+    registerDefault<EmbeddingCommentsText>();
     registerFactory<EmbeddingAreaBloc>([](CorvaLog& c) {
         auto bloc = std::make_unique<EmbeddingAreaBloc>(c.get<EmbeddingAreaRepo>());
         bloc->setAuditSink([&c](const RecordAuditEvent& audit) { c.get<LoginBloc>().add(audit); });
+        // The save sends the comment as the field holds it.
+        bloc->setCommentsText([&c] { return c.get<EmbeddingCommentsText>().text(); });
         return bloc;
     });
     registerFactory<EmbeddingBloc>([](CorvaLog& c) {
         auto bloc = std::make_unique<EmbeddingBloc>(c.get<EmbeddingAreaRepo>(), c.get<MasterDataRepo>());
-        // The image count goes to the images state holder once it is composed here.
         bloc->setHandoffs({[&c](qint64 caseId, const QList<CaseNoteModel>& notes) {
                                c.get<CasenotesBloc>().add(EmitCaseNoteEvent{caseId, notes});
                            },
                            [&c](qint64 caseId, const QList<CaseTagModel>& tags, const QJsonArray& orgTags) {
                                c.get<CasetagsBloc>().add(EmitCasetagsEvent{caseId, tags, orgTags});
                            },
-                           {}});
+                           [&c](qint64, qint64 imageCount) {
+                               c.get<CaseImagesBloc>().add(ImageCountEvent{imageCount});
+                           }});
         return bloc;
+    });
+    registerFactory<EmbeddingService>([](CorvaLog& c) {
+        auto service = std::make_unique<EmbeddingService>(
+            c.get<EmbeddingHomeBloc>(), c.get<EmbeddingBloc>(), c.get<EmbeddingAreaBloc>(), c.get<EmbeddingHomeRepo>(),
+            c.get<LoginRepo>(), c.get<EmbeddingCommentsText>(), c.get<QABloc>());
+        // Session end and reconnection save the open cassette's edits first.
+        SessionHooks::setStationSave(ModuleName::embedding,
+                                     [svc = QPointer<EmbeddingService>(service.get())](
+                                         SessionHooks::SaveReason reason) -> QCoro::Task<> {
+                                         if (svc)
+                                             co_await svc->saveForSession(reason);
+                                     });
+        return service;
     });
     registerDefault<InternalDocOrAttachmentsRepo>();
     registerFactory<InternalDocAndAttachmentsBloc>([](CorvaLog& c) {
@@ -203,9 +240,18 @@ void CorvaLog::registerAll()
                                                                c.get<NavbarBloc>());
     });
     registerFactory<VerificationAreaBloc>([](CorvaLog& c) {
-        return std::make_unique<VerificationAreaBloc>(c.get<LoginRepo>(), c.get<MasterDataRepo>(),
-                                                      c.get<VerificationAreaRepo>());
+        auto bloc = std::make_unique<VerificationAreaBloc>(c.get<LoginRepo>(), c.get<MasterDataRepo>(),
+                                                           c.get<VerificationAreaRepo>());
+        // Each loaded case goes to the notes, tags and printing state holders; jar prints come back.
+        bloc->setCaseHandoff([&c](const VerificationAreaBloc::CaseHandoff& handoff) {
+            c.get<CasenotesBloc>().add(EmitCaseNoteEvent{handoff.caseId, handoff.notes});
+            c.get<CasetagsBloc>().add(EmitCasetagsEvent{handoff.caseId, handoff.tags, handoff.organizationTags});
+            c.get<PrintingBloc>().add(EmitJarsOrCassettes{.jars = sharedList(handoff.printableJars)});
+        });
+        c.get<PrintStations>().verification = bloc.get();
+        return bloc;
     });
+    registerDefault<VerificationBloc>();
     registerFactory<VerificationHomeBloc>(
         [](CorvaLog& c) { return std::make_unique<VerificationHomeBloc>(c.get<LoginRepo>()); });
     // The microtomy station: its work state is the microtomy print path and saves on session end.
@@ -249,8 +295,9 @@ void CorvaLog::registerAll()
         return bloc;
     });
     // The embedding and receiving stations register their own implementations in place of these.
-    registerFactory<EmbeddingStationInterface>(
-        [](CorvaLog&) -> std::unique_ptr<EmbeddingStationInterface> { return std::make_unique<NoEmbeddingStation>(); });
+    registerFactory<EmbeddingStationInterface>([](CorvaLog& c) -> std::unique_ptr<EmbeddingStationInterface> {
+        return std::make_unique<EmbeddingStationState>(c.get<EmbeddingBloc>(), c.get<EmbeddingHomeBloc>());
+    });
     registerFactory<ReceivingStationInterface>(
         [](CorvaLog&) -> std::unique_ptr<ReceivingStationInterface> { return std::make_unique<NoReceivingStation>(); });
     registerDefault<CaseImagesRepo>();
@@ -259,5 +306,64 @@ void CorvaLog::registerAll()
     registerDefault<ImagePopUpRepository>();
     registerFactory<ImagePopUpBloc>([](CorvaLog& c) {
         return std::make_unique<ImagePopUpBloc>(c.get<ImagePopUpRepository>(), c.get<ReceivingStationInterface>());
+    });
+
+    // The grossing station. The grossing form's own state holder takes the stand-in's place.
+    registerDefault<GrossingDetailsRepo>();
+    registerDefault<GrossingAreaRepo>();
+    registerFactory<GrossingAreaBlocSeam>([](CorvaLog& c) -> std::unique_ptr<GrossingAreaBlocSeam> {
+        return std::make_unique<GrossingAreaStandIn>(c.get<GrossingAreaRepo>());
+    });
+    registerFactory<GrossingBloc>([](CorvaLog& c) {
+        auto bloc = std::make_unique<GrossingBloc>(c.get<GrossingDetailsRepo>(), c.get<MasterDataRepo>(),
+                                                   c.get<GrossingAreaRepo>(), c.get<GrossingAreaBlocSeam>());
+        GrossingBloc::Handoffs handoffs;
+        handoffs.notes = [&c](qint64 caseId, const QList<CaseNoteModel>& notes) {
+            c.get<CasenotesBloc>().add(EmitCaseNoteEvent{caseId, notes});
+        };
+        handoffs.tags = [&c](qint64 caseId, const QList<CaseTagModel>& tags, const QJsonArray& orgTags) {
+            c.get<CasetagsBloc>().add(EmitCasetagsEvent{caseId, tags, orgTags});
+        };
+        handoffs.printableCassettes = [&c](const QList<CaseMaterialInfoModel>& cassettes) {
+            QList<CaseMaterialInfoModel> live;
+            for (const CaseMaterialInfoModel& m : cassettes)
+                if (m.status.compare(QStringLiteral("deleted"), Qt::CaseInsensitive) != 0)
+                    live.append(m);
+            c.get<PrintingBloc>().add(EmitJarsOrCassettes{.cassettes = sharedList(live)});
+        };
+        handoffs.printCassettes = [&c](qint64 caseId, QStringList labels, std::optional<QStringList> magazines,
+                                       bool printAll, QString siteLabel) {
+            return c.get<PrintConfigurationRepo>().printCassettesRepo(caseId, labels, magazines, printAll,
+                                                                       siteLabel);
+        };
+        handoffs.openFile = [](const QByteArray& bytes, const QString& name, const QString& fileId) {
+            Utils::saveAndOpenFile(bytes, name, fileId);
+        };
+        bloc->setHandoffs(handoffs);
+        QPointer<GrossingBloc> grossing(bloc.get());
+        GrossingAreaBlocSeam& form = c.get<GrossingAreaBlocSeam>();
+        SessionHooks::setStationSave(ModuleName::grossing, [grossing, &form](SessionHooks::SaveReason reason) {
+            return GrossingStation::saveEditedForm(grossing, form, reason == SessionHooks::SaveReason::reconnect);
+        });
+        SessionHooks::setRecordingOverlayCheck([] { return AudioRecorder::isOverlayShown(); });
+        return bloc;
+    });
+    registerFactory<GrossingPrintPathImpl>([](CorvaLog& c) {
+        auto path = std::make_unique<GrossingPrintPathImpl>(c.get<GrossingBloc>(), c.get<GrossingAreaBlocSeam>(),
+                                                            c.get<GrossingAreaRepo>());
+        c.get<PrintStations>().grossing = path.get();
+        return path;
+    });
+    registerFactory<HomeBloc>([](CorvaLog& c) {
+        auto bloc = std::make_unique<HomeBloc>(c.get<LoginRepo>(), c.get<MasterDataRepo>());
+        SessionHooks::setStationLogOut(ModuleName::grossing, [bloc = QPointer<HomeBloc>(bloc.get())](bool expired) {
+            return logOutGrossing(bloc, expired);
+        });
+        QObject::connect(&c.get<ProfileInformationBloc>(), &ProfileInformationBloc::appbarRefresh, bloc.get(),
+                         [home = bloc.get()](ProfileInformationBloc::HomeTarget target, const UserModel& user) {
+                             if (target == ProfileInformationBloc::HomeTarget::homeBloc)
+                                 home->add(grossing::AppbarRefreshEvent{user});
+                         });
+        return bloc;
     });
 }

@@ -18,6 +18,7 @@
 #include "view/shell/WidgetScreen.h"
 #include "view/widgets/windows_camera/QtCameraService.h"
 #include "view/login/DesktopBrowser.h"
+#include "view/embedding_module/embedding_home/EmbeddingWidgetDialogs.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -98,6 +99,7 @@ int main(int argc, char** argv)
     QtCameraService cameras;
     Utils::setCameraService(&cameras);
     registerAppRoutes();
+    EmbeddingWidgetDialogs embeddingDialogs(&window);
     DesktopBrowser browser;
     Utils::setSystemBrowser(&browser);
     Utils::setWindowRaiser([&window] { window.raiseToFront(); });

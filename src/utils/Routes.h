@@ -47,3 +47,19 @@ inline const QString isFromMicrotomyAreaArg = QStringLiteral("isFromMicrotomyAre
 inline const QString fromArg = QStringLiteral("from");
 inline const QString overridePermissionArg = QStringLiteral("overridePermission");
 } // namespace Routes
+
+// The microtomy slide page (args: the SlideModel) and the stains editor (args: isEdit).
+namespace Routes {
+inline const QString microtomyAddOrEditSlide = QStringLiteral("microtomyAddOrEditSlide");
+inline const QString slideArg = QStringLiteral("slide");
+inline const QString microtomyAddOrEditStains = QStringLiteral("microtomyAddOrEditStains");
+inline const QString isEditArg = QStringLiteral("isEdit");
+} // namespace Routes
+
+// The grossing screen for one jar; args: the jar (its JSON text), the case type's configuration
+// (its JSON text) and forceReload.
+namespace Routes {
+inline const QString grossing = QStringLiteral("grossing");
+inline const QString jarArg = QStringLiteral("jar");
+inline const QString forceReloadArg = QStringLiteral("forceReload");
+} // namespace Routes

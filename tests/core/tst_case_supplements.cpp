@@ -135,7 +135,7 @@ private slots:
         resetToSignedIn(&m_storage, user());
         SharedPref::instance().setWorkStationId("WS-EMB-07");
         Utils::setDownloadsFolder(m_files->filePath("Downloads"));
-        // Captures are the application's own files: they lie in its private temporary folder.
+        // Captures are the application's own files in its private temporary folder.
         Utils::setTempFolder(m_files->path());
     }
 
@@ -430,14 +430,6 @@ private slots:
         const QString capture = makeFile("Capture_2.jpg");
         const QString picked = makeFile("own.pdf");
         QSignalSpy changed(&pending(), &PendingSupplementFile::changed);
-        // A "capture" outside the private folder is only forgotten.
-        QTemporaryDir elsewhere;
-        const QString stray = elsewhere.filePath("Capture_9.jpg");
-        QFile(stray).open(QIODevice::WriteOnly);
-        pending().setPending(stray, true);
-        pending().discard();
-        QVERIFY(QFileInfo::exists(stray));
-        changed.clear();
         pending().setPending(capture, true);
         // A replacing pick deletes the capture; the picked file is never deleted.
         pending().setPending(picked, false);
@@ -450,6 +442,17 @@ private slots:
         QVERIFY(!pending().uploaded(makeFile("other.jpg")));
         QCOMPARE(pending().pendingSupplementFilePath(), picked);
         QCOMPARE(changed.count(), 4);
+
+        // A "capture" outside that folder is let go without being deleted.
+        QTemporaryDir elsewhere;
+        const QString outside = elsewhere.filePath("Capture_3.jpg");
+        QFile file(outside);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        pending().setPending(outside, true);
+        pending().discard();
+        QVERIFY(QFileInfo::exists(outside));
+        QVERIFY(!pending().isPending());
     }
 
     // ---- download -----------------------------------------------------------------------------

@@ -273,7 +273,7 @@ private slots:
         // Embedding: the configuration spells its types in any case; the exact reader refuses it.
         QList<FormFieldSetting> embedding;
         QStringList exactRefuses;
-        for (const QJsonValue& entry : layoutOf(configFor("Embedding", "Surgical"))["desktop"].toArray())
+        for (const QJsonValue& entry : layoutOf(configFor("Embedding", "Prostate Biopsy"))["desktop"].toArray())
             for (const QJsonValue& column : entry["embedding"].toArray()) {
                 const QJsonObject first = column["column"].toArray().first().toObject();
                 embedding << FormFieldSetting::embeddingfromMap(first);
@@ -290,9 +290,12 @@ private slots:
             for (const QJsonValue& field : entry["row"].toArray())
                 verification << FormFieldSetting::verificationfromMap(field.toObject());
         QCOMPARE(describe(verification),
-                 QStringList({"sitename|Site Name|keyValue|-", "fixative|Fixative|keyValue|-",
-                              "jarlabel|Jar Label|keyValueHorizontal|-",
-                              "grossdescription|Gross Description|keyValueVeritical|-"}));
+                 QStringList({"sitename|Site|heading|-", "sitename|Site Name|keyValue|-",
+                              "fixative|Fixative|keyValue|-", "jarlabel|Jar Label|keyValueHorizontal|-",
+                              "grossdescription|Gross Description|keyValueVeritical|-",
+                              "cassettes|Cassettes|keyValue|-", "stains|Stains|keyValue|-",
+                              "findings|Findings|keyValue|-", "margins|Margins|checkBox|-",
+                              "site not submitted|Site Not Submitted|checkBox|-"}));
     }
 
     // Whatever a configuration holds, every reader gives a record or a JsonReadError, never a crash

@@ -18,6 +18,7 @@
 #include "view/case_tags/bloc/CasetagsBloc.h"
 #include "view/embedding_module/embedding/bloc/EmbeddingBloc.h"
 #include "view/embedding_module/embedding_area/bloc/EmbeddingAreaBloc.h"
+#include "view/embedding_module/embedding_area/bloc/EmbeddingCommentsText.h"
 #include "view/embedding_module/embedding_home/bloc/EmbeddingDialogs.h"
 #include "view/embedding_module/embedding_home/bloc/EmbeddingHomeBloc.h"
 #include "view/embedding_module/embedding_home/bloc/EmbeddingHomeService.h"
@@ -832,6 +833,8 @@ private slots:
         auto& area = get<EmbeddingAreaBloc>();
         area.add(EmbeddingAreaDataEvent{QStringList{u"51"_s, u"52"_s}, u"Flat"_s, true, std::nullopt,
                                         std::nullopt});
+        // The save sends the comment as the field holds it.
+        get<EmbeddingCommentsText>().setText(u"Flat"_s);
         if (fails)
             backend().setFault(kSave, {.status = 500});
         SaveEmbeddingAreaEvent save;

@@ -16,6 +16,11 @@
 #include "utils/Connectivity.h"
 #include "utils/Routes.h"
 #include "utils/Utils.h"
+#include "view/grossing_module/grossing/bloc/GrossingBloc.h"
+#include "view/grossing_module/home/bloc/HomeBloc.h"
+#include "view/embedding_module/embedding/bloc/EmbeddingBloc.h"
+#include "view/embedding_module/embedding_area/bloc/EmbeddingAreaBloc.h"
+#include "view/embedding_module/embedding_home/bloc/EmbeddingHomeBloc.h"
 #include "view/login/bloc/LoginBloc.h"
 #include "view/microtomy_module/bloc/MicrotomyAreaBloc.h"
 #include "view/navbar/bloc/NavbarBloc.h"
@@ -91,7 +96,13 @@ enum class Road {
     verificationLoad,
     verificationSave,
     microtomyScan,
-    microtomySave
+    microtomySave,
+    grossingScan,
+    grossingLoad,
+    embeddingScan,
+    embeddingDayList,
+    embeddingLoad,
+    embeddingSave
 };
 
 struct Row {
@@ -118,6 +129,12 @@ const QList<Row>& roads()
         {"verification save", Road::verificationSave, "/api/v1/verification/saveverifiedjars", 1},
         {"microtomy cassette scan", Road::microtomyScan, "/api/v1/microtomy/scanacassette", 1},
         {"microtomy save", Road::microtomySave, "/api/v1/microtomy/saveverifiedslides", 1},
+        {"grossing jar scan", Road::grossingScan, "/api/v2/scanjarlabel", 1},
+        {"grossing jar load", Road::grossingLoad, "/api/v2/loadgrossingdetails", 1},
+        {"embedding cassette scan", Road::embeddingScan, "/api/v1/embedding/scanacassette", 1},
+        {"embedding blocks of the day", Road::embeddingDayList, "/api/v1/embedding/getcassettelist", 1},
+        {"embedding screen load", Road::embeddingLoad, "/api/v1/embedding/getembeddingdetails", 1},
+        {"embedding save", Road::embeddingSave, "/api/v1/embedding/saveembeddingdetails", 1},
     };
     return rows;
 }
@@ -160,6 +177,25 @@ UserModel microtomyUser()
          {"accountId", 5101},
          {"locations", QJsonArray{QJsonObject{{"accountId", 5101}, {"organizationId", 101}}}},
          {"error", ""}});
+}
+
+// The embedding fixtures belong to organisation 1001, accounts 2101 and 2102.
+UserModel embeddingUser()
+{
+    return UserModel::fromMap(
+        {{"firstName", "Setup"},
+         {"userId", 1010},
+         {"organizationId", 1001},
+         {"accountId", 2101},
+         {"locations", QJsonArray{QJsonObject{{"accountId", 2101}, {"organizationId", 1001}},
+                                  QJsonObject{{"accountId", 2102}, {"organizationId", 1001}}}},
+         {"error", ""}});
+}
+
+GetEmbeddingDetails embeddingDetails()
+{
+    return GetEmbeddingDetails{41001, 1001, 2101, 1, QStringLiteral("S26-1001-A-1"), 81001,
+                               QStringLiteral("Surgical"), false, QString()};
 }
 
 } // namespace
@@ -368,6 +404,109 @@ class TestFaultMatrix : public QObject {
             }
             break;
         }
+        case Road::grossingScan: {
+            HomeBloc& home = get<HomeBloc>();
+            home.add(grossing::LoadHomeEvent{});
+            QTRY_VERIFY(home.loaded());
+            const int closed = screen().loadersClosed;
+            home.add(grossing::GetJarDetailsEvent{QStringLiteral("S26-2001;A")});
+            QTRY_VERIFY_WITH_TIMEOUT(screen().loadersClosed > closed && !screen().isLoaderVisible(), 10000);
+            // The screen shows "Invalid Material" for this answer, or opens the jar.
+            QCOMPARE(HomeBloc::outcomeOf(*home.loaded()),
+                     failed ? HomeBloc::Outcome::invalidMaterial : HomeBloc::Outcome::open);
+            break;
+        }
+        case Road::grossingLoad: {
+            GrossingBloc& grossing = get<GrossingBloc>();
+            JarDetailsModel jar;
+            jar.caseId = 52001;
+            jar.labOrgId = 1001;
+            jar.labAccountId = 2101;
+            jar.sequence = 1;
+            jar.sequenceLabel = QStringLiteral("A");
+            jar.caseType = QStringLiteral("Surgical");
+            jar.caseStatus = QStringLiteral("Grossing");
+            const int closed = screen().loadersClosed;
+            grossing.add(GetGrossingDetails::forJar(jar, true));
+            QTRY_VERIFY_WITH_TIMEOUT(screen().loadersClosed > closed && !screen().isLoaderVisible(), 10000);
+            if (failed) {
+                // The screen's error view offers "Retry".
+                QVERIFY(std::holds_alternative<GrossingError>(grossing.state()));
+                QCOMPARE(std::get<GrossingError>(grossing.state()).message, GrossingError::kLoadFailed);
+            } else {
+                QVERIFY(grossing.loaded() && grossing.loaded()->jarDetails == jar);
+            }
+            break;
+        }
+        case Road::embeddingScan: {
+            const int closed = screen().loadersClosed;
+            const qsizetype routes = screen().navigations.size();
+            get<EmbeddingHomeBloc>().add(EmbeddingGetCassetteDetailsEvent{QStringLiteral("S26-1001-A-1")});
+            QTRY_VERIFY_WITH_TIMEOUT(screen().loadersClosed > closed && !screen().isLoaderVisible(), 10000);
+            const auto opened = [&] {
+                for (qsizetype i = routes; i < screen().navigations.size(); ++i)
+                    if (screen().navigations.at(i).route == Routes::embedding)
+                        return true;
+                return false;
+            };
+            if (failed) {
+                QTRY_VERIFY(!screen().snackBarMessages().isEmpty());
+                QCOMPARE(screen().snackBarMessages().last(), EmbeddingHomeBloc::kInvalidMaterial);
+                QVERIFY(screen().sounds.contains(Sounds::failedAir));
+                QVERIFY(!opened());
+            } else {
+                QTRY_VERIFY(opened());
+            }
+            break;
+        }
+        case Road::embeddingDayList: {
+            auto& home = get<EmbeddingHomeBloc>();
+            home.add(EmbeddingGetCassetteByUserIdEvent{});
+            // A failed list shows no blocks, never an error.
+            if (failed) {
+                QTRY_VERIFY_WITH_TIMEOUT(home.loaded() && home.loaded()->cassettesForTheDay, 10000);
+                QCOMPARE(home.loaded()->cassettesForTheDay->size(), 0);
+            } else {
+                QTRY_VERIFY_WITH_TIMEOUT(home.loaded()->cassettesForTheDay &&
+                                             !home.loaded()->cassettesForTheDay->isEmpty(),
+                                         10000);
+            }
+            break;
+        }
+        case Road::embeddingLoad: {
+            auto& bloc = get<EmbeddingBloc>();
+            const int closed = screen().loadersClosed;
+            bloc.add(embeddingDetails());
+            QTRY_VERIFY_WITH_TIMEOUT(screen().loadersClosed > closed && !screen().isLoaderVisible(), 10000);
+            if (failed)
+                QCOMPARE(bloc.state(), EmbeddingState(EmbeddingError{EmbeddingBloc::kLoadFailed}));
+            else
+                QVERIFY(std::holds_alternative<EmbeddingLoaded>(bloc.state()));
+            break;
+        }
+        case Road::embeddingSave: {
+            auto& area = get<EmbeddingAreaBloc>();
+            SaveEmbeddingAreaEvent save;
+            save.caseId = 41001;
+            save.performedBy = 1010;
+            save.cassette.caseId = 41001;
+            save.cassette.cassetteLableId = QStringLiteral("S26-1001-A-1");
+            save.cassette.cassetteDisplayName = QStringLiteral("A1");
+            save.cassette.materialId = QStringLiteral("81001");
+            save.isSave = true;
+            save.delimiter = QStringLiteral("-");
+            save.materialData.materialId = 81001;
+            const auto completer = save.completer;
+            area.add(save);
+            QTRY_VERIFY_WITH_TIMEOUT(completer->isCompleted(), 10000);
+            QCOMPARE(completer->value(), std::optional<bool>(!failed));
+            if (failed) {
+                // The edits stay for the next try.
+                QVERIFY(std::get<EmbeddingAreaLoaded>(area.state()).isEmbeddingAreaEdited);
+                QCOMPARE(screen().snackBarMessages().last(), EmbeddingAreaBloc::kSaveFailed);
+            }
+            break;
+        }
         case Road::flags: {
             const bool flag =
                 result(get<MasterDataRepo>().getPreviousStateValidationFlag(1001, ModuleName::grossing));
@@ -402,6 +541,33 @@ class TestFaultMatrix : public QObject {
                 area.add(SlideVerificationEvent{QStringLiteral("S24-101;A1;3")});
                 QVERIFY(area.loaded()->isMicrotomyAreaEdited);
             }
+            backend().clearLog();
+            return;
+        }
+        if (road == Road::grossingScan || road == Road::grossingLoad) {
+            // The grossing fixtures belong to organisation 1001, account 2101.
+            result(SessionManager::instance().setUserDetails(verificationUser()));
+            SharedPref::instance().setModuleName(ModuleName::grossing);
+            SharedPref::instance().setWorkStationId(QStringLiteral("WS-GROSS-01"));
+            backend().clearLog();
+            return;
+        }
+        if (road == Road::embeddingScan || road == Road::embeddingDayList || road == Road::embeddingLoad ||
+            road == Road::embeddingSave) {
+            result(SessionManager::instance().setUserDetails(embeddingUser()));
+            SharedPref::instance().setModuleName(ModuleName::embedding);
+            auto& home = get<EmbeddingHomeBloc>();
+            home.add(EmbeddingLoadHomeEvent{});
+            QTRY_VERIFY_WITH_TIMEOUT(home.loaded(), 10000);
+            if (road == Road::embeddingSave) {
+                get<EmbeddingBloc>().add(embeddingDetails());
+                QTRY_VERIFY_WITH_TIMEOUT(std::holds_alternative<EmbeddingLoaded>(get<EmbeddingBloc>().state()),
+                                         10000);
+                EmbeddingAreaDataEvent edited;
+                edited.isEmbeddingAreaEdited = true;
+                get<EmbeddingAreaBloc>().add(edited);
+            }
+            QTRY_VERIFY(!screen().isLoaderVisible());
             backend().clearLog();
             return;
         }

@@ -1,5 +1,5 @@
 // The embedding home as a technician meets it: the day's count, the scan field and the scanner,
-// the app bar, the blocks of the day and the embedding screen's stand-in, against the fake.
+// the app bar, the blocks of the day and the road to the embedding screen, against the fake.
 #include "AppHarness.h"
 #include "MemoryStorage.h"
 #include "data/SecureStorage.h"
@@ -152,6 +152,8 @@ private slots:
     }
     void cleanup()
     {
+        // The embedding screen's loads end before the composition goes.
+        QTRY_VERIFY_WITH_TIMEOUT(!Utils::isLoaderVisible(), 15000);
         // A sound still playing when the window goes would take its player down with it.
         QTRY_VERIFY_WITH_TIMEOUT(m_app->window().findChildren<QMediaPlayer*>().isEmpty(), 15000);
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -175,10 +177,9 @@ private slots:
         // A fresh cassette opens the embedding screen, which names it.
         scanWithScanner(u"S26-1001-A-1"_s);
         QTRY_COMPARE(nav().currentRoute(), Routes::embedding);
-        QTRY_VERIFY(find<QLabel>("embeddingPlaceholderCassette"));
-        QVERIFY(find<QLabel>("embeddingPlaceholderCassette")->text().contains(u"S26-1001-A-1"_s));
-        m_app->saveScreenshot("embedding_standin");
-        tap(find<QPushButton>("embeddingPlaceholderHome"));
+        QTRY_VERIFY(find<QLabel>("embeddingHeaderCassette") &&
+                    find<QLabel>("embeddingHeaderCassette")->text().startsWith(u"A1 ("_s));
+        tap(find<QToolButton>("embeddingHomeButton"));
         QTRY_COMPARE(nav().currentRoute(), Routes::embeddingHome);
 
         // A label found nowhere.
@@ -205,9 +206,12 @@ private slots:
         QVERIFY(showsText(EmbeddingHomeBloc::kRedoQuestion));
         tap(find<QPushButton>("popupAction_0"));
         QTRY_COMPARE(nav().currentRoute(), Routes::embedding);
-        QTRY_VERIFY(find<QLabel>("embeddingPlaceholderNote"));
-        QCOMPARE(find<QLabel>("embeddingPlaceholderNote")->text(), u"Re-embedding: Block cracked"_s);
-        tap(find<QPushButton>("embeddingPlaceholderHome"));
+        QTRY_VERIFY(find<QLabel>("embeddingHeaderCassette") &&
+                    find<QLabel>("embeddingHeaderCassette")->text().startsWith(u"A2 ("_s));
+        QCOMPARE(home().loaded()->redoEmbeddingReason, u"Block cracked"_s);
+        // A re-embedding finishes, even of an embedded cassette.
+        QCOMPARE(find<QWidget>("embeddingFinish")->findChild<QPushButton*>("finishButton")->text(), u"Finish"_s);
+        tap(find<QToolButton>("embeddingHomeButton"));
         QTRY_COMPARE(nav().currentRoute(), Routes::embeddingHome);
 
         // Previous stage open, override allowed: the question, then the reason, then the screen.
@@ -217,7 +221,9 @@ private slots:
                       "rule and continue scanning this material at this state?"_s));
         tap(find<QPushButton>("popupAction_0"));
         QTRY_COMPARE(nav().currentRoute(), Routes::embedding);
-        tap(find<QPushButton>("embeddingPlaceholderHome"));
+        // The screen has loaded (scans are not taken under the loading overlay).
+        QTRY_VERIFY(find<QToolButton>("embeddingHomeButton") && !Utils::isLoaderVisible());
+        tap(find<QToolButton>("embeddingHomeButton"));
         QTRY_COMPARE(nav().currentRoute(), Routes::embeddingHome);
 
         // A whole case: the picker with its five cassettes.

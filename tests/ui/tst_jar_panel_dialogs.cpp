@@ -226,8 +226,9 @@ private slots:
     void failedFetch()
     {
         open(9999, 1);
+        // The state holder may still hold the previous test's jar when open() returns.
+        QTRY_VERIFY(inPanel<QLabel>("jarDetailsError") && inPanel<QLabel>("jarDetailsError")->isVisible());
         auto* error = inPanel<QLabel>("jarDetailsError");
-        QVERIFY(error && error->isVisible());
         QCOMPARE(error->text(), "Unable to Load data");
         QVERIFY(!m_page->previous->isVisible() && !m_page->next->isVisible());
     }

@@ -64,7 +64,8 @@ class TestLogin : public QObject {
     QString placeholderTitle()
     {
         for (const char* name :
-             {"stationPlaceholderTitle", "embeddingHomeHeading", "deviceSettingsStationTitle", "selectProcessTitle"})
+             {"stationPlaceholderTitle", "embeddingHomeHeading", "grossingHomeHeading", "deviceSettingsStationTitle",
+              "selectProcessTitle"})
             if (auto* title = navigator().currentWidget()->findChild<QLabel*>(name))
                 return title->text();
         return QString();

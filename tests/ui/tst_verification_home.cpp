@@ -1,5 +1,5 @@
 // The verification home through its real widgets: scanner and typed entries, the gate that drops
-// codes, the app bar, settings, sign-out and time-out, and the stand-in case screen it opens.
+// codes, the app bar, settings, sign-out and time-out, and the case screen it opens.
 #include "AppHarness.h"
 #include "MemoryStorage.h"
 #include "data/SecureStorage.h"
@@ -17,10 +17,10 @@
 #include "view/verification_module/bloc/VerificationAreaBloc.h"
 #include "view/verification_module/bloc/VerificationHomeBloc.h"
 
+#include <QFrame>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -329,7 +329,12 @@ private slots:
         QTRY_VERIFY(!m_app->screen().isLoaderVisible());
         scan("S24-1;B");
         QTRY_VERIFY(std::get<VerificationAreaLoaded>(area().state()).isVerificationAreaEdited);
-        QTRY_VERIFY(find<QListWidget>("verificationCaseJars")->item(1)->text().endsWith("Verified"));
+        // The cards are rebuilt as the state changes: look the card up on every try.
+        const auto colour = [this] {
+            auto* card = find<QFrame>("verificationJarCard_1");
+            return card ? card->property("jarColour").toString() : QString();
+        };
+        QTRY_COMPARE(colour(), QString("green"));
         fake::Fault slow;
         slow.delayMs = 2000;
         backend().setFault(vf::kSavePath, slow);
@@ -356,22 +361,17 @@ private slots:
         QCOMPARE(nav().routeNames(), QStringList{Routes::verificationHome});
     }
 
-    // The README's first run: the case it names loads at verification and the stand-in lists its jars.
-    void aNewcomerReachesTheCaseStandIn()
+    // The README's first run: the case it names opens on the case screen with its jars.
+    void aNewcomerReachesTheCaseScreen()
     {
         openHome();
         scan("S24-1");
         QTRY_COMPARE(nav().routeNames(), QStringList({Routes::verificationHome, Routes::verification}));
-        QTRY_COMPARE(find<QLabel>("verificationCaseTitle")->text(), QString("S24-1 \u2014 Rivera, Ana"));
-        auto* jars = find<QListWidget>("verificationCaseJars");
-        QCOMPARE(jars->count(), 3);
-        QCOMPARE(jars->item(1)->text(), QString("B \u2014 Skin, back \u2014 Not verified"));
-        QCOMPARE(jars->item(2)->text(), QString("C \u2014 Lymph node \u2014 Site not submitted"));
+        QTRY_COMPARE(find<QPushButton>("verificationAccession")->text(),
+                     QString("S24-1 (Surgical Pathology)"));
+        QTRY_COMPARE(find<QLabel>("verificationJarsHeader")->text(), QString("Jar(s) 1/3"));
         QTRY_VERIFY(!m_app->screen().isLoaderVisible());
-        scan("S24-1;B");
-        QTRY_COMPARE(jars->item(1)->text(), QString("B \u2014 Skin, back \u2014 Verified"));
-        m_app->saveScreenshot("verification_case_standin");
-        tap(find<QPushButton>("verificationCaseBack"));
+        tap(find<QToolButton>("verificationCaseHome"));
         QTRY_COMPARE(nav().routeNames(), QStringList{Routes::verificationHome});
     }
 };

@@ -140,11 +140,14 @@ QString FakeBackend::baseUrl() const
 
 void FakeBackend::route(const QByteArray& method, const QString& path, Handler handler)
 {
+    // A later route for the same path replaces the earlier one (tests swap a group's route).
+    m_routes.removeIf([&](const RouteEntry& r) { return !r.prefix && r.method == method && r.path == path; });
     m_routes.append({method, path, false, true, std::move(handler)});
 }
 
 void FakeBackend::rawRoute(const QByteArray& method, const QString& path, Handler handler)
 {
+    m_routes.removeIf([&](const RouteEntry& r) { return !r.prefix && r.method == method && r.path == path; });
     m_routes.append({method, path, false, false, std::move(handler)});
 }
 

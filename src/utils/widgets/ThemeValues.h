@@ -44,6 +44,7 @@ inline const QColor veil{255, 255, 255, 178};       // the 70 % white barrier of
 inline const QColor fieldGrey{0xF2, 0xF2, 0xF2};    // read-only text boxes
 inline const QColor lightOrange{0xFF, 0xCC, 0x80}; // the attachments tab
 inline const QColor lightGreen{0xA5, 0xD6, 0xA7};  // the internal documents tab
+inline const QColor marginsGrey{0x69, 0x69, 0x69}; // the verification margins box
 
 QFont font(int pointSize, int weight = QFont::Normal);
 
@@ -55,4 +56,12 @@ QString primaryButtonStyle(const QString& properties, bool focusRing = true);
 // A vertical scroll bar of the given width with a brand-blue handle on `track`.
 QString scrollBarStyle(int width, const QString& track);
 
+} // namespace Theme
+
+// The microtomy slide page, slide comments and stains editor.
+namespace Theme {
+inline const QColor saveChip{0xE0, 0xEA, 0xF3};    // #E0EAF3: the app bar's Save button
+inline const QColor templateBlue{0x57, 0x92, 0xC0}; // #5792C0: unchosen comment template tiles
+inline const QColor stainHeader{0xE3, 0xF2, 0xFD};  // the light-blue band of a test or cassette box
+inline const QColor checkGreen{0x4C, 0xAF, 0x50};   // the chosen stain's check mark
 } // namespace Theme

@@ -1,13 +1,13 @@
 #include "view/microtomy_module/MicrotomyPages.h"
 
 #include "utils/Utils.h"
+#include "view/microtomy_module/slides/AddOrEditSlidesView.h"
 
 namespace MicrotomyPages {
 
 void openSlidePage(const SlideModel& slide)
 {
-    Utils::navigatorKey().navigate(
-        {slidePageRoute, RouteRequest::Mode::push, {{slideArg, slide.toJson().toObject()}}});
+    AddOrEditSlidesView::open(slide);
 }
 
 void openStainsEditor(bool isEdit)

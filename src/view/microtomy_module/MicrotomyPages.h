@@ -1,22 +1,21 @@
 #pragma once
 
-// The seam to the slide page and the stains editor: the work area and the slide list open them
-// by route name, and whoever builds those pages registers them under these names.
+// Where the work area and the slide list open the slide page and the stains editor: by their
+// routes, which MicrotomySlideRoutes registers.
 
 #include "data/models/MicrotomySlideModels.h"
+#include "utils/Routes.h"
 
 #include <QString>
 
 namespace MicrotomyPages {
 
-// AddOrEditSlidesView for one slide; argument `slideArg`, the slide's JSON object.
-inline const QString slidePageRoute = QStringLiteral("microtomyAddOrEditSlides");
-inline const QString slideArg = QStringLiteral("slide");
-// AddOrEditStains; argument `isEditArg`, true from an additional stain's edit button.
-inline const QString stainsEditorRoute = QStringLiteral("microtomyAddOrEditStains");
-inline const QString isEditArg = QStringLiteral("isEdit");
+inline const QString& stainsEditorRoute = Routes::microtomyAddOrEditStains;
+inline const QString& isEditArg = Routes::isEditArg;
 
+// AddOrEditSlidesView for one slide.
 void openSlidePage(const SlideModel& slide);
+// AddOrEditStains; the caller has prepared the state holder (the stains list or the stain).
 void openStainsEditor(bool isEdit);
 
 } // namespace MicrotomyPages

@@ -7,16 +7,19 @@
 #include "view/login/LoginView.h"
 #include "view/microtomy_module/MicrotomyHomeView.h"
 #include "view/microtomy_module/MicrotomyCassetteDetailsPopUp.h"
+#include "view/microtomy_module/MicrotomySlideRoutes.h"
 #include "view/microtomy_module/MicrotomyView.h"
 #include "view/shell/Navigator.h"
 #include "view/splash/SplashView.h"
 #include "view/widgets/DeviceSettingsWidget.h"
 #include "view/widgets/SelectProcess.h"
 #include "view/widgets/StationHomeStandIn.h"
-#include "view/verification_module/VerificationCaseStandIn.h"
 #include "view/verification_module/VerificationHomeView.h"
-#include "view/embedding_module/embedding/EmbeddingViewStandIn.h"
+#include "view/verification_module/VerificationView.h"
+#include "view/embedding_module/embedding/EmbeddingView.h"
 #include "view/embedding_module/embedding_home/EmbeddingHomeView.h"
+#include "view/grossing_module/grossing/GrossingView.h"
+#include "view/grossing_module/home/HomeView.h"
 
 #include <QJsonArray>
 
@@ -42,17 +45,19 @@ void registerAppRoutes()
 
     for (const StationRow& station : StationTable::rows())
         registerPlaceholder(station);
-    // The embedding station's own home, and its screen's stand-in until that screen exists.
+    // The embedding station's own home and its case screen.
     Navigator::registerRoute(Routes::embeddingHome, [](const QVariantMap&) { return new EmbeddingHomeView; });
     Navigator::registerRoute(Routes::embedding, [](const QVariantMap& args) {
-        return new EmbeddingViewStandIn(args.value(Routes::showCompletedMessageArg).toBool(),
-                                        args.value(Routes::redoEmbeddingArg).toBool(),
-                                        args.value(Routes::redoEmbeddingReasonArg).toString());
+        return new EmbeddingView(AccountCaseTypeConfig::tryFromJson(args.value(Routes::accountCaseTypeConfigArg).toString())
+                                     .value_or(AccountCaseTypeConfig{}),
+                                 args.value(Routes::showCompletedMessageArg).toBool(),
+                                 args.value(Routes::redoEmbeddingArg).toBool(),
+                                 args.value(Routes::redoEmbeddingReasonArg).toString());
     });
     // Stations whose home exists replace their stand-in.
     Navigator::registerRoute(Routes::verificationHome, [](const QVariantMap&) { return new VerificationHomeView; });
     Navigator::registerRoute(Routes::verification, [](const QVariantMap& args) {
-        return new VerificationCaseStandIn(args.value(Routes::scanDataArg).toString());
+        return new VerificationView(args.value(Routes::scanDataArg).toString());
     });
     Navigator::registerRoute(Routes::microtomyHome, [](const QVariantMap&) { return new MicrotomyHomeView; });
     Navigator::registerRoute(Routes::microtomy, [](const QVariantMap&) { return new MicrotomyView; });
@@ -63,6 +68,15 @@ void registerAppRoutes()
         return new MicrotomyCassetteDetailsPopUp(cassettes, args.value(Routes::isFromMicrotomyAreaArg).toBool(),
                                                  args.value(Routes::fromArg).toString(),
                                                  args.value(Routes::overridePermissionArg).toBool());
+    });
+    registerMicrotomySlideRoutes();
+    // The grossing station's home and its screen for one jar.
+    Navigator::registerRoute(Routes::home, [](const QVariantMap&) { return new HomeView; });
+    Navigator::registerRoute(Routes::grossing, [](const QVariantMap& args) {
+        const QString config = args.value(Routes::accountCaseTypeConfigArg).toString();
+        return new GrossingView(JarDetailsModel::fromJson(args.value(Routes::jarArg).toString()),
+                                AccountCaseTypeConfig::tryFromJson(config).value_or(AccountCaseTypeConfig{}),
+                                args.value(Routes::forceReloadArg).toBool());
     });
     Navigator::registerRoute(Routes::selectModule, [](const QVariantMap&) { return new SelectProcess; });
     Navigator::registerRoute(Routes::deviceSettings, [](const QVariantMap& args) {

@@ -2,6 +2,7 @@
 
 #include "UiTestSupport.h"
 #include "utils/Utils.h"
+#include "view/embedding_module/embedding_home/EmbeddingWidgetDialogs.h"
 #include "view/shell/AppRoutes.h"
 
 #include <QDir>
@@ -15,12 +16,14 @@ AppHarness::AppHarness(QSize windowSize)
     CorvaLog::setCurrent(m_composition.get());
     Utils::setNavigatorKey(m_screen.get());
     registerAppRoutes();
+    m_embeddingDialogs = std::make_unique<EmbeddingWidgetDialogs>(m_window.get());
     m_window->setUpWindow(windowSize);
 }
 
 AppHarness::~AppHarness()
 {
     Utils::setNavigatorKey(nullptr);
+    m_embeddingDialogs.reset();
     m_window.reset();
     m_screen.reset();
     CorvaLog::setCurrent(nullptr);

@@ -10,6 +10,8 @@
 
 #include <memory>
 
+class EmbeddingWidgetDialogs;
+
 namespace test {
 
 class AppHarness {
@@ -35,6 +37,7 @@ private:
     std::unique_ptr<CorvaLog> m_composition;
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<WidgetScreen> m_screen;
+    std::unique_ptr<EmbeddingWidgetDialogs> m_embeddingDialogs;
 };
 
 } // namespace test

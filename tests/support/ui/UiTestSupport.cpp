@@ -1,6 +1,8 @@
 #include "UiTestSupport.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QtTest>
 
 namespace test {
@@ -20,6 +22,19 @@ void saveArtefact(QWidget* widget, const QString& name)
     const QString artefacts = qEnvironmentVariable("QUORVEX_TEST_ARTIFACTS");
     if (!artefacts.isEmpty() && QDir().mkpath(artefacts))
         widget->grab().save(QDir(artefacts).filePath(name + QStringLiteral(".png")));
+}
+
+ShownTexts::ShownTexts()
+{
+    qApp->installEventFilter(this);
+}
+
+bool ShownTexts::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show)
+        if (auto* label = qobject_cast<QLabel*>(watched))
+            m_texts.append(label->text());
+    return QObject::eventFilter(watched, event);
 }
 
 } // namespace test

@@ -2,7 +2,9 @@
 
 // Helpers for screen tests: real widgets, offscreen.
 
+#include <QObject>
 #include <QSize>
+#include <QStringList>
 #include <QString>
 #include <QWidget>
 #include <memory>
@@ -14,5 +16,19 @@ std::unique_ptr<QWidget> exposedWindow(const QSize& size);
 // Saves what `widget` shows as "<name>.png" in the folder QUORVEX_TEST_ARTIFACTS names, when it
 // names one (screenshots for a look at the screens, never committed).
 void saveArtefact(QWidget* widget, const QString& name);
+
+// Records the text of every label shown while it lives: a message that a later one replaces
+// at once (a snack bar followed by another) can still be asserted.
+class ShownTexts : public QObject {
+public:
+    ShownTexts();
+    bool seen(const QString& text) const { return m_texts.contains(text); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QStringList m_texts;
+};
 
 } // namespace test

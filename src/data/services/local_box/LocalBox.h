@@ -83,7 +83,9 @@ public:
     QList<std::pair<QString, T>> entries() const
     {
         QList<std::pair<QString, T>> out;
-        for (const auto& [key, bytes] : rawEntries(m_adapter->typeId())) {
+        const auto raw = rawEntries(m_adapter->typeId());
+        out.reserve(raw.size());
+        for (const auto& [key, bytes] : raw) {
             BoxReader reader(bytes);
             out.append({key, m_adapter->read(reader)});
         }

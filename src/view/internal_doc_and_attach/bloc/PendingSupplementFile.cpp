@@ -9,17 +9,17 @@
 
 namespace {
 
-// Only the application's own captures are ever deleted: a path outside its private temporary
-// folder (a link, or a path set by mistake) is forgotten and left alone.
+// A capture is ours to delete only while it lies in the private temporary folder: a path that
+// leads elsewhere (a link, a changed value) is left alone.
 void deleteCapture(const QString& path)
 {
     try {
         const QString folder = QFileInfo(Utils::tempFolder()).canonicalFilePath();
         const QString file = QFileInfo(path).canonicalFilePath();
-        if (!folder.isEmpty() && !file.isEmpty() && file.startsWith(folder + QDir::separator()))
+        if (!folder.isEmpty() && file.startsWith(folder + QDir::separator()))
             Utils::deleteFileWithPath(file);
     } catch (...) {
-        Console::line(QStringLiteral("Error discarding the capture: "),
+        Console::line(QStringLiteral("Error discarding the pending supplement: "),
                       Console::describe(std::current_exception()));
     }
 }

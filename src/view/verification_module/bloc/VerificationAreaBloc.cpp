@@ -194,7 +194,8 @@ QCoro::Task<> VerificationAreaBloc::on(GetJarDetailsEventVM event)
         }
 
         if (m_handoff)
-            m_handoff({loadedCase.caseNotes, loadedCase.caseTags, organizationTags, loadedCase.jarDetails});
+            m_handoff({info.caseId, loadedCase.caseNotes, loadedCase.caseTags, organizationTags,
+                       loadedCase.jarDetails});
 
         const bool disable = flags.value(MasterDataRepo::kDisableMandatoryVerification, false);
         if (const VerificationAreaLoaded* now = loaded()) {
@@ -338,12 +339,36 @@ void VerificationAreaBloc::on(EmitPrintJarEvent event)
 
 // ---- save -----------------------------------------------------------------------------------
 
+std::optional<qint64> VerificationAreaBloc::loadedCaseId() const
+{
+    const VerificationAreaLoaded* open = loaded();
+    if (!open || !open->caseInfo)
+        return std::nullopt;
+    return open->caseInfo->caseId;
+}
+
+void VerificationAreaBloc::emitPrintJarEvent(QList<VerificationJarInformation> jars)
+{
+    add(EmitPrintJarEvent{std::move(jars)});
+}
+
 QCoro::Task<> VerificationAreaBloc::on(SaveVerificationAreaEvent event)
 {
+    // Counted from the request on: a queued save is as good as one on the wire.
+    const QPointer<VerificationAreaBloc> self(this);
+    ++m_savesOut;
     // Built outside the awaited expression: g++ 12 destroys such conversion temporaries twice.
     std::function<QCoro::Task<>()> operation = [this, event] { return save(event); };
     QCoro::Task<> queued = m_saves.enqueue<void>(std::move(operation));
-    co_await std::move(queued);
+    try {
+        co_await std::move(queued);
+    } catch (...) {
+        if (self)
+            --m_savesOut;
+        throw;
+    }
+    if (self)
+        --m_savesOut;
 }
 
 QCoro::Task<> VerificationAreaBloc::save(SaveVerificationAreaEvent event)

@@ -8,6 +8,7 @@
 #include "data/models/CaseTagModel.h"
 #include "utils/Bloc.h"
 #include "utils/SerialQueue.h"
+#include "view/printing/bloc/PrintStations.h"
 #include "view/verification_module/bloc/VerificationAreaBlocEvents.h"
 #include "view/verification_module/bloc/VerificationAreaBlocStates.h"
 
@@ -18,7 +19,8 @@ class LoginRepo;
 class MasterDataRepo;
 class VerificationAreaRepo;
 
-class VerificationAreaBloc : public Bloc<VerificationAreaBloc, VerificationAreaState, VerificationAreaEvent> {
+class VerificationAreaBloc : public Bloc<VerificationAreaBloc, VerificationAreaState, VerificationAreaEvent>,
+                             public VerificationPrintPath {
     Q_OBJECT
 public:
     static inline const QString kInvalidMaterial = QStringLiteral("Invalid Material");
@@ -37,6 +39,7 @@ public:
     // What a load hands to the shared holders: the case's notes, its tags with the organisation's
     // tag list, and the jars the print dialog offers.
     struct CaseHandoff {
+        qint64 caseId = 0;
         QList<CaseNoteModel> notes;
         QList<CaseTagModel> tags;
         QJsonArray organizationTags;
@@ -62,6 +65,13 @@ public:
     // once the save is over (true also when there was nothing to save).
     QCoro::Task<bool> saveEditedWork();
 
+    // True while a save of the case is out (the auto-save waits for it).
+    bool isSaving() const { return m_savesOut > 0; }
+
+    // The print path of the label printing state holder.
+    std::optional<qint64> loadedCaseId() const override;
+    void emitPrintJarEvent(QList<VerificationJarInformation> jars) override;
+
     QCoro::Task<> on(GetJarDetailsEventVM event);
     void on(JarVerificationEvent event);
     void on(OnSiteNotSubmittedEvent event);
@@ -84,4 +94,5 @@ private:
     quint64 m_latestLoad = 0;
     // Saves go out one at a time, so two saves of one case never cross on the wire.
     SerialQueue m_saves;
+    int m_savesOut = 0;
 };

@@ -1,19 +1,25 @@
 #include "data/services/local_box/bulk_scan/BulkScanItemAdapter.h"
 
-#include <QHash>
+#include <array>
 
 namespace {
 
+// The stored fields by index; a fixed array, not a hash, since a box read decodes thousands of these.
 class Fields {
 public:
-    explicit Fields(QHash<int, QVariant> values) : m_values(std::move(values)) {}
+    void set(int index, QVariant value)
+    {
+        // Fields a later version added are kept on disk but not read here.
+        if (index >= 0 && index < BulkScanItem::kFieldCount)
+            m_values[std::size_t(index)] = std::move(value);
+    }
 
     qint64 integer(int index) const { return take(index, QMetaType::LongLong).toLongLong(); }
     QString text(int index) const { return take(index, QMetaType::QString).toString(); }
     bool flag(int index) const { return take(index, QMetaType::Bool).toBool(); }
     std::optional<QDateTime> dateTime(int index) const
     {
-        const QVariant v = m_values.value(index);
+        const QVariant& v = m_values[std::size_t(index)];
         if (!v.isValid())
             return std::nullopt;
         if (v.typeId() != QMetaType::QDateTime)
@@ -22,14 +28,14 @@ public:
     }
 
 private:
-    QVariant take(int index, QMetaType::Type type) const
+    const QVariant& take(int index, QMetaType::Type type) const
     {
-        const QVariant v = m_values.value(index);
+        const QVariant& v = m_values[std::size_t(index)];
         if (!v.isValid() || v.typeId() != type)
             throw BoxError(QStringLiteral("Stored field %1 is missing or has the wrong type").arg(index));
         return v;
     }
-    QHash<int, QVariant> m_values;
+    std::array<QVariant, BulkScanItem::kFieldCount> m_values;
 };
 
 } // namespace
@@ -37,12 +43,11 @@ private:
 BulkScanItem BulkScanItemAdapter::read(BoxReader& reader) const
 {
     const int count = reader.readByte();
-    QHash<int, QVariant> values;
+    Fields f;
     for (int i = 0; i < count; ++i) {
         const int index = reader.readByte();
-        values.insert(index, reader.read());
+        f.set(index, reader.read());
     }
-    const Fields f(std::move(values));
     BulkScanItem b;
     b.caseId = f.integer(0);
     b.accessionNumber = f.text(1);

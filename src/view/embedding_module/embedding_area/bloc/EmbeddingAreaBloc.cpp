@@ -215,6 +215,17 @@ QCoro::Task<> EmbeddingAreaBloc::save(SaveEmbeddingAreaEvent event)
         detach(recordOverride(event, workStationId), QStringLiteral("Error recording the override audit: "));
 }
 
+void EmbeddingAreaBloc::recordOverrideAudit(const CassetteDetailsModel& scannedCassette, const QString& reason)
+{
+    if (reason.isEmpty())
+        return;
+    SaveEmbeddingAreaEvent event;
+    event.scannedCassette = scannedCassette;
+    event.previousStateReason = reason;
+    detach(recordOverride(event, SharedPref::instance().getWorkStationId().value_or(QString())),
+           QStringLiteral("Error recording the override audit: "));
+}
+
 QCoro::Task<> EmbeddingAreaBloc::recordOverride(SaveEmbeddingAreaEvent event, QString workStationId)
 {
     std::optional<QString> previousState;

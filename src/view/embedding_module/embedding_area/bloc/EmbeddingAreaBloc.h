@@ -104,6 +104,12 @@ public:
     // Where the override audit goes (the sign-in state holder); installed by the composition.
     void setAuditSink(std::function<void(const RecordAuditEvent&)> sink) { m_auditSink = std::move(sink); }
 
+    // True while a save of the case runs (the auto-save then waits for its next tick).
+    bool isSaving(qint64 caseId) const { return m_running.contains(caseId); }
+    // Records a confirmed previous-state override for a scanned cassette whose road needed no
+    // save of the open one (the save records it otherwise).
+    void recordOverrideAudit(const CassetteDetailsModel& scannedCassette, const QString& reason);
+
     std::optional<QStringList> keysToFill() const override;
     void highlightMandatoryFields(QStringList keys) override;
 

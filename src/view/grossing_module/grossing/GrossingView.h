@@ -1,0 +1,62 @@
+#pragma once
+
+// The grossing screen for one jar: the case header with the station's actions, the supplements
+// counters, the seven panels and the way out. The grossing form fills panel 0.
+
+#include "data/models/AccountCaseTypeConfig.h"
+#include "data/models/JarDetailsModel.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+class QLabel;
+class QScrollArea;
+class QStackedWidget;
+class QTimer;
+class QToolButton;
+class QVBoxLayout;
+
+class GrossingView : public QWidget {
+    Q_OBJECT
+public:
+    GrossingView(JarDetailsModel jarDetails, AccountCaseTypeConfig caseTypeConfig, bool forceReload = false,
+                 QWidget* parent = nullptr);
+    ~GrossingView() override;
+
+    // The screen's three 1-second timers (connectivity watch, record blink, auto-save check).
+    QList<QTimer*> timers() const;
+
+private:
+    void render();
+    void renderHeader();
+    void renderCounters();
+    void renderPanel();
+    QWidget* buildError();
+    QWidget* buildNavStrip();
+    void goToPanel(int index);
+    void onHomePressed();
+    void onPrintPressed();
+    void blinkTick();
+
+    JarDetailsModel m_jar;
+    AccountCaseTypeConfig m_caseTypeConfig;
+    bool m_forceReload = false;
+    std::optional<QString> m_printConfiguration;
+    QStackedWidget* m_root = nullptr;
+    QWidget* m_content = nullptr;
+    QWidget* m_error = nullptr;
+    QLabel* m_errorMessage = nullptr;
+    QWidget* m_header = nullptr;
+    QWidget* m_counters = nullptr;
+    QScrollArea* m_body = nullptr;
+    QVBoxLayout* m_panelHolder = nullptr;
+    QPointer<QWidget> m_panel;
+    int m_panelIndex = -1;
+    qint64 m_panelCase = -1;
+    QPointer<QTimer> m_connectivityWatch;
+    QTimer* m_blinkTimer = nullptr;
+    QTimer* m_autoSaveTimer = nullptr;
+    bool m_blinkRed = false;
+    bool m_leaving = false;
+};

@@ -1,0 +1,42 @@
+#include "view/grossing_module/grossing/bloc/AudioNotesState.h"
+
+namespace AudioRecorder {
+
+SharedState& shared()
+{
+    static SharedState state;
+    return state;
+}
+
+void resetShared()
+{
+    shared() = SharedState{};
+}
+
+bool isOverlayShown()
+{
+    const SharedState& s = shared();
+    return s.overlayMounted && s.overlayMounted();
+}
+
+void showOverLay(QSize screenSize, std::function<void(std::function<void()>)> refresh)
+{
+    SharedState& s = shared();
+    if (refresh)
+        s.voiceSectionRefresh = std::move(refresh);
+    s.screenSize = screenSize;
+    if (s.insertOverlay)
+        s.insertOverlay();
+}
+
+void closeOverlay()
+{
+    SharedState& s = shared();
+    s.isSavedAudioOpen = false;
+    s.isAudioOverlayActive = false;
+    if (isOverlayShown() && s.removeOverlay)
+        s.removeOverlay();
+    s.playingFromWhichPage = PlayingFromWhichPage::audioFiles;
+}
+
+} // namespace AudioRecorder

@@ -1,0 +1,49 @@
+#pragma once
+
+// The process-wide state of the grossing audio notes: the overlay's mode and flags that the
+// grossing screen, its state holder and repository, the session watch and the overlay read and
+// write. The overlay itself installs how it is shown and removed; until then it never shows.
+
+#include "data/models/JarDetailsModel.h"
+
+#include <QSize>
+#include <QString>
+#include <functional>
+
+enum class PlayingFromWhichPage { audioFiles, audioRecorder };
+
+namespace AudioRecorder {
+
+struct SharedState {
+    PlayingFromWhichPage playingFromWhichPage = PlayingFromWhichPage::audioFiles;
+    QSize screenSize;
+    JarDetailsModel jarDetails; // the jar of the open grossing screen
+    bool isAudioOverlayActive = false;
+    bool isSavedAudioOpen = false;
+    bool isPlayerShown = false;
+    bool isAudioActionPending = false;
+    QString audioFilePath;
+    QString audioFileName;
+    std::function<void(std::function<void()>)> voiceSectionRefresh;
+    std::function<void(std::function<void()>)> caseHeaderRefresh;
+
+    // Installed by the overlay: whether it is inserted and mounted, insert, remove.
+    std::function<bool()> overlayMounted;
+    std::function<void()> insertOverlay;
+    std::function<void()> removeOverlay;
+};
+
+SharedState& shared();
+// Back to the start values (tests, sign-out).
+void resetShared();
+
+// Whether the overlay is shown.
+bool isOverlayShown();
+// showOverLay: keeps the refresh and the size and inserts the overlay. Callers check first that
+// it is not shown.
+void showOverLay(QSize screenSize, std::function<void(std::function<void()>)> refresh = {});
+// Removes a shown overlay and clears isSavedAudioOpen and isAudioOverlayActive; the mode returns
+// to audioFiles, as after every close.
+void closeOverlay();
+
+} // namespace AudioRecorder

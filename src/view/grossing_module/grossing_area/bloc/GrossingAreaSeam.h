@@ -1,0 +1,103 @@
+#pragma once
+
+// Where the grossing station meets the grossing form: the form's loaded state as the station
+// reads it, the form's events the station adds, and the form's helpers it calls. The form's own
+// state holder implements GrossingAreaBlocSeam; until it exists, GrossingAreaStandIn keeps the
+// few values the station hands over so that the screen works end to end.
+
+#include "data/models/CaseMaterialInfoModel.h"
+#include "data/models/GrossTemplatesModel.h"
+#include "data/models/GrossingDetailsSaveModel.h"
+#include "data/models/JarDetailsModel.h"
+#include "data/models/SpecimenInfoModel.h"
+#include "utils/GrossingAreaForm.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+struct GrossingLoaded;
+
+// The form's loaded state: only the fields the grossing station reads.
+struct GrossingAreaLoadedState {
+    QList<CaseMaterialInfoModel> materialInfo; // form order; removed cassettes stay as "deleted"
+    std::optional<bool> isGrossingAreaEdited;
+    bool siteNotSubmitted = false;
+    bool disableActionOnGrossingView = false;
+    std::optional<QString> fragmentCount;
+    // One text per fragment row; absent lists stand for fields the form has not built.
+    std::optional<QStringList> textControllersLength;
+    std::optional<QStringList> textControllersBreadth;
+    std::optional<QStringList> textControllersHeight;
+    std::optional<QString> color;
+    std::optional<QString> fixative;
+    std::optional<QString> cores;
+    std::optional<QString> volume;
+    std::optional<QString> clarity;
+    std::optional<QString> conatinerAnatomic;
+    std::optional<QString> pieces;
+    std::optional<QString> proStateTextControllersLength; // prostate case types only
+    QString cassetCount;
+    QList<GrossTemplatesModel> grossTemplates;
+    QString selectedGrossingTemplateId;
+    QString selectedGrossingTemplate; // the editor's first text
+    bool operator==(const GrossingAreaLoadedState&) const = default;
+};
+
+// GrossAreaDataEvent: given fields replace the form's, absent ones keep theirs.
+struct GrossAreaDataEvent {
+    std::optional<QString> selectedGrossingTemplateId;
+    std::optional<QString> selectedGrossingTemplate;
+    std::optional<QList<CaseMaterialInfoModel>> materialInfo;
+    std::optional<bool> isGrossingAreaEdited;
+    std::optional<bool> loadGrossDescription;
+    std::optional<QString> cassetCount;
+};
+
+// SaveGrossingDetailsEvent as the leave prompt sends it (no jar check).
+struct SaveGrossingDetailsEvent {
+    GrossingDetailsSaveModel request;
+    bool isAutoSave = false;
+    bool isFinish = false;
+    JarDetailsModel jar;
+    bool reloadBlocOnSave = false;
+};
+
+class GrossingAreaBlocSeam : public Utils::GrossingAreaForm {
+public:
+    // The loaded state, or nothing while the form is not loaded.
+    virtual std::optional<GrossingAreaLoadedState> loadedState() const = 0;
+
+    // GetGrossingTempleteDataEvent: stores the templates, creating the loaded state if needed.
+    virtual void getGrossingTempleteData(QList<GrossTemplatesModel> templates) = 0;
+    virtual void grossAreaData(GrossAreaDataEvent event) = 0;
+    // ResetEditedVariablesEvent.
+    virtual void resetEditedVariables() = 0;
+    // SaveGrossingDetailsEvent; completes with whether the save reached the back end (the
+    // handler reports "Data Saved" or "Failed to Save Data" itself).
+    virtual QCoro::Task<bool> saveGrossingDetails(SaveGrossingDetailsEvent event) = 0;
+
+    // saveGrossingDataPayload: the open jar's save request as the form stands; nothing when
+    // either state is not loaded.
+    virtual QCoro::Task<std::optional<GrossingDetailsSaveModel>>
+    saveGrossingDataPayload(const GrossingLoaded& grossing, bool isFinish = false) = 0;
+    // grossDescriptionPlaceHolderToHTMLWindowsInitial: "" for the text "null".
+    virtual QString grossDescriptionPlaceHolderToHTMLWindowsInitial(
+        const GrossingLoaded& grossing, const QList<CaseMaterialInfoModel>& cassettes,
+        const SpecimenInfoModel& jar, const QString& templateText) = 0;
+    // Clears the form when the grossing screen is left.
+    virtual void clear() = 0;
+
+    // The form's cassette list redraw (cassetteCounterRefresh); empty until the form was shown.
+    std::function<void()> cassetteCounterRefresh;
+
+    std::optional<QString> fragmentCount() const override
+    {
+        const auto s = loadedState();
+        return s ? s->fragmentCount : std::nullopt;
+    }
+    void grossAreaDataCores(const QString&) override {}
+};

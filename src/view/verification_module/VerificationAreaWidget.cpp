@@ -1,0 +1,400 @@
+#include "view/verification_module/VerificationAreaWidget.h"
+
+#include "app/CorvaLog.h"
+#include "data/SharedPref.h"
+#include "utils/StandardDialogs.h"
+#include "utils/Utils.h"
+#include "utils/widgets/ContactUsDialog.h"
+#include "utils/widgets/DisplayWidgets.h"
+#include "utils/widgets/ThemeValues.h"
+#include "view/printing/bloc/PrintingBloc.h"
+#include "view/verification_module/bloc/VerificationAreaBloc.h"
+
+#include <QCheckBox>
+#include <QEasingCurve>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+namespace VL = VerificationLayout;
+
+namespace {
+
+QString colourOf(VL::JarColour colour)
+{
+    switch (colour) {
+    case VL::JarColour::grey:
+        return Theme::grey.name();
+    case VL::JarColour::green:
+        return Theme::progressGreen.name();
+    case VL::JarColour::lightBlue:
+        break;
+    }
+    return Theme::lightBlue.name();
+}
+
+QString colourName(VL::JarColour colour)
+{
+    switch (colour) {
+    case VL::JarColour::grey:
+        return u"grey"_s;
+    case VL::JarColour::green:
+        return u"green"_s;
+    case VL::JarColour::lightBlue:
+        break;
+    }
+    return u"lightBlue"_s;
+}
+
+const VerificationAreaLoaded* loadedOf(const VerificationAreaBloc& area)
+{
+    return std::get_if<VerificationAreaLoaded>(&area.state());
+}
+
+} // namespace
+
+VerificationAreaWidget::VerificationAreaWidget(const QString& scanData, VerificationAreaBloc& area,
+                                               QWidget* parent)
+    : QWidget(parent), m_area(area), m_scanData(scanData)
+{
+    setObjectName(u"verificationArea"_s);
+    if (const VerificationAreaLoaded* now = loadedOf(area))
+        m_opened = *now;
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 8, 12, 8);
+    row->setSpacing(16);
+
+    auto* left = new QVBoxLayout;
+    m_jarsHeader = new QLabel(this);
+    m_jarsHeader->setObjectName(u"verificationJarsHeader"_s);
+    m_jarsHeader->setFont(Theme::font(16, QFont::Bold));
+    left->addWidget(m_jarsHeader);
+    m_jarScroll = new QScrollArea(this);
+    m_jarScroll->setObjectName(u"verificationJarList"_s);
+    m_jarScroll->setWidgetResizable(true);
+    m_jarScroll->setFrameShape(QFrame::NoFrame);
+    m_jarScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_jarHost = new QWidget(m_jarScroll);
+    m_jarColumn = new QVBoxLayout(m_jarHost);
+    m_jarColumn->setContentsMargins(2, 2, 6, 2);
+    m_jarColumn->setSpacing(0);
+    m_jarColumn->addStretch(1);
+    m_jarScroll->setWidget(m_jarHost);
+    left->addWidget(m_jarScroll, 1);
+    row->addLayout(left, 1);
+
+    auto* right = new QVBoxLayout;
+    auto* detailsHeader = new QLabel(u"Jar Details"_s, this);
+    detailsHeader->setFont(Theme::font(16, QFont::Bold));
+    right->addWidget(detailsHeader);
+    m_detailScroll = new QScrollArea(this);
+    m_detailScroll->setObjectName(u"verificationJarDetails"_s);
+    m_detailScroll->setWidgetResizable(true);
+    m_detailScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_detailCard = new QFrame(m_detailScroll);
+    m_detailCard->setObjectName(u"verificationDetailCard"_s);
+    m_detailCard->setStyleSheet(
+        u"#verificationDetailCard { border: 1px solid %1; border-radius: 6px; background: white; }"_s.arg(
+            Theme::brandBlue.name()));
+    m_detailRows = new QVBoxLayout(m_detailCard);
+    m_detailRows->setContentsMargins(16, 12, 16, 12);
+    m_detailRows->setSpacing(16);
+    m_detailScroll->setWidget(m_detailCard);
+    right->addWidget(m_detailScroll, 1);
+    row->addLayout(right, 5);
+
+    connect(&m_area, &BlocBase::stateChanged, this, &VerificationAreaWidget::render);
+    hide(); // until the rows are built
+    QTimer::singleShot(0, this, &VerificationAreaWidget::initState);
+}
+
+void VerificationAreaWidget::initState()
+{
+    const QList<VerificationJarInformation> jars =
+        m_opened.jars.value_or(QList<VerificationJarInformation>{});
+    int index = 0;
+    std::optional<int> scanned;
+    if (m_opened.caseInfo)
+        scanned = VL::scannedJarIndex(m_scanData, *m_opened.caseInfo, jars);
+    if (scanned) {
+        index = *scanned;
+        const VerificationJarInformation& jar = jars.at(index);
+        if (!jar.siteNotSubmitted && m_opened.isFromHomeView) {
+            if (jar.isJarVerified) {
+                Utils::showSnackBar(VerificationAreaBloc::kAlreadyVerified);
+            } else {
+                QList<VerificationJarInformation> next = jars;
+                next[index] = jar.copyWith({.isJarVerified = true});
+                m_area.add(VerificationAreaDataEvent{next, std::nullopt, true, 0, true});
+                Utils::loadAudio(Sounds::success);
+                Utils::showSnackBar(VerificationAreaBloc::kJarVerified);
+            }
+        }
+    }
+    if (!m_opened.isFromHomeView)
+        index = 0;
+    // The current jar as it stands now, so a verification just sent shows on it.
+    const VerificationAreaLoaded* now = loadedOf(m_area);
+    const QList<VerificationJarInformation> current = now && now->jars ? *now->jars : jars;
+    if (index < current.size())
+        m_area.add(VerificationAreaDataEvent{std::nullopt, current.at(index), std::nullopt, index, true});
+    m_layout = VL::jsondecode(m_opened.accountCaseTypeConfig);
+    buildRows();
+    m_printConfiguration = SharedPref::instance().getPrintConfiguration().value_or(QString());
+    m_built = true;
+    render();
+}
+
+void VerificationAreaWidget::buildRows()
+{
+    m_fields.clear();
+    if (m_layout.outcome == VL::Layout::Outcome::error) {
+        QWidget* error = Utils::buildErrorWidget(m_detailCard);
+        error->setObjectName(u"verificationLayoutError"_s);
+        m_detailRows->addWidget(error);
+    }
+    for (const VL::Row& row : m_layout.rows) {
+        auto* line = new QHBoxLayout;
+        line->setSpacing(24);
+        for (const VL::Item& item : row.items)
+            line->addWidget(fieldWidget(item, m_detailCard), 1);
+        m_detailRows->addLayout(line);
+    }
+    m_detailRows->addStretch(1);
+}
+
+QWidget* VerificationAreaWidget::fieldWidget(const VL::Item& item, QWidget* parent)
+{
+    Field field{item};
+    auto* box = new QWidget(parent);
+    field.box = box;
+    const QString key = item.field.key;
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    switch (item.kind) {
+    case VL::ItemKind::heading: {
+        box->setObjectName(u"verificationHeading_"_s + key);
+        field.text = new QLabel(box);
+        field.text->setObjectName(u"verificationHeadingText_"_s + key);
+        field.text->setFont(Theme::font(20, QFont::Bold));
+        field.text->setStyleSheet(u"color: %1;"_s.arg(Theme::brandBlue.name()));
+        column->addWidget(field.text);
+        break;
+    }
+    case VL::ItemKind::keyValue: {
+        box->setObjectName(u"verificationKeyValue_"_s + key);
+        auto* heading = new QLabel(item.field.heading, box);
+        heading->setFont(Theme::font(20, QFont::DemiBold));
+        if (VL::isStainsKey(key))
+            heading->setStyleSheet(u"color: %1;"_s.arg(Theme::brandBlue.name()));
+        field.text = new QLabel(box);
+        field.text->setObjectName(u"verificationValue_"_s + key);
+        field.text->setFont(Theme::font(16));
+        field.text->setWordWrap(true);
+        column->addWidget(heading);
+        column->addWidget(field.text);
+        break;
+    }
+    case VL::ItemKind::checkBox: {
+        box->setObjectName(u"verificationCheckField_"_s + key);
+        auto* line = new QHBoxLayout;
+        field.check = new QCheckBox(box);
+        field.check->setObjectName(u"verificationCheck_"_s + key);
+        field.check->setFocusPolicy(Qt::NoFocus);
+        field.checkHeading = new QPushButton(item.field.heading, box);
+        field.checkHeading->setObjectName(u"verificationCheckHeading_"_s + key);
+        field.checkHeading->setFlat(true);
+        field.checkHeading->setFocusPolicy(Qt::NoFocus);
+        field.checkHeading->setStyleSheet(
+            u"QPushButton { color: black; font-size: 16px; border: none; text-align: left; }"_s);
+        // Margins: a dark grey box without a border; the others: black border, blue when ticked.
+        const QString box = VL::isMarginsKey(key)
+                                ? u"border: none; background: %1;"_s.arg(Theme::marginsGrey.name())
+                                : u"border: 2px solid black; background: white;"_s;
+        const QString ticked =
+            VL::isMarginsKey(key) ? QString() : u"background: %1;"_s.arg(Theme::brandBlue.name());
+        const QString tick =
+            u"QCheckBox::indicator { width: 18px; height: 18px; %1 }"
+            "QCheckBox::indicator:checked { %2 image: url(:/assets/common/check_badge.svg); }"_s.arg(box,
+                                                                                                     ticked);
+        field.check->setStyleSheet(tick);
+        line->addWidget(field.check);
+        line->addWidget(field.checkHeading, 1);
+        column->addLayout(line);
+        if (VL::isSiteNotSubmittedKey(key)) {
+            connect(field.check, &QCheckBox::clicked, this,
+                    [this](bool checked) { m_area.add(OnSiteNotSubmittedEvent{checked}); });
+            connect(field.checkHeading, &QPushButton::clicked, this, [this] {
+                const VerificationAreaLoaded* now = loadedOf(m_area);
+                if (now && now->currentJar)
+                    m_area.add(OnSiteNotSubmittedEvent{!now->currentJar->siteNotSubmitted});
+            });
+        } else {
+            // Read-only: a click gives the shown value back.
+            field.check->setAttribute(Qt::WA_TransparentForMouseEvents);
+        }
+        break;
+    }
+    case VL::ItemKind::empty:
+        box->setObjectName(u"verificationEmptyField_"_s + key);
+        break;
+    }
+    column->addStretch(1);
+    m_fields.append(field);
+    return box;
+}
+
+void VerificationAreaWidget::render()
+{
+    const VerificationAreaLoaded* loaded = loadedOf(m_area);
+    const bool shown = m_built && loaded && m_layout.outcome != VL::Layout::Outcome::nothing;
+    setVisible(shown);
+    if (!shown)
+        return;
+    buildJarsList(*loaded);
+    renderFields(*loaded);
+}
+
+void VerificationAreaWidget::renderFields(const VerificationAreaLoaded& loaded)
+{
+    const VerificationJarInformation jar = loaded.currentJar.value_or(VerificationJarInformation{});
+    const bool hasJar = loaded.currentJar.has_value();
+    for (Field& field : m_fields) {
+        const QString key = field.item.field.key;
+        switch (field.item.kind) {
+        case VL::ItemKind::heading:
+            field.text->setVisible(hasJar);
+            field.text->setText(VL::headingText(key, jar));
+            break;
+        case VL::ItemKind::keyValue:
+            field.text->setText(VL::keyValueText(key, jar));
+            break;
+        case VL::ItemKind::checkBox: {
+            const bool hidden = VL::checkBoxHidden(key, loaded.hideSiteNotSubmitted);
+            field.check->setVisible(!hidden);
+            field.checkHeading->setVisible(!hidden);
+            field.check->setChecked(VL::checkBoxValue(field.item.field.heading, jar));
+            break;
+        }
+        case VL::ItemKind::empty:
+            break;
+        }
+    }
+}
+
+void VerificationAreaWidget::buildJarsList(const VerificationAreaLoaded& loaded)
+{
+    const QList<VerificationJarInformation> jars = loaded.jars.value_or(QList<VerificationJarInformation>{});
+    m_jarsHeader->setText(VL::jarsHeader(jars));
+    while (m_cards.size() > jars.size()) {
+        JarCard card = m_cards.takeLast();
+        card.card->hide();
+        card.card->deleteLater(); // never under its own click handler
+    }
+    while (m_cards.size() < jars.size()) {
+        const int i = int(m_cards.size());
+        JarCard card;
+        card.card = new QFrame(m_jarHost);
+        card.card->setObjectName(u"verificationJarCard_%1"_s.arg(i));
+        card.card->setFixedHeight(kJarCardHeight);
+        auto* line = new QHBoxLayout(card.card);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(0);
+        auto* left = new QWidget(card.card);
+        left->setObjectName(u"verificationJarLeft_%1"_s.arg(i));
+        auto* leftColumn = new QVBoxLayout(left);
+        leftColumn->setAlignment(Qt::AlignCenter);
+        card.label = new QPushButton(left);
+        card.label->setObjectName(u"verificationJarLabel_%1"_s.arg(i));
+        card.label->setFlat(true);
+        card.label->setFocusPolicy(Qt::NoFocus);
+        card.badge = new QLabel(left);
+        card.badge->setObjectName(u"verificationJarCheck_%1"_s.arg(i));
+        card.badge->setPixmap(Utils::svgPixmap(u"assets/common/check_badge.svg"_s, QSize(22, 22)));
+        card.badge->setAlignment(Qt::AlignCenter);
+        leftColumn->addWidget(card.label, 0, Qt::AlignCenter);
+        leftColumn->addWidget(card.badge, 0, Qt::AlignCenter);
+        line->addWidget(left, 1);
+        card.print = new QToolButton(card.card);
+        card.print->setObjectName(u"verificationJarPrint_%1"_s.arg(i));
+        card.print->setFocusPolicy(Qt::NoFocus);
+        card.print->setAutoRaise(true);
+        card.print->setIconSize(QSize(28, 28));
+        line->addWidget(card.print);
+        connect(card.label, &QPushButton::clicked, this, [this, i] {
+            const VerificationAreaLoaded* now = loadedOf(m_area);
+            if (now && now->jars && i < now->jars->size())
+                m_area.add(VerificationAreaDataEvent{std::nullopt, now->jars->at(i), std::nullopt, i, false});
+        });
+        connect(card.print, &QToolButton::clicked, this, [this, i] {
+            const VerificationAreaLoaded* now = loadedOf(m_area);
+            if (now && now->jars && i < now->jars->size())
+                printJar(now->jars->at(i));
+        });
+        m_jarColumn->insertWidget(i, card.card);
+        m_cards.append(card);
+    }
+    const QString currentLabel = loaded.currentJar ? loaded.currentJar->sequenceLabel : QString();
+    for (int i = 0; i < jars.size(); ++i) {
+        const VerificationJarInformation& jar = jars.at(i);
+        const JarCard& card = m_cards.at(i);
+        const VL::JarColour colour = VL::jarColour(jar);
+        const bool current = loaded.currentJar && jar.sequenceLabel == currentLabel;
+        card.card->setProperty("jarColour", colourName(colour));
+        card.card->setProperty("current", current);
+        card.card->setStyleSheet(u"#verificationJarCard_%1 { border: %2; border-radius: 6px; margin: 3px; }"
+                                 "#verificationJarLeft_%1 { background: %3; border-top-left-radius: 6px;"
+                                 " border-bottom-left-radius: 6px; }"_s.arg(i)
+                                     .arg(current ? u"1.5px solid %1"_s.arg(Theme::brandBlue.name())
+                                                  : u"1px solid %1"_s.arg(Theme::lightGreyBorder.name()),
+                                          colourOf(colour)));
+        card.label->setText(jar.sequenceLabel);
+        card.label->setStyleSheet(
+            u"QPushButton { color: %1; font-size: 22px; font-weight: bold; border: none; }"_s.arg(
+                jar.isJarVerified ? u"white"_s : u"black"_s));
+        card.badge->setVisible(jar.isJarVerified);
+        card.print->setProperty("printed", jar.isJarPrinted);
+        card.print->setIcon(
+            QIcon(Utils::svgPixmap(u"assets/common/print.svg"_s, QSize(28, 28),
+                                   jar.isJarPrinted ? Theme::progressGreen : QColor(0, 0, 0, 204))));
+    }
+    if (loaded.scrollJarList.value_or(true)) {
+        const int index = loaded.currentJarIndex.value_or(0);
+        QTimer::singleShot(0, this, [this, index] { jarListScrollToIndex(index); });
+    }
+}
+
+void VerificationAreaWidget::jarListScrollToIndex(int index)
+{
+    if (m_scroll)
+        m_scroll->stop();
+    QScrollBar* bar = m_jarScroll->verticalScrollBar();
+    auto* animation = new QPropertyAnimation(bar, "value", this);
+    animation->setDuration(2000);
+    animation->setEasingCurve(QEasingCurve::InOutCubic);
+    animation->setStartValue(bar->value());
+    animation->setEndValue(std::min(index * kJarCardHeight, bar->maximum()));
+    m_scroll = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void VerificationAreaWidget::printJar(const VerificationJarInformation& jar)
+{
+    if (m_printConfiguration.isEmpty()) {
+        Utils::printNotConfigPopup();
+        return;
+    }
+    const VerificationAreaLoaded* now = loadedOf(m_area);
+    if (!now || !now->caseInfo)
+        return;
+    CorvaLog::current().get<PrintingBloc>().add(PrintCassetteOrJarEvent{now->caseInfo->caseId, false, {jar}});
+}

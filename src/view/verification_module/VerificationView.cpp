@@ -1,0 +1,566 @@
+#include "view/verification_module/VerificationView.h"
+
+#include "app/CorvaLog.h"
+#include "data/SharedPref.h"
+#include "utils/Activity.h"
+#include "utils/Async.h"
+#include "utils/ConnectivityWatch.h"
+#include "utils/StandardDialogs.h"
+#include "utils/Utils.h"
+#include "utils/widgets/BarcodeKeyboardListener.h"
+#include "utils/widgets/DisplayWidgets.h"
+#include "utils/widgets/OverlayDialog.h"
+#include "utils/widgets/ThemeValues.h"
+#include "view/case_audit_details/CaseAuditDetailsView.h"
+#include "view/case_information/CaseInformationView.h"
+#include "view/case_notes/CaseNotesCommonPopup.h"
+#include "view/case_notes/bloc/CasenotesBloc.h"
+#include "view/case_tags/CaseTagsView.h"
+#include "view/case_tags/bloc/CasetagsBloc.h"
+#include "view/internal_doc_and_attach/InternalDocAndAttachmentsView.h"
+#include "view/navbar/bloc/NavbarBloc.h"
+#include "view/patient_information/PatientInformationView.h"
+#include "view/printing/PrintingPopUp.h"
+#include "view/printing/bloc/PrintSelection.h"
+#include "view/printing/bloc/PrintingBloc.h"
+#include "view/qa_flags/QACommentPopup.h"
+#include "view/qa_flags/QAView.h"
+#include "view/qa_flags/bloc/QABloc.h"
+#include "view/verification_module/VerificationAreaWidget.h"
+#include "view/verification_module/VerificationBottomNavBar.h"
+#include "view/verification_module/bloc/VerificationAreaBloc.h"
+#include "view/verification_module/bloc/VerificationBloc.h"
+#include "view/verification_module/bloc/VerificationLayout.h"
+#include "view/verification_module/bloc/VerificationPanelsLink.h"
+#include "view/verification_module/bloc/VerificationViewService.h"
+#include "view/widgets/BackAction.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kCasePage = 0;
+
+const VerificationAreaLoaded* areaLoaded(const VerificationAreaBloc& area)
+{
+    return std::get_if<VerificationAreaLoaded>(&area.state());
+}
+
+QToolButton* headerButton(const QString& name, const QString& tip, QWidget* parent)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setToolTip(tip);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setAutoRaise(true);
+    b->setIconSize(QSize(30, 30));
+    return b;
+}
+
+QPushButton* counterButton(const QString& name, const QString& text, QWidget* parent)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(u"QPushButton { border: 1px solid %1; border-radius: 4px; padding: 4px 10px;"
+                     " font-size: 16px; color: %2; background: white; }"_s.arg(Theme::borderBlue.name(),
+                                                                               Theme::brandBlue.name()));
+    return b;
+}
+
+PopupRequest question(const QString& message)
+{
+    PopupRequest popup;
+    popup.message = message;
+    popup.popupType = CommonPopupType::info;
+    popup.showCloseIcon = true;
+    popup.actions = {
+        PopupButton{VerificationPageFlow::kYes, VerificationPageFlow::kYes, ThemeColor::brandBlue, true},
+        PopupButton{VerificationPageFlow::kNo, VerificationPageFlow::kNo, ThemeColor::grey}};
+    return popup;
+}
+
+std::optional<bool> answerOf(const PopupAnswer& answer)
+{
+    if (answer.is(VerificationPageFlow::kYes))
+        return true;
+    if (answer.is(VerificationPageFlow::kNo))
+        return false;
+    return std::nullopt;
+}
+
+} // namespace
+
+VerificationView::VerificationView(const QString& scanData, QWidget* parent)
+    : QWidget(parent), m_area(CorvaLog::current().get<VerificationAreaBloc>()),
+      m_page(CorvaLog::current().get<VerificationBloc>()), m_scanData(scanData),
+      m_panels(std::make_unique<VerificationPanelsLink>(CorvaLog::current(), this)),
+      m_flow(new VerificationPageFlow(*m_panels, this)), m_autoSave(new VerificationAutoSave(
+                                                             m_area, [this] { return isTopRoute(); }, this)),
+      m_connectivityWatch(nullptr)
+{
+    setObjectName(u"verificationView"_s);
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(u"#verificationView { background: white; }"_s);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_header = buildHeader();
+    column->addWidget(m_header);
+    m_notesRow = buildNotesRow();
+    column->addWidget(m_notesRow);
+    m_rule = new QFrame(this);
+    m_rule->setFixedHeight(2);
+    m_rule->setStyleSheet(u"background: %1;"_s.arg(Theme::lightGreyBorder.name()));
+    column->addWidget(m_rule);
+    m_pageHost = new QVBoxLayout;
+    m_pageHost->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_pageHost, 1);
+    m_qaActions = QAViewState::buildActionButtons(this);
+    m_qaActions->setObjectName(u"verificationQAActions"_s);
+    column->addWidget(m_qaActions, 0, Qt::AlignRight);
+    m_bar = new VerificationBottomNavBar(this);
+    column->addWidget(m_bar);
+    connect(m_bar, &VerificationBottomNavBar::iconTapped, this,
+            [this](int index) { detach(onBarTap(index), u"Error in the verification bottom bar: "_s); });
+    connect(m_bar, &VerificationBottomNavBar::collapseTapped, this, [this] { toggleBottomNavBar(false); });
+
+    m_toggleTab = new QToolButton(this);
+    m_toggleTab->setObjectName(u"verificationNavToggleTab"_s);
+    m_toggleTab->setFocusPolicy(Qt::NoFocus);
+    m_toggleTab->setFixedSize(44, 26);
+    m_toggleTab->setIcon(QIcon(Utils::svgPixmap(u"assets/common/arrow_up.svg"_s, QSize(20, 20))));
+    m_toggleTab->setStyleSheet(u"QToolButton { background: %1; border: none; border-top-left-radius: 8px;"
+                               " border-top-right-radius: 8px; }"_s.arg(Theme::brandBlue.name()));
+    connect(m_toggleTab, &QToolButton::clicked, this, [this] { toggleBottomNavBar(true); });
+
+    // Start-up: the watches, the work page with the bar, the badges of this case.
+    m_connectivityWatch = Utils::startConnectivityWatch(this);
+    detach(m_autoSave->start(), u"Error starting the verification auto-save: "_s);
+    m_page.add(verification::ChangeNavBarPageEvent{kCasePage});
+    if (const VerificationAreaLoaded* loaded = areaLoaded(m_area); loaded && loaded->caseInfo)
+        CorvaLog::current().get<NavbarBloc>().add(GetCaseAttributeCount{loaded->caseInfo->caseId});
+    QTimer::singleShot(0, this, [this] {
+        m_printConfiguration = SharedPref::instance().getPrintConfiguration().value_or(QString());
+    });
+
+    new BarcodeKeyboardListener(this, [this](const QString& code) { handleBarcodeScan(code); });
+    installBackAction(this,
+                      [this] { detach(onPopBackAction(), u"Error leaving the verification case: "_s); });
+    // Every pointer press on the screen counts as activity; a press outside the field frees it.
+    qApp->installEventFilter(this);
+
+    CorvaLog& c = CorvaLog::current();
+    for (BlocBase* bloc :
+         std::initializer_list<BlocBase*>{&m_area, &m_page, &c.get<CasenotesBloc>(), &c.get<CasetagsBloc>(),
+                                          &c.get<NavbarBloc>(), &c.get<QABloc>()})
+        connect(bloc, &BlocBase::stateChanged, this, &VerificationView::render);
+    render();
+}
+
+VerificationView::~VerificationView()
+{
+    qApp->removeEventFilter(this);
+    m_autoSave->stop();
+    if (m_connectivityWatch)
+        m_connectivityWatch->stop();
+}
+
+// ---- building -------------------------------------------------------------------------------
+
+QWidget* VerificationView::buildHeader()
+{
+    auto* header = new QWidget(this);
+    header->setObjectName(u"verificationHeader"_s);
+    header->setAttribute(Qt::WA_StyledBackground, true);
+    header->setStyleSheet(u"#verificationHeader { background: %1; }"_s.arg(Theme::brandBlue.name()));
+    header->setFixedHeight(74);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(16, 6, 16, 6);
+    row->setSpacing(10);
+    auto* text = new QVBoxLayout;
+    text->setSpacing(2);
+    m_patient = new QLabel(header);
+    m_patient->setObjectName(u"verificationPatient"_s);
+    m_patient->setStyleSheet(u"color: white; font-size: 18px; font-weight: 600;"_s);
+    m_accession = new QPushButton(header);
+    m_accession->setObjectName(u"verificationAccession"_s);
+    m_accession->setFlat(true);
+    m_accession->setFocusPolicy(Qt::NoFocus);
+    m_accession->setCursor(Qt::PointingHandCursor);
+    m_accession->setStyleSheet(
+        u"QPushButton { color: white; font-size: 16px; border: none; text-align: left; }"_s);
+    connect(m_accession, &QPushButton::clicked, this, [this] {
+        if (const VerificationAreaLoaded* loaded = areaLoaded(m_area); loaded && loaded->caseInfo) {
+            QGuiApplication::clipboard()->setText(loaded->caseInfo->accessionNumber);
+            Utils::showSnackBar(kAccessionCopied);
+        }
+    });
+    text->addWidget(m_patient);
+    text->addWidget(m_accession);
+    row->addLayout(text, 1);
+
+    m_save = headerButton(u"verificationSave"_s, u"Save"_s, header);
+    connect(m_save, &QToolButton::clicked, this, &VerificationView::onSave);
+    row->addWidget(m_save);
+    m_print = headerButton(u"verificationPrint"_s, u"Print Jar Labels"_s, header);
+    m_print->setIcon(QIcon(Utils::svgPixmap(u"assets/common/print.svg"_s, QSize(30, 30), QColor(Qt::white))));
+    connect(m_print, &QToolButton::clicked, this, &VerificationView::onPrint);
+    row->addWidget(m_print);
+    m_home = headerButton(u"verificationCaseHome"_s, u"Home"_s, header);
+    m_home->setIcon(QIcon(Utils::svgPixmap(u"assets/common/home.svg"_s, QSize(30, 30), QColor(Qt::white))));
+    connect(m_home, &QToolButton::clicked, this,
+            [this] { detach(onPopBackAction(), u"Error leaving the verification case: "_s); });
+    row->addWidget(m_home);
+    m_finish = Utils::buildFinishButton(
+        u"Finish"_s, [this] { onFinish(); }, header);
+    m_finish->setObjectName(u"verificationFinish"_s);
+    row->addWidget(m_finish);
+    return header;
+}
+
+QWidget* VerificationView::buildNotesRow()
+{
+    auto* box = new QWidget(this);
+    box->setObjectName(u"verificationNotesRow"_s);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(12, 8, 12, 8);
+    row->setSpacing(8);
+    auto caseId = [this]() -> qint64 {
+        const VerificationAreaLoaded* loaded = areaLoaded(m_area);
+        return loaded && loaded->jars && !loaded->jars->isEmpty() ? loaded->jars->first().caseId : 0;
+    };
+    auto* addNote = counterButton(u"verificationAddNote"_s, u"+"_s, box);
+    connect(addNote, &QPushButton::clicked, this,
+            [this, caseId] { CaseNotesCommonPopup::open(this, caseId(), false); });
+    m_notesCount = counterButton(u"verificationNotesCount"_s, QString(), box);
+    connect(m_notesCount, &QPushButton::clicked, this,
+            [this, caseId] { CaseNotesCommonPopup::open(this, caseId(), true); });
+    auto* addTag = counterButton(u"verificationAddTag"_s, u"+"_s, box);
+    connect(addTag, &QPushButton::clicked, this, [this, caseId] { CaseTagsView::open(this, caseId()); });
+    m_tagsCount = counterButton(u"verificationTagsCount"_s, QString(), box);
+    connect(m_tagsCount, &QPushButton::clicked, this, [this, caseId] { CaseTagsView::open(this, caseId()); });
+    row->addWidget(addNote);
+    row->addWidget(m_notesCount);
+    row->addSpacing(12);
+    row->addWidget(addTag);
+    row->addWidget(m_tagsCount);
+    row->addStretch(1);
+
+    m_field = new QLineEdit(box);
+    m_field->setObjectName(u"verificationCaseScanField"_s);
+    m_field->setPlaceholderText(kScanHint);
+    m_field->setMinimumWidth(200);
+    m_fieldIcon = new QToolButton(box);
+    m_fieldIcon->setObjectName(u"verificationCaseScanArrow"_s);
+    m_fieldIcon->setFocusPolicy(Qt::NoFocus);
+    m_fieldIcon->setAutoRaise(true);
+    auto* fieldLine = new QHBoxLayout;
+    fieldLine->setSpacing(0);
+    fieldLine->addWidget(m_field);
+    fieldLine->addWidget(m_fieldIcon);
+    row->addLayout(fieldLine);
+    auto styleField = [this] {
+        const bool filled = !m_field->text().trimmed().isEmpty();
+        m_field->setStyleSheet(
+            u"QLineEdit { border: 2px solid %1; border-radius: 4px; padding: 6px; font-size: 16px; }"_s.arg(
+                filled ? Theme::brandBlue.name() : Theme::borderBlue.name()));
+        m_fieldIcon->setIcon(QIcon(Utils::svgPixmap(
+            filled ? u"assets/common/arrow_forward.svg"_s : u"assets/common/scanner.svg"_s, QSize(22, 22))));
+    };
+    styleField();
+    connect(m_field, &QLineEdit::textChanged, this, [styleField] {
+        Utils::updateLastUpdatedTime();
+        styleField();
+    });
+    connect(m_field, &QLineEdit::returnPressed, this, [this] {
+        if (isTopRoute())
+            submitField();
+        else
+            m_field->clear();
+    });
+    connect(m_fieldIcon, &QToolButton::clicked, this, &VerificationView::submitField);
+    return box;
+}
+
+QWidget* VerificationView::buildPage(int index)
+{
+    const VerificationAreaLoaded* loaded = areaLoaded(m_area);
+    const CaseInfoModelVM info = loaded && loaded->caseInfo ? *loaded->caseInfo : CaseInfoModelVM{};
+    switch (index) {
+    case 0:
+        return new VerificationAreaWidget(m_scanData, m_area, this);
+    case 1:
+        return new CaseInformationView(info.caseType, this);
+    case 2:
+        return new PatientInformationView(this);
+    case 3:
+        return new QAView(info.caseId, u"qa"_s, this);
+    case 4:
+        return new QAView(info.caseId, u"flags"_s, this);
+    case 5:
+        return new InternalDocAndAttachmentsView(info.caseId, u"Accession"_s, this);
+    case 6:
+        return new CaseAuditDetailsView(this);
+    default:
+        return new QWidget(this);
+    }
+}
+
+// ---- rendering ------------------------------------------------------------------------------
+
+void VerificationView::render()
+{
+    const VerificationAreaLoaded* area = areaLoaded(m_area);
+    const VerificationLoaded* page = m_page.loaded();
+    const bool both = area && page;
+    m_header->setVisible(both && area->caseInfo);
+    m_rule->setVisible(both);
+    if (both)
+        renderHeader();
+    renderNotesRow();
+    syncPage();
+    const int index = page ? page->navBarIndex : 0;
+    m_qaActions->setVisible(both && (index == 3 || index == 4));
+    const bool barVisible = both && page->isBottomNavBarVisible;
+    m_bar->setVisible(both);
+    if (both)
+        m_bar->render(page->isBottomNavBarVisible, true, index,
+                      CorvaLog::current().get<NavbarBloc>().state());
+    m_toggleTab->setVisible(both && !barVisible);
+    placeToggleTab();
+}
+
+void VerificationView::renderHeader()
+{
+    const VerificationAreaLoaded& area = *areaLoaded(m_area);
+    const int index = m_page.loaded()->navBarIndex;
+    if (!area.caseInfo)
+        return;
+    const CaseInfoModelVM& info = *area.caseInfo;
+    if (!m_priority || m_priorityShown != info.priority) {
+        delete m_priority;
+        m_priority = Utils::priorityColor(info.priority, QMargins(0, 0, 8, 0), m_header);
+        m_priority->setObjectName(u"verificationPriority"_s);
+        static_cast<QHBoxLayout*>(m_header->layout())->insertWidget(0, m_priority);
+        m_priorityShown = info.priority;
+    }
+    const QString name = info.patientName + u" - "_s + info.dob;
+    m_patient->setText(m_patient->fontMetrics().elidedText(name, Qt::ElideRight, std::max(200, width() / 2)));
+    m_patient->setToolTip(info.patientName);
+    m_accession->setText(info.accessionNumber + u" ("_s + info.caseTypeDisplayName + u")"_s);
+    m_accession->setToolTip(info.accessionNumber);
+
+    const bool workPage = index == kCasePage;
+    m_save->setVisible(workPage);
+    m_print->setVisible(workPage);
+    m_save->setEnabled(area.isVerificationAreaEdited);
+    m_save->setIcon(QIcon(Utils::svgPixmap(u"assets/common/save.svg"_s, QSize(30, 30),
+                                           area.isVerificationAreaEdited ? QColor(Qt::white) : Theme::grey)));
+    m_finish->setVisible(VerificationLayout::isAllJarVerified(index, area));
+}
+
+void VerificationView::renderNotesRow()
+{
+    CorvaLog& c = CorvaLog::current();
+    const auto* notes = std::get_if<CaseNotesLoaded>(&c.get<CasenotesBloc>().state());
+    const auto* tags = std::get_if<CaseTagsLoaded>(&c.get<CasetagsBloc>().state());
+    const VerificationLoaded* page = m_page.loaded();
+    const bool shown = notes && tags && areaLoaded(m_area) && page && page->navBarIndex == kCasePage;
+    m_notesRow->setVisible(shown);
+    if (!shown)
+        return;
+    m_notesCount->setText(u"Case Notes ("_s + VerificationLayout::counterText(notes->caseNotes.size()) +
+                          u")"_s);
+    m_tagsCount->setText(u"Case Tags ("_s + VerificationLayout::counterText(tags->caseTags.size()) + u")"_s);
+}
+
+void VerificationView::syncPage()
+{
+    const VerificationAreaLoaded* area = areaLoaded(m_area);
+    const VerificationLoaded* page = m_page.loaded();
+    // A reload passes through the initial state: the page goes and comes back new.
+    const int wanted = area && page && area->caseInfo ? page->navBarIndex : -1;
+    if (wanted == m_pageShown && (wanted < 0 || m_pageWidget))
+        return;
+    if (m_pageWidget) {
+        m_pageWidget->hide();
+        m_pageWidget->deleteLater();
+    }
+    m_pageShown = wanted;
+    if (wanted < 0)
+        return;
+    m_pageWidget = buildPage(wanted);
+    m_pageWidget->setObjectName(m_pageWidget->objectName().isEmpty() ? u"verificationPage_%1"_s.arg(wanted)
+                                                                     : m_pageWidget->objectName());
+    m_pageHost->addWidget(m_pageWidget, 1);
+}
+
+void VerificationView::placeToggleTab()
+{
+    m_toggleTab->move(width() - 30 - m_toggleTab->width(), height() - m_toggleTab->height());
+    m_toggleTab->raise();
+}
+
+void VerificationView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeToggleTab();
+}
+
+// ---- scans ----------------------------------------------------------------------------------
+
+bool VerificationView::isTopRoute() const
+{
+    const auto* stack = qobject_cast<const QStackedWidget*>(parentWidget());
+    if (stack && stack->currentWidget() != this)
+        return false;
+    return !OverlayDialog::topRoute(const_cast<VerificationView*>(this)) && !Utils::isPopupOpen() &&
+           !Utils::isLoaderVisible();
+}
+
+void VerificationView::handleBarcodeScan(const QString& code)
+{
+    // The focused field takes the keystrokes itself and hands them over with Enter.
+    if (!m_notesRow->isVisible() || m_field->hasFocus() || !isTopRoute())
+        return;
+    const std::optional<QString> text = VerificationViewService::normaliseScannerCode(code);
+    if (!text)
+        return;
+    Utils::updateLastUpdatedTime();
+    VerificationViewService::verifyCassette(*text, m_area.state(), m_area, EventContext::of(this));
+    m_field->clear();
+}
+
+void VerificationView::submitField()
+{
+    VerificationViewService::verifyCassette(m_field->text(), m_area.state(), m_area, EventContext::of(this));
+    m_field->clear();
+}
+
+bool VerificationView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->isWindow() == false && (widget == this || isAncestorOf(widget))) {
+            Utils::updateLastUpdatedTime();
+            if (m_field->hasFocus() && widget != m_field && widget != m_fieldIcon)
+                m_field->clearFocus();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- header actions -------------------------------------------------------------------------
+
+void VerificationView::onSave()
+{
+    const VerificationAreaLoaded* area = areaLoaded(m_area);
+    if (!area || !area->isVerificationAreaEdited)
+        return;
+    m_area.add(SaveVerificationAreaEvent{EventContext::of(this), false, SaveVerificationAreaEvent::kSave,
+                                         false, QString(), nullptr, false});
+}
+
+void VerificationView::onFinish()
+{
+    m_area.add(SaveVerificationAreaEvent{EventContext::of(this), false, SaveVerificationAreaEvent::kFinish,
+                                         true, QString(), nullptr, false});
+}
+
+void VerificationView::onPrint()
+{
+    if (m_printConfiguration.isEmpty()) {
+        Utils::printNotConfigPopup();
+        return;
+    }
+    const VerificationAreaLoaded* area = areaLoaded(m_area);
+    if (!area || !area->caseInfo || !area->jars)
+        return;
+    if (area->jars->size() == 1) {
+        CorvaLog::current().get<PrintingBloc>().add(
+            PrintCassetteOrJarEvent{area->caseInfo->caseId, false, {area->jars->first()}});
+        return;
+    }
+    PrintingPopUp::open(this, PrintSelection::kVerification);
+}
+
+// ---- leaving and pages ----------------------------------------------------------------------
+
+void VerificationView::pop()
+{
+    const auto* stack = qobject_cast<const QStackedWidget*>(parentWidget());
+    if (stack && stack->currentWidget() == this && stack->count() > 1)
+        Utils::navigatorKey().navigate({QString(), RouteRequest::Mode::pop, {}});
+}
+
+QCoro::Task<> VerificationView::onPopBackAction()
+{
+    const QPointer<VerificationView> self(this);
+    if (!m_flow->hasUnsavedWork()) {
+        pop();
+        co_return;
+    }
+    const PopupAnswer answer = co_await Utils::navigatorKey().showPopup(question(m_flow->leaveQuestion()));
+    if (!self)
+        co_return;
+    const bool close = co_await m_flow->answerLeave(answerOf(answer));
+    if (self && close)
+        pop();
+}
+
+QCoro::Task<> VerificationView::onBarTap(int index)
+{
+    const QPointer<VerificationView> self(this);
+    const VerificationAreaLoaded* area = areaLoaded(m_area);
+    const VerificationLoaded* page = m_page.loaded();
+    if (!area || !area->caseInfo || !page)
+        co_return;
+    const int shown = page->navBarIndex;
+    const VerificationCaseRef ref{area->caseInfo->caseId, area->caseInfo->patientId,
+                                  area->caseInfo->accessionNumber};
+    QPointer<VerificationPageFlow> flow(m_flow);
+    auto action = [flow, index, shown, ref]() -> QCoro::Task<> {
+        if (flow)
+            co_await flow->runPageAction(index, shown, ref);
+    };
+    if (!m_flow->hasUnsavedWork()) {
+        co_await action();
+        co_return;
+    }
+    const PopupAnswer answer =
+        co_await Utils::navigatorKey().showPopup(question(VerificationPageFlow::barQuestion(shown)));
+    if (!self)
+        co_return;
+    co_await m_flow->answerBar(answerOf(answer), shown, action);
+}
+
+void VerificationView::toggleBottomNavBar(bool fromTab)
+{
+    const VerificationLoaded* page = m_page.loaded();
+    const bool visible = page && page->isBottomNavBarVisible;
+    if (fromTab) {
+        // The tab's event follows the current frame.
+        QTimer::singleShot(0, this,
+                           [this, visible] { m_page.add(verification::BottomNavBarToggleEvent{!visible}); });
+    } else {
+        m_page.add(verification::BottomNavBarToggleEvent{!visible});
+    }
+    render();
+}

@@ -1,0 +1,396 @@
+// The embedding screen as a technician meets it, through the real widgets and the fake back end:
+// scan a cassette at the home, read its header and counters, write the comment (typed and from
+// the templates), save, finish and leave; a session ending with edits saves them first.
+#include "AppHarness.h"
+#include "MemoryStorage.h"
+#include "data/SecureStorage.h"
+#include "data/SessionManager.h"
+#include "data/SharedPref.h"
+#include "utils/Connectivity.h"
+#include "utils/Routes.h"
+#include "utils/SessionHooks.h"
+#include "utils/SessionWatch.h"
+#include "utils/Utils.h"
+#include "utils/WorkstationConfig.h"
+#include "utils/widgets/OverlayDialog.h"
+#include "view/embedding_module/embedding/EmbeddingView.h"
+#include "view/embedding_module/embedding/bloc/EmbeddingAutoSave.h"
+#include "view/embedding_module/embedding/bloc/EmbeddingBloc.h"
+#include "view/embedding_module/embedding_area/EmbeddingComments.h"
+#include "view/embedding_module/embedding_area/bloc/EmbeddingAreaBloc.h"
+#include "view/embedding_module/embedding_area/bloc/EmbeddingCommentsText.h"
+#include "view/embedding_module/embedding_home/bloc/EmbeddingHomeBloc.h"
+#include "view/shell/Navigator.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMediaPlayer>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kSave = u"/api/v1/embedding/saveembeddingdetails"_s;
+const QString kDetails = u"/api/v1/embedding/getembeddingdetails"_s;
+
+class AlwaysOnline final : public ConnectivityService {
+public:
+    bool hasConnection() override { return true; }
+    QCoro::Task<bool> lookUp(QString) override { co_return true; }
+};
+
+class OneStation final : public WorkstationConfigSource {
+public:
+    std::optional<WorkstationConfiguration> loadedConfiguration() const override
+    {
+        WorkstationConfiguration config;
+        DeviceAndModuleSettingField row;
+        row.children.append(DeviceAndModuleSettingField{});
+        config.numOfModulesConfigured = {row};
+        return config;
+    }
+    void reloadPrintingServices() override {}
+};
+
+UserModel demoUser()
+{
+    UserModel user;
+    user.userId = 1010;
+    user.organizationId = 1001;
+    user.firstName = u"Setup"_s;
+    user.lastName = u"Demo"_s;
+    user.formattedDisplayName = u"Demo, Setup"_s;
+    user.organizationName = u"Demo Lab"_s;
+    for (qint64 id : {2101, 2102}) {
+        UserLocationModel location;
+        location.organizationId = 1001;
+        location.accountId = id;
+        user.locations.append(location);
+    }
+    return user;
+}
+
+} // namespace
+
+class TestEmbeddingScreenUi : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<AppHarness> m_app;
+    MemoryStorage m_storage;
+    AlwaysOnline m_online;
+
+    fake::FakeBackend& backend() { return m_app->backend().backend(); }
+    Navigator& nav() { return m_app->window().navigator(); }
+    template <class T> T* find(const QString& name) { return m_app->find<T>(name); }
+    void tap(QWidget* w)
+    {
+        QVERIFY(w);
+        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+    }
+    template <class T> T& get() { return m_app->composition().get<T>(); }
+    QString lastFrom()
+    {
+        const auto r = backend().lastRequestTo(kSave);
+        return r ? r->json().value("from").toString() : QString();
+    }
+    bool showsText(const QString& text)
+    {
+        for (QLabel* label : m_app->window().findChildren<QLabel*>())
+            if (label->isVisible() && label->text() == text)
+                return true;
+        return false;
+    }
+    // The count in a card's title, "Case Notes (2)".
+    QString count(const QString& card)
+    {
+        return find<QLabel>(card + u"Title"_s)->text().section(u'(', -1).chopped(1);
+    }
+    void scanWithScanner(const QString& code)
+    {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &m_app->window();
+        QTest::keyClicks(target, code);
+        QTest::keyClick(target, Qt::Key_Return);
+    }
+    // The home, then a scanned cassette's screen, loaded.
+    void openScreen(const QString& label)
+    {
+        nav().replaceAll(Routes::embeddingHome);
+        QVERIFY(QTest::qWaitForWindowExposed(&m_app->window()));
+        m_app->window().activateWindow();
+        QTRY_VERIFY(find<QPushButton>("embeddingBlocksChip"));
+        QTRY_VERIFY(!Utils::isLoaderVisible());
+        scanWithScanner(label);
+        QTRY_COMPARE(nav().currentRoute(), Routes::embedding);
+        QTRY_VERIFY(find<QPlainTextEdit>("embeddingCommentsField") && !Utils::isLoaderVisible());
+    }
+    QPlainTextEdit* comment() { return find<QPlainTextEdit>("embeddingCommentsField"); }
+    QPushButton* finishButton()
+    {
+        return find<QWidget>("embeddingFinish")->findChild<QPushButton*>("finishButton");
+    }
+
+private slots:
+    void init()
+    {
+        m_app = std::make_unique<AppHarness>();
+        Utils::setConnectivityService(&m_online);
+        SecureStorage::setCurrent(&m_storage);
+        m_storage.entries.clear();
+        SessionManager::instance().resetCache();
+        result(SessionManager::instance().setApplicationId(FakeBackendFixture::kApplicationId));
+        result(SessionManager::instance().setUserDetails(demoUser()));
+        result(SessionManager::instance().setLoginType(u"qr"_s));
+        SharedPref::instance().setModuleName(ModuleName::embedding);
+        m_app->composition().registerFactory<WorkstationConfigSource>(
+            [](CorvaLog&) { return std::make_unique<OneStation>(); });
+    }
+    void cleanup()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!Utils::isLoaderVisible(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->window().findChildren<QMediaPlayer*>().isEmpty(), 15000);
+        m_app.reset();
+        SessionHooks::clear();
+        Utils::setConnectivityService(nullptr);
+        SecureStorage::setCurrent(nullptr);
+    }
+
+    void scanEditSaveAndFinish()
+    {
+        openScreen(u"S26-1001-A-1"_s);
+        // The header, the counters and the form of the scanned cassette.
+        QCOMPARE(find<QLabel>("embeddingHeaderCassette")->text(), u"A1 (Surgical Pathology)"_s);
+        QVERIFY(find<QLabel>("embeddingHeaderPatient")->text().startsWith(u"DOE, JANE - "_s));
+        QTRY_COMPARE(count(u"embeddingNotes"_s), u"2"_s);
+        QTRY_COMPARE(count(u"embeddingTags"_s), u"1"_s);
+        QTRY_COMPARE(count(u"embeddingImages"_s), u"3"_s);
+        QCOMPARE(finishButton()->text(), u"Finish"_s);
+        QVERIFY(!find<QToolButton>("embeddingSaveButton")->isEnabled());
+        QTRY_VERIFY(find<QWidget>("cassetteDetailsCard")->isVisible());
+        QCOMPARE(find<QLabel>("cassetteDetailsTitle")->text(), u"Cassette - A1"_s);
+        QVERIFY(!find<QWidget>("embeddingCompletedBanner")->isVisible()); // not embedded yet
+        QCOMPARE(
+            find<QWidget>("embeddingKeyValue_grossedby")->findChild<QLabel*>("embeddingKeyValueText")->text(),
+            u"N/A"_s);
+        m_app->saveScreenshot("embedding_screen");
+
+        // The label copies to the clipboard.
+        QTest::mouseClick(find<QLabel>("embeddingHeaderCassette"), Qt::LeftButton);
+        QCOMPARE(QApplication::clipboard()->text(), u"S26-1001-A-1"_s);
+        QTRY_VERIFY(showsText(EmbeddingView::kAccessionCopied));
+
+        // Finish with the mandatory comment empty: highlighted, nothing sent.
+        tap(finishButton());
+        QTRY_VERIFY(showsText(u"Please fill in all mandatory fields"_s));
+        QVERIFY(backend().requestsTo(kSave).isEmpty());
+        QTRY_VERIFY(find<QWidget>("embeddingCommentsCard")->property("highlighted").toBool());
+
+        // Typing clears the highlight and marks the form edited; the Save icon saves.
+        tap(comment());
+        QTest::keyClicks(comment(), u"Embedded flat"_s);
+        QTRY_VERIFY(!find<QWidget>("embeddingCommentsCard")->property("highlighted").toBool());
+        QTRY_VERIFY(find<QToolButton>("embeddingSaveButton")->isEnabled());
+        tap(find<QToolButton>("embeddingSaveButton"));
+        QTRY_COMPARE(backend().requestsTo(kSave).size(), 1);
+        QCOMPARE(lastFrom(), u"Save"_s);
+        QTRY_VERIFY(showsText(u"Data Saved"_s));
+        QTRY_VERIFY(!find<QToolButton>("embeddingSaveButton")->isEnabled());
+
+        // More text, then Finish: sent as "Finish" with the comment; back at the home.
+        QTest::keyClicks(comment(), u", two pieces"_s);
+        tap(finishButton());
+        QTRY_COMPARE(backend().requestsTo(kSave).size(), 2);
+        QCOMPARE(lastFrom(), u"Finish"_s);
+        const QJsonObject body = backend().lastRequestTo(kSave)->json();
+        QCOMPARE(body["materialData"].toObject()["embeddingComments"].toString(),
+                 u"Embedded flat, two pieces"_s);
+        QTRY_COMPARE(nav().currentRoute(), Routes::embeddingHome);
+        QTRY_VERIFY(showsText(u"Data saved and Embedding Completed for A1"_s));
+        m_app->saveScreenshot("embedding_finished");
+    }
+
+    void commentFromTheTemplates()
+    {
+        openScreen(u"S26-1001-B-1"_s);
+        tap(find<QToolButton>("embeddingCommentsTemplateButton"));
+        QTRY_VERIFY(qobject_cast<OverlayDialog*>(OverlayDialog::topRoute(&m_app->window())));
+        OverlayDialog* dialog = OverlayDialog::topRoute(&m_app->window());
+        QCOMPARE(dialog->objectName(), u"embeddingCommentsDialog"_s);
+        const QList<QPushButton*> tiles =
+            dialog->findChildren<QPushButton*>(QRegularExpression(u"^embeddingCommentTemplate_"_s));
+        QVERIFY(tiles.size() >= 1);
+        QPushButton* save = dialog->findChild<QPushButton*>("embeddingCommentsSave");
+        QVERIFY(!save->isVisible());
+        m_app->saveScreenshot("embedding_comment_templates");
+        // Esc with nothing chosen leaves without a change.
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QTRY_VERIFY(!OverlayDialog::topRoute(&m_app->window()));
+        QVERIFY(comment()->toPlainText().isEmpty());
+
+        tap(find<QToolButton>("embeddingCommentsTemplateButton"));
+        QTRY_VERIFY(OverlayDialog::topRoute(&m_app->window()));
+        dialog = OverlayDialog::topRoute(&m_app->window());
+        QPushButton* first =
+            dialog->findChildren<QPushButton*>(QRegularExpression(u"^embeddingCommentTemplate_"_s)).first();
+        const QString id = first->objectName().section(u'_', 1);
+        tap(first);
+        QTRY_VERIFY(dialog->findChild<QPushButton*>("embeddingCommentsSave")->isVisible());
+        tap(dialog->findChild<QPushButton*>("embeddingCommentsSave"));
+        QTRY_VERIFY(!OverlayDialog::topRoute(&m_app->window()));
+        const auto& area = std::get<EmbeddingAreaLoaded>(get<EmbeddingAreaBloc>().state());
+        QVERIFY(area.embeddingCommentsSelectedId.contains(id));
+        QVERIFY(area.isEmbeddingAreaEdited);
+        QVERIFY(!comment()->toPlainText().isEmpty());
+        QCOMPARE(comment()->toPlainText(), comment()->toPlainText().trimmed());
+        QCOMPARE(get<EmbeddingCommentsText>().text(), comment()->toPlainText());
+
+        // Emptying the comment clears the chosen templates.
+        tap(comment());
+        comment()->selectAll();
+        QTest::keyClick(comment(), Qt::Key_Delete);
+        QTRY_VERIFY(std::get<EmbeddingAreaLoaded>(get<EmbeddingAreaBloc>().state())
+                        .embeddingCommentsSelectedId.isEmpty());
+        // Leaving with edits asks; "No" leaves without saving.
+        tap(find<QToolButton>("embeddingHomeButton"));
+        QTRY_VERIFY(showsText(EmbeddingService::kLeaveQuestion));
+        tap(find<QPushButton>("popupAction_1"));
+        QTRY_COMPARE(nav().currentRoute(), Routes::embeddingHome);
+        QVERIFY(backend().requestsTo(kSave).isEmpty());
+    }
+
+    void scansOnTheScreen()
+    {
+        openScreen(u"S26-1001-A-1"_s);
+        // The open cassette's own label, in another case, through the scanner.
+        QWidget* focus = QApplication::focusWidget();
+        if (focus == comment())
+            comment()->clearFocus();
+        scanWithScanner(u"s26-1001-a-1"_s);
+        QTRY_VERIFY(showsText(EmbeddingService::kAlreadyOpenedField));
+        // Typed into the comment, a code is text, not a scan.
+        m_app->window().activateWindow();
+        QTRY_VERIFY(QApplication::activeWindow() == &m_app->window());
+        comment()->setFocus();
+        QTRY_VERIFY(comment()->hasFocus());
+        scanWithScanner(u"S26-1001-B-1"_s);
+        QTest::qWait(200);
+        QVERIFY(comment()->toPlainText().contains(u"S26-1001-B-1"_s));
+        QCOMPARE(nav().currentRoute(), Routes::embedding);
+        // The scan field: the next cassette, after saving this one.
+        tap(find<QLineEdit>("embeddingViewScanField"));
+        QTest::keyClicks(find<QLineEdit>("embeddingViewScanField"), u"S26-1001-B-1"_s);
+        QTest::keyClick(find<QLineEdit>("embeddingViewScanField"), Qt::Key_Return);
+        QTRY_COMPARE(backend().requestsTo(kSave).size(), 1);
+        QCOMPARE(lastFrom(), u"Finish"_s);
+        QTRY_VERIFY(get<EmbeddingHomeBloc>().loaded()->currentCassette.cassetteLableId == u"S26-1001-B-1"_s);
+        QTRY_VERIFY(find<QLabel>("embeddingHeaderCassette") &&
+                    find<QLabel>("embeddingHeaderCassette")->text().startsWith(u"B1 ("_s));
+        QTRY_VERIFY(!Utils::isLoaderVisible());
+        // The finished one counts in this session.
+        QTRY_COMPARE(find<QPushButton>("embeddingSessionChip")->findChild<QLabel*>("customChipCount")->text(),
+                     u"1"_s);
+    }
+
+    void aSessionEndingWithEditsSavesFirst()
+    {
+        openScreen(u"S26-1001-A-1"_s);
+        tap(comment());
+        QTest::keyClicks(comment(), u"Left half done"_s);
+        QTRY_VERIFY(std::get<EmbeddingAreaLoaded>(get<EmbeddingAreaBloc>().state()).isEmbeddingAreaEdited);
+        detach(SessionWatch::instance().sessionExpiredLogOut(true), u"test"_s);
+        QTRY_COMPARE(backend().requestsTo(kSave).size(), 1);
+        QCOMPARE(lastFrom(), u"Save"_s);
+        QCOMPARE(
+            backend().lastRequestTo(kSave)->json()["materialData"].toObject()["embeddingComments"].toString(),
+            u"Left half done"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(nav().currentRoute(), Routes::login, 10000);
+    }
+
+    void closedWhileItsDetailsLoad()
+    {
+        nav().replaceAll(Routes::embeddingHome);
+        QVERIFY(QTest::qWaitForWindowExposed(&m_app->window()));
+        m_app->window().activateWindow();
+        QTRY_VERIFY(find<QPushButton>("embeddingBlocksChip") && !Utils::isLoaderVisible());
+        backend().setFault(kDetails, {.delayMs = 600, .remaining = 1});
+        scanWithScanner(u"S26-1001-A-1"_s);
+        QTRY_COMPARE(nav().currentRoute(), Routes::embedding);
+        QTRY_VERIFY(find<QToolButton>("embeddingHomeButton"));
+        QPointer<EmbeddingView> view = find<EmbeddingView>("embeddingView");
+        QVERIFY(view && view->autoSave());
+        tap(find<QToolButton>("embeddingHomeButton"));
+        QTRY_COMPARE(nav().currentRoute(), Routes::embeddingHome);
+        QTRY_VERIFY(!view);
+        // The reply lands with the screen gone; the home goes on.
+        QTRY_VERIFY_WITH_TIMEOUT(std::holds_alternative<EmbeddingLoaded>(get<EmbeddingBloc>().state()), 5000);
+        QTRY_VERIFY(!Utils::isLoaderVisible());
+        QVERIFY(find<QPushButton>("embeddingBlocksChip")->isVisible());
+    }
+
+    void anEmbeddedCassetteIsDone()
+    {
+        nav().replaceAll(Routes::embeddingHome);
+        QVERIFY(QTest::qWaitForWindowExposed(&m_app->window()));
+        m_app->window().activateWindow();
+        QTRY_VERIFY(find<QPushButton>("embeddingBlocksChip") && !Utils::isLoaderVisible());
+        scanWithScanner(u"S26-1001-A-2"_s);
+        QTRY_VERIFY(find<QPushButton>("popupAction_1"));
+        tap(find<QPushButton>("popupAction_1")); // "No": no redo
+        QTRY_COMPARE(nav().currentRoute(), Routes::embedding);
+        QTRY_VERIFY(showsText(EmbeddingView::kCompleted));
+        QTRY_VERIFY(find<QWidget>("embeddingFinish") && !Utils::isLoaderVisible());
+        QTRY_COMPARE(finishButton()->text(), u"Done"_s);
+        QTRY_VERIFY(find<QWidget>("embeddingCompletedBanner")->isVisible());
+        QVERIFY(find<QLabel>("embeddingCompletedText")->text().startsWith(u"Embedding Completed by "_s));
+        // The comment it was saved with; Done without edits goes home without a save.
+        QCOMPARE(comment()->toPlainText(), u"Embedded flat"_s);
+        QCOMPARE(
+            find<QWidget>("embeddingKeyValue_comments")->findChild<QLabel*>("embeddingKeyValueText")->text(),
+            u"Grossed whole"_s);
+        tap(finishButton());
+        QTRY_COMPARE(nav().currentRoute(), Routes::embeddingHome);
+        QVERIFY(backend().requestsTo(kSave).isEmpty());
+    }
+
+    void otherTabsHideTheFormsControls()
+    {
+        openScreen(u"S26-1001-A-1"_s);
+        QVERIFY(find<QToolButton>("embeddingSaveButton")->isVisible());
+        get<EmbeddingBloc>().add(ChangeNavBarPageEvent{2});
+        QTRY_VERIFY(!find<QToolButton>("embeddingSaveButton")->isVisible());
+        QVERIFY(!find<QWidget>("embeddingFinish")->isVisible());
+        QVERIFY(!find<QWidget>("embeddingNotesRow")->isVisible());
+        QVERIFY(!find<QWidget>("embeddingCountChips")->isVisible());
+        QTRY_VERIFY(!find<QPlainTextEdit>("embeddingCommentsField"));
+        get<EmbeddingBloc>().add(ChangeNavBarPageEvent{0});
+        QTRY_VERIFY(find<QToolButton>("embeddingSaveButton")->isVisible());
+        QTRY_VERIFY(find<QPlainTextEdit>("embeddingCommentsField"));
+        QVERIFY(find<QWidget>("embeddingCountChips")->isVisible());
+    }
+
+    void failedLoadShowsTheErrorPageAndRetries()
+    {
+        nav().replaceAll(Routes::embeddingHome);
+        QVERIFY(QTest::qWaitForWindowExposed(&m_app->window()));
+        m_app->window().activateWindow();
+        QTRY_VERIFY(find<QPushButton>("embeddingBlocksChip") && !Utils::isLoaderVisible());
+        backend().setFault(kDetails, {.status = 500, .remaining = 1});
+        scanWithScanner(u"S26-1001-A-1"_s);
+        QTRY_VERIFY(find<QWidget>("embeddingErrorPage") && find<QWidget>("embeddingErrorPage")->isVisible());
+        QVERIFY(showsText(EmbeddingBloc::kLoadFailed));
+        QTRY_VERIFY(!Utils::isLoaderVisible());
+        tap(find<QPushButton>("embeddingErrorRetry"));
+        QTRY_VERIFY(find<QPlainTextEdit>("embeddingCommentsField"));
+        QTRY_VERIFY(!Utils::isLoaderVisible());
+        QCOMPARE(backend().requestsTo(kDetails).size(), 2);
+    }
+};
+
+QTEST_MAIN(TestEmbeddingScreenUi)
+#include "tst_embedding_screen_ui.moc"
