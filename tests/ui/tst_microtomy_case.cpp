@@ -296,6 +296,14 @@ private slots:
         QCOMPARE(backend().requestsTo(kAddSlidePath).at(1).json().value("procedureId").toString(), QString());
         idle();
 
+        // A card's pencil opens the slide page for that slide.
+        tap(waitShown<QAbstractButton>("microtomySlidesTab"));
+        tap(allShown<QToolButton>("slideEdit").first());
+        QTRY_COMPARE(nav().currentRoute(), Routes::microtomyAddOrEditSlide);
+        QTRY_VERIFY(shown<QWidget>("addOrEditSlidesView"));
+        nav().pop();
+        QTRY_COMPARE(nav().currentRoute(), Routes::microtomy);
+
         // A stain ordered in the stains editor.
         tap(waitShown<QToolButton>("microtomyAddStain"));
         QTRY_COMPARE(nav().currentRoute(), MicrotomyPages::stainsEditorRoute);
