@@ -33,6 +33,7 @@
 #include "view/verification_module/bloc/VerificationHomeBloc.h"
 #include "data/repository/MicrotomyAreaRepo.h"
 #include "view/microtomy_module/bloc/MicrotomyAreaBloc.h"
+#include "view/microtomy_module/bloc/MicrotomyBloc.h"
 #include "view/microtomy_module/bloc/MicrotomyHomeBloc.h"
 #include "data/repository/EmbeddingHomeRepo.h"
 #include "view/embedding_module/embedding/bloc/EmbeddingBloc.h"
@@ -283,6 +284,12 @@ void CorvaLog::registerAll()
         outlets.printableSlides = [&c](QList<SlideModel> slides) {
             c.get<PrintingBloc>().add(EmitJarsOrCassettes{.slides = sharedList(slides)});
         };
+        outlets.caseNotes = [&c](qint64 caseId, QList<CaseNoteModel> notes) {
+            c.get<CasenotesBloc>().add(EmitCaseNoteEvent{caseId, notes});
+        };
+        outlets.caseTags = [&c](qint64 caseId, QList<CaseTagModel> tags, QJsonArray orgTags) {
+            c.get<CasetagsBloc>().add(EmitCasetagsEvent{caseId, tags, orgTags});
+        };
         bloc->setOutlets(outlets);
         c.get<PrintStations>().microtomy = bloc.get();
         SessionHooks::setStationSave(ModuleName::microtomy,
@@ -291,6 +298,7 @@ void CorvaLog::registerAll()
                                      });
         return bloc;
     });
+    registerFactory<MicrotomyBloc>([](CorvaLog&) { return std::make_unique<MicrotomyBloc>(); });
     registerFactory<MicrotomyHomeBloc>([](CorvaLog& c) {
         auto bloc = std::make_unique<MicrotomyHomeBloc>(c.get<LoginRepo>());
         SessionHooks::setStationLogOut(ModuleName::microtomy,

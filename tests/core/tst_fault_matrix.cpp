@@ -98,6 +98,7 @@ enum class Road {
     verificationLoad,
     verificationSave,
     microtomyScan,
+    microtomySave,
     grossingScan,
     grossingLoad,
     embeddingScan,
@@ -132,6 +133,7 @@ const QList<Row>& roads()
         {"verification scan", Road::verificationLoad, "/api/v1/verification/scanajar", 1},
         {"verification save", Road::verificationSave, "/api/v1/verification/saveverifiedjars", 1},
         {"microtomy cassette scan", Road::microtomyScan, "/api/v1/microtomy/scanacassette", 1},
+        {"microtomy save", Road::microtomySave, "/api/v1/microtomy/saveverifiedslides", 1},
         {"grossing jar scan", Road::grossingScan, "/api/v2/scanjarlabel", 1},
         {"grossing jar load", Road::grossingLoad, "/api/v2/loadgrossingdetails", 1},
         {"embedding cassette scan", Road::embeddingScan, "/api/v1/embedding/scanacassette", 1},
@@ -383,6 +385,33 @@ class TestFaultMatrix : public QObject {
             }
             break;
         }
+        case Road::microtomySave: {
+            // The case screen's Finish: saved, the screen closes; failed, it stays edited.
+            MicrotomyAreaBloc& area = get<MicrotomyAreaBloc>();
+            const qsizetype routes = screen().navigations.size();
+            SaveMicrotomyAreaEven save{area.loaded()->currentJar,
+                                       QStringLiteral("Done"),
+                                       QStringLiteral(";"),
+                                       area.loaded()->slides,
+                                       true,
+                                       false,
+                                       true};
+            save.completer = OneShot::create();
+            auto completer = save.completer;
+            area.add(save);
+            QTRY_VERIFY_WITH_TIMEOUT(completer->isCompleted(), 10000);
+            QCOMPARE(*completer->value(), !failed);
+            QTRY_VERIFY(!screen().isLoaderVisible());
+            if (failed) {
+                QVERIFY(area.loaded()->isMicrotomyAreaEdited);
+                QCOMPARE(screen().snackBarMessages().last(), MicrotomyAreaBloc::kSaveFailed);
+                QCOMPARE(screen().navigations.size(), routes);
+            } else {
+                QTRY_VERIFY(screen().navigations.size() > routes);
+                QCOMPARE(screen().navigations.last().mode, RouteRequest::Mode::pop);
+            }
+            break;
+        }
         case Road::grossingScan: {
             HomeBloc& home = get<HomeBloc>();
             home.add(grossing::LoadHomeEvent{});
@@ -539,10 +568,21 @@ class TestFaultMatrix : public QObject {
     {
         if (road == Road::badgeSignIn || road == Road::browserSignIn)
             return;
-        if (road == Road::microtomyScan) {
+        if (road == Road::microtomyScan || road == Road::microtomySave) {
             result(SessionManager::instance().setUserDetails(microtomyUser()));
             SharedPref::instance().setModuleName(ModuleName::microtomy);
             SharedPref::instance().setWorkStationId(QStringLiteral("WS-MICRO-01"));
+            if (road == Road::microtomySave) {
+                MicrotomyAreaBloc& area = get<MicrotomyAreaBloc>();
+                area.add(GetJarDetailsEventMicrotomy{QStringLiteral("S24-101;A1"), false, QString()});
+                QTRY_VERIFY_WITH_TIMEOUT(area.loaded(), 10000);
+                // The case screen's opening load.
+                area.add(GetMicrotomyDetailsEvent{area.loaded()->currentJar, true});
+                QTRY_VERIFY_WITH_TIMEOUT(area.loaded() && area.loaded()->microtomyCaseInfo, 10000);
+                QTRY_VERIFY(!screen().isLoaderVisible());
+                area.add(SlideVerificationEvent{QStringLiteral("S24-101;A1;3")});
+                QVERIFY(area.loaded()->isMicrotomyAreaEdited);
+            }
             backend().clearLog();
             return;
         }

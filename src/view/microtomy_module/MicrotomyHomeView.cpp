@@ -15,6 +15,7 @@
 #include "utils/widgets/LandingPageOverlay.h"
 #include "utils/widgets/OverlayDialog.h"
 #include "view/login/bloc/LoginBloc.h"
+#include "view/microtomy_module/MicrotomyView.h"
 #include "view/microtomy_module/bloc/MicrotomyAreaBloc.h"
 #include "view/microtomy_module/bloc/MicrotomyHomeBloc.h"
 #include "view/profile_information/ProfileInformationView.h"
@@ -68,9 +69,10 @@ MicrotomyHomeView::MicrotomyHomeView(QWidget* parent)
     });
     renderUser();
     m_homeBloc.add(LoadHomeEventMM{});
-    QTimer::singleShot(0, m_scanField, [field = QPointer<QLineEdit>(m_scanField)] {
+    QTimer::singleShot(0, m_scanField, [this, field = QPointer<QLineEdit>(m_scanField)] {
         if (field)
             field->setFocus();
+        installMicrotomyOverrideDialog(window());
     });
 }
 

@@ -6,8 +6,9 @@
 #include "view/help/HelpView.h"
 #include "view/login/LoginView.h"
 #include "view/microtomy_module/MicrotomyHomeView.h"
+#include "view/microtomy_module/MicrotomyCassetteDetailsPopUp.h"
 #include "view/microtomy_module/MicrotomySlideRoutes.h"
-#include "view/microtomy_module/MicrotomyStandIns.h"
+#include "view/microtomy_module/MicrotomyView.h"
 #include "view/shell/Navigator.h"
 #include "view/splash/SplashView.h"
 #include "view/widgets/DeviceSettingsWidget.h"
@@ -61,13 +62,14 @@ void registerAppRoutes()
         return new VerificationView(args.value(Routes::scanDataArg).toString());
     });
     Navigator::registerRoute(Routes::microtomyHome, [](const QVariantMap&) { return new MicrotomyHomeView; });
-    Navigator::registerRoute(Routes::microtomy, [](const QVariantMap&) { return new MicrotomyViewStandIn; });
+    Navigator::registerRoute(Routes::microtomy, [](const QVariantMap&) { return new MicrotomyView; });
     Navigator::registerRoute(Routes::microtomyCassettePicker, [](const QVariantMap& args) {
         QList<MicrotomyCassetteInfoModel> cassettes;
         for (const QJsonValue& item : args.value(Routes::cassettesArg).toJsonArray())
             cassettes.append(MicrotomyCassetteInfoModel::fromJson(item.toObject()));
-        return new MicrotomyCassettePickerStandIn(cassettes, args.value(Routes::isFromMicrotomyAreaArg).toBool(),
-                                                  args.value(Routes::fromArg).toString());
+        return new MicrotomyCassetteDetailsPopUp(cassettes, args.value(Routes::isFromMicrotomyAreaArg).toBool(),
+                                                 args.value(Routes::fromArg).toString(),
+                                                 args.value(Routes::overridePermissionArg).toBool());
     });
     registerMicrotomySlideRoutes();
     // The grossing station's home and its screen for one jar.
