@@ -88,8 +88,7 @@ void GrossingAreaBloc::change(const std::function<void(GrossingAreaLoadedState&)
     GrossingAreaLoadedState next = *m_state;
     edit(next);
     next.loadGrossDescription = loadGrossDescription.value_or(true);
-    if (next == *m_state)
-        return;
+    // Cassette records compare by identity, so an edited detail can look equal: always store.
     m_state = next;
     emit stateChanged();
 }
