@@ -402,6 +402,34 @@ private slots:
         QVERIFY(!form().loadedState()->grossDescriptionHTML.contains(u"contenteditable=\"true\""_s));
     }
 
+    void commentTemplatesForAClosedJarAreDropped()
+    {
+        loadJar(jar(1, u"A"_s));
+        auto reply = form().getCassetteCommentData(u"Surgical"_s, u"1001"_s);
+        SpecimenInfoModel other;
+        other.caseId = 52001;
+        other.sequence = 3;
+        form().jarOpened(other); // another jar opens before the reply
+        result(std::move(reply));
+        QVERIFY(!form().loadedState()->caseCommentsTemplateModel);
+        result(form().getCassetteCommentData(u"Surgical"_s, u"1001"_s));
+        QCOMPARE(form().caseCommentsTemplates(),
+                 std::optional<QList<OrganizationCommentsModel>>(QList<OrganizationCommentsModel>{}));
+    }
+
+    void closingWhileASaveIsInFlight()
+    {
+        const SaveGrossingDetailsEvent e = editedSave();
+        const int saves = backend().requestsTo(kSave).size();
+        auto pending = form().saveGrossingDetails(e);
+        m_composition.reset(); // the state holder goes while the save waits
+        QTRY_COMPARE(backend().requestsTo(kSave).size(), saves + 1);
+        QVERIFY(!result(std::move(pending)));
+        m_composition = std::make_unique<CorvaLog>();
+        CorvaLog::setCurrent(m_composition.get());
+        screen().closeLoader();
+    }
+
     void siteSwitchReopensTheJar()
     {
         const GrossingLoaded open = loadJar(jar(1, u"A"_s));

@@ -1,6 +1,7 @@
 #include "view/grossing_module/grossing_area/GrossingAreaWidget.h"
 
 #include "app/CorvaLog.h"
+#include "utils/Async.h"
 #include "view/grossing_module/grossing/bloc/GrossingBloc.h"
 #include "view/grossing_module/grossing/bloc/GrossingViewRules.h"
 #include "view/grossing_module/grossing_area/bloc/GrossingAreaBloc.h"
@@ -102,4 +103,8 @@ void GrossingAreaWidget::sendStartValues(GrossingAreaBloc& form)
         live += c.status.compare(QStringLiteral("deleted"), Qt::CaseInsensitive) != 0;
     start.cassetCount = QString::number(live);
     form.grossAreaData(start);
+    if (!open->caseInformation.caseType.isEmpty())
+        detach(form.getCassetteCommentData(open->caseInformation.caseType,
+                                           QString::number(open->caseInformation.labOrgId)),
+               QStringLiteral("Error loading the cassette comment templates: "));
 }

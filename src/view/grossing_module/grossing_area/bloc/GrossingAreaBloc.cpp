@@ -10,6 +10,7 @@
 #include "utils/StandardDialogs.h"
 #include "utils/Utils.h"
 #include "view/grossing_module/grossing/bloc/AudioNotesState.h"
+#include "view/grossing_module/grossing/bloc/GrossDescriptionValues.h"
 #include "view/grossing_module/grossing_area/bloc/GrossDescriptionPlaceholders.h"
 #include "view/grossing_module/grossing_area/bloc/GrossingSavePayload.h"
 
@@ -90,6 +91,8 @@ void GrossingAreaBloc::change(const std::function<void(GrossingAreaLoadedState&)
     next.loadGrossDescription = loadGrossDescription.value_or(true);
     // Cassette records compare by identity, so an edited detail can look equal: always store.
     m_state = next;
+    // The screen's blank-description check reads the form's description.
+    Utils::grossDescriptionControllerWeb() = next.grossDescriptionText;
     emit stateChanged();
 }
 
@@ -168,9 +171,11 @@ std::optional<QStringList> GrossingAreaBloc::keysToFill() const
 QCoro::Task<> GrossingAreaBloc::getCassetteCommentData(QString caseType, QString organizationId)
 {
     const QPointer<GrossingAreaBloc> self(this);
+    const auto jar = m_openJar;
     const QList<OrganizationCommentsModel> list = co_await m_repo.getCaseCommentsTemplateData(
         caseType, organizationId, QStringLiteral("Cassette Comments"));
-    if (!self)
+    // A reply for a jar no longer open is dropped.
+    if (!self || m_openJar != jar)
         co_return;
     change([&list](GrossingAreaLoadedState& s) { s.caseCommentsTemplateModel = list; }, std::nullopt);
 }
@@ -179,6 +184,7 @@ void GrossingAreaBloc::clear()
 {
     m_state.reset();
     m_openJar.reset();
+    Utils::grossDescriptionControllerWeb().clear();
     m_jsonConfigWidgets.clear();
     emit stateChanged();
 }
