@@ -306,7 +306,9 @@ private slots:
         auto* picker = qobject_cast<JarPopUp*>(top());
         QCOMPARE(picker->tiles().size(), 3);
         QCOMPARE(picker->highlighted(), 0);
-        QVERIFY(picker->tiles().at(1)->text().contains(u"\u2714"_s)); // jar B is completed
+        // Jar B is completed: only its tile carries the tick.
+        QVERIFY(picker->tiles().at(1)->findChild<QLabel*>("jarPopUpTick"));
+        QVERIFY(!picker->tiles().at(0)->findChild<QLabel*>("jarPopUpTick"));
         QVERIFY(showsText(u"Select a Jar (3)"_s));
         QVERIFY(Utils::isPopupOpen());
         m_app->saveScreenshot("grossing_jar_picker");

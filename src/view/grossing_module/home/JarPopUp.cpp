@@ -99,10 +99,16 @@ JarPopUp::JarPopUp(QWidget* window, JarPickerFlow::Request request)
     auto* grid = new QGridLayout(area);
     for (int i = 0; i < m_request.jars.size(); ++i) {
         const JarDetailsModel& jar = m_request.jars.at(i);
-        QString text = jar.accessionNumber + QStringLiteral(" , ") + jar.sequenceLabel;
-        if (JarPickerFlow::isCompleted(jar))
-            text += QStringLiteral("  \u2714");
-        auto* tile = new QPushButton(text, area);
+        auto* tile = new QPushButton(JarPickerFlow::tileText(jar), area);
+        if (JarPickerFlow::isCompleted(jar)) {
+            auto* row = new QHBoxLayout(tile);
+            row->setContentsMargins(0, 0, 12, 0);
+            row->addStretch(1);
+            auto* tick = new QLabel(QStringLiteral("\u2714"), tile);
+            tick->setObjectName(QStringLiteral("jarPopUpTick"));
+            tick->setStyleSheet(QStringLiteral("color: %1; font-size: 18px;").arg(ThemeColor::successGreen));
+            row->addWidget(tick);
+        }
         tile->setObjectName(QStringLiteral("jarPopUpTile"));
         tile->setFixedWidth(JarPickerFlow::tileWidth(jar));
         tile->setFocusPolicy(Qt::StrongFocus);
