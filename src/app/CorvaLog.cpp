@@ -61,7 +61,8 @@
 #include "view/grossing_module/grossing/bloc/AudioNotesState.h"
 #include "view/grossing_module/grossing/bloc/GrossingBloc.h"
 #include "view/grossing_module/grossing/bloc/GrossingStation.h"
-#include "view/grossing_module/grossing_area/bloc/GrossingAreaStandIn.h"
+#include "utils/StationHelpers.h"
+#include "view/grossing_module/grossing_area/bloc/GrossingAreaBloc.h"
 #include "view/grossing_module/home/bloc/HomeBloc.h"
 
 #include "utils/SessionHooks.h"
@@ -331,7 +332,23 @@ void CorvaLog::registerAll()
     registerDefault<GrossingDetailsRepo>();
     registerDefault<GrossingAreaRepo>();
     registerFactory<GrossingAreaBlocSeam>([](CorvaLog& c) -> std::unique_ptr<GrossingAreaBlocSeam> {
-        return std::make_unique<GrossingAreaStandIn>(c.get<GrossingAreaRepo>());
+        auto form = std::make_unique<GrossingAreaBloc>(c.get<LoginRepo>(), c.get<GrossingAreaRepo>());
+        GrossingAreaBloc::Outlets outlets;
+        outlets.grossing = [&c] { return c.get<GrossingBloc>().loaded(); };
+        outlets.addToGrossing = [&c](GetGrossingDetails e) { c.get<GrossingBloc>().add(e); };
+        outlets.clearGrossing = [&c] { c.get<GrossingBloc>().add(ClearGrossingBlocValues{}); };
+        outlets.recordAudit = [&c](RecordAuditEvent audit) { c.get<LoginBloc>().add(audit); };
+        outlets.overridePreviousStateValidation = [&c] {
+            const HomeLoadedState* home = c.get<HomeBloc>().loaded();
+            return home && home->overridePreviousStateValidation.value_or(false);
+        };
+        outlets.previousState = [&c] {
+            const auto config = c.get<WorkstationConfigSource>().loadedConfiguration();
+            return config ? Utils::getPreviousState(ModuleName::grossing, config->modulesJsonConfig).value_or(QString())
+                          : QString();
+        };
+        form->setOutlets(outlets);
+        return form;
     });
     registerFactory<GrossingBloc>([](CorvaLog& c) {
         auto bloc = std::make_unique<GrossingBloc>(c.get<GrossingDetailsRepo>(), c.get<MasterDataRepo>(),

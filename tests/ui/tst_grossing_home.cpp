@@ -394,6 +394,10 @@ private slots:
         QTRY_COMPARE(nav().currentRoute(), Routes::home);
         QCOMPARE(backend().requestsTo(kSave).size(), 2); // the refused one and this one
         QCOMPARE(backend().lastRequestTo(kSave)->json()["from"], QJsonValue(u"save"_s));
+        // The typed description travels in the save body.
+        const QJsonObject info = backend().lastRequestTo(kSave)->json()["info"].toObject();
+        QVERIFY(info["grossDescription"].toString().contains(u"Edited."_s));
+        QVERIFY(info["grossDescriptionHTML"].toString().contains(u"Edited."_s));
     }
 
     void printRouting()

@@ -1,9 +1,10 @@
 #include "view/grossing_module/grossing_area/GrossingAreaWidget.h"
 
 #include "app/CorvaLog.h"
+#include "utils/Async.h"
 #include "view/grossing_module/grossing/bloc/GrossingBloc.h"
 #include "view/grossing_module/grossing/bloc/GrossingViewRules.h"
-#include "view/grossing_module/grossing_area/bloc/GrossingAreaStandIn.h"
+#include "view/grossing_module/grossing_area/bloc/GrossingAreaBloc.h"
 #include "view/shell/Theme.h"
 
 #include <QLabel>
@@ -33,17 +34,21 @@ GrossingAreaWidget::GrossingAreaWidget(AccountCaseTypeConfig caseTypeConfig, QSc
     column->addWidget(m_cassettes);
     column->addStretch(1);
 
-    auto* form = dynamic_cast<GrossingAreaStandIn*>(&CorvaLog::current().get<GrossingAreaBlocSeam>());
+    auto* form = dynamic_cast<GrossingAreaBloc*>(&CorvaLog::current().get<GrossingAreaBlocSeam>());
     if (form) {
-        connect(form, &GrossingAreaStandIn::stateChanged, this, &GrossingAreaWidget::render);
+        connect(form, &GrossingAreaBloc::stateChanged, this, &GrossingAreaWidget::render);
         connect(m_description, &QPlainTextEdit::textChanged, this, [this, form] {
             if (m_rendering)
                 return;
+            // The stand-in editor is plain text: its HTML is its text.
             GrossAreaDataEvent edit;
-            edit.selectedGrossingTemplate = m_description->toPlainText();
             edit.isGrossingAreaEdited = true;
+            edit.loadGrossDescription = false;
+            edit.grossDescriptionHTML = m_description->toPlainText();
+            edit.grossDescriptionText = m_description->toPlainText();
             form->grossAreaData(edit);
         });
+        sendStartValues(*form);
     }
     connect(&CorvaLog::current().get<GrossingBloc>(), &BlocBase::stateChanged, this,
             &GrossingAreaWidget::render);
@@ -56,8 +61,8 @@ void GrossingAreaWidget::render()
     m_rendering = true;
     if (state) {
         m_template->setText(QStringLiteral("Template: ") + state->selectedGrossingTemplateId);
-        if (m_description->toPlainText() != state->selectedGrossingTemplate && !m_description->hasFocus())
-            m_description->setPlainText(state->selectedGrossingTemplate);
+        if (m_description->toPlainText() != state->grossDescriptionText && !m_description->hasFocus())
+            m_description->setPlainText(state->grossDescriptionText);
     }
     m_rendering = false;
     QStringList lines;
@@ -72,4 +77,34 @@ void GrossingAreaWidget::render()
     }
     m_cassettes->setText(QStringLiteral("Cassettes: ") +
                          (lines.isEmpty() ? QStringLiteral("none") : lines.join(", ")));
+}
+
+void GrossingAreaWidget::sendStartValues(GrossingAreaBloc& form)
+{
+    const GrossingLoaded* open = CorvaLog::current().get<GrossingBloc>().loaded();
+    if (!open || !form.loadedState())
+        return;
+    // The jar's saved values, as the configurable form sends them when it starts.
+    const SpecimenInfoModel& jar = open->specimenInfo;
+    const QString caseType = open->caseInformation.caseType.toLower();
+    const bool cytology = caseType == QStringLiteral("general cytology");
+    const bool pieces = caseType == QStringLiteral("dermatology") || caseType == QStringLiteral("surgical podiatry");
+    GrossAreaDataEvent start;
+    start.fixative = jar.fixative;
+    start.color = jar.grossAttr(4);
+    start.siteNotSubmitted = jar.isNotUsed;
+    start.clarity = cytology ? jar.grossAttr(3) : QString();
+    start.volume = cytology ? jar.grossAttr(5) : QString();
+    start.margin = jar.siteMargins;
+    start.pieces = pieces && jar.pieces.compare(QStringLiteral("null"), Qt::CaseInsensitive) != 0 ? jar.pieces : QString();
+    start.materialInfo = open->materialInfo;
+    int live = 0;
+    for (const CaseMaterialInfoModel& c : open->materialInfo)
+        live += c.status.compare(QStringLiteral("deleted"), Qt::CaseInsensitive) != 0;
+    start.cassetCount = QString::number(live);
+    form.grossAreaData(start);
+    if (!open->caseInformation.caseType.isEmpty())
+        detach(form.getCassetteCommentData(open->caseInformation.caseType,
+                                           QString::number(open->caseInformation.labOrgId)),
+               QStringLiteral("Error loading the cassette comment templates: "));
 }

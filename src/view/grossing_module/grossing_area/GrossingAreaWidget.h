@@ -11,7 +11,7 @@
 class QLabel;
 class QPlainTextEdit;
 class QScrollArea;
-class GrossingAreaStandIn;
+class GrossingAreaBloc;
 
 class GrossingAreaWidget : public QWidget {
     Q_OBJECT
@@ -21,6 +21,7 @@ public:
 
 private:
     void render();
+    void sendStartValues(GrossingAreaBloc& form);
 
     AccountCaseTypeConfig m_caseTypeConfig;
     QLabel* m_template = nullptr;

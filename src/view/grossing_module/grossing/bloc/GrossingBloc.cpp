@@ -256,6 +256,7 @@ QCoro::Task<> GrossingBloc::on(GetGrossingDetails event)
         description.selectedGrossingTemplate = savedDescription(details->specimenInfo);
     }
     m_form.grossAreaData(description);
+    m_form.jarOpened(details->specimenInfo);
 
     if (event.isPrint)
         co_await printCassette(event);
