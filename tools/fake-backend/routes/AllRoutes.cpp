@@ -16,6 +16,7 @@ void installVerificationRoutes(FakeBackend& backend);
 void installMicrotomyRoutes(FakeBackend& backend);
 void installEmbeddingRoutes(FakeBackend& backend);
 void installImagePopupRoutes(FakeBackend& backend);
+void installCaseAssemblyRoutes(FakeBackend& backend);
 
 void installAllRoutes(FakeBackend& backend)
 {
@@ -33,6 +34,7 @@ void installAllRoutes(FakeBackend& backend)
     installMicrotomyRoutes(backend);
     installEmbeddingRoutes(backend);
     installImagePopupRoutes(backend); // after the supplements: it adds case images to them
+    installCaseAssemblyRoutes(backend);
 }
 
 } // namespace fake
