@@ -44,6 +44,12 @@
 #include "view/image_popup/bloc/ImagePopUpBloc.h"
 #include "view/image_popup/bloc/ReceivingStationInterface.h"
 
+#include "data/repository/CaseassemblyAreaRepo.h"
+#include "view/case_assembly_module/case_assembly/bloc/CaseAssemblyBloc.h"
+#include "view/case_assembly_module/case_assembly_area/bloc/CaseAssemblyAreaBloc.h"
+#include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyHomeBloc.h"
+#include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyStandIns.h"
+
 #include "utils/SessionHooks.h"
 
 #include <QPointer>
@@ -248,6 +254,45 @@ void CorvaLog::registerAll()
     registerDefault<CaseImagesRepo>();
     registerFactory<CaseImagesBloc>(
         [](CorvaLog& c) { return std::make_unique<CaseImagesBloc>(c.get<CaseImagesRepo>(), c.get<NavbarBloc>()); });
+    // The case-assembly station. On expiry only the QA panel saves (by its own hook): the pane's
+    // work is not saved on that path, so the station registers no save.
+    registerDefault<CaseassemblyAreaRepo>();
+    registerFactory<CaseAssemblyAreaBloc>([](CorvaLog& c) {
+        auto bloc = std::make_unique<CaseAssemblyAreaBloc>(c.get<CaseassemblyAreaRepo>(), c.get<LoginRepo>(),
+                                                           c.get<MasterDataRepo>());
+        CaseAssemblyAreaOutlets outlets;
+        outlets.recordAudit = [&c](RecordAuditEvent event) { c.get<LoginBloc>().add(event); };
+        outlets.caseNotes = [&c](qint64 caseId, QList<CaseNoteModel> notes) {
+            c.get<CasenotesBloc>().add(EmitCaseNoteEvent{caseId, notes});
+        };
+        outlets.caseTags = [&c](qint64 caseId, QList<CaseTagModel> tags, QJsonArray orgTags) {
+            c.get<CasetagsBloc>().add(EmitCasetagsEvent{caseId, tags, orgTags});
+        };
+        bloc->setOutlets(outlets);
+        return bloc;
+    });
+    registerDefault<CaseAssemblyBloc>();
+    // Stand-ins until bulk scanning and pathologist assignment register their own.
+    registerFactory<CaseAssemblyBulkReload>(
+        [](CorvaLog&) -> std::unique_ptr<CaseAssemblyBulkReload> { return std::make_unique<BulkReloadStandIn>(); });
+    registerFactory<PathAssignmentOpener>(
+        [](CorvaLog&) -> std::unique_ptr<PathAssignmentOpener> { return std::make_unique<PathAssignmentStandIn>(); });
+    registerFactory<CaseAssemblyHomeBloc>([](CorvaLog& c) {
+        auto bloc = std::make_unique<CaseAssemblyHomeBloc>(c.get<LoginRepo>(), c.get<MasterDataRepo>());
+        QPointer<CaseAssemblyHomeBloc> home(bloc.get());
+        SessionHooks::setStationLogOut(ModuleName::caseassembly, [home](bool expired) -> QCoro::Task<> {
+            if (home)
+                co_await home->logOut(expired);
+            else
+                co_await Utils::signOut();
+        });
+        QObject::connect(&c.get<ProfileInformationBloc>(), &ProfileInformationBloc::appbarRefresh, bloc.get(),
+                         [home](ProfileInformationBloc::HomeTarget target, const UserModel& user) {
+                             if (home && target == ProfileInformationBloc::HomeTarget::caseAssemblyHomeBloc)
+                                 home->add(AppbarRefreshEventCAM{user});
+                         });
+        return bloc;
+    });
     registerDefault<ImagePopUpRepository>();
     registerFactory<ImagePopUpBloc>([](CorvaLog& c) {
         return std::make_unique<ImagePopUpBloc>(c.get<ImagePopUpRepository>(), c.get<ReceivingStationInterface>());

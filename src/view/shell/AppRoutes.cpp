@@ -16,6 +16,9 @@
 #include "view/verification_module/VerificationHomeView.h"
 #include "view/embedding_module/embedding/EmbeddingViewStandIn.h"
 #include "view/embedding_module/embedding_home/EmbeddingHomeView.h"
+#include "view/case_assembly_module/case_assembly/CaseAssemblyView.h"
+#include "view/case_assembly_module/case_assembly_home/CaseAssemblyHomeView.h"
+#include "view/case_assembly_module/case_assembly_home/CaseAssemblyStandInViews.h"
 
 #include <QJsonArray>
 
@@ -62,6 +65,17 @@ void registerAppRoutes()
         return new MicrotomyCassettePickerStandIn(cassettes, args.value(Routes::isFromMicrotomyAreaArg).toBool(),
                                                   args.value(Routes::fromArg).toString());
     });
+    // Case assembly: its home and case screen; the bulk scan screen and the general settings are
+    // stand-ins until they exist.
+    Navigator::registerRoute(Routes::caseAssemblyHome, [](const QVariantMap&) { return new CaseAssemblyHomeView; });
+    Navigator::registerRoute(Routes::caseAssembly, [](const QVariantMap& args) {
+        return new CaseAssemblyView(args.value(Routes::overridePreviousStateValidationArg).toBool());
+    });
+    Navigator::registerRoute(Routes::caseAssemblyBulk, [](const QVariantMap& args) {
+        return new CaseAssemblyBulkScanStandIn(args.value(Routes::scanDataArg).toString());
+    });
+    Navigator::registerRoute(Routes::caseAssemblySettings,
+                             [](const QVariantMap&) { return new CaseAssemblySettingsStandIn; });
     Navigator::registerRoute(Routes::selectModule, [](const QVariantMap&) { return new SelectProcess; });
     Navigator::registerRoute(Routes::deviceSettings, [](const QVariantMap& args) {
         return new DeviceSettingsWidget(args.value(Routes::fromLoginArg, true).toBool(),

@@ -53,6 +53,11 @@ public:
                          QObject* parent = nullptr);
 
     void setOutlets(CaseAssemblyAreaOutlets outlets);
+    // The screen that can show the override reason dialog installs it; empty removes it.
+    void setOverrideReasonDialog(decltype(CaseAssemblyAreaOutlets::overrideReason) dialog)
+    {
+        m_outlets.overrideReason = std::move(dialog);
+    }
     const CaseAssemblyAreaLoaded* loaded() const { return std::get_if<CaseAssemblyAreaLoaded>(&state()); }
 
     // The case screen tells the pane while it is open: assignments apply only then.
