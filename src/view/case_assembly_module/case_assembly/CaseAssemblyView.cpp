@@ -88,7 +88,8 @@ QWidget* iconLine(const QString& asset, const QString& name, const QString& text
 
 CaseAssemblyView::CaseAssemblyView(bool overridePreviousStateValidation, QWidget* parent)
     : QWidget(parent), m_override(overridePreviousStateValidation),
-      m_area(CorvaLog::current().get<CaseAssemblyAreaBloc>()), m_nav(CorvaLog::current().get<CaseAssemblyBloc>())
+      m_area(CorvaLog::current().get<CaseAssemblyAreaBloc>()),
+      m_nav(CorvaLog::current().get<CaseAssemblyBloc>())
 {
     setObjectName(QStringLiteral("caseAssemblyView"));
     setAttribute(Qt::WA_StyledBackground);
@@ -118,9 +119,10 @@ CaseAssemblyView::CaseAssemblyView(bool overridePreviousStateValidation, QWidget
     m_scanField->setFixedSize(320, 44);
     connect(m_scanField, &QLineEdit::returnPressed, this, &CaseAssemblyView::submitScan);
     connect(m_scanField, &QLineEdit::textChanged, this, [this](const QString& text) {
-        m_scanField->setStyleSheet(QStringLiteral("QLineEdit { border: 2px solid %1; border-radius: 4px; padding: 0 8px; "
-                                                  "font-size: 15px; }")
-                                       .arg(text.trimmed().isEmpty() ? ThemeColor::lightBlue : ThemeColor::scanFieldActive));
+        m_scanField->setStyleSheet(
+            QStringLiteral("QLineEdit { border: 2px solid %1; border-radius: 4px; padding: 0 8px; "
+                           "font-size: 15px; }")
+                .arg(text.trimmed().isEmpty() ? ThemeColor::lightBlue : ThemeColor::scanFieldActive));
     });
     emit m_scanField->textChanged(QString());
     column->addWidget(m_notesRow);
@@ -141,11 +143,13 @@ CaseAssemblyView::CaseAssemblyView(bool overridePreviousStateValidation, QWidget
     m_expand = new QToolButton(this);
     m_expand->setObjectName(QStringLiteral("caseAssemblyNavExpand"));
     m_expand->setFocusPolicy(Qt::NoFocus);
-    m_expand->setIcon(QIcon(Utils::svgPixmap(QStringLiteral("assets/case_assembly/arrow_up.svg"), QSize(24, 24))));
+    m_expand->setIcon(
+        QIcon(Utils::svgPixmap(QStringLiteral("assets/case_assembly/arrow_up.svg"), QSize(24, 24))));
     m_expand->setFixedSize(48, 28);
-    m_expand->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-top-left-radius: 8px; "
-                                           "border-top-right-radius: 8px; }")
-                                .arg(ThemeColor::lightBlue));
+    m_expand->setStyleSheet(
+        QStringLiteral("QToolButton { background: %1; border: none; border-top-left-radius: 8px; "
+                       "border-top-right-radius: 8px; }")
+            .arg(ThemeColor::lightBlue));
     connect(m_expand, &QToolButton::clicked, this, [this] {
         // The bar shows again after the next frame.
         QTimer::singleShot(0, this, [this] {
@@ -161,15 +165,18 @@ CaseAssemblyView::CaseAssemblyView(bool overridePreviousStateValidation, QWidget
     m_area.setOverrideReasonDialog([self](OverrideReasonArgs args) -> QCoro::Task<std::pair<bool, QString>> {
         if (!self)
             co_return std::pair<bool, QString>{false, QString()};
-        co_return co_await OverridePreviousStateValidationCmtPopup::open(OverlayDialog::hostWindow(self), args);
+        co_return co_await OverridePreviousStateValidationCmtPopup::open(OverlayDialog::hostWindow(self),
+                                                                         args);
     });
     m_nav.add(ChangeNavBarPageEventCAM{0});
     m_connectivityWatch = Utils::startConnectivityWatch(this);
     m_listener = new BarcodeKeyboardListener(this, [this](const QString& code) { handleBarcodeScan(code); });
     connect(&m_area, &BlocBase::stateChanged, this, &CaseAssemblyView::render);
     connect(&m_nav, &BlocBase::stateChanged, this, &CaseAssemblyView::render);
-    connect(&CorvaLog::current().get<CasenotesBloc>(), &BlocBase::stateChanged, this, &CaseAssemblyView::renderNotesRow);
-    connect(&CorvaLog::current().get<CasetagsBloc>(), &BlocBase::stateChanged, this, &CaseAssemblyView::renderNotesRow);
+    connect(&CorvaLog::current().get<CasenotesBloc>(), &BlocBase::stateChanged, this,
+            &CaseAssemblyView::renderNotesRow);
+    connect(&CorvaLog::current().get<CasetagsBloc>(), &BlocBase::stateChanged, this,
+            &CaseAssemblyView::renderNotesRow);
     render();
     QTimer::singleShot(0, m_scanField, [field = QPointer<QLineEdit>(m_scanField)] {
         if (field)
@@ -188,7 +195,8 @@ CaseAssemblyView::~CaseAssemblyView()
 bool CaseAssemblyView::hasUnsavedWork() const
 {
     const CaseAssemblyAreaLoaded* loaded = m_area.loaded();
-    return qaEdited() || (loaded && loaded->isCaseAssemblyAreaEdited) || PendingSupplementFile::instance().isPending();
+    return qaEdited() || (loaded && loaded->isCaseAssemblyAreaEdited) ||
+           PendingSupplementFile::instance().isPending();
 }
 
 void CaseAssemblyView::render()
@@ -218,8 +226,12 @@ void CaseAssemblyView::renderHeader()
     const CaseModel& c = state.caseModel;
     const int page = std::get<CaseAssemblyLoaded>(m_nav.state()).navBarIndex;
     while (QLayoutItem* item = m_headerRow->takeAt(0)) {
-        if (QWidget* w = item->widget())
+        if (QWidget* w = item->widget()) {
+            // Out of the tree at once, so look-ups by name find only the new content.
+            w->hide();
+            w->setParent(nullptr);
             w->deleteLater();
+        }
         delete item;
     }
     m_headerRow->addWidget(Utils::priorityColor(c.priority, QMargins(0, 0, 0, 0), m_header));
@@ -231,9 +243,10 @@ void CaseAssemblyView::renderHeader()
     accession->setObjectName(QStringLiteral("caseAssemblyAccession"));
     accession->setFlat(true);
     accession->setFocusPolicy(Qt::NoFocus);
-    accession->setStyleSheet(QStringLiteral("QPushButton { font-size: 20px; font-weight: 700; color: %1; border: none; "
-                                            "text-align: left; }")
-                                 .arg(ThemeColor::brandBlue));
+    accession->setStyleSheet(
+        QStringLiteral("QPushButton { font-size: 20px; font-weight: 700; color: %1; border: none; "
+                       "text-align: left; }")
+            .arg(ThemeColor::brandBlue));
     const QString accessionText = c.accessionNumber;
     connect(accession, &QPushButton::clicked, this, [accessionText] {
         QApplication::clipboard()->setText(accessionText);
@@ -262,7 +275,8 @@ void CaseAssemblyView::renderHeader()
                                 QStringLiteral("caseAssemblyPhysician"), c.physicianName,
                                 QStringLiteral("caseAssemblyPhysicianLocation"), c.physicianLocation),
                            2);
-    m_headerRow->addWidget(iconLine(QStringLiteral("assets/case_assembly/slide.svg"), QStringLiteral("caseAssemblySlideCount"),
+    m_headerRow->addWidget(iconLine(QStringLiteral("assets/case_assembly/slide.svg"),
+                                    QStringLiteral("caseAssemblySlideCount"),
                                     c.getVerifiedSlidesCountString(), m_header));
 
     if (page == 0) {
@@ -271,7 +285,8 @@ void CaseAssemblyView::renderHeader()
         findings->setFocusPolicy(Qt::NoFocus);
         findings->setAutoRaise(true);
         findings->setFixedSize(44, 44);
-        findings->setIcon(QIcon(Utils::svgPixmap(QStringLiteral("assets/case_assembly/validation_error.svg"), QSize(30, 30))));
+        findings->setIcon(QIcon(
+            Utils::svgPixmap(QStringLiteral("assets/case_assembly/validation_error.svg"), QSize(30, 30))));
         findings->setIconSize(QSize(30, 30));
         findings->setEnabled(!state.validationResults.isEmpty());
         connect(findings, &QToolButton::clicked, this, [this] {
@@ -282,8 +297,9 @@ void CaseAssemblyView::renderHeader()
             auto* badge = new QLabel(QString::number(state.validationResults.size()), findings);
             badge->setObjectName(QStringLiteral("caseAssemblyValidationsBadge"));
             badge->setAlignment(Qt::AlignCenter);
-            badge->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 9px; font-size: 11px;")
-                                     .arg(ThemeColor::badgeRed));
+            badge->setStyleSheet(
+                QStringLiteral("background: %1; color: white; border-radius: 9px; font-size: 11px;")
+                    .arg(ThemeColor::badgeRed));
             badge->setFixedSize(18, 18);
             badge->move(26, 0);
         }
@@ -295,9 +311,10 @@ void CaseAssemblyView::renderHeader()
         assignButton->setFocusPolicy(Qt::NoFocus);
         assignButton->setAutoRaise(true);
         assignButton->setToolTip(assign ? QStringLiteral("Assign") : QStringLiteral("ReAssign"));
-        assignButton->setIcon(QIcon(Utils::svgPixmap(
-            assign ? QStringLiteral("assets/case_assembly/assign.svg") : QStringLiteral("assets/case_assembly/reassign.svg"),
-            QSize(30, 30))));
+        assignButton->setIcon(
+            QIcon(Utils::svgPixmap(assign ? QStringLiteral("assets/case_assembly/assign.svg")
+                                          : QStringLiteral("assets/case_assembly/reassign.svg"),
+                                   QSize(30, 30))));
         assignButton->setIconSize(QSize(30, 30));
         connect(assignButton, &QToolButton::clicked, this, [this] {
             const CaseAssemblyAreaLoaded* now = m_area.loaded();
@@ -326,7 +343,8 @@ void CaseAssemblyView::renderHeader()
     home->setObjectName(QStringLiteral("caseAssemblyHomeIcon"));
     home->setFocusPolicy(Qt::NoFocus);
     home->setAutoRaise(true);
-    home->setIcon(QIcon(Utils::svgPixmap(QStringLiteral("assets/common/home.svg"), QSize(30, 30), QColor(ThemeColor::brandBlue))));
+    home->setIcon(QIcon(Utils::svgPixmap(QStringLiteral("assets/common/home.svg"), QSize(30, 30),
+                                         QColor(ThemeColor::brandBlue))));
     home->setIconSize(QSize(30, 30));
     connect(home, &QToolButton::clicked, this, &CaseAssemblyView::onHomePressed);
     m_headerRow->addWidget(home);
@@ -356,23 +374,27 @@ void CaseAssemblyView::renderNotesRow()
     auto* row = static_cast<QHBoxLayout*>(m_notesRow->layout());
     while (row->count() > 0) {
         QLayoutItem* item = row->takeAt(0);
-        if (QWidget* w = item->widget(); w && w != m_scanField)
+        if (QWidget* w = item->widget(); w && w != m_scanField) {
+            w->hide();
+            w->setParent(nullptr);
             w->deleteLater();
+        }
         delete item;
     }
     const qint64 caseId = m_area.loaded()->caseModel.caseId;
     auto card = [this, caseId](const QString& name, const QString& label, qsizetype count, bool notesCard) {
         auto* box = new QFrame(m_notesRow);
         box->setObjectName(name);
-        box->setStyleSheet(QStringLiteral("#%1 { border: 1px solid %2; border-radius: 6px; }").arg(name, ThemeColor::dividerGrey));
+        box->setStyleSheet(QStringLiteral("#%1 { border: 1px solid %2; border-radius: 6px; }")
+                               .arg(name, ThemeColor::dividerGrey));
         auto* r = new QHBoxLayout(box);
         r->setContentsMargins(4, 4, 10, 4);
         auto* plus = new QPushButton(QStringLiteral("+"), box);
         plus->setObjectName(name + QStringLiteral("Add"));
         plus->setFixedSize(36, 36);
         plus->setFocusPolicy(Qt::NoFocus);
-        auto* text = new QPushButton(label + QStringLiteral(" (") + CaseAssemblyViewService::counterText(count) +
-                                         QLatin1Char(')'),
+        auto* text = new QPushButton(label + QStringLiteral(" (") +
+                                         CaseAssemblyViewService::counterText(count) + QLatin1Char(')'),
                                      box);
         text->setObjectName(name + QStringLiteral("Label"));
         text->setFlat(true);
@@ -394,8 +416,10 @@ void CaseAssemblyView::renderNotesRow()
         r->addWidget(text);
         return box;
     };
-    row->addWidget(card(QStringLiteral("caseAssemblyNotesCard"), QStringLiteral("Case Notes"), notes->caseNotes.size(), true));
-    row->addWidget(card(QStringLiteral("caseAssemblyTagsCard"), QStringLiteral("Case Tags"), tags->caseTags.size(), false));
+    row->addWidget(card(QStringLiteral("caseAssemblyNotesCard"), QStringLiteral("Case Notes"),
+                        notes->caseNotes.size(), true));
+    row->addWidget(card(QStringLiteral("caseAssemblyTagsCard"), QStringLiteral("Case Tags"),
+                        tags->caseTags.size(), false));
     row->addStretch(1);
     row->addWidget(m_scanField);
 }
@@ -410,8 +434,8 @@ void CaseAssemblyView::showPage(int index)
     QWidget* page = nullptr;
     switch (index) {
     case 1:
-        page = new JarDetailsView(JarDetailsView::Options{loaded->accountCaseTypeConfig, c.caseId, c.labAccountId,
-                                                          c.labOrgId, 1, false, c.caseType});
+        page = new JarDetailsView(JarDetailsView::Options{loaded->accountCaseTypeConfig, c.caseId,
+                                                          c.labAccountId, c.labOrgId, 1, false, c.caseType});
         break;
     case 2:
         page = new CaseInformationView(c.caseType); // the case's own type
@@ -435,7 +459,8 @@ void CaseAssemblyView::showPage(int index)
         page = new CaseAssemblyAreaView;
         break;
     }
-    page->setObjectName(page->objectName().isEmpty() ? QStringLiteral("caseAssemblyPage%1").arg(index) : page->objectName());
+    page->setObjectName(page->objectName().isEmpty() ? QStringLiteral("caseAssemblyPage%1").arg(index)
+                                                     : page->objectName());
     m_pageArea->setWidget(page); // the page shown before is deleted
 }
 
@@ -452,8 +477,9 @@ void CaseAssemblyView::submitScan()
 void CaseAssemblyView::handleBarcodeScan(const QString& code)
 {
     // A code typed into a focused text field is that field's, handled once by its Enter.
-    QWidget* focused = QApplication::focusWidget();
-    if (qobject_cast<QLineEdit*>(focused) || qobject_cast<QTextEdit*>(focused))
+    // The window's focus widget, also while the window is not active: the keys go there.
+    QWidget* focused = window() ? window()->focusWidget() : nullptr;
+    if ((qobject_cast<QLineEdit*>(focused) || qobject_cast<QTextEdit*>(focused)) && focused->isVisible())
         return;
     if (!isVisible() || Utils::isLoaderVisible() || Utils::isPopupOpen() || OverlayDialog::topRoute(this) ||
         Utils::navigatorKey().currentRoute() != Routes::caseAssembly || !m_area.loaded())
@@ -481,10 +507,11 @@ QCoro::Task<bool> CaseAssemblyView::saveAll(bool closeAfterPaneSave)
     const CaseAssemblyAreaLoaded* loaded = self->m_area.loaded();
     if (loaded && loaded->isCaseAssemblyAreaEdited) {
         auto done = OneShot::create();
-        detach(CaseAssemblyViewService::onFinishPressed(self->m_area, *loaded, self.data(), closeAfterPaneSave, done),
+        detach(CaseAssemblyViewService::onFinishPressed(self->m_area, *loaded, self.data(),
+                                                        closeAfterPaneSave, done),
                QStringLiteral("Error in Finish: "));
         const bool saved = co_await done->wait();
-        co_return saved && self;
+        co_return saved&& self;
     }
     co_return bool(self);
 }
@@ -594,7 +621,8 @@ void CaseAssemblyView::switchTo(int target)
     case 5: {
         root.get<NavbarBloc>().add(GetCaseAttributeCount{c.caseId});
         root.get<QABloc>().add(ResetPageEvent{});
-        root.get<QABloc>().add(FetchData{c.caseId, target == 4 ? QStringLiteral("qa") : QStringLiteral("flags")});
+        root.get<QABloc>().add(
+            FetchData{c.caseId, target == 4 ? QStringLiteral("qa") : QStringLiteral("flags")});
         root.get<QABloc>().add(IsQAModifiedEvent{false, nullptr});
         break;
     }

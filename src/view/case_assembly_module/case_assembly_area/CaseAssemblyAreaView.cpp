@@ -50,7 +50,8 @@ QScrollArea* enclosingScroll(QWidget* w)
 
 namespace CaseAssemblyAreaService {
 
-std::optional<QString> getSlideBackgroundColor(const SlideInformation& slide, const QSet<qint64>& withFindings)
+std::optional<QString> getSlideBackgroundColor(const SlideInformation& slide,
+                                               const QSet<qint64>& withFindings)
 {
     if (withFindings.contains(slide.slideMaterialId))
         return ThemeColor::tileFindings;
@@ -124,8 +125,12 @@ void CaseAssemblyAreaView::render()
 {
     m_slideKeys.clear();
     while (QLayoutItem* item = m_column->takeAt(0)) {
-        if (QWidget* w = item->widget())
+        if (QWidget* w = item->widget()) {
+            // Out of the tree at once, so look-ups by name find only the new content.
+            w->hide();
+            w->setParent(nullptr);
             w->deleteLater();
+        }
         delete item;
     }
     const CaseAssemblyAreaLoaded* loaded = m_bloc.loaded();
@@ -162,17 +167,20 @@ QWidget* CaseAssemblyAreaView::buildSpecimen(int specimenIndex)
     auto* headingRow = new QHBoxLayout(heading);
     headingRow->setContentsMargins(12, 6, 12, 6);
     auto* site = new QLabel(specimen.siteDisplayName, heading);
-    site->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 600; color: %1;").arg(ThemeColor::primaryText));
+    site->setStyleSheet(
+        QStringLiteral("font-size: 16px; font-weight: 600; color: %1;").arg(ThemeColor::primaryText));
     headingRow->addWidget(site, 1);
     auto* cassettes = new QLabel(heading);
-    cassettes->setPixmap(Utils::svgPixmap(QStringLiteral("assets/case_assembly/cassette.svg"), QSize(20, 20)));
+    cassettes->setPixmap(
+        Utils::svgPixmap(QStringLiteral("assets/case_assembly/cassette.svg"), QSize(20, 20)));
     headingRow->addWidget(cassettes);
     headingRow->addWidget(new QLabel(QString::number(specimen.cassetteCount), heading));
     headingRow->addSpacing(12);
     auto* slides = new QLabel(heading);
     slides->setPixmap(Utils::svgPixmap(QStringLiteral("assets/case_assembly/slide.svg"), QSize(20, 20)));
     headingRow->addWidget(slides);
-    auto* count = new QLabel(QString::number(verified) + QLatin1Char('/') + QString::number(specimen.slideCount), heading);
+    auto* count = new QLabel(
+        QString::number(verified) + QLatin1Char('/') + QString::number(specimen.slideCount), heading);
     count->setObjectName(QStringLiteral("specimenSlideCount_") + specimen.sequenceLabel);
     headingRow->addWidget(count);
     column->addWidget(heading);
@@ -181,7 +189,8 @@ QWidget* CaseAssemblyAreaView::buildSpecimen(int specimenIndex)
         const CassetteInformation& cassette = specimen.cassetteInformation.at(ci);
         auto* title = new QLabel(specimen.sequenceLabel + QString::number(cassette.sequence), card);
         title->setContentsMargins(12, 4, 12, 0);
-        title->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 700; color: %1;").arg(ThemeColor::brandBlue));
+        title->setStyleSheet(
+            QStringLiteral("font-size: 15px; font-weight: 700; color: %1;").arg(ThemeColor::brandBlue));
         column->addWidget(title);
         auto* gridBox = new QWidget(card);
         auto* grid = new QGridLayout(gridBox);
@@ -201,13 +210,15 @@ QWidget* CaseAssemblyAreaView::buildSpecimen(int specimenIndex)
             // Two slides may share a label: the first one built is the scroll target.
             if (!m_slideKeys.contains(key))
                 m_slideKeys.insert(key, tile);
-            const std::optional<QString> background = CaseAssemblyAreaService::getSlideBackgroundColor(slide, withFindings);
+            const std::optional<QString> background =
+                CaseAssemblyAreaService::getSlideBackgroundColor(slide, withFindings);
             tile->setProperty("tileColor", background.value_or(QString()));
             tile->setProperty("blockColor", isVerified && !slide.isIsolated ? ThemeColor::tileVerifiedBlock
                                                                             : ThemeColor::tileOpenBlock);
-            tile->setStyleSheet(QStringLiteral("QFrame[slideTile=\"true\"] { background: %1; border: 1px solid %2; "
-                                               "border-radius: 4px; }")
-                                    .arg(background.value_or(QStringLiteral("white")), ThemeColor::dividerGrey));
+            tile->setStyleSheet(
+                QStringLiteral("QFrame[slideTile=\"true\"] { background: %1; border: 1px solid %2; "
+                               "border-radius: 4px; }")
+                    .arg(background.value_or(QStringLiteral("white")), ThemeColor::dividerGrey));
             tile->setMinimumHeight(64);
             auto* row = new QHBoxLayout(tile);
             row->setContentsMargins(0, 0, 6, 0);
@@ -216,24 +227,29 @@ QWidget* CaseAssemblyAreaView::buildSpecimen(int specimenIndex)
             auto* block = new QWidget(tile);
             block->setObjectName(QStringLiteral("slideBlock"));
             block->setAttribute(Qt::WA_StyledBackground);
-            block->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;").arg(tile->property("blockColor").toString()));
+            block->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;")
+                                     .arg(tile->property("blockColor").toString()));
             auto* blockColumn = new QVBoxLayout(block);
             blockColumn->setAlignment(Qt::AlignCenter);
             auto* number = new QLabel(QString::number(slide.sequence), block);
             number->setObjectName(QStringLiteral("slideNumber"));
             number->setAlignment(Qt::AlignCenter);
-            number->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700; color: %1; background: transparent;")
-                                      .arg(isVerified && !slide.isIsolated ? QStringLiteral("white") : ThemeColor::primaryText));
+            number->setStyleSheet(
+                QStringLiteral("font-size: 16px; font-weight: 700; color: %1; background: transparent;")
+                    .arg(isVerified && !slide.isIsolated ? QStringLiteral("white")
+                                                         : ThemeColor::primaryText));
             blockColumn->addWidget(number);
             if (isVerified && !slide.isIsolated) {
                 auto* pin = new QLabel(block);
                 pin->setObjectName(QStringLiteral("slidePinCheck"));
-                pin->setPixmap(Utils::svgPixmap(QStringLiteral("assets/case_assembly/pin_check.svg"), QSize(16, 16)));
+                pin->setPixmap(
+                    Utils::svgPixmap(QStringLiteral("assets/case_assembly/pin_check.svg"), QSize(16, 16)));
                 blockColumn->addWidget(pin, 0, Qt::AlignCenter);
             } else if (slide.isIsolated) {
                 auto* pause = new QLabel(block);
                 pause->setObjectName(QStringLiteral("slidePause"));
-                pause->setPixmap(Utils::svgPixmap(QStringLiteral("assets/case_assembly/pause_circle.svg"), QSize(16, 16)));
+                pause->setPixmap(
+                    Utils::svgPixmap(QStringLiteral("assets/case_assembly/pause_circle.svg"), QSize(16, 16)));
                 blockColumn->addWidget(pause, 0, Qt::AlignCenter);
             }
             row->addWidget(block, 1);
@@ -281,8 +297,9 @@ QWidget* CaseAssemblyAreaView::buildSpecimen(int specimenIndex)
                 icon->setObjectName(QStringLiteral("slideFindings"));
                 icon->setFocusPolicy(Qt::NoFocus);
                 icon->setAutoRaise(true);
-                icon->setIcon(QIcon(Utils::svgPixmap(
-                    QStringLiteral("assets/case_assembly/validation_error_with_boarder.svg"), QSize(22, 22))));
+                icon->setIcon(QIcon(
+                    Utils::svgPixmap(QStringLiteral("assets/case_assembly/validation_error_with_boarder.svg"),
+                                     QSize(22, 22))));
                 const QString label = slide.slideLabelId;
                 connect(icon, &QToolButton::clicked, this, [this, label] {
                     if (const CaseAssemblyAreaLoaded* now = m_bloc.loaded())

@@ -42,7 +42,8 @@ namespace {
 
 void discardNotice()
 {
-    LandingPageUtils::showEditProfilePageChangesDiscardedAlert(&CorvaLog::current().get<ProfileInformationBloc>());
+    LandingPageUtils::showEditProfilePageChangesDiscardedAlert(
+        &CorvaLog::current().get<ProfileInformationBloc>());
 }
 
 } // namespace
@@ -79,9 +80,12 @@ CaseAssemblyHomeView::CaseAssemblyHomeView(QWidget* parent)
         if (!m_signingOut)
             return;
         m_signingOut = false;
-        Utils::navigatorKey().navigate({Routes::login, RouteRequest::Mode::replace, {{Routes::sessionExpiredArg, expired}}});
+        Utils::navigatorKey().navigate(
+            {Routes::login, RouteRequest::Mode::replace, {{Routes::sessionExpiredArg, expired}}});
     });
-    connect(&m_areaBloc, &BlocBase::stateChanged, this, &CaseAssemblyHomeView::onCassetteScan);
+    // Looked at once the loading handler has finished (its overlay closed).
+    connect(&m_areaBloc, &BlocBase::stateChanged, this,
+            [this] { QTimer::singleShot(0, this, &CaseAssemblyHomeView::onCassetteScan); });
     renderUser();
     m_homeBloc.add(LoadHomeEventCAM{});
     CorvaLog::current().get<CaseAssemblyBulkReload>().fetchBulkList(true);
@@ -109,7 +113,8 @@ int CaseAssemblyHomeView::pageIndex() const
     return 2;
 }
 
-QToolButton* CaseAssemblyHomeView::roundIcon(const QString& objectName, const QString& asset, const QString& tip)
+QToolButton* CaseAssemblyHomeView::roundIcon(const QString& objectName, const QString& asset,
+                                             const QString& tip)
 {
     auto* button = new QToolButton(this);
     button->setObjectName(objectName);
@@ -151,8 +156,9 @@ QWidget* CaseAssemblyHomeView::buidAppBar()
     lines->addWidget(m_organization);
     row->addWidget(user);
 
-    QToolButton* profile = roundIcon(QStringLiteral("caseAssemblyHomeProfile"),
-                                     QStringLiteral("assets/common/edit_profile.svg"), QStringLiteral("Profile"));
+    QToolButton* profile =
+        roundIcon(QStringLiteral("caseAssemblyHomeProfile"), QStringLiteral("assets/common/edit_profile.svg"),
+                  QStringLiteral("Profile"));
     connect(profile, &QToolButton::clicked, this, [this] { showPage(1); });
     row->addWidget(profile);
     row->addSpacing(6);
@@ -161,16 +167,16 @@ QWidget* CaseAssemblyHomeView::buidAppBar()
     divider->setStyleSheet(QStringLiteral("background: white;"));
     row->addWidget(divider);
     row->addSpacing(6);
-    m_settings = roundIcon(QStringLiteral("caseAssemblyHomeSettings"), QStringLiteral("assets/common/settings.svg"),
-                           QStringLiteral("Settings"));
+    m_settings = roundIcon(QStringLiteral("caseAssemblyHomeSettings"),
+                           QStringLiteral("assets/common/settings.svg"), QStringLiteral("Settings"));
     connect(m_settings, &QToolButton::clicked, this, &CaseAssemblyHomeView::onTapOfSettings);
     row->addWidget(m_settings);
-    QToolButton* home = roundIcon(QStringLiteral("caseAssemblyHomeHome"), QStringLiteral("assets/common/home.svg"),
-                                  QStringLiteral("Home"));
+    QToolButton* home = roundIcon(QStringLiteral("caseAssemblyHomeHome"),
+                                  QStringLiteral("assets/common/home.svg"), QStringLiteral("Home"));
     connect(home, &QToolButton::clicked, this, [this] { showPage(0); });
     row->addWidget(home);
-    QToolButton* help = roundIcon(QStringLiteral("caseAssemblyHomeHelp"), QStringLiteral("assets/common/help.svg"),
-                                  QStringLiteral("Help"));
+    QToolButton* help = roundIcon(QStringLiteral("caseAssemblyHomeHelp"),
+                                  QStringLiteral("assets/common/help.svg"), QStringLiteral("Help"));
     connect(help, &QToolButton::clicked, this, [] {
         Utils::navigatorKey().navigate({Routes::help, RouteRequest::Mode::push, {}});
         discardNotice();
@@ -189,8 +195,9 @@ QWidget* CaseAssemblyHomeView::buidAppBar()
 void CaseAssemblyHomeView::handleBarcodeScan(const QString& code)
 {
     // A code typed into a focused text field is that field's (handled once, by its Enter).
-    QWidget* focused = QApplication::focusWidget();
-    if (qobject_cast<QLineEdit*>(focused) || qobject_cast<QTextEdit*>(focused))
+    // The window's focus widget, also while the window is not active: the keys go there.
+    QWidget* focused = window() ? window()->focusWidget() : nullptr;
+    if ((qobject_cast<QLineEdit*>(focused) || qobject_cast<QTextEdit*>(focused)) && focused->isVisible())
         return;
     CaseAssemblyScaningPage* page = scanningPage();
     if (!page || !page->isVisible() || m_pages->currentWidget() != m_landing)
@@ -261,14 +268,16 @@ void CaseAssemblyHomeView::onTapOfSettings()
     }
     QList<OverlayOption> options;
     options.append({kDeviceSettingsTitle, [this] { showPage(2); }});
-    options.append({kGeneralSettings, [] {
-                        Utils::navigatorKey().navigate({Routes::caseAssemblySettings, RouteRequest::Mode::push, {}});
-                        discardNotice();
-                    }});
-    options.append({kSelectProcess, [] {
-                        Utils::navigatorKey().navigate({Routes::selectModule, RouteRequest::Mode::replaceAll, {}});
-                        discardNotice();
-                    }});
+    options.append(
+        {kGeneralSettings, [] {
+             Utils::navigatorKey().navigate({Routes::caseAssemblySettings, RouteRequest::Mode::push, {}});
+             discardNotice();
+         }});
+    options.append(
+        {kSelectProcess, [] {
+             Utils::navigatorKey().navigate({Routes::selectModule, RouteRequest::Mode::replaceAll, {}});
+             discardNotice();
+         }});
     LandingPageUtils::showCustomOverlay(m_settings, options);
 }
 
