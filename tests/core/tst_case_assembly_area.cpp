@@ -83,7 +83,10 @@ class TestCaseAssemblyArea : public QObject {
     RecordingScreen& screen() { return **m_screen; }
     CaseAssemblyAreaBloc& bloc() { return *m_bloc; }
     const CaseAssemblyAreaLoaded* loaded() { return m_bloc->loaded(); }
-    QString lastSnack() { return screen().snackBars.isEmpty() ? QString() : screen().snackBars.last().message; }
+    QString lastSnack()
+    {
+        return screen().snackBars.isEmpty() ? QString() : screen().snackBars.last().message;
+    }
     QString lastSound() { return screen().sounds.isEmpty() ? QString() : screen().sounds.last(); }
     int sent(const QString& path) { return int(backend().requestsTo(path).size()); }
     bool idle() { return !screen().isLoaderVisible(); }
@@ -95,7 +98,7 @@ class TestCaseAssemblyArea : public QObject {
         bloc().add(GetCaseAssemblyDetails{scan, std::nullopt});
         QTRY_VERIFY(sent(kCaseInfo) > before && idle());
         QTRY_VERIFY(loaded() && loaded()->caseModel.accessionNumber.compare(scan.section(';', 0, 0),
-                                                                              Qt::CaseInsensitive) == 0);
+                                                                            Qt::CaseInsensitive) == 0);
     }
     void scan(const QString& label, bool override = false) { bloc().add(VerifySlides{label, override}); }
     // Finish as the case screen's button does; the completer's answer.
@@ -159,8 +162,8 @@ private slots:
         // A clean validation is an empty list; a failure is nothing, never a pass.
         const auto clean = result(m_repo.runCaseValidation(*found, {}));
         QVERIFY(clean && clean->isEmpty());
-        for (const fake::Fault& fault : {fake::Fault{.status = 500}, fake::Fault{.malformed = true},
-                                         fake::Fault{.drop = true}}) {
+        for (const fake::Fault& fault :
+             {fake::Fault{.status = 500}, fake::Fault{.malformed = true}, fake::Fault{.drop = true}}) {
             backend().setFault(kValidate, fault);
             QVERIFY(!result(m_repo.runCaseValidation(*found, {})));
             backend().clearFaults();
@@ -188,18 +191,20 @@ private slots:
         QTest::addColumn<QString>("sound");
         QTest::addColumn<int>("newlyVerified");
         QTest::addColumn<int>("findings");
-        QTest::newRow("upper case verifies") << "C24-501;A1;1" << false << "Slide Verified" << Sounds::success << 1 << 0;
-        QTest::newRow("lower case verifies") << "c24-501;a1;2" << false << "Slide Verified" << Sounds::success << 1 << 0;
+        QTest::newRow("upper case verifies")
+            << "C24-501;A1;1" << false << "Slide Verified" << Sounds::success << 1 << 0;
+        QTest::newRow("lower case verifies")
+            << "c24-501;a1;2" << false << "Slide Verified" << Sounds::success << 1 << 0;
         QTest::newRow("shared label verifies both")
             << "C24-501;A2;2" << false << "Slide Verified" << Sounds::success << 2 << 0;
         QTest::newRow("previous state refused")
             << "C24-501;B1;1" << false << "Previous state is not validated" << Sounds::errorBuzz << 0 << 0;
         QTest::newRow("previous state finding added")
             << "C24-501;B1;1" << true << "Slide Verified" << Sounds::success << 1 << 1;
-        QTest::newRow("already verified") << "C24-501;B1;2" << false << "Slide is already verified."
-                                          << Sounds::errorAlert << 0 << 0;
-        QTest::newRow("accession number") << "C24-501" << false << "Scanned case is already opened" << QString() << 0
-                                          << 0;
+        QTest::newRow("already verified")
+            << "C24-501;B1;2" << false << "Slide is already verified." << Sounds::errorAlert << 0 << 0;
+        QTest::newRow("accession number")
+            << "C24-501" << false << "Scanned case is already opened" << QString() << 0 << 0;
         QTest::newRow("contains the accession number")
             << "C24-501;A1" << false << "Invalid Material" << Sounds::failedAir << 0 << 0;
         QTest::newRow("trailing blank is not trimmed")
@@ -293,7 +298,8 @@ private slots:
         QCOMPARE(digital.size(), 1);
         QCOMPARE(digital[0]["isDigitalSlide"], QJsonValue(1));
         // The slide without a display name was validated under its test name.
-        QCOMPARE(backend().lastRequestTo(kValidate)->json()["slidesInput"][0]["slideStainName"], QJsonValue("Iron"));
+        QCOMPARE(backend().lastRequestTo(kValidate)->json()["slidesInput"][0]["slideStainName"],
+                 QJsonValue("Iron"));
         QTRY_COMPARE(lastSnack(), QString("Data saved for C24-501"));
         // The saved case reloads from the server, the slide now saved.
         QTRY_VERIFY(idle() && loaded() && !loaded()->isCaseAssemblyAreaEdited);
@@ -329,7 +335,8 @@ private slots:
         bloc().add(IgnoreValidationEvent{"C24-503;A1;2"});
         QCOMPARE(loaded()->validationResults.size(), 2);
         QCOMPARE(CaseAssemblyAreaBloc::buildSaveSlidePayload(*loaded()).size(), 4);
-        const QList<ValidationSlideInfoModal> next = CaseAssemblyViewService::buildValidationSlidePayload(*loaded());
+        const QList<ValidationSlideInfoModal> next =
+            CaseAssemblyViewService::buildValidationSlidePayload(*loaded());
         QStringList labels;
         for (const auto& s : next)
             labels << s.slideLabelId;
@@ -397,7 +404,8 @@ private slots:
         QTRY_VERIFY(loaded()->isCaseAssemblyAreaEdited);
         backend().setFault(kValidate, fake::Fault{.delayMs = 500, .remaining = 1});
         auto done = OneShot::create();
-        detach(CaseAssemblyViewService::onFinishPressed(bloc(), *loaded(), &m_context, false, done), "finish: ");
+        detach(CaseAssemblyViewService::onFinishPressed(bloc(), *loaded(), &m_context, false, done),
+               "finish: ");
         QTRY_COMPARE(sent(kValidate), 1);
         bloc().add(ResetBloc{});
         QCOMPARE(result(done->wait()), false);
@@ -496,8 +504,9 @@ private slots:
 
     void auditWithoutWorkstation()
     {
-        QCOMPARE(CaseAssemblyAreaBloc::getAuditString(std::nullopt, "X;A1;1"),
-                 (QStringList{QString(), "Skipped Previous State Validation at Case Assembly (Slide X;A1;1)"}));
+        QCOMPARE(
+            CaseAssemblyAreaBloc::getAuditString(std::nullopt, "X;A1;1"),
+            (QStringList{QString(), "Skipped Previous State Validation at Case Assembly (Slide X;A1;1)"}));
     }
 
     // ---- helpers of the screen ---------------------------------------------------------------------

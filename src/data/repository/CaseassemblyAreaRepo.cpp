@@ -24,7 +24,8 @@ OrderedJson CaseassemblyAreaRepo::caseInfoBody(const QString& labAccountId, qint
     return body;
 }
 
-OrderedJson CaseassemblyAreaRepo::validationBody(const CaseModel& c, const QList<ValidationSlideInfoModal>& slides)
+OrderedJson CaseassemblyAreaRepo::validationBody(const CaseModel& c,
+                                                 const QList<ValidationSlideInfoModal>& slides)
 {
     OrderedJson body;
     body.insert(QStringLiteral("caseId"), c.caseId);
@@ -40,8 +41,9 @@ OrderedJson CaseassemblyAreaRepo::validationBody(const CaseModel& c, const QList
     return body;
 }
 
-OrderedJson CaseassemblyAreaRepo::saveBody(const QList<SaveSlideinfoModal>& scannedDigitalSlides, qint64 labOrgId,
-                                           qint64 userId, const QList<SaveSlideinfoModal>& scannedSlideDetails)
+OrderedJson CaseassemblyAreaRepo::saveBody(const QList<SaveSlideinfoModal>& scannedDigitalSlides,
+                                           qint64 labOrgId, qint64 userId,
+                                           const QList<SaveSlideinfoModal>& scannedSlideDetails)
 {
     OrderedJson body;
     body.insert(QStringLiteral("userId"), userId);
@@ -69,12 +71,12 @@ std::optional<QJsonObject> CaseassemblyAreaRepo::withCountedSlides(QJsonObject c
     return content;
 }
 
-QCoro::Task<std::optional<CaseModel>> CaseassemblyAreaRepo::getCassetteDetails(QString labAccountId, qint64 labOrgId,
-                                                                               QString scanData)
+QCoro::Task<std::optional<CaseModel>>
+CaseassemblyAreaRepo::getCassetteDetails(QString labAccountId, qint64 labOrgId, QString scanData)
 {
     try {
-        const auto reply =
-            co_await ApiServices::instance().postReq(kCaseInfoPath, caseInfoBody(labAccountId, labOrgId, scanData));
+        const auto reply = co_await ApiServices::instance().postReq(
+            kCaseInfoPath, caseInfoBody(labAccountId, labOrgId, scanData));
         if (!succeeded(reply) || !reply->content.isObject())
             co_return std::nullopt;
         const std::optional<QJsonObject> content = withCountedSlides(reply->content.toObject());
@@ -90,7 +92,8 @@ QCoro::Task<std::optional<QList<ValidationResultModal>>>
 CaseassemblyAreaRepo::runCaseValidation(CaseModel caseModel, QList<ValidationSlideInfoModal> slides)
 {
     try {
-        const auto reply = co_await ApiServices::instance().postReq(kValidationPath, validationBody(caseModel, slides));
+        const auto reply =
+            co_await ApiServices::instance().postReq(kValidationPath, validationBody(caseModel, slides));
         if (!succeeded(reply))
             co_return std::nullopt;
         QList<ValidationResultModal> out;

@@ -28,12 +28,14 @@ public:
     virtual QCoro::Task<std::optional<QList<ValidationResultModal>>>
     runCaseValidation(CaseModel caseModel, QList<ValidationSlideInfoModal> slides);
     // True once the back end accepted the save.
-    virtual QCoro::Task<bool> saveScannedSlides(QList<SaveSlideinfoModal> scannedDigitalSlides, qint64 labOrgId,
-                                                qint64 userId, QList<SaveSlideinfoModal> scannedSlideDetails);
+    virtual QCoro::Task<bool> saveScannedSlides(QList<SaveSlideinfoModal> scannedDigitalSlides,
+                                                qint64 labOrgId, qint64 userId,
+                                                QList<SaveSlideinfoModal> scannedSlideDetails);
 
     // The bodies as they go out (public for the tests of what is sent).
     static OrderedJson caseInfoBody(const QString& labAccountId, qint64 labOrgId, const QString& scanData);
-    static OrderedJson validationBody(const CaseModel& caseModel, const QList<ValidationSlideInfoModal>& slides);
+    static OrderedJson validationBody(const CaseModel& caseModel,
+                                      const QList<ValidationSlideInfoModal>& slides);
     static OrderedJson saveBody(const QList<SaveSlideinfoModal>& scannedDigitalSlides, qint64 labOrgId,
                                 qint64 userId, const QList<SaveSlideinfoModal>& scannedSlideDetails);
     // The case content with each specimen's "slideCount" counted from its cassettes; nothing

@@ -116,9 +116,10 @@ std::optional<Response> checkItems(const Request& request, const QString& member
     return std::nullopt;
 }
 
-const Schema kSlideToValidate{{"slideMaterialId", 'i'}, {"cassetteMaterialId", 'i'}, {"specimenMaterialId", 'i'},
-                              {"specimenSequence", 'i'}, {"slideLabelId", 's'},      {"caseProcedureId", 'i'},
-                              {"slideStainName", 's'},   {"isIsolated", 'b'},        {"isDigital", 'b'}};
+const Schema kSlideToValidate{
+    {"slideMaterialId", 'i'},  {"cassetteMaterialId", 'i'}, {"specimenMaterialId", 'i'},
+    {"specimenSequence", 'i'}, {"slideLabelId", 's'},       {"caseProcedureId", 'i'},
+    {"slideStainName", 's'},   {"isIsolated", 'b'},         {"isDigital", 'b'}};
 
 const Schema kSlideToSave{{"caseId", 'i'},           {"slideMaterialId", 'i'}, {"pathUserId", 'i'},
                           {"pathAccountId", 'i'},    {"isDigitalSlide", 'f'},  {"isIsolated", 'f'},
@@ -185,15 +186,17 @@ Response validate(FakeBackend& backend, const Request& request)
     QJsonArray findings;
     for (const QJsonValue& item : body.value("slidesInput").toArray()) {
         const QJsonObject slide = item.toObject();
-        const QJsonObject verdict = verdicts.value(slide.value("slideLabelId").toString().toUpper()).toObject();
+        const QJsonObject verdict =
+            verdicts.value(slide.value("slideLabelId").toString().toUpper()).toObject();
         if (verdict.isEmpty())
             continue;
         QJsonArray rules = verdict.value("rulesResults").toArray();
         // An assigned case has no "Assign" verdict: the finding goes with its message.
         bool assignVerdict = false;
         for (const QJsonValue& rule : rules)
-            assignVerdict = assignVerdict ||
-                            rule.toObject().value("actionName").toString().compare("Assign", Qt::CaseInsensitive) == 0;
+            assignVerdict =
+                assignVerdict ||
+                rule.toObject().value("actionName").toString().compare("Assign", Qt::CaseInsensitive) == 0;
         if (assigned && assignVerdict)
             continue;
         findings.append(QJsonObject{{"caseId", body.value("caseId")},
@@ -212,9 +215,10 @@ Response validate(FakeBackend& backend, const Request& request)
 
 Response save(FakeBackend& backend, const Request& request)
 {
-    if (auto bad = checkObject(request.json(), request.bodyKeys(),
-                               {{"userId", 'i'}, {"status", 'i'}, {"scannedSlideDetails", 'a'}, {"scannedDigitalSlides", 'a'}},
-                               "body"))
+    if (auto bad = checkObject(
+            request.json(), request.bodyKeys(),
+            {{"userId", 'i'}, {"status", 'i'}, {"scannedSlideDetails", 'a'}, {"scannedDigitalSlides", 'a'}},
+            "body"))
         return *bad;
     if (auto bad = checkItems(request, "scannedSlideDetails", kSlideToSave))
         return *bad;
@@ -274,9 +278,12 @@ void installCaseAssemblyRoutes(FakeBackend& backend)
     backend.store().insert(kSaved, QJsonArray());
     backend.store().insert(kValidated, QJsonArray());
     FakeBackend* b = &backend;
-    backend.route("POST", "/api/v1/caseassembly/getcaseinfo", [b](const Request& r) { return caseInfo(*b, r); });
-    backend.route("POST", "/api/v1/caseassembly/runvalidation", [b](const Request& r) { return validate(*b, r); });
-    backend.route("POST", "/api/v1/caseassembly/savescannedslides", [b](const Request& r) { return save(*b, r); });
+    backend.route("POST", "/api/v1/caseassembly/getcaseinfo",
+                  [b](const Request& r) { return caseInfo(*b, r); });
+    backend.route("POST", "/api/v1/caseassembly/runvalidation",
+                  [b](const Request& r) { return validate(*b, r); });
+    backend.route("POST", "/api/v1/caseassembly/savescannedslides",
+                  [b](const Request& r) { return save(*b, r); });
 }
 
 } // namespace fake

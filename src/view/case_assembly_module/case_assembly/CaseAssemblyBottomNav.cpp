@@ -47,7 +47,8 @@ CaseAssemblyBottomNav::CaseAssemblyBottomNav(QWidget* parent) : QWidget(parent)
         icon->setFixedSize(64, 54);
         icon->setIconSize(QSize(30, 30));
         connect(icon, &QToolButton::clicked, this, [this, i] {
-            const auto* nav = std::get_if<CaseAssemblyLoaded>(&CorvaLog::current().get<CaseAssemblyBloc>().state());
+            const auto* nav =
+                std::get_if<CaseAssemblyLoaded>(&CorvaLog::current().get<CaseAssemblyBloc>().state());
             if (nav && nav->navBarIndex == i)
                 return;
             emit pageRequested(i);
@@ -55,9 +56,10 @@ CaseAssemblyBottomNav::CaseAssemblyBottomNav(QWidget* parent) : QWidget(parent)
         auto* badge = new QLabel(icon);
         badge->setObjectName(QStringLiteral("caseAssemblyNavBadge%1").arg(i));
         badge->setAlignment(Qt::AlignCenter);
-        badge->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 10px; font-size: 11px; "
-                                            "padding: 0 4px;")
-                                 .arg(ThemeColor::badgeRed));
+        badge->setStyleSheet(
+            QStringLiteral("background: %1; color: white; border-radius: 10px; font-size: 11px; "
+                           "padding: 0 4px;")
+                .arg(ThemeColor::badgeRed));
         badge->setMinimumSize(20, 20);
         badge->move(40, 0);
         badge->hide();
@@ -69,7 +71,8 @@ CaseAssemblyBottomNav::CaseAssemblyBottomNav(QWidget* parent) : QWidget(parent)
     m_collapse = new QToolButton(this);
     m_collapse->setObjectName(QStringLiteral("caseAssemblyNavCollapse"));
     m_collapse->setFocusPolicy(Qt::NoFocus);
-    m_collapse->setIcon(QIcon(Utils::svgPixmap(QStringLiteral("assets/case_assembly/arrow_down.svg"), QSize(26, 26))));
+    m_collapse->setIcon(
+        QIcon(Utils::svgPixmap(QStringLiteral("assets/case_assembly/arrow_down.svg"), QSize(26, 26))));
     m_collapse->setIconSize(QSize(26, 26));
     connect(m_collapse, &QToolButton::clicked, this, [] {
         CaseAssemblyBloc& nav = CorvaLog::current().get<CaseAssemblyBloc>();
@@ -78,8 +81,10 @@ CaseAssemblyBottomNav::CaseAssemblyBottomNav(QWidget* parent) : QWidget(parent)
     });
     row->addWidget(m_collapse);
 
-    connect(&CorvaLog::current().get<CaseAssemblyBloc>(), &BlocBase::stateChanged, this, &CaseAssemblyBottomNav::render);
-    connect(&CorvaLog::current().get<NavbarBloc>(), &BlocBase::stateChanged, this, &CaseAssemblyBottomNav::render);
+    connect(&CorvaLog::current().get<CaseAssemblyBloc>(), &BlocBase::stateChanged, this,
+            &CaseAssemblyBottomNav::render);
+    connect(&CorvaLog::current().get<NavbarBloc>(), &BlocBase::stateChanged, this,
+            &CaseAssemblyBottomNav::render);
     connect(&CorvaLog::current().get<CaseAssemblyAreaBloc>(), &BlocBase::stateChanged, this,
             &CaseAssemblyBottomNav::render);
     render();
@@ -94,14 +99,18 @@ void CaseAssemblyBottomNav::render()
     const auto* counts = std::get_if<NavbarLoaded>(&CorvaLog::current().get<NavbarBloc>().state());
     for (int i = 0; i < m_icons.size(); ++i) {
         const bool on = i == current;
-        m_icons.at(i)->setIcon(QIcon(Utils::svgPixmap(QString::fromLatin1(on ? kIcons[i].selected : kIcons[i].normal),
-                                                      QSize(30, 30))));
-        m_icons.at(i)->setStyleSheet(on ? QStringLiteral("QToolButton { background: white; border-radius: 8px; "
-                                                         "border: none; margin-top: -4px; }")
-                                        : QStringLiteral("QToolButton { background: transparent; border: none; }"));
+        m_icons.at(i)->setIcon(QIcon(Utils::svgPixmap(
+            QString::fromLatin1(on ? kIcons[i].selected : kIcons[i].normal), QSize(30, 30))));
+        m_icons.at(i)->setStyleSheet(
+            on ? QStringLiteral("QToolButton { background: white; border-radius: 8px; "
+                                "border: none; margin-top: -4px; }")
+               : QStringLiteral("QToolButton { background: transparent; border: none; }"));
         qint64 count = 0;
         if (counts)
-            count = i == 4 ? counts->qaCount : i == 5 ? counts->flagCount : i == 6 ? counts->attachmentCount : 0;
+            count = i == 4   ? counts->qaCount
+                    : i == 5 ? counts->flagCount
+                    : i == 6 ? counts->attachmentCount
+                             : 0;
         const QString text = CaseAssemblyViewService::badgeText(count);
         m_badges.at(i)->setText(text);
         m_badges.at(i)->setVisible(!text.isEmpty());

@@ -25,7 +25,8 @@ class CaseAssemblyView : public QWidget {
 public:
     static inline const QString kSaveQuestion =
         QStringLiteral("You have modified the data on this page. Do you wish to save these changes?");
-    static inline const QString kDiscardQuestion = QStringLiteral("Your changes will be discarded. Do you wish to continue?");
+    static inline const QString kDiscardQuestion =
+        QStringLiteral("Your changes will be discarded. Do you wish to continue?");
     static inline const QString kCopied = QStringLiteral("Accession Number Copied to Clipboard");
 
     explicit CaseAssemblyView(bool overridePreviousStateValidation, QWidget* parent = nullptr);

@@ -13,8 +13,9 @@ void openValidationScreen(const CaseAssemblyAreaLoaded& state, const QString& sl
             continue;
         QStringList messages;
         for (const ValidationRuleResult& rule : finding.rulesResults)
-            messages << (rule.actionType == QStringLiteral("Message") ? rule.actionValue
-                                                                       : QLatin1Char('[') + rule.actionValue + QLatin1Char(']'));
+            messages << (rule.actionType == QStringLiteral("Message")
+                             ? rule.actionValue
+                             : QLatin1Char('[') + rule.actionValue + QLatin1Char(']'));
         lines << finding.slideLabelId + QStringLiteral(": ") + messages.join(QStringLiteral(", "));
     }
     PopupRequest popup;
@@ -24,7 +25,9 @@ void openValidationScreen(const CaseAssemblyAreaLoaded& state, const QString& sl
     popup.width = 500;
     popup.actions = {PopupButton{QStringLiteral("OK"), QStringLiteral("ok")}};
     detach(
-        [](PopupRequest request) -> QCoro::Task<> { co_await Utils::navigatorKey().showPopup(std::move(request)); }(popup),
+        [](PopupRequest request) -> QCoro::Task<> {
+            co_await Utils::navigatorKey().showPopup(std::move(request));
+        }(popup),
         QStringLiteral("Error in the validations list: "));
 }
 

@@ -70,9 +70,10 @@ CaseAssemblyScaningPage::CaseAssemblyScaningPage(QWidget* parent) : QWidget(pare
     m_field->setObjectName(QStringLiteral("caseAssemblyScanField"));
     m_field->setMaxLength(50);
     m_field->setFixedHeight(55);
-    m_field->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; padding: 0 10px; font-size: 16px; }"
-                                          "QLineEdit:focus { border: 2px solid %2; }")
-                               .arg(ThemeColor::outlineGrey, ThemeColor::borderBlue));
+    m_field->setStyleSheet(
+        QStringLiteral("QLineEdit { border: 1px solid %1; padding: 0 10px; font-size: 16px; }"
+                       "QLineEdit:focus { border: 2px solid %2; }")
+            .arg(ThemeColor::outlineGrey, ThemeColor::borderBlue));
     connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) {
         const QString allowed = Constants::accessionNumberInputFormatters().apply(text);
         if (allowed != text) {
@@ -80,8 +81,9 @@ CaseAssemblyScaningPage::CaseAssemblyScaningPage(QWidget* parent) : QWidget(pare
             m_field->setText(allowed);
             m_field->setCursorPosition(std::max(0, cursor));
         }
-        m_error->setText(m_caseMode.value_or(false) ? LandingPageUtils::validateAccessionOrMatrial(m_field->text())
-                                                    : LandingPageUtils::validateMatrialId(m_field->text()));
+        m_error->setText(m_caseMode.value_or(false)
+                             ? LandingPageUtils::validateAccessionOrMatrial(m_field->text())
+                             : LandingPageUtils::validateMatrialId(m_field->text()));
         refresh();
     });
     connect(m_field, &QLineEdit::returnPressed, this, &CaseAssemblyScaningPage::scanModeHandle);
@@ -90,7 +92,8 @@ CaseAssemblyScaningPage::CaseAssemblyScaningPage(QWidget* parent) : QWidget(pare
     m_arrow->setObjectName(QStringLiteral("caseAssemblyScanArrow"));
     m_arrow->setFixedSize(55, 55);
     m_arrow->setFocusPolicy(Qt::NoFocus);
-    m_arrow->setIcon(QIcon(Utils::svgPixmap(QStringLiteral("assets/common/arrow_forward.svg"), QSize(28, 28))));
+    m_arrow->setIcon(
+        QIcon(Utils::svgPixmap(QStringLiteral("assets/common/arrow_forward.svg"), QSize(28, 28))));
     m_arrow->setIconSize(QSize(28, 28));
     connect(m_arrow, &QPushButton::clicked, this, &CaseAssemblyScaningPage::scanModeHandle);
     row->addWidget(m_arrow);
@@ -105,7 +108,8 @@ CaseAssemblyScaningPage::CaseAssemblyScaningPage(QWidget* parent) : QWidget(pare
     m_switch->setFixedSize(220, 44);
     auto* shimmer = new QFrame(m_switch);
     shimmer->setObjectName(QStringLiteral("caseAssemblyModePlaceholder"));
-    shimmer->setStyleSheet(QStringLiteral("background: %1; border-radius: 22px;").arg(ThemeColor::dividerGrey));
+    shimmer->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 22px;").arg(ThemeColor::dividerGrey));
     m_switch->addWidget(shimmer);
     cardColumn->addWidget(m_switch, 0, Qt::AlignHCenter);
     column->addWidget(card, 0, Qt::AlignHCenter);
@@ -118,7 +122,8 @@ CaseAssemblyScaningPage::CaseAssemblyScaningPage(QWidget* parent) : QWidget(pare
         m_caseMode = storedCaseMode();
         m_toggle = new ToggleButton(
             QStringLiteral("Bulk"), QStringLiteral("Case"),
-            {QColor(ThemeColor::brandBlue), QColor(ThemeColor::dividerGrey), Qt::white, QColor(ThemeColor::readOnlyText)},
+            {QColor(ThemeColor::brandBlue), QColor(ThemeColor::dividerGrey), Qt::white,
+             QColor(ThemeColor::readOnlyText)},
             QSize(220, 44), m_caseMode, [this](bool right) { modeChanged(right); }, m_switch);
         m_toggle->setObjectName(QStringLiteral("caseAssemblyModeToggle"));
         m_switch->addWidget(m_toggle);
@@ -159,7 +164,8 @@ bool CaseAssemblyScaningPage::routeScan(const QString& raw)
         m_field->clear();
     } else if (text.split(QLatin1Char(';')).size() == 4) {
         m_field->clear();
-        Utils::navigatorKey().navigate({Routes::caseAssemblyBulk, RouteRequest::Mode::push, {{Routes::scanDataArg, text}}});
+        Utils::navigatorKey().navigate(
+            {Routes::caseAssemblyBulk, RouteRequest::Mode::push, {{Routes::scanDataArg, text}}});
     } else {
         m_field->clear();
         Utils::showSnackBar(kInvalidBulkScan);

@@ -13,8 +13,8 @@
 
 DynamicTabBar::DynamicTabBar(QList<NavTabItem> items, int initialIndex, std::function<void(int)> onTabChanged,
                              QColor selected, QColor unselected, QWidget* parent)
-    : QWidget(parent), m_items(std::move(items)), m_onTabChanged(std::move(onTabChanged)), m_selected(selected),
-      m_unselected(unselected)
+    : QWidget(parent), m_items(std::move(items)), m_onTabChanged(std::move(onTabChanged)),
+      m_selected(selected), m_unselected(unselected)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -93,10 +93,13 @@ void DynamicTabBar::setCurrentIndex(int index)
     for (int i = 0; i < m_tabs.size(); ++i) {
         const bool on = i == index;
         m_tabs.at(i)->setStyleSheet(
-            QStringLiteral("QToolButton { border: none; border-bottom: %1; color: %2; font-size: 16px; font-weight: %3; "
-                           "padding: 0 16px; background: transparent; }")
-                .arg(on ? QStringLiteral("3px solid ") + m_selected.name() : QStringLiteral("3px solid transparent"),
-                     (on ? m_selected : m_unselected).name(), on ? QStringLiteral("700") : QStringLiteral("400")));
+            QStringLiteral(
+                "QToolButton { border: none; border-bottom: %1; color: %2; font-size: 16px; font-weight: %3; "
+                "padding: 0 16px; background: transparent; }")
+                .arg(on ? QStringLiteral("3px solid ") + m_selected.name()
+                        : QStringLiteral("3px solid transparent"),
+                     (on ? m_selected : m_unselected).name(),
+                     on ? QStringLiteral("700") : QStringLiteral("400")));
     }
     auto* animation = new QPropertyAnimation(m_strip->horizontalScrollBar(), "value", this);
     animation->setDuration(300);

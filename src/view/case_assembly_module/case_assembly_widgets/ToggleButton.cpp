@@ -7,7 +7,8 @@
 #include <QPainterPath>
 
 ToggleButton::ToggleButton(QString leftLabel, QString rightLabel, Colors colors, QSize size,
-                           std::optional<bool> isRightSelected, std::function<void(bool)> onToggle, QWidget* parent)
+                           std::optional<bool> isRightSelected, std::function<void(bool)> onToggle,
+                           QWidget* parent)
     : QWidget(parent), m_left(std::move(leftLabel)), m_rightLabel(std::move(rightLabel)), m_colors(colors),
       m_onToggle(std::move(onToggle)), m_right(isRightSelected.value_or(false)), m_thumb(m_right ? 1 : 0),
       m_animation(this, "thumb")

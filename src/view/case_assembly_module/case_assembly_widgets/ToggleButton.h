@@ -19,8 +19,9 @@ public:
         QColor unselectedText;
     };
 
-    ToggleButton(QString leftLabel, QString rightLabel, Colors colors, QSize size, std::optional<bool> isRightSelected,
-                 std::function<void(bool isRightSelected)> onToggle, QWidget* parent = nullptr);
+    ToggleButton(QString leftLabel, QString rightLabel, Colors colors, QSize size,
+                 std::optional<bool> isRightSelected, std::function<void(bool isRightSelected)> onToggle,
+                 QWidget* parent = nullptr);
 
     bool isRightSelected() const { return m_right; }
     qreal thumb() const { return m_thumb; }

@@ -11,8 +11,9 @@
 
 namespace CaseAssemblyViewService {
 
-QCoro::Task<> onFinishPressed(CaseAssemblyAreaBloc& bloc, CaseAssemblyAreaLoaded state, QPointer<QObject> context,
-                              bool popAfterSave, std::shared_ptr<OneShot> saveCompleter, QString scannedData)
+QCoro::Task<> onFinishPressed(CaseAssemblyAreaBloc& bloc, CaseAssemblyAreaLoaded state,
+                              QPointer<QObject> context, bool popAfterSave,
+                              std::shared_ptr<OneShot> saveCompleter, QString scannedData)
 {
     QPointer<CaseAssemblyAreaBloc> self(&bloc);
     const std::optional<UserModel> user = co_await SessionManager::instance().getUserDetails();
@@ -28,8 +29,8 @@ QCoro::Task<> onFinishPressed(CaseAssemblyAreaBloc& bloc, CaseAssemblyAreaLoaded
             saveCompleter->complete(false);
         co_return;
     }
-    self->add(RunCaseValidationEvent{state.caseModel, buildValidationSlidePayload(state), user->userId, popAfterSave,
-                                     scannedData, saveCompleter});
+    self->add(RunCaseValidationEvent{state.caseModel, buildValidationSlidePayload(state), user->userId,
+                                     popAfterSave, scannedData, saveCompleter});
 }
 
 ValidationSlideInfoModal validationSlide(const Specimen& specimen, const CassetteInformation& cassette,

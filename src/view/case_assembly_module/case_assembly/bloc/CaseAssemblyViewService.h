@@ -19,8 +19,9 @@ inline const QString kValidationErrors =
 
 // Validates and saves the case of `state`; returns once the request is handed over. The
 // completer hears true after a save and false on every other ending.
-QCoro::Task<> onFinishPressed(CaseAssemblyAreaBloc& bloc, CaseAssemblyAreaLoaded state, QPointer<QObject> context,
-                              bool popAfterSave, std::shared_ptr<OneShot> saveCompleter = nullptr,
+QCoro::Task<> onFinishPressed(CaseAssemblyAreaBloc& bloc, CaseAssemblyAreaLoaded state,
+                              QPointer<QObject> context, bool popAfterSave,
+                              std::shared_ptr<OneShot> saveCompleter = nullptr,
                               QString scannedData = QString());
 
 // The newly verified slides to validate: not ignored, not isolated, not awaiting an override.

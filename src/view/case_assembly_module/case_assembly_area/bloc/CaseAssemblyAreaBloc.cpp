@@ -75,17 +75,18 @@ CaseModel digitalFromFindings(const CaseModel& c, const QList<ValidationResultMo
         digital.insert(finding.slideLabelId.toLower(), finding.isDigital);
     if (digital.isEmpty())
         return c;
-    return changedSlides(c, [&](const Specimen&, const CassetteInformation&,
-                                const SlideInformation& slide) -> std::optional<SlideInformation::Changes> {
-        const auto it = digital.constFind(slide.slideLabelId.toLower());
-        if (it == digital.constEnd())
-            return std::nullopt;
-        return SlideInformation::Changes{.isDigitalSlide = *it};
-    });
+    return changedSlides(c,
+                         [&](const Specimen&, const CassetteInformation&,
+                             const SlideInformation& slide) -> std::optional<SlideInformation::Changes> {
+                             const auto it = digital.constFind(slide.slideLabelId.toLower());
+                             if (it == digital.constEnd())
+                                 return std::nullopt;
+                             return SlideInformation::Changes{.isDigitalSlide = *it};
+                         });
 }
 
-SaveSlideinfoModal saveRecord(const CaseModel& c, const Specimen& specimen, const CassetteInformation& cassette,
-                              const SlideInformation& slide)
+SaveSlideinfoModal saveRecord(const CaseModel& c, const Specimen& specimen,
+                              const CassetteInformation& cassette, const SlideInformation& slide)
 {
     SaveSlideinfoModal out;
     out.caseId = c.caseId;
@@ -137,10 +138,11 @@ namespace caseassembly {
 
 bool sameCase(const CaseModel& a, const CaseModel& b)
 {
-    return a.caseId == b.caseId && a.accessionNumber == b.accessionNumber && a.pathAccountId == b.pathAccountId &&
-           a.pathologistId == b.pathologistId && a.pathologistName == b.pathologistName &&
-           a.pathologistLocation == b.pathologistLocation && a.specimens == b.specimens &&
-           a.caseNotes.size() == b.caseNotes.size() && a.caseTags.size() == b.caseTags.size();
+    return a.caseId == b.caseId && a.accessionNumber == b.accessionNumber &&
+           a.pathAccountId == b.pathAccountId && a.pathologistId == b.pathologistId &&
+           a.pathologistName == b.pathologistName && a.pathologistLocation == b.pathologistLocation &&
+           a.specimens == b.specimens && a.caseNotes.size() == b.caseNotes.size() &&
+           a.caseTags.size() == b.caseTags.size();
 }
 
 bool sameFindings(const QList<ValidationResultModal>& a, const QList<ValidationResultModal>& b)
@@ -171,16 +173,18 @@ bool hasPendingOverride(const ValidationResultModal& finding)
 
 bool CaseAssemblyAreaLoaded::operator==(const CaseAssemblyAreaLoaded& other) const
 {
-    return caseassembly::sameCase(caseModel, other.caseModel) && accountCaseTypeConfig == other.accountCaseTypeConfig &&
+    return caseassembly::sameCase(caseModel, other.caseModel) &&
+           accountCaseTypeConfig == other.accountCaseTypeConfig &&
            verifiedSlideLabelId == other.verifiedSlideLabelId &&
            caseassembly::sameFindings(validationResults, other.validationResults) &&
-           isCaseAssemblyAreaEdited == other.isCaseAssemblyAreaEdited && popCaseAssemblyArea == other.popCaseAssemblyArea;
+           isCaseAssemblyAreaEdited == other.isCaseAssemblyAreaEdited &&
+           popCaseAssemblyArea == other.popCaseAssemblyArea;
 }
 
 // ---- construction and helpers -------------------------------------------------------------------
 
-CaseAssemblyAreaBloc::CaseAssemblyAreaBloc(CaseassemblyAreaRepo& repo, LoginRepo& login, MasterDataRepo& masterData,
-                                           QObject* parent)
+CaseAssemblyAreaBloc::CaseAssemblyAreaBloc(CaseassemblyAreaRepo& repo, LoginRepo& login,
+                                           MasterDataRepo& masterData, QObject* parent)
     : Bloc(CaseAssemblyAreaInitial{}, parent), m_repo(repo), m_login(login), m_masterData(masterData)
 {
 }
@@ -207,7 +211,8 @@ QList<SaveSlideinfoModal> CaseAssemblyAreaBloc::buildSaveSlidePayload(const Case
     return out;
 }
 
-QList<SaveSlideinfoModal> CaseAssemblyAreaBloc::buildSaveSlidePayloadForDigitalChanges(const CaseAssemblyAreaLoaded& state)
+QList<SaveSlideinfoModal>
+CaseAssemblyAreaBloc::buildSaveSlidePayloadForDigitalChanges(const CaseAssemblyAreaLoaded& state)
 {
     QList<SaveSlideinfoModal> out;
     for (const Specimen& specimen : state.caseModel.specimens)
@@ -219,7 +224,8 @@ QList<SaveSlideinfoModal> CaseAssemblyAreaBloc::buildSaveSlidePayloadForDigitalC
 }
 
 QList<ValidationSlideInfoModal>
-CaseAssemblyAreaBloc::buildValidationSlidePayloadForSingleSlide(const CaseAssemblyAreaLoaded& state, const QString& label)
+CaseAssemblyAreaBloc::buildValidationSlidePayloadForSingleSlide(const CaseAssemblyAreaLoaded& state,
+                                                                const QString& label)
 {
     QList<ValidationSlideInfoModal> out;
     for (const Specimen& specimen : state.caseModel.specimens)
@@ -255,8 +261,8 @@ QStringList CaseAssemblyAreaBloc::getAuditString(const std::optional<QString>& w
                                                  const QString& slideLabelId)
 {
     const QString station = workStationId ? QStringLiteral("WorkStationId: ") + *workStationId : QString();
-    return {station, QStringLiteral("Skipped Previous State Validation at Case Assembly (Slide ") + slideLabelId +
-                         QLatin1Char(')')};
+    return {station, QStringLiteral("Skipped Previous State Validation at Case Assembly (Slide ") +
+                         slideLabelId + QLatin1Char(')')};
 }
 
 // ---- load, reset ---------------------------------------------------------------------------------
@@ -358,21 +364,22 @@ void CaseAssemblyAreaBloc::on(VerifySlides event)
 
     bool newly = false;
     bool already = false;
-    const CaseModel verified = changedSlides(
-        s.caseModel,
-        [&](const Specimen&, const CassetteInformation&, const SlideInformation& slide) -> std::optional<SlideInformation::Changes> {
-            if (!sameLabel(slide.slideLabelId, label))
-                return std::nullopt;
-            if (slide.isSlideVerified || slide.isNewlyVerified) {
-                already = true;
-                return std::nullopt;
-            }
-            newly = true;
-            return SlideInformation::Changes{.isIgnored = false,
-                                             .isIsolated = false,
-                                             .isIsolatedReason = QString(),
-                                             .isNewlyVerified = true};
-        });
+    const CaseModel verified =
+        changedSlides(s.caseModel,
+                      [&](const Specimen&, const CassetteInformation&,
+                          const SlideInformation& slide) -> std::optional<SlideInformation::Changes> {
+                          if (!sameLabel(slide.slideLabelId, label))
+                              return std::nullopt;
+                          if (slide.isSlideVerified || slide.isNewlyVerified) {
+                              already = true;
+                              return std::nullopt;
+                          }
+                          newly = true;
+                          return SlideInformation::Changes{.isIgnored = false,
+                                                           .isIsolated = false,
+                                                           .isIsolatedReason = QString(),
+                                                           .isNewlyVerified = true};
+                      });
 
     if (newly) {
         Utils::loadAudio(Sounds::success);
@@ -458,8 +465,9 @@ void CaseAssemblyAreaBloc::on(UpdateAssigneeEvent event)
                                                   .pathologistId = pathologistId,
                                                   .pathologistLocation = event.pathologistLocation,
                                                   .pathologistName = event.pathologistName});
-    next.validationResults.removeIf(
-        [](const ValidationResultModal& f) { return caseassembly::hasRuleNamed(f, QStringLiteral("assign")); });
+    next.validationResults.removeIf([](const ValidationResultModal& f) {
+        return caseassembly::hasRuleNamed(f, QStringLiteral("assign"));
+    });
     emitLoaded(next);
     const QList<ValidationSlideInfoModal> slides = CaseAssemblyViewService::buildValidationSlidePayload(next);
     if (slides.isEmpty())
@@ -597,16 +605,17 @@ void CaseAssemblyAreaBloc::markLabel(const QString& label, bool keepNewlyVerifie
         return;
     LoaderGuard loader;
     CaseAssemblyAreaLoaded next = *current;
-    next.caseModel = changedSlides(current->caseModel, [&](const Specimen&, const CassetteInformation&,
-                                                          const SlideInformation& slide)
-                                                          -> std::optional<SlideInformation::Changes> {
-        if (!sameLabel(slide.slideLabelId, label))
-            return std::nullopt;
-        SlideInformation::Changes changes{.isIgnored = true};
-        if (!keepNewlyVerified)
-            changes.isNewlyVerified = false;
-        return changes;
-    });
+    next.caseModel =
+        changedSlides(current->caseModel,
+                      [&](const Specimen&, const CassetteInformation&,
+                          const SlideInformation& slide) -> std::optional<SlideInformation::Changes> {
+                          if (!sameLabel(slide.slideLabelId, label))
+                              return std::nullopt;
+                          SlideInformation::Changes changes{.isIgnored = true};
+                          if (!keepNewlyVerified)
+                              changes.isNewlyVerified = false;
+                          return changes;
+                      });
     next.validationResults.removeIf(
         [&](const ValidationResultModal& f) { return sameLabel(f.slideLabelId, label); });
     next.isCaseAssemblyAreaEdited = true;
@@ -686,20 +695,23 @@ QCoro::Task<> CaseAssemblyAreaBloc::on(OverrideValidationEvent event)
     if (!now || now->caseModel.caseId != s.caseModel.caseId)
         co_return;
     CaseAssemblyAreaLoaded t = *now;
-    t.caseModel = changedSlides(now->caseModel, [&](const Specimen&, const CassetteInformation&,
-                                                   const SlideInformation& candidate)
-                                                   -> std::optional<SlideInformation::Changes> {
-        if (!sameLabel(candidate.slideLabelId, label))
-            return std::nullopt;
-        return SlideInformation::Changes{.isIgnored = false, .isNewlyVerified = true};
-    });
-    t.validationResults.removeIf([&](const ValidationResultModal& f) { return sameLabel(f.slideLabelId, label); });
+    t.caseModel =
+        changedSlides(now->caseModel,
+                      [&](const Specimen&, const CassetteInformation&,
+                          const SlideInformation& candidate) -> std::optional<SlideInformation::Changes> {
+                          if (!sameLabel(candidate.slideLabelId, label))
+                              return std::nullopt;
+                          return SlideInformation::Changes{.isIgnored = false, .isNewlyVerified = true};
+                      });
+    t.validationResults.removeIf(
+        [&](const ValidationResultModal& f) { return sameLabel(f.slideLabelId, label); });
     t.isCaseAssemblyAreaEdited = true;
     emitLoaded(t);
 
     const QList<ValidationSlideInfoModal> single = buildValidationSlidePayloadForSingleSlide(t, label);
     if (!single.isEmpty()) {
-        const std::optional<QList<ValidationResultModal>> reply = co_await m_repo.runCaseValidation(t.caseModel, single);
+        const std::optional<QList<ValidationResultModal>> reply =
+            co_await m_repo.runCaseValidation(t.caseModel, single);
         const CaseAssemblyAreaLoaded* after = loaded();
         if (!after || after->caseModel.caseId != s.caseModel.caseId)
             co_return;

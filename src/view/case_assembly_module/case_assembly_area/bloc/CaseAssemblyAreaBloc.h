@@ -78,14 +78,16 @@ public:
 
     // The save lists and the validation input of one label, in tree order.
     static QList<SaveSlideinfoModal> buildSaveSlidePayload(const CaseAssemblyAreaLoaded& state);
-    static QList<SaveSlideinfoModal> buildSaveSlidePayloadForDigitalChanges(const CaseAssemblyAreaLoaded& state);
-    static QList<ValidationSlideInfoModal> buildValidationSlidePayloadForSingleSlide(const CaseAssemblyAreaLoaded& state,
-                                                                                     const QString& label);
+    static QList<SaveSlideinfoModal>
+    buildSaveSlidePayloadForDigitalChanges(const CaseAssemblyAreaLoaded& state);
+    static QList<ValidationSlideInfoModal>
+    buildValidationSlidePayloadForSingleSlide(const CaseAssemblyAreaLoaded& state, const QString& label);
     // The previous-state finding the pane makes for a slide.
     static ValidationResultModal previousStateFinding(const CaseModel& caseModel, const Specimen& specimen,
                                                       const SlideInformation& slide);
     // The two audit texts of an override: the workstation text and the action text.
-    static QStringList getAuditString(const std::optional<QString>& workStationId, const QString& slideLabelId);
+    static QStringList getAuditString(const std::optional<QString>& workStationId,
+                                      const QString& slideLabelId);
 
 private:
     void handOverToSave(const RunCaseValidationEvent& event);

@@ -68,6 +68,7 @@ struct OverrideValidationEvent {
 };
 
 using CaseAssemblyAreaEvent =
-    std::variant<GetCaseAssemblyDetails, ResetBloc, VerifySlides, IsDigitalSlide, ClearVerifiedSlideLabelIdEvent,
-                 UpdateAssigneeEvent, RunCaseValidationEvent, FinishScannedSlidesEvent, RemoveValidationEvent,
-                 IgnoreValidationEvent, OverrideValidationEvent>;
+    std::variant<GetCaseAssemblyDetails, ResetBloc, VerifySlides, IsDigitalSlide,
+                 ClearVerifiedSlideLabelIdEvent, UpdateAssigneeEvent, RunCaseValidationEvent,
+                 FinishScannedSlidesEvent, RemoveValidationEvent, IgnoreValidationEvent,
+                 OverrideValidationEvent>;

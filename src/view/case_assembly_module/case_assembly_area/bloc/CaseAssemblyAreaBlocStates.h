@@ -31,7 +31,8 @@ struct CaseAssemblyAreaError {
     bool operator==(const CaseAssemblyAreaError&) const = default;
 };
 
-using CaseAssemblyAreaState = std::variant<CaseAssemblyAreaInitial, CaseAssemblyAreaLoaded, CaseAssemblyAreaError>;
+using CaseAssemblyAreaState =
+    std::variant<CaseAssemblyAreaInitial, CaseAssemblyAreaLoaded, CaseAssemblyAreaError>;
 
 namespace caseassembly {
 

@@ -19,7 +19,8 @@ QCoro::Task<> CaseAssemblyHomeBloc::on(LoadHomeEventCAM)
         emitState(CaseAssemblyHomeFailedState{});
         co_return;
     }
-    const bool flag = co_await m_masterData.getPreviousStateValidationFlag(user->organizationId, ModuleName::caseassembly);
+    const bool flag =
+        co_await m_masterData.getPreviousStateValidationFlag(user->organizationId, ModuleName::caseassembly);
     if (load != m_load)
         co_return;
     emitState(CaseAssemblyHomeLoadedState{*user, flag});

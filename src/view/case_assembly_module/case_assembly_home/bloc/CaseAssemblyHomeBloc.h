@@ -29,7 +29,8 @@ struct CaseAssemblyHomeLoadedState {
     bool overridePreviousStateValidation = false;
     bool operator==(const CaseAssemblyHomeLoadedState& other) const
     {
-        return userModel == other.userModel && overridePreviousStateValidation == other.overridePreviousStateValidation;
+        return userModel == other.userModel &&
+               overridePreviousStateValidation == other.overridePreviousStateValidation;
     }
 };
 struct CaseAssemblyHomeFailedState {
