@@ -71,6 +71,21 @@ std::optional<QJsonObject> CaseassemblyAreaRepo::withCountedSlides(QJsonObject c
     return content;
 }
 
+std::optional<QList<ValidationResultModal>> CaseassemblyAreaRepo::readFindings(const QJsonValue& content)
+{
+    QList<ValidationResultModal> out;
+    if (content.isUndefined() || content.isNull())
+        return out;
+    if (!content.isArray())
+        return std::nullopt;
+    for (const QJsonValue& item : content.toArray()) {
+        if (!item.isObject())
+            return std::nullopt;
+        out.append(ValidationResultModal::fromJson(item.toObject()));
+    }
+    return out;
+}
+
 QCoro::Task<std::optional<CaseModel>>
 CaseassemblyAreaRepo::getCassetteDetails(QString labAccountId, qint64 labOrgId, QString scanData)
 {
@@ -96,18 +111,7 @@ CaseassemblyAreaRepo::runCaseValidation(CaseModel caseModel, QList<ValidationSli
             co_await ApiServices::instance().postReq(kValidationPath, validationBody(caseModel, slides));
         if (!succeeded(reply))
             co_return std::nullopt;
-        QList<ValidationResultModal> out;
-        // An absent content is a clean validation; anything else must be a list of verdicts.
-        if (reply->content.isUndefined() || reply->content.isNull())
-            co_return out;
-        if (!reply->content.isArray())
-            co_return std::nullopt;
-        for (const QJsonValue& item : reply->content.toArray()) {
-            if (!item.isObject())
-                co_return std::nullopt;
-            out.append(ValidationResultModal::fromJson(item.toObject()));
-        }
-        co_return out;
+        co_return readFindings(reply->content);
     } catch (...) {
     }
     co_return std::nullopt;

@@ -38,6 +38,10 @@ public:
                                       const QList<ValidationSlideInfoModal>& slides);
     static OrderedJson saveBody(const QList<SaveSlideinfoModal>& scannedDigitalSlides, qint64 labOrgId,
                                 qint64 userId, const QList<SaveSlideinfoModal>& scannedSlideDetails);
+    // The findings of a successful validation reply's content: none or null is a clean
+    // validation; anything but a list of verdicts is nothing. Throws JsonReadError when a verdict
+    // does not read.
+    static std::optional<QList<ValidationResultModal>> readFindings(const QJsonValue& content);
     // The case content with each specimen's "slideCount" counted from its cassettes; nothing
     // without a "specimens" list.
     static std::optional<QJsonObject> withCountedSlides(QJsonObject content);
