@@ -17,6 +17,7 @@ void installMicrotomyRoutes(FakeBackend& backend);
 void installEmbeddingRoutes(FakeBackend& backend);
 void installImagePopupRoutes(FakeBackend& backend);
 void installCaseAssemblyRoutes(FakeBackend& backend);
+void installBulkScanRoutes(FakeBackend& backend);
 
 void installAllRoutes(FakeBackend& backend)
 {
@@ -35,6 +36,7 @@ void installAllRoutes(FakeBackend& backend)
     installEmbeddingRoutes(backend);
     installImagePopupRoutes(backend); // after the supplements: it adds case images to them
     installCaseAssemblyRoutes(backend);
+    installBulkScanRoutes(backend);
 }
 
 } // namespace fake

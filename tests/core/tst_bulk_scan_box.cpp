@@ -1,0 +1,328 @@
+// Bulk scanning's local box, back-end calls and repository: the real encrypted box, the fake
+// back end. Keys, the reload, appended slides, verification counts, reassignment, the marks and
+// the list view.
+#include "TestSupport.h"
+#include "app/StartUp.h"
+#include "data/SessionManager.h"
+#include "data/SharedPref.h"
+#include "data/models/UserModel.h"
+#include "data/services/local_box/LocalBoxService.h"
+#include "data/services/local_box/LocalBoxes.h"
+#include "data/services/local_box/bulk_scan/BulkScanLocalSource.h"
+#include "data/services/local_box/bulk_scan/BulkScanRemoteApi.h"
+#include "data/services/local_box/bulk_scan/BulkScanRepository.h"
+#include "utils/Connectivity.h"
+
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace test;
+
+namespace {
+
+class Online final : public ConnectivityService {
+public:
+    bool hasConnection() override { return true; }
+    QCoro::Task<bool> lookUp(QString) override { co_return true; }
+};
+
+const QString kSlides = QStringLiteral("/api/v1/caseassembly/getallslidesforbulkscan");
+const QString kCaseSlides = QStringLiteral("/api/v1/caseassembly/caseslidesinfo");
+
+BulkScanItem item(qint64 caseId, const QString& label, qint64 material, bool verified = false,
+                  const QString& accession = QString())
+{
+    BulkScanItem i;
+    i.caseId = caseId;
+    i.accessionNumber = accession.isEmpty() ? label.section(';', 0, 0) : accession;
+    i.slideSequenceLabel = label;
+    i.slideMaterialId = material;
+    i.isSlideVerified = verified;
+    i.pathologist = "Dr. Old";
+    i.pathologistFontColor = "#FFFFFF";
+    i.pathologistBackgroundColor = "#005A9E";
+    i.slidesCount = 5;
+    i.verifiedSlides = 2;
+    i.overrideReason = "kept";
+    return i;
+}
+
+} // namespace
+
+class TestBulkScanBox : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_appData;
+    std::unique_ptr<FakeBackendFixture> m_fixture;
+    Online m_online;
+    std::unique_ptr<BulkScanLocalSource> m_local;
+    BulkScanRemoteApi m_remote;
+    std::unique_ptr<BulkScanRepository> m_repo;
+
+    fake::FakeBackend& backend() { return m_fixture->backend(); }
+    BulkScanLocalSource& local() { return *m_local; }
+    int boxCount() { return LocalBoxes::bulkScanBox().length(); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_appData.isValid());
+        qputenv("APPDATA", m_appData.path().toLocal8Bit());
+        LocalBoxService::reset();
+        result(StartUp::prepareStores());
+    }
+
+    void init()
+    {
+        m_fixture = std::make_unique<FakeBackendFixture>();
+        QVERIFY(m_fixture->started());
+        Utils::setConnectivityService(&m_online);
+        result(SessionManager::instance().setApplicationId(FakeBackendFixture::kApplicationId));
+        SharedPref::instance().setLaboratory(
+            UserLocationModel::fromMap({{"organizationId", 101}, {"accountId", 5101}}));
+        m_local = std::make_unique<BulkScanLocalSource>();
+        m_local->clearBulkListInBox();
+        m_repo = std::make_unique<BulkScanRepository>(m_remote, *m_local);
+    }
+
+    void cleanup()
+    {
+        m_repo.reset();
+        m_local.reset();
+        Utils::setConnectivityService(nullptr);
+        m_fixture.reset();
+    }
+
+    // ---- reload and append ----------------------------------------------------------------------
+
+    void reloadFetchesThenReplaces()
+    {
+        QVERIFY(result(m_repo->saveSlidesOnFirstLoad()));
+        QCOMPARE(local().count(), 200);
+        QCOMPARE(boxCount(), 200);
+        const auto sent = backend().lastRequestTo(kSlides);
+        QCOMPARE(sent->query.queryItemValue("labAccountId"), QString("5101"));
+        QCOMPARE(sent->query.queryItemValue("labOrgId"), QString("101"));
+        // Every record got its creation time when first written.
+        QVERIFY(local().getAllBulkList().first().item.createdAt.has_value());
+
+        // A failed fetch leaves the box and its marks as they were.
+        const BulkEntry first = local().findItemsByLabelId("B24-1;A1;1").first();
+        local().updateSlideByLabelId("B24-1;A1;1", first.item);
+        for (const fake::Fault& fault : {fake::Fault{.status = 500}, fake::Fault{.malformed = true}}) {
+            backend().setFault(kSlides, fault);
+            QVERIFY(!result(m_repo->saveSlidesOnFirstLoad()));
+            QCOMPARE(boxCount(), 200);
+            QCOMPARE(local().findItemsByLabelId("B24-1;A1;1").first().item.verifiedSlides, 1);
+            backend().clearFaults();
+        }
+        // No laboratory: nothing is asked, the box stays.
+        SharedPref::instance().setLaboratory(std::nullopt);
+        const qsizetype asked = backend().requestsTo(kSlides).size();
+        QVERIFY(!result(m_repo->saveSlidesOnFirstLoad()));
+        QCOMPARE(backend().requestsTo(kSlides).size(), asked);
+        QCOMPARE(boxCount(), 200);
+    }
+
+    void unreadableRowsAreSkipped()
+    {
+        QJsonArray rows = backend().store().value("bulkscan/expected").toArray();
+        QJsonObject broken = rows.at(0).toObject();
+        broken.insert("caseId", QJsonValue::Null);
+        rows[0] = broken;
+        backend().store().insert("bulkscan/expected", rows);
+        QVERIFY(result(m_repo->saveSlidesOnFirstLoad()));
+        QCOMPARE(local().count(), 199);
+        // A content that is not a list is a failed read.
+        QVERIFY(!BulkScanRemoteApi::readSlides(QJsonObject{}));
+    }
+
+    void appendedSlidesAndCaseQuery()
+    {
+        QVERIFY(result(m_repo->saveSlidesOnFirstLoad()));
+        QVERIFY(result(m_repo->appendSlides("X24-900;A1;1")));
+        QCOMPARE(local().count(), 202);
+        QVERIFY(!backend().lastRequestTo(kCaseSlides)->query.hasQueryItem("caseId"));
+        // A label of no case: an empty reply, nothing added, no failure.
+        QVERIFY(result(m_repo->appendSlides("Q;1;2;3 &x")));
+        QCOMPARE(local().count(), 202);
+        QCOMPARE(backend().lastRequestTo(kCaseSlides)->query.queryItemValue("labelId", QUrl::FullyDecoded),
+                 QString("Q;1;2;3 &x"));
+        // With a case, the case goes along.
+        QVERIFY(result(m_repo->updateSlideAssign(99900, true, "X24-900;A1;1")));
+        QCOMPARE(backend().lastRequestTo(kCaseSlides)->query.queryItemValue("caseId"), QString("99900"));
+        backend().setFault(kCaseSlides, fake::Fault{.status = 500});
+        QVERIFY(!result(m_repo->appendSlides("X24-900;A1;1")));
+    }
+
+    // ---- keys -----------------------------------------------------------------------------------------
+
+    void keysOfALabel()
+    {
+        // Two records of one slide in one batch: the label's own key, then a suffixed one.
+        QVERIFY(local().saveInitialSlides({item(1, "L;A1;1", 11), item(1, "L;A1;1", 11)}));
+        const QList<BulkEntry> both = local().findItemsByLabelId("L;A1;1");
+        QCOMPARE(both.size(), 2);
+        QVERIFY(both.at(0).key != both.at(1).key);
+        QStringList keys{both.at(0).key, both.at(1).key};
+        QVERIFY(keys.contains(LocalBoxService::encryptKeyStrict("L;A1;1")));
+        // Another case's slide under the same label in one batch still gets its own key.
+        QVERIFY(local().saveInitialSlides({item(2, "M;A1;1", 21), item(3, "M;A1;1", 31)}));
+        QCOMPARE(local().findItemsByLabelId("M;A1;1").size(), 2);
+        QCOMPARE(boxCount(), 4);
+        // Labels compare exactly here.
+        QVERIFY(local().findItemsByLabelId("l;a1;1").isEmpty());
+
+        // A barcode mismatch: an empty label stores under the record's label; a new label under
+        // its own key, a known one as a copy under a suffixed key; both marked verified.
+        const auto own = local().addBarcodeMismatch(QString(), item(0, "N;1;1;1", 0));
+        QCOMPARE(*own, LocalBoxService::encryptKeyStrict("N;1;1;1"));
+        QVERIFY(local().entry(*own)->item.isSlideVerified);
+        const auto again = local().addBarcodeMismatch("N;1;1;1", item(0, "N;1;1;1", 0));
+        QVERIFY(again && *again != *own);
+    }
+
+    // ---- counts and marks ------------------------------------------------------------------------------
+
+    void verificationCounts()
+    {
+        QVERIFY(local().saveInitialSlides({item(1, "C;A1;1", 11), item(1, "C;A1;2", 12),
+                                           item(1, "C;A1;3", 13, true), item(2, "D;A1;1", 21)}));
+        BulkScanItem scanned = local().findItemsByLabelId("C;A1;1").first().item;
+        scanned.isSlideVerified = true;
+        local().updateSlideByLabelId("C;A1;1", scanned);
+        local().updateRemainSlideCountInBoxList("C");
+        QCOMPARE(local().findItemsByLabelId("C;A1;1").first().item.verifiedSlides, 3);
+        QCOMPARE(local().findItemsByLabelId("C;A1;2").first().item.verifiedSlides, 3); // not yet verified
+        QCOMPARE(local().findItemsByLabelId("C;A1;3").first().item.verifiedSlides, 2); // verified before
+        QCOMPARE(local().findItemsByLabelId("D;A1;1").first().item.verifiedSlides, 2);
+        // A digital mark does not count.
+        BulkScanItem digital = local().findItemsByLabelId("C;A1;1").first().item;
+        digital.isDigitalSlide = true;
+        local().updateSlideByLabelId("C;A1;1", digital, true);
+        QCOMPARE(local().findItemsByLabelId("C;A1;1").first().item.verifiedSlides, 3);
+        QVERIFY(!local().updateSlideByLabelId("nope", digital));
+
+        // Duplicate, isolation and reason marks reach only verified records of their scope.
+        local().markSlideDuplicate("C;A1;1");
+        QVERIFY(local().findItemsByLabelId("C;A1;1").first().item.isDuplicateSlide);
+        local().markSlideIsolate(true, 1);
+        QVERIFY(local().findItemsByLabelId("C;A1;3").first().item.isIsolated);
+        QVERIFY(!local().findItemsByLabelId("C;A1;2").first().item.isIsolated);
+        local().savePreviousStateReason("recut", "C;A1;3");
+        QCOMPARE(local().findItemsByLabelId("C;A1;3").first().item.overrideReason, QString("recut"));
+        // Taking a verification back clears its marks.
+        local().deleteVerifiedSlide("C;A1;3", local().findItemsByLabelId("C;A1;3").first().item);
+        const BulkScanItem back = local().findItemsByLabelId("C;A1;3").first().item;
+        QVERIFY(!back.isSlideVerified && !back.isIsolated && back.isolateReason.isEmpty());
+        QCOMPARE(local().verifiedCount(), 1);
+        // The mirror and the box agree.
+        QCOMPARE(
+            LocalBoxes::bulkScanBox().get(local().findItemsByLabelId("C;A1;3").first().key)->isSlideVerified,
+            false);
+    }
+
+    void updateSlideAssign_data()
+    {
+        QTest::addColumn<bool>("assign");
+        QTest::addColumn<bool>("storedVerified");
+        QTest::addColumn<QString>("pathologist");
+        QTest::addColumn<bool>("verified");
+        QTest::addColumn<bool>("isolated");
+        QTest::addColumn<int>("verifiedSlides");
+        QTest::newRow("assign, verified") << true << true << "Dr. New" << true << false << 2;
+        QTest::newRow("assign, not verified") << true << false << "Dr. New" << false << false << 0;
+        QTest::newRow("unassign, not verified") << false << false << "" << false << false << 2;
+        QTest::newRow("unassign, verified") << false << true << "" << true << true << 2;
+    }
+    void updateSlideAssign()
+    {
+        QFETCH(bool, assign);
+        QFETCH(bool, storedVerified);
+        QFETCH(QString, pathologist);
+        QFETCH(bool, verified);
+        QFETCH(bool, isolated);
+        QFETCH(int, verifiedSlides);
+        QVERIFY(local().saveInitialSlides({item(1, "A;A1;1", 11, storedVerified)}));
+        BulkScanItem fetched = item(1, "A;A1;1", 11);
+        fetched.pathologist = "Dr. New";
+        fetched.verifiedSlides = 0;
+        fetched.overrideReason.clear();
+        local().updateSlideAssign(assign, "A;A1;1", fetched);
+        const QList<BulkEntry> now = local().findItemsByLabelId("A;A1;1");
+        QCOMPARE(now.size(), 1);
+        QCOMPARE(now.first().item.pathologist, pathologist);
+        QCOMPARE(now.first().item.isSlideVerified, verified);
+        QCOMPARE(now.first().item.isIsolated, isolated);
+        QCOMPARE(now.first().item.verifiedSlides, verifiedSlides);
+        if (!assign)
+            QVERIFY(now.first().item.pathologistFontColor.isEmpty() == !storedVerified ||
+                    now.first().item.pathologistFontColor == "#FFFFFF");
+    }
+
+    void markBulkAssignScope()
+    {
+        QVERIFY(local().saveInitialSlides({item(1, "E;A1;1", 11, true), item(1, "E;A1;2", 12),
+                                           item(2, "F;A1;1", 21), item(3, "G;A1;1", 31, true)}));
+        local().markBulkAssign(3009, "Dr. New", 2007);
+        for (const QString& label : {"E;A1;1", "E;A1;2", "G;A1;1"}) {
+            const BulkScanItem i = local().findItemsByLabelId(label).first().item;
+            QCOMPARE(i.pathologist, QString("Dr. New"));
+            QCOMPARE(i.pathUserId, 2007);
+            QCOMPARE(i.pathAccountId, 3009);
+            QVERIFY(i.pathologistFontColor.isEmpty());
+        }
+        QCOMPARE(local().findItemsByLabelId("F;A1;1").first().item.pathologist, QString("Dr. Old"));
+    }
+
+    void listViewOrderGroupsAndSearch()
+    {
+        const QDateTime t0 = QDateTime::currentDateTime();
+        BulkScanItem a = item(1, "S2;A1;1", 11, true, "S2");
+        a.createdAt = t0.addSecs(-30);
+        a.pathologist = "Dr. Zed";
+        BulkScanItem b = item(2, "S1;A1;1", 21, true, "S1");
+        b.createdAt = t0.addSecs(-10);
+        b.procedureName = "pas";
+        BulkScanItem c = item(1, "S2;A1;2", 12, true, "S2");
+        c.createdAt = t0;
+        BulkScanItem d = item(3, "S3;A1;1", 31, false, "S3");
+        QVERIFY(local().saveInitialSlides({a, b, c, d}));
+        const auto labels = [](const QList<BulkEntry>& list) {
+            QStringList out;
+            for (const BulkEntry& e : list)
+                out << e.item.slideSequenceLabel;
+            return out;
+        };
+        QCOMPARE(labels(local().getVerifiedListForListView(BulkListGroupBy::byAll, QString())),
+                 (QStringList{"S2;A1;2", "S1;A1;1", "S2;A1;1"}));
+        QCOMPARE(labels(local().getVerifiedListForListView(BulkListGroupBy::byCase, QString())),
+                 (QStringList{"S1;A1;1", "S2;A1;2", "S2;A1;1"}));
+        QCOMPARE(labels(local().getVerifiedListForListView(BulkListGroupBy::byPathologist, QString())),
+                 (QStringList{"S2;A1;2", "S1;A1;1", "S2;A1;1"}));
+        QCOMPARE(labels(local().getVerifiedListForListView(BulkListGroupBy::byAll, "PAS")),
+                 QStringList{"S1;A1;1"});
+        QCOMPARE(labels(local().getVerifiedListForListView(BulkListGroupBy::byAll, "ZED")),
+                 QStringList{"S2;A1;1"});
+    }
+
+    void rescanAndDuplicateRemoval()
+    {
+        QVERIFY(local().saveInitialSlides({item(1, "R;A1;1", 11)}));
+        const QString dup = local().addSingleBulkItemToBox(item(1, "R;A1;1", 11, true));
+        QCOMPARE(local().findItemsByLabelId("R;A1;1").size(), 2);
+        local().deleteDuplicateSlide(dup);
+        QCOMPARE(local().findItemsByLabelId("R;A1;1").size(), 1);
+        QVERIFY(!LocalBoxes::bulkScanBox().containsKey(dup));
+        // A mismatch placeholder re-scanned as the right slide: the placeholder goes.
+        const auto placeholder = local().addBarcodeMismatch("R;A1;9", item(-1, "R;A1;9", 0));
+        BulkScanItem right = item(1, "R;A1;1", 11, true);
+        local().reScanBarCodeMisMatch(right, *placeholder);
+        QVERIFY(local().findItemsByLabelId("R;A1;9").isEmpty());
+        QVERIFY(local().findItemsByLabelId("R;A1;1").first().item.isSlideVerified);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBulkScanBox)
+#include "tst_bulk_scan_box.moc"
