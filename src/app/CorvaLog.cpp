@@ -45,6 +45,10 @@
 #include "view/image_popup/bloc/ReceivingStationInterface.h"
 
 #include "data/repository/CaseassemblyAreaRepo.h"
+#include "data/services/local_box/bulk_scan/BulkScanLocalSource.h"
+#include "data/services/local_box/bulk_scan/BulkScanRemoteApi.h"
+#include "data/services/local_box/bulk_scan/BulkScanRepository.h"
+#include "view/case_assembly_module/case_assembly_bulk_mode/bloc/CaseAssemblyBulkBloc.h"
 #include "view/case_assembly_module/case_assembly/bloc/CaseAssemblyBloc.h"
 #include "view/case_assembly_module/case_assembly_area/bloc/CaseAssemblyAreaBloc.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyHomeBloc.h"
@@ -272,13 +276,25 @@ void CorvaLog::registerAll()
         return bloc;
     });
     registerDefault<CaseAssemblyBloc>();
-    // Stand-ins until bulk scanning and pathologist assignment register their own.
-    registerFactory<CaseAssemblyBulkReload>(
-        [](CorvaLog&) -> std::unique_ptr<CaseAssemblyBulkReload> { return std::make_unique<BulkReloadStandIn>(); });
+    // Bulk scanning: the box's source, the back-end calls, their repository and the state holder.
+    registerDefault<BulkScanRemoteApi>();
+    registerDefault<BulkScanLocalSource>();
+    registerFactory<BulkScanRepository>([](CorvaLog& c) {
+        return std::make_unique<BulkScanRepository>(c.get<BulkScanRemoteApi>(), c.get<BulkScanLocalSource>());
+    });
+    registerFactory<CaseAssemblyBulkBloc>(
+        [](CorvaLog& c) { return std::make_unique<CaseAssemblyBulkBloc>(c.get<BulkScanRepository>()); });
+    registerFactory<CaseAssemblyBulkReload>([](CorvaLog& c) -> std::unique_ptr<CaseAssemblyBulkReload> {
+        return std::make_unique<BulkReloadThroughBloc>(
+            [&c](bool showLoader) { c.get<CaseAssemblyBulkBloc>().add(FetchBulkListRequested{showLoader}); });
+    });
+    // A stand-in until pathologist assignment registers its own.
     registerFactory<PathAssignmentOpener>(
         [](CorvaLog&) -> std::unique_ptr<PathAssignmentOpener> { return std::make_unique<PathAssignmentStandIn>(); });
     registerFactory<CaseAssemblyHomeBloc>([](CorvaLog& c) {
         auto bloc = std::make_unique<CaseAssemblyHomeBloc>(c.get<LoginRepo>(), c.get<MasterDataRepo>());
+        // Every sign-out, by the power button or on expiry, empties the bulk box.
+        bloc->setOnSignedOut([&c] { c.get<CaseAssemblyBulkBloc>().add(ClearBulkListCacheRequested{}); });
         QPointer<CaseAssemblyHomeBloc> home(bloc.get());
         SessionHooks::setStationLogOut(ModuleName::caseassembly, [home](bool expired) -> QCoro::Task<> {
             if (home)

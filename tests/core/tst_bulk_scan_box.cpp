@@ -12,6 +12,8 @@
 #include "data/services/local_box/bulk_scan/BulkScanRemoteApi.h"
 #include "data/services/local_box/bulk_scan/BulkScanRepository.h"
 #include "utils/Connectivity.h"
+#include "utils/Utils.h"
+#include "view/case_assembly_module/case_assembly_bulk_mode/bloc/CaseAssemblyBulkBloc.h"
 
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -48,6 +50,17 @@ BulkScanItem item(qint64 caseId, const QString& label, qint64 material, bool ver
     return i;
 }
 
+class CountingOverlay final : public CurrentBulkScanOverlayController {
+public:
+    void open(std::function<void(BulkScanType)> onClose) override
+    {
+        ++opened;
+        close = std::move(onClose);
+    }
+    int opened = 0;
+    std::function<void(BulkScanType)> close;
+};
+
 } // namespace
 
 class TestBulkScanBox : public QObject {
@@ -60,7 +73,34 @@ class TestBulkScanBox : public QObject {
     BulkScanRemoteApi m_remote;
     std::unique_ptr<BulkScanRepository> m_repo;
 
+    std::unique_ptr<ScopedScreen> m_screen;
+    CountingOverlay m_overlay;
+
     fake::FakeBackend& backend() { return m_fixture->backend(); }
+    RecordingScreen& screen() { return **m_screen; }
+    QString lastSnack()
+    {
+        return screen().snackBars.isEmpty() ? QString() : screen().snackBars.last().message;
+    }
+    // A bulk state holder with the expected slides loaded.
+    std::unique_ptr<CaseAssemblyBulkBloc> loadedBloc()
+    {
+        auto bloc = std::make_unique<CaseAssemblyBulkBloc>(*m_repo);
+        bloc->setOverlayController(&m_overlay);
+        bloc->add(FetchBulkListRequested{true});
+        [&] { QTRY_VERIFY(bloc->state().originalBoxList.size() == 200 && !bloc->state().isLoading); }();
+        return bloc;
+    }
+    // A scan, then the overlay closing on it as the overlay does.
+    void scanAndHandOver(CaseAssemblyBulkBloc& bloc, const QString& label)
+    {
+        const int opened = m_overlay.opened;
+        bloc.add(SlideFetchRequested{label, false, false, std::nullopt});
+        QTRY_VERIFY(m_overlay.opened > opened);
+        bloc.currentScanList.append(*bloc.state().currentVerifiedSlide);
+        m_overlay.close(BulkScanType::nextClose);
+        QTRY_VERIFY(bloc.pendingVerifyList.isEmpty());
+    }
     BulkScanLocalSource& local() { return *m_local; }
     int boxCount() { return LocalBoxes::bulkScanBox().length(); }
 
@@ -84,10 +124,14 @@ private slots:
         m_local = std::make_unique<BulkScanLocalSource>();
         m_local->clearBulkListInBox();
         m_repo = std::make_unique<BulkScanRepository>(m_remote, *m_local);
+        m_screen = std::make_unique<ScopedScreen>();
+        m_overlay = CountingOverlay();
     }
 
     void cleanup()
     {
+        QTRY_VERIFY(!screen().isLoaderVisible());
+        m_screen.reset();
         m_repo.reset();
         m_local.reset();
         Utils::setConnectivityService(nullptr);
@@ -321,6 +365,118 @@ private slots:
         local().reScanBarCodeMisMatch(right, *placeholder);
         QVERIFY(local().findItemsByLabelId("R;A1;9").isEmpty());
         QVERIFY(local().findItemsByLabelId("R;A1;1").first().item.isSlideVerified);
+    }
+
+    // ---- the state holder ------------------------------------------------------------------------------
+
+    void scanOutcomes_data()
+    {
+        QTest::addColumn<QString>("scan");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("currentLabel");
+        QTest::addColumn<int>("boxAfter");
+        QTest::newRow("expected, trimmed, other case") << "  b24-1;a1;2 " << QString() << "B24-1;A1;2" << 200;
+        QTest::newRow("previous state open")
+            << "B24-10;A1;1" << CaseAssemblyBulkBloc::kPreviousState << "B24-10;A1;1" << 200;
+        QTest::newRow("asked of the back end") << "X24-900;A1;1" << QString() << "X24-900;A1;1" << 202;
+        QTest::newRow("matches nothing")
+            << "Zz;9;9;9" << CaseAssemblyBulkBloc::kMismatch << "Zz;9;9;9" << 200;
+    }
+    void scanOutcomes()
+    {
+        QFETCH(QString, scan);
+        QFETCH(QString, message);
+        QFETCH(QString, currentLabel);
+        QFETCH(int, boxAfter);
+        auto bloc = loadedBloc();
+        screen().snackBars.clear();
+        bloc->add(SlideFetchRequested{scan, false, false, std::nullopt});
+        QTRY_COMPARE(m_overlay.opened, 1);
+        QCOMPARE(bloc->state().currentVerifiedSlide->item.slideSequenceLabel, currentLabel);
+        QCOMPARE(lastSnack(), message);
+        QCOMPARE(screen().sounds.first(), Sounds::success);
+        QCOMPARE(local().count(), boxAfter);
+        // The back end is asked with the text trimmed, in the letter case scanned.
+        if (boxAfter == 200 && !message.isEmpty() && message == CaseAssemblyBulkBloc::kMismatch)
+            QCOMPARE(
+                backend().lastRequestTo(kCaseSlides)->query.queryItemValue("labelId", QUrl::FullyDecoded),
+                QString("Zz;9;9;9"));
+        // A scan inside the overlay opens none.
+        bloc->add(SlideFetchRequested{"B24-2;A1;1", true, false, std::nullopt});
+        QTRY_COMPARE(bloc->state().currentVerifiedSlide->item.slideSequenceLabel, QString("B24-2;A1;1"));
+        QCOMPARE(m_overlay.opened, 1);
+    }
+
+    void placeholdersHaveUniqueNegativeCases()
+    {
+        CaseAssemblyBulkBloc bloc(*m_repo);
+        const BulkScanItem a = bloc.barcodeMismatchPlaceholder("A");
+        const BulkScanItem b = bloc.barcodeMismatchPlaceholder("B");
+        QVERIFY(a.caseId < 0 && b.caseId < 0 && a.caseId != b.caseId);
+        QVERIFY(a.isBarCodeMisMatch && a.isPreviousStateValidated && !a.isDigitalPathEnabled);
+        QCOMPARE(a.procedureName, QString("N/A"));
+    }
+
+    void handOverVerifiesAndCounts()
+    {
+        auto bloc = loadedBloc();
+        scanAndHandOver(*bloc, "B24-3;A1;1");
+        QTRY_COMPARE(bloc->state().verifiedList.size(), 1);
+        QCOMPARE(local().findItemsByLabelId("B24-3;A1;1").first().item.verifiedSlides, 1);
+        QCOMPARE(local().findItemsByLabelId("B24-3;A1;2").first().item.verifiedSlides, 1);
+        // A mismatch is stored as a verified entry of its own.
+        scanAndHandOver(*bloc, "Q24-1;A;1;X");
+        QTRY_COMPARE(bloc->state().verifiedList.size(), 2);
+        QVERIFY(local().findItemsByLabelId("Q24-1;A;1;X").first().item.isBarCodeMisMatch);
+    }
+
+    void duplicateGetsItsOwnEntryEvenUnderASearch()
+    {
+        auto bloc = loadedBloc();
+        scanAndHandOver(*bloc, "B24-4;A1;1");
+        QTRY_COMPARE(bloc->state().verifiedList.size(), 1);
+        screen().snackBars.clear();
+        bloc->add(SlideFetchRequested{"B24-4;A1;1", false, false, std::nullopt});
+        QTRY_COMPARE(lastSnack(), CaseAssemblyBulkBloc::kDuplicate);
+        QVERIFY(local().findItemsByLabelId("B24-4;A1;1").first().item.isDuplicateSlide);
+        bloc->currentScanList.append(*bloc->state().currentVerifiedSlide);
+        m_overlay.close(BulkScanType::autoClose);
+        QTRY_COMPARE(local().findItemsByLabelId("B24-4;A1;1").size(), 2);
+        // Under a search that hides the slide, a repeated scan still never overwrites it.
+        bloc->add(SearchVerifiedListRequested{"no such text", false});
+        QTRY_VERIFY(bloc->state().verifiedList.isEmpty());
+        bloc->add(SlideFetchRequested{"B24-4;A1;1", false, false, std::nullopt});
+        QTRY_VERIFY(bloc->state().currentVerifiedSlide);
+        bloc->currentScanList.append(*bloc->state().currentVerifiedSlide);
+        m_overlay.close(BulkScanType::nextClose);
+        QTRY_COMPARE(local().findItemsByLabelId("B24-4;A1;1").size(), 3);
+        int verified = 0;
+        for (const BulkEntry& e : local().findItemsByLabelId("B24-4;A1;1"))
+            verified += e.item.isSlideVerified;
+        QCOMPARE(verified, 3);
+    }
+
+    void closingEmptiesAndDropsLateReplies()
+    {
+        auto bloc = loadedBloc();
+        backend().setFault(kCaseSlides, fake::Fault{.delayMs = 400, .remaining = 1});
+        bloc->add(SlideFetchRequested{"X24-900;A1;1", false, false, std::nullopt});
+        QTRY_COMPARE(backend().requestsTo(kCaseSlides).size(), 1);
+        bloc->add(ClearBulkListCacheRequested{});
+        QCOMPARE(local().count(), 0);
+        QCOMPARE(bloc->state(), CaseAssemblyBulkState{});
+        settle(700);
+        QCOMPARE(m_overlay.opened, 0);
+        QVERIFY(!bloc->state().currentVerifiedSlide);
+        // Tabs: the same tab emits nothing; another resets the category.
+        bloc->add(FailedCategoryOnChange{FailedBulkCategory::partialScan});
+        bloc->add(BulkModeTabChanged{BulkModeTab::scanned});
+        QCOMPARE(bloc->state().failedCategoryBy, FailedBulkCategory::partialScan);
+        bloc->add(BulkModeTabChanged{BulkModeTab::failed});
+        QCOMPARE(bloc->state().failedCategoryBy, FailedBulkCategory::all);
+        QCOMPARE(bulkenums::textForm(FailedBulkCategory::pathologistMismatchPackage),
+                 QString("FailedBulkCategory.pathologistMismatchPackage"));
+        QCOMPARE(bulkenums::label(BulkListGroupBy::byPathologist), QString("Pathologist"));
     }
 };
 

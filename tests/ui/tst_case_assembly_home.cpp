@@ -39,6 +39,7 @@ public:
 
 const QString kCaseInfo = QStringLiteral("/api/v1/caseassembly/getcaseinfo");
 const QString kSave = QStringLiteral("/api/v1/caseassembly/savescannedslides");
+const QString kBulkSlides = QStringLiteral("/api/v1/caseassembly/getallslidesforbulkscan");
 
 UserModel user()
 {
@@ -141,9 +142,10 @@ private slots:
         auto* toggle = find<ToggleButton>("caseAssemblyModeToggle");
         QVERIFY(!toggle->isRightSelected());
         QCOMPARE(homeField()->placeholderText(), CaseAssemblyScaningPage::kBulkHint);
-        auto& reload = static_cast<BulkReloadStandIn&>(m_app->composition().get<CaseAssemblyBulkReload>());
-        const int reloads = reload.requests;
-        QVERIFY(reloads >= 2); // the home's and the page's
+        const auto reloads = [this] { return backend().requestsTo(kBulkSlides).size(); };
+        QTRY_VERIFY(reloads() >= 2); // the home's and the page's
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+        const qsizetype before = reloads();
         // Bulk: three or five parts are refused; four open the bulk screen.
         tap(homeField());
         scanner("S24-1;A;1", homeField());
@@ -158,10 +160,11 @@ private slots:
         QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(180, 20));
         QCOMPARE(SharedPref::instance().getCaseAssemblyScanMode(), std::optional<bool>(true));
         QCOMPARE(homeField()->placeholderText(), CaseAssemblyScaningPage::kCaseHint);
-        QCOMPARE(reload.requests, reloads);
+        settle(100);
+        QCOMPARE(reloads(), before);
         QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(20, 20));
         QCOMPARE(SharedPref::instance().getCaseAssemblyScanMode(), std::optional<bool>(false));
-        QCOMPARE(reload.requests, reloads + 1);
+        QTRY_COMPARE(reloads(), before + 1);
     }
 
     void caseModeRoadScanMarkAndFinish()

@@ -6,6 +6,8 @@
 
 #include "view/case_assembly_module/case_assembly_area/bloc/PathAssignmentEvents.h"
 
+#include <functional>
+
 class CaseAssemblyBulkReload {
 public:
     virtual ~CaseAssemblyBulkReload() = default;
@@ -20,11 +22,18 @@ public:
     virtual void show(ShowPathAssignmentDialogEvent event) = 0;
 };
 
-// Stand-in until bulk scanning exists: there is no list to reload.
-class BulkReloadStandIn final : public CaseAssemblyBulkReload {
+// The bulk list reload: FetchBulkListRequested to the bulk state holder.
+class BulkReloadThroughBloc final : public CaseAssemblyBulkReload {
 public:
-    void fetchBulkList(bool) override { ++requests; }
-    int requests = 0;
+    explicit BulkReloadThroughBloc(std::function<void(bool)> send) : m_send(std::move(send)) {}
+    void fetchBulkList(bool showLoader) override
+    {
+        if (m_send)
+            m_send(showLoader);
+    }
+
+private:
+    std::function<void(bool)> m_send;
 };
 
 // Stand-in until pathologist assignment exists: the request is kept and nothing opens.

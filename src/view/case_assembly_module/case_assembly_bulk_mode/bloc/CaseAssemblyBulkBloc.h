@@ -1,0 +1,160 @@
+#pragma once
+
+// Bulk mode's state holder: the laboratory's expected slides in the local box, the scan of one
+// slide after another against them, the hand-over of the current scans to verification, and the
+// verified list with its search, grouping and tabs. Records are values: an entry of the box is
+// told apart by its key (a barcode-mismatch placeholder has none until it is stored).
+
+#include "data/models/CaseAssemblyValidationModels.h"
+#include "data/services/local_box/bulk_scan/BulkScanLocalSource.h"
+#include "utils/Bloc.h"
+
+#include <QMap>
+#include <QSet>
+#include <functional>
+#include <optional>
+#include <variant>
+
+class BulkScanRepository;
+
+enum class BulkModeTab { scanned, failed };
+enum class FailedBulkCategory {
+    all,
+    missingStain,
+    partialScan,
+    duplicateDetected,
+    unAssignedSlide,
+    barcodeMismatch,
+    previousStateNotValidated,
+    pathologistMismatchPackage
+};
+enum class BulkScanType { autoClose, nextClose };
+enum class ValidationExecutionType { none, rescanBarcode, isolate, assign, remove, ignore, digital, reason };
+
+namespace bulkenums {
+// "All", "Pathologist", "Case"
+QString label(BulkListGroupBy value);
+// "All", "Missing stain", …, "Pathologist Mismatch package"
+QString label(FailedBulkCategory value);
+// "BulkListGroupBy.byAll", "FailedBulkCategory.missingStain"
+QString textForm(BulkListGroupBy value);
+QString textForm(FailedBulkCategory value);
+} // namespace bulkenums
+
+// Opens the current-scans overlay; the bulk screen installs the real one. `onClose` hears why
+// it closed.
+class CurrentBulkScanOverlayController {
+public:
+    virtual ~CurrentBulkScanOverlayController() = default;
+    virtual void open(std::function<void(BulkScanType)> onClose) = 0;
+};
+
+struct CaseAssemblyBulkState {
+    QList<BulkEntry> originalBoxList;
+    QList<BulkEntry> verifiedList;
+    QList<BulkEntry> failedList;
+    bool isLoading = false;
+    bool isSaveLoading = false;
+    BulkListGroupBy groupBy = BulkListGroupBy::byAll;
+    FailedBulkCategory failedCategoryBy = FailedBulkCategory::all;
+    BulkModeTab currentTab = BulkModeTab::scanned;
+    QSet<qint64> validateIds;
+    QString searchQuery;
+    std::optional<BulkEntry> currentVerifiedSlide;
+    QMap<qint64, QList<ValidationResultModal>> validationResults;
+    QSet<QString> ignoredSlides;
+    bool isNumericInput = false;
+    bool isAddToPackage = false;
+    qint64 packagePathID = 0;
+
+    bool operator==(const CaseAssemblyBulkState& other) const;
+};
+
+struct FetchBulkListRequested {
+    bool showLoader = false;
+};
+struct RefreshVerifiedListRequested {
+    bool runValidation = false;
+    std::optional<BulkEntry> item;
+    ValidationExecutionType executionType = ValidationExecutionType::none;
+};
+struct SearchVerifiedListRequested {
+    QString query;
+    bool unused = false;
+};
+struct VerifiedListGroupingChanged {
+    BulkListGroupBy groupBy = BulkListGroupBy::byAll;
+};
+struct BulkModeTabChanged {
+    BulkModeTab tab = BulkModeTab::scanned;
+};
+struct FailedCategoryOnChange {
+    FailedBulkCategory category = FailedBulkCategory::all;
+};
+struct BulkModeScanInputChanged {};
+struct ClearBulkListCacheRequested {};
+struct SlideFetchRequested {
+    QString labelId;
+    bool fromOverlay = false;
+    bool isMismatchRescan = false;
+    std::optional<BulkEntry> mismatchItem;
+};
+struct SlideMarkedAsVerified {
+    bool isMismatchRescan = false;
+    std::optional<BulkEntry> mismatchItem;
+};
+struct RunValidationRequested {
+    ValidationExecutionType executionType = ValidationExecutionType::none;
+    std::optional<BulkEntry> item;
+};
+
+using CaseAssemblyBulkEvent =
+    std::variant<FetchBulkListRequested, RefreshVerifiedListRequested, SearchVerifiedListRequested,
+                 VerifiedListGroupingChanged, BulkModeTabChanged, FailedCategoryOnChange,
+                 BulkModeScanInputChanged, ClearBulkListCacheRequested, SlideFetchRequested,
+                 SlideMarkedAsVerified, RunValidationRequested>;
+
+class CaseAssemblyBulkBloc : public Bloc<CaseAssemblyBulkBloc, CaseAssemblyBulkState, CaseAssemblyBulkEvent> {
+    Q_OBJECT
+public:
+    static inline const QString kDuplicate = QStringLiteral("Duplicate Detected!");
+    static inline const QString kMismatch = QStringLiteral("Barcode Mismatch!");
+    static inline const QString kPreviousState = QStringLiteral("Previous state not completed!");
+    static inline const QString kNotStored = QStringLiteral("Scan could not be stored: ");
+
+    explicit CaseAssemblyBulkBloc(BulkScanRepository& repo, QObject* parent = nullptr);
+
+    void setOverlayController(CurrentBulkScanOverlayController* controller) { m_overlay = controller; }
+
+    // The current-scans overlay's records and those handed over, waiting to be stored verified.
+    QList<BulkEntry> currentScanList;
+    QList<BulkEntry> pendingVerifyList;
+
+    QCoro::Task<> on(FetchBulkListRequested event);
+    void on(RefreshVerifiedListRequested event);
+    void on(SearchVerifiedListRequested event);
+    void on(VerifiedListGroupingChanged event);
+    void on(BulkModeTabChanged event);
+    void on(FailedCategoryOnChange event);
+    void on(BulkModeScanInputChanged event);
+    void on(ClearBulkListCacheRequested event);
+    QCoro::Task<> on(SlideFetchRequested event);
+    void on(SlideMarkedAsVerified event);
+    void on(RunValidationRequested event);
+
+    // The overlay's closing: its scans go to verification.
+    void overlayClosed(BulkScanType reason);
+    // A record for a scanned text that matches no slide; its case id is negative and unique in
+    // the run, never a real case's.
+    BulkScanItem barcodeMismatchPlaceholder(const QString& text);
+
+private:
+    void makeCurrent(const BulkEntry& entry);
+    void handOn(const SlideFetchRequested& event);
+    std::optional<BulkEntry> matchIn(const QList<BulkEntry>& list, const QString& key) const;
+
+    BulkScanRepository& m_repo;
+    CurrentBulkScanOverlayController* m_overlay = nullptr;
+    quint64 m_run = 0; // grows when the bulk screen closes: replies for a closed run are dropped
+    qint64 m_nextPlaceholderCase = -1;
+};
