@@ -282,8 +282,15 @@ void CorvaLog::registerAll()
     registerFactory<BulkScanRepository>([](CorvaLog& c) {
         return std::make_unique<BulkScanRepository>(c.get<BulkScanRemoteApi>(), c.get<BulkScanLocalSource>());
     });
-    registerFactory<CaseAssemblyBulkBloc>(
-        [](CorvaLog& c) { return std::make_unique<CaseAssemblyBulkBloc>(c.get<BulkScanRepository>()); });
+    registerFactory<CaseAssemblyBulkBloc>([](CorvaLog& c) {
+        auto bloc = std::make_unique<CaseAssemblyBulkBloc>(c.get<BulkScanRepository>());
+        // The run reads the laboratory's override permission from the home's loaded state.
+        bloc->setOverrideAllowed([&c]() -> std::optional<bool> {
+            const auto* home = std::get_if<CaseAssemblyHomeLoadedState>(&c.get<CaseAssemblyHomeBloc>().state());
+            return home ? std::optional<bool>(home->overridePreviousStateValidation) : std::nullopt;
+        });
+        return bloc;
+    });
     registerFactory<CaseAssemblyBulkReload>([](CorvaLog& c) -> std::unique_ptr<CaseAssemblyBulkReload> {
         return std::make_unique<BulkReloadThroughBloc>(
             [&c](bool showLoader) { c.get<CaseAssemblyBulkBloc>().add(FetchBulkListRequested{showLoader}); });

@@ -75,6 +75,8 @@ class TestBulkScanBox : public QObject {
 
     std::unique_ptr<ScopedScreen> m_screen;
     CountingOverlay m_overlay;
+    std::optional<bool> m_overrideAllowed = false;
+    const QString kValidate = QStringLiteral("/api/v1/caseassembly/runvalidation");
 
     fake::FakeBackend& backend() { return m_fixture->backend(); }
     RecordingScreen& screen() { return **m_screen; }
@@ -87,6 +89,7 @@ class TestBulkScanBox : public QObject {
     {
         auto bloc = std::make_unique<CaseAssemblyBulkBloc>(*m_repo);
         bloc->setOverlayController(&m_overlay);
+        bloc->setOverrideAllowed([this] { return m_overrideAllowed; });
         bloc->add(FetchBulkListRequested{true});
         [&] { QTRY_VERIFY(bloc->state().originalBoxList.size() == 200 && !bloc->state().isLoading); }();
         return bloc;
@@ -126,6 +129,9 @@ private slots:
         m_repo = std::make_unique<BulkScanRepository>(m_remote, *m_local);
         m_screen = std::make_unique<ScopedScreen>();
         m_overlay = CountingOverlay();
+        m_overrideAllowed = false;
+        result(SessionManager::instance().setUserDetails(UserModel::fromMap(
+            {{"userId", 1001}, {"organizationId", 101}, {"accountId", 5101}, {"firstName", "Ines"}})));
     }
 
     void cleanup()
@@ -454,6 +460,102 @@ private slots:
         for (const BulkEntry& e : local().findItemsByLabelId("B24-4;A1;1"))
             verified += e.item.isSlideVerified;
         QCOMPARE(verified, 3);
+    }
+
+    // ---- the validation run ---------------------------------------------------------------------------
+
+    void everyCaseOfAHandOverIsValidated()
+    {
+        auto bloc = loadedBloc();
+        for (const QString& label : {"B24-5;A1;1", "B24-5;A1;2", "B24-7;A1;1"}) {
+            bloc->add(SlideFetchRequested{label, true, false, std::nullopt});
+            QTRY_COMPARE(bloc->state().currentVerifiedSlide->item.slideSequenceLabel, QString(label));
+            bloc->currentScanList.append(*bloc->state().currentVerifiedSlide);
+        }
+        bloc->overlayClosed(BulkScanType::autoClose);
+        QTRY_COMPARE(backend().requestsTo(kValidate).size(), 2);
+        QTRY_VERIFY(bloc->state().validateIds.isEmpty() && bloc->state().validationResults.size() == 2);
+        const QJsonObject body = backend().requestsTo(kValidate).at(0).json();
+        QCOMPARE(body.value("labOrgId"), QJsonValue("101"));
+        QCOMPARE(body.value("labAccountId"), QJsonValue(5101));
+        QCOMPARE(body.value("slidesInput").toArray().size(), 2);
+        QTRY_COMPARE(bloc->state().verifiedList.size(), 3);
+        // The "Partial Scan" finding fails its slide; verdicts without rules fail nothing.
+        const auto categories = CaseAssemblyBulkBloc::failedCategoryList(bloc->state());
+        QCOMPARE(CaseAssemblyBulkBloc::failedList(bloc->state()).size(), 1);
+        QCOMPARE(categories.value(FailedBulkCategory::partialScan).size(), 1);
+        QCOMPARE(categories.value(FailedBulkCategory::partialScan).first().item.slideSequenceLabel,
+                 QString("B24-5;A1;1"));
+        QVERIFY(bloc->pendingVerifyList.isEmpty());
+    }
+
+    void previousStateRule_data()
+    {
+        QTest::addColumn<bool>("overrideAllowed");
+        QTest::newRow("override allowed") << true;
+        QTest::newRow("override not allowed") << false;
+    }
+    void previousStateRule()
+    {
+        QFETCH(bool, overrideAllowed);
+        m_overrideAllowed = overrideAllowed;
+        auto bloc = loadedBloc();
+        scanAndHandOver(*bloc, "B24-10;A1;1");
+        QTRY_VERIFY(bloc->state().validationResults.contains(80009) && bloc->state().validateIds.isEmpty());
+        const ValidationResultModal v = bloc->state().validationResults.value(80009).first();
+        QStringList names;
+        for (const ValidationRuleResult& r : v.rulesResults)
+            names << r.actionName;
+        const QStringList expected = overrideAllowed
+                                         ? QStringList{"Remove", "Override", "Previous State Not Validated"}
+                                         : QStringList{"Remove", "Previous State Not Validated"};
+        QCOMPARE(names, expected);
+        QTRY_COMPARE(CaseAssemblyBulkBloc::failedCategoryList(bloc->state())
+                         .value(FailedBulkCategory::previousStateNotValidated)
+                         .size(),
+                     1);
+    }
+
+    void mismatchFailsWithoutARequest()
+    {
+        auto bloc = loadedBloc();
+        scanAndHandOver(*bloc, "Q24-1;A;1;X");
+        QTRY_COMPARE(CaseAssemblyBulkBloc::failedCategoryList(bloc->state())
+                         .value(FailedBulkCategory::barcodeMismatch)
+                         .size(),
+                     1);
+        QCOMPARE(backend().requestsTo(kValidate).size(), 0);
+        QTRY_COMPARE(CaseAssemblyBulkBloc::failedList(bloc->state()).size(), 1);
+    }
+
+    void failedValidationIsNotAPass()
+    {
+        auto bloc = loadedBloc();
+        backend().setFault(kValidate, fake::Fault{.status = 500});
+        scanAndHandOver(*bloc, "B24-8;A1;1");
+        QTRY_COMPARE(lastSnack(), CaseAssemblyBulkBloc::kValidationFailed);
+        QTRY_COMPARE(CaseAssemblyBulkBloc::failedList(bloc->state()).size(), 1);
+    }
+
+    void duplicatesWithServerVerdicts()
+    {
+        auto bloc = loadedBloc();
+        scanAndHandOver(*bloc, "B24-11;A1;1");
+        scanAndHandOver(*bloc, "B24-11;A1;1");
+        QTRY_COMPARE(backend().requestsTo(kValidate).size(), 2);
+        QTRY_VERIFY(bloc->state().validateIds.isEmpty());
+        QTRY_COMPARE(CaseAssemblyBulkBloc::failedCategoryList(bloc->state())
+                         .value(FailedBulkCategory::duplicateDetected)
+                         .size(),
+                     2);
+        for (const ValidationResultModal& v : bloc->state().validationResults.value(80010))
+            if (v.slideLabelId == "B24-11;A1;1") {
+                QVERIFY(v.isDuplicateSlide);
+                QCOMPARE(v.rulesResults.size(), 2);
+                QCOMPARE(v.rulesResults.at(1).actionName, QString("Duplicate Slide"));
+            }
+        for (const BulkEntry& e : local().findItemsByLabelId("B24-11;A1;1"))
+            QVERIFY(e.item.isDuplicateSlide);
     }
 
     void closingEmptiesAndDropsLateReplies()

@@ -95,6 +95,14 @@ void installBulkScanRoutes(FakeBackend& backend)
     QJsonArray extra{slide(99900, "X24-900", 0, 1, 990001, true),
                      slide(99900, "X24-900", 0, 2, 990002, true)};
     backend.store().insert(kExtra, QJsonObject{{"X24-900;A1;1", extra}});
+    const auto message = [](const char* name, const char* text) {
+        return QJsonArray{
+            QJsonObject{{"actionType", "Message"}, {"actionName", name}, {"actionValue", text}}};
+    };
+    backend.store().insert(
+        "bulkscan/verdicts",
+        QJsonObject{{"B24-5;A1;1", message("Partial Scan", "Not every slide of the case was scanned.")},
+                    {"B24-6;A1;2", message("Missing Stain", "An ordered stain has no slide.")}});
     FakeBackend* b = &backend;
     backend.route("GET", "/api/v1/caseassembly/getallslidesforbulkscan", [b](const Request& r) {
         if (auto bad = checkQuery(r, {"labAccountId", "labOrgId"}, {"labAccountId", "labOrgId"}))

@@ -159,8 +159,45 @@ Response caseInfo(FakeBackend& backend, const Request& request)
     return ok(*found);
 }
 
+// The bulk form: "labOrgId" as decimal text, no case type, ordering facility or physician. Every
+// slide sent gets a verdict, with the rules of "bulkscan/verdicts" for its label or none.
+Response validateBulk(FakeBackend& backend, const Request& request)
+{
+    if (auto bad = checkObject(request.json(), request.bodyKeys(),
+                               {{"caseId", 'i'},
+                                {"accessionNumber", 's'},
+                                {"labAccountId", 'i'},
+                                {"labOrgId", 's'},
+                                {"slidesInput", 'a'},
+                                {"pathUserId", 'i'},
+                                {"pathAccountId", 'i'}},
+                               "body"))
+        return *bad;
+    static const QRegularExpression digits(QStringLiteral("^\\d+$"));
+    if (!digits.match(request.json().value("labOrgId").toString()).hasMatch())
+        return Response::error(400, "\"labOrgId\" must be an organisation id as text");
+    if (auto bad = checkItems(request, "slidesInput", kSlideToValidate))
+        return *bad;
+    QJsonArray validated = backend.store().value(kValidated).toArray();
+    validated.append(request.json());
+    backend.store().insert(kValidated, validated);
+    const QJsonObject rulesByLabel = backend.store().value("bulkscan/verdicts").toObject();
+    QJsonArray findings;
+    for (const QJsonValue& item : request.json().value("slidesInput").toArray()) {
+        const QJsonObject slide = item.toObject();
+        QJsonObject verdict = slide;
+        verdict.remove("cassetteMaterialId");
+        verdict.insert("caseId", request.json().value("caseId"));
+        verdict.insert("rulesResults", rulesByLabel.value(slide.value("slideLabelId").toString()).toArray());
+        findings.append(verdict);
+    }
+    return ok(findings);
+}
+
 Response validate(FakeBackend& backend, const Request& request)
 {
+    if (request.json().value("labOrgId").isString())
+        return validateBulk(backend, request);
     if (auto bad = checkObject(request.json(), request.bodyKeys(),
                                {{"caseId", 'i'},
                                 {"caseType", 's'},

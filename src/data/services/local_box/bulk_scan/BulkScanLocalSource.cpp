@@ -135,6 +135,15 @@ QList<BulkEntry> BulkScanLocalSource::findItemsByLabelId(const QString& label) c
     return it == m_byLabel.constEnd() ? QList<BulkEntry>() : entriesOf(*it);
 }
 
+QList<BulkEntry> BulkScanLocalSource::verifiedOfCase(qint64 caseId) const
+{
+    QList<BulkEntry> out;
+    for (const QString& key : m_byCase.value(caseId))
+        if (m_verified.count(key))
+            out.append({key, m_items.value(key)});
+    return out;
+}
+
 std::optional<BulkEntry> BulkScanLocalSource::entry(const QString& key) const
 {
     const auto it = m_items.constFind(key);

@@ -37,6 +37,8 @@ public:
     // The records whose label equals the text exactly, in box order.
     QList<BulkEntry> findItemsByLabelId(const QString& label) const;
     std::optional<BulkEntry> entry(const QString& key) const;
+    // The verified records of a case, in box order.
+    QList<BulkEntry> verifiedOfCase(qint64 caseId) const;
     int count() const { return int(m_items.size()); }
     int verifiedCount() const { return int(m_verified.size()); }
 

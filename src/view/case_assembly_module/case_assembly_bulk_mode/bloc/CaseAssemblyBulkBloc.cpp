@@ -363,9 +363,3 @@ void CaseAssemblyBulkBloc::on(SlideMarkedAsVerified event)
     }
     add(RefreshVerifiedListRequested{true, std::nullopt, ValidationExecutionType::none});
 }
-
-void CaseAssemblyBulkBloc::on(RunValidationRequested)
-{
-    // The validation run is built separately; until then the hand-over ends here.
-    pendingVerifyList.clear();
-}

@@ -6,6 +6,7 @@
 // told apart by its key (a barcode-mismatch placeholder has none until it is stored).
 
 #include "data/models/CaseAssemblyValidationModels.h"
+#include "data/models/OrderedJson.h"
 #include "data/services/local_box/bulk_scan/BulkScanLocalSource.h"
 #include "utils/Bloc.h"
 
@@ -125,6 +126,21 @@ public:
     explicit CaseAssemblyBulkBloc(BulkScanRepository& repo, QObject* parent = nullptr);
 
     void setOverlayController(CurrentBulkScanOverlayController* controller) { m_overlay = controller; }
+    // Whether the laboratory allows previous-state overrides (the home's loaded state); nothing
+    // while the home is not loaded.
+    void setOverrideAllowed(std::function<std::optional<bool>()> source)
+    {
+        m_overrideAllowed = std::move(source);
+    }
+
+    static inline const QString kValidationFailed = QStringLiteral("Validation failed. Please try again.");
+
+    // The failed slides (not isolated) and the failed categories of a state.
+    static QList<BulkEntry> failedList(const CaseAssemblyBulkState& state);
+    static QMap<FailedBulkCategory, QList<BulkEntry>> failedCategoryList(const CaseAssemblyBulkState& state);
+    // The validation request of a case.
+    static OrderedJson validationBody(const BulkScanItem& subject, const QList<BulkEntry>& caseRecords,
+                                      qint64 labAccountId, qint64 labOrgId);
 
     // The current-scans overlay's records and those handed over, waiting to be stored verified.
     QList<BulkEntry> currentScanList;
@@ -140,7 +156,7 @@ public:
     void on(ClearBulkListCacheRequested event);
     QCoro::Task<> on(SlideFetchRequested event);
     void on(SlideMarkedAsVerified event);
-    void on(RunValidationRequested event);
+    QCoro::Task<> on(RunValidationRequested event);
 
     // The overlay's closing: its scans go to verification.
     void overlayClosed(BulkScanType reason);
@@ -152,6 +168,11 @@ private:
     void makeCurrent(const BulkEntry& entry);
     void handOn(const SlideFetchRequested& event);
     std::optional<BulkEntry> matchIn(const QList<BulkEntry>& list, const QString& key) const;
+    QCoro::Task<> validateCase(BulkScanItem subject, quint64 run);
+    QSet<QString> markDuplicates();
+    QList<ValidationRuleResult> previousStateSet(bool overrideAllowed) const;
+
+    std::function<std::optional<bool>()> m_overrideAllowed;
 
     BulkScanRepository& m_repo;
     CurrentBulkScanOverlayController* m_overlay = nullptr;
