@@ -65,6 +65,16 @@
 #include "view/grossing_module/grossing_area/bloc/GrossingAreaBloc.h"
 #include "view/grossing_module/home/bloc/HomeBloc.h"
 
+#include "data/repository/CaseassemblyAreaRepo.h"
+#include "data/services/local_box/bulk_scan/BulkScanLocalSource.h"
+#include "data/services/local_box/bulk_scan/BulkScanRemoteApi.h"
+#include "data/services/local_box/bulk_scan/BulkScanRepository.h"
+#include "view/case_assembly_module/case_assembly_bulk_mode/bloc/CaseAssemblyBulkBloc.h"
+#include "view/case_assembly_module/case_assembly/bloc/CaseAssemblyBloc.h"
+#include "view/case_assembly_module/case_assembly_area/bloc/CaseAssemblyAreaBloc.h"
+#include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyHomeBloc.h"
+#include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyStandIns.h"
+
 #include "utils/SessionHooks.h"
 
 #include <QPointer>
@@ -323,6 +333,64 @@ void CorvaLog::registerAll()
     registerDefault<CaseImagesRepo>();
     registerFactory<CaseImagesBloc>(
         [](CorvaLog& c) { return std::make_unique<CaseImagesBloc>(c.get<CaseImagesRepo>(), c.get<NavbarBloc>()); });
+    // The case-assembly station. On expiry only the QA panel saves (by its own hook): the pane's
+    // work is not saved on that path, so the station registers no save.
+    registerDefault<CaseassemblyAreaRepo>();
+    registerFactory<CaseAssemblyAreaBloc>([](CorvaLog& c) {
+        auto bloc = std::make_unique<CaseAssemblyAreaBloc>(c.get<CaseassemblyAreaRepo>(), c.get<LoginRepo>(),
+                                                           c.get<MasterDataRepo>());
+        CaseAssemblyAreaOutlets outlets;
+        outlets.recordAudit = [&c](RecordAuditEvent event) { c.get<LoginBloc>().add(event); };
+        outlets.caseNotes = [&c](qint64 caseId, QList<CaseNoteModel> notes) {
+            c.get<CasenotesBloc>().add(EmitCaseNoteEvent{caseId, notes});
+        };
+        outlets.caseTags = [&c](qint64 caseId, QList<CaseTagModel> tags, QJsonArray orgTags) {
+            c.get<CasetagsBloc>().add(EmitCasetagsEvent{caseId, tags, orgTags});
+        };
+        bloc->setOutlets(outlets);
+        return bloc;
+    });
+    registerDefault<CaseAssemblyBloc>();
+    // Bulk scanning: the box's source, the back-end calls, their repository and the state holder.
+    registerDefault<BulkScanRemoteApi>();
+    registerDefault<BulkScanLocalSource>();
+    registerFactory<BulkScanRepository>([](CorvaLog& c) {
+        return std::make_unique<BulkScanRepository>(c.get<BulkScanRemoteApi>(), c.get<BulkScanLocalSource>());
+    });
+    registerFactory<CaseAssemblyBulkBloc>([](CorvaLog& c) {
+        auto bloc = std::make_unique<CaseAssemblyBulkBloc>(c.get<BulkScanRepository>());
+        // The run reads the laboratory's override permission from the home's loaded state.
+        bloc->setOverrideAllowed([&c]() -> std::optional<bool> {
+            const auto* home = std::get_if<CaseAssemblyHomeLoadedState>(&c.get<CaseAssemblyHomeBloc>().state());
+            return home ? std::optional<bool>(home->overridePreviousStateValidation) : std::nullopt;
+        });
+        return bloc;
+    });
+    registerFactory<CaseAssemblyBulkReload>([](CorvaLog& c) -> std::unique_ptr<CaseAssemblyBulkReload> {
+        return std::make_unique<BulkReloadThroughBloc>(
+            [&c](bool showLoader) { c.get<CaseAssemblyBulkBloc>().add(FetchBulkListRequested{showLoader}); });
+    });
+    // A stand-in until pathologist assignment registers its own.
+    registerFactory<PathAssignmentOpener>(
+        [](CorvaLog&) -> std::unique_ptr<PathAssignmentOpener> { return std::make_unique<PathAssignmentStandIn>(); });
+    registerFactory<CaseAssemblyHomeBloc>([](CorvaLog& c) {
+        auto bloc = std::make_unique<CaseAssemblyHomeBloc>(c.get<LoginRepo>(), c.get<MasterDataRepo>());
+        // Every sign-out, by the power button or on expiry, empties the bulk box.
+        bloc->setOnSignedOut([&c] { c.get<CaseAssemblyBulkBloc>().add(ClearBulkListCacheRequested{}); });
+        QPointer<CaseAssemblyHomeBloc> home(bloc.get());
+        SessionHooks::setStationLogOut(ModuleName::caseassembly, [home](bool expired) -> QCoro::Task<> {
+            if (home)
+                co_await home->logOut(expired);
+            else
+                co_await Utils::signOut();
+        });
+        QObject::connect(&c.get<ProfileInformationBloc>(), &ProfileInformationBloc::appbarRefresh, bloc.get(),
+                         [home](ProfileInformationBloc::HomeTarget target, const UserModel& user) {
+                             if (home && target == ProfileInformationBloc::HomeTarget::caseAssemblyHomeBloc)
+                                 home->add(AppbarRefreshEventCAM{user});
+                         });
+        return bloc;
+    });
     registerDefault<ImagePopUpRepository>();
     registerFactory<ImagePopUpBloc>([](CorvaLog& c) {
         return std::make_unique<ImagePopUpBloc>(c.get<ImagePopUpRepository>(), c.get<ReceivingStationInterface>());

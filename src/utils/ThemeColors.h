@@ -49,3 +49,13 @@ inline const QString pageText = QStringLiteral("#333");
 inline const QString successGreen = QStringLiteral("#4caf50");
 
 } // namespace ThemeColor
+
+// The case-assembly slide tiles and counters.
+namespace ThemeColor {
+inline const QString tileFindings = QStringLiteral("#FFEFF0");      // a slide with findings
+inline const QString tileNewlyVerified = QStringLiteral("#EBE4FF"); // newly verified, no findings
+inline const QString tileVerifiedBlock = QStringLiteral("#699F4C"); // verified and not isolated
+inline const QString tileOpenBlock = QStringLiteral("#D7EBFB");     // not verified, or isolated
+inline const QString badgeRed = QStringLiteral("#E53935");
+inline const QString scanFieldActive = QStringLiteral("#0D47A1");
+} // namespace ThemeColor

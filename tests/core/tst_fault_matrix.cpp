@@ -23,6 +23,9 @@
 #include "view/embedding_module/embedding_home/bloc/EmbeddingHomeBloc.h"
 #include "view/login/bloc/LoginBloc.h"
 #include "view/microtomy_module/bloc/MicrotomyAreaBloc.h"
+#include "utils/OneShot.h"
+#include "view/case_assembly_module/case_assembly/bloc/CaseAssemblyViewService.h"
+#include "view/case_assembly_module/case_assembly_area/bloc/CaseAssemblyAreaBloc.h"
 #include "view/navbar/bloc/NavbarBloc.h"
 #include "view/profile_information/bloc/ProfileInformationBloc.h"
 #include "view/verification_module/bloc/VerificationAreaBloc.h"
@@ -107,7 +110,9 @@ enum class Road {
     embeddingSave,
     receivingLoad,
     receivingFacilities,
-    receivingSave
+    receivingSave,
+    caseAssemblyLoad,
+    caseAssemblyFinish
 };
 
 struct Row {
@@ -143,6 +148,9 @@ const QList<Row>& roads()
         {"receiving package look-up", Road::receivingLoad, "/api/v1/receiving/getscanneddata", 1},
         {"receiving ordering facilities", Road::receivingFacilities, "/api/v2/masterdata/getorderingfacilities", 1},
         {"receiving save", Road::receivingSave, "/api/v1/receiving/savepackagedetails", 1},
+        {"case assembly load", Road::caseAssemblyLoad, "/api/v1/caseassembly/getcaseinfo", 1},
+        {"case assembly validation", Road::caseAssemblyFinish, "/api/v1/caseassembly/runvalidation", 1},
+        {"case assembly save", Road::caseAssemblyFinish, "/api/v1/caseassembly/savescannedslides", 1},
     };
     return rows;
 }
@@ -549,6 +557,39 @@ class TestFaultMatrix : public QObject {
                 area.add(UpdateFacilitySampleTypesEvent{1, 2});
             break;
         }
+        case Road::caseAssemblyLoad: {
+            CaseAssemblyAreaBloc& area = get<CaseAssemblyAreaBloc>();
+            const int closed = screen().loadersClosed;
+            area.add(GetCaseAssemblyDetails{QStringLiteral("C24-501"), std::nullopt});
+            QTRY_VERIFY_WITH_TIMEOUT(screen().loadersClosed > closed && !screen().isLoaderVisible(), 10000);
+            if (failed) {
+                // Nothing opens; the user hears why.
+                QVERIFY(!area.loaded());
+                QCOMPARE(screen().snackBarMessages().last(), CaseAssemblyAreaBloc::kNoRecords);
+                QVERIFY(screen().sounds.contains(Sounds::errorBuzz));
+            } else {
+                QTRY_VERIFY(area.loaded());
+            }
+            break;
+        }
+        case Road::caseAssemblyFinish: {
+            CaseAssemblyAreaBloc& area = get<CaseAssemblyAreaBloc>();
+            QVERIFY(area.loaded() && area.loaded()->isCaseAssemblyAreaEdited);
+            auto done = OneShot::create();
+            QObject context;
+            detach(CaseAssemblyViewService::onFinishPressed(area, *area.loaded(), &context, false, done),
+                   QStringLiteral("finish: "));
+            QCOMPARE(result(done->wait(), 15000), !failed);
+            if (failed) {
+                // The case stays open with its slides verified and unsaved.
+                QVERIFY(area.loaded() && area.loaded()->isCaseAssemblyAreaEdited);
+                const QString said = screen().snackBarMessages().last();
+                QVERIFY2(said == CaseAssemblyAreaBloc::kValidationFailed || said == CaseAssemblyAreaBloc::kSaveFailed,
+                         qPrintable(said));
+            }
+            QTRY_VERIFY(!screen().isLoaderVisible());
+            break;
+        }
         case Road::flags: {
             const bool flag =
                 result(get<MasterDataRepo>().getPreviousStateValidationFlag(1001, ModuleName::grossing));
@@ -568,6 +609,21 @@ class TestFaultMatrix : public QObject {
     {
         if (road == Road::badgeSignIn || road == Road::browserSignIn)
             return;
+        if (road == Road::caseAssemblyLoad || road == Road::caseAssemblyFinish) {
+            result(SessionManager::instance().setUserDetails(microtomyUser()));
+            SharedPref::instance().setModuleName(ModuleName::caseassembly);
+            SharedPref::instance().setLaboratory(
+                UserLocationModel::fromMap({{"organizationId", 101}, {"accountId", 5101}}));
+            if (road == Road::caseAssemblyFinish) {
+                CaseAssemblyAreaBloc& area = get<CaseAssemblyAreaBloc>();
+                area.add(GetCaseAssemblyDetails{QStringLiteral("C24-501"), std::nullopt});
+                QTRY_VERIFY_WITH_TIMEOUT(area.loaded() && !screen().isLoaderVisible(), 10000);
+                area.add(VerifySlides{QStringLiteral("C24-501;A1;1"), false});
+                QVERIFY(area.loaded()->isCaseAssemblyAreaEdited);
+            }
+            backend().clearLog();
+            return;
+        }
         if (road == Road::microtomyScan || road == Road::microtomySave) {
             result(SessionManager::instance().setUserDetails(microtomyUser()));
             SharedPref::instance().setModuleName(ModuleName::microtomy);

@@ -22,6 +22,9 @@
 #include "view/grossing_module/home/HomeView.h"
 #include "view/receiving_module/ReceivingHomeView.h"
 #include "view/receiving_module/ReceivingView.h"
+#include "view/case_assembly_module/case_assembly/CaseAssemblyView.h"
+#include "view/case_assembly_module/case_assembly_home/CaseAssemblyHomeView.h"
+#include "view/case_assembly_module/case_assembly_home/CaseAssemblyStandInViews.h"
 
 #include <QJsonArray>
 
@@ -87,6 +90,17 @@ void registerAppRoutes()
                 .value_or(AccountCaseTypeConfig{}),
             args.value(Routes::trackingNumberArg).toString(), args.value(Routes::courierArg).toString());
     });
+    // Case assembly: its home and case screen; the bulk scan screen and the general settings are
+    // stand-ins until they exist.
+    Navigator::registerRoute(Routes::caseAssemblyHome, [](const QVariantMap&) { return new CaseAssemblyHomeView; });
+    Navigator::registerRoute(Routes::caseAssembly, [](const QVariantMap& args) {
+        return new CaseAssemblyView(args.value(Routes::overridePreviousStateValidationArg).toBool());
+    });
+    Navigator::registerRoute(Routes::caseAssemblyBulk, [](const QVariantMap& args) {
+        return new CaseAssemblyBulkScanStandIn(args.value(Routes::scanDataArg).toString());
+    });
+    Navigator::registerRoute(Routes::caseAssemblySettings,
+                             [](const QVariantMap&) { return new CaseAssemblySettingsStandIn; });
     Navigator::registerRoute(Routes::selectModule, [](const QVariantMap&) { return new SelectProcess; });
     Navigator::registerRoute(Routes::deviceSettings, [](const QVariantMap& args) {
         return new DeviceSettingsWidget(args.value(Routes::fromLoginArg, true).toBool(),

@@ -18,6 +18,8 @@ void installEmbeddingRoutes(FakeBackend& backend);
 void installImagePopupRoutes(FakeBackend& backend);
 void installGrossingRoutes(FakeBackend& backend);
 void installReceivingRoutes(FakeBackend& backend);
+void installCaseAssemblyRoutes(FakeBackend& backend);
+void installBulkScanRoutes(FakeBackend& backend);
 
 void installAllRoutes(FakeBackend& backend)
 {
@@ -37,6 +39,8 @@ void installAllRoutes(FakeBackend& backend)
     installImagePopupRoutes(backend); // after the supplements: it adds case images to them
     installGrossingRoutes(backend);
     installReceivingRoutes(backend);  // after master data and sign-in: it sets the receiving layouts
+    installCaseAssemblyRoutes(backend);
+    installBulkScanRoutes(backend);
 }
 
 } // namespace fake

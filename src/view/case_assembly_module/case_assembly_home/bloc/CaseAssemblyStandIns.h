@@ -1,0 +1,44 @@
+#pragma once
+
+// What the home and the case screen reach in parts of case assembly that other work builds:
+// the bulk list reload (bulk scanning) and pathologist assignment. The composition registers
+// these stand-ins until those parts register their own.
+
+#include "view/case_assembly_module/case_assembly_area/bloc/PathAssignmentEvents.h"
+
+#include <functional>
+
+class CaseAssemblyBulkReload {
+public:
+    virtual ~CaseAssemblyBulkReload() = default;
+    // FetchBulkListRequested: reload the laboratory's expected slides, behind the loading
+    // overlay when asked.
+    virtual void fetchBulkList(bool showLoader) = 0;
+};
+
+class PathAssignmentOpener {
+public:
+    virtual ~PathAssignmentOpener() = default;
+    virtual void show(ShowPathAssignmentDialogEvent event) = 0;
+};
+
+// The bulk list reload: FetchBulkListRequested to the bulk state holder.
+class BulkReloadThroughBloc final : public CaseAssemblyBulkReload {
+public:
+    explicit BulkReloadThroughBloc(std::function<void(bool)> send) : m_send(std::move(send)) {}
+    void fetchBulkList(bool showLoader) override
+    {
+        if (m_send)
+            m_send(showLoader);
+    }
+
+private:
+    std::function<void(bool)> m_send;
+};
+
+// Stand-in until pathologist assignment exists: the request is kept and nothing opens.
+class PathAssignmentStandIn final : public PathAssignmentOpener {
+public:
+    void show(ShowPathAssignmentDialogEvent event) override { requests.append(std::move(event)); }
+    QList<ShowPathAssignmentDialogEvent> requests;
+};

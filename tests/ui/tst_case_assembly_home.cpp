@@ -1,0 +1,293 @@
+// Case assembly through its real widgets against the fake back end: the home's scan landing and
+// mode switch, the case screen opened by a case-mode scan, slide scans, a digital mark, Finish
+// and its save, findings on the tiles, the bottom bar, and closing while a request is out.
+#include "AppHarness.h"
+#include "TestSupport.h"
+#include "data/SessionManager.h"
+#include "data/SharedPref.h"
+#include "data/models/UserModel.h"
+#include "utils/Connectivity.h"
+#include "utils/Routes.h"
+#include "utils/ThemeColors.h"
+#include "utils/widgets/OverlayDialog.h"
+#include "view/case_assembly_module/case_assembly/bloc/CaseAssemblyBloc.h"
+#include "view/case_assembly_module/case_assembly_area/CaseAssemblyAreaView.h"
+#include "view/case_assembly_module/case_assembly_area/bloc/CaseAssemblyAreaBloc.h"
+#include "view/case_assembly_module/case_assembly_home/CaseAssemblyScaningPage.h"
+#include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyStandIns.h"
+#include "view/case_assembly_module/case_assembly_widgets/ToggleButton.h"
+#include "view/shell/Navigator.h"
+
+#include <QCheckBox>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMediaPlayer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace test;
+
+namespace {
+
+class Online final : public ConnectivityService {
+public:
+    bool hasConnection() override { return true; }
+    QCoro::Task<bool> lookUp(QString) override { co_return true; }
+};
+
+const QString kCaseInfo = QStringLiteral("/api/v1/caseassembly/getcaseinfo");
+const QString kSave = QStringLiteral("/api/v1/caseassembly/savescannedslides");
+const QString kBulkSlides = QStringLiteral("/api/v1/caseassembly/getallslidesforbulkscan");
+
+UserModel user()
+{
+    return UserModel::fromMap(
+        QJsonObject{{"firstName", "Ines"},
+                    {"lastName", "Okafor"},
+                    {"title", ""},
+                    {"formattedDisplayName", "Okafor, Ines"},
+                    {"organizationName", "Lab One Pathology"},
+                    {"userId", 1001},
+                    {"organizationId", 101},
+                    {"accountId", 5101},
+                    {"locations", QJsonArray{QJsonObject{{"accountId", 5101}, {"organizationId", 101}}}},
+                    {"error", ""}});
+}
+
+} // namespace
+
+class TestCaseAssemblyHome : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<AppHarness> m_app;
+    Online m_online;
+
+    Navigator& nav() { return m_app->window().navigator(); }
+    template <class T> T* find(const QString& name) { return m_app->find<T>(name); }
+    void tap(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+    fake::FakeBackend& backend() { return m_app->backend().backend(); }
+    CaseAssemblyAreaBloc& area() { return m_app->composition().get<CaseAssemblyAreaBloc>(); }
+    QLineEdit* homeField() { return find<QLineEdit>("caseAssemblyScanField"); }
+    QLineEdit* slideField() { return find<QLineEdit>("caseAssemblySlideScanField"); }
+    QJsonArray saves() { return backend().store().value("caseassembly/saved").toArray(); }
+    QString snack()
+    {
+        QWidget* bar = m_app->screen().currentSnackBar();
+        if (!bar)
+            return QString();
+        QStringList texts;
+        for (QLabel* label : bar->findChildren<QLabel*>())
+            texts << label->text();
+        return texts.join(' ');
+    }
+    void scanner(const QString& code, QWidget* target)
+    {
+        QTest::keyClicks(target, code);
+        QTest::keyClick(target, Qt::Key_Return);
+    }
+    QWidget* tile(const QString& label)
+    {
+        auto* pane = find<CaseAssemblyAreaView>("caseAssemblyAreaView");
+        return pane ? pane->tileOf(label) : nullptr;
+    }
+    void openHome()
+    {
+        result(SessionManager::instance().setApplicationId(FakeBackendFixture::kApplicationId));
+        result(SessionManager::instance().setUserDetails(user()));
+        SharedPref::instance().setModuleName(ModuleName::caseassembly);
+        SharedPref::instance().setWorkStationId("WS-CA-01");
+        SharedPref::instance().setLaboratory(
+            UserLocationModel::fromMap({{"organizationId", 101}, {"accountId", 5101}}));
+        nav().replaceAll(Routes::caseAssemblyHome);
+        QVERIFY(QTest::qWaitForWindowExposed(&m_app->window()));
+        m_app->window().activateWindow();
+        QTRY_VERIFY(find<ToggleButton>("caseAssemblyModeToggle"));
+        QTRY_VERIFY(homeField() && homeField()->isVisible());
+        m_app->saveScreenshot("case_assembly_home");
+    }
+    void openCase(const QString& accession)
+    {
+        if (!find<ToggleButton>("caseAssemblyModeToggle")->isRightSelected())
+            QTest::mouseClick(find<ToggleButton>("caseAssemblyModeToggle"), Qt::LeftButton, {},
+                              QPoint(180, 20));
+        tap(homeField());
+        scanner(accession, homeField());
+        QTRY_COMPARE(nav().currentRoute(), Routes::caseAssembly);
+        QTRY_VERIFY(slideField() && slideField()->isVisible());
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+    }
+
+private slots:
+    void init()
+    {
+        Utils::setConnectivityService(&m_online);
+        m_app = std::make_unique<AppHarness>();
+        resetToSignedOut();
+        clearPreferences();
+    }
+    void cleanup()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->window().findChildren<QMediaPlayer*>().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_app->screen().isLoaderVisible(), 10000);
+        settle(300);
+        m_app.reset();
+        Utils::setConnectivityService(nullptr);
+    }
+
+    void unsetModeReadsBulkAndTheToggleStores()
+    {
+        openHome();
+        auto* toggle = find<ToggleButton>("caseAssemblyModeToggle");
+        QVERIFY(!toggle->isRightSelected());
+        QCOMPARE(homeField()->placeholderText(), CaseAssemblyScaningPage::kBulkHint);
+        const auto reloads = [this] { return backend().requestsTo(kBulkSlides).size(); };
+        QTRY_VERIFY(reloads() >= 2); // the home's and the page's
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+        const qsizetype before = reloads();
+        // Bulk: three or five parts are refused; four open the bulk screen.
+        tap(homeField());
+        scanner("S24-1;A;1", homeField());
+        QTRY_COMPARE(snack(), CaseAssemblyScaningPage::kInvalidBulkScan);
+        QCOMPARE(homeField()->text(), QString());
+        scanner("S24-1;A;1;H&E", homeField());
+        QTRY_COMPARE(nav().currentRoute(), Routes::caseAssemblyBulk);
+        QVERIFY(find<QLabel>("caseAssemblyBulkStandInText")->text().endsWith("S24-1;A;1;H&E"));
+        nav().pop();
+        QTRY_COMPARE(nav().currentRoute(), Routes::caseAssemblyHome);
+
+        QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(180, 20));
+        QCOMPARE(SharedPref::instance().getCaseAssemblyScanMode(), std::optional<bool>(true));
+        QCOMPARE(homeField()->placeholderText(), CaseAssemblyScaningPage::kCaseHint);
+        settle(100);
+        QCOMPARE(reloads(), before);
+        QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(20, 20));
+        QCOMPARE(SharedPref::instance().getCaseAssemblyScanMode(), std::optional<bool>(false));
+        QTRY_COMPARE(reloads(), before + 1);
+    }
+
+    void caseModeRoadScanMarkAndFinish()
+    {
+        openHome();
+        openCase("  C24-501 ");
+        QCOMPARE(backend().lastRequestTo(kCaseInfo)->json().value("scanData"), QJsonValue("C24-501"));
+        QCOMPARE(find<QPushButton>("caseAssemblyAccession")->text(), QString("C24-501"));
+        QCOMPARE(find<QLabel>("caseAssemblyPhysicianLocation")->text(), QString("N/A"));
+        QVERIFY(!find<QWidget>("caseAssemblyFinish"));
+
+        tap(slideField());
+        scanner("c24-501;a1;1", slideField()); // letter case ignored
+        QTRY_COMPARE(snack(), CaseAssemblyAreaBloc::kVerified);
+        QTRY_VERIFY(tile("C24-501;A1;1"));
+        QCOMPARE(tile("C24-501;A1;1")->property("tileColor").toString(), ThemeColor::tileNewlyVerified);
+        QCOMPARE(tile("C24-501;A1;1")->property("blockColor").toString(), ThemeColor::tileVerifiedBlock);
+        scanner("C24-501;A1;1", slideField());
+        QTRY_COMPARE(snack(), CaseAssemblyAreaBloc::kAlreadyVerified);
+        scanner("C24-501;B1;1", slideField());
+        QTRY_COMPARE(snack(), CaseAssemblyAreaBloc::kPreviousNotValidated);
+        QCOMPARE(tile("C24-501;B1;1")->property("blockColor").toString(), ThemeColor::tileOpenBlock);
+        scanner("C24-501;A2;1", slideField());
+        QTRY_COMPARE(snack(), CaseAssemblyAreaBloc::kVerified);
+        // Blanks alone send nothing; the field keeps the focus.
+        scanner("   ", slideField());
+        QCOMPARE(m_app->window().focusWidget(), slideField());
+
+        // A Digital chip on a slide verified before.
+        auto* check = tile("C24-501;B1;2")->findChild<QCheckBox*>("digitalCheck");
+        QVERIFY(check && check->isChecked());
+        check->click();
+        QTRY_VERIFY(!tile("C24-501;B1;2")->findChild<QCheckBox*>("digitalCheck")->isChecked());
+        // The word "Digital" sends the opposite of the current mark: on, then off again.
+        tap(tile("C24-501;B1;2")->findChild<QLabel*>("digitalWord"));
+        QTRY_VERIFY(tile("C24-501;B1;2")->findChild<QCheckBox*>("digitalCheck")->isChecked());
+        tap(tile("C24-501;B1;2")->findChild<QLabel*>("digitalWord"));
+        QTRY_VERIFY(!tile("C24-501;B1;2")->findChild<QCheckBox*>("digitalCheck")->isChecked());
+        QCOMPARE(find<QLabel>("caseAssemblySlideCount")->text(), QString("3/7"));
+
+        QTRY_VERIFY(find<QWidget>("caseAssemblyFinish"));
+        settle(100);
+        m_app->saveScreenshot("case_assembly_screen");
+        tap(find<QPushButton>("finishButton"));
+        QTRY_COMPARE(saves().size(), 1);
+        const QJsonObject body = saves().at(0).toObject();
+        QCOMPARE(body.value("status"), QJsonValue(101));
+        QCOMPARE(body.value("scannedSlideDetails").toArray().size(), 2);
+        QCOMPARE(body.value("scannedDigitalSlides").toArray().size(), 1);
+        QCOMPARE(body.value("scannedDigitalSlides")[0]["isDigitalSlide"], QJsonValue(0));
+        QTRY_COMPARE(snack(), QString("Data saved for C24-501"));
+        QTRY_COMPARE(nav().currentRoute(), Routes::caseAssemblyHome);
+        settle(100);
+        QCOMPARE(backend().requestsTo(kSave).size(), 1);
+    }
+
+    void findingsShownInsteadOfSaving()
+    {
+        openHome();
+        openCase("C24-503");
+        tap(slideField());
+        scanner("C24-503;A1;1", slideField());
+        QTRY_COMPARE(snack(), CaseAssemblyAreaBloc::kVerified);
+        QTRY_VERIFY(find<QWidget>("caseAssemblyFinish"));
+        tap(find<QPushButton>("finishButton"));
+        QTRY_COMPARE(snack(), CaseAssemblyAreaBloc::kValidationErrors);
+        QTRY_VERIFY(tile("C24-503;A1;1") && tile("C24-503;A1;1")->findChild<QToolButton*>("slideFindings"));
+        QCOMPARE(tile("C24-503;A1;1")->property("tileColor").toString(), ThemeColor::tileFindings);
+        QCOMPARE(find<QLabel>("caseAssemblyValidationsBadge")->text(), QString("1"));
+        settle(100);
+        m_app->saveScreenshot("case_assembly_findings");
+        QCOMPARE(nav().currentRoute(), Routes::caseAssembly);
+        QCOMPARE(saves().size(), 0);
+        // Leaving with the work unsaved asks; "No" drops it and goes home.
+        tap(find<QToolButton>("caseAssemblyHomeIcon"));
+        QTRY_VERIFY(OverlayDialog::topRoute(&m_app->window()));
+        QPushButton* no = nullptr;
+        for (QPushButton* b : OverlayDialog::topRoute(&m_app->window())->findChildren<QPushButton*>())
+            if (b->text() == "No")
+                no = b;
+        QVERIFY(no);
+        tap(no);
+        QTRY_COMPARE(nav().currentRoute(), Routes::caseAssemblyHome);
+        QTRY_VERIFY(std::holds_alternative<CaseAssemblyAreaInitial>(area().state()));
+    }
+
+    void bottomBarHidesAndPagesChange()
+    {
+        openHome();
+        openCase("C24-502");
+        auto* bar = find<QWidget>("caseAssemblyBottomNav");
+        QTRY_VERIFY(bar->isVisible());
+        tap(find<QToolButton>("caseAssemblyNavCollapse"));
+        QTRY_VERIFY(!bar->isVisible());
+        QTRY_VERIFY(find<QToolButton>("caseAssemblyNavExpand")->isVisible());
+        tap(find<QToolButton>("caseAssemblyNavExpand"));
+        QTRY_VERIFY(bar->isVisible());
+        // Page 2 without unsaved work: no question, the page changes.
+        tap(find<QToolButton>("caseAssemblyNav2"));
+        QTRY_COMPARE(
+            std::get<CaseAssemblyLoaded>(m_app->composition().get<CaseAssemblyBloc>().state()).navBarIndex,
+            2);
+        QVERIFY(!m_app->screen().isPopupOpen()); // no question without unsaved work
+        QTRY_VERIFY(!slideField()->isVisible());
+        tap(find<QToolButton>("caseAssemblyNav0"));
+        QTRY_VERIFY(slideField()->isVisible());
+    }
+
+    void closedWhileTheLoadIsOut()
+    {
+        openHome();
+        QTest::mouseClick(find<ToggleButton>("caseAssemblyModeToggle"), Qt::LeftButton, {}, QPoint(180, 20));
+        backend().setFault(kCaseInfo, fake::Fault{.delayMs = 800, .remaining = 1});
+        tap(homeField());
+        scanner("C24-502", homeField());
+        QTRY_COMPARE(backend().requestsTo(kCaseInfo).size(), 1);
+        nav().replaceAll(Routes::selectModule);
+        QTRY_VERIFY(!find<QWidget>("caseAssemblyHome"));
+        settle(1200);
+        // The case loaded after the home was gone: no case screen was pushed.
+        QCOMPARE(nav().currentRoute(), Routes::selectModule);
+    }
+};
+
+QTEST_MAIN(TestCaseAssemblyHome)
+#include "tst_case_assembly_home.moc"
