@@ -133,12 +133,15 @@ void OverlayDialog::keepFocusInside(QWidget* old, QWidget* now)
     if (!m_window || !m_window->isAncestorOf(now))
         return;
     // Only what lies beneath this route is out of reach; a snack bar shown above it is not.
-    QWidget* child = now;
-    while (child->parentWidget() != m_window)
-        child = child->parentWidget();
-    const QObjectList& children = m_window->children();
-    if (children.indexOf(child) > children.indexOf(this))
-        return;
+    // The window itself (focused directly) lies beneath every route.
+    if (now != m_window) {
+        QWidget* child = now;
+        while (child->parentWidget() != m_window)
+            child = child->parentWidget();
+        const QObjectList& children = m_window->children();
+        if (children.indexOf(child) > children.indexOf(this))
+            return;
+    }
     if (old && isAncestorOf(old))
         old->setFocus(Qt::OtherFocusReason);
     else

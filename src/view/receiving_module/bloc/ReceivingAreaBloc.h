@@ -70,7 +70,6 @@ struct UpdateFacilitySampleTypesEvent {
     int position = 0;
     qint64 value = 0;
 };
-struct ResetBloc {};
 struct SaveReceiving {
     PackageDetailsModel package;
     QString courier;

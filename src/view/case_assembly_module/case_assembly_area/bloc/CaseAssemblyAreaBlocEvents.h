@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/Bloc.h"
+
 // The events of the case-assembly working pane.
 
 #include "data/models/AccountCaseTypeConfig.h"
@@ -16,7 +18,6 @@ struct GetCaseAssemblyDetails {
     QString scanData;
     std::optional<AccountCaseTypeConfig> accountCaseTypeConfig;
 };
-struct ResetBloc {};
 struct VerifySlides {
     QString scannedLabel;
     bool overridePreviousStateValidation = false;
