@@ -294,7 +294,8 @@ void WidgetScreen::closeNoInternetSheet()
 void WidgetScreen::playSound(const QString& path)
 {
     // One player per sound, so sounds in quick succession overlap instead of cutting each other off.
-    auto* player = new QMediaPlayer(&m_window);
+    // Not a child of the window: the window may go first, and the players are taken down here.
+    auto* player = new QMediaPlayer;
     m_players.removeAll(nullptr);
     m_players.append(player);
     auto* output = new QAudioOutput(player);
