@@ -18,6 +18,7 @@ void installEmbeddingRoutes(FakeBackend& backend);
 void installImagePopupRoutes(FakeBackend& backend);
 void installCaseAssemblyRoutes(FakeBackend& backend);
 void installBulkScanRoutes(FakeBackend& backend);
+void installPackageAssignRoutes(FakeBackend& backend);
 
 void installAllRoutes(FakeBackend& backend)
 {
@@ -37,6 +38,7 @@ void installAllRoutes(FakeBackend& backend)
     installImagePopupRoutes(backend); // after the supplements: it adds case images to them
     installCaseAssemblyRoutes(backend);
     installBulkScanRoutes(backend);
+    installPackageAssignRoutes(backend);
 }
 
 } // namespace fake
