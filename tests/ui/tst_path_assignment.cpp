@@ -312,8 +312,9 @@ private slots:
         tap(card("Dr. Ada Lind"));
         QTRY_VERIFY(actionEnabled());
         backend().setFault("/api/v1/caseassembly/assigncase", fake::Fault{.delayMs = 500, .remaining = 1});
+        QPointer<PathAssignmentView> view = dialog();
         tap(inTop<QPushButton>("pathAssignmentAction"));
-        tap(inTop<QToolButton>("pathAssignmentClose"));
+        view->closeRoute();
         QTRY_VERIFY(!dialog());
         QTRY_COMPARE(snack(), QStringLiteral("Case assigned successfully."));
     }

@@ -185,6 +185,9 @@ QCoro::Task<> PathAssignmentBloc::on(ShowPathAssignmentDialogEvent event)
 
 QCoro::Task<> PathAssignmentBloc::on(AssignPathEvent event)
 {
+    // A dialog's own holder lives while the assignment it sent is out: the outcome still reaches
+    // the opener when the dialog was closed meanwhile.
+    const std::shared_ptr<PathAssignmentBloc> keep = weak_from_this().lock();
     QPointer self(this);
     Utils::showCommonLoadingIndicator();
     std::optional<CommonResponseModel> reply;

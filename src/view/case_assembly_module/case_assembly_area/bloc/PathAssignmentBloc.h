@@ -116,7 +116,8 @@ struct PathologistStanding {
 // record of that user (each account id once).
 QList<PathDetails> distinctPathologists(const QList<PathDetails>& reply);
 
-class PathAssignmentBloc : public Bloc<PathAssignmentBloc, PathAssignmentState, PathAssignmentEvent> {
+class PathAssignmentBloc : public Bloc<PathAssignmentBloc, PathAssignmentState, PathAssignmentEvent>,
+                           public std::enable_shared_from_this<PathAssignmentBloc> {
     Q_OBJECT
 public:
     PathAssignmentBloc(CaseassemblyHomeRepo& home, CaseassemblyPachagesRepo& packages,
