@@ -58,6 +58,7 @@
 #include "view/case_assembly_module/case_assembly_area/bloc/PathAssignmentBloc.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/EditPackageBloc.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/PackageDetailsBloc.h"
+#include "view/case_assembly_module/case_assembly_home/bloc/PackageSelectionLink.h"
 
 #include "utils/SessionHooks.h"
 
@@ -321,6 +322,10 @@ void CorvaLog::registerAll()
         followUps.editPackage = [&c](EditPackageActionEvent e) { c.get<EditPackageBloc>().add(e); };
         bloc->setOutlets(followUps);
         return bloc;
+    });
+    registerFactory<CaseAssemblySelectionLink>([](CorvaLog& c) -> std::unique_ptr<CaseAssemblySelectionLink> {
+        return std::make_unique<PackageSelectionLink>([&c]() -> PathAssignmentOpener& { return c.get<PathAssignmentOpener>(); },
+                                                      c.get<PackageDetailsBloc>(), c.get<EditPackageBloc>());
     });
     // Headless: the request reaches the holder, which has no screen to open the dialog on. The
     // application registers PathAssignmentDialogs in its place.

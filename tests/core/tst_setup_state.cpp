@@ -773,7 +773,7 @@ private slots:
         QTest::newRow("embedding") << ModuleName::embedding << T::embeddingHomeBloc;
         QTest::newRow("verification") << ModuleName::verification << T::verificationHomeBloc;
         QTest::newRow("microtomy") << ModuleName::microtomy << T::microtomyHomeBloc;
-        QTest::newRow("caseassembly") << ModuleName::caseassembly << T::homeBloc;
+        QTest::newRow("caseassembly") << ModuleName::caseassembly << T::caseAssemblyHomeBloc;
         QTest::newRow("receiving") << ModuleName::receiving << T::homeBloc;
         QTest::newRow("none") << ModuleName::none << T::homeBloc;
     }

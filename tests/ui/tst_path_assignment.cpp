@@ -3,6 +3,7 @@
 // banners, the enable rule, the threshold reply and the outcomes.
 #include "AppHarness.h"
 #include "TestSupport.h"
+#include "UiTestSupport.h"
 #include "data/Constants.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
@@ -193,11 +194,12 @@ private slots:
         for (QLabel* h : top()->findChildren<QLabel*>("selectionGroup"))
             headings << h->text();
         QCOMPARE(headings, (QStringList{"Hospital", "Reference Lab"}));
+        saveArtefact(top(), "path_assignment_locations");
         tap(card("Moss West"));
         QTRY_VERIFY(dialog());
         QCOMPARE(text("readingLocationField"), QStringLiteral("Moss West"));
         QTRY_VERIFY(actionEnabled());
-        m_app->saveScreenshot("path_assignment");
+        saveArtefact(top(), "path_assignment_dialog");
 
         tap(inTop<QPushButton>("pathAssignmentAction"));
         QTRY_COMPARE(snack(), QStringLiteral("Case assigned successfully."));
@@ -232,6 +234,11 @@ private slots:
         // Out of office: the first press is forced.
         choose("Dr. Dev Rao");
         QTRY_COMPARE(text("pathAssignmentBanner"), TextConstants::outOfOfficeOnly("Assign"));
+        // One location: the field takes it without a dialog.
+        tap(inTop<QLineEdit>("readingLocationField"));
+        settle(100);
+        QVERIFY(dialog());
+        QCOMPARE(text("readingLocationField"), QStringLiteral("Rao Lab"));
 
         // The threshold: the dialog stays with the banner, the next press is forced.
         choose("Dr. Finn Hale");
@@ -241,6 +248,17 @@ private slots:
         QVERIFY(assigned().isEmpty());
         tap(inTop<QPushButton>("pathAssignmentAction"));
         QTRY_COMPARE(snack(), QStringLiteral("Case assigned successfully."));
+        QCOMPARE(assigned().last().toObject().value("forceAssign").toBool(), true);
+
+        // Out of office: the first press already goes forced.
+        QTRY_VERIFY(!dialog());
+        tap(m_app->find<QToolButton>("caseAssemblyAssign"));
+        QTRY_VERIFY(dialog());
+        QCOMPARE(text("pathAssignmentTitle"), QStringLiteral("Reassign"));
+        choose("Dr. Dev Rao");
+        tap(inTop<QPushButton>("pathAssignmentAction"));
+        QTRY_COMPARE(snack(), QStringLiteral("Case reassigned successfully."));
+        QCOMPARE(assigned().last().toObject().value("pathUserId").toInteger(), 9004);
         QCOMPARE(assigned().last().toObject().value("forceAssign").toBool(), true);
     }
 
@@ -288,6 +306,54 @@ private slots:
         QTRY_COMPARE(snack(), QStringLiteral("Case assign failed."));
         QTRY_VERIFY(!dialog());
         QCOMPARE(m_app->composition().get<CaseAssemblyAreaBloc>().loaded()->caseModel.pathologistId, 2001);
+    }
+
+    void lockedSelectionAndNoLocations()
+    {
+        SharedPref::instance().setModuleName(ModuleName::caseassembly);
+        m_app->window().navigator().replaceAll(Routes::caseAssemblyHome);
+        QVERIFY(QTest::qWaitForWindowExposed(&m_app->window()));
+        // A pathologist without reading locations: the field asks three times, then says so.
+        QJsonObject a = backend().store().value("caseassembly/assignment").toObject();
+        QJsonArray paths = a.value("pathologists").toArray();
+        QJsonObject bare = paths.at(0).toObject();
+        bare.insert("PathUserID", 9010);
+        bare.insert("PathName", "Dr. Ivo Bare");
+        bare.insert("AssociatedLocations", QJsonArray());
+        paths.append(bare);
+        a.insert("pathologists", paths);
+        backend().store().insert("caseassembly/assignment", a);
+
+        auto& opener = m_app->composition().get<PathAssignmentOpener>();
+        ShowPathAssignmentDialogEvent e;
+        e.caseId = "9502";
+        e.action = "Assign";
+        e.lockSelection = true;
+        opener.show(e, &m_app->window());
+        QTRY_VERIFY(dialog());
+        // Locked: enabled, the fields ignore taps, a press with no location does nothing.
+        QVERIFY(actionEnabled());
+        tap(inTop<QLineEdit>("pathologistField"));
+        settle(100);
+        QVERIFY(dialog());
+        const int before = int(backend().requestsTo("/api/v1/caseassembly/assigncase").size());
+        tap(inTop<QPushButton>("pathAssignmentAction"));
+        settle(200);
+        QCOMPARE(int(backend().requestsTo("/api/v1/caseassembly/assigncase").size()), before);
+        dialog()->closeRoute();
+
+        e.lockSelection = false;
+        opener.show(e, &m_app->window());
+        QTRY_VERIFY(dialog());
+        tap(inTop<QLineEdit>("pathologistField"));
+        QTRY_VERIFY(selection() && card("Dr. Ivo Bare"));
+        tap(card("Dr. Ivo Bare"));
+        QTRY_VERIFY(dialog());
+        tap(inTop<QLineEdit>("readingLocationField"));
+        QTRY_COMPARE_WITH_TIMEOUT(inTop<QLineEdit>("readingLocationField")->placeholderText(),
+                                  QStringLiteral("No reading location available"), 5000);
+        QVERIFY(dialog());
+        QVERIFY(!actionEnabled());
     }
 
     void nobodyToOfferAndClosingInFlight()

@@ -23,7 +23,7 @@ public:
     virtual ~PathAssignmentOpener() = default;
     virtual void show(ShowPathAssignmentDialogEvent event) = 0;
     // The same, with the dialogs over the window that holds `anchor`.
-    virtual void show(ShowPathAssignmentDialogEvent event, QWidget* anchor) { show(std::move(event)); }
+    virtual void show(ShowPathAssignmentDialogEvent event, QWidget* /*anchor*/) { show(std::move(event)); }
 };
 
 // The bulk list reload: FetchBulkListRequested to the bulk state holder.
