@@ -1,5 +1,6 @@
 #include "view/case_assembly_module/case_assembly_area/CaseListService.h"
 
+#include "utils/widgets/DisplayWidgets.h"
 #include "utils/widgets/ThemeValues.h"
 
 #include <QGridLayout>
@@ -36,10 +37,12 @@ SelectionDialog::SelectionDialog(QWidget* window, const QString& title, QList<It
     auto* titleLabel = new QLabel(title, frame);
     titleLabel->setObjectName(QStringLiteral("selectionTitle"));
     titleLabel->setAlignment(Qt::AlignCenter);
+    titleLabel->setStyleSheet(
+        QStringLiteral("font-size: 18px; font-weight: bold; color: %1;").arg(Theme::brandBlue.name()));
     titleRow->addWidget(titleLabel, 1);
     auto* close = new QToolButton(frame);
     close->setObjectName(QStringLiteral("selectionClose"));
-    close->setText(QStringLiteral("⊗"));
+    close->setIcon(QIcon(Utils::svgPixmap(QStringLiteral("assets/common/close_circle.svg"), QSize(24, 24))));
     close->setAutoRaise(true);
     connect(close, &QToolButton::clicked, this, [this] { finish(m_onClosed); });
     titleRow->addWidget(close);
@@ -54,7 +57,8 @@ SelectionDialog::SelectionDialog(QWidget* window, const QString& title, QList<It
     searchRow->addWidget(m_search);
     m_searchButton = new QToolButton(frame);
     m_searchButton->setObjectName(QStringLiteral("selectionSearchButton"));
-    m_searchButton->setText(QStringLiteral("🔍"));
+    m_searchButton->setIcon(
+        QIcon(Utils::svgPixmap(QStringLiteral("assets/common/search.svg"), QSize(18, 18))));
     searchRow->addWidget(m_searchButton);
     layout->addLayout(searchRow);
     // Typing drops leading blanks; Enter takes the text as it is.
@@ -76,6 +80,8 @@ SelectionDialog::SelectionDialog(QWidget* window, const QString& title, QList<It
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll->setFrameShape(QFrame::NoFrame);
     m_list = new QWidget(scroll);
+    m_list->setObjectName(QStringLiteral("selectionList"));
+    m_list->setStyleSheet(QStringLiteral("#selectionList { background: white; }"));
     new QVBoxLayout(m_list);
     scroll->setWidget(m_list);
     layout->addWidget(scroll, 1);
@@ -85,7 +91,10 @@ SelectionDialog::SelectionDialog(QWidget* window, const QString& title, QList<It
 void SelectionDialog::setQuery(const QString& query)
 {
     m_query = query;
-    m_searchButton->setText(m_search->text().isEmpty() ? QStringLiteral("🔍") : QStringLiteral("⊗"));
+    m_searchButton->setIcon(
+        QIcon(Utils::svgPixmap(m_search->text().isEmpty() ? QStringLiteral("assets/common/search.svg")
+                                                          : QStringLiteral("assets/common/close_circle.svg"),
+                               QSize(18, 18))));
     rebuild();
 }
 

@@ -1,5 +1,6 @@
 #include "view/case_assembly_module/case_assembly_area/PathAssignmentView.h"
 
+#include "utils/widgets/DisplayWidgets.h"
 #include "utils/widgets/ThemeValues.h"
 #include "view/case_assembly_module/case_assembly_area/CaseListService.h"
 
@@ -47,10 +48,12 @@ PathAssignmentView::PathAssignmentView(QWidget* window, PathAssignmentDialogConf
     auto* title = new QLabel(m_config.event.action, frame);
     title->setObjectName(QStringLiteral("pathAssignmentTitle"));
     title->setAlignment(Qt::AlignCenter);
+    title->setStyleSheet(
+        QStringLiteral("font-size: 18px; font-weight: bold; color: %1;").arg(Theme::brandBlue.name()));
     header->addWidget(title, 1);
     auto* close = new QToolButton(frame);
     close->setObjectName(QStringLiteral("pathAssignmentClose"));
-    close->setText(QStringLiteral("⊗"));
+    close->setIcon(QIcon(Utils::svgPixmap(QStringLiteral("assets/common/close_circle.svg"), QSize(24, 24))));
     close->setAutoRaise(true);
     connect(close, &QToolButton::clicked, this, [this] { closeRoute(); });
     header->addWidget(close);
@@ -82,6 +85,10 @@ PathAssignmentView::PathAssignmentView(QWidget* window, PathAssignmentDialogConf
 
     m_action = new QPushButton(m_config.event.action, frame);
     m_action->setObjectName(QStringLiteral("pathAssignmentAction"));
+    m_action->setMinimumSize(120, 36);
+    m_action->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 4px; }"
+                                           "QPushButton:disabled { background: %2; }")
+                                .arg(Theme::brandBlue.name(), Theme::hintGrey.name()));
     connect(m_action, &QPushButton::clicked, this, [this] { press(); });
     layout->addWidget(m_action, 0, Qt::AlignRight);
 
