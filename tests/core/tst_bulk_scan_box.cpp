@@ -558,6 +558,131 @@ private slots:
             QVERIFY(e.item.isDuplicateSlide);
     }
 
+    // ---- actions and save ---------------------------------------------------------------------------
+
+    void isolateTogglesTheCaseReasonOnOneSlide()
+    {
+        auto bloc = loadedBloc();
+        for (const QString& label : {"B24-12;A1;1", "B24-12;A1;2", "B24-12;A1;3"})
+            scanAndHandOver(*bloc, label);
+        QTRY_COMPARE(bloc->state().verifiedList.size(), 3);
+        const BulkEntry chosen = local().findItemsByLabelId("B24-12;A1;2").first();
+        bloc->add(ValidationActionSubmitted{chosen, ValidationActionEnum::isolate, "cracked"});
+        for (const QString& label : {"B24-12;A1;1", "B24-12;A1;2", "B24-12;A1;3"})
+            QVERIFY(local().findItemsByLabelId(label).first().item.isIsolated);
+        QCOMPARE(local().findItemsByLabelId("B24-12;A1;2").first().item.isolateReason, QString("cracked"));
+        QVERIFY(local().findItemsByLabelId("B24-12;A1;1").first().item.isolateReason.isEmpty());
+        // A validation run does not release the isolation.
+        bloc->add(RunValidationRequested{ValidationExecutionType::none, chosen});
+        QTRY_VERIFY(bloc->state().validateIds.isEmpty());
+        QVERIFY(local().findItemsByLabelId("B24-12;A1;1").first().item.isIsolated);
+        bloc->add(ValidationActionSubmitted{local().findItemsByLabelId("B24-12;A1;2").first(),
+                                            ValidationActionEnum::isolate, QString()});
+        for (const QString& label : {"B24-12;A1;1", "B24-12;A1;2", "B24-12;A1;3"})
+            QVERIFY(!local().findItemsByLabelId(label).first().item.isIsolated);
+    }
+
+    void removeIgnoreDigitalAndReason()
+    {
+        auto bloc = loadedBloc();
+        scanAndHandOver(*bloc, "B24-13;A1;1");
+        scanAndHandOver(*bloc, "B24-13;A1;1");
+        QTRY_COMPARE(local().findItemsByLabelId("B24-13;A1;1").size(), 2);
+        QTRY_VERIFY(bloc->state().validateIds.isEmpty());
+        // Remove of a duplicate deletes that entry only.
+        BulkEntry duplicate = local().findItemsByLabelId("B24-13;A1;1").last();
+        QVERIFY(duplicate.item.isDuplicateSlide);
+        bloc->add(ValidationActionSubmitted{duplicate, ValidationActionEnum::remove, QString()});
+        QTRY_COMPARE(local().findItemsByLabelId("B24-13;A1;1").size(), 1);
+        QTRY_COMPARE(backend().requestsTo(kValidate).size(), 3); // its case is validated again
+        QTRY_VERIFY(bloc->state().validateIds.isEmpty());
+        settle(100);
+        // Ignore drops the verdicts of the label everywhere and validates nothing.
+        const qsizetype validations = backend().requestsTo(kValidate).size();
+        bloc->add(ValidationActionSubmitted{local().findItemsByLabelId("B24-13;A1;1").first(),
+                                            ValidationActionEnum::ignore, QString()});
+        QVERIFY(bloc->state().ignoredSlides.contains("B24-13;A1;1"));
+        settle(100);
+        QCOMPARE(backend().requestsTo(kValidate).size(), validations);
+        // A digital mark is not a verification.
+        const int counted = local().findItemsByLabelId("B24-13;A1;1").first().item.verifiedSlides;
+        bloc->add(SlideMarkedAsDigital{local().findItemsByLabelId("B24-13;A1;1").first()});
+        QVERIFY(local().findItemsByLabelId("B24-13;A1;1").first().item.isDigitalSlide);
+        QCOMPARE(local().findItemsByLabelId("B24-13;A1;1").first().item.verifiedSlides, counted);
+        // The override reason is stored for the save.
+        bloc->add(
+            PreviousStateReasonSubmitted{"recut ok", local().findItemsByLabelId("B24-13;A1;1").first()});
+        QCOMPARE(local().findItemsByLabelId("B24-13;A1;1").first().item.overrideReason, QString("recut ok"));
+        // Remove of a verified slide takes it back and out of the ignored labels.
+        bloc->add(ValidationActionSubmitted{local().findItemsByLabelId("B24-13;A1;1").first(),
+                                            ValidationActionEnum::remove, QString()});
+        QVERIFY(!local().findItemsByLabelId("B24-13;A1;1").first().item.isSlideVerified);
+        QVERIFY(!bloc->state().ignoredSlides.contains("B24-13;A1;1"));
+        QTRY_VERIFY(!screen().isLoaderVisible());
+    }
+
+    void singleAssignFetchesTheCase()
+    {
+        auto bloc = loadedBloc();
+        scanAndHandOver(*bloc, "B24-14;A1;1");
+        QTRY_VERIFY(bloc->state().validateIds.isEmpty());
+        bloc->add(BulkItemAssignSubmitted{local().findItemsByLabelId("B24-14;A1;1").first(), true});
+        QTRY_VERIFY(backend().lastRequestTo(kCaseSlides) &&
+                    backend().lastRequestTo(kCaseSlides)->query.queryItemValue("caseId") == "80013");
+        QTRY_VERIFY(!screen().isLoaderVisible());
+        // The assigned slide's case is validated again; the run ends before the test does.
+        QTRY_COMPARE(backend().requestsTo(kValidate).size(), 2);
+        QTRY_VERIFY(bloc->state().validateIds.isEmpty());
+        settle(100);
+    }
+
+    void saveSendsEveryVerifiedSlide_data()
+    {
+        QTest::addColumn<qint64>("packageId");
+        QTest::newRow("no package") << qint64(0);
+        QTest::newRow("package") << qint64(4401);
+    }
+    void saveSendsEveryVerifiedSlide()
+    {
+        QFETCH(qint64, packageId);
+        auto bloc = loadedBloc();
+        bloc->add(LoadPrefillForAddToPackageRequested{true, 0});
+        scanAndHandOver(*bloc, "B24-15;A1;1");
+        scanAndHandOver(*bloc, "B24-16;A1;1");
+        QTRY_COMPARE(bloc->state().verifiedList.size(), 2);
+        QTRY_VERIFY(bloc->state().validateIds.isEmpty());
+        // A search that shows one slide: both are saved.
+        bloc->add(SearchVerifiedListRequested{"B24-15", false});
+        QTRY_COMPARE(bloc->state().verifiedList.size(), 1);
+        QCOMPARE(bloc->failedCountForSave(), 0);
+        bloc->add(FinishBulkScanRequested{true, packageId});
+        QTRY_COMPARE(lastSnack(), CaseAssemblyBulkBloc::kSaved);
+        const QJsonArray saved = backend().store().value("caseassembly/saved").toArray();
+        QCOMPARE(saved.size(), 1);
+        const QJsonObject body = saved.at(0).toObject();
+        QCOMPARE(body.value("labOrgId"), QJsonValue("101"));
+        QCOMPARE(body.value("scannedSlideDetails").toArray().size(), 2);
+        QCOMPARE(body.value("scannedSlideDetails")[0]["labAccountId"], QJsonValue(5101));
+        QCOMPARE(body.contains("packageId"), packageId != 0);
+        QTRY_VERIFY(!bloc->state().isSaveLoading);
+    }
+
+    void refusedSaveKeepsTheData()
+    {
+        auto bloc = loadedBloc();
+        scanAndHandOver(*bloc, "B24-17;A1;1");
+        QTRY_VERIFY(bloc->state().validateIds.isEmpty());
+        backend().setFault("/api/v1/caseassembly/savescannedslides", fake::Fault{.status = 500});
+        bloc->add(FinishBulkScanRequested{false, 0});
+        QTRY_COMPARE(lastSnack(), CaseAssemblyBulkBloc::kSaveFailed);
+        QCOMPARE(local().verifiedCount(), 1);
+        SharedPref::instance().setLaboratory(std::nullopt);
+        screen().snackBars.clear();
+        bloc->add(FinishBulkScanRequested{false, 0});
+        QTRY_COMPARE(lastSnack(), CaseAssemblyBulkBloc::kSaveFailed);
+        QTRY_VERIFY(!screen().isLoaderVisible());
+    }
+
     void closingEmptiesAndDropsLateReplies()
     {
         auto bloc = loadedBloc();

@@ -250,8 +250,40 @@ Response validate(FakeBackend& backend, const Request& request)
     return ok(findings);
 }
 
+// The bulk form: "labOrgId" as text, 12 keys per slide, "packageId" only for a package.
+Response saveBulk(FakeBackend& backend, const Request& request)
+{
+    Schema schema{{"userId", 'i'}, {"labOrgId", 's'}, {"scannedSlideDetails", 'a'}};
+    if (request.json().contains("packageId"))
+        schema.append({"packageId", 'i'});
+    if (auto bad = checkObject(request.json(), request.bodyKeys(), schema, "body"))
+        return *bad;
+    if (request.json().contains("packageId") && request.json().value("packageId").toInteger() == 0)
+        return Response::error(400, "\"packageId\" 0 is sent as no packageId");
+    if (auto bad = checkItems(request, "scannedSlideDetails",
+                              {{"caseId", 'i'},
+                               {"slideMaterialId", 'i'},
+                               {"isDigitalSlide", 'b'},
+                               {"isIsolated", 'b'},
+                               {"isolateReason", 's'},
+                               {"jarSequenceLabel", 's'},
+                               {"cassetteSequence", 's'},
+                               {"slideSequence", 's'},
+                               {"pathUserId", 'i'},
+                               {"pathAccountId", 'i'},
+                               {"labAccountId", 'i'},
+                               {"overrideReason", 's'}}))
+        return *bad;
+    QJsonArray saved = backend.store().value(kSaved).toArray();
+    saved.append(request.json());
+    backend.store().insert(kSaved, saved);
+    return ok(QString(), "Saved");
+}
+
 Response save(FakeBackend& backend, const Request& request)
 {
+    if (request.json().contains("labOrgId"))
+        return saveBulk(backend, request);
     if (auto bad = checkObject(
             request.json(), request.bodyKeys(),
             {{"userId", 'i'}, {"status", 'i'}, {"scannedSlideDetails", 'a'}, {"scannedDigitalSlides", 'a'}},

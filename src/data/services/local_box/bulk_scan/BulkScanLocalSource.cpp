@@ -364,6 +364,18 @@ void BulkScanLocalSource::markSlideDuplicate(const QString& label)
     write(changed);
 }
 
+void BulkScanLocalSource::unmarkSlideDuplicate(const QString& label)
+{
+    QList<std::pair<QString, BulkScanItem>> changed;
+    for (const BulkEntry& e : findItemsByLabelId(label))
+        if (e.item.isSlideVerified && e.item.isDuplicateSlide) {
+            BulkScanItem item = e.item;
+            item.isDuplicateSlide = false;
+            changed.append({e.key, item});
+        }
+    write(changed);
+}
+
 void BulkScanLocalSource::markSlideIsolate(bool isolated, qint64 caseId)
 {
     QList<std::pair<QString, BulkScanItem>> changed;

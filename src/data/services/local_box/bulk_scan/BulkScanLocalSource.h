@@ -62,6 +62,8 @@ public:
     void deleteDuplicateSlide(const QString& key);
     void reScanBarCodeMisMatch(const BulkScanItem& newItem, const QString& oldKey);
     void markSlideDuplicate(const QString& label);
+    // The label is no longer scanned twice: its verified records lose the duplicate mark.
+    void unmarkSlideDuplicate(const QString& label);
     void markSlideIsolate(bool isolated, qint64 caseId);
     void savePreviousStateReason(const QString& reason, const QString& label);
     void markBulkAssign(qint64 pathAccountId, const QString& pathologist, qint64 pathUserId);

@@ -6,6 +6,7 @@
 #include "view/case_assembly_module/case_assembly_area/bloc/CaseAssemblyAreaBlocStates.h"
 
 #include <QDateTime>
+#include <QPointer>
 
 namespace bulkenums {
 
@@ -285,8 +286,9 @@ QCoro::Task<> CaseAssemblyBulkBloc::on(SlideFetchRequested event)
     };
     if (fromBox())
         co_return;
+    QPointer<CaseAssemblyBulkBloc> self(this);
     const bool appended = co_await m_repo.appendSlides(text);
-    if (run != m_run)
+    if (!self || run != m_run)
         co_return; // the bulk screen closed meanwhile
     if (appended && fromBox())
         co_return;

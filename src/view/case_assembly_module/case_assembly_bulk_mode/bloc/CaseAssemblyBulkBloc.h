@@ -109,11 +109,49 @@ struct RunValidationRequested {
     std::optional<BulkEntry> item;
 };
 
+enum class ValidationActionEnum { isolate, remove, ignore, override, assign };
+
+struct ValidationActionSubmitted {
+    BulkEntry item;
+    ValidationActionEnum action = ValidationActionEnum::ignore;
+    QString reason;
+};
+struct SlideMarkedAsDigital {
+    BulkEntry item;
+};
+struct PreviousStateReasonSubmitted {
+    QString reason;
+    BulkEntry item;
+};
+struct BulkItemAssignSubmitted {
+    std::optional<BulkEntry> item;
+    bool isAssign = true;
+};
+struct BulkAssignToPackageRequested {
+    QString pathologist;
+    QString unused1;
+    QString unused2;
+    qint64 pathUserId = 0;
+    qint64 pathAccountId = 0;
+};
+struct RemoveDuplicateBeforeAddRequested {};
+struct LoadPrefillForAddToPackageRequested {
+    bool prefill = true;
+    qint64 packagePathID = 0;
+};
+struct FinishBulkScanRequested {
+    bool isAddToPackage = false;
+    qint64 packageId = 0;
+};
+
 using CaseAssemblyBulkEvent =
     std::variant<FetchBulkListRequested, RefreshVerifiedListRequested, SearchVerifiedListRequested,
                  VerifiedListGroupingChanged, BulkModeTabChanged, FailedCategoryOnChange,
                  BulkModeScanInputChanged, ClearBulkListCacheRequested, SlideFetchRequested,
-                 SlideMarkedAsVerified, RunValidationRequested>;
+                 SlideMarkedAsVerified, RunValidationRequested, ValidationActionSubmitted,
+                 SlideMarkedAsDigital, PreviousStateReasonSubmitted, BulkItemAssignSubmitted,
+                 BulkAssignToPackageRequested, RemoveDuplicateBeforeAddRequested,
+                 LoadPrefillForAddToPackageRequested, FinishBulkScanRequested>;
 
 class CaseAssemblyBulkBloc : public Bloc<CaseAssemblyBulkBloc, CaseAssemblyBulkState, CaseAssemblyBulkEvent> {
     Q_OBJECT
@@ -157,6 +195,23 @@ public:
     QCoro::Task<> on(SlideFetchRequested event);
     void on(SlideMarkedAsVerified event);
     QCoro::Task<> on(RunValidationRequested event);
+    void on(ValidationActionSubmitted event);
+    void on(SlideMarkedAsDigital event);
+    void on(PreviousStateReasonSubmitted event);
+    QCoro::Task<> on(BulkItemAssignSubmitted event);
+    QCoro::Task<> on(BulkAssignToPackageRequested event);
+    void on(RemoveDuplicateBeforeAddRequested event);
+    void on(LoadPrefillForAddToPackageRequested event);
+    QCoro::Task<> on(FinishBulkScanRequested event);
+
+    static inline const QString kSaved = QStringLiteral("Saved!");
+    static inline const QString kSaveFailed = QStringLiteral("Failed to save!");
+    static inline const QString kFinishValidation = QStringLiteral("Finish the validation!");
+    // The failed slides over every verified record, whatever the search: what blocks the save.
+    int failedCountForSave() const;
+    // The save request: every verified record, whatever the search; "packageId" only when not 0.
+    static OrderedJson saveBody(qint64 userId, qint64 labOrgId, qint64 labAccountId,
+                                const QList<BulkEntry>& verified, bool isAddToPackage, qint64 packageId);
 
     // The overlay's closing: its scans go to verification.
     void overlayClosed(BulkScanType reason);

@@ -10,6 +10,7 @@
 #include "view/case_assembly_module/case_assembly_bulk_mode/bloc/CaseAssemblyBulkBloc.h"
 
 #include <QHash>
+#include <QPointer>
 
 namespace {
 
@@ -108,6 +109,10 @@ QSet<QString> CaseAssemblyBulkBloc::markDuplicates()
         if (it.value() > 1) {
             duplicates.insert(it.key());
             m_repo.local().markSlideDuplicate(it.key()); // marks both entries
+        } else {
+            // A duplicate removed leaves a single scan: it is no duplicate any more (a Remove on
+            // it would otherwise delete the slide's only entry).
+            m_repo.local().unmarkSlideDuplicate(it.key());
         }
     return duplicates;
 }
@@ -140,9 +145,10 @@ QCoro::Task<> CaseAssemblyBulkBloc::on(RunValidationRequested event)
     } else if (event.item) {
         subjects.append(event.item->item);
     }
+    QPointer<CaseAssemblyBulkBloc> self(this);
     for (const BulkScanItem& subject : subjects) {
         co_await validateCase(subject, run);
-        if (run != m_run)
+        if (!self || run != m_run)
             co_return; // the bulk screen closed: nothing of this run applies
     }
     add(RefreshVerifiedListRequested{false, std::nullopt, ValidationExecutionType::none});
@@ -152,8 +158,11 @@ QCoro::Task<> CaseAssemblyBulkBloc::validateCase(BulkScanItem subject, quint64 r
 {
     const qint64 caseId = subject.caseId;
     bool reached = false;
+    QPointer<CaseAssemblyBulkBloc> self(this);
     try {
         const std::optional<UserModel> user = co_await SessionManager::instance().getUserDetails();
+        if (!self)
+            co_return;
         const std::optional<UserLocationModel> lab = storedLaboratory();
         if (!user || !lab || run != m_run)
             co_return;
@@ -175,7 +184,7 @@ QCoro::Task<> CaseAssemblyBulkBloc::validateCase(BulkScanItem subject, quint64 r
                 validationBody(subject, caseRecords, lab->accountId, lab->organizationId));
         else
             verdicts = QList<ValidationResultModal>();
-        if (run != m_run)
+        if (!self || run != m_run)
             co_return;
 
         const QSet<QString> duplicates = markDuplicates();
