@@ -74,6 +74,12 @@
 #include "view/case_assembly_module/case_assembly_area/bloc/CaseAssemblyAreaBloc.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyHomeBloc.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyStandIns.h"
+#include "data/repository/CaseassemblyHomeRepo.h"
+#include "data/repository/CaseassemblyPachagesRepo.h"
+#include "view/case_assembly_module/case_assembly_area/bloc/PathAssignmentBloc.h"
+#include "view/case_assembly_module/case_assembly_home/bloc/EditPackageBloc.h"
+#include "view/case_assembly_module/case_assembly_home/bloc/PackageDetailsBloc.h"
+#include "view/case_assembly_module/case_assembly_home/bloc/PackageSelectionLink.h"
 
 #include "utils/SessionHooks.h"
 
@@ -370,9 +376,38 @@ void CorvaLog::registerAll()
         return std::make_unique<BulkReloadThroughBloc>(
             [&c](bool showLoader) { c.get<CaseAssemblyBulkBloc>().add(FetchBulkListRequested{showLoader}); });
     });
-    // A stand-in until pathologist assignment registers its own.
-    registerFactory<PathAssignmentOpener>(
-        [](CorvaLog&) -> std::unique_ptr<PathAssignmentOpener> { return std::make_unique<PathAssignmentStandIn>(); });
+    // Packages and pathologist assignment. The carriers' source is a stand-in (no carriers) until
+    // the grossing attribute cache exists; the bulk follow-ups wait for the bulk events.
+    registerDefault<CaseassemblyHomeRepo>();
+    registerDefault<CaseassemblyPachagesRepo>();
+    registerFactory<PackageDetailsBloc>([](CorvaLog& c) {
+        auto bloc = std::make_unique<PackageDetailsBloc>(c.get<CaseassemblyPachagesRepo>());
+        bloc->setCarrierSource([](qint64) -> QCoro::Task<QList<OrganizationAttributesModel>> { co_return {}; });
+        return bloc;
+    });
+    registerFactory<EditPackageBloc>([](CorvaLog& c) {
+        return std::make_unique<EditPackageBloc>(c.get<PackageDetailsBloc>(), c.get<CaseassemblyHomeRepo>(),
+                                                 c.get<CaseassemblyPachagesRepo>());
+    });
+    registerFactory<PathAssignmentBloc>([](CorvaLog& c) {
+        auto bloc =
+            std::make_unique<PathAssignmentBloc>(c.get<CaseassemblyHomeRepo>(), c.get<CaseassemblyPachagesRepo>());
+        PathAssignmentOutlets followUps;
+        followUps.updateAssignee = [&c](UpdateAssigneeEvent e) { c.get<CaseAssemblyAreaBloc>().add(e); };
+        followUps.editPackage = [&c](EditPackageActionEvent e) { c.get<EditPackageBloc>().add(e); };
+        bloc->setOutlets(followUps);
+        return bloc;
+    });
+    registerFactory<CaseAssemblySelectionLink>([](CorvaLog& c) -> std::unique_ptr<CaseAssemblySelectionLink> {
+        return std::make_unique<PackageSelectionLink>([&c]() -> PathAssignmentOpener& { return c.get<PathAssignmentOpener>(); },
+                                                      c.get<PackageDetailsBloc>(), c.get<EditPackageBloc>());
+    });
+    // Headless: the request reaches the holder, which has no screen to open the dialog on. The
+    // application registers PathAssignmentDialogs in its place.
+    registerFactory<PathAssignmentOpener>([](CorvaLog& c) -> std::unique_ptr<PathAssignmentOpener> {
+        return std::make_unique<PathAssignmentThroughBloc>(
+            [&c](ShowPathAssignmentDialogEvent e) { c.get<PathAssignmentBloc>().add(std::move(e)); });
+    });
     registerFactory<CaseAssemblyHomeBloc>([](CorvaLog& c) {
         auto bloc = std::make_unique<CaseAssemblyHomeBloc>(c.get<LoginRepo>(), c.get<MasterDataRepo>());
         // Every sign-out, by the power button or on expiry, empties the bulk box.

@@ -1,4 +1,5 @@
 #include "app/CorvaLog.h"
+#include "view/case_assembly_module/case_assembly_area/PathAssignmentDialogs.h"
 #include "app/SingleInstance.h"
 #include "app/StartUp.h"
 #include "data/AppConfig.h"
@@ -94,6 +95,9 @@ int main(int argc, char** argv)
     // The whole application sits inside the pointer activity stamp.
     Utils::installPointerActivityListener();
     MainWindow window;
+    composition.registerFactory<PathAssignmentOpener>([&window](CorvaLog& c) -> std::unique_ptr<PathAssignmentOpener> {
+        return std::make_unique<PathAssignmentDialogs>(c.get<PathAssignmentBloc>(), &window);
+    });
     reportFirstPaint(&window, QStringLiteral("first-frame"));
     WidgetScreen screen(window);
     Utils::setNavigatorKey(&screen);

@@ -26,6 +26,9 @@
 #include "utils/OneShot.h"
 #include "view/case_assembly_module/case_assembly/bloc/CaseAssemblyViewService.h"
 #include "view/case_assembly_module/case_assembly_area/bloc/CaseAssemblyAreaBloc.h"
+#include "view/case_assembly_module/case_assembly_area/bloc/PathAssignmentBloc.h"
+#include "view/case_assembly_module/case_assembly_home/bloc/EditPackageBloc.h"
+#include "view/case_assembly_module/case_assembly_home/bloc/PackageDetailsBloc.h"
 #include "view/navbar/bloc/NavbarBloc.h"
 #include "view/profile_information/bloc/ProfileInformationBloc.h"
 #include "view/verification_module/bloc/VerificationAreaBloc.h"
@@ -112,7 +115,10 @@ enum class Road {
     receivingFacilities,
     receivingSave,
     caseAssemblyLoad,
-    caseAssemblyFinish
+    caseAssemblyFinish,
+    packageDetails,
+    packageEdit,
+    assignment
 };
 
 struct Row {
@@ -151,6 +157,9 @@ const QList<Row>& roads()
         {"case assembly load", Road::caseAssemblyLoad, "/api/v1/caseassembly/getcaseinfo", 1},
         {"case assembly validation", Road::caseAssemblyFinish, "/api/v1/caseassembly/runvalidation", 1},
         {"case assembly save", Road::caseAssemblyFinish, "/api/v1/caseassembly/savescannedslides", 1},
+        {"package details", Road::packageDetails, "/api/v1/caseassembly/getpackagedetails", 1},
+        {"package edit", Road::packageEdit, "/api/v1/caseassembly/editpackage", 1},
+        {"pathologist assignment", Road::assignment, "/api/v1/caseassembly/assigncase", 1},
     };
     return rows;
 }
@@ -590,6 +599,39 @@ class TestFaultMatrix : public QObject {
             QTRY_VERIFY(!screen().isLoaderVisible());
             break;
         }
+        case Road::packageDetails: {
+            PackageDetailsBloc& details = get<PackageDetailsBloc>();
+            details.add(FetchPackageDetails{7001});
+            QTRY_VERIFY_WITH_TIMEOUT(!details.state().isLoading, 10000);
+            if (failed)
+                QVERIFY(details.state().errorMsg &&
+                        details.state().errorMsg->startsWith("Exception: Error fetching package details: "));
+            else
+                QVERIFY(details.state().packageDetails && !details.state().errorMsg);
+            break;
+        }
+        case Road::packageEdit: {
+            EditPackageBloc& edit = get<EditPackageBloc>();
+            edit.add(EditPackageActionEvent{7001, 501, "remove", "PKG-7001", std::nullopt, "RemoveSlides", "80011"});
+            QTRY_VERIFY_WITH_TIMEOUT(!std::holds_alternative<EditPackageLoading>(edit.state()), 10000);
+            if (failed)
+                QCOMPARE(std::get<EditPackageFailure>(edit.state()).message, QStringLiteral("Failed to remove package"));
+            else
+                QVERIFY(std::holds_alternative<EditPackageSuccess>(edit.state()));
+            QTRY_VERIFY(!screen().isLoaderVisible());
+            break;
+        }
+        case Road::assignment: {
+            const qsizetype before = screen().snackBarMessages().size();
+            get<PathAssignmentBloc>().add(AssignPathEvent{.caseId = "9502", .pathAccountId = 6001, .pathUserId = 9001,
+                                                          .pathologistName = "Dr. Ada Lind", .caseStatus = "Case Assembly",
+                                                          .action = "Assign"});
+            QTRY_VERIFY_WITH_TIMEOUT(screen().snackBarMessages().size() > before, 10000);
+            QCOMPARE(screen().snackBarMessages().last(),
+                     failed ? QStringLiteral("Case assign failed.") : QStringLiteral("Case assigned successfully."));
+            QTRY_VERIFY(!screen().isLoaderVisible());
+            break;
+        }
         case Road::flags: {
             const bool flag =
                 result(get<MasterDataRepo>().getPreviousStateValidationFlag(1001, ModuleName::grossing));
@@ -609,6 +651,16 @@ class TestFaultMatrix : public QObject {
     {
         if (road == Road::badgeSignIn || road == Road::browserSignIn)
             return;
+        if (road == Road::packageDetails || road == Road::packageEdit || road == Road::assignment) {
+            result(SessionManager::instance().setUserDetails(microtomyUser()));
+            SharedPref::instance().setModuleName(ModuleName::caseassembly);
+            if (road == Road::packageEdit) {
+                get<PackageDetailsBloc>().add(FetchPackageDetails{7001});
+                QTRY_VERIFY_WITH_TIMEOUT(get<PackageDetailsBloc>().state().packageDetails, 10000);
+            }
+            backend().clearLog();
+            return;
+        }
         if (road == Road::caseAssemblyLoad || road == Road::caseAssemblyFinish) {
             result(SessionManager::instance().setUserDetails(microtomyUser()));
             SharedPref::instance().setModuleName(ModuleName::caseassembly);

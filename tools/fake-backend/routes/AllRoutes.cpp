@@ -20,6 +20,7 @@ void installGrossingRoutes(FakeBackend& backend);
 void installReceivingRoutes(FakeBackend& backend);
 void installCaseAssemblyRoutes(FakeBackend& backend);
 void installBulkScanRoutes(FakeBackend& backend);
+void installPackageAssignRoutes(FakeBackend& backend);
 
 void installAllRoutes(FakeBackend& backend)
 {
@@ -41,6 +42,7 @@ void installAllRoutes(FakeBackend& backend)
     installReceivingRoutes(backend);  // after master data and sign-in: it sets the receiving layouts
     installCaseAssemblyRoutes(backend);
     installBulkScanRoutes(backend);
+    installPackageAssignRoutes(backend);
 }
 
 } // namespace fake

@@ -335,7 +335,7 @@ void CaseAssemblyView::renderHeader()
             event.ofAccountId = open.ofAccountId;
             event.facilityState = open.facilityState;
             event.caseStatus = open.caseStatus;
-            CorvaLog::current().get<PathAssignmentOpener>().show(event);
+            CorvaLog::current().get<PathAssignmentOpener>().show(event, this);
         });
         m_headerRow->addWidget(assignButton);
     }

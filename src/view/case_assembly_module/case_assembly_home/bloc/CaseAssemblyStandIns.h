@@ -8,6 +8,8 @@
 
 #include <functional>
 
+class QWidget;
+
 class CaseAssemblyBulkReload {
 public:
     virtual ~CaseAssemblyBulkReload() = default;
@@ -20,6 +22,8 @@ class PathAssignmentOpener {
 public:
     virtual ~PathAssignmentOpener() = default;
     virtual void show(ShowPathAssignmentDialogEvent event) = 0;
+    // The same, with the dialogs over the window that holds `anchor`.
+    virtual void show(ShowPathAssignmentDialogEvent event, QWidget* /*anchor*/) { show(std::move(event)); }
 };
 
 // The bulk list reload: FetchBulkListRequested to the bulk state holder.
@@ -36,9 +40,28 @@ private:
     std::function<void(bool)> m_send;
 };
 
-// Stand-in until pathologist assignment exists: the request is kept and nothing opens.
+// The request added to the application-wide assignment holder, without a screen of its own.
+class PathAssignmentThroughBloc final : public PathAssignmentOpener {
+public:
+    using PathAssignmentOpener::show;
+    explicit PathAssignmentThroughBloc(std::function<void(ShowPathAssignmentDialogEvent)> send)
+        : m_send(std::move(send))
+    {
+    }
+    void show(ShowPathAssignmentDialogEvent event) override
+    {
+        if (m_send)
+            m_send(std::move(event));
+    }
+
+private:
+    std::function<void(ShowPathAssignmentDialogEvent)> m_send;
+};
+
+// A recording opener for tests: the request is kept and nothing opens.
 class PathAssignmentStandIn final : public PathAssignmentOpener {
 public:
+    using PathAssignmentOpener::show;
     void show(ShowPathAssignmentDialogEvent event) override { requests.append(std::move(event)); }
     QList<ShowPathAssignmentDialogEvent> requests;
 };
