@@ -216,7 +216,8 @@ private slots:
         QTest::addColumn<bool>("overlayShown");
         QTest::addColumn<int>("dialogs");
         QTest::newRow("permanently denied") << MicrophonePermission::permanentlyDenied << true << 2;
-        QTest::newRow("permanently denied, no overlay") << MicrophonePermission::permanentlyDenied << false << 0;
+        QTest::newRow("permanently denied, no overlay")
+            << MicrophonePermission::permanentlyDenied << false << 0;
         QTest::newRow("denied") << MicrophonePermission::denied << true << 0;
         QTest::newRow("restricted") << MicrophonePermission::restricted << true << 0;
     }
@@ -308,7 +309,8 @@ private slots:
         const QPoint from(840, 64);
         const QPoint got = AudioNotesRules::dragTo(from, to - from, {1280, 800});
         QCOMPARE(got, stays ? to : QPoint(840, 64));
-        QCOMPARE(AudioNotesRules::startPosition({1280, 800}, PlayingFromWhichPage::audioFiles), QPoint(980, 64));
+        QCOMPARE(AudioNotesRules::startPosition({1280, 800}, PlayingFromWhichPage::audioFiles),
+                 QPoint(980, 64));
     }
 
     void sliderAndSeek()
@@ -338,8 +340,8 @@ private slots:
         QFETCH(QString, site);
         QFETCH(QString, path);
         QFETCH(QString, name);
-        QCOMPARE(AudioNotesRules::recordingAttachmentName(u"S24-123"_s, site, QDateTime({2024, 3, 2}, {9, 5, 7}),
-                                                          path),
+        QCOMPARE(AudioNotesRules::recordingAttachmentName(u"S24-123"_s, site,
+                                                          QDateTime({2024, 3, 2}, {9, 5, 7}), path),
                  name);
     }
 
@@ -489,7 +491,8 @@ private slots:
         AudioRecorderServices::setNow([] { return QDateTime({2024, 1, 31}, {14, 30, 0}); });
         AudioNotes::redoAudio();
         QTRY_COMPARE(AudioRecorderServices::recordState(), RecordState::record);
-        QCOMPARE(screen().popups.first().message, u"Recording will be deleted, are you sure you want continue?"_s);
+        QCOMPARE(screen().popups.first().message,
+                 u"Recording will be deleted, are you sure you want continue?"_s);
         QVERIFY(!QFile::exists(first));
         QVERIFY(!AudioRecorder::shared().isPlayerShown && m_overlay);
         AudioNotes::onStop();

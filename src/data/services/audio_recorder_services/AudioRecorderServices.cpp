@@ -76,7 +76,8 @@ void showAccessDenied()
     popup.title = kAccessDeniedTitle;
     popup.message = kAccessDeniedText;
     popup.showCloseIcon = true;
-    popup.actions = {PopupButton{kOpenSettings, QStringLiteral("settings"), ThemeColor::brandBlue, false, true}};
+    popup.actions = {
+        PopupButton{kOpenSettings, QStringLiteral("settings"), ThemeColor::brandBlue, false, true}};
     popup.handle = handle;
     detach(
         [](PopupRequest popup) -> QCoro::Task<> { co_await Utils::navigatorKey().showPopup(popup); }(popup),

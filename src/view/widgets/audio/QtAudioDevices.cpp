@@ -70,7 +70,9 @@ std::optional<QString> QtAudioRecorder::stop()
     return actual.isLocalFile() ? actual.toLocalFile() : m_path;
 }
 
-QtAudioPlayer::QtAudioPlayer(QObject* parent) : AudioPlaybackDevice(parent) {}
+QtAudioPlayer::QtAudioPlayer(QObject* parent) : AudioPlaybackDevice(parent)
+{
+}
 
 QtAudioPlayer::~QtAudioPlayer() = default;
 

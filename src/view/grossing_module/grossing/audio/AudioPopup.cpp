@@ -46,9 +46,10 @@ QToolButton* listButton(const QString& name, const QString& icon, const QString&
     b->setIconSize(QSize(22, 22));
     b->setIcon(Utils::tintedIcon(icon, QColor(colour), 22));
     b->setFocusPolicy(Qt::TabFocus);
-    b->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 18px; background: transparent; }"
-                                    "QToolButton:focus { background: %1; }")
-                         .arg(ThemeColor::lightBlue));
+    b->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; border-radius: 18px; background: transparent; }"
+                       "QToolButton:focus { background: %1; }")
+            .arg(ThemeColor::lightBlue));
     return b;
 }
 
@@ -78,7 +79,8 @@ AudioPopup::AudioPopup(QWidget* window, qint64 caseId, bool isListMode)
     m_close = DialogParts::roundCloseButton(36, 0, frame);
     m_close->setObjectName(QStringLiteral("audioPopupClose"));
     m_close->setFocusPolicy(Qt::TabFocus);
-    QWidget* header = DialogParts::titleBar(isListMode ? kListTitle : kAddTitle, m_close, 20, 12, frame, 12, 0);
+    QWidget* header =
+        DialogParts::titleBar(isListMode ? kListTitle : kAddTitle, m_close, 20, 12, frame, 12, 0);
     header->setFixedHeight(60);
     outer->addWidget(header);
     connect(m_close, &QToolButton::clicked, this, &AudioPopup::closeDialog);
@@ -110,9 +112,10 @@ AudioPopup::AudioPopup(QWidget* window, qint64 caseId, bool isListMode)
     m_chooser = new QPushButton(kChooseFile, addRow);
     m_chooser->setObjectName(QStringLiteral("audioPopupChooseFile"));
     m_chooser->setIcon(Utils::tintedIcon(QStringLiteral("attach_file"), QColor(ThemeColor::brandBlue), 22));
-    m_chooser->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 8px; border: 1px solid %1;"
-                                            " border-radius: 6px; } QPushButton:focus { border-color: %2; }")
-                                 .arg(ThemeColor::outlineGrey, ThemeColor::brandBlue));
+    m_chooser->setStyleSheet(
+        QStringLiteral("QPushButton { text-align: left; padding: 8px; border: 1px solid %1;"
+                       " border-radius: 6px; } QPushButton:focus { border-color: %2; }")
+            .arg(ThemeColor::outlineGrey, ThemeColor::brandBlue));
     m_save = DialogParts::actionButton(QStringLiteral("Save"), addRow);
     m_save->setObjectName(QStringLiteral("audioPopupSave"));
     addLayout->addWidget(m_progress);
@@ -184,7 +187,8 @@ void AudioPopup::renderList()
         auto* name = new QLabel(item.attachmentName, row);
         name->setObjectName(QStringLiteral("audioItemName%1").arg(i));
         name->setStyleSheet(QStringLiteral("font-weight: bold;"));
-        auto* user = new QLabel(Utils::isValidString(item.userDiplayName).value_or(QStringLiteral("N/A")), row);
+        auto* user =
+            new QLabel(Utils::isValidString(item.userDiplayName).value_or(QStringLiteral("N/A")), row);
         user->setObjectName(QStringLiteral("audioItemUser%1").arg(i));
         left->addWidget(name);
         left->addWidget(user);
@@ -206,8 +210,9 @@ void AudioPopup::renderList()
         if (!s->currentAudioFilePath.isEmpty() && item.filePath == s->currentAudioFilePath) {
             auto* mark = new QLabel(row);
             mark->setObjectName(QStringLiteral("audioPlaying%1").arg(i));
-            mark->setPixmap(Utils::tintedIcon(QStringLiteral("audio_equalizer"), QColor(ThemeColor::brandBlue), 22)
-                                .pixmap(22, 22));
+            mark->setPixmap(
+                Utils::tintedIcon(QStringLiteral("audio_equalizer"), QColor(ThemeColor::brandBlue), 22)
+                    .pixmap(22, 22));
             buttons->addWidget(mark);
         } else {
             auto* deleteButton = listButton(QStringLiteral("audioDelete%1").arg(i), QStringLiteral("delete"),

@@ -26,10 +26,11 @@ public:
     static inline const QString kAddTitle = QStringLiteral("Add Audio File");
     static inline const QString kNoFiles = QStringLiteral("No Audio Files Found");
     static inline const QString kChooseFile = QStringLiteral("Choose File");
-    static inline const QString kDeleteQuestion = QStringLiteral("Are you sure you want to delete the audio file ?");
+    static inline const QString kDeleteQuestion =
+        QStringLiteral("Are you sure you want to delete the audio file ?");
     static inline const QString kChangesDiscarded = QStringLiteral("Changes Discarded");
-    static inline const QStringList kExtensions{QStringLiteral("m4a"), QStringLiteral("wav"), QStringLiteral("mp3"),
-                                                QStringLiteral("mp4")};
+    static inline const QStringList kExtensions{QStringLiteral("m4a"), QStringLiteral("wav"),
+                                                QStringLiteral("mp3"), QStringLiteral("mp4")};
 
     AudioPopup(QWidget* window, qint64 caseId, bool isListMode);
     static AudioPopup* open(QWidget* anchor, qint64 caseId, bool isListMode);

@@ -71,8 +71,9 @@ AudioRecorderOverlay::AudioRecorderOverlay(QWidget* host, QWidget* window) : QFr
     setObjectName(QStringLiteral("audioOverlay"));
     setCursor(Qt::PointingHandCursor);
     setAutoFillBackground(true);
-    setStyleSheet(QStringLiteral("#audioOverlay { background: white; border: 1px solid %1; border-radius: 8px; }")
-                      .arg(ThemeColor::borderBlue));
+    setStyleSheet(
+        QStringLiteral("#audioOverlay { background: white; border: 1px solid %1; border-radius: 8px; }")
+            .arg(ThemeColor::borderBlue));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 8, 12, 8);
 
@@ -114,7 +115,8 @@ AudioRecorderOverlay::AudioRecorderOverlay(QWidget* host, QWidget* window) : QFr
     m_title->setStyleSheet(QStringLiteral("font-weight: bold;"));
     m_title->setWordWrap(true);
     m_playerClose = roundButton(QStringLiteral("audioPlayerClose"), 28, m_player);
-    m_playerClose->setIcon(Utils::tintedIcon(QStringLiteral("audio_close"), QColor(ThemeColor::brandBlue), 18));
+    m_playerClose->setIcon(
+        Utils::tintedIcon(QStringLiteral("audio_close"), QColor(ThemeColor::brandBlue), 18));
     titleRow->addWidget(m_title, 1);
     titleRow->addWidget(m_playerClose, 0, Qt::AlignTop);
     playerColumn->addLayout(titleRow);
@@ -135,7 +137,8 @@ AudioRecorderOverlay::AudioRecorderOverlay(QWidget* host, QWidget* window) : QFr
     m_back->setIcon(Utils::tintedIcon(QStringLiteral("audio_replay10"), QColor(ThemeColor::brandBlue), 24));
     m_playPause = roundButton(QStringLiteral("audioPlayPause"), 40, m_player);
     m_forward = roundButton(QStringLiteral("audioForward"), 40, m_player);
-    m_forward->setIcon(Utils::tintedIcon(QStringLiteral("audio_forward10"), QColor(ThemeColor::brandBlue), 24));
+    m_forward->setIcon(
+        Utils::tintedIcon(QStringLiteral("audio_forward10"), QColor(ThemeColor::brandBlue), 24));
     controls->addStretch(1);
     controls->addWidget(m_back);
     controls->addWidget(m_playPause);
@@ -164,10 +167,12 @@ AudioRecorderOverlay::AudioRecorderOverlay(QWidget* host, QWidget* window) : QFr
     connect(m_playPause, &QToolButton::clicked, this, [] { AudioNotes::handlePlayPause(); });
     connect(m_slider, &QSlider::sliderReleased, this, [this] {
         if (!shared().isAudioActionPending)
-            AudioPlayback::device().seek(AudioNotesRules::sliderSeekMs(m_slider->value() / 1000.0, m_duration));
+            AudioPlayback::device().seek(
+                AudioNotesRules::sliderSeekMs(m_slider->value() / 1000.0, m_duration));
     });
     connect(m_save, &QToolButton::clicked, this, [] {
-        detach(AudioNotes::saveAudio(CorvaLog::current().get<GrossingBloc>()), QStringLiteral("AudioPlayer: "));
+        detach(AudioNotes::saveAudio(CorvaLog::current().get<GrossingBloc>()),
+               QStringLiteral("AudioPlayer: "));
     });
     connect(m_redo, &QToolButton::clicked, this,
             [] { detach(AudioNotes::redoAudio(), QStringLiteral("AudioPlayer: ")); });
@@ -251,8 +256,9 @@ void AudioRecorderOverlay::render()
         const bool stopped = state == RecordState::stop;
         m_stop->setIcon(Utils::tintedIcon(QStringLiteral("audio_stop"),
                                           QColor(stopped ? ThemeColor::grey : ThemeColor::brandBlue), 30));
-        m_stop->setStyleSheet(m_stop->styleSheet().replace(stopped ? ThemeColor::lightBlue : ThemeColor::dividerGrey,
-                                                           stopped ? ThemeColor::dividerGrey : ThemeColor::lightBlue));
+        m_stop->setStyleSheet(
+            m_stop->styleSheet().replace(stopped ? ThemeColor::lightBlue : ThemeColor::dividerGrey,
+                                         stopped ? ThemeColor::dividerGrey : ThemeColor::lightBlue));
         m_toggle->setIcon(Utils::tintedIcon(state == RecordState::record ? QStringLiteral("audio_pause")
                                                                          : QStringLiteral("audio_play"),
                                             QColor(ThemeColor::brandBlue), 30));
@@ -315,8 +321,9 @@ void AudioRecorderOverlay::renderPlayer()
     if (!m_slider->isSliderDown())
         m_slider->setValue(int(AudioNotesRules::sliderValue(position, m_duration) * 1000));
     const bool playing = AudioPlayback::device().isPlaying();
-    m_playPause->setIcon(Utils::tintedIcon(playing ? QStringLiteral("audio_pause") : QStringLiteral("audio_play"),
-                                           QColor(ThemeColor::brandBlue), 24));
+    m_playPause->setIcon(
+        Utils::tintedIcon(playing ? QStringLiteral("audio_pause") : QStringLiteral("audio_play"),
+                          QColor(ThemeColor::brandBlue), 24));
     m_playPause->setProperty("playing", playing);
     m_back->setEnabled(!pending);
     m_playPause->setEnabled(!pending);
@@ -334,7 +341,8 @@ void AudioRecorderOverlay::mousePressEvent(QMouseEvent* event)
 void AudioRecorderOverlay::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint now = event->globalPosition().toPoint();
-    const QSize screen = shared().screenSize.isValid() ? shared().screenSize : (m_window ? m_window->size() : size());
+    const QSize screen =
+        shared().screenSize.isValid() ? shared().screenSize : (m_window ? m_window->size() : size());
     m_position = AudioNotesRules::dragTo(m_position, now - m_dragStart, screen);
     m_dragStart = now;
     move(m_position);
@@ -344,7 +352,8 @@ void AudioRecorderOverlay::mouseMoveEvent(QMouseEvent* event)
 bool AudioRecorderOverlay::eventFilter(QObject* watched, QEvent* event)
 {
     // The route that held the overlay closes: the overlay stays, on the application window.
-    if (watched == parentWidget() && event->type() == QEvent::Hide && m_window && parentWidget() != m_window) {
+    if (watched == parentWidget() && event->type() == QEvent::Hide && m_window &&
+        parentWidget() != m_window) {
         parentWidget()->removeEventFilter(this);
         setParent(m_window);
         m_window->installEventFilter(this);

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTimer>
+#include <QWidget>
 
 using AudioNotesRules::ShortcutAction;
 
@@ -28,17 +29,16 @@ GrossingKeyHandler::~GrossingKeyHandler()
 
 bool GrossingKeyHandler::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyRelease)
-        m_lastEvent = nullptr;
-    if (event->type() != QEvent::KeyPress)
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
         return QObject::eventFilter(watched, event);
-    // A key event travels from the focused widget up to its window and the filter hears every
-    // step: act once per event.
-    if (event == m_lastEvent)
-        return false;
+    // The same event offered again to a parent of the widget that saw it is not a new key.
+    const bool propagated =
+        event == m_lastEvent && m_lastReceiver && watched != m_lastReceiver &&
+        static_cast<QWidget*>(watched)->isAncestorOf(static_cast<QWidget*>(m_lastReceiver.data()));
     m_lastEvent = event;
-    QTimer::singleShot(0, this, [this] { m_lastEvent = nullptr; });
-    handle(static_cast<QKeyEvent*>(event));
+    m_lastReceiver = watched;
+    if (!propagated)
+        handle(static_cast<QKeyEvent*>(event));
     return false;
 }
 

@@ -25,4 +25,5 @@ private:
 
     std::function<void()> m_openRecorder;
     QEvent* m_lastEvent = nullptr;
+    QPointer<QObject> m_lastReceiver;
 };

@@ -7,7 +7,9 @@ namespace AudioNotesRules {
 QString timeText(qint64 seconds)
 {
     const qint64 s = std::max<qint64>(seconds, 0);
-    return QStringLiteral("%1 : %2").arg(s / 60, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1 : %2")
+        .arg(s / 60, 2, 10, QLatin1Char('0'))
+        .arg(s % 60, 2, 10, QLatin1Char('0'));
 }
 
 QPoint startPosition(QSize window, PlayingFromWhichPage mode)
