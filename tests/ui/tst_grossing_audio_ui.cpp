@@ -19,9 +19,13 @@
 #include "view/grossing_module/grossing/bloc/AudioNotesState.h"
 #include "view/grossing_module/grossing/bloc/GrossingBloc.h"
 #include "view/shell/Navigator.h"
+#include "view/widgets/audio/QtAudioDevices.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QAudioDevice>
+#include <QMediaDevices>
+#include <QSignalSpy>
 #include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -439,6 +443,55 @@ private slots:
         QTRY_VERIFY(!top());
         QCOMPARE(bloc().loaded()->audioFiles.size(), 3);
         QVERIFY(overlay()); // keepOverlay
+    }
+
+    void theQtMultimediaDevicesWithoutAMicrophone()
+    {
+        if (!QMediaDevices::audioInputs().isEmpty())
+            QSKIP("this machine has a microphone");
+        QtAudioRecorder recorder;
+        AudioRecorderServices::setDevice(&recorder);
+        AudioRecorderServices::setKey([] {});
+        AudioRecorderServices::startRecording();
+        QCOMPARE(AudioRecorderServices::message(), u"No microphone available."_s);
+        QCOMPARE(AudioRecorderServices::recordState(), RecordState::stop);
+        QCOMPARE(recorder.stop(), std::nullopt); // never created, nothing to stop
+
+        // A short WAV plays to its end.
+        QFile wav(m_temp.path() + u"/short.wav"_s);
+        QVERIFY(wav.open(QIODevice::WriteOnly));
+        const quint32 dataBytes = 1600; // 0.1 s of 8 kHz mono 16-bit silence
+        QByteArray bytes("RIFF");
+        auto u32 = [&](quint32 v) {
+            for (int i = 0; i < 4; ++i)
+                bytes.append(char((v >> (8 * i)) & 0xFF));
+        };
+        auto u16 = [&](quint16 v) {
+            bytes.append(char(v & 0xFF));
+            bytes.append(char(v >> 8));
+        };
+        u32(36 + dataBytes);
+        bytes.append("WAVEfmt ");
+        u32(16);
+        u16(1);
+        u16(1);
+        u32(8000);
+        u32(16000);
+        u16(2);
+        u16(16);
+        bytes.append("data");
+        u32(dataBytes);
+        bytes.append(QByteArray(int(dataBytes), '\0'));
+        wav.write(bytes);
+        wav.close();
+        QtAudioPlayer player;
+        QSignalSpy finished(&player, &AudioPlaybackDevice::finished);
+        QSignalSpy duration(&player, &AudioPlaybackDevice::durationChanged);
+        QVERIFY(!player.play(m_temp.path() + u"/missing.wav"_s));
+        QVERIFY(player.play(wav.fileName()));
+        QTRY_VERIFY_WITH_TIMEOUT(!duration.isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 10000);
+        player.stop();
     }
 
     void closingTheScreenWhileAnUploadIsInFlight()
