@@ -180,6 +180,13 @@ private slots:
         QCOMPARE(m_recorder.settings.bitRate, 128000);
         QCOMPARE(AudioRecorderServices::recordState(), RecordState::record);
         QVERIFY(AudioRecorderServices::isTickerRunning());
+        // An overlay already shown is left as it is, with its refresh and size.
+        int firstRefresh = 0;
+        AudioRecorder::showOverLay({1280, 800}, [&](std::function<void()>) { ++firstRefresh; });
+        AudioRecorder::showOverLay({800, 600}, [](std::function<void()>) {});
+        AudioRecorder::shared().voiceSectionRefresh({});
+        QCOMPARE(firstRefresh, 1);
+        QCOMPARE(AudioRecorder::shared().screenSize, QSize(1280, 800));
         // A Windows folder still gets a forward slash before the name.
         QCOMPARE(AudioRecorderServices::recordingPath(u"C:\\Temp"_s, QDateTime({2024, 1, 31}, {14, 25, 1})),
                  u"C:\\Temp/recording_20240131_142501.wav"_s);

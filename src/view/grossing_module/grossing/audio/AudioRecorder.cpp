@@ -4,6 +4,7 @@
 #include "data/services/audio_recorder_services/AudioPlayback.h"
 #include "data/services/audio_recorder_services/AudioRecorderServices.h"
 #include "utils/Async.h"
+#include "utils/FileUtils.h"
 #include "utils/ScreenInterface.h"
 #include "utils/ThemeColors.h"
 #include "utils/Utils.h"
@@ -126,6 +127,7 @@ AudioRecorderOverlay::AudioRecorderOverlay(QWidget* host, QWidget* window) : QFr
     m_slider = new QSlider(Qt::Horizontal, m_player);
     m_slider->setObjectName(QStringLiteral("audioSlider"));
     m_slider->setRange(0, 1000);
+    m_slider->setMinimumWidth(110);
     m_durationText = new QLabel(m_player);
     m_durationText->setObjectName(QStringLiteral("audioDuration"));
     sliderRow->addWidget(m_positionText);
@@ -200,6 +202,11 @@ AudioRecorderOverlay::AudioRecorderOverlay(QWidget* host, QWidget* window) : QFr
 AudioRecorderOverlay::~AudioRecorderOverlay()
 {
     tearDownPlayer();
+    // Removed by someone else (sign-out, leaving the screen) while recording: the recorder stops
+    // and the unsaved file goes, rather than recording on with nobody to stop it.
+    if (AudioRecorderServices::recordState() != RecordState::stop)
+        if (const std::optional<QString> path = AudioRecorderServices::stopRecording())
+            Utils::deleteFileWithPath(*path);
     if (overlay() == this || overlay().isNull())
         AudioRecorderServices::clearKey();
 }
