@@ -18,6 +18,7 @@
 #include "view/shell/Theme.h"
 #include "view/shell/WidgetScreen.h"
 #include "view/widgets/windows_camera/QtCameraService.h"
+#include "view/widgets/audio/QtAudioDevices.h"
 #include "view/login/DesktopBrowser.h"
 #include "view/embedding_module/embedding_home/EmbeddingWidgetDialogs.h"
 
@@ -105,6 +106,10 @@ int main(int argc, char** argv)
     Utils::setPlatformFiles(&files);
     QtCameraService cameras;
     Utils::setCameraService(&cameras);
+    QtAudioRecorder audioRecorder;
+    AudioRecorderServices::setDevice(&audioRecorder);
+    QtAudioPlayer audioPlayer;
+    AudioPlayback::setDevice(&audioPlayer);
     registerAppRoutes();
     EmbeddingWidgetDialogs embeddingDialogs(&window);
     DesktopBrowser browser;

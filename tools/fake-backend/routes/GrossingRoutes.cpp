@@ -1,4 +1,6 @@
 #include "FakeBackend.h"
+#include "routes/MasterDataRoutes.h"
+#include "routes/SupplementRoutes.h"
 
 #include <QJsonArray>
 #include <cmath>
@@ -18,6 +20,47 @@ const QString kSavesKey = QStringLiteral("grossing/saves");
 bool isWholeNumber(const QJsonValue& v)
 {
     return v.isDouble() && std::floor(v.toDouble()) == v.toDouble();
+}
+
+// The case's supplements as the supplement store holds them: the seeded ones and every one
+// uploaded since, so an uploaded or deleted audio note shows in the next load.
+QJsonArray supplementalsOf(FakeBackend& backend, const QJsonObject& c)
+{
+    QJsonArray all;
+    for (const QJsonValue& item : backend.store().value(supplements::kSupplements).toArray())
+        if (item["record"]["CaseId"].toInteger() == c["caseId"].toInteger())
+            all.append(item["record"]);
+    return all;
+}
+
+// Half a second of silence, 8 kHz mono 16-bit WAV: what a seeded audio note plays.
+QByteArray silentWav()
+{
+    const quint32 samples = 4000;
+    const quint32 dataBytes = samples * 2;
+    QByteArray wav;
+    auto u32 = [&](quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            wav.append(char((v >> (8 * i)) & 0xFF));
+    };
+    auto u16 = [&](quint16 v) {
+        wav.append(char(v & 0xFF));
+        wav.append(char(v >> 8));
+    };
+    wav.append("RIFF");
+    u32(36 + dataBytes);
+    wav.append("WAVEfmt ");
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(8000);
+    u32(16000);
+    u16(2);
+    u16(16);
+    wav.append("data");
+    u32(dataBytes);
+    wav.append(QByteArray(int(dataBytes), '\0'));
+    return wav;
 }
 
 std::optional<Response> exactKeys(const Request& request, const QStringList& keys)
@@ -136,7 +179,7 @@ Response loadGrossingDetails(FakeBackend& backend, const Request& request)
                                   {"caseTags", c["caseTags"]},
                                   {"caseNotes", c["caseNotes"]},
                                   {"materialInfo", jar["cassettes"]},
-                                  {"caseSupplementals", c["supplementals"]}});
+                                  {"caseSupplementals", supplementalsOf(backend, c)}});
         }
     }
     return failure(QStringLiteral("No grossing details found"), 204);
@@ -354,6 +397,14 @@ void installGrossingRoutes(FakeBackend& backend)
     const QJsonObject data = FakeBackend::fixture(QStringLiteral("grossing/station.json")).toObject();
     backend.store().insert(kCasesKey, data["cases"]);
     backend.store().insert(kTemplatesKey, data["templates"]);
+    // The seeded supplements live in the supplement store: deletable, and the audio notes play.
+    const QByteArray wav = silentWav();
+    for (const QJsonValue& cv : data["cases"].toArray())
+        for (const QJsonValue& sv : cv["supplementals"].toArray()) {
+            const bool audio =
+                sv["SubCategory"].toString().compare("Grossing transcription", Qt::CaseInsensitive) == 0;
+            supplements::addSupplement(backend, sv.toObject(), audio ? wav : QByteArray("seeded"));
+        }
     FakeBackend* b = &backend;
     backend.route("POST", "/api/v2/scanjarlabel", [b](const Request& r) { return scanJarLabel(*b, r); });
     backend.route("POST", "/api/v2/loadgrossingdetails",

@@ -16,6 +16,9 @@
 #include "view/case_notes/bloc/CasenotesBloc.h"
 #include "view/case_tags/CaseTagsView.h"
 #include "view/case_tags/bloc/CasetagsBloc.h"
+#include "view/grossing_module/grossing/audio/AudioPopup.h"
+#include "view/grossing_module/grossing/audio/AudioRecorder.h"
+#include "view/grossing_module/grossing/audio/GrossingKeyHandler.h"
 #include "view/grossing_module/grossing/bloc/AudioNotesState.h"
 #include "view/grossing_module/grossing/bloc/GrossingBloc.h"
 #include "view/grossing_module/grossing/bloc/GrossingStation.h"
@@ -189,6 +192,19 @@ GrossingView::GrossingView(JarDetailsModel jarDetails, AccountCaseTypeConfig cas
     m_printConfiguration = SharedPref::instance().getPrintConfiguration();
     render();
     installFormHooks();
+    // The audio overlay and the audio shortcuts, last of the opening steps.
+    AudioRecorderOverlay::install(this);
+    new GrossingKeyHandler(this, [self = QPointer<GrossingView>(this)] {
+        if (!self || AudioRecorder::isOverlayShown())
+            return;
+        AudioRecorder::showOverLay(self->window() ? self->window()->size() : self->size(),
+                                   [self](std::function<void()> f) {
+                                       if (f)
+                                           f();
+                                       if (self)
+                                           self->renderHeader();
+                                   });
+    });
 }
 
 void GrossingView::installFormHooks()
@@ -555,9 +571,11 @@ void GrossingView::renderCounters()
             QStringLiteral("CaseTags"), QStringLiteral("Case Tags"), tags->caseTags.size(),
             [this, jarCase] { CaseTagsView::open(this, jarCase); },
             [this, jarCase] { CaseTagsView::open(this, jarCase); });
-    // The audio files dialog and the grossing images popup are built by their own issues.
-    Q_UNUSED(caseId);
-    card(QStringLiteral("AudioFiles"), QStringLiteral("Audio Files"), s->audioFiles.size(), {}, {});
+    // The grossing images popup is built by its own issue.
+    card(
+        QStringLiteral("AudioFiles"), QStringLiteral("Audio Files"), s->audioFiles.size(),
+        [this, caseId] { AudioPopup::open(this, caseId, true); },
+        [this, caseId] { AudioPopup::open(this, caseId, false); });
     card(QStringLiteral("Images"), QStringLiteral("Images"), s->grossingImages.size(), {}, {});
     layout->addStretch(1);
 }
