@@ -3,6 +3,7 @@
 #include "view/shell/Navigator.h"
 
 #include <QGuiApplication>
+#include <QMediaPlayer>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -52,4 +53,14 @@ void MainWindow::setUpWindow(QSize viewSize)
     setWindowTitle(QStringLiteral("Quorvex+"));
     setFixedSize(viewSize);
     raiseToFront();
+}
+
+MainWindow::~MainWindow()
+{
+    // Qt 6.4's GStreamer backend crashes when a player is destroyed with its pipeline still set up
+    // (a sound still playing as the window closes): take every pipeline down before the children go.
+    for (QMediaPlayer* player : findChildren<QMediaPlayer*>()) {
+        player->stop();
+        player->setSource(QUrl());
+    }
 }

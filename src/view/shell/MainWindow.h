@@ -10,6 +10,7 @@ class MainWindow : public QWidget {
     Q_OBJECT
 public:
     explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     Navigator& navigator() const { return *m_navigator; }
 

@@ -58,18 +58,7 @@ WidgetScreen::WidgetScreen(MainWindow& window) : m_window(window)
     QObject::connect(&m_window, &MainWindow::resized, &m_window, [this] { placeSnackBar(); });
 }
 
-WidgetScreen::~WidgetScreen()
-{
-    // A sound still playing when the window goes would be torn down mid-pipeline by the window's
-    // destructor, which crashes Qt 6.4's GStreamer backend: take each pipeline down first.
-    for (const QPointer<QMediaPlayer>& player : std::as_const(m_players)) {
-        if (!player)
-            continue;
-        player->stop();
-        player->setSource(QUrl());
-        delete player.data();
-    }
-}
+WidgetScreen::~WidgetScreen() = default;
 
 int WidgetScreen::snackBarWidth(const QString& message, int windowWidth)
 {
@@ -294,10 +283,7 @@ void WidgetScreen::closeNoInternetSheet()
 void WidgetScreen::playSound(const QString& path)
 {
     // One player per sound, so sounds in quick succession overlap instead of cutting each other off.
-    // Not a child of the window: the window may go first, and the players are taken down here.
-    auto* player = new QMediaPlayer;
-    m_players.removeAll(nullptr);
-    m_players.append(player);
+    auto* player = new QMediaPlayer(&m_window);
     auto* output = new QAudioOutput(player);
     player->setAudioOutput(output);
     // The GStreamer backend of Qt 6.4 can crash when a player is destroyed with its pipeline

@@ -6,7 +6,6 @@
 #include <QPointer>
 
 class MainWindow;
-class QMediaPlayer;
 class QWidget;
 
 // The screen interface drawn with widgets over the main window.
@@ -49,6 +48,5 @@ private:
     QPointer<QWidget> m_linearIndicator;
     QPointer<QWidget> m_snackBar;
     QPointer<QWidget> m_noInternetSheet;
-    QList<QPointer<QMediaPlayer>> m_players;
     bool m_popupOpen = false;
 };
