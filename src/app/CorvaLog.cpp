@@ -80,6 +80,7 @@
 #include "view/case_assembly_module/case_assembly_home/bloc/EditPackageBloc.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/PackageDetailsBloc.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/PackageSelectionLink.h"
+#include "view/case_assembly_module/case_assembly_settings/bloc/CaseAssemblySettingsBloc.h"
 
 #include "utils/SessionHooks.h"
 
@@ -388,6 +389,10 @@ void CorvaLog::registerAll()
     registerFactory<EditPackageBloc>([](CorvaLog& c) {
         return std::make_unique<EditPackageBloc>(c.get<PackageDetailsBloc>(), c.get<CaseassemblyHomeRepo>(),
                                                  c.get<CaseassemblyPachagesRepo>());
+    });
+    registerFactory<CaseAssemblySettingsBloc>([](CorvaLog& c) {
+        return std::make_unique<CaseAssemblySettingsBloc>(c.get<CaseassemblyHomeRepo>(),
+                                                          c.get<CaseassemblyPachagesRepo>());
     });
     registerFactory<PathAssignmentBloc>([](CorvaLog& c) {
         auto bloc =

@@ -25,6 +25,7 @@
 #include "view/case_assembly_module/case_assembly/CaseAssemblyView.h"
 #include "view/case_assembly_module/case_assembly_home/CaseAssemblyHomeView.h"
 #include "view/case_assembly_module/case_assembly_home/CaseAssemblyStandInViews.h"
+#include "view/case_assembly_module/case_assembly_settings/CaseAssemblySettingsView.h"
 
 #include <QJsonArray>
 
@@ -100,7 +101,7 @@ void registerAppRoutes()
         return new CaseAssemblyBulkScanStandIn(args.value(Routes::scanDataArg).toString());
     });
     Navigator::registerRoute(Routes::caseAssemblySettings,
-                             [](const QVariantMap&) { return new CaseAssemblySettingsStandIn; });
+                             [](const QVariantMap&) { return new CaseAssemblySettingsView; });
     Navigator::registerRoute(Routes::selectModule, [](const QVariantMap&) { return new SelectProcess; });
     Navigator::registerRoute(Routes::deviceSettings, [](const QVariantMap& args) {
         return new DeviceSettingsWidget(args.value(Routes::fromLoginArg, true).toBool(),
