@@ -29,6 +29,7 @@
 #include "view/case_assembly_module/case_assembly_area/bloc/PathAssignmentBloc.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/EditPackageBloc.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/PackageDetailsBloc.h"
+#include "view/case_assembly_module/case_assembly_settings/bloc/CaseAssemblySettingsBloc.h"
 #include "view/navbar/bloc/NavbarBloc.h"
 #include "view/profile_information/bloc/ProfileInformationBloc.h"
 #include "view/verification_module/bloc/VerificationAreaBloc.h"
@@ -118,7 +119,8 @@ enum class Road {
     caseAssemblyFinish,
     packageDetails,
     packageEdit,
-    assignment
+    assignment,
+    settingsSave
 };
 
 struct Row {
@@ -160,6 +162,7 @@ const QList<Row>& roads()
         {"package details", Road::packageDetails, "/api/v1/caseassembly/getpackagedetails", 1},
         {"package edit", Road::packageEdit, "/api/v1/caseassembly/editpackage", 1},
         {"pathologist assignment", Road::assignment, "/api/v1/caseassembly/assigncase", 1},
+        {"general settings save", Road::settingsSave, "/api/v1/caseassembly/savesettings", 1},
     };
     return rows;
 }
@@ -632,6 +635,25 @@ class TestFaultMatrix : public QObject {
             QTRY_VERIFY(!screen().isLoaderVisible());
             break;
         }
+        case Road::settingsSave: {
+            CaseAssemblySettingsBloc& settings = get<CaseAssemblySettingsBloc>();
+            AssemblyLocationPayload added;
+            added.accountId = 6001;
+            added.displayName = QStringLiteral("Lind Pathology");
+            added.isUnsaved = true;
+            settings.add(SelectReadingLocationEvent{added});
+            const qsizetype before = screen().snackBarMessages().size();
+            settings.add(SaveGeneralSettings{});
+            QTRY_VERIFY_WITH_TIMEOUT(screen().snackBarMessages().size() > before, 10000);
+            QCOMPARE(screen().snackBarMessages().at(before),
+                     failed ? QStringLiteral("Failed to save general settings. Please try again.")
+                            : QStringLiteral("General settings data saved!"));
+            // A refused save keeps the entry to save again.
+            if (failed)
+                QVERIFY(settings.state().hasUnsaved());
+            QTRY_VERIFY(!settings.state().isSaveLoading);
+            break;
+        }
         case Road::flags: {
             const bool flag =
                 result(get<MasterDataRepo>().getPreviousStateValidationFlag(1001, ModuleName::grossing));
@@ -651,7 +673,8 @@ class TestFaultMatrix : public QObject {
     {
         if (road == Road::badgeSignIn || road == Road::browserSignIn)
             return;
-        if (road == Road::packageDetails || road == Road::packageEdit || road == Road::assignment) {
+        if (road == Road::packageDetails || road == Road::packageEdit || road == Road::assignment ||
+            road == Road::settingsSave) {
             result(SessionManager::instance().setUserDetails(microtomyUser()));
             SharedPref::instance().setModuleName(ModuleName::caseassembly);
             if (road == Road::packageEdit) {
