@@ -21,6 +21,7 @@ void installReceivingRoutes(FakeBackend& backend);
 void installCaseAssemblyRoutes(FakeBackend& backend);
 void installBulkScanRoutes(FakeBackend& backend);
 void installPackageAssignRoutes(FakeBackend& backend);
+void installGrossingTemplateRoutes(FakeBackend& backend);
 
 void installAllRoutes(FakeBackend& backend)
 {
@@ -43,6 +44,7 @@ void installAllRoutes(FakeBackend& backend)
     installCaseAssemblyRoutes(backend);
     installBulkScanRoutes(backend);
     installPackageAssignRoutes(backend);
+    installGrossingTemplateRoutes(backend); // after the grossing routes: it edits their templates
 }
 
 } // namespace fake
