@@ -10,6 +10,7 @@
 #include "utils/Connectivity.h"
 #include "utils/Utils.h"
 #include "view/settings/bloc/GrossingTemplateBloc.h"
+#include "view/settings/bloc/GrossingTemplatesState.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -70,6 +71,46 @@ QStringList names(const GrossingTemplateLoadedState* s)
         for (const GrossTemplatesModel& t : *s->grossTemplates)
             out << t.preferenceName;
     return out;
+}
+
+GrossTemplatesModel tpl(const QString& id, const QString& name, const QString& site, const QString& siteId,
+                        bool active = true, const QString& summary = u"Tan tissue."_s)
+{
+    GrossTemplatesModel t;
+    t.tempID = id;
+    t.preferenceName = name;
+    t.preferenceValue = summary;
+    t.isActive = active;
+    t.siteName = site;
+    t.siteID = siteId;
+    return t;
+}
+
+TemplateSiteModel site(qint64 id, const QString& name)
+{
+    TemplateSiteModel s;
+    s.casetype = u"Surgical"_s;
+    s.siteid = id;
+    s.sitename = name;
+    return s;
+}
+
+QStringList ids(const QList<GrossTemplatesModel>& list)
+{
+    QStringList out;
+    for (const GrossTemplatesModel& t : list)
+        out << t.tempID;
+    return out;
+}
+
+// Three Skin templates, one inactive Skin template and one of all sites.
+QList<GrossTemplatesModel> pageList()
+{
+    return {tpl(u"1"_s, u"  my abc template  "_s, u"Skin"_s, u"142"_s),
+            tpl(u"2"_s, u"Second"_s, u"Skin"_s, u"142"_s, true, u"Received {{Color}}"_s),
+            tpl(u"3"_s, u"Third"_s, u"Skin"_s, u"142"_s),
+            tpl(u"4"_s, u"Old"_s, u"Skin"_s, u"142"_s, false),
+            tpl(u"5"_s, u"Any"_s, u"All"_s, u"0"_s)};
 }
 
 } // namespace
@@ -378,6 +419,126 @@ private slots:
         QTRY_VERIFY(!screen().isLoaderVisible());
         settle(30);
         QVERIFY(backend().requestsTo(kSites).isEmpty());
+    }
+
+    // ---- the page's view state ---------------------------------------------------------------
+
+    void filtering_data()
+    {
+        QTest::addColumn<bool>("activeOnly");
+        QTest::addColumn<QList<qint64>>("sites");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("active only by default") << true << QList<qint64>{} << QString() << QString()
+                                                << QStringList{u"1"_s, u"2"_s, u"3"_s, u"5"_s};
+        QTest::newRow("all") << false << QList<qint64>{} << QString() << QString()
+                             << QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s};
+        QTest::newRow("chip All keeps site 0 only") << true << QList<qint64>{0} << QString() << QString()
+                                                    << QStringList{u"5"_s};
+        QTest::newRow("two chips") << true << QList<qint64>{0, 142} << QString() << QString()
+                                   << QStringList{u"1"_s, u"2"_s, u"3"_s, u"5"_s};
+        QTest::newRow("name in capitals, trimmed") << true << QList<qint64>{} << u" ABC "_s << QString()
+                                                   << QStringList{u"1"_s};
+        QTest::newRow("summary") << false << QList<qint64>{} << QString() << u"{{color}}"_s
+                                 << QStringList{u"2"_s};
+        QTest::newRow("nothing kept") << true << QList<qint64>{} << u"zzz"_s << QString() << QStringList{};
+    }
+    void filtering()
+    {
+        QFETCH(bool, activeOnly);
+        QFETCH(QList<qint64>, sites);
+        QFETCH(QString, name);
+        QFETCH(QString, summary);
+        QFETCH(QStringList, expected);
+        GrossingTemplatesState page;
+        page.activeOnly = activeOnly;
+        for (qint64 id : sites)
+            page.chooseSite(site(id, id ? u"Skin"_s : u"All"_s));
+        page.templateNameFilter = name;
+        page.summaryFilter = summary;
+        page.filterSearchResult(pageList());
+        QCOMPARE(ids(page.displayed), expected);
+    }
+
+    void suggestions()
+    {
+        OrgCaseTypeModel surgical, derm;
+        surgical.caseTypeDiplayName = u"Surgical Pathology"_s;
+        derm.caseTypeDiplayName = u"Dermatopathology"_s;
+        QCOMPARE(GrossingTemplatesState::caseTypeSuggestions({surgical, derm}, u" PATHOLOGY "_s).size(), 2);
+        QVERIFY(GrossingTemplatesState::caseTypeSuggestions({surgical, derm}, u"xyz"_s).isEmpty());
+        const QList<TemplateSiteModel> sites{site(0, u"All"_s), site(141, u"Colon, right"_s), site(142, u"Skin"_s)};
+        // Sites match from the start of their name only.
+        QCOMPARE(GrossingTemplatesState::siteSuggestions(sites, u"co"_s), QList<TemplateSiteModel>{sites[1]});
+        QVERIFY(GrossingTemplatesState::siteSuggestions(sites, u"right"_s).isEmpty());
+    }
+
+    void chipsAndHighlight()
+    {
+        GrossingTemplatesState page;
+        page.chooseSite(site(141, u"Colon, right"_s));
+        page.chooseSite(site(142, u"Skin"_s));
+        page.chooseSite(site(141, u"Colon, right"_s));
+        QCOMPARE(page.selectedSites.size(), 2);
+        QCOMPARE(page.highlightedChip, 0);
+        // Removing a chip before the highlighted one keeps the highlight on the same site.
+        page.chooseSite(site(142, u"Skin"_s));
+        QCOMPARE(page.highlightedChip, 1);
+        page.removeChip(0);
+        QCOMPARE(page.highlightedChip, 0);
+        page.removeChip(0);
+        QCOMPARE(page.highlightedChip, -1);
+        page.chooseSite(site(141, u"Colon, right"_s));
+        page.chooseSite(site(141, u"Colon, right"_s));
+        page.chooseSite(site(0, u"All"_s));
+        QCOMPARE(page.highlightedChip, -1);
+
+        page.templateNameFilter = u"a"_s;
+        page.summaryFilter = u"b"_s;
+        OrgCaseTypeModel derm;
+        derm.caseType = u"Dermatopathology"_s;
+        page.chooseCaseType(derm);
+        QVERIFY(page.selectedSites.isEmpty());
+        QCOMPARE(page.templateNameFilter, u"a"_s);
+        page.switchToCaseType(derm);
+        QVERIFY(page.templateNameFilter.isEmpty() && page.summaryFilter.isEmpty());
+    }
+
+    void reorderRules_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QStringList>("order");
+        QTest::addColumn<QString>("swapped");
+        QTest::newRow("first below the third") << 0 << 3 << QString()
+                                               << QStringList{u"2"_s, u"3"_s, u"1"_s, u"4"_s, u"5"_s} << u"3"_s;
+        QTest::newRow("third to the top") << 2 << 0 << QString()
+                                          << QStringList{u"3"_s, u"1"_s, u"2"_s, u"4"_s, u"5"_s} << u"1"_s;
+        QTest::newRow("onto an inactive row") << 2 << 4 << GrossingTemplatesState::kInactiveGroup
+                                              << QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s} << QString();
+        QTest::newRow("onto another site") << 2 << 5 << GrossingTemplatesState::kOtherGroup
+                                           << QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s} << QString();
+    }
+    void reorderRules()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(QString, refusal);
+        QFETCH(QStringList, order);
+        QFETCH(QString, swapped);
+        GrossingTemplatesState page;
+        page.activeOnly = false;
+        page.filterSearchResult(pageList());
+        const QStringList before = ids(page.displayed);
+        const auto r = page.onReOrderFunction(from, to);
+        QCOMPARE(r.refusal, refusal);
+        QCOMPARE(ids(page.displayed), order);
+        QCOMPARE(r.swappedTempID, swapped);
+        // "No" restores exactly the order before the drag.
+        page.undoReorder(r);
+        QCOMPARE(ids(page.displayed), before);
     }
 
     void destroyedWhileLoading()
