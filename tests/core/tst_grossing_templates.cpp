@@ -108,8 +108,7 @@ QList<GrossTemplatesModel> pageList()
 {
     return {tpl(u"1"_s, u"  my abc template  "_s, u"Skin"_s, u"142"_s),
             tpl(u"2"_s, u"Second"_s, u"Skin"_s, u"142"_s, true, u"Received {{Color}}"_s),
-            tpl(u"3"_s, u"Third"_s, u"Skin"_s, u"142"_s),
-            tpl(u"4"_s, u"Old"_s, u"Skin"_s, u"142"_s, false),
+            tpl(u"3"_s, u"Third"_s, u"Skin"_s, u"142"_s), tpl(u"4"_s, u"Old"_s, u"Skin"_s, u"142"_s, false),
             tpl(u"5"_s, u"Any"_s, u"All"_s, u"0"_s)};
 }
 
@@ -212,7 +211,8 @@ private slots:
         // The name is taken now, in any letter case.
         QCOMPARE(result(m_repo.addOrEditGrossingTemplate(request(u"SKIN PUNCH"_s))), u"already exist"_s);
 
-        QCOMPARE(result(m_repo.deleteGrossingTemplate(31, 1001, u"Surgical"_s)), u"failed to delete template"_s);
+        QCOMPARE(result(m_repo.deleteGrossingTemplate(31, 1001, u"Surgical"_s)),
+                 u"failed to delete template"_s);
         QCOMPARE(result(m_repo.deleteGrossingTemplate(33, 1001, u"Surgical"_s)), u"ok"_s);
 
         QVERIFY(result(m_repo.swapGrossingTemplates(u"31"_s, u"32"_s, u"1001"_s, u"Surgical"_s)));
@@ -253,11 +253,10 @@ private slots:
         QTest::addColumn<bool>("fail");
         QTest::addColumn<QStringList>("snacks");
         QTest::addColumn<int>("types");
-        QTest::newRow("several: empty lists, no choice made") << QList<qint64>{2101} << false
-                                                             << QStringList{} << -1;
-        QTest::newRow("none: an empty page, no message") << QList<qint64>{9999} << false
-                                                         << QStringList{GrossingTemplateBloc::kNoCaseTypes}
-                                                         << 0;
+        QTest::newRow("several: empty lists, no choice made")
+            << QList<qint64>{2101} << false << QStringList{} << -1;
+        QTest::newRow("none: an empty page, no message")
+            << QList<qint64>{9999} << false << QStringList{GrossingTemplateBloc::kNoCaseTypes} << 0;
         QTest::newRow("failure") << QList<qint64>{2101} << true
                                  << QStringList{GrossingTemplateBloc::kNoCaseTypes} << 0;
     }
@@ -314,18 +313,19 @@ private slots:
         QTest::addColumn<bool>("saved");
         QTest::addColumn<bool>("reloads");
         QTest::newRow("taken name") << u"short"_s << u"new"_s << u"0"_s << true
-                                    << QStringList{GrossingTemplateBloc::kNameExists} << QStringList{} << false
-                                    << false << false;
+                                    << QStringList{GrossingTemplateBloc::kNameExists} << QStringList{}
+                                    << false << false << false;
         QTest::newRow("add and close") << u"Skin"_s << u"new"_s << u"0"_s << true << QStringList{}
                                        << QStringList{GrossingTemplateBloc::kAdded} << true << false << true;
-        QTest::newRow("save and add more") << u"Skin"_s << u"New"_s << u"0"_s << false
-                                           << QStringList{GrossingTemplateBloc::kAdded} << QStringList{}
-                                           << false << true << true;
-        QTest::newRow("update and close") << u"Shorter"_s << u"update"_s << u"33"_s << true << QStringList{}
-                                          << QStringList{GrossingTemplateBloc::kUpdated} << true << false
-                                          << true;
-        QTest::newRow("update kept open: nothing") << u"Shorter"_s << u"update"_s << u"33"_s << false
-                                                   << QStringList{} << QStringList{} << false << false << false;
+        QTest::newRow("save and add more")
+            << u"Skin"_s << u"New"_s << u"0"_s << false << QStringList{GrossingTemplateBloc::kAdded}
+            << QStringList{} << false << true << true;
+        QTest::newRow("update and close")
+            << u"Shorter"_s << u"update"_s << u"33"_s << true << QStringList{}
+            << QStringList{GrossingTemplateBloc::kUpdated} << true << false << true;
+        QTest::newRow("update kept open: nothing")
+            << u"Shorter"_s << u"update"_s << u"33"_s << false << QStringList{} << QStringList{} << false
+            << false << false;
         QTest::newRow("unknown answer keeps the dialog")
             << u"Ghost"_s << u"update"_s << u"404"_s << true << QStringList{GrossingTemplateBloc::kSaveFailed}
             << QStringList{} << false << false << false;
@@ -350,8 +350,15 @@ private slots:
         AddOrEditGrossingTemplateEvent e;
         e.request = request(name, mode, id);
         e.closeOnSuccess = closeOnSuccess;
-        e.dialogKey = {&dialog, [&](const QString& m) { messages << m; done = true; },
-                       [&] { wasClosed = true; done = true; }};
+        e.dialogKey = {&dialog,
+                       [&](const QString& m) {
+                           messages << m;
+                           done = true;
+                       },
+                       [&] {
+                           wasClosed = true;
+                           done = true;
+                       }};
         e.onSaved = [&] { wasSaved = true; };
         bloc().add(e);
         QTRY_VERIFY(!backend().requestsTo(kSave).isEmpty());
@@ -434,12 +441,12 @@ private slots:
                                                 << QStringList{u"1"_s, u"2"_s, u"3"_s, u"5"_s};
         QTest::newRow("all") << false << QList<qint64>{} << QString() << QString()
                              << QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s};
-        QTest::newRow("chip All keeps site 0 only") << true << QList<qint64>{0} << QString() << QString()
-                                                    << QStringList{u"5"_s};
+        QTest::newRow("chip All keeps site 0 only")
+            << true << QList<qint64>{0} << QString() << QString() << QStringList{u"5"_s};
         QTest::newRow("two chips") << true << QList<qint64>{0, 142} << QString() << QString()
                                    << QStringList{u"1"_s, u"2"_s, u"3"_s, u"5"_s};
-        QTest::newRow("name in capitals, trimmed") << true << QList<qint64>{} << u" ABC "_s << QString()
-                                                   << QStringList{u"1"_s};
+        QTest::newRow("name in capitals, trimmed")
+            << true << QList<qint64>{} << u" ABC "_s << QString() << QStringList{u"1"_s};
         QTest::newRow("summary") << false << QList<qint64>{} << QString() << u"{{color}}"_s
                                  << QStringList{u"2"_s};
         QTest::newRow("nothing kept") << true << QList<qint64>{} << u"zzz"_s << QString() << QStringList{};
@@ -468,7 +475,8 @@ private slots:
         derm.caseTypeDiplayName = u"Dermatopathology"_s;
         QCOMPARE(GrossingTemplatesState::caseTypeSuggestions({surgical, derm}, u" PATHOLOGY "_s).size(), 2);
         QVERIFY(GrossingTemplatesState::caseTypeSuggestions({surgical, derm}, u"xyz"_s).isEmpty());
-        const QList<TemplateSiteModel> sites{site(0, u"All"_s), site(141, u"Colon, right"_s), site(142, u"Skin"_s)};
+        const QList<TemplateSiteModel> sites{site(0, u"All"_s), site(141, u"Colon, right"_s),
+                                             site(142, u"Skin"_s)};
         // Sites match from the start of their name only.
         QCOMPARE(GrossingTemplatesState::siteSuggestions(sites, u"co"_s), QList<TemplateSiteModel>{sites[1]});
         QVERIFY(GrossingTemplatesState::siteSuggestions(sites, u"right"_s).isEmpty());
@@ -512,14 +520,16 @@ private slots:
         QTest::addColumn<QString>("refusal");
         QTest::addColumn<QStringList>("order");
         QTest::addColumn<QString>("swapped");
-        QTest::newRow("first below the third") << 0 << 3 << QString()
-                                               << QStringList{u"2"_s, u"3"_s, u"1"_s, u"4"_s, u"5"_s} << u"3"_s;
-        QTest::newRow("third to the top") << 2 << 0 << QString()
-                                          << QStringList{u"3"_s, u"1"_s, u"2"_s, u"4"_s, u"5"_s} << u"1"_s;
-        QTest::newRow("onto an inactive row") << 2 << 4 << GrossingTemplatesState::kInactiveGroup
-                                              << QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s} << QString();
-        QTest::newRow("onto another site") << 2 << 5 << GrossingTemplatesState::kOtherGroup
-                                           << QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s} << QString();
+        QTest::newRow("first below the third")
+            << 0 << 3 << QString() << QStringList{u"2"_s, u"3"_s, u"1"_s, u"4"_s, u"5"_s} << u"3"_s;
+        QTest::newRow("third to the top")
+            << 2 << 0 << QString() << QStringList{u"3"_s, u"1"_s, u"2"_s, u"4"_s, u"5"_s} << u"1"_s;
+        QTest::newRow("onto an inactive row")
+            << 2 << 4 << GrossingTemplatesState::kInactiveGroup
+            << QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s} << QString();
+        QTest::newRow("onto another site")
+            << 2 << 5 << GrossingTemplatesState::kOtherGroup
+            << QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s} << QString();
     }
     void reorderRules()
     {

@@ -1,9 +1,9 @@
 #include "data/repository/GrossingTemplateRepo.h"
 
-#include "data/models/JsonRead.h"
-#include "data/models/OrderedJson.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
+#include "data/models/JsonRead.h"
+#include "data/models/OrderedJson.h"
 #include "data/services/ApiServices.h"
 #include "utils/Console.h"
 
@@ -97,8 +97,8 @@ QCoro::Task<QString> GrossingTemplateRepo::addOrEditGrossingTemplate(SaveRequest
     co_return QString();
 }
 
-QCoro::Task<QString> GrossingTemplateRepo::deleteGrossingTemplate(qint64 orgGrossTempID, qint64 organizationId,
-                                                                  QString caseType)
+QCoro::Task<QString> GrossingTemplateRepo::deleteGrossingTemplate(qint64 orgGrossTempID,
+                                                                  qint64 organizationId, QString caseType)
 {
     try {
         OrderedJson body;

@@ -28,7 +28,7 @@ public:
         bool isDefault = false;
         bool isActive = true;
         qint64 userId = 0;
-        qint64 siteId = 0; // 0 for all sites
+        qint64 siteId = 0;       // 0 for all sites
         QString modeOfOperation; // "new" or "update"
         bool operator==(const SaveRequest&) const = default;
     };

@@ -53,7 +53,8 @@ GrossingTemplates::GrossingTemplates(GrossingTemplateBloc& bloc, QWidget* parent
     auto* column = new QVBoxLayout(this);
 
     auto* card = new QFrame(this);
-    card->setStyleSheet(QStringLiteral("QFrame#templatesSearchCard { background: #E5EEF5; border-radius: 8px; }"));
+    card->setStyleSheet(
+        QStringLiteral("QFrame#templatesSearchCard { background: #E5EEF5; border-radius: 8px; }"));
     card->setObjectName(QStringLiteral("templatesSearchCard"));
     auto* cardColumn = new QVBoxLayout(card);
     auto* row = new QHBoxLayout;
@@ -287,8 +288,9 @@ void GrossingTemplates::redrawResults()
         const GrossTemplatesModel t = m_view.displayed[i];
         auto* rowWidget = new QFrame(m_results);
         rowWidget->setObjectName(QStringLiteral("templatesRow%1").arg(i));
-        rowWidget->setStyleSheet(t.isActive ? QStringLiteral("QFrame { background: white; }")
-                                            : QStringLiteral("QFrame { background: %1; }").arg(ThemeColor::dividerGrey));
+        rowWidget->setStyleSheet(
+            t.isActive ? QStringLiteral("QFrame { background: white; }")
+                       : QStringLiteral("QFrame { background: %1; }").arg(ThemeColor::dividerGrey));
         auto* r = new QHBoxLayout(rowWidget);
         auto* site = rowLabel(t.siteName, rowWidget);
         site->setToolTip(t.siteName);
@@ -311,7 +313,8 @@ void GrossingTemplates::redrawResults()
         del->setObjectName(QStringLiteral("templatesDelete%1").arg(i));
         del->setText(QStringLiteral("🗑"));
         del->setFocusPolicy(Qt::NoFocus);
-        connect(del, &QToolButton::clicked, this, [this, t] { detach(confirmDelete(t), QStringLiteral("GrossingTemplates")); });
+        connect(del, &QToolButton::clicked, this,
+                [this, t] { detach(confirmDelete(t), QStringLiteral("GrossingTemplates")); });
         r->addWidget(del);
         m_resultsLayout->addWidget(rowWidget);
     }

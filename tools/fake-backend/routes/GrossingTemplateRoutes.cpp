@@ -68,9 +68,9 @@ Response templateSites(FakeBackend& backend, const Request& request)
 Response saveTemplate(FakeBackend& backend, const Request& request)
 {
     const QJsonObject body = request.json();
-    if (auto bad = exact(request, {"orgGrossTempID", "organizationID", "caseType", "templateName", "summary",
-                                   "isDefault", "isActive", "userId", "siteId", "modeOfOperation",
-                                   "workStationId"}))
+    if (auto bad =
+            exact(request, {"orgGrossTempID", "organizationID", "caseType", "templateName", "summary",
+                            "isDefault", "isActive", "userId", "siteId", "modeOfOperation", "workStationId"}))
         return *bad;
     if (auto bad = typed(body, {"orgGrossTempID", "caseType", "templateName", "summary", "modeOfOperation"},
                          {"organizationID", "userId", "siteId"}, {"isDefault", "isActive"}))
@@ -90,7 +90,8 @@ Response saveTemplate(FakeBackend& backend, const Request& request)
             continue;
         if (t["tempID"].toString() == id)
             at = i;
-        else if (t["PreferenceName"].toString().compare(body["templateName"].toString(), Qt::CaseInsensitive) == 0)
+        else if (t["PreferenceName"].toString().compare(body["templateName"].toString(),
+                                                        Qt::CaseInsensitive) == 0)
             return failure("already exist", 409);
     }
     if (mode == "update" && at < 0)
@@ -136,7 +137,8 @@ Response deleteTemplate(FakeBackend& backend, const Request& request)
     QJsonArray all = backend.store().value(kTemplatesKey).toArray();
     for (int i = 0; i < all.size(); ++i)
         if (all.at(i).toObject()["tempID"].toString() == id &&
-            all.at(i).toObject()["organizationId"].toString() == QString::number(body["organizationId"].toInteger())) {
+            all.at(i).toObject()["organizationId"].toString() ==
+                QString::number(body["organizationId"].toInteger())) {
             all.removeAt(i);
             backend.store().insert(kTemplatesKey, all);
             return ok(QJsonValue::Null, "ok");
@@ -147,7 +149,8 @@ Response deleteTemplate(FakeBackend& backend, const Request& request)
 Response swapTemplates(FakeBackend& backend, const Request& request)
 {
     const QJsonObject body = request.json();
-    if (auto bad = exact(request, {"draggedTempID", "swappedTempID", "organizationID", "caseType", "workStationId"}))
+    if (auto bad =
+            exact(request, {"draggedTempID", "swappedTempID", "organizationID", "caseType", "workStationId"}))
         return *bad;
     if (auto bad = typed(body, {"draggedTempID", "swappedTempID", "organizationID", "caseType"}, {}))
         return *bad;
@@ -174,18 +177,26 @@ Response swapTemplates(FakeBackend& backend, const Request& request)
 
 void installGrossingTemplateRoutes(FakeBackend& backend)
 {
-    backend.store().insert(
-        kSitesKey,
-        QJsonArray{QJsonObject{{"casetype", "Surgical"}, {"siteid", 141}, {"sitename", "Colon, right"},
-                               {"siteorder", 1}, {"SiteShortName", "CR"}, {"IsDefaultSite", false}},
-                   QJsonObject{{"casetype", "Surgical"}, {"siteid", 142}, {"sitename", "Skin"},
-                               {"siteorder", 2}, {"SiteShortName", "SK"}, {"IsDefaultSite", false}}});
+    backend.store().insert(kSitesKey, QJsonArray{QJsonObject{{"casetype", "Surgical"},
+                                                             {"siteid", 141},
+                                                             {"sitename", "Colon, right"},
+                                                             {"siteorder", 1},
+                                                             {"SiteShortName", "CR"},
+                                                             {"IsDefaultSite", false}},
+                                                 QJsonObject{{"casetype", "Surgical"},
+                                                             {"siteid", 142},
+                                                             {"sitename", "Skin"},
+                                                             {"siteorder", 2},
+                                                             {"SiteShortName", "SK"},
+                                                             {"IsDefaultSite", false}}});
     backend.store().insert(kInUseKey, QJsonArray{"31"});
     FakeBackend* b = &backend;
     backend.route("POST", "/api/v2/masterdata/gettemplatesites",
                   [b](const Request& r) { return templateSites(*b, r); });
-    backend.route("POST", "/api/v2/updategrossingtemplates", [b](const Request& r) { return saveTemplate(*b, r); });
-    backend.route("POST", "/api/v2/deletegrosstemplate", [b](const Request& r) { return deleteTemplate(*b, r); });
+    backend.route("POST", "/api/v2/updategrossingtemplates",
+                  [b](const Request& r) { return saveTemplate(*b, r); });
+    backend.route("POST", "/api/v2/deletegrosstemplate",
+                  [b](const Request& r) { return deleteTemplate(*b, r); });
     backend.route("POST", "/api/v2/swapdisplayorder", [b](const Request& r) { return swapTemplates(*b, r); });
 }
 

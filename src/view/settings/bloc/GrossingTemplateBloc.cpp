@@ -45,7 +45,8 @@ QCoro::Task<> GrossingTemplateBloc::on(GetCaseTypeEvent)
         emitState(GrossingTemplateLoadedState{*types, std::nullopt, std::nullopt});
         reload(types->first().caseType);
     } else {
-        emitState(GrossingTemplateLoadedState{*types, QList<GrossTemplatesModel>{}, QList<TemplateSiteModel>{}});
+        emitState(
+            GrossingTemplateLoadedState{*types, QList<GrossTemplatesModel>{}, QList<TemplateSiteModel>{}});
     }
     Utils::closeCommonLoadingIndicator();
 }

@@ -115,6 +115,7 @@ GrossingTemplatesState::Reorder GrossingTemplatesState::onReOrderFunction(int ol
 
 void GrossingTemplatesState::undoReorder(const Reorder& reorder)
 {
-    if (reorder.from >= 0 && reorder.to >= 0 && reorder.to < displayed.size() && reorder.from < displayed.size())
+    if (reorder.from >= 0 && reorder.to >= 0 && reorder.to < displayed.size() &&
+        reorder.from < displayed.size())
         displayed.move(reorder.to, reorder.from);
 }

@@ -22,7 +22,8 @@ public:
         "group.");
     static inline const QString kReorderQuestion = QStringLiteral(
         "The order in which the Gross templates are listing will be changed. Do you want to continue?");
-    static inline const QString kDeleteQuestion = QStringLiteral("Are you sure you want to delete this template?");
+    static inline const QString kDeleteQuestion =
+        QStringLiteral("Are you sure you want to delete this template?");
     static inline const QString kChooseCaseType =
         QStringLiteral("Please select a case type to display the templates");
     static inline const QString kNoRecords = QStringLiteral("There are no records to display");
@@ -37,9 +38,11 @@ public:
     QString summaryFilter;
 
     // Case types whose display name contains the typed text (both lower-cased and trimmed).
-    static QList<OrgCaseTypeModel> caseTypeSuggestions(const QList<OrgCaseTypeModel>& all, const QString& typed);
+    static QList<OrgCaseTypeModel> caseTypeSuggestions(const QList<OrgCaseTypeModel>& all,
+                                                       const QString& typed);
     // Sites whose name begins with the typed text (both lower-cased and trimmed).
-    static QList<TemplateSiteModel> siteSuggestions(const QList<TemplateSiteModel>& all, const QString& typed);
+    static QList<TemplateSiteModel> siteSuggestions(const QList<TemplateSiteModel>& all,
+                                                    const QString& typed);
 
     // Chooses a case type: the chips go (the name and summary filters stay).
     void chooseCaseType(const OrgCaseTypeModel& caseType);
@@ -53,8 +56,8 @@ public:
 
     // The outcome of a drop at `newIndex` of the row at `oldIndex`.
     struct Reorder {
-        QString refusal;        // a snack bar when nothing moves
-        QString draggedTempID;  // set when the row moved and the question must be asked
+        QString refusal;       // a snack bar when nothing moves
+        QString draggedTempID; // set when the row moved and the question must be asked
         QString swappedTempID;
         int from = -1;
         int to = -1;
