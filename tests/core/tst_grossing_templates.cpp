@@ -9,6 +9,7 @@
 #include "data/repository/GrossingTemplateRepo.h"
 #include "utils/Connectivity.h"
 #include "utils/Utils.h"
+#include "view/settings/bloc/AddOrEditTemplateState.h"
 #include "view/settings/bloc/GrossingTemplateBloc.h"
 #include "view/settings/bloc/GrossingTemplatesState.h"
 
@@ -549,6 +550,108 @@ private slots:
         // "No" restores exactly the order before the drag.
         page.undoReorder(r);
         QCOMPARE(ids(page.displayed), before);
+    }
+
+    // ---- the add or edit dialog's view state -------------------------------------------------
+
+    void addModeGatingAndRequest()
+    {
+        AddOrEditTemplateState add;
+        QVERIFY(add.isActive && !add.isDefault);
+        QVERIFY(!add.checkChangesInTextField());
+        OrgCaseTypeModel surgical;
+        surgical.caseType = u"Surgical"_s;
+        surgical.caseTypeDiplayName = u"Surgical Pathology"_s;
+        add.chooseCaseType(surgical, {TemplateSiteModel::all(u"Surgical"_s), site(142, u"Skin"_s)});
+        add.nameText = u"  Skin punch "_s;
+        QVERIFY(!add.canSave()); // the summary is mandatory
+        add.summaryText = AddOrEditTemplateState::blanksEmptied(u"   "_s);
+        QVERIFY(add.summaryText.isEmpty());
+        add.summaryText = u" Received {{Color}}. "_s;
+        QVERIFY(add.canSave());
+        // No site text sends site 0; a chosen site sends its id while its name is in the field.
+        QCOMPARE(add.request(1001, 1010).siteId, 0);
+        add.chooseSite(site(142, u"Skin"_s));
+        GrossingTemplateRepo::SaveRequest r = add.request(1001, 1010);
+        QCOMPARE(r.siteId, 142);
+        QCOMPARE(r.orgGrossTempID, u"0"_s);
+        QCOMPARE(r.templateName, u"Skin punch"_s);
+        QCOMPARE(r.summary, u"Received {{Color}}."_s);
+        QCOMPARE(r.modeOfOperation, u"new"_s);
+        QCOMPARE(r.caseType, u"Surgical"_s);
+        // A case-type text that no longer names the case type empties the site.
+        add.caseTypeTextChanged(u"Surg"_s);
+        QVERIFY(add.siteText.isEmpty());
+        QVERIFY(add.canSave());
+        add.caseTypeTextChanged(u"  "_s);
+        QVERIFY(!add.canSave());
+
+        add.isDefault = true;
+        add.clearForNext();
+        QVERIFY(add.nameText.isEmpty() && add.summaryText.isEmpty() && !add.isDefault);
+        QVERIFY(add.isActive && add.caseType);
+    }
+
+    void editModeChangeCheck_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("nothing") << QString() << QString() << false;
+        QTest::newRow("blanks around the name only") << u"name"_s << u"  Short "_s << false;
+        QTest::newRow("name") << u"name"_s << u"Shorter"_s << true;
+        QTest::newRow("summary") << u"summary"_s << u"Tan."_s << true;
+        QTest::newRow("site") << u"site"_s << QString() << true;
+        QTest::newRow("active") << u"active"_s << QString() << true;
+        QTest::newRow("default") << u"default"_s << QString() << true;
+    }
+    void editModeChangeCheck()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(bool, changed);
+        const QList<TemplateSiteModel> sites{TemplateSiteModel::all(u"Surgical"_s), site(142, u"Skin"_s)};
+        OrgCaseTypeModel surgical;
+        surgical.caseType = u"Surgical"_s;
+        AddOrEditTemplateState edit(tpl(u"33"_s, u"Short"_s, u"Skin"_s, u"142"_s), surgical, sites);
+        QCOMPARE(edit.site->siteid, 142);
+        if (field == u"name")
+            edit.nameText = value;
+        else if (field == u"summary")
+            edit.summaryText = value;
+        else if (field == u"site")
+            edit.siteText = value;
+        else if (field == u"active")
+            edit.isActive = false;
+        else if (field == u"default")
+            edit.isDefault = true;
+        QCOMPARE(edit.checkChangesInTextField(), changed);
+        QCOMPARE(edit.canSave(), changed);
+        const GrossingTemplateRepo::SaveRequest r = edit.request(1001, 1010);
+        QCOMPARE(r.orgGrossTempID, u"33"_s);
+        QCOMPARE(r.modeOfOperation, u"update"_s);
+        QCOMPARE(r.siteId, field == u"site" ? 0 : 142);
+    }
+
+    void unknownSiteFallsBackToAll()
+    {
+        AddOrEditTemplateState edit(tpl(u"33"_s, u"Short"_s, u"Gone"_s, u"999"_s), OrgCaseTypeModel{},
+                                    {site(142, u"Skin"_s), TemplateSiteModel::all(u"Surgical"_s)});
+        QCOMPARE(edit.site->siteid, 0);
+    }
+
+    void defaultTemplateAsksBeforeInactive()
+    {
+        AddOrEditTemplateState add;
+        QVERIFY(!add.activeClearNeedsQuestion(false));
+        add.isDefault = true;
+        // Asked in add mode too, so no default is saved inactive.
+        QVERIFY(add.activeClearNeedsQuestion(false));
+        QVERIFY(!add.activeClearNeedsQuestion(true));
+        add.answerDefaultInactive(false);
+        QVERIFY(add.isActive && add.isDefault);
+        add.answerDefaultInactive(true);
+        QVERIFY(!add.isActive && !add.isDefault);
     }
 
     void destroyedWhileLoading()

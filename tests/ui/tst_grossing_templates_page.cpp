@@ -8,14 +8,19 @@
 #include "data/repository/GrossingAreaRepo.h"
 #include "data/repository/GrossingTemplateRepo.h"
 #include "utils/Connectivity.h"
+#include "utils/widgets/OverlayDialog.h"
 #include "view/custom_dropdown/CustomDropdown.h"
 #include "view/custom_dropdown/SuggestionsList.h"
+#include "view/settings/AddOrEditTemplate.h"
 #include "view/settings/GrossingTemplates.h"
 #include "view/settings/bloc/GrossingTemplateBloc.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
 
@@ -204,6 +209,92 @@ private slots:
         detach(m_page->reorder(1, 0), u"test"_s);
         QTRY_VERIFY(screen().snackBarMessages().contains(GrossingTemplatesState::kOtherGroup));
         QVERIFY(screen().popups.isEmpty());
+    }
+
+    void addWithSaveAndAddMoreThenSave()
+    {
+        openPage(2101);
+        QTest::mouseClick(find<QPushButton>(u"templatesAddButton"_s), Qt::LeftButton);
+        QTRY_VERIFY(OverlayDialog::topRoute(m_window.get()));
+        auto* dialog = qobject_cast<AddOrEditTemplate*>(OverlayDialog::topRoute(m_window.get()));
+        QVERIFY(dialog);
+        auto* save = dialog->findChild<QPushButton*>(u"addOrEditTemplateSave"_s);
+        auto* more = dialog->findChild<QPushButton*>(u"addOrEditTemplateSaveMore"_s);
+        QVERIFY(save->isHidden() && more->isHidden());
+        QVERIFY(!dialog->findChild<QLineEdit*>(u"addOrEditTemplateSite"_s)->isEnabled());
+
+        // Case type through its dropdown (every suggestion shows on focus).
+        auto* caseField = dialog->findChild<QLineEdit*>(u"addOrEditTemplateCaseType"_s);
+        caseField->setFocus();
+        QTest::keyClicks(caseField, u"surg"_s);
+        SuggestionsList* list = nullptr;
+        QTRY_VERIFY((list = dialog->findChild<CustomDropdown*>()->suggestionsBox().list()) &&
+                    list->view() == SuggestionsList::View::rows);
+        emit list->rows().first()->chosen();
+        QTRY_VERIFY(dialog->findChild<QLineEdit*>(u"addOrEditTemplateSite"_s)->isEnabled());
+        QTRY_COMPARE(dialog->viewState().sites.size(), 3);
+
+        // Blanks are emptied as typed; both buttons show once name and summary hold text.
+        auto* name = dialog->findChild<QLineEdit*>(u"addOrEditTemplateName"_s);
+        QTest::keyClicks(name, u"   "_s);
+        QCOMPARE(name->text(), QString());
+        QTest::keyClicks(name, u"Skin punch"_s);
+        QTest::keyClicks(dialog->findChild<QPlainTextEdit*>(u"addOrEditTemplateSummary"_s),
+                         u"Tan {{Color}}"_s);
+        QVERIFY(save->isVisible() && more->isVisible());
+
+        QTest::mouseClick(more, Qt::LeftButton);
+        QTRY_COMPARE(backend().requestsTo(u"/api/v2/updategrossingtemplates"_s).size(), 1);
+        const QJsonObject body = backend().lastRequestTo(u"/api/v2/updategrossingtemplates"_s)->json();
+        QCOMPARE(body.value("siteId").toInteger(), 0);
+        QCOMPARE(body.value("templateName").toString(), u"Skin punch"_s);
+        QCOMPARE(body.value("modeOfOperation").toString(), u"new"_s);
+        QTRY_COMPARE(dialog->findChild<QLabel*>(u"addOrEditTemplateMessage"_s)->text(),
+                     GrossingTemplateBloc::kAdded);
+        QTRY_VERIFY(name->text().isEmpty());
+        QVERIFY(OverlayDialog::topRoute(m_window.get()) == dialog);
+        // The page follows the dialog's case type.
+        QTRY_COMPARE(find<QLineEdit>(u"templatesCaseTypeField"_s)->text(), u"Surgical Pathology"_s);
+
+        // The same name again: told inside the dialog, which keeps its input.
+        QTest::keyClicks(name, u"skin PUNCH"_s);
+        QTest::keyClicks(dialog->findChild<QPlainTextEdit*>(u"addOrEditTemplateSummary"_s), u"x"_s);
+        QTest::mouseClick(save, Qt::LeftButton);
+        QTRY_COMPARE(dialog->findChild<QLabel*>(u"addOrEditTemplateMessage"_s)->text(),
+                     GrossingTemplateBloc::kNameExists);
+        QCOMPARE(name->text(), u"skin PUNCH"_s);
+
+        // Esc discards with the snack bar.
+        QTRY_VERIFY(!screen().isLoaderVisible());
+        name->setFocus();
+        QTest::keyClick(name, Qt::Key_Escape);
+        QTRY_VERIFY(!OverlayDialog::topRoute(m_window.get()));
+        QVERIFY(screen().snackBarMessages().contains(AddOrEditTemplateState::kDiscarded));
+        QTRY_VERIFY(m_page->viewState().displayed.size() == 4);
+    }
+
+    void editSavesOnlyAChange()
+    {
+        openPage(2101);
+        chooseSurgical();
+        QTest::mouseClick(find<QWidget>(u"templatesRow2"_s), Qt::LeftButton);
+        QTRY_VERIFY(OverlayDialog::topRoute(m_window.get()));
+        auto* dialog = qobject_cast<AddOrEditTemplate*>(OverlayDialog::topRoute(m_window.get()));
+        QVERIFY(dialog);
+        auto* save = dialog->findChild<QPushButton*>(u"addOrEditTemplateSave"_s);
+        QVERIFY(!dialog->findChild<QPushButton*>(u"addOrEditTemplateSaveMore"_s));
+        auto* name = dialog->findChild<QLineEdit*>(u"addOrEditTemplateName"_s);
+        QCOMPARE(name->text(), u"Short"_s);
+        QVERIFY(save->isHidden());
+        QTest::keyClicks(name, u"er"_s);
+        QVERIFY(save->isVisible());
+        QTest::mouseClick(save, Qt::LeftButton);
+        QTRY_VERIFY(!OverlayDialog::topRoute(m_window.get()));
+        const QJsonObject body = backend().lastRequestTo(u"/api/v2/updategrossingtemplates"_s)->json();
+        QCOMPARE(body.value("orgGrossTempID").toString(), u"33"_s);
+        QCOMPARE(body.value("modeOfOperation").toString(), u"update"_s);
+        QTRY_VERIFY(screen().snackBarMessages().contains(GrossingTemplateBloc::kUpdated));
+        QTRY_COMPARE(m_page->viewState().displayed.last().preferenceName, u"Shorter"_s);
     }
 
     void oneCaseTypeIsChosenForTheUser()

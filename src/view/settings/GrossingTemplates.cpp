@@ -4,12 +4,14 @@
 #include "utils/ThemeColors.h"
 #include "utils/Utils.h"
 #include "view/custom_dropdown/CustomDropdown.h"
+#include "view/settings/AddOrEditTemplate.h"
 #include "view/settings/bloc/GrossingTemplateBloc.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -123,6 +125,7 @@ GrossingTemplates::GrossingTemplates(GrossingTemplateBloc& bloc, QWidget* parent
     m_add = new QPushButton(QStringLiteral("Add Template"), card);
     m_add->setObjectName(QStringLiteral("templatesAddButton"));
     row->addWidget(m_add);
+    connect(m_add, &QPushButton::clicked, this, &GrossingTemplates::openAdd);
 
     m_chips = new QWidget(card);
     m_chips->setObjectName(QStringLiteral("templatesChips"));
@@ -288,6 +291,8 @@ void GrossingTemplates::redrawResults()
         const GrossTemplatesModel t = m_view.displayed[i];
         auto* rowWidget = new QFrame(m_results);
         rowWidget->setObjectName(QStringLiteral("templatesRow%1").arg(i));
+        rowWidget->setProperty("templateRow", i);
+        rowWidget->installEventFilter(this);
         rowWidget->setStyleSheet(
             t.isActive ? QStringLiteral("QFrame { background: white; }")
                        : QStringLiteral("QFrame { background: %1; }").arg(ThemeColor::dividerGrey));
@@ -361,4 +366,33 @@ QCoro::Task<> GrossingTemplates::reorder(int from, int to)
         co_return;
     m_bloc.add(SwapBetweenTempleteDataEvent{r.draggedTempID, r.swappedTempID, QString::number(organisation),
                                             caseType});
+}
+
+void GrossingTemplates::openAdd()
+{
+    auto* dialog = new AddOrEditTemplate(
+        window(), m_bloc, caseTypes(), [self = QPointer<GrossingTemplates>(this)](const OrgCaseTypeModel& c) {
+            if (self)
+                self->onCaseTypeChosen(c);
+        });
+    dialog->showRoute();
+}
+
+void GrossingTemplates::openEdit(int row)
+{
+    if (row < 0 || row >= m_view.displayed.size())
+        return;
+    auto* dialog = new AddOrEditTemplate(window(), m_bloc, m_view.displayed[row],
+                                         m_view.selectedCaseType.value_or(OrgCaseTypeModel{}));
+    dialog->showRoute();
+}
+
+bool GrossingTemplates::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease && watched->property("templateRow").isValid()) {
+        const int row = watched->property("templateRow").toInt();
+        QTimer::singleShot(0, this, [this, row] { openEdit(row); });
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }

@@ -27,6 +27,13 @@ public:
     // A drop of the row at `from` at `to` (both in the displayed list).
     QCoro::Task<> reorder(int from, int to);
 
+    // The add dialog, and the edit dialog of a displayed row.
+    void openAdd();
+    void openEdit(int row);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void onState();
     void refilter();
