@@ -9,6 +9,7 @@
 #include "data/repository/GrossingTemplateRepo.h"
 #include "utils/Connectivity.h"
 #include "utils/Utils.h"
+#include "view/grossing_module/grossing_area/bloc/TemplatePickerRules.h"
 #include "view/settings/bloc/AddOrEditTemplateState.h"
 #include "view/settings/bloc/GrossingTemplateBloc.h"
 #include "view/settings/bloc/GrossingTemplatesState.h"
@@ -652,6 +653,65 @@ private slots:
         QVERIFY(add.isActive && add.isDefault);
         add.answerDefaultInactive(true);
         QVERIFY(!add.isActive && !add.isDefault);
+    }
+
+    // ---- the template picker's rules ----------------------------------------------------------
+
+    void pickerGroups_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QStringList>("sites");
+        QTest::addColumn<QStringList>("ids");
+        // Skin, Colon, Skin again, an inactive Skin one and one without a site name.
+        QTest::newRow("all active, by first appearance")
+            << QString() << QStringList{u"Skin"_s, u"Colon"_s, QString()}
+            << QStringList{u"1"_s, u"3"_s, u"2"_s, u"5"_s};
+        QTest::newRow("trailing blanks trimmed, any case")
+            << u"PUNCH  "_s << QStringList{u"Skin"_s} << QStringList{u"1"_s, u"3"_s};
+        QTest::newRow("inactive never shows") << u"old"_s << QStringList{} << QStringList{};
+    }
+    void pickerGroups()
+    {
+        QFETCH(QString, search);
+        QFETCH(QStringList, sites);
+        QFETCH(QStringList, ids);
+        const QList<GrossTemplatesModel> list{
+            tpl(u"1"_s, u"Punch A"_s, u"Skin"_s, u"142"_s), tpl(u"2"_s, u"Right"_s, u"Colon"_s, u"141"_s),
+            tpl(u"3"_s, u"Punch B"_s, u"Skin"_s, u"142"_s), tpl(u"4"_s, u"Old"_s, u"Skin"_s, u"142"_s, false),
+            tpl(u"5"_s, u"Bare"_s, QString(), u"0"_s)};
+        const auto groups = TemplatePickerRules::buildGroups(list, search);
+        QStringList gotSites, gotIds;
+        for (const auto& g : groups) {
+            gotSites << g.siteName;
+            for (const auto& t : g.templates)
+                gotIds << t.tempID;
+        }
+        QCOMPARE(gotSites, sites);
+        QCOMPARE(gotIds, ids);
+        QCOMPARE(TemplatePickerRules::searchText(u"  skin "_s), u"skin "_s);
+    }
+
+    void pickerTap_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<bool>("empty");
+        QTest::addColumn<bool>("edited");
+        QTest::addColumn<bool>("asks");
+        QTest::newRow("none chosen, empty") << u"0"_s << true << false << false;
+        QTest::newRow("none chosen, text") << u"0"_s << false << true << true;
+        QTest::newRow("same, unchanged") << u"7"_s << false << false << false;
+        QTest::newRow("same, edited") << u"7"_s << false << true << true;
+        QTest::newRow("other template") << u"8"_s << true << false << true;
+    }
+    void pickerTap()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(bool, empty);
+        QFETCH(bool, edited);
+        QFETCH(bool, asks);
+        const auto tap =
+            TemplatePickerRules::onTap(tpl(u"7"_s, u"T"_s, u"Skin"_s, u"1"_s), chosen, empty, edited);
+        QCOMPARE(tap == TemplatePickerRules::Tap::ask, asks);
     }
 
     void destroyedWhileLoading()
