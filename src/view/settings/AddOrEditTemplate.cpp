@@ -200,7 +200,7 @@ void AddOrEditTemplate::build()
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     if (!m_state.editMode()) {
-        m_saveMore = new QPushButton(QStringLiteral("Save & Add More"), frame);
+        m_saveMore = new QPushButton(QStringLiteral("Save && Add More"), frame);
         m_saveMore->setObjectName(QStringLiteral("addOrEditTemplateSaveMore"));
         m_saveMore->setFixedSize(180, 42);
         connect(m_saveMore, &QPushButton::clicked, this,

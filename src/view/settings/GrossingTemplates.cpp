@@ -3,6 +3,7 @@
 #include "data/SessionManager.h"
 #include "utils/ThemeColors.h"
 #include "utils/Utils.h"
+#include "utils/widgets/DisplayWidgets.h"
 #include "view/custom_dropdown/CustomDropdown.h"
 #include "view/settings/AddOrEditTemplate.h"
 #include "view/settings/bloc/GrossingTemplateBloc.h"
@@ -316,7 +317,8 @@ void GrossingTemplates::redrawResults()
         r->addWidget(new QLabel(t.isDefault ? QStringLiteral("✔") : QString(), rowWidget), 1);
         auto* del = new QToolButton(rowWidget);
         del->setObjectName(QStringLiteral("templatesDelete%1").arg(i));
-        del->setText(QStringLiteral("🗑"));
+        del->setIcon(QIcon(Utils::svgPixmap(QStringLiteral("assets/common/delete.svg"), QSize(22, 22))));
+        del->setToolTip(QStringLiteral("Delete"));
         del->setFocusPolicy(Qt::NoFocus);
         connect(del, &QToolButton::clicked, this,
                 [this, t] { detach(confirmDelete(t), QStringLiteral("GrossingTemplates")); });
