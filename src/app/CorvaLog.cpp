@@ -56,6 +56,8 @@
 #include "view/receiving_module/bloc/ReceivingStation.h"
 
 #include "data/repository/GrossingAreaRepo.h"
+#include "data/repository/GrossingTemplateRepo.h"
+#include "view/settings/bloc/GrossingTemplateBloc.h"
 #include "data/repository/GrossingDetailsRepo.h"
 #include "utils/FileUtils.h"
 #include "view/grossing_module/grossing/bloc/AudioNotesState.h"
@@ -536,5 +538,11 @@ void CorvaLog::registerAll()
                                          return saveReceiving(area);
                                      });
         return bloc;
+    });
+
+    // Gross-description template administration.
+    registerDefault<GrossingTemplateRepo>();
+    registerFactory<GrossingTemplateBloc>([](CorvaLog& c) {
+        return std::make_unique<GrossingTemplateBloc>(c.get<GrossingTemplateRepo>(), c.get<GrossingAreaRepo>());
     });
 }

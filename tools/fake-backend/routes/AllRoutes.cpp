@@ -22,6 +22,7 @@ void installCaseAssemblyRoutes(FakeBackend& backend);
 void installBulkScanRoutes(FakeBackend& backend);
 void installPackageAssignRoutes(FakeBackend& backend);
 void installCaseAssemblySettingsRoutes(FakeBackend& backend);
+void installGrossingTemplateRoutes(FakeBackend& backend);
 
 void installAllRoutes(FakeBackend& backend)
 {
@@ -45,6 +46,7 @@ void installAllRoutes(FakeBackend& backend)
     installBulkScanRoutes(backend);
     installPackageAssignRoutes(backend);
     installCaseAssemblySettingsRoutes(backend);
+    installGrossingTemplateRoutes(backend); // after the grossing routes: it edits their templates
 }
 
 } // namespace fake
