@@ -1,0 +1,42 @@
+#pragma once
+
+// The grossing form's simple fields: the display text and the check box. They read the jar from
+// the grossing screen's state and the form's values from GrossingAreaBloc.
+
+#include "data/models/AccountCaseTypeConfig.h"
+#include "data/models/FormFieldSetting.h"
+
+#include <QWidget>
+
+class QLabel;
+class QPlainTextEdit;
+class QToolButton;
+
+// TextWidget: one long text of the jar record, read-only.
+class TextWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit TextWidget(FormFieldSetting setting, QWidget* parent = nullptr);
+    // The jar record's text the key names ("null" shows empty).
+    static QString textFor(const QString& key, const class SpecimenInfoModel& jar);
+
+private:
+    QPlainTextEdit* m_text = nullptr;
+};
+
+// CheckBoxWidget: the site-not-submitted box (key "sitenotsubmitted") or the margin box.
+class CheckBoxWidget : public QWidget {
+    Q_OBJECT
+public:
+    CheckBoxWidget(FormFieldSetting setting, AccountCaseTypeConfig config, QWidget* parent = nullptr);
+
+private:
+    void render();
+    void tapped();
+    bool isSiteBox() const;
+
+    FormFieldSetting m_setting;
+    AccountCaseTypeConfig m_config;
+    QToolButton* m_box = nullptr;
+    bool m_asking = false;
+};
