@@ -18,11 +18,13 @@
 #include "view/grossing_module/home/HomeView.h"
 #include "view/grossing_module/home/JarPopUp.h"
 #include "view/grossing_module/home/bloc/HomeBloc.h"
+#include "view/grossing_module/grossing_area/bloc/GrossingAreaBloc.h"
 #include "view/shell/Navigator.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMediaPlayer>
@@ -119,6 +121,19 @@ class TestGrossingHome : public QObject {
     {
         tap(find<QToolButton>("grossingHomeButton"));
         QTRY_COMPARE(nav().currentRoute(), Routes::home);
+    }
+    // The grossing configuration of the Surgical jars, with another form layout.
+    void useLayout(const QString& text)
+    {
+        QJsonArray configs = backend().store().value(fake::masterdata::kCaseTypeConfigs).toArray();
+        for (qsizetype i = 0; i < configs.size(); ++i) {
+            QJsonObject c = configs[i].toObject();
+            if (c["caseType"] == u"Surgical"_s && c["status"] == u"Grossing"_s && c["labAccountId"] == 2101) {
+                c["jsonConfig"] = text;
+                configs[i] = c;
+            }
+        }
+        backend().store().insert(fake::masterdata::kCaseTypeConfigs, configs);
     }
     OverlayDialog* top() { return OverlayDialog::topRoute(&m_app->window()); }
     GrossingBloc& get() { return m_app->composition().get<GrossingBloc>(); }
@@ -354,6 +369,74 @@ private slots:
         QTRY_COMPARE(cardTitle("CaseNotes"), u"Case Notes (1)"_s);
         QVERIFY(!find<QWidget>("grossingCaseTagsCard"));
         leaveToHome();
+    }
+
+    // The form laid out from the jar's case type configuration: column shares, row flex, the
+    // site-not-submitted child dropped when hidden, the margin box reaching the form and the save.
+    void configuredFormLayoutAndSimpleFields()
+    {
+        const QString layout = uR"({"desktop": [
+            {"column": [{"heading": "Rule Outs", "key": "RuleOuts", "formFieldType": "text"},
+                        {"heading": "Margin", "key": "margin", "formFieldType": "checkBox", "mandatory": true}]},
+            {"column": [{"heading": "Site", "key": "siteRow", "formFieldType": "row", "children": [
+                {"heading": "Notes", "key": "notes", "formFieldType": "text"},
+                {"heading": "Not Submitted", "key": "SiteNotSubmitted", "formFieldType": "checkBox"},
+                {"heading": "Procedure", "key": "procedure", "formFieldType": "text"}]}]},
+            {"column": []},
+            {"row": [{"heading": "R1", "key": "r1", "formFieldType": "text"},
+                     {"heading": "R2", "key": "r2", "formFieldType": "heading"},
+                     {"heading": "R3", "key": "r3", "formFieldType": "card"},
+                     {"heading": "R4", "key": "r4", "formFieldType": "keyValue"}]}]})"_s;
+        useLayout(layout);
+        openHome();
+        openJar(u"S26-2001:A"_s);
+        QTRY_VERIFY(find<QWidget>("grossingFormColumn0"));
+        QCOMPARE(find<QWidget>("grossingFormColumn0")->property("share").toInt(), 2);
+        QCOMPARE(find<QWidget>("grossingFormColumn1")->property("share").toInt(), 2);
+        QCOMPARE(find<QWidget>("grossingFormColumn2")->property("share").toInt(), 3);
+        QList<int> flex;
+        for (QWidget* w : find<QWidget>("grossingFormRows")->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            flex << w->property("flex").toInt();
+        QCOMPARE(flex, (QList<int>{2, 2, 3, 3}));
+        // The jar's rule-outs show under their heading, whatever the key's letter case.
+        auto* ruleOuts = find<QWidget>("textWidget_RuleOuts")->findChild<QPlainTextEdit*>("textWidgetText");
+        QVERIFY(ruleOuts->isReadOnly());
+
+        const bool hidden = get().loaded()->hideSiteNotSubmitted.value_or(false);
+        auto* row = find<QWidget>("grossingFormRow_siteRow");
+        QCOMPARE(row->property("layoutNumber").toInt(), hidden ? 2 : 3);
+        QCOMPARE(row->findChild<QWidget*>("checkBox_SiteNotSubmitted") != nullptr, !hidden);
+
+        // The mandatory margin field reached the form; a tap sets the margin and marks it edited.
+        auto& form = dynamic_cast<GrossingAreaBloc&>(m_app->composition().get<GrossingAreaBlocSeam>());
+        QVERIFY(std::any_of(form.jsonConfigWidgets().begin(), form.jsonConfigWidgets().end(),
+                            [](const FormFieldSetting& f) { return f.key == u"margin"_s; }));
+        auto* box = find<QWidget>("checkBox_margin")->findChild<QToolButton*>("checkBoxBox");
+        const bool before = form.loadedState()->margin.value_or(false);
+        tap(box);
+        QTRY_COMPARE(form.loadedState()->margin, std::optional<bool>(!before));
+        QCOMPARE(form.loadedState()->isGrossingAreaEdited, std::optional<bool>(true));
+        QCOMPARE(box->property("checked").toBool(), !before);
+
+        // Leaving with "Yes" saves the margin.
+        tap(find<QToolButton>("grossingHomeButton"));
+        QTRY_VERIFY(find<QPushButton>("popupAction_0"));
+        tap(find<QPushButton>("popupAction_0"));
+        QTRY_COMPARE(nav().currentRoute(), Routes::home);
+        const QJsonObject info = backend().lastRequestTo(kSave)->json()["info"].toObject();
+        QCOMPARE(info["siteMargins"].toBool(), !before);
+    }
+
+    // A configuration that is not JSON shows the error panel and flags no mandatory field.
+    void unreadableConfigurationShowsTheErrorPanel()
+    {
+        useLayout(u"{desktop:"_s);
+        openHome();
+        openJar(u"S26-2001:A"_s);
+        QTRY_VERIFY(find<QWidget>("grossingFormError"));
+        auto& form = dynamic_cast<GrossingAreaBloc&>(m_app->composition().get<GrossingAreaBlocSeam>());
+        QVERIFY(form.jsonConfigWidgets().isEmpty());
+        QVERIFY(!find<QWidget>("grossingFormColumn0"));
     }
 
     void leavePromptSavesOrDiscards()
