@@ -131,7 +131,6 @@ void GrossingAreaWidget::sendStartValues(GrossingAreaBloc& form)
 
 QWidget* GrossingAreaWidget::fieldFor(FormFieldSetting& field, int layoutNumber)
 {
-    Q_UNUSED(layoutNumber);
     switch (field.formFieldType) {
     case FormFieldType::row:
         return rowField(field);
@@ -139,6 +138,8 @@ QWidget* GrossingAreaWidget::fieldFor(FormFieldSetting& field, int layoutNumber)
         return new CheckBoxWidget(field, m_caseTypeConfig);
     case FormFieldType::text:
         return new TextWidget(field);
+    case FormFieldType::radioPopUp:
+        return new RadioPopUpForCaseType(field, layoutNumber);
     default:
         break;
     }

@@ -8,6 +8,14 @@
 #include "view/grossing_module/grossing/bloc/GrossingBloc.h"
 #include "view/grossing_module/grossing_area/bloc/GrossingAreaBloc.h"
 #include "view/shell/Theme.h"
+#include "view/widgets/CoresPopUp.h"
+#include "view/widgets/PadDialog.h"
+#include "view/widgets/RadioPopup.h"
+#include "data/repository/GrossingAreaRepo.h"
+#include "data/models/OrganizationAttributesModel.h"
+#include "utils/DisplayHelpers.h"
+
+#include <QDebug>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -166,4 +174,217 @@ void CheckBoxWidget::tapped()
                 co_await f->siteNotSubmitted(event);
         }(QPointer<CheckBoxWidget>(this), ask, event),
         QStringLiteral("Error marking the site: "));
+}
+
+RadioPopUpForCaseType::Attribute RadioPopUpForCaseType::attributeOf(const QString& heading)
+{
+    const QString h = heading.toLower();
+    if (h == QStringLiteral("color"))
+        return Attribute::color;
+    if (h == QStringLiteral("fixative"))
+        return Attribute::fixative;
+    if (h == QStringLiteral("container anatomic site"))
+        return Attribute::containerAnatomic;
+    if (h == QStringLiteral("clarity"))
+        return Attribute::clarity;
+    if (h == QStringLiteral("cores"))
+        return Attribute::cores;
+    return Attribute::other;
+}
+
+RadioPopUpForCaseType::RadioPopUpForCaseType(FormFieldSetting setting, int layoutNumber, QWidget* parent)
+    : QWidget(parent), m_setting(std::move(setting)), m_attribute(attributeOf(m_setting.heading))
+{
+    setObjectName(QStringLiteral("radioField_") + m_setting.key);
+    if (m_attribute == Attribute::other)
+        qWarning().noquote() << "Grossing form: option field" << m_setting.heading
+                             << "edits no known attribute; its choice is not saved";
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    auto* title = new QLabel(Utils::headdingWithAsterisk(m_setting.heading, m_setting.mandatory), this);
+    title->setTextFormat(Qt::RichText);
+    column->addWidget(title);
+    m_card = new QToolButton(this);
+    m_card->setObjectName(QStringLiteral("radioFieldCard"));
+    m_card->setMinimumSize(80, 40);
+    m_card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_card->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    column->addWidget(m_card);
+    if (layoutNumber == 1 && m_attribute != Attribute::containerAnatomic)
+        setMaximumWidth(QWIDGETSIZE_MAX); // the row decides the 48 % share
+    connect(m_card, &QToolButton::clicked, this, &RadioPopUpForCaseType::tapped);
+    if (GrossingAreaBloc* f = form())
+        connect(f, &GrossingAreaBloc::stateChanged, this, &RadioPopUpForCaseType::render);
+    render();
+    detach(loadDefaultRadioPopUpValues(), QStringLiteral("Error loading the options: "));
+}
+
+QList<RadioPopUpOption> RadioPopUpForCaseType::optionsFor(Attribute attribute) const
+{
+    switch (attribute) {
+    case Attribute::color:
+        return m_colors;
+    case Attribute::clarity:
+    case Attribute::cores:
+        return m_third;
+    default:
+        return m_second;
+    }
+}
+
+QCoro::Task<> RadioPopUpForCaseType::loadDefaultRadioPopUpValues()
+{
+    QPointer<RadioPopUpForCaseType> self(this);
+    const GrossingLoaded* open = CorvaLog::current().get<GrossingBloc>().loaded();
+    if (!open)
+        co_return;
+    const qint64 org = open->caseInformation.labOrgId;
+    const QString caseType = open->caseInformation.caseType;
+    const SpecimenInfoModel jar = open->specimenInfo;
+    GrossingAreaRepo& repo = CorvaLog::current().get<GrossingAreaRepo>();
+    auto options = [](const QList<OrganizationAttributesModel>& list) {
+        QList<RadioPopUpOption> out;
+        for (const OrganizationAttributesModel& a : list)
+            if (a.isActive && !a.attributeName.isEmpty())
+                out.append(RadioPopUpOption{a.attributeName, a.value});
+        return out;
+    };
+    QList<RadioPopUpOption> colors, second, third;
+    if (org != 0 && !caseType.isEmpty()) {
+        const QString lower = caseType.toLower();
+        const QString secondType = lower == QStringLiteral("gyn histology_main")
+                                       ? QStringLiteral("container anatomic site")
+                                       : QStringLiteral("fixatives");
+        second = options(co_await repo.getOrganiZationAttributesData(org, caseType, secondType));
+        colors = options(co_await repo.getOrganiZationAttributesData(org, caseType, QStringLiteral("color")));
+        if (lower == QStringLiteral("general cytology")) {
+            third = options(co_await repo.getOrganiZationAttributesData(org, caseType, QStringLiteral("clarity")));
+        } else if (lower == QStringLiteral("prostate histology")) {
+            third = options(co_await repo.getOrganiZationAttributesData(org, caseType, QStringLiteral("cores")));
+            if (!third.isEmpty())
+                third.append(RadioPopUpOption{QStringLiteral("Others"), QStringLiteral("Others")});
+        }
+    }
+    if (!self)
+        co_return;
+    m_colors = colors;
+    m_second = second;
+    m_third = third;
+    auto invalid = [](const QString& v) {
+        return v.trimmed().isEmpty() || v.compare(QStringLiteral("null"), Qt::CaseInsensitive) == 0;
+    };
+    QString saved;
+    bool none = false;
+    switch (m_attribute) {
+    case Attribute::color:
+        saved = jar.grossAttr(4);
+        none = invalid(saved);
+        break;
+    case Attribute::clarity:
+        saved = jar.grossAttr(3);
+        none = invalid(saved);
+        break;
+    case Attribute::cores:
+        saved = jar.grossAttr(1);
+        none = invalid(saved);
+        break;
+    case Attribute::fixative:
+        saved = jar.fixative;
+        none = saved.isEmpty();
+        break;
+    case Attribute::containerAnatomic:
+        saved = jar.containerAnatomicSite;
+        none = saved.isEmpty();
+        break;
+    case Attribute::other:
+        render();
+        co_return;
+    }
+    const QList<RadioPopUpOption> list = optionsFor(m_attribute);
+    m_value = !list.isEmpty() && none ? list.first().key : saved;
+    send(m_value, false);
+    render();
+}
+
+void RadioPopUpForCaseType::send(const QString& value, bool edited)
+{
+    GrossingAreaBloc* f = form();
+    if (!f)
+        return;
+    GrossAreaDataEvent event;
+    switch (m_attribute) {
+    case Attribute::color:
+        event.color = value;
+        break;
+    case Attribute::fixative:
+        event.fixative = value;
+        break;
+    case Attribute::containerAnatomic:
+        event.containerAnatomic = value;
+        break;
+    case Attribute::clarity:
+        event.clarity = value;
+        break;
+    case Attribute::cores:
+        event.cores = value;
+        break;
+    case Attribute::other:
+        return;
+    }
+    if (edited)
+        event.isGrossingAreaEdited = true;
+    f->grossAreaData(event);
+}
+
+void RadioPopUpForCaseType::render()
+{
+    const GrossingAreaBloc* f = form();
+    const auto state = f ? f->loadedState() : std::nullopt;
+    const bool site = state && state->siteNotSubmitted;
+    const bool red = state && state->mandetKeys.contains(m_setting.key.toLower());
+    m_card->setText(fontMetrics().elidedText(m_value, Qt::ElideRight, qMax(40, m_card->width() - 16)));
+    m_card->setProperty("value", m_value);
+    m_card->setEnabled(!site);
+    m_card->setStyleSheet(QStringLiteral("QToolButton { text-align: left; padding: 0 8px; border-radius: 8px; "
+                                         "border: 1px solid %1; background: %2; color: %3; }")
+                              .arg(red ? QStringLiteral("#E15353") : QStringLiteral("#9E9E9E"),
+                                   site ? QStringLiteral("#EEEEEE") : QStringLiteral("white"),
+                                   site ? QStringLiteral("#9E9E9E") : QStringLiteral("black")));
+}
+
+void RadioPopUpForCaseType::tapped()
+{
+    const GrossingAreaBloc* f = form();
+    const auto state = f ? f->loadedState() : std::nullopt;
+    if (m_picking || (state && state->siteNotSubmitted))
+        return;
+    const QList<RadioPopUpOption> list = optionsFor(m_attribute);
+    // Cores always opens (an empty list leads to its number pad); the others need options.
+    if (list.isEmpty() && m_attribute != Attribute::cores)
+        return;
+    m_before = m_value;
+    RadioOptionSource source = [list]() -> QCoro::Task<std::optional<QList<RadioPopUpOption>>> {
+        co_return list;
+    };
+    KeyedRoute* picker = nullptr;
+    if (m_attribute == Attribute::cores)
+        picker = new CoresPopUp(window(), m_setting.heading, source, m_value,
+                                &CorvaLog::current().get<GrossingAreaBlocSeam>());
+    else
+        picker = new RadioPopup(window(), m_setting.heading, source, m_value);
+    m_picking = true;
+    QPointer<RadioPopUpForCaseType> self(this);
+    connect(picker, &QDialog::finished, this, [self, picker] {
+        if (!self)
+            return;
+        self->m_picking = false;
+        const QVariant result = picker->value();
+        if (result.isValid() && !result.toString().isEmpty())
+            self->m_value = result.toString();
+        if (self->m_value != self->m_before)
+            self->send(self->m_value, true);
+        self->render();
+    });
+    picker->showRoute();
 }

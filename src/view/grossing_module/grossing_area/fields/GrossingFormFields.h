@@ -6,6 +6,9 @@
 #include "data/models/AccountCaseTypeConfig.h"
 #include "data/models/FormFieldSetting.h"
 
+#include "data/models/RadioPopUpOption.h"
+
+#include <QCoroTask>
 #include <QWidget>
 
 class QLabel;
@@ -39,4 +42,30 @@ private:
     AccountCaseTypeConfig m_config;
     QToolButton* m_box = nullptr;
     bool m_asking = false;
+};
+
+// RadioPopUpForCaseType: one single-valued jar attribute picked from the organisation's list for
+// the case type; the heading tells which attribute.
+class RadioPopUpForCaseType : public QWidget {
+    Q_OBJECT
+public:
+    RadioPopUpForCaseType(FormFieldSetting setting, int layoutNumber, QWidget* parent = nullptr);
+
+    enum class Attribute { color, fixative, containerAnatomic, clarity, cores, other };
+    static Attribute attributeOf(const QString& heading);
+
+private:
+    QCoro::Task<> loadDefaultRadioPopUpValues();
+    QList<RadioPopUpOption> optionsFor(Attribute attribute) const;
+    void send(const QString& value, bool edited);
+    void render();
+    void tapped();
+
+    FormFieldSetting m_setting;
+    Attribute m_attribute;
+    QString m_value;
+    QString m_before;
+    QList<RadioPopUpOption> m_colors, m_second, m_third;
+    QToolButton* m_card = nullptr;
+    bool m_picking = false;
 };
