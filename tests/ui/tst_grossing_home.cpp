@@ -377,7 +377,8 @@ private slots:
     {
         const QString layout = uR"({"desktop": [
             {"column": [{"heading": "Rule Outs", "key": "RuleOuts", "formFieldType": "text"},
-                        {"heading": "Margin", "key": "margin", "formFieldType": "checkBox", "mandatory": true}]},
+                        {"heading": "Margin", "key": "margin", "formFieldType": "checkBox", "mandatory": true},
+                        {"heading": "Color", "key": "Color", "formFieldType": "radioPopUp"}]},
             {"column": [{"heading": "Site", "key": "siteRow", "formFieldType": "row", "children": [
                 {"heading": "Notes", "key": "notes", "formFieldType": "text"},
                 {"heading": "Not Submitted", "key": "SiteNotSubmitted", "formFieldType": "checkBox"},
@@ -388,6 +389,15 @@ private slots:
                      {"heading": "R3", "key": "r3", "formFieldType": "card"},
                      {"heading": "R4", "key": "r4", "formFieldType": "keyValue"}]}]})"_s;
         useLayout(layout);
+        // Colour options: inactive and nameless ones never show; the list follows SequenceOrder.
+        QJsonArray attributes = backend().store().value(fake::masterdata::kOrgAttributes).toArray();
+        const QList<std::tuple<QString, bool, int>> colours{
+            {u"Grey"_s, false, 1}, {u""_s, true, 2}, {u"Tan"_s, true, 3}, {u"Brown"_s, true, 4}};
+        for (const auto& [name, active, order] : colours)
+            attributes.append(QJsonObject{{"AttributeType", "color"}, {"AttributeName", name},
+                                          {"AttributeContext", "Surgical"}, {"IsActive", active},
+                                          {"OrganizationId", 1001}, {"SequenceOrder", order}, {"value", name}});
+        backend().store().insert(fake::masterdata::kOrgAttributes, attributes);
         openHome();
         openJar(u"S26-2001:A"_s);
         QTRY_VERIFY(find<QWidget>("grossingFormColumn0"));
@@ -412,19 +422,35 @@ private slots:
         QVERIFY(std::any_of(form.jsonConfigWidgets().begin(), form.jsonConfigWidgets().end(),
                             [](const FormFieldSetting& f) { return f.key == u"margin"_s; }));
         auto* box = find<QWidget>("checkBox_margin")->findChild<QToolButton*>("checkBoxBox");
+        QTRY_COMPARE(form.loadedState()->color, std::optional<QString>(u"Tan"_s));
+        QVERIFY(!form.loadedState()->isGrossingAreaEdited.value_or(false));
         const bool before = form.loadedState()->margin.value_or(false);
         tap(box);
         QTRY_COMPARE(form.loadedState()->margin, std::optional<bool>(!before));
         QCOMPARE(form.loadedState()->isGrossingAreaEdited, std::optional<bool>(true));
         QCOMPARE(box->property("checked").toBool(), !before);
 
-        // Leaving with "Yes" saves the margin.
+        // The blank saved colour starts at the first active option without marking the form edited
+        // (asserted above, before the margin tap); picking another colour reaches the form.
+        auto* colour = find<QWidget>("radioField_Color")->findChild<QToolButton*>("radioFieldCard");
+        QTRY_COMPARE(form.loadedState()->color, std::optional<QString>(u"Tan"_s));
+        QCOMPARE(colour->property("value").toString(), u"Tan"_s);
+        tap(colour);
+        QTRY_VERIFY(top() && top()->findChild<QPushButton*>("pickerOption_1"));
+        QCOMPARE(top()->findChild<QPushButton*>("pickerOption_0")->text(), u"Tan"_s);
+        QVERIFY(!top()->findChild<QPushButton*>("pickerOption_2"));
+        tap(top()->findChild<QPushButton*>("pickerOption_1"));
+        QTRY_COMPARE(form.loadedState()->color, std::optional<QString>(u"Brown"_s));
+        QTRY_VERIFY(!top());
+
+        // Leaving with "Yes" saves the margin and the colour.
         tap(find<QToolButton>("grossingHomeButton"));
         QTRY_VERIFY(find<QPushButton>("popupAction_0"));
         tap(find<QPushButton>("popupAction_0"));
         QTRY_COMPARE(nav().currentRoute(), Routes::home);
         const QJsonObject info = backend().lastRequestTo(kSave)->json()["info"].toObject();
         QCOMPARE(info["siteMargins"].toBool(), !before);
+        QCOMPARE(info["grossattr4"].toString(), u"Brown"_s);
     }
 
     // A configuration that is not JSON shows the error panel and flags no mandatory field.

@@ -2,7 +2,10 @@
 
 #include "app/CorvaLog.h"
 #include "data/SessionManager.h"
+#include "data/models/OrganizationAttributesModel.h"
+#include "data/repository/GrossingAreaRepo.h"
 #include "utils/Async.h"
+#include "utils/DisplayHelpers.h"
 #include "utils/ScreenInterface.h"
 #include "utils/Utils.h"
 #include "view/grossing_module/grossing/bloc/GrossingBloc.h"
@@ -11,12 +14,8 @@
 #include "view/widgets/CoresPopUp.h"
 #include "view/widgets/PadDialog.h"
 #include "view/widgets/RadioPopup.h"
-#include "data/repository/GrossingAreaRepo.h"
-#include "data/models/OrganizationAttributesModel.h"
-#include "utils/DisplayHelpers.h"
 
 #include <QDebug>
-
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -259,9 +258,11 @@ QCoro::Task<> RadioPopUpForCaseType::loadDefaultRadioPopUpValues()
         second = options(co_await repo.getOrganiZationAttributesData(org, caseType, secondType));
         colors = options(co_await repo.getOrganiZationAttributesData(org, caseType, QStringLiteral("color")));
         if (lower == QStringLiteral("general cytology")) {
-            third = options(co_await repo.getOrganiZationAttributesData(org, caseType, QStringLiteral("clarity")));
+            third = options(
+                co_await repo.getOrganiZationAttributesData(org, caseType, QStringLiteral("clarity")));
         } else if (lower == QStringLiteral("prostate histology")) {
-            third = options(co_await repo.getOrganiZationAttributesData(org, caseType, QStringLiteral("cores")));
+            third =
+                options(co_await repo.getOrganiZationAttributesData(org, caseType, QStringLiteral("cores")));
             if (!third.isEmpty())
                 third.append(RadioPopUpOption{QStringLiteral("Others"), QStringLiteral("Others")});
         }
@@ -346,11 +347,12 @@ void RadioPopUpForCaseType::render()
     m_card->setText(fontMetrics().elidedText(m_value, Qt::ElideRight, qMax(40, m_card->width() - 16)));
     m_card->setProperty("value", m_value);
     m_card->setEnabled(!site);
-    m_card->setStyleSheet(QStringLiteral("QToolButton { text-align: left; padding: 0 8px; border-radius: 8px; "
-                                         "border: 1px solid %1; background: %2; color: %3; }")
-                              .arg(red ? QStringLiteral("#E15353") : QStringLiteral("#9E9E9E"),
-                                   site ? QStringLiteral("#EEEEEE") : QStringLiteral("white"),
-                                   site ? QStringLiteral("#9E9E9E") : QStringLiteral("black")));
+    m_card->setStyleSheet(
+        QStringLiteral("QToolButton { text-align: left; padding: 0 8px; border-radius: 8px; "
+                       "border: 1px solid %1; background: %2; color: %3; }")
+            .arg(red ? QStringLiteral("#E15353") : QStringLiteral("#9E9E9E"),
+                 site ? QStringLiteral("#EEEEEE") : QStringLiteral("white"),
+                 site ? QStringLiteral("#9E9E9E") : QStringLiteral("black")));
 }
 
 void RadioPopUpForCaseType::tapped()

@@ -5,7 +5,6 @@
 
 #include "data/models/AccountCaseTypeConfig.h"
 #include "data/models/FormFieldSetting.h"
-
 #include "data/models/RadioPopUpOption.h"
 
 #include <QCoroTask>
