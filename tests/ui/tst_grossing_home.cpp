@@ -382,7 +382,8 @@ private slots:
             {"column": [{"heading": "Site", "key": "siteRow", "formFieldType": "row", "children": [
                 {"heading": "Notes", "key": "notes", "formFieldType": "text"},
                 {"heading": "Not Submitted", "key": "SiteNotSubmitted", "formFieldType": "checkBox"},
-                {"heading": "Procedure", "key": "procedure", "formFieldType": "text"}]}]},
+                {"heading": "Procedure", "key": "procedure", "formFieldType": "text"}]},
+                        {"heading": "Core Lengths", "key": "coreLengths", "formFieldType": "prostateDimensions"}]},
             {"column": []},
             {"row": [{"heading": "R1", "key": "r1", "formFieldType": "text"},
                      {"heading": "R2", "key": "r2", "formFieldType": "heading"},
@@ -441,6 +442,19 @@ private slots:
         QVERIFY(!top()->findChild<QPushButton*>("pickerOption_2"));
         tap(top()->findChild<QPushButton*>("pickerOption_1"));
         QTRY_COMPARE(form.loadedState()->color, std::optional<QString>(u"Brown"_s));
+        QTRY_VERIFY(!top());
+
+        // Core lengths typed on the pad: the field drops the outer separators, the form keeps the text.
+        auto* lengths = find<QWidget>("prostateLength_coreLengths")->findChild<QToolButton*>("prostateLengthField");
+        QCOMPARE(lengths->text(), QString());
+        tap(lengths);
+        QTRY_VERIFY(top() && top()->findChild<QLineEdit*>("lengthPadField"));
+        auto* pad = top()->findChild<QLineEdit*>("lengthPadField");
+        QTRY_VERIFY(pad->hasFocus());
+        QTest::keyClicks(pad, u",1.5,,2.0."_s);
+        tap(top()->findChild<QWidget*>("lengthPadDone"));
+        QTRY_COMPARE(lengths->text(), u"1.5,,2.0"_s);
+        QCOMPARE(form.loadedState()->proStateTextControllersLength, std::optional<QString>(u",1.5,,2.0."_s));
         QTRY_VERIFY(!top());
 
         // Leaving with "Yes" saves the margin and the colour.

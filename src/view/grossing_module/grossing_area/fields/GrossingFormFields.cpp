@@ -12,6 +12,7 @@
 #include "view/grossing_module/grossing_area/bloc/GrossingAreaBloc.h"
 #include "view/shell/Theme.h"
 #include "view/widgets/CoresPopUp.h"
+#include "view/widgets/LengthNumpadPopup.h"
 #include "view/widgets/PadDialog.h"
 #include "view/widgets/RadioPopup.h"
 
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -389,4 +391,90 @@ void RadioPopUpForCaseType::tapped()
         self->render();
     });
     picker->showRoute();
+}
+
+QString ProstateLengthWidget::startText(const SpecimenInfoModel& jar)
+{
+    QStringList parts;
+    for (int n : {2, 3, 5, 6, 7})
+        if (!jar.grossAttr(n).isEmpty())
+            parts << jar.grossAttr(n);
+    return parts.join(QLatin1Char(','));
+}
+
+QString ProstateLengthWidget::shownText(const QString& edited)
+{
+    static const QRegularExpression ends(QStringLiteral("^[,.]+|[,.]+$"));
+    return QString(edited).remove(ends);
+}
+
+ProstateLengthWidget::ProstateLengthWidget(FormFieldSetting setting, QWidget* parent)
+    : QWidget(parent), m_setting(std::move(setting))
+{
+    setObjectName(QStringLiteral("prostateLength_") + m_setting.key);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    m_heading = new QLabel(this);
+    m_heading->setTextFormat(Qt::RichText);
+    column->addWidget(m_heading);
+    m_field = new QToolButton(this);
+    m_field->setObjectName(QStringLiteral("prostateLengthField"));
+    m_field->setFixedHeight(50);
+    m_field->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    column->addWidget(m_field);
+    connect(m_field, &QToolButton::clicked, this, &ProstateLengthWidget::tapped);
+    if (GrossingAreaBloc* f = form())
+        connect(f, &GrossingAreaBloc::stateChanged, this, &ProstateLengthWidget::render);
+    if (const GrossingLoaded* open = CorvaLog::current().get<GrossingBloc>().loaded()) {
+        m_text = startText(open->specimenInfo);
+        if (GrossingAreaBloc* f = form()) {
+            GrossAreaDataEvent start;
+            start.proStateTextControllersLength = m_text;
+            f->grossAreaData(start);
+        }
+    }
+    render();
+}
+
+void ProstateLengthWidget::render()
+{
+    const GrossingLoaded* open = CorvaLog::current().get<GrossingBloc>().loaded();
+    const QString unit = open ? open->specimenInfo.grossAttrDimension : QString();
+    m_heading->setText(Utils::headdingWithAsterisk(
+        m_setting.heading + QStringLiteral(" (") + unit + QStringLiteral(")"), m_setting.mandatory));
+    const GrossingAreaBloc* f = form();
+    const auto state = f ? f->loadedState() : std::nullopt;
+    const bool site = state && state->siteNotSubmitted;
+    const bool red = state && state->proStateTextControllersLength.value_or(QString()).isEmpty() &&
+                     state->mandetKeys.contains(m_setting.key.toLower());
+    m_field->setText(m_text);
+    m_field->setEnabled(!site);
+    m_field->setStyleSheet(
+        QStringLiteral("QToolButton { text-align: left; padding: 0 8px; border-radius: 8px; "
+                       "border: 0.8px solid %1; background: %2; color: %3; font-weight: 600; }")
+            .arg(red ? QStringLiteral("#E15353") : QStringLiteral("#9E9E9E"),
+                 site ? QStringLiteral("#EEEEEE") : QStringLiteral("white"),
+                 site ? QStringLiteral("#9E9E9E") : QStringLiteral("black")));
+}
+
+void ProstateLengthWidget::tapped()
+{
+    const GrossingAreaBloc* f = form();
+    const auto state = f ? f->loadedState() : std::nullopt;
+    if (state && state->siteNotSubmitted)
+        return;
+    QPointer<ProstateLengthWidget> self(this);
+    LengthNumpadPopup::showInDialog(window(), m_text, [self](const QString& edited) {
+        if (!self)
+            return;
+        self->m_text = shownText(edited);
+        if (GrossingAreaBloc* f = form()) {
+            GrossAreaDataEvent edit;
+            edit.proStateTextControllersLength = edited;
+            edit.isGrossingAreaEdited = true;
+            f->grossAreaData(edit);
+        }
+        self->render();
+    });
 }

@@ -68,3 +68,25 @@ private:
     QToolButton* m_card = nullptr;
     bool m_picking = false;
 };
+
+// ProstateLengthWidget: the prostate core lengths, one comma-separated text edited on the
+// core-length number pad.
+class ProstateLengthWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit ProstateLengthWidget(FormFieldSetting setting, QWidget* parent = nullptr);
+
+    // The jar's saved lengths (grossattr 2, 3, 5, 6, 7, empty ones dropped) joined by ",".
+    static QString startText(const class SpecimenInfoModel& jar);
+    // Leading and trailing runs of "," and "." removed; inner separators kept.
+    static QString shownText(const QString& edited);
+
+private:
+    void render();
+    void tapped();
+
+    FormFieldSetting m_setting;
+    QString m_text;
+    QLabel* m_heading = nullptr;
+    QToolButton* m_field = nullptr;
+};
