@@ -383,7 +383,8 @@ private slots:
                 {"heading": "Notes", "key": "notes", "formFieldType": "text"},
                 {"heading": "Not Submitted", "key": "SiteNotSubmitted", "formFieldType": "checkBox"},
                 {"heading": "Procedure", "key": "procedure", "formFieldType": "text"}]},
-                        {"heading": "Core Lengths", "key": "coreLengths", "formFieldType": "prostateDimensions"}]},
+                        {"heading": "Core Lengths", "key": "coreLengths", "formFieldType": "prostateDimensions"},
+                        {"heading": "Fragments", "key": "fragments", "formFieldType": "fragmentCounter"}]},
             {"column": []},
             {"row": [{"heading": "R1", "key": "r1", "formFieldType": "text"},
                      {"heading": "R2", "key": "r2", "formFieldType": "heading"},
@@ -457,6 +458,28 @@ private slots:
         QCOMPARE(form.loadedState()->proStateTextControllersLength, std::optional<QString>(u",1.5,,2.0."_s));
         QTRY_VERIFY(!top());
 
+        // Fragments: plus to three, dimensions of the third set through the form, minus empties them.
+        auto* counter = find<QWidget>("fragmentCounter_fragments");
+        auto* minus = counter->findChild<QToolButton*>("fragmentMinus");
+        auto* plus = counter->findChild<QToolButton*>("fragmentPlus");
+        QCOMPARE(counter->findChild<QToolButton*>("fragmentCount")->text(), u"1"_s);
+        QVERIFY(!minus->isEnabled());
+        tap(plus);
+        tap(plus);
+        QCOMPARE(form.loadedState()->fragmentCount, std::optional<QString>(u"3"_s));
+        QTRY_VERIFY(counter->findChild<QWidget*>("fragmentRow_2"));
+        GrossAreaDataEvent dims;
+        QStringList fragmentLengths = *form.loadedState()->textControllersLength;
+        fragmentLengths[2] = u"4.5"_s;
+        dims.textControllersLength = fragmentLengths;
+        form.grossAreaData(dims);
+        QTRY_COMPARE(counter->findChild<QWidget*>("fragmentRow_2")->findChild<QLabel*>("fragmentBox_0")->text(),
+                     u"4.5"_s);
+        tap(minus);
+        QCOMPARE(form.loadedState()->fragmentCount, std::optional<QString>(u"2"_s));
+        QCOMPARE(form.loadedState()->textControllersLength->at(2), QString());
+        QTRY_VERIFY(!counter->findChild<QWidget*>("fragmentRow_2"));
+
         // Leaving with "Yes" saves the margin and the colour.
         tap(find<QToolButton>("grossingHomeButton"));
         QTRY_VERIFY(find<QPushButton>("popupAction_0"));
@@ -465,6 +488,7 @@ private slots:
         const QJsonObject info = backend().lastRequestTo(kSave)->json()["info"].toObject();
         QCOMPARE(info["siteMargins"].toBool(), !before);
         QCOMPARE(info["grossattr4"].toString(), u"Brown"_s);
+        QCOMPARE(info["grossattr1"].toString(), u"2"_s);
     }
 
     // A configuration that is not JSON shows the error panel and flags no mandatory field.

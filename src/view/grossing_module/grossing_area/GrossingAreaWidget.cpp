@@ -138,6 +138,8 @@ QWidget* GrossingAreaWidget::fieldFor(FormFieldSetting& field, int layoutNumber)
         return new CheckBoxWidget(field, m_caseTypeConfig);
     case FormFieldType::text:
         return new TextWidget(field);
+    case FormFieldType::fragmentCounter:
+        return new FragmentCounterWidget(field);
     case FormFieldType::prostateDimensions:
         return new ProstateLengthWidget(field);
     case FormFieldType::radioPopUp:

@@ -9,6 +9,7 @@
 #include "utils/ScreenInterface.h"
 #include "utils/Utils.h"
 #include "view/grossing_module/grossing/bloc/GrossingBloc.h"
+#include "view/grossing_module/grossing_area/bloc/FragmentRules.h"
 #include "view/grossing_module/grossing_area/bloc/GrossingAreaBloc.h"
 #include "view/shell/Theme.h"
 #include "view/widgets/CoresPopUp.h"
@@ -477,4 +478,173 @@ void ProstateLengthWidget::tapped()
         }
         self->render();
     });
+}
+
+FragmentCounterWidget::FragmentCounterWidget(FormFieldSetting setting, QWidget* parent)
+    : QWidget(parent), m_setting(std::move(setting))
+{
+    setObjectName(QStringLiteral("fragmentCounter_") + m_setting.key);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addWidget(heading(m_setting.heading, this));
+    auto* counter = new QHBoxLayout;
+    counter->setSpacing(0);
+    auto button = [this, counter](const QString& name, const QString& text) {
+        auto* b = new QToolButton(this);
+        b->setObjectName(name);
+        b->setText(text);
+        b->setFixedHeight(40);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        counter->addWidget(b, 1);
+        return b;
+    };
+    m_minus = button(QStringLiteral("fragmentMinus"), QStringLiteral("−"));
+    m_countButton = button(QStringLiteral("fragmentCount"), QString());
+    m_plus = button(QStringLiteral("fragmentPlus"), QStringLiteral("+"));
+    column->addLayout(counter);
+    m_dimensions = new QLabel(this);
+    m_dimensions->setTextFormat(Qt::RichText);
+    column->addWidget(m_dimensions);
+    m_rows = new QWidget(this);
+    m_rows->setObjectName(QStringLiteral("fragmentRows"));
+    new QVBoxLayout(m_rows);
+    m_rows->layout()->setContentsMargins(0, 0, 0, 0);
+    m_rows->layout()->setSpacing(16);
+    column->addWidget(m_rows);
+    connect(m_plus, &QToolButton::clicked, this, &FragmentCounterWidget::plus);
+    connect(m_minus, &QToolButton::clicked, this, &FragmentCounterWidget::minus);
+
+    GrossingAreaBloc* f = form();
+    if (const GrossingLoaded* open = CorvaLog::current().get<GrossingBloc>().loaded(); open && f) {
+        m_range = open->shorttoLongDimensionsFormat && f->loadedState() &&
+                  open->caseInformation.caseType.toLower() == QStringLiteral("gi histology_plus");
+        const QString unit = open->specimenInfo.grossAttrDimension;
+        m_unit = unit == QStringLiteral("null") ? QString() : unit;
+        const FragmentRules::Start start = FragmentRules::fromJar(open->specimenInfo, m_range);
+        m_count = start.count;
+        m_multiple = start.multiple;
+        m_multipleText = start.multipleText;
+        GrossAreaDataEvent event;
+        event.textControllersLength = start.lengths;
+        event.textControllersBreadth = start.breadths;
+        event.textControllersHeight = start.heights;
+        event.fragmentCount = start.fragmentCount();
+        f->grossAreaData(event);
+        if (m_multiple)
+            f->emptyFragmentsBeyond(1);
+    }
+    if (f)
+        connect(f, &GrossingAreaBloc::stateChanged, this, &FragmentCounterWidget::render);
+    render();
+}
+
+void FragmentCounterWidget::plus()
+{
+    if (m_multiple) {
+        m_multiple = false;
+        m_count = 1;
+    } else if (m_count < FragmentRules::kMaxFragments) {
+        ++m_count;
+    }
+    GrossAreaDataEvent event;
+    event.fragmentCount = QString::number(m_count);
+    event.isGrossingAreaEdited = true;
+    if (GrossingAreaBloc* f = form())
+        f->grossAreaData(event);
+    render();
+}
+
+void FragmentCounterWidget::minus()
+{
+    GrossingAreaBloc* f = form();
+    const auto state = f ? f->loadedState() : std::nullopt;
+    const std::optional<QString> previous = state ? state->fragmentCount : std::nullopt;
+    const bool wasMultiple = m_multiple;
+    if (m_multiple) {
+        m_multiple = false;
+        m_count = 1;
+    } else if (m_count > 1) {
+        --m_count;
+    }
+    if (!f)
+        return;
+    GrossAreaDataEvent event;
+    event.fragmentCount = QString::number(m_count);
+    event.isGrossingAreaEdited = true;
+    f->grossAreaData(event);
+    f->emptyFragmentsBeyond(FragmentRules::keepAfterMinus(previous, wasMultiple || m_multiple, m_range));
+    render();
+}
+
+void FragmentCounterWidget::render()
+{
+    const GrossingAreaBloc* f = form();
+    const auto state = f ? f->loadedState() : std::nullopt;
+    const bool site = state && state->siteNotSubmitted;
+    m_countButton->setText(m_multiple
+                               ? (m_multipleText.isEmpty() ? QStringLiteral("Multiple") : m_multipleText)
+                               : QString::number(m_count));
+    m_minus->setEnabled(m_count != 1 && !m_multiple && !site);
+    m_plus->setEnabled(m_count != FragmentRules::kMaxFragments && !site);
+    m_countButton->setEnabled(!site);
+    const QString grey = site ? QStringLiteral("#EEEEEE") : QStringLiteral("white");
+    for (QToolButton* b : {m_minus, m_plus})
+        b->setStyleSheet(
+            QStringLiteral("QToolButton { background: %1; border: 1px solid #9E9E9E; font-size: 18px; }")
+                .arg(grey));
+    m_countButton->setStyleSheet(
+        QStringLiteral("QToolButton { background: %1; border: 1px solid #9E9E9E; font-weight: bold; }")
+            .arg(site ? QStringLiteral("#EEEEEE") : QStringLiteral("#BFD5E7")));
+    m_dimensions->setText(Utils::headdingWithAsterisk(m_unit.isEmpty() ? QStringLiteral("Dimensions")
+                                                                       : QStringLiteral("Dimensions(") +
+                                                                             m_unit + QStringLiteral(")"),
+                                                      m_setting.mandatory));
+
+    // Rows follow the state's lists, so an emptying through the state shows at once.
+    QLayout* rows = m_rows->layout();
+    while (QLayoutItem* item = rows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (!state || m_count > FragmentRules::kMaxFragments)
+        return;
+    const QStringList lengths = state->textControllersLength.value_or(QStringList());
+    const QStringList breadths = state->textControllersBreadth.value_or(QStringList());
+    const QStringList heights = state->textControllersHeight.value_or(QStringList());
+    const bool mandatoryMissing = state->mandetKeys.contains(m_setting.key.toLower());
+    const int shown = m_range || m_multiple ? 1 : qMax(1, m_count);
+    for (int i = 0; i < shown; ++i) {
+        auto at = [i](const QStringList& list) { return i < list.size() ? list.at(i) : QString(); };
+        const QStringList values{at(lengths), at(breadths), at(heights)};
+        const bool red = mandatoryMissing && values.join(QString()).isEmpty();
+        auto* row = new QWidget(m_rows);
+        row->setObjectName(QStringLiteral("fragmentRow_%1").arg(i));
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        const QStringList hints =
+            m_range ? QStringList{QStringLiteral("L"), QStringLiteral("L")}
+                    : QStringList{QStringLiteral("L"), QStringLiteral("B"), QStringLiteral("H")};
+        for (int field = 0; field < hints.size(); ++field) {
+            if (field > 0) {
+                auto* sep = new QLabel(m_range ? QStringLiteral("to") : QStringLiteral("×"), row);
+                sep->setStyleSheet(QStringLiteral("color: #9E9E9E; font-weight: 600;"));
+                line->addWidget(sep);
+            }
+            auto* box = new QLabel(values.at(field).isEmpty() ? hints.at(field) : values.at(field), row);
+            box->setObjectName(QStringLiteral("fragmentBox_%1").arg(field));
+            box->setProperty("value", values.at(field));
+            box->setAlignment(Qt::AlignCenter);
+            box->setFixedHeight(40);
+            box->setStyleSheet(
+                QStringLiteral("QLabel { background: %1; border: 0.95px solid %2; border-radius: 8px; "
+                               "font-weight: 600; color: %3; }")
+                    .arg(grey, red ? QStringLiteral("#E15353") : QStringLiteral("#9E9E9E"),
+                         values.at(field).isEmpty() || site ? QStringLiteral("#9E9E9E")
+                                                            : QStringLiteral("black")));
+            line->addWidget(box, 1);
+        }
+        row->setProperty("red", red);
+        rows->addWidget(row);
+    }
 }

@@ -90,3 +90,28 @@ private:
     QLabel* m_heading = nullptr;
     QToolButton* m_field = nullptr;
 };
+
+// FragmentCounterWidget: the number of fragments (1 to 10, or Multiple) and each fragment's
+// dimensions. The dimension lists live in the form's state; the rows render from it.
+class FragmentCounterWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit FragmentCounterWidget(FormFieldSetting setting, QWidget* parent = nullptr);
+
+private:
+    void render();
+    void plus();
+    void minus();
+
+    FormFieldSetting m_setting;
+    int m_count = 1;
+    bool m_multiple = false;
+    QString m_multipleText;
+    bool m_range = false;
+    QString m_unit;
+    QToolButton* m_minus = nullptr;
+    QToolButton* m_countButton = nullptr;
+    QToolButton* m_plus = nullptr;
+    QLabel* m_dimensions = nullptr;
+    QWidget* m_rows = nullptr;
+};
