@@ -23,6 +23,8 @@ GrossingAreaWidget::GrossingAreaWidget(AccountCaseTypeConfig caseTypeConfig, QSc
     setObjectName(QStringLiteral("grossingAreaWidget"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 12, 16, 12);
+    // The grossing screen scrolls: the form never squeezes its fields below their minimum.
+    column->setSizeConstraint(QLayout::SetMinimumSize);
     auto* heading = new QLabel(QStringLiteral("Gross Description"), this);
     heading->setStyleSheet(
         QStringLiteral("font-size: 18px; font-weight: 600; color: %1;").arg(Theme::brandBlue.name()));
