@@ -18,7 +18,9 @@
 #include "view/grossing_module/grossing/bloc/GrossingBloc.h"
 #include "view/grossing_module/grossing/bloc/GrossingStation.h"
 #include "view/grossing_module/grossing_area/bloc/GrossDescriptionPlaceholders.h"
+#include "view/grossing_module/grossing_area/bloc/FragmentRules.h"
 #include "view/grossing_module/grossing_area/bloc/GrossingAreaBloc.h"
+#include "view/grossing_module/grossing_area/bloc/GrossingFormLayout.h"
 #include "view/grossing_module/grossing_area/bloc/GrossingSavePayload.h"
 
 #include <QSettings>
@@ -200,6 +202,106 @@ class TestGrossingForm : public QObject {
     }
 
 private slots:
+
+    // A typed dimension's canonical form.
+    void fragmentCanonicalDecimal_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("whole") << "7" << "7";
+        QTest::newRow("trailing point") << "7." << "7.0";
+        QTest::newRow("lone point") << "." << "0.0";
+        QTest::newRow("leading point") << ".5" << "0.5";
+        QTest::newRow("trailing zero") << "2.50" << "2.5";
+        QTest::newRow("shortest double") << "0.1" << "0.1";
+        QTest::newRow("empty") << "" << "";
+    }
+    void fragmentCanonicalDecimal()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        QCOMPARE(FragmentRules::canonical(typed), stored);
+    }
+
+    // The counter's start from the jar record: slots 4 and 6 are never dimensions; a stored
+    // non-number is Multiple; blank or "null" counts as 1; range mode drops the heights.
+    void fragmentStartFromJar()
+    {
+        SpecimenInfoModel jar;
+        for (int slot = 1; slot <= 33; ++slot)
+            jar.grossAttr(slot) = QString::number(slot);
+        jar.grossAttr(1) = "3";
+        FragmentRules::Start s = FragmentRules::fromJar(jar, false);
+        QCOMPARE(s.count, 3);
+        QVERIFY(!s.multiple);
+        QCOMPARE(s.lengths.mid(0, 3), (QStringList{"2", "7", "10"}));
+        QCOMPARE(s.breadths.mid(0, 3), (QStringList{"3", "8", "11"}));
+        QCOMPARE(s.heights.mid(0, 3), (QStringList{"5", "9", "12"}));
+        QCOMPARE(s.lengths.last(), "31");
+        QCOMPARE(s.heights.last(), "33");
+        QVERIFY(!(s.lengths + s.breadths + s.heights).contains("4"));
+        QVERIFY(!(s.lengths + s.breadths + s.heights).contains("6"));
+
+        jar.grossAttr(1) = "Multiple";
+        s = FragmentRules::fromJar(jar, true);
+        QVERIFY(s.multiple);
+        QCOMPARE(s.fragmentCount(), "Multiple");
+        QCOMPARE(s.heights, QStringList(10, QString()));
+        for (const QString stored : {"", " ", "NULL"}) {
+            jar.grossAttr(1) = stored;
+            s = FragmentRules::fromJar(jar, false);
+            QCOMPARE(s.count, 1);
+            QVERIFY(!s.multiple);
+        }
+        // Minus from 4 keeps three fragments; Multiple and range keep one.
+        QCOMPARE(FragmentRules::keepAfterMinus(QString("4"), false, false), 3);
+        QCOMPARE(FragmentRules::keepAfterMinus(QString("1"), false, false), 1);
+        QCOMPARE(FragmentRules::keepAfterMinus(std::nullopt, false, false), 1);
+        QCOMPARE(FragmentRules::keepAfterMinus(QString("4"), true, false), 1);
+        QCOMPARE(FragmentRules::keepAfterMinus(QString("4"), false, true), 1);
+    }
+
+    // The layout read from the configuration: shares, flex, layout numbers, mandatory fields.
+    void formLayoutFromConfiguration()
+    {
+        const QString config = R"({"desktop": [
+            {"column": [{"heading": "G", "key": "grossDescription", "formFieldType": "textField", "mandatory": true}]},
+            {"column": [{"heading": "C", "key": "c", "formFieldType": "checkBox"}]},
+            {"column": []},
+            {"row": [{"heading": "A", "key": "a", "formFieldType": "text", "mandatory": true},
+                     {"heading": "B", "key": "b", "formFieldType": "text"},
+                     {"heading": "C", "key": "c2", "formFieldType": "text"}]}]})";
+        const GrossingFormLayout layout = GrossingFormLayout::parse(config);
+        QVERIFY(!layout.failed);
+        QCOMPARE(layout.columns.size(), 3);
+        QCOMPARE(layout.columns[0].share, 2);
+        QCOMPARE(layout.columns[1].share, 2);
+        QCOMPARE(layout.columns[2].share, 3);
+        QCOMPARE(layout.rowItems.size(), 3);
+        QCOMPARE(layout.rowItems[0].flex, 2);
+        QCOMPARE(layout.rowItems[2].flex, 3);
+        QCOMPARE(layout.rowItems[2].spacer, 8);
+        QCOMPARE(layout.rowItems[0].layoutNumber, 1);
+        QCOMPARE(layout.grossDescriptionFields, 1);
+        QCOMPARE(layout.mandatory.size(), 2);
+
+        // A kind that matches no name (the match is exact) fails the whole layout.
+        QVERIFY(GrossingFormLayout::parse(R"({"desktop": [{"column": [{"formFieldType": "CheckBox"}]}]})").failed);
+        QVERIFY(GrossingFormLayout::parse(R"({"mobile": []})").failed);
+        QVERIFY(GrossingFormLayout::parse("not json").failed);
+
+        FormFieldSetting row;
+        for (const QString key : {"length", "SITENOTSUBMITTED", "width"}) {
+            FormFieldSetting child;
+            child.key = key;
+            child.mandatory = true;
+            row.children << child;
+        }
+        QList<FormFieldSetting> mandatory;
+        QCOMPARE(GrossingFormLayout::rowChildren(row, true, mandatory).size(), 2);
+        QCOMPARE(row.children.size(), 2);
+        QCOMPARE(mandatory.size(), 2);
+    }
     void init()
     {
         m_fixture = std::make_unique<FakeBackendFixture>();
