@@ -21,6 +21,7 @@ void installReceivingRoutes(FakeBackend& backend);
 void installCaseAssemblyRoutes(FakeBackend& backend);
 void installBulkScanRoutes(FakeBackend& backend);
 void installPackageAssignRoutes(FakeBackend& backend);
+void installPackageListRoutes(FakeBackend& backend);
 
 void installAllRoutes(FakeBackend& backend)
 {
@@ -43,6 +44,7 @@ void installAllRoutes(FakeBackend& backend)
     installCaseAssemblyRoutes(backend);
     installBulkScanRoutes(backend);
     installPackageAssignRoutes(backend);
+    installPackageListRoutes(backend); // after the packages: it pages their list
 }
 
 } // namespace fake
