@@ -283,7 +283,7 @@ private slots:
                 {"status", "success"},
                 {"content", QJsonArray{QJsonObject{{"PathUserID", 9001}, {"PathName", "Dr. Ada Lind"}},
                                        QJsonObject{{"PathName", "No id"}},
-                                       QJsonObject{{"PathUserID", 9002}, {"PathName", "Dr. Bo Quist"}},
+                                       QJsonObject{{"PathUserID", 9002}, {"PathName", "Dr. Ben Ortiz"}},
                                        QJsonObject{{"PathUserID", 9001}, {"PathName", "Second Lind"}}}}});
         bloc().add(CaseAssemblyFetchPathologists{});
         QTRY_COMPARE(st().pathologistList.size(), 2);

@@ -57,8 +57,8 @@ void addRows(FakeBackend& backend)
     for (int i = 0; i < 21; ++i) {
         const bool lind = i % 3 != 2;
         QJsonObject r = row(7003 + i, "new", i % 2 ? 1002 : 1001, i % 2 ? "Noor Haddad" : "Ines Varga",
-                            3 + i % 9, lind ? 9001 : 9002, lind ? "Dr. Ada Lind" : "Dr. Bo Quist",
-                            lind ? 6001 : 6002, lind ? "Lind Pathology" : "Quist Reading Room");
+                            3 + i % 9, lind ? 9001 : 9002, lind ? "Dr. Ada Lind" : "Dr. Ben Ortiz",
+                            lind ? 6001 : 6002, lind ? "Lind Pathology" : "North Lab");
         if (i == 4)
             r.insert("pathologistStatus", false);
         rows.append(r);
@@ -179,7 +179,7 @@ void installPackageListRoutes(FakeBackend& backend)
         QJsonObject{
             {"labOrgId", 101},
             {"PathologistList", QJsonArray{colours(9001, "#1E88E5", "#FFFFFF", false, "Dr. Ada Lind"),
-                                           colours(9002, "#E53935", "#000000", true, "Dr. Bo Quist")}},
+                                           colours(9002, "#E53935", "#000000", true, "Dr. Ben Ortiz")}},
             {"ReadingLocationList", QJsonArray{}},
             {"modifiedBy", 1001}});
     FakeBackend* b = &backend;

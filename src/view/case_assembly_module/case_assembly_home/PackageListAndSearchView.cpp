@@ -379,6 +379,7 @@ QWidget* PackageListAndSearchView::buildRow(const CaseAssemblyPackageModel& pack
     row->setObjectName(QStringLiteral("packageRow%1").arg(index));
     row->setProperty("packageId", package.packageId);
     row->setFrameShape(QFrame::StyledPanel);
+    row->setMinimumHeight(64); // a row card
     row->installEventFilter(this);
     auto* grid = new QGridLayout(row);
     const QJsonObject map = package.toJson().toJsonValue().toObject();
