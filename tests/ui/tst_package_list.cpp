@@ -146,6 +146,7 @@ private slots:
         QCOMPARE(cell(1, "countOfSlides"), QStringLiteral("0"));
         QVERIFY(!row(0)->findChild<QLabel*>("cell_receiverUserName")->font().italic());
         QVERIFY(row(0)->findChild<QToolButton*>("markPackageAsSent"));
+        m_app->saveScreenshot("package_list");
 
         scrollToEnd();
         QTRY_VERIFY(find<QLabel>("packageSpinnerRow"));

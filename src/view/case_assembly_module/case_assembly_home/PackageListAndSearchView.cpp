@@ -6,6 +6,7 @@
 #include "data/models/UserModel.h"
 #include "data/repository/CaseassemblyPachagesRepo.h"
 #include "utils/Utils.h"
+#include "utils/widgets/DisplayWidgets.h"
 #include "utils/widgets/ThemeValues.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyPackageBloc.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/EditPackageBloc.h"
@@ -408,13 +409,14 @@ QWidget* PackageListAndSearchView::buildRow(const CaseAssemblyPackageModel& pack
             auto* action = new QToolButton(cell);
             action->setObjectName(m_isSentSelected ? QStringLiteral("revertPackage")
                                                    : QStringLiteral("markPackageAsSent"));
-            action->setIcon(QIcon(m_isSentSelected ? QStringLiteral(":/assets/case_assembly/img_revert.svg")
-                                                   : QStringLiteral(":/assets/case_assembly/move_out.svg")));
+            // No move-out / revert artwork ships yet: the button names its action.
+            action->setText(m_isSentSelected ? QStringLiteral("Revert") : QStringLiteral("Send"));
             action->setToolTip(m_isSentSelected ? QStringLiteral("Revert") : QStringLiteral("Mark as sent"));
             connect(action, &QToolButton::clicked, this, [this, package] { handleMarkAsSent(package); });
             auto* print = new QToolButton(cell);
             print->setObjectName(QStringLiteral("printPackage"));
-            print->setIcon(QIcon(QStringLiteral(":/assets/case_assembly/case_assembly_print.svg")));
+            print->setIcon(QIcon(Utils::svgPixmap(QStringLiteral("assets/common/print.svg"), QSize(20, 20),
+                                                  Theme::brandBlue)));
             h->addWidget(action);
             h->addWidget(print);
             h->addStretch(1);
