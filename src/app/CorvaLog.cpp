@@ -81,6 +81,7 @@
 #include "view/case_assembly_module/case_assembly_area/bloc/PathAssignmentBloc.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/EditPackageBloc.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/PackageDetailsBloc.h"
+#include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyPackageBloc.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/PackageSelectionLink.h"
 #include "view/case_assembly_module/case_assembly_settings/bloc/CaseAssemblySettingsBloc.h"
 
@@ -405,6 +406,8 @@ void CorvaLog::registerAll()
         bloc->setOutlets(followUps);
         return bloc;
     });
+    registerFactory<CaseAssemblyPackageBloc>(
+        [](CorvaLog& c) { return std::make_unique<CaseAssemblyPackageBloc>(c.get<CaseassemblyPachagesRepo>()); });
     registerFactory<CaseAssemblySelectionLink>([](CorvaLog& c) -> std::unique_ptr<CaseAssemblySelectionLink> {
         return std::make_unique<PackageSelectionLink>([&c]() -> PathAssignmentOpener& { return c.get<PathAssignmentOpener>(); },
                                                       c.get<PackageDetailsBloc>(), c.get<EditPackageBloc>());

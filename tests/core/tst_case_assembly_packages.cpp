@@ -129,10 +129,10 @@ private slots:
         filter.labAccountId = 5101;
         filter.status = "new";
         const auto rows = result(m_packages.getPackageList(filter.toJson()));
-        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.size(), 10);
         QCOMPARE(rows.at(0).packageNumber, QStringLiteral("PKG-7001"));
-        // The fake answers page 2 with "No Content".
-        filter.pageNumber = 2;
+        // The fake answers a page past its 23 new packages with "No Content".
+        filter.pageNumber = 4;
         QVERIFY(result(m_packages.getPackageList(filter.toJson())).isEmpty());
     }
 
@@ -448,7 +448,7 @@ private slots:
         EditPackageBloc edit(details, m_home, m_packages);
         edit.add(FetchPackagesListEvent{5101});
         QTRY_VERIFY(std::holds_alternative<EditPackagesListLoaded>(edit.state()));
-        QCOMPARE(std::get<EditPackagesListLoaded>(edit.state()).packages.size(), 2);
+        QCOMPARE(std::get<EditPackagesListLoaded>(edit.state()).packages.size(), 23);
         QCOMPARE(bodyKeys(kList), (QStringList{"labAccountId", "status", "pageNumber", "pageSize"}));
         const QJsonObject body = backend().lastRequestTo(kList)->json();
         QCOMPARE(body.value("pageSize").toInteger(), 1000);

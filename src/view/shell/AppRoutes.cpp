@@ -22,6 +22,7 @@
 #include "view/grossing_module/home/HomeView.h"
 #include "view/receiving_module/ReceivingHomeView.h"
 #include "view/receiving_module/ReceivingView.h"
+#include "view/case_assembly_module/case_assembly_home/PackageListAndSearchView.h"
 #include "view/case_assembly_module/case_assembly/CaseAssemblyView.h"
 #include "view/case_assembly_module/case_assembly_home/CaseAssemblyHomeView.h"
 #include "view/case_assembly_module/case_assembly_home/CaseAssemblyStandInViews.h"
@@ -102,6 +103,9 @@ void registerAppRoutes()
     });
     Navigator::registerRoute(Routes::caseAssemblySettings,
                              [](const QVariantMap&) { return new CaseAssemblySettingsView; });
+    Navigator::registerRoute(PackageListAndSearchView::kDetailsRoute, [](const QVariantMap& args) {
+        return new PackageDetailsStandIn(args.value(QStringLiteral("packageId")).toLongLong());
+    });
     Navigator::registerRoute(Routes::selectModule, [](const QVariantMap&) { return new SelectProcess; });
     Navigator::registerRoute(Routes::deviceSettings, [](const QVariantMap& args) {
         return new DeviceSettingsWidget(args.value(Routes::fromLoginArg, true).toBool(),

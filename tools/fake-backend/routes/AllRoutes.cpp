@@ -23,6 +23,7 @@ void installBulkScanRoutes(FakeBackend& backend);
 void installPackageAssignRoutes(FakeBackend& backend);
 void installCaseAssemblySettingsRoutes(FakeBackend& backend);
 void installGrossingTemplateRoutes(FakeBackend& backend);
+void installPackageListRoutes(FakeBackend& backend);
 
 void installAllRoutes(FakeBackend& backend)
 {
@@ -47,6 +48,7 @@ void installAllRoutes(FakeBackend& backend)
     installPackageAssignRoutes(backend);
     installCaseAssemblySettingsRoutes(backend);
     installGrossingTemplateRoutes(backend); // after the grossing routes: it edits their templates
+    installPackageListRoutes(backend); // after the packages: it pages their list
 }
 
 } // namespace fake

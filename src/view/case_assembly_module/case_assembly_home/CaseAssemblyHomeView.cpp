@@ -1,6 +1,7 @@
 #include "view/case_assembly_module/case_assembly_home/CaseAssemblyHomeView.h"
 
 #include "app/CorvaLog.h"
+#include "view/case_assembly_module/case_assembly_home/PackageListAndSearchView.h"
 #include "data/SharedPref.h"
 #include "utils/Async.h"
 #include "utils/ConnectivityWatch.h"
@@ -61,7 +62,7 @@ CaseAssemblyHomeView::CaseAssemblyHomeView(QWidget* parent)
     m_pages->setObjectName(QStringLiteral("caseAssemblyHomePages"));
     m_tabs = new DynamicTabBar(
         {{QStringLiteral("Case Assembly"), [] { return new CaseAssemblyScaningPage; }},
-         {QStringLiteral("Packages"), [] { return new CaseAssemblyPackagesStandIn; }}},
+         {QStringLiteral("Packages"), [] { return new PackageListAndSearchView; }}},
         0, [](int) {}, QColor(ThemeColor::brandBlue), QColor(ThemeColor::readOnlyText), m_pages);
     m_tabs->setObjectName(QStringLiteral("caseAssemblyScanLanding"));
     m_landing = m_tabs;
