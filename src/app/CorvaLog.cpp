@@ -353,7 +353,16 @@ void CorvaLog::registerAll()
         outlets.caseTags = [&c](qint64 caseId, QList<CaseTagModel> tags, QJsonArray orgTags) {
             c.get<CasetagsBloc>().add(EmitCasetagsEvent{caseId, tags, orgTags});
         };
+        // Bulk "Unassign and Isolate": isolate with the typed reason, then re-read unassigned.
+        outlets.bulkUnassignedIsolate = [&c](BulkEntry item, QString reason) -> QCoro::Task<> {
+            auto& bulk = c.get<CaseAssemblyBulkBloc>();
+            if (!item.item.isIsolated)
+                bulk.add(ValidationActionSubmitted{item, ValidationActionEnum::isolate, reason});
+            bulk.add(BulkItemAssignSubmitted{item, false});
+            co_return;
+        };
         bloc->setOutlets(outlets);
+        bloc->setHomeRepo(&c.get<CaseassemblyHomeRepo>());
         return bloc;
     });
     registerDefault<CaseAssemblyBloc>();
