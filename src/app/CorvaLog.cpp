@@ -72,6 +72,7 @@
 #include "view/case_assembly_module/case_assembly_bulk_mode/bloc/CaseAssemblyBulkBloc.h"
 #include "view/case_assembly_module/case_assembly/bloc/CaseAssemblyBloc.h"
 #include "view/case_assembly_module/case_assembly_area/bloc/CaseAssemblyAreaBloc.h"
+#include "view/case_assembly_module/case_assembly_area/bloc/IsolationReasonsTemplateBloc.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyHomeBloc.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyStandIns.h"
 #include "data/repository/CaseassemblyHomeRepo.h"
@@ -366,6 +367,8 @@ void CorvaLog::registerAll()
         return bloc;
     });
     registerDefault<CaseAssemblyBloc>();
+    registerFactory<IsolationReasonsTemplateBloc>(
+        [](CorvaLog& c) { return std::make_unique<IsolationReasonsTemplateBloc>(c.get<GrossingAreaRepo>()); });
     // Bulk scanning: the box's source, the back-end calls, their repository and the state holder.
     registerDefault<BulkScanRemoteApi>();
     registerDefault<BulkScanLocalSource>();

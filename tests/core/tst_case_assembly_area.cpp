@@ -9,6 +9,7 @@
 #include "data/models/UserModel.h"
 #include "data/repository/CaseassemblyAreaRepo.h"
 #include "data/repository/CaseassemblyHomeRepo.h"
+#include "data/repository/GrossingAreaRepo.h"
 #include "data/repository/LoginRepo.h"
 #include "data/repository/MasterDataRepo.h"
 #include "utils/Connectivity.h"
@@ -17,6 +18,7 @@
 #include "view/case_assembly_module/case_assembly/bloc/CaseAssemblyBloc.h"
 #include "view/case_assembly_module/case_assembly/bloc/CaseAssemblyViewService.h"
 #include "view/case_assembly_module/case_assembly_area/bloc/CaseAssemblyAreaBloc.h"
+#include "view/case_assembly_module/case_assembly_area/bloc/IsolationReasonsTemplateBloc.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyHomeBloc.h"
 
 #include <QJsonArray>
@@ -273,6 +275,36 @@ private slots:
         QTRY_COMPARE(lastSnack(), CaseAssemblyAreaBloc::kUnassignFailed);
         QCOMPARE(told.size(), 1);
         QVERIFY(!loaded());
+    }
+
+    // Templates in their sequence order; none for an organisation without any or on a failure.
+    void isolationTemplates()
+    {
+        GrossingAreaRepo grossing;
+        IsolationReasonsTemplateBloc templates(grossing);
+        QList<int> kinds;
+        connect(&templates, &BlocBase::stateChanged, &templates,
+                [&] { kinds.append(int(templates.state().index())); });
+        templates.add(GetIsolationReasonsTemplateEvent{"101"});
+        QTRY_VERIFY(std::holds_alternative<IsolationReasonsTemplateLoaded>(templates.state()));
+        QCOMPARE(kinds, (QList<int>{1, 2}));
+        const auto list = templates.templates();
+        QCOMPARE(list.size(), 3);
+        QCOMPARE(list[0].templateName, QString("Damaged"));
+        QCOMPARE(list[1].description, QString("Re-cut (level 2). See note*"));
+        const QJsonObject body =
+            backend().lastRequestTo("/" + GrossingAreaRepo::kCommentTemplatesPath)->json();
+        QCOMPARE(body.value("caseType"), QJsonValue("all"));
+        QCOMPARE(body.value("type"), QJsonValue("Isolation"));
+
+        templates.add(GetIsolationReasonsTemplateEvent{"999"});
+        QVERIFY(templates.isLoading());
+        QTRY_VERIFY(!templates.isLoading());
+        QVERIFY(templates.templates().isEmpty());
+        backend().setFault("/" + GrossingAreaRepo::kCommentTemplatesPath, fake::Fault{.status = 500});
+        templates.add(GetIsolationReasonsTemplateEvent{"101"});
+        QTRY_VERIFY(!templates.isLoading());
+        QVERIFY(templates.templates().isEmpty());
     }
 
     // ---- scans ---------------------------------------------------------------------------------
