@@ -43,8 +43,9 @@ void CaseValidationsView::setIsolateOpener(IsolateOpener opener)
 CaseValidationsView* CaseValidationsView::openValidationScreen(const CaseAssemblyAreaLoaded& state,
                                                                const QString& slideLabelId, QWidget* anchor)
 {
-    auto* view = new CaseValidationsView(OverlayDialog::hostWindow(anchor),
-                                         CorvaLog::current().get<CaseAssemblyAreaBloc>(), state, slideLabelId);
+    auto* view =
+        new CaseValidationsView(OverlayDialog::hostWindow(anchor),
+                                CorvaLog::current().get<CaseAssemblyAreaBloc>(), state, slideLabelId);
     view->showRoute();
     return view;
 }
@@ -149,7 +150,8 @@ void CaseValidationsView::rebuild()
         actions.remove = [bloc, label] { bloc->add(RemoveValidationEvent{label}); };
         actions.isolate = [this] { onIsolate(); };
         actions.assign = [this] { onAssign(); };
-        const bool selected = !m_highlighted.isEmpty() && label.compare(m_highlighted, Qt::CaseInsensitive) == 0;
+        const bool selected =
+            !m_highlighted.isEmpty() && label.compare(m_highlighted, Qt::CaseInsensitive) == 0;
         m_listLayout->addWidget(new ValidationCard(finding, actions, selected, label, accession, m_list));
     }
     m_listLayout->addStretch();

@@ -33,17 +33,19 @@ QString ValidationCard::convertLabel(const QString& label)
     return validation_card::convertLabel(label);
 }
 
-ValidationCard::ValidationCard(const ValidationResultModal& result, ValidationCardActions actions, bool selected,
-                               const QString& slideLabelId, const QString& accessionNumber, QWidget* parent)
+ValidationCard::ValidationCard(const ValidationResultModal& result, ValidationCardActions actions,
+                               bool selected, const QString& slideLabelId, const QString& accessionNumber,
+                               QWidget* parent)
     : QFrame(parent), m_selected(selected)
 {
     setObjectName(QStringLiteral("validationCard"));
     setProperty("slideLabelId", slideLabelId);
     setProperty("selected", selected);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#validationCard { background: white; border-radius: 10px; border: %1 solid %2; }")
-                      .arg(selected ? QStringLiteral("2px") : QStringLiteral("1.2px"),
-                           selected ? ThemeColor::validationSelected : ThemeColor::validationBorder));
+    setStyleSheet(
+        QStringLiteral("#validationCard { background: white; border-radius: 10px; border: %1 solid %2; }")
+            .arg(selected ? QStringLiteral("2px") : QStringLiteral("1.2px"),
+                 selected ? ThemeColor::validationSelected : ThemeColor::validationBorder));
     auto* shadow = new QGraphicsDropShadowEffect(this);
     shadow->setColor(QColor(0, 0, 0, 138));
     shadow->setOffset(0, 2);
@@ -61,7 +63,8 @@ ValidationCard::ValidationCard(const ValidationResultModal& result, ValidationCa
     header->addWidget(shortLabel);
     header->addSpacing(12);
     auto* barcode = new QLabel(this);
-    barcode->setPixmap(Utils::svgPixmap(QStringLiteral("assets/case_assembly/img_barcode.svg"), QSize(18, 18)));
+    barcode->setPixmap(
+        Utils::svgPixmap(QStringLiteral("assets/case_assembly/img_barcode.svg"), QSize(18, 18)));
     header->addWidget(barcode);
     header->addSpacing(8);
     header->addWidget(boldText(accessionNumber, this));
@@ -85,7 +88,8 @@ ValidationCard::ValidationCard(const ValidationResultModal& result, ValidationCa
         message->setObjectName(QStringLiteral("validationMessage"));
         message->setWordWrap(true);
         message->setContentsMargins(10, 2, 10, 2);
-        message->setStyleSheet(QStringLiteral("color: %1; font-size: 14px;").arg(ThemeColor::validationMessage));
+        message->setStyleSheet(
+            QStringLiteral("color: %1; font-size: 14px;").arg(ThemeColor::validationMessage));
         column->addWidget(message);
     }
 
@@ -105,7 +109,8 @@ ValidationCard::ValidationCard(const ValidationResultModal& result, ValidationCa
         QString colour;
         switch (action.action) {
         case CardAction::assign:
-            run = actions.assign, name = QStringLiteral("assign"), icon = QStringLiteral("assets/case_assembly/assign.svg");
+            run = actions.assign, name = QStringLiteral("assign"),
+            icon = QStringLiteral("assets/case_assembly/assign.svg");
             break;
         case CardAction::remove:
             run = actions.remove, name = QStringLiteral("remove"), colour = ThemeColor::actionRemove;
@@ -133,9 +138,10 @@ ValidationCard::ValidationCard(const ValidationResultModal& result, ValidationCa
         button->setFocusPolicy(Qt::NoFocus);
         if (!icon.isEmpty())
             button->setIcon(QIcon(Utils::svgPixmap(icon, QSize(24, 24))));
-        button->setStyleSheet(QStringLiteral("QToolButton { border: 0.8px solid rgba(0,0,0,64); border-radius: 20px;"
-                                             " padding: 10px 12px; color: black; background: white; }"
-                                             " QToolButton::menu-indicator { image: none; }"));
+        button->setStyleSheet(
+            QStringLiteral("QToolButton { border: 0.8px solid rgba(0,0,0,64); border-radius: 20px;"
+                           " padding: 10px 12px; color: black; background: white; }"
+                           " QToolButton::menu-indicator { image: none; }"));
         if (!colour.isEmpty())
             button->setProperty("iconColour", colour);
         connect(button, &QToolButton::clicked, this, [run] {
