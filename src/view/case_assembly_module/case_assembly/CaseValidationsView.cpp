@@ -6,6 +6,7 @@
 #include "utils/Async.h"
 #include "utils/DisplayHelpers.h"
 #include "utils/Utils.h"
+#include "view/case_assembly_module/case_assembly/IsolateSlidesDialog.h"
 #include "view/case_assembly_module/case_assembly/ValidationCard.h"
 #include "view/case_assembly_module/case_assembly_area/bloc/CaseAssemblyAreaBloc.h"
 #include "view/case_assembly_module/case_assembly_area/bloc/IsolationReasonsTemplateBloc.h"
@@ -191,9 +192,19 @@ void CaseValidationsView::onIsolate()
                 CorvaLog::current().get<IsolationReasonsTemplateBloc>().add(
                     GetIsolationReasonsTemplateEvent{QString::number(user->organizationId)});
             const CaseAssemblyAreaLoaded* loaded = self->m_bloc.loaded();
-            if (!loaded || !isolateOpener())
+            if (!loaded)
                 co_return;
-            isolateOpener()(self->m_slideGroups, loaded->caseModel, self);
+            if (isolateOpener()) {
+                isolateOpener()(self->m_slideGroups, loaded->caseModel, self);
+                co_return;
+            }
+            IsolateSlidesConfig config;
+            config.slideGroups = self->m_slideGroups;
+            config.pathAccountId = loaded->caseModel.pathAccountId;
+            config.pathologistId = loaded->caseModel.pathologistId;
+            config.pathologistName = loaded->caseModel.pathologistName;
+            config.caseStatus = loaded->caseModel.caseStatus;
+            IsolateSlidesDialog::open(self, config);
         }(self),
         QStringLiteral("Error opening the isolate dialog: "));
 }
