@@ -74,6 +74,7 @@
 #include "view/case_assembly_module/case_assembly_bulk_mode/bloc/CaseAssemblyBulkBloc.h"
 #include "view/case_assembly_module/case_assembly/bloc/CaseAssemblyBloc.h"
 #include "view/case_assembly_module/case_assembly_area/bloc/CaseAssemblyAreaBloc.h"
+#include "view/case_assembly_module/case_assembly_area/bloc/IsolationReasonsTemplateBloc.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyHomeBloc.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyStandIns.h"
 #include "data/repository/CaseassemblyHomeRepo.h"
@@ -357,10 +358,21 @@ void CorvaLog::registerAll()
         outlets.caseTags = [&c](qint64 caseId, QList<CaseTagModel> tags, QJsonArray orgTags) {
             c.get<CasetagsBloc>().add(EmitCasetagsEvent{caseId, tags, orgTags});
         };
+        // Bulk "Unassign and Isolate": isolate with the typed reason, then re-read unassigned.
+        outlets.bulkUnassignedIsolate = [&c](BulkEntry item, QString reason) -> QCoro::Task<> {
+            auto& bulk = c.get<CaseAssemblyBulkBloc>();
+            if (!item.item.isIsolated)
+                bulk.add(ValidationActionSubmitted{item, ValidationActionEnum::isolate, reason});
+            bulk.add(BulkItemAssignSubmitted{item, false});
+            co_return;
+        };
         bloc->setOutlets(outlets);
+        bloc->setHomeRepo(&c.get<CaseassemblyHomeRepo>());
         return bloc;
     });
     registerDefault<CaseAssemblyBloc>();
+    registerFactory<IsolationReasonsTemplateBloc>(
+        [](CorvaLog& c) { return std::make_unique<IsolationReasonsTemplateBloc>(c.get<GrossingAreaRepo>()); });
     // Bulk scanning: the box's source, the back-end calls, their repository and the state holder.
     registerDefault<BulkScanRemoteApi>();
     registerDefault<BulkScanLocalSource>();

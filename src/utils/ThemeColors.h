@@ -59,3 +59,12 @@ inline const QString tileOpenBlock = QStringLiteral("#D7EBFB");     // not verif
 inline const QString badgeRed = QStringLiteral("#E53935");
 inline const QString scanFieldActive = QStringLiteral("#0D47A1");
 } // namespace ThemeColor
+
+// The validation cards of case assembly.
+namespace ThemeColor {
+inline const QString validationSelected = QStringLiteral("#005B9E");
+inline const QString validationBorder = QStringLiteral("rgba(158,158,158,115)");
+inline const QString validationMessage = QStringLiteral("#1976D2");
+inline const QString actionRemove = QStringLiteral("#C43524");
+inline const QString actionAmber = QStringLiteral("#F7B256");
+} // namespace ThemeColor

@@ -8,6 +8,8 @@
 #include "data/SharedPref.h"
 #include "data/models/UserModel.h"
 #include "data/repository/CaseassemblyAreaRepo.h"
+#include "data/repository/CaseassemblyHomeRepo.h"
+#include "data/repository/GrossingAreaRepo.h"
 #include "data/repository/LoginRepo.h"
 #include "data/repository/MasterDataRepo.h"
 #include "utils/Connectivity.h"
@@ -16,6 +18,7 @@
 #include "view/case_assembly_module/case_assembly/bloc/CaseAssemblyBloc.h"
 #include "view/case_assembly_module/case_assembly/bloc/CaseAssemblyViewService.h"
 #include "view/case_assembly_module/case_assembly_area/bloc/CaseAssemblyAreaBloc.h"
+#include "view/case_assembly_module/case_assembly_area/bloc/IsolationReasonsTemplateBloc.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyHomeBloc.h"
 
 #include <QJsonArray>
@@ -71,6 +74,7 @@ class TestCaseAssemblyArea : public QObject {
     FakeConnectivity m_connectivity;
     MemoryStorage m_storage;
     CaseassemblyAreaRepo m_repo;
+    CaseassemblyHomeRepo m_homeRepo;
     MasterDataRepo m_masterData;
     LoginRepo m_login;
     std::unique_ptr<CaseAssemblyAreaBloc> m_bloc;
@@ -134,6 +138,7 @@ private slots:
             co_return m_overrideAnswer;
         };
         m_bloc->setOutlets(outlets);
+        m_bloc->setHomeRepo(&m_homeRepo);
     }
 
     void cleanup()
@@ -179,6 +184,127 @@ private slots:
         QCOMPARE(body.value("scannedSlideDetails")[0]["isDigitalSlide"], QJsonValue(1));
         backend().setFault(kSave, fake::Fault{.status = 500});
         QVERIFY(!result(m_repo.saveScannedSlides({}, 101, 1001, {one})));
+    }
+
+    // ---- isolation -----------------------------------------------------------------------------
+
+    void isolation_data()
+    {
+        QTest::addColumn<bool>("unassign");
+        QTest::addColumn<QString>("pathUserId");
+        QTest::addColumn<bool>("isolated");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("isolate") << false << "9001" << true << CaseAssemblyAreaBloc::kIsolated;
+        QTest::newRow("unassign accepted") << true << "9001" << true << CaseAssemblyAreaBloc::kUnassignedIsolated;
+        QTest::newRow("unassign refused") << true << "9007" << false << CaseAssemblyAreaBloc::kUnassignFailed;
+    }
+    void isolation()
+    {
+        QFETCH(bool, unassign);
+        QFETCH(QString, pathUserId);
+        QFETCH(bool, isolated);
+        QFETCH(QString, message);
+        int closed = 0;
+        bloc().setCloseValidationsView([&closed] { ++closed; });
+        open("C24-501");
+        scan("C24-501;A1;1");
+        scan("C24-501;A1;2");
+        QTRY_VERIFY(findSlide(loaded()->caseModel, "C24-501;A1;2")->isNewlyVerified);
+        const qint64 pathologistBefore = loaded()->caseModel.pathologistId;
+        const int assignsBefore = sent("/api/v1/caseassembly/assigncase");
+
+        bloc().add(UpdateIsolatedStatusEvent{unassign, "6001", pathUserId, "Dr. Ada Lind", "Open",
+                                             "Dull blade", std::nullopt, false});
+        QTRY_COMPARE(lastSnack(), message);
+        QTRY_VERIFY(idle());
+        const CaseModel& c = loaded()->caseModel;
+        QCOMPARE(sent("/api/v1/caseassembly/assigncase") - assignsBefore, unassign ? 1 : 0);
+        if (unassign) {
+            const QJsonObject body = backend().lastRequestTo("/api/v1/caseassembly/assigncase")->json();
+            QCOMPARE(body.value("action"), QJsonValue("Unassign"));
+            QCOMPARE(body.value("caseId"), QJsonValue(QString::number(c.caseId)));
+            QCOMPARE(body.value("pathAccountId"), QJsonValue(6001));
+        }
+        // Every newly verified slide is isolated, not only the one whose finding was used.
+        for (const QString label : {"C24-501;A1;1", "C24-501;A1;2"}) {
+            QCOMPARE(findSlide(c, label)->isIsolated, isolated);
+            QCOMPARE(findSlide(c, label)->isIsolatedReason, isolated ? QString("Dull blade") : QString());
+        }
+        int untouched = 0;
+        for (const Specimen& sp : c.specimens)
+            for (const CassetteInformation& k : sp.cassetteInformation)
+                for (const SlideInformation& slide : k.slidesInformation)
+                    if (!slide.isNewlyVerified) {
+                        QVERIFY(!slide.isIsolated);
+                        ++untouched;
+                    }
+        QVERIFY(untouched > 0);
+        QCOMPARE(closed, isolated ? 1 : 0);
+        QCOMPARE(c.pathologistId, unassign && isolated ? 0 : pathologistBefore);
+    }
+
+    // Bulk mode leaves the pane's case alone; the bulk holder hears of an accepted unassignment
+    // with the reason before success is told.
+    void isolationBulk()
+    {
+        QList<QPair<QString, QString>> told;
+        CaseAssemblyAreaOutlets outlets;
+        outlets.bulkUnassignedIsolate = [&told, this](BulkEntry e, QString reason) -> QCoro::Task<> {
+            told.append({e.key, reason + "|" + lastSnack()});
+            co_return;
+        };
+        bloc().setOutlets(outlets);
+        BulkEntry entry;
+        entry.key = "k1";
+        entry.item.caseId = 9502;
+        bloc().add(UpdateIsolatedStatusEvent{false, "6001", "9001", "Dr", "Open", "R", entry, true});
+        QTRY_COMPARE(lastSnack(), CaseAssemblyAreaBloc::kIsolated);
+        QVERIFY(told.isEmpty());
+        QCOMPARE(sent("/api/v1/caseassembly/assigncase"), 0);
+
+        bloc().add(UpdateIsolatedStatusEvent{true, "6001", "9001", "Dr", "Open", "Why", entry, true});
+        QTRY_COMPARE(lastSnack(), CaseAssemblyAreaBloc::kUnassignedIsolated);
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told[0].first, QString("k1"));
+        // Told before the success message.
+        QCOMPARE(told[0].second, QString("Why|") + CaseAssemblyAreaBloc::kIsolated);
+        QCOMPARE(backend().lastRequestTo("/api/v1/caseassembly/assigncase")->json().value("caseId"),
+                 QJsonValue("9502"));
+
+        bloc().add(UpdateIsolatedStatusEvent{true, "6001", "9007", "Dr", "Open", "Why", entry, true});
+        QTRY_COMPARE(lastSnack(), CaseAssemblyAreaBloc::kUnassignFailed);
+        QCOMPARE(told.size(), 1);
+        QVERIFY(!loaded());
+    }
+
+    // Templates in their sequence order; none for an organisation without any or on a failure.
+    void isolationTemplates()
+    {
+        GrossingAreaRepo grossing;
+        IsolationReasonsTemplateBloc templates(grossing);
+        QList<int> kinds;
+        connect(&templates, &BlocBase::stateChanged, &templates,
+                [&] { kinds.append(int(templates.state().index())); });
+        templates.add(GetIsolationReasonsTemplateEvent{"101"});
+        QTRY_VERIFY(std::holds_alternative<IsolationReasonsTemplateLoaded>(templates.state()));
+        QCOMPARE(kinds, (QList<int>{1, 2}));
+        const auto list = templates.templates();
+        QCOMPARE(list.size(), 3);
+        QCOMPARE(list[0].templateName, QString("Damaged"));
+        QCOMPARE(list[1].description, QString("Re-cut (level 2). See note*"));
+        const QJsonObject body =
+            backend().lastRequestTo("/" + GrossingAreaRepo::kCommentTemplatesPath)->json();
+        QCOMPARE(body.value("caseType"), QJsonValue("all"));
+        QCOMPARE(body.value("type"), QJsonValue("Isolation"));
+
+        templates.add(GetIsolationReasonsTemplateEvent{"999"});
+        QVERIFY(templates.isLoading());
+        QTRY_VERIFY(!templates.isLoading());
+        QVERIFY(templates.templates().isEmpty());
+        backend().setFault("/" + GrossingAreaRepo::kCommentTemplatesPath, fake::Fault{.status = 500});
+        templates.add(GetIsolationReasonsTemplateEvent{"101"});
+        QTRY_VERIFY(!templates.isLoading());
+        QVERIFY(templates.templates().isEmpty());
     }
 
     // ---- scans ---------------------------------------------------------------------------------

@@ -10,6 +10,9 @@
 #include "utils/Routes.h"
 #include "utils/ThemeColors.h"
 #include "utils/widgets/OverlayDialog.h"
+#include "view/case_assembly_module/case_assembly/CaseValidationsView.h"
+#include "view/case_assembly_module/case_assembly/IsolateSlidesDialog.h"
+#include "view/case_assembly_module/case_assembly/ValidationCard.h"
 #include "view/case_assembly_module/case_assembly/bloc/CaseAssemblyBloc.h"
 #include "view/case_assembly_module/case_assembly_area/CaseAssemblyAreaView.h"
 #include "view/case_assembly_module/case_assembly_area/bloc/CaseAssemblyAreaBloc.h"
@@ -22,6 +25,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QMediaPlayer>
 #include <QPushButton>
 #include <QToolButton>
@@ -249,6 +253,142 @@ private slots:
         tap(no);
         QTRY_COMPARE(nav().currentRoute(), Routes::caseAssemblyHome);
         QTRY_VERIFY(std::holds_alternative<CaseAssemblyAreaInitial>(area().state()));
+    }
+
+    // The validations view from a tile: scrolled to that card, only it highlighted; ignore and
+    // remove resolve findings at once; Back closes it.
+    void validationsViewResolvesFindings()
+    {
+        openHome();
+        openCase("C24-503");
+        for (const QString label : {"C24-503;A1;1", "C24-503;A1;2", "C24-503;A1;4"}) {
+            tap(slideField());
+            scanner(label, slideField());
+            QTRY_COMPARE(snack(), CaseAssemblyAreaBloc::kVerified);
+        }
+        QTRY_VERIFY(find<QWidget>("caseAssemblyFinish"));
+        tap(find<QPushButton>("finishButton"));
+        QTRY_COMPARE(snack(), CaseAssemblyAreaBloc::kValidationErrors);
+        QTRY_VERIFY(tile("C24-503;A1;2") && tile("C24-503;A1;2")->findChild<QToolButton*>("slideFindings"));
+        tap(tile("C24-503;A1;2")->findChild<QToolButton*>("slideFindings"));
+        QTRY_VERIFY(qobject_cast<CaseValidationsView*>(OverlayDialog::topRoute(&m_app->window())));
+        auto* view = qobject_cast<CaseValidationsView*>(OverlayDialog::topRoute(&m_app->window()));
+        auto count = [view] { return view->findChild<QLabel*>("caseValidationsCount")->text(); };
+        QCOMPARE(count(), QString("Validations (3)"));
+        auto cards = [view] { return view->findChildren<ValidationCard*>(); };
+        QStringList selected;
+        for (ValidationCard* card : cards())
+            if (card->isSelected())
+                selected << card->property("slideLabelId").toString();
+        QCOMPARE(selected, QStringList{"C24-503;A1;2"});
+        // Three ";" parts: the label is shown unchanged.
+        QCOMPARE(cards().at(1)->findChild<QLabel*>("validationCardLabel")->text(), QString("C24-503;A1;2"));
+        // The message-only finding offers no button.
+        QVERIFY(cards().at(2)->findChildren<QToolButton*>().isEmpty());
+        settle(100);
+        m_app->saveScreenshot("case_validations_view");
+
+        tap(cards().at(1)->findChild<QToolButton*>("validationAction_ignore"));
+        QTRY_COMPARE(count(), QString("Validations (2)"));
+        tap(cards().at(0)->findChild<QToolButton*>("validationAction_remove"));
+        QTRY_COMPARE(count(), QString("Validations (1)"));
+        tap(view->findChild<QPushButton*>("caseValidationsBack"));
+        QTRY_VERIFY(!qobject_cast<CaseValidationsView*>(OverlayDialog::topRoute(&m_app->window())));
+        QCOMPARE(nav().currentRoute(), Routes::caseAssembly);
+    }
+
+    // Isolate from the view: the templates are asked for, the opener gets the case's groups,
+    // and the isolation closes the view itself.
+    void validationsViewIsolationClosesIt()
+    {
+        isolation::SlideGroups seen;
+        CaseValidationsView::setIsolateOpener(
+            [&seen, this](const isolation::SlideGroups& groups, const CaseModel& c, QWidget*) {
+                seen = groups;
+                area().add(UpdateIsolatedStatusEvent{false, QString::number(c.pathAccountId),
+                                                     QString::number(c.pathologistId), c.pathologistName,
+                                                     c.caseStatus, "Cracked", std::nullopt, false});
+            });
+        openHome();
+        openCase("C24-502");
+        tap(slideField());
+        scanner("C24-502;A1;2", slideField());
+        QTRY_COMPARE(snack(), CaseAssemblyAreaBloc::kVerified);
+        tap(find<QPushButton>("finishButton"));
+        QTRY_COMPARE(snack(), CaseAssemblyAreaBloc::kValidationErrors);
+        QTRY_VERIFY(tile("C24-502;A1;2") && tile("C24-502;A1;2")->findChild<QToolButton*>("slideFindings"));
+        tap(tile("C24-502;A1;2")->findChild<QToolButton*>("slideFindings"));
+        QTRY_VERIFY(qobject_cast<CaseValidationsView*>(OverlayDialog::topRoute(&m_app->window())));
+        auto* view = qobject_cast<CaseValidationsView*>(OverlayDialog::topRoute(&m_app->window()));
+        tap(view->findChild<QToolButton*>("validationAction_isolate"));
+        QTRY_COMPARE(snack(), CaseAssemblyAreaBloc::kIsolated);
+        QTRY_VERIFY(!qobject_cast<CaseValidationsView*>(OverlayDialog::topRoute(&m_app->window())));
+        QCOMPARE(nav().currentRoute(), Routes::caseAssembly);
+        QVERIFY(!seen.isEmpty());
+        QVERIFY(area().loaded()->validationResults.isEmpty());
+        CaseValidationsView::setIsolateOpener({});
+    }
+
+    // The real isolate dialog: chips build the reason, blank reasons cannot be sent, Esc leaves
+    // it open, and "Isolate" marks the newly verified slide with the reason.
+    void isolateDialogThroughChips()
+    {
+        openHome();
+        openCase("C24-502");
+        tap(slideField());
+        scanner("C24-502;A1;2", slideField());
+        QTRY_COMPARE(snack(), CaseAssemblyAreaBloc::kVerified);
+        tap(find<QPushButton>("finishButton"));
+        QTRY_COMPARE(snack(), CaseAssemblyAreaBloc::kValidationErrors);
+        QTRY_VERIFY(tile("C24-502;A1;2") && tile("C24-502;A1;2")->findChild<QToolButton*>("slideFindings"));
+        tap(tile("C24-502;A1;2")->findChild<QToolButton*>("slideFindings"));
+        QTRY_VERIFY(qobject_cast<CaseValidationsView*>(OverlayDialog::topRoute(&m_app->window())));
+        tap(OverlayDialog::topRoute(&m_app->window())->findChild<QToolButton*>("validationAction_isolate"));
+        QTRY_VERIFY(qobject_cast<IsolateSlidesDialog*>(OverlayDialog::topRoute(&m_app->window())));
+        auto* dialog = qobject_cast<IsolateSlidesDialog*>(OverlayDialog::topRoute(&m_app->window()));
+        // No pathologist: only "Isolate", disabled while the reason is blank.
+        QVERIFY(!dialog->findChild<QPushButton*>("unassignIsolateButton"));
+        auto* isolate = dialog->findChild<QPushButton*>("isolateButton");
+        QVERIFY(!isolate->isEnabled());
+        auto* reason = dialog->findChild<QPlainTextEdit*>("isolateReason");
+        QTest::keyClicks(reason, "   ");
+        QVERIFY(!isolate->isEnabled());
+        reason->clear();
+        auto chip = [dialog](const QString& name) -> QToolButton* {
+            for (QToolButton* c : dialog->findChildren<QToolButton*>("isolateChip"))
+                if (c->text() == name && !c->property("gone").toBool())
+                    return c;
+            return nullptr;
+        };
+        QTRY_VERIFY(chip("Damaged") && chip("Pattern"));
+        tap(chip("Damaged"));
+        QTRY_VERIFY(chip("Damaged") && chip("Damaged")->isChecked());
+        tap(chip("Pattern"));
+        QTRY_COMPARE(reason->toPlainText(), QString("Slide damaged, Re-cut (level 2). See note*"));
+        QTRY_VERIFY(chip("Damaged") && chip("Damaged")->isChecked());
+        tap(chip("Damaged"));
+        QTRY_COMPARE(reason->toPlainText(), QString("Re-cut (level 2). See note*"));
+        QVERIFY(isolate->isEnabled());
+        QVERIFY(dialog->findChildren<QLabel*>("isolateGroup").size() == 1);
+        settle(100);
+        m_app->saveScreenshot("isolate_slides_dialog");
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        settle(50);
+        QCOMPARE(OverlayDialog::topRoute(&m_app->window()), dialog);
+
+        tap(isolate);
+        QTRY_COMPARE(snack(), CaseAssemblyAreaBloc::kIsolated);
+        QTRY_VERIFY(!qobject_cast<CaseValidationsView*>(OverlayDialog::topRoute(&m_app->window())));
+        QTRY_VERIFY(!qobject_cast<IsolateSlidesDialog*>(OverlayDialog::topRoute(&m_app->window())));
+        QCOMPARE(nav().currentRoute(), Routes::caseAssembly);
+        const CaseModel& c = area().loaded()->caseModel;
+        for (const Specimen& sp : c.specimens)
+            for (const CassetteInformation& k : sp.cassetteInformation)
+                for (const SlideInformation& slide : k.slidesInformation)
+                    if (slide.slideLabelId == "C24-502;A1;2") {
+                        QVERIFY(slide.isIsolated);
+                        QCOMPARE(slide.isIsolatedReason, QString("Re-cut (level 2). See note*"));
+                    }
     }
 
     void bottomBarHidesAndPagesChange()

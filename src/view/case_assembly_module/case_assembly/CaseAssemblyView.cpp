@@ -13,7 +13,7 @@
 #include "utils/widgets/DisplayWidgets.h"
 #include "utils/widgets/OverlayDialog.h"
 #include "view/case_assembly_module/case_assembly/CaseAssemblyBottomNav.h"
-#include "view/case_assembly_module/case_assembly/CaseValidationsStandIn.h"
+#include "view/case_assembly_module/case_assembly/CaseValidationsView.h"
 #include "view/case_assembly_module/case_assembly/bloc/CaseAssemblyBloc.h"
 #include "view/case_assembly_module/case_assembly/bloc/CaseAssemblyViewService.h"
 #include "view/case_assembly_module/case_assembly_area/CaseAssemblyAreaView.h"
@@ -291,7 +291,7 @@ void CaseAssemblyView::renderHeader()
         findings->setEnabled(!state.validationResults.isEmpty());
         connect(findings, &QToolButton::clicked, this, [this] {
             if (const CaseAssemblyAreaLoaded* now = m_area.loaded())
-                CaseValidationsStandIn::openValidationScreen(*now);
+                CaseValidationsView::openValidationScreen(*now, QString(), this);
         });
         if (!state.validationResults.isEmpty()) {
             auto* badge = new QLabel(QString::number(state.validationResults.size()), findings);

@@ -5,7 +5,7 @@
 #include "utils/ThemeColors.h"
 #include "utils/Utils.h"
 #include "utils/widgets/DisplayWidgets.h"
-#include "view/case_assembly_module/case_assembly/CaseValidationsStandIn.h"
+#include "view/case_assembly_module/case_assembly/CaseValidationsView.h"
 #include "view/case_assembly_module/case_assembly_area/CaseAssemblyAreaService.h"
 #include "view/case_assembly_module/case_assembly_area/bloc/CaseAssemblyAreaBloc.h"
 #include "view/shell/Theme.h"
@@ -303,7 +303,7 @@ QWidget* CaseAssemblyAreaView::buildSpecimen(int specimenIndex)
                 const QString label = slide.slideLabelId;
                 connect(icon, &QToolButton::clicked, this, [this, label] {
                     if (const CaseAssemblyAreaLoaded* now = m_bloc.loaded())
-                        CaseValidationsStandIn::openValidationScreen(*now, label);
+                        CaseValidationsView::openValidationScreen(*now, label, this);
                 });
                 row->addWidget(icon);
             }

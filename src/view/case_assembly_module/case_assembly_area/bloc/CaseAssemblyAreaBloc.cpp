@@ -4,6 +4,7 @@
 #include "data/SharedPref.h"
 #include "data/models/UserModel.h"
 #include "data/repository/CaseassemblyAreaRepo.h"
+#include "data/repository/CaseassemblyHomeRepo.h"
 #include "data/repository/LoginRepo.h"
 #include "data/repository/MasterDataRepo.h"
 #include "utils/Console.h"
@@ -727,4 +728,111 @@ QCoro::Task<> CaseAssemblyAreaBloc::on(OverrideValidationEvent event)
     }
     Utils::loadAudio(Sounds::success);
     Utils::showSnackBar(kOverrideDone);
+}
+
+// ---- isolation -----------------------------------------------------------------------------------
+
+QCoro::Task<bool> CaseAssemblyAreaBloc::unassign(const UpdateIsolatedStatusEvent& event,
+                                                 const QString& caseId)
+{
+    if (!m_homeRepo)
+        co_return false;
+    AssignCaseRequest request;
+    request.action = QStringLiteral("Unassign");
+    request.caseId = caseId;
+    request.caseStatus = event.caseStatus;
+    request.pathAccountId = event.pathAccountId.trimmed().toLongLong();
+    request.pathUserId = event.pathUserId.trimmed().toLongLong();
+    request.pathologistName = event.pathologistName;
+    request.remoteLocationId = 0;
+    QPointer<CaseAssemblyAreaBloc> self(this);
+    LoaderGuard loader;
+    const std::optional<CommonResponseModel> reply = co_await m_homeRepo->assignPathForCase(request);
+    loader.close();
+    if (!self)
+        co_return false;
+    co_return reply && reply->status.compare(QStringLiteral("success"), Qt::CaseInsensitive) == 0;
+}
+
+QCoro::Task<> CaseAssemblyAreaBloc::on(UpdateIsolatedStatusEvent event)
+{
+    QPointer<CaseAssemblyAreaBloc> self(this);
+    if (event.isBulkMode) {
+        if (event.isUnassign) {
+            const QString caseId = QString::number(event.item ? event.item->item.caseId : 0);
+            const bool ok = co_await unassign(event, caseId);
+            if (!self)
+                co_return;
+            if (!ok) {
+                Utils::loadAudio(Sounds::errorBuzz);
+                Utils::showSnackBar(kUnassignFailed);
+                co_return;
+            }
+        }
+        co_await handleBulkMode(event);
+        co_return;
+    }
+    const CaseAssemblyAreaLoaded* current = loaded();
+    if (!current)
+        co_return;
+    const qint64 caseId = current->caseModel.caseId;
+    if (event.isUnassign) {
+        const bool ok = co_await unassign(event, QString::number(caseId));
+        if (!self)
+            co_return;
+        if (!ok) {
+            Utils::loadAudio(Sounds::errorBuzz);
+            Utils::showSnackBar(kUnassignFailed);
+            co_return;
+        }
+        // The reply is for the case sent: a case closed meanwhile is not marked.
+        if (!isOpen(caseId))
+            co_return;
+    }
+    processIsolation(event.isUnassign, event.reason);
+}
+
+void CaseAssemblyAreaBloc::processIsolation(bool unassigned, const QString& reason)
+{
+    const CaseAssemblyAreaLoaded* current = loaded();
+    if (!current)
+        return;
+    CaseAssemblyAreaLoaded next = *current;
+    next.caseModel = changedSlides(
+        current->caseModel,
+        [&](const Specimen&, const CassetteInformation&,
+            const SlideInformation& slide) -> std::optional<SlideInformation::Changes> {
+            if (!slide.isNewlyVerified)
+                return std::nullopt;
+            return SlideInformation::Changes{.isIsolated = true, .isIsolatedReason = reason};
+        });
+    next.validationResults.removeIf([](const ValidationResultModal& f) {
+        return caseassembly::hasRuleNamed(f, QStringLiteral("isolate"));
+    });
+    if (unassigned) {
+        next.caseModel = next.caseModel.copyWith({.pathAccountId = 0,
+                                                  .pathologistId = 0,
+                                                  .pathologistLocation = QString(),
+                                                  .pathologistName = QString()});
+    }
+    next.isCaseAssemblyAreaEdited = true;
+    emitLoaded(next);
+    Utils::loadAudio(Sounds::success);
+    Utils::showSnackBar(unassigned ? kUnassignedIsolated : kIsolated);
+    // The validations view closes itself, never whatever route happens to be on top.
+    if (m_outlets.closeValidationsView)
+        m_outlets.closeValidationsView();
+}
+
+QCoro::Task<> CaseAssemblyAreaBloc::handleBulkMode(UpdateIsolatedStatusEvent event)
+{
+    // The bulk holder isolates with the typed reason before success is told.
+    if (event.isUnassign && event.item && m_outlets.bulkUnassignedIsolate) {
+        QPointer<CaseAssemblyAreaBloc> self(this);
+        co_await m_outlets.bulkUnassignedIsolate(*event.item, event.reason);
+        if (!self)
+            co_return;
+    }
+    Utils::loadAudio(Sounds::success);
+    Utils::showSnackBar(event.isUnassign ? kUnassignedIsolated : kIsolated);
 }

@@ -17,6 +17,7 @@
 #include <utility>
 
 class CaseassemblyAreaRepo;
+class CaseassemblyHomeRepo;
 class LoginRepo;
 class MasterDataRepo;
 
@@ -29,6 +30,11 @@ struct CaseAssemblyAreaOutlets {
     // "Skip Previous State Validation": [true, reason] on Done, [false, ""] otherwise. Without
     // one every override counts as cancelled.
     std::function<QCoro::Task<std::pair<bool, QString>>(OverrideReasonArgs)> overrideReason;
+    // Bulk "Unassign and Isolate" accepted: the bulk holder re-reads the item unassigned and
+    // isolates the case's verified slides with the reason (CaseAssemblyBulkBloc).
+    std::function<QCoro::Task<>(BulkEntry item, QString reason)> bulkUnassignedIsolate;
+    // After a case isolation: closes the validations view (installed by the view while open).
+    std::function<void()> closeValidationsView;
 };
 
 class CaseAssemblyAreaBloc : public Bloc<CaseAssemblyAreaBloc, CaseAssemblyAreaState, CaseAssemblyAreaEvent> {
@@ -75,6 +81,19 @@ public:
     void on(RemoveValidationEvent event);
     void on(IgnoreValidationEvent event);
     QCoro::Task<> on(OverrideValidationEvent event);
+    QCoro::Task<> on(UpdateIsolatedStatusEvent event);
+
+    // The unassignment request of "Unassign and Isolate"; without one, unassigning always fails.
+    void setHomeRepo(CaseassemblyHomeRepo* repo) { m_homeRepo = repo; }
+    void setCloseValidationsView(std::function<void()> close)
+    {
+        m_outlets.closeValidationsView = std::move(close);
+    }
+    static inline const QString kIsolated = QStringLiteral("Case isolated successfully.");
+    static inline const QString kUnassignedIsolated =
+        QStringLiteral("Case unassigned and isolated successfully.");
+    static inline const QString kUnassignFailed =
+        QStringLiteral("Failed to unassign and isolate, Please contact Meridane support");
 
     // The save lists and the validation input of one label, in tree order.
     static QList<SaveSlideinfoModal> buildSaveSlidePayload(const CaseAssemblyAreaLoaded& state);
@@ -94,6 +113,9 @@ private:
     bool isOpen(qint64 caseId) const;
     void emitLoaded(CaseAssemblyAreaLoaded next) { emitState(std::move(next)); }
     void markLabel(const QString& label, bool keepNewlyVerified);
+    void processIsolation(bool unassigned, const QString& reason);
+    QCoro::Task<> handleBulkMode(UpdateIsolatedStatusEvent event);
+    QCoro::Task<bool> unassign(const UpdateIsolatedStatusEvent& event, const QString& caseId);
 
     CaseassemblyAreaRepo& m_repo;
     LoginRepo& m_login;
@@ -102,4 +124,5 @@ private:
     quint64 m_load = 0;         // the newest case load
     QSet<qint64> m_savingCases; // cases with a save on the network
     bool m_caseScreenOpen = false;
+    CaseassemblyHomeRepo* m_homeRepo = nullptr;
 };

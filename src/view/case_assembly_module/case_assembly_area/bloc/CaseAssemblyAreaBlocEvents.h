@@ -7,6 +7,7 @@
 #include "data/models/AccountCaseTypeConfig.h"
 #include "data/models/CaseAssemblyCaseModels.h"
 #include "data/models/CaseAssemblyValidationModels.h"
+#include "data/services/local_box/bulk_scan/BulkScanLocalSource.h"
 #include "utils/OneShot.h"
 
 #include <QString>
@@ -67,9 +68,21 @@ struct IgnoreValidationEvent {
 struct OverrideValidationEvent {
     QString slideLabelId;
 };
+// The isolate dialog's choice: isolate the case's newly verified slides with a reason, after
+// unassigning its pathologist when `isUnassign`. In bulk mode the pane's case is not touched.
+struct UpdateIsolatedStatusEvent {
+    bool isUnassign = false;
+    QString pathAccountId; // an integer as text
+    QString pathUserId;    // an integer as text
+    QString pathologistName;
+    QString caseStatus;
+    QString reason;
+    std::optional<BulkEntry> item;
+    bool isBulkMode = false;
+};
 
 using CaseAssemblyAreaEvent =
     std::variant<GetCaseAssemblyDetails, ResetBloc, VerifySlides, IsDigitalSlide,
                  ClearVerifiedSlideLabelIdEvent, UpdateAssigneeEvent, RunCaseValidationEvent,
                  FinishScannedSlidesEvent, RemoveValidationEvent, IgnoreValidationEvent,
-                 OverrideValidationEvent>;
+                 OverrideValidationEvent, UpdateIsolatedStatusEvent>;
