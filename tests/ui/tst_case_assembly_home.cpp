@@ -153,7 +153,7 @@ private slots:
         QCOMPARE(homeField()->text(), QString());
         scanner("S24-1;A;1;H&E", homeField());
         QTRY_COMPARE(nav().currentRoute(), Routes::caseAssemblyBulk);
-        QVERIFY(find<QLabel>("caseAssemblyBulkStandInText")->text().endsWith("S24-1;A;1;H&E"));
+        QTRY_VERIFY(find<QWidget>("caseAssemblyBulkScreen"));
         nav().pop();
         QTRY_COMPARE(nav().currentRoute(), Routes::caseAssemblyHome);
 

@@ -25,6 +25,7 @@
 #include "view/case_assembly_module/case_assembly/CaseAssemblyView.h"
 #include "view/case_assembly_module/case_assembly_home/CaseAssemblyHomeView.h"
 #include "view/case_assembly_module/case_assembly_home/CaseAssemblyStandInViews.h"
+#include "view/case_assembly_module/case_assembly_bulk_mode/CaseAssembleBulkScanView.h"
 
 #include <QJsonArray>
 
@@ -97,7 +98,7 @@ void registerAppRoutes()
         return new CaseAssemblyView(args.value(Routes::overridePreviousStateValidationArg).toBool());
     });
     Navigator::registerRoute(Routes::caseAssemblyBulk, [](const QVariantMap& args) {
-        return new CaseAssemblyBulkScanStandIn(args.value(Routes::scanDataArg).toString());
+        return new CaseAssembleBulkScanView(args.value(Routes::scanDataArg).toString());
     });
     Navigator::registerRoute(Routes::caseAssemblySettings,
                              [](const QVariantMap&) { return new CaseAssemblySettingsStandIn; });
