@@ -164,12 +164,14 @@ CaseAssembleBulkScanView::CaseAssembleBulkScanView(const QString& initialScan, Q
 
     connect(&m_bloc, &BlocBase::stateChanged, this, &CaseAssembleBulkScanView::render);
     render();
-    if (!initialScan.isEmpty()) {
-        m_scan->setText(initialScan);
-        verifyScan();
-    }
-    QTimer::singleShot(0, this, [this] {
-        if (isVisible())
+    // The landing's label becomes the first scan once the screen is in the window, so that the
+    // overlay it opens covers the window.
+    QTimer::singleShot(0, this, [this, initialScan] {
+        if (!initialScan.isEmpty()) {
+            m_scan->setText(initialScan);
+            verifyScan();
+        }
+        if (isVisible() && !OverlayDialog::topRoute(this))
             m_scan->setFocus();
     });
 }

@@ -53,6 +53,8 @@ CurrentBulkScanOverlay::CurrentBulkScanOverlay(QWidget* window, CaseAssemblyBulk
         const QString text = m_field->text().trimmed();
         if (text.isEmpty())
             return;
+        // Emptied on every scan: a repeated label would otherwise run into the next one.
+        m_field->clear();
         m_bloc.add(SlideFetchRequested{text, true, false, std::nullopt});
     });
     connect(m_field, &QLineEdit::textChanged, this, [] { Utils::updateLastUpdatedTime(); });
