@@ -120,6 +120,7 @@ class TestCaseAssemblyBulk : public QObject {
         QTRY_VERIFY(overlay());
         QCOMPARE(find<QLineEdit>("bulkScanField")->text(), QString());
     }
+    QPushButton* finishButton() { return find<QWidget>("bulkFinish")->findChild<QPushButton*>("finishButton"); }
     QLineEdit* overlayField() { return overlay()->findChild<QLineEdit*>("bulkOverlayScanField"); }
 
 private slots:
@@ -224,7 +225,7 @@ private slots:
         QTRY_VERIFY(find<QLabel>("bulkGroup_N/A") && find<QLabel>("bulkGroup_Dr. Mara Quint"));
 
         const qsizetype reloads = backend().requestsTo(kBulkSlides).size();
-        tap(find<QWidget>("bulkFinish"));
+        tap(finishButton());
         QTRY_COMPARE(saves().size(), 1);
         const QJsonObject body = saves().first().toObject();
         QCOMPARE(body.value("labOrgId"), QJsonValue("101"));
@@ -260,7 +261,7 @@ private slots:
         QTRY_COMPARE(bulk().state().verifiedList.size(), 2);
         QTRY_VERIFY(bulk().state().validateIds.isEmpty());
         QTRY_VERIFY(find<QPushButton>("bulkFailedChip")->text().endsWith("2"));
-        tap(find<QWidget>("bulkFinish"));
+        tap(finishButton());
         QTRY_COMPARE(snack(), CaseAssemblyBulkBloc::kFinishValidation);
         settle(200);
         QCOMPARE(saves().size(), 0);
