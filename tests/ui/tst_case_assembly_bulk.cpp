@@ -14,6 +14,7 @@
 #include "view/case_assembly_module/case_assembly_bulk_mode/CaseAssembleBulkScanView.h"
 #include "view/case_assembly_module/case_assembly_bulk_mode/bloc/BulkTableColumns.h"
 #include "view/case_assembly_module/case_assembly_home/CaseAssemblyScaningPage.h"
+#include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyHomeBloc.h"
 #include "view/case_assembly_module/case_assembly_widgets/ToggleButton.h"
 #include "view/shell/Navigator.h"
 
@@ -115,6 +116,9 @@ class TestCaseAssemblyBulk : public QObject {
         QTRY_VERIFY(!bulk().state().originalBoxList.isEmpty());
         QTRY_VERIFY(!m_app->screen().isLoaderVisible());
         QTRY_VERIFY(!bulk().state().isLoading);
+        // The validation reads the home's override rule: the home is loaded first.
+        QTRY_VERIFY(std::holds_alternative<CaseAssemblyHomeLoadedState>(
+            m_app->composition().get<CaseAssemblyHomeBloc>().state()));
         nav().push(Routes::caseAssemblyBulk, {{Routes::scanDataArg, first}});
         QTRY_VERIFY(find<QLineEdit>("bulkScanField"));
         QTRY_VERIFY(overlay());
@@ -145,6 +149,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m_app->window().findChildren<QMediaPlayer*>().isEmpty(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!m_app->screen().isLoaderVisible(), 10000);
         settle(300);
+        // The box reload that leaving the screen starts ends before the next test's box.
+        QTRY_VERIFY_WITH_TIMEOUT(!bulk().state().isLoading && !m_app->screen().isLoaderVisible(), 10000);
         m_app.reset();
         Utils::setConnectivityService(nullptr);
     }
@@ -284,6 +290,22 @@ private slots:
         tap(buttonOf("Yes"));
         QTRY_COMPARE(nav().currentRoute(), Routes::caseAssemblyHome);
         QTRY_VERIFY(bulk().state().verifiedList.isEmpty());
+    }
+
+    void closedWhileTheSlideLookupIsOut()
+    {
+        openBulk("B24-4;A1;1");
+        tap(overlay()->findChild<QPushButton*>("bulkOverlayNext"));
+        QTRY_VERIFY(!overlay());
+        QTRY_VERIFY(bulk().state().validateIds.isEmpty());
+        // A label of no expected slide asks the back end; the screen goes before the reply.
+        scanner("Q99-1;A1;1", find<QLineEdit>("bulkScanField"));
+        nav().pop();
+        QTRY_COMPARE(nav().currentRoute(), Routes::caseAssemblyHome);
+        settle(300);
+        QVERIFY(!overlay());
+        QTRY_VERIFY(bulk().state().verifiedList.isEmpty());
+        QVERIFY(bulk().currentScanList.isEmpty());
     }
 };
 
