@@ -204,6 +204,7 @@ private slots:
         QCOMPARE(overlay(), o);
         QCOMPARE(bulk().currentScanList.size(), 1);
         QCOMPARE(o->findChild<QLabel*>("bulkOverlayPath")->text(), QString("N/A")); // case 80001: no pathologist
+        m_app->saveScreenshot("bulk_overlay");
         tap(o->findChild<QPushButton*>("bulkOverlayNext"));
         QTRY_VERIFY(!overlay());
         QTRY_COMPARE(cards(), QStringList({"B24-1;A1;1", "B24-1;A1;2", "B24-1;A1;3", "B24-2;A1;1"}));
@@ -226,6 +227,7 @@ private slots:
         group->setCurrentIndex(2);
         emit group->activated(2);
         QTRY_VERIFY(find<QLabel>("bulkGroup_B24-1") && find<QLabel>("bulkGroup_B24-2"));
+        m_app->saveScreenshot("bulk_grouped_by_case");
         group->setCurrentIndex(1);
         emit group->activated(1);
         QTRY_VERIFY(find<QLabel>("bulkGroup_N/A") && find<QLabel>("bulkGroup_Dr. Mara Quint"));
