@@ -157,18 +157,20 @@ private slots:
         QCOMPARE(homeField()->text(), QString());
         scanner("S24-1;A;1;H&E", homeField());
         QTRY_COMPARE(nav().currentRoute(), Routes::caseAssemblyBulk);
-        QVERIFY(find<QLabel>("caseAssemblyBulkStandInText")->text().endsWith("S24-1;A;1;H&E"));
+        QTRY_VERIFY(find<QWidget>("caseAssemblyBulkScreen"));
         nav().pop();
         QTRY_COMPARE(nav().currentRoute(), Routes::caseAssemblyHome);
+        QTRY_COMPARE(reloads(), before + 1); // leaving the bulk screen loads the box again
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
 
         QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(180, 20));
         QCOMPARE(SharedPref::instance().getCaseAssemblyScanMode(), std::optional<bool>(true));
         QCOMPARE(homeField()->placeholderText(), CaseAssemblyScaningPage::kCaseHint);
         settle(100);
-        QCOMPARE(reloads(), before);
+        QCOMPARE(reloads(), before + 1);
         QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(20, 20));
         QCOMPARE(SharedPref::instance().getCaseAssemblyScanMode(), std::optional<bool>(false));
-        QTRY_COMPARE(reloads(), before + 1);
+        QTRY_COMPARE(reloads(), before + 2);
     }
 
     void caseModeRoadScanMarkAndFinish()

@@ -27,6 +27,7 @@
 #include "view/case_assembly_module/case_assembly_home/CaseAssemblyHomeView.h"
 #include "view/case_assembly_module/case_assembly_home/CaseAssemblyStandInViews.h"
 #include "view/case_assembly_module/case_assembly_settings/CaseAssemblySettingsView.h"
+#include "view/case_assembly_module/case_assembly_bulk_mode/CaseAssembleBulkScanView.h"
 
 #include <QJsonArray>
 
@@ -99,7 +100,7 @@ void registerAppRoutes()
         return new CaseAssemblyView(args.value(Routes::overridePreviousStateValidationArg).toBool());
     });
     Navigator::registerRoute(Routes::caseAssemblyBulk, [](const QVariantMap& args) {
-        return new CaseAssemblyBulkScanStandIn(args.value(Routes::scanDataArg).toString());
+        return new CaseAssembleBulkScanView(args.value(Routes::scanDataArg).toString());
     });
     Navigator::registerRoute(Routes::caseAssemblySettings,
                              [](const QVariantMap&) { return new CaseAssemblySettingsView; });

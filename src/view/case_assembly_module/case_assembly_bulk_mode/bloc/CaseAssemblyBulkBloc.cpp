@@ -101,11 +101,18 @@ QCoro::Task<> CaseAssemblyBulkBloc::on(FetchBulkListRequested event)
     loading.isLoading = true;
     emitState(loading);
     bool loaded = false;
+    QPointer<CaseAssemblyBulkBloc> self(this);
     try {
         loaded = co_await m_repo.saveSlidesOnFirstLoad();
     } catch (...) {
         Console::line(QStringLiteral("Error loading the bulk list: "),
                       Console::describe(std::current_exception()));
+    }
+    if (!self) {
+        // Gone while the list was out (the application closing).
+        if (event.showLoader)
+            Utils::closeCommonLoadingIndicator();
+        co_return;
     }
     if (loaded && run == m_run) {
         CaseAssemblyBulkState next = state();
