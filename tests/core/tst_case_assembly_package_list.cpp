@@ -285,6 +285,22 @@ private slots:
                                        QJsonObject{{"PathName", "No id"}},
                                        QJsonObject{{"PathUserID", 9002}, {"PathName", "Dr. Ben Ortiz"}},
                                        QJsonObject{{"PathUserID", 9001}, {"PathName", "Second Lind"}}}}});
+        // Settings with a deleted entry.
+        const auto colours = [](qint64 id, const char* background, const char* font, bool deleted,
+                                const char* name) {
+            return QJsonObject{{"userId", id},         {"fontColor", font},       {"backgroundColor", background},
+                               {"isDeleted", deleted}, {"userDisplayName", name}, {"userOrgId", 101}};
+        };
+        backend().store().insert(
+            "caseassembly/reply " + kSettings,
+            fake::envelope("Success", "Success",
+                           QJsonObject{{"labOrgId", 101},
+                                       {"PathologistList",
+                                        QJsonArray{colours(9001, "#1E88E5", "#FFFFFF", false, "Dr. Ada Lind"),
+                                                   colours(9002, "#E53935", "#000000", true, "Dr. Ben Ortiz")}},
+                                       {"ReadingLocationList", QJsonArray{}},
+                                       {"modifiedBy", 1001}},
+                           200));
         bloc().add(CaseAssemblyFetchPathologists{});
         QTRY_COMPARE(st().pathologistList.size(), 2);
         QCOMPARE(st().pathologistList.at(0).pathName, std::optional<QString>("Dr. Ada Lind"));
@@ -308,6 +324,7 @@ private slots:
         QCOMPARE(st().createdByList.at(1).userIds, std::optional<QList<qint64>>(QList<qint64>{1002, 1003}));
 
         backend().store().remove("caseassembly/reply " + kPaths);
+        backend().store().remove("caseassembly/reply " + kSettings);
         bloc().add(CaseAssemblyFetchReadingLocations{});
         QTRY_VERIFY(!st().readingLocationList.isEmpty());
         const QJsonObject body = backend().lastRequestTo(kPaths)->json();

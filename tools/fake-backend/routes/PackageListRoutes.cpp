@@ -4,12 +4,12 @@
 #include <QJsonArray>
 
 // The package list of the case-assembly home, paged and searched, and the look-ups of its
-// filters: the creators (getassociatedusers) and the general settings (fetchsettings).
+// filters: the creators (getassociatedusers); the general settings are served by the settings routes.
 //
 // The list rows are "caseassembly/packages" "rows" (new packages first, then sent ones; more are
 // added here so the list has three pages of new packages). "caseassembly/listPageSize" (10) is the
 // page size; a page past the end answers "No Content". Data: "caseassembly/creators" (the reply
-// list), "caseassembly/settings" (the settings object, or null for none).
+// list).
 
 namespace fake {
 
@@ -142,26 +142,12 @@ Response creators(FakeBackend& backend, const Request& request)
     return ok(backend.store().value("caseassembly/creators").toArray());
 }
 
-Response settings(FakeBackend& backend, const Request& request)
-{
-    if (request.query.queryItemValue("labOrgId").isEmpty())
-        return failure("labOrgId is required");
-    return ok(backend.store().value("caseassembly/settings"));
-}
-
 QJsonObject creator(qint64 id, const QString& name, const QString& key)
 {
     return QJsonObject{{"userId", id},
                        {"FormattedDisplayName", name},
                        {"commonkey", key},
                        {"guid", QStringLiteral("g-%1").arg(id)}};
-}
-
-QJsonObject colours(qint64 id, const QString& background, const QString& font, bool deleted,
-                    const QString& name)
-{
-    return QJsonObject{{"userId", id},         {"fontColor", font},       {"backgroundColor", background},
-                       {"isDeleted", deleted}, {"userDisplayName", name}, {"userOrgId", 101}};
 }
 
 } // namespace
@@ -174,14 +160,6 @@ void installPackageListRoutes(FakeBackend& backend)
     backend.store().insert("caseassembly/creators", QJsonArray{creator(1001, "Ines Varga", "ivarga"),
                                                                creator(1002, "Noor Haddad", "nhaddad"),
                                                                creator(1003, "  Noor Haddad ", "nhaddad")});
-    backend.store().insert(
-        "caseassembly/settings",
-        QJsonObject{
-            {"labOrgId", 101},
-            {"PathologistList", QJsonArray{colours(9001, "#1E88E5", "#FFFFFF", false, "Dr. Ada Lind"),
-                                           colours(9002, "#E53935", "#000000", true, "Dr. Ben Ortiz")}},
-            {"ReadingLocationList", QJsonArray{}},
-            {"modifiedBy", 1001}});
     FakeBackend* b = &backend;
     auto canned = [b](const QString& path, FakeBackend::Handler handler) -> FakeBackend::Handler {
         return [b, path, handler](const Request& r) {
@@ -195,9 +173,6 @@ void installPackageListRoutes(FakeBackend& backend)
     backend.route(
         "GET", "/api/v2/masterdata/getassociatedusers",
         canned("/api/v2/masterdata/getassociatedusers", [b](const Request& r) { return creators(*b, r); }));
-    backend.route(
-        "GET", "/api/v1/caseassembly/fetchsettings",
-        canned("/api/v1/caseassembly/fetchsettings", [b](const Request& r) { return settings(*b, r); }));
 }
 
 } // namespace fake
