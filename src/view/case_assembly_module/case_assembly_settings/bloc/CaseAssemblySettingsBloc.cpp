@@ -231,6 +231,28 @@ template <class T, class Same> qsizetype indexOf(const QList<T>& list, Same same
 
 } // namespace
 
+QCoro::Task<CaseAssemblySettingsBloc::Deletion> CaseAssemblySettingsBloc::postDeletion(QString listKey,
+                                                                                     OrderedJson entries)
+{
+    QPointer self(this);
+    const std::optional<UserModel> user = co_await SessionManager::instance().getUserDetails();
+    if (!self || !user)
+        co_return Deletion::refused;
+    OrderedJson body = settingsBody(*user);
+    body.insert(listKey, entries);
+    bool saved = false;
+    try {
+        saved = co_await m_home.saveGeneralSettings(body);
+    } catch (...) {
+        co_return Deletion::failed;
+    }
+    if (!self || !saved)
+        co_return Deletion::refused;
+    add(FetchGeneralSettings{true});
+    Utils::showSnackBar(QStringLiteral("General settings data deleted!"));
+    co_return Deletion::saved;
+}
+
 QCoro::Task<> CaseAssemblySettingsBloc::on(DeletePathologistEvent event)
 {
     QPointer self(this);
@@ -248,32 +270,14 @@ QCoro::Task<> CaseAssemblySettingsBloc::on(DeletePathologistEvent event)
     update([](auto& s) { s.isSaveLoading = true; });
     AssemblyPathPayload entry = event.pathologist;
     entry.isDeleted = true;
-    if (at >= 0)
-        list[at].isDeleted = true;
-    const std::optional<UserModel> user = co_await SessionManager::instance().getUserDetails();
+    const OrderedJson entries = OrderedJson::arrayOf(QList<AssemblyPathPayload>{entry});
+    const Deletion outcome = co_await postDeletion(QStringLiteral("pathologistList"), entries);
     if (!self)
         co_return;
-    bool saved = false;
-    bool failed = false;
-    if (user) {
-        OrderedJson body = settingsBody(*user);
-        body.insert(QStringLiteral("pathologistList"),
-                    OrderedJson::arrayOf(QList<AssemblyPathPayload>{entry}));
-        try {
-            saved = co_await m_home.saveGeneralSettings(body);
-        } catch (...) {
-            failed = true;
-        }
-        if (!self)
-            co_return;
-    }
-    if (saved) {
-        add(FetchGeneralSettings{true});
-        Utils::showSnackBar(QStringLiteral("General settings data deleted!"));
-    } else {
-        Utils::showSnackBar(failed ? QStringLiteral("An error occurred while deleting data.")
-                                   : QStringLiteral("Failed to delete pathologist. Please try again."));
-    }
+    if (outcome == Deletion::failed)
+        Utils::showSnackBar(QStringLiteral("An error occurred while deleting data."));
+    else if (outcome == Deletion::refused)
+        Utils::showSnackBar(QStringLiteral("Failed to delete pathologist. Please try again."));
     // The list may have been reloaded meanwhile; the mark applies to the current one.
     QList<AssemblyPathPayload> current = state().selectedPathologists;
     if (const qsizetype i = indexOf(current, same); i >= 0)
@@ -301,30 +305,14 @@ QCoro::Task<> CaseAssemblySettingsBloc::on(DeleteReadingLocationEvent event)
     update([](auto& s) { s.isSaveLoading = true; });
     AssemblyLocationPayload entry = event.location;
     entry.isDeleted = true;
-    const std::optional<UserModel> user = co_await SessionManager::instance().getUserDetails();
+    const OrderedJson entries = OrderedJson::arrayOf(QList<AssemblyLocationPayload>{entry});
+    const Deletion outcome = co_await postDeletion(QStringLiteral("readingLocationList"), entries);
     if (!self)
         co_return;
-    bool saved = false;
-    bool failed = false;
-    if (user) {
-        OrderedJson body = settingsBody(*user);
-        body.insert(QStringLiteral("readingLocationList"),
-                    OrderedJson::arrayOf(QList<AssemblyLocationPayload>{entry}));
-        try {
-            saved = co_await m_home.saveGeneralSettings(body);
-        } catch (...) {
-            failed = true;
-        }
-        if (!self)
-            co_return;
-    }
-    if (saved) {
-        add(FetchGeneralSettings{true});
-        Utils::showSnackBar(QStringLiteral("General settings data deleted!"));
-    } else {
-        Utils::showSnackBar(failed ? QStringLiteral("An error occurred while deleting reading location.")
-                                   : QStringLiteral("Failed to delete location. Please try again."));
-    }
+    if (outcome == Deletion::failed)
+        Utils::showSnackBar(QStringLiteral("An error occurred while deleting reading location."));
+    else if (outcome == Deletion::refused)
+        Utils::showSnackBar(QStringLiteral("Failed to delete location. Please try again."));
     QList<AssemblyLocationPayload> current = state().selectedReadingLocations;
     if (const qsizetype i = indexOf(current, same); i >= 0)
         current[i].isDeleted = true;

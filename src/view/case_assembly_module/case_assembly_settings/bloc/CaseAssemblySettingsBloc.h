@@ -4,6 +4,7 @@
 // locations left out of package creation. Additions and edits stay local (unsaved) until a save;
 // a saved entry's delete is posted at once, alone.
 
+#include "data/models/OrderedJson.h"
 #include "data/models/PathologistModels.h"
 #include "utils/Bloc.h"
 
@@ -79,6 +80,11 @@ public:
 
 private:
     void update(const std::function<void(CaseAssemblySettingsState&)>& change);
+
+    enum class Deletion { saved, refused, failed };
+    // Posts one saved entry's deletion under `listKey` at once and says so on the snack bar (the
+    // refused and failed texts are the caller's); without a signed-in user nothing is sent.
+    QCoro::Task<Deletion> postDeletion(QString listKey, OrderedJson entries);
 
     CaseassemblyHomeRepo& m_home;
     CaseassemblyPachagesRepo& m_packages;
