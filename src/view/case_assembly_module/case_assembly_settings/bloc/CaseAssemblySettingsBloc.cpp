@@ -232,7 +232,7 @@ template <class T, class Same> qsizetype indexOf(const QList<T>& list, Same same
 } // namespace
 
 QCoro::Task<CaseAssemblySettingsBloc::Deletion> CaseAssemblySettingsBloc::postDeletion(QString listKey,
-                                                                                     OrderedJson entries)
+                                                                                       OrderedJson entries)
 {
     QPointer self(this);
     const std::optional<UserModel> user = co_await SessionManager::instance().getUserDetails();
