@@ -139,16 +139,18 @@ DateChoiceBlock::DateChoiceBlock(const QString& prefix, QWidget* parent) : QWidg
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* row = new QHBoxLayout;
-    const QStringList names{QStringLiteral("Last24"), QStringLiteral("Last48"), QStringLiteral("SelectRange")};
+    const QStringList names{QStringLiteral("Last24"), QStringLiteral("Last48"),
+                            QStringLiteral("SelectRange")};
     const QStringList texts{packagefilters::kLast24, packagefilters::kLast48, packagefilters::kSelectRange};
     for (int i = 0; i < texts.size(); ++i) {
         auto* b = new QPushButton(texts.at(i), this);
         b->setObjectName(prefix + names.at(i));
         b->setCheckable(true);
-        b->setStyleSheet(QStringLiteral("QPushButton { padding: 6px 12px; border: 1px solid %1; border-radius: 4px;"
-                                        " background: white; color: %1; }"
-                                        "QPushButton:checked { background: %1; color: white; }")
-                             .arg(ThemeColor::accentBlue));
+        b->setStyleSheet(
+            QStringLiteral("QPushButton { padding: 6px 12px; border: 1px solid %1; border-radius: 4px;"
+                           " background: white; color: %1; }"
+                           "QPushButton:checked { background: %1; color: white; }")
+                .arg(ThemeColor::accentBlue));
         const QString text = texts.at(i);
         connect(b, &QPushButton::clicked, this, [this, text] { emit timeRangePicked(text); });
         m_buttons.append(b);

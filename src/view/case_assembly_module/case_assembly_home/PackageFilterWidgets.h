@@ -65,7 +65,7 @@ public:
     // prefix names the block's controls, so the dropdown's and the panel's can be told apart.
     DateChoiceBlock(const QString& prefix, QWidget* parent = nullptr);
     void showChoices(const QString& timeRange, const QString& startText, const QString& lastText,
-              const QList<QDate>& calendar);
+                     const QList<QDate>& calendar);
     RangeCalendar* calendar() const { return m_calendar; }
 
 signals:

@@ -91,7 +91,8 @@ QString tileStyle(const QString& background, const QString& text, bool semiBold)
 {
     return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 4px;"
                           " padding: 6px; font-weight: %4; }")
-        .arg(background, text, ThemeColor::dividerGrey, semiBold ? QStringLiteral("600") : QStringLiteral("400"));
+        .arg(background, text, ThemeColor::dividerGrey,
+             semiBold ? QStringLiteral("600") : QStringLiteral("400"));
 }
 
 QString argbName(quint32 argb)
@@ -124,13 +125,23 @@ QPushButton* sectionHeader(const QString& text, const QString& name, bool open, 
     return b;
 }
 
-QLabel* errorBox(const QString& text, const QString& name, QWidget* parent)
+// A light red box with an error icon.
+QWidget* errorBox(const QString& text, const QString& name, QWidget* parent)
 {
-    auto* box = new QLabel(text, parent);
+    auto* box = new QFrame(parent);
     box->setObjectName(name);
-    box->setWordWrap(true);
-    box->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 4px; padding: 8px; }")
-                           .arg(Theme::lightRed.name(), ThemeColor::mandatoryRed));
+    box->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 4px; }")
+                           .arg(name, Theme::lightRed.name()));
+    auto* h = new QHBoxLayout(box);
+    auto* icon = new QLabel(box);
+    icon->setPixmap(Utils::svgPixmap(QStringLiteral("assets/common/info.svg"), QSize(18, 18),
+                                     QColor(ThemeColor::mandatoryRed)));
+    h->addWidget(icon);
+    auto* label = new QLabel(text, box);
+    label->setObjectName(name + QStringLiteral("Text"));
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeColor::mandatoryRed));
+    h->addWidget(label, 1);
     box->hide();
     return box;
 }
@@ -140,8 +151,9 @@ QLabel* errorBox(const QString& text, const QString& name, QWidget* parent)
 PackageListAndSearchView::PackageListAndSearchView(QWidget* parent)
     : QWidget(parent), m_bloc(CorvaLog::current().get<CaseAssemblyPackageBloc>()),
       m_edit(CorvaLog::current().get<EditPackageBloc>()),
-      m_repo(CorvaLog::current().get<CaseassemblyPachagesRepo>()),
-      m_calendarValues{QDate::currentDate(), QDate::currentDate().addDays(5)}
+      m_repo(CorvaLog::current().get<CaseassemblyPachagesRepo>()), m_calendarValues{
+                                                                       QDate::currentDate(),
+                                                                       QDate::currentDate().addDays(5)}
 {
     setObjectName(QStringLiteral("packageListAndSearchView"));
     auto* layout = new QVBoxLayout(this);
@@ -277,10 +289,11 @@ QWidget* PackageListAndSearchView::buildFilterBar()
 
     m_filterToggle = new QPushButton(QStringLiteral("Filter by"), m_filterBar);
     m_filterToggle->setObjectName(QStringLiteral("packageFilterToggle"));
-    m_filterToggle->setIcon(QIcon(Utils::svgPixmap(QStringLiteral("assets/common/search.svg"), QSize(18, 18),
-                                                   Theme::brandBlue)));
+    m_filterToggle->setIcon(
+        QIcon(Utils::svgPixmap(QStringLiteral("assets/common/search.svg"), QSize(18, 18), Theme::brandBlue)));
     m_filterToggle->setFlat(true);
-    connect(m_filterToggle, &QPushButton::clicked, this, [this] { m_bloc.add(CaseAssemblyToggleFilterExpanded{}); });
+    connect(m_filterToggle, &QPushButton::clicked, this,
+            [this] { m_bloc.add(CaseAssemblyToggleFilterExpanded{}); });
     bar->addWidget(m_filterToggle);
 
     m_statusPill = new QPushButton(m_filterBar);
@@ -314,8 +327,8 @@ QWidget* PackageListAndSearchView::buildFilterBar()
     applied->addWidget(m_chipScroll, 1);
     m_chipArrow = new QToolButton(m_appliedArea);
     m_chipArrow->setObjectName(QStringLiteral("packageChipScroll"));
-    m_chipArrow->setIcon(QIcon(Utils::svgPixmap(QStringLiteral("assets/common/arrow_forward.svg"), QSize(16, 16),
-                                                Theme::brandBlue)));
+    m_chipArrow->setIcon(QIcon(Utils::svgPixmap(QStringLiteral("assets/common/arrow_forward.svg"),
+                                                QSize(16, 16), Theme::brandBlue)));
     connect(m_chipArrow, &QToolButton::clicked, this, [this] {
         if (m_drawnChips.isEmpty())
             return;
@@ -331,8 +344,9 @@ QWidget* PackageListAndSearchView::buildFilterBar()
     m_clear->setObjectName(QStringLiteral("packageClearAll"));
     m_clear->setFlat(true);
     m_clear->setCursor(Qt::PointingHandCursor);
-    m_clear->setStyleSheet(QStringLiteral("QPushButton { color: %1; text-decoration: underline; border: none; }")
-                               .arg(ThemeColor::brandBlue));
+    m_clear->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; text-decoration: underline; border: none; }")
+            .arg(ThemeColor::brandBlue));
     connect(m_clear, &QPushButton::clicked, this, &PackageListAndSearchView::clearAllFilters);
     applied->addWidget(m_clear);
     bar->addWidget(m_appliedArea, 1);
@@ -365,8 +379,9 @@ void PackageListAndSearchView::toggleStatusDropdown()
     auto* content = new QFrame;
     content->setObjectName(QStringLiteral("packageStatusEntries"));
     content->setFrameShape(QFrame::StyledPanel);
-    content->setStyleSheet(QStringLiteral("QFrame#packageStatusEntries { background: white; border: 1px solid %1; }")
-                               .arg(ThemeColor::outlineGrey));
+    content->setStyleSheet(
+        QStringLiteral("QFrame#packageStatusEntries { background: white; border: 1px solid %1; }")
+            .arg(ThemeColor::outlineGrey));
     auto* v = new QVBoxLayout(content);
     const int untracked = packagefilters::untrackedCount(m_bloc.state().packageList);
     for (const QString& status : {packagefilters::kNew, packagefilters::kSent}) {
@@ -379,8 +394,9 @@ void PackageListAndSearchView::toggleStatusDropdown()
             packagefilters::dropdownStatusText(status, m_choices.selectedStatus, untracked), content);
         entry->setObjectName(QStringLiteral("statusEntry") + status);
         entry->setFlat(true);
-        entry->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 6px 16px; font-weight: %1; }")
-                                 .arg(status == m_choices.selectedStatus ? 600 : 400));
+        entry->setStyleSheet(
+            QStringLiteral("QPushButton { text-align: left; padding: 6px 16px; font-weight: %1; }")
+                .arg(status == m_choices.selectedStatus ? 600 : 400));
         connect(entry, &QPushButton::clicked, this, [this, status] { onStatusChange(status); });
         v->addWidget(entry);
     }
@@ -405,8 +421,9 @@ void PackageListAndSearchView::toggleTimeDropdown()
 
     auto* content = new QFrame;
     content->setObjectName(QStringLiteral("packageTimeEntries"));
-    content->setStyleSheet(QStringLiteral("QFrame#packageTimeEntries { background: white; border: 1px solid %1; }")
-                               .arg(ThemeColor::outlineGrey));
+    content->setStyleSheet(
+        QStringLiteral("QFrame#packageTimeEntries { background: white; border: 1px solid %1; }")
+            .arg(ThemeColor::outlineGrey));
     auto* v = new QVBoxLayout(content);
     auto* heading = new QLabel(QStringLiteral("Select"), content);
     heading->setStyleSheet(QStringLiteral("font-weight: 600;"));
@@ -475,7 +492,8 @@ void PackageListAndSearchView::onCalendarChanged(const QList<QDate>& dates, bool
         m_choices.lastDateText = second;
     }
     // The dropdown asks at once for a whole range; the panel waits for "Done".
-    if (closing && dates.size() == 2 && !m_choices.startDateText.isEmpty() && !m_choices.lastDateText.isEmpty()) {
+    if (closing && dates.size() == 2 && !m_choices.startDateText.isEmpty() &&
+        !m_choices.lastDateText.isEmpty()) {
         request(true);
         if (m_timeDropdown)
             m_timeDropdown->close();
@@ -519,7 +537,8 @@ void PackageListAndSearchView::renderChips()
         h->addWidget(value);
         auto* close = new QToolButton(chip);
         close->setObjectName(QStringLiteral("chipClose"));
-        close->setIcon(QIcon(Utils::svgPixmap(QStringLiteral("assets/common/close.svg"), QSize(12, 12), Qt::white)));
+        close->setIcon(
+            QIcon(Utils::svgPixmap(QStringLiteral("assets/common/close.svg"), QSize(12, 12), Qt::white)));
         close->setStyleSheet(QStringLiteral("QToolButton { background: black; border-radius: 9px; }"));
         close->setFixedSize(18, 18);
         const QString type = f.type;
@@ -555,8 +574,9 @@ QWidget* PackageListAndSearchView::buildPanel()
 {
     m_panel = new QFrame(m_filterArea);
     m_panel->setObjectName(QStringLiteral("packageFilterPanel"));
-    m_panel->setStyleSheet(QStringLiteral("QFrame#packageFilterPanel { background: white; border: 1px solid %1; }")
-                               .arg(ThemeColor::dividerGrey));
+    m_panel->setStyleSheet(
+        QStringLiteral("QFrame#packageFilterPanel { background: white; border: 1px solid %1; }")
+            .arg(ThemeColor::dividerGrey));
     auto* v = new QVBoxLayout(m_panel);
     auto* h = new QHBoxLayout;
     auto* rows = new QVBoxLayout;
@@ -599,7 +619,8 @@ QWidget* PackageListAndSearchView::buildPanel()
     m_editors->addWidget(buildPackageEditor());
     m_editors->addWidget(buildListEditor(PanelRow::pathologist, m_pathSearchField, m_pathError, m_pathHost));
     m_editors->addWidget(buildListEditor(PanelRow::shipTo, m_shipSearchField, m_shipError, m_shipHost));
-    m_editors->addWidget(buildListEditor(PanelRow::createdBy, m_creatorSearchField, m_creatorError, m_creatorHost));
+    m_editors->addWidget(
+        buildListEditor(PanelRow::createdBy, m_creatorSearchField, m_creatorError, m_creatorHost));
     h->addWidget(m_editors, 3);
     v->addLayout(h, 1);
 
@@ -607,7 +628,8 @@ QWidget* PackageListAndSearchView::buildPanel()
     buttons->addStretch(1);
     m_cancel = new QPushButton(QStringLiteral("Cancel"), m_panel);
     m_cancel->setObjectName(QStringLiteral("packageFilterCancel"));
-    connect(m_cancel, &QPushButton::clicked, this, [this] { m_bloc.add(CaseAssemblyToggleFilterExpanded{false}); });
+    connect(m_cancel, &QPushButton::clicked, this,
+            [this] { m_bloc.add(CaseAssemblyToggleFilterExpanded{false}); });
     m_done = new QPushButton(QStringLiteral("Done"), m_panel);
     m_done->setObjectName(QStringLiteral("packageFilterDone"));
     connect(m_done, &QPushButton::clicked, this, [this] {
@@ -672,7 +694,8 @@ QWidget* PackageListAndSearchView::buildPackageEditor()
     return w;
 }
 
-QWidget* PackageListAndSearchView::buildListEditor(PanelRow row, QLineEdit*& search, QLabel*& error, QWidget*& host)
+QWidget* PackageListAndSearchView::buildListEditor(PanelRow row, QLineEdit*& search, QWidget*& error,
+                                                   QWidget*& host)
 {
     const QString prefix = row == PanelRow::pathologist ? QStringLiteral("pathologist")
                            : row == PanelRow::shipTo    ? QStringLiteral("shipTo")
@@ -682,9 +705,9 @@ QWidget* PackageListAndSearchView::buildListEditor(PanelRow row, QLineEdit*& sea
     search = new QLineEdit(w);
     search->setObjectName(prefix + QStringLiteral("Search"));
     search->setPlaceholderText(QStringLiteral("Search"));
-    search->addAction(QIcon(Utils::svgPixmap(QStringLiteral("assets/common/search.svg"), QSize(16, 16),
-                                             Theme::darkGrey)),
-                      QLineEdit::LeadingPosition);
+    search->addAction(
+        QIcon(Utils::svgPixmap(QStringLiteral("assets/common/search.svg"), QSize(16, 16), Theme::darkGrey)),
+        QLineEdit::LeadingPosition);
     search->setStyleSheet(Theme::textFieldStyle(6));
     connect(search, &QLineEdit::textEdited, this, [this, row](const QString& text) {
         (row == PanelRow::pathologist ? m_pathologistSearch
@@ -693,12 +716,11 @@ QWidget* PackageListAndSearchView::buildListEditor(PanelRow row, QLineEdit*& sea
         renderListEditor(row);
     });
     v->addWidget(search);
-    const QString failure = row == PanelRow::pathologist ? QStringLiteral("Failed to load pathologists. Please try again.")
-                            : row == PanelRow::shipTo
-                                ? QStringLiteral("Failed to load reading locations. Please try again.")
-                                : QStringLiteral("Failed to load created by list. Please try again.");
+    const QString failure =
+        row == PanelRow::pathologist ? QStringLiteral("Failed to load pathologists. Please try again.")
+        : row == PanelRow::shipTo    ? QStringLiteral("Failed to load reading locations. Please try again.")
+                                     : QStringLiteral("Failed to load created by list. Please try again.");
     error = errorBox(failure, prefix + QStringLiteral("Error"), w);
-    error->setPixmap(QPixmap());
     v->addWidget(error);
     auto* scroll = new QScrollArea(w);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -758,8 +780,10 @@ void PackageListAndSearchView::renderPanel()
                    : QStringLiteral("QPushButton { text-align: left; padding: 8px; border: none; }"));
     }
     m_editors->setCurrentIndex(int(kRows.indexOf(m_row)));
-    m_panelNew->setText(packagefilters::panelStatusText(packagefilters::kNew, m_choices.selectedStatus, untracked));
-    m_panelSent->setText(packagefilters::panelStatusText(packagefilters::kSent, m_choices.selectedStatus, untracked));
+    m_panelNew->setText(
+        packagefilters::panelStatusText(packagefilters::kNew, m_choices.selectedStatus, untracked));
+    m_panelSent->setText(
+        packagefilters::panelStatusText(packagefilters::kSent, m_choices.selectedStatus, untracked));
     m_panelNew->setStyleSheet(choiceStyle(m_choices.selectedStatus == packagefilters::kNew));
     m_panelSent->setStyleSheet(choiceStyle(m_choices.selectedStatus == packagefilters::kSent));
     m_panelDates->showChoices(m_choices.selectedTimeRange, m_choices.startDateText, m_choices.lastDateText,
@@ -768,10 +792,11 @@ void PackageListAndSearchView::renderPanel()
         m_numberField->setText(m_choices.packageNumberText);
     const bool done = packagefilters::doneEnabled(m_row, m_choices);
     m_done->setEnabled(done);
-    m_done->setStyleSheet(done ? Theme::primaryButtonStyle(QStringLiteral("padding: 6px 20px;"), false)
-                               : QStringLiteral("QPushButton { background: %1; color: white; border-radius: 8px;"
-                                                " padding: 6px 20px; }")
-                                     .arg(ThemeColor::grey));
+    m_done->setStyleSheet(
+        done ? Theme::primaryButtonStyle(QStringLiteral("padding: 6px 20px;"), false)
+             : QStringLiteral("QPushButton { background: %1; color: white; border-radius: 8px;"
+                              " padding: 6px 20px; }")
+                   .arg(ThemeColor::grey));
     if (m_row == PanelRow::pathologist || m_row == PanelRow::shipTo || m_row == PanelRow::createdBy) {
         if (m_panel->isVisible())
             askForListOnce(m_row);
@@ -782,8 +807,12 @@ void PackageListAndSearchView::renderPanel()
 void PackageListAndSearchView::renderListEditor(PanelRow row)
 {
     const auto& s = m_bloc.state();
-    QWidget* host = row == PanelRow::pathologist ? m_pathHost : row == PanelRow::shipTo ? m_shipHost : m_creatorHost;
-    QLabel* error = row == PanelRow::pathologist ? m_pathError : row == PanelRow::shipTo ? m_shipError : m_creatorError;
+    QWidget* host = row == PanelRow::pathologist ? m_pathHost
+                    : row == PanelRow::shipTo    ? m_shipHost
+                                                 : m_creatorHost;
+    QWidget* error = row == PanelRow::pathologist ? m_pathError
+                     : row == PanelRow::shipTo    ? m_shipError
+                                                  : m_creatorError;
     const bool empty = row == PanelRow::pathologist ? s.pathologistList.isEmpty()
                        : row == PanelRow::shipTo    ? s.readingLocationList.isEmpty()
                                                     : s.createdByList.isEmpty();
@@ -857,8 +886,8 @@ void PackageListAndSearchView::renderListEditor(PanelRow row)
             v->addWidget(grid(tiles, QStringLiteral("No pathologists found")));
         }
     } else if (row == PanelRow::shipTo) {
-        auto* header = sectionHeader(QStringLiteral("Reading Locations"), QStringLiteral("shipSectionLocations"),
-                                     m_locationsExpanded, host);
+        auto* header = sectionHeader(QStringLiteral("Reading Locations"),
+                                     QStringLiteral("shipSectionLocations"), m_locationsExpanded, host);
         connect(header, &QPushButton::clicked, this, [this] {
             m_locationsExpanded = !m_locationsExpanded;
             renderListEditor(PanelRow::shipTo);
@@ -870,9 +899,11 @@ void PackageListAndSearchView::renderListEditor(PanelRow row)
                  packagefilters::locationsMatching(s.readingLocationList, m_shipToSearch)) {
                 auto* tile = new QPushButton(shown(l.accountName));
                 tile->setObjectName(QStringLiteral("shipEntry_%1").arg(l.accountId));
-                const bool chosen = m_choices.selectedShipTo && m_choices.selectedShipTo->accountId == l.accountId;
-                tile->setStyleSheet(chosen ? tileStyle(ThemeColor::accentBlue, QStringLiteral("white"), true)
-                                           : tileStyle(QStringLiteral("white"), Theme::darkGrey.name(), false));
+                const bool chosen =
+                    m_choices.selectedShipTo && m_choices.selectedShipTo->accountId == l.accountId;
+                tile->setStyleSheet(chosen
+                                        ? tileStyle(ThemeColor::accentBlue, QStringLiteral("white"), true)
+                                        : tileStyle(QStringLiteral("white"), Theme::darkGrey.name(), false));
                 connect(tile, &QPushButton::clicked, this, [this, l] {
                     m_choices.selectedShipTo = l;
                     renderBar();
@@ -890,14 +921,15 @@ void PackageListAndSearchView::renderListEditor(PanelRow row)
             v->addWidget(spinner);
         } else {
             QList<QPushButton*> tiles;
-            for (const CreatorEntry& e :
-                 packagefilters::creatorEntries(s.createdByList, m_createdBySearch, m_myCommonKey, m_myName)) {
+            for (const CreatorEntry& e : packagefilters::creatorEntries(s.createdByList, m_createdBySearch,
+                                                                        m_myCommonKey, m_myName)) {
                 auto* tile = new QPushButton(e.text);
                 tile->setObjectName(QStringLiteral("creatorEntry_%1").arg(e.creator.userId));
                 const bool chosen =
                     m_choices.selectedCreatedBy && m_choices.selectedCreatedBy->userId == e.creator.userId;
-                tile->setStyleSheet(chosen ? tileStyle(ThemeColor::accentBlue, QStringLiteral("white"), true)
-                                           : tileStyle(QStringLiteral("white"), Theme::darkGrey.name(), false));
+                tile->setStyleSheet(chosen
+                                        ? tileStyle(ThemeColor::accentBlue, QStringLiteral("white"), true)
+                                        : tileStyle(QStringLiteral("white"), Theme::darkGrey.name(), false));
                 const CaseAssemblyCreatedByModel creator = e.creator;
                 connect(tile, &QPushButton::clicked, this, [this, creator] {
                     m_choices.selectedCreatedBy = creator;
@@ -1027,10 +1059,11 @@ QWidget* PackageListAndSearchView::buildRow(const CaseAssemblyPackageModel& pack
             h->addWidget(label);
             auto* action = new QToolButton(cell);
             action->setObjectName(m_choices.isSentSelected ? QStringLiteral("revertPackage")
-                                                   : QStringLiteral("markPackageAsSent"));
+                                                           : QStringLiteral("markPackageAsSent"));
             // No move-out / revert artwork ships yet: the button names its action.
             action->setText(m_choices.isSentSelected ? QStringLiteral("Revert") : QStringLiteral("Send"));
-            action->setToolTip(m_choices.isSentSelected ? QStringLiteral("Revert") : QStringLiteral("Mark as sent"));
+            action->setToolTip(m_choices.isSentSelected ? QStringLiteral("Revert")
+                                                        : QStringLiteral("Mark as sent"));
             connect(action, &QToolButton::clicked, this, [this, package] { handleMarkAsSent(package); });
             auto* print = new QToolButton(cell);
             print->setObjectName(QStringLiteral("printPackage"));

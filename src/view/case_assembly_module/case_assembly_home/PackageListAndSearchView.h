@@ -71,7 +71,8 @@ private:
     QWidget* buildPanel();
     QWidget* buildStatusEditor();
     QWidget* buildPackageEditor();
-    QWidget* buildListEditor(packagefilters::PanelRow row, QLineEdit*& search, QLabel*& error, QWidget*& host);
+    QWidget* buildListEditor(packagefilters::PanelRow row, QLineEdit*& search, QWidget*& error,
+                             QWidget*& host);
     void selectRow(packagefilters::PanelRow row);
     void onFilterAction();
     void renderPanel();
@@ -124,9 +125,9 @@ private:
     QLineEdit* m_pathSearchField = nullptr;
     QLineEdit* m_shipSearchField = nullptr;
     QLineEdit* m_creatorSearchField = nullptr;
-    QLabel* m_pathError = nullptr;
-    QLabel* m_shipError = nullptr;
-    QLabel* m_creatorError = nullptr;
+    QWidget* m_pathError = nullptr;
+    QWidget* m_shipError = nullptr;
+    QWidget* m_creatorError = nullptr;
     QWidget* m_pathHost = nullptr;
     QWidget* m_shipHost = nullptr;
     QWidget* m_creatorHost = nullptr;

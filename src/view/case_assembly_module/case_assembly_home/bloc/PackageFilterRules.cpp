@@ -53,7 +53,7 @@ CaseAssemblyFilterModel filterModel(const PackageFilterChoices& c, qint64 labAcc
         f.destinationAcctId = c.selectedShipTo->accountId;
     }
     f.pageNumber = page;
-    f.dateFilterType = c.selectedTimeRange == kLast48         ? QStringLiteral("48")
+    f.dateFilterType = c.selectedTimeRange == kLast48        ? QStringLiteral("48")
                        : c.selectedTimeRange == kSelectRange ? QStringLiteral("CustomRange")
                                                              : QStringLiteral("24");
     f.createdDateFrom = filled(c.startDateText);
@@ -173,8 +173,8 @@ QString pathologistText(const CaseAssemblyPathModel& p)
     return text.isEmpty() ? QStringLiteral("N/A") : text;
 }
 
-QList<CaseAssemblyPathModel> pathologistsMatching(const QList<CaseAssemblyPathModel>& list, const QString& search,
-                                                  bool active)
+QList<CaseAssemblyPathModel> pathologistsMatching(const QList<CaseAssemblyPathModel>& list,
+                                                  const QString& search, bool active)
 {
     QList<CaseAssemblyPathModel> out;
     for (const CaseAssemblyPathModel& p : list) {
@@ -191,7 +191,8 @@ QList<ReadingLocationModel> locationsMatching(const QList<ReadingLocationModel>&
 {
     QList<ReadingLocationModel> out;
     for (const ReadingLocationModel& l : list)
-        if (search.isEmpty() || containsFolded(l.accountName, search) || containsFolded(l.accountType, search))
+        if (search.isEmpty() || containsFolded(l.accountName, search) ||
+            containsFolded(l.accountType, search))
             out.append(l);
     return out;
 }

@@ -57,7 +57,8 @@ struct CreatorEntry {
 namespace packagefilters {
 
 // The request record of the choices for a laboratory account; page 1 unless told.
-CaseAssemblyFilterModel filterModel(const PackageFilterChoices& choices, qint64 labAccountId, qint64 page = 1);
+CaseAssemblyFilterModel filterModel(const PackageFilterChoices& choices, qint64 labAccountId,
+                                    qint64 page = 1);
 
 // Sets the status and whether "SENT" goes out with the next request.
 void updateStatusSelection(PackageFilterChoices& choices, const QString& status);
@@ -86,8 +87,8 @@ bool doneEnabled(PanelRow row, const PackageFilterChoices& choices);
 // Title and name joined; "N/A" when both are empty.
 QString pathologistText(const CaseAssemblyPathModel& pathologist);
 // The pathologists of one section ("Active" when active is true) matching the search.
-QList<CaseAssemblyPathModel> pathologistsMatching(const QList<CaseAssemblyPathModel>& list, const QString& search,
-                                                  bool active);
+QList<CaseAssemblyPathModel> pathologistsMatching(const QList<CaseAssemblyPathModel>& list,
+                                                  const QString& search, bool active);
 QList<ReadingLocationModel> locationsMatching(const QList<ReadingLocationModel>& list, const QString& search);
 // The creators, the signed-in user's own entry first as "My Packages", filtered by the search.
 QList<CreatorEntry> creatorEntries(const QList<CaseAssemblyCreatedByModel>& list, const QString& search,
