@@ -59,8 +59,12 @@ void PillDropdown::follow()
     setGeometry(window->rect());
     if (!m_pill)
         return;
+    if (m_content->layout())
+        m_content->layout()->activate();
     m_content->adjustSize();
-    const QPoint at = m_pill->mapTo(window, QPoint(0, m_pill->height()));
+    QPoint at = m_pill->mapTo(window, QPoint(0, m_pill->height()));
+    // Near the window's right edge it moves left rather than being cut off.
+    at.setX(qMax(0, qMin(at.x(), window->width() - m_content->width())));
     m_content->move(at);
 }
 

@@ -20,6 +20,8 @@ public:
     // Null when the pill is not laid out yet.
     static PillDropdown* open(QWidget* pill, QWidget* content, const QString& objectName);
     QWidget* content() const { return m_content; }
+    // Places the dropdown again, after its content changed size.
+    void follow();
     void close();
 
 signals:
@@ -31,7 +33,6 @@ protected:
 
 private:
     PillDropdown(QWidget* window, QWidget* pill, QWidget* content);
-    void follow();
 
     QPointer<QWidget> m_pill;
     QWidget* m_content;

@@ -350,6 +350,9 @@ QWidget* PackageListAndSearchView::buildFilterBar()
     connect(m_clear, &QPushButton::clicked, this, &PackageListAndSearchView::clearAllFilters);
     applied->addWidget(m_clear);
     bar->addWidget(m_appliedArea, 1);
+    bar->addStretch(0); // keeps the pills compact while no chip row shows
+    for (QPushButton* b : {m_filterToggle, m_statusPill, m_timePill})
+        b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return m_filterBar;
 }
 
@@ -435,7 +438,7 @@ void PackageListAndSearchView::toggleTimeDropdown()
             m_choices.selectedTimeRange = range;
             block->showChoices(range, m_choices.startDateText, m_choices.lastDateText, m_calendarValues);
             if (m_timeDropdown)
-                m_timeDropdown->content()->adjustSize();
+                m_timeDropdown->follow();
             renderBar();
             renderPanel();
             return;
@@ -978,8 +981,7 @@ void PackageListAndSearchView::render()
     m_filterArea->setVisible(barShown);
     const bool panelWasShown = m_panel->isVisible();
     m_panel->setVisible(barShown && s.isFilterExpanded);
-    // While the panel is open the bar takes 70 % of the width.
-    m_filterArea->setFixedWidth(s.isFilterExpanded ? int(width() * 0.7) : width());
+    fitFilterArea();
     renderBar();
     if (m_panel->isVisible() || panelWasShown)
         renderPanel();
@@ -1019,10 +1021,17 @@ void PackageListAndSearchView::render()
     }
 }
 
+void PackageListAndSearchView::fitFilterArea()
+{
+    const QMargins margins = layout()->contentsMargins();
+    const int full = width() - margins.left() - margins.right();
+    m_filterArea->setFixedWidth(m_bloc.state().isFilterExpanded ? int(full * 0.7) : full);
+}
+
 void PackageListAndSearchView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    m_filterArea->setFixedWidth(m_bloc.state().isFilterExpanded ? int(width() * 0.7) : width());
+    fitFilterArea();
 }
 
 QWidget* PackageListAndSearchView::buildRow(const CaseAssemblyPackageModel& package, int index)

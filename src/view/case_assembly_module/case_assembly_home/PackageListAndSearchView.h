@@ -52,6 +52,8 @@ private:
     QCoro::Task<> handleMarkAsSent(CaseAssemblyPackageModel package);
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // While the panel is open the bar and the panel take 70 % of the width.
+    void fitFilterArea();
 
     // Filter bar and dropdowns
     QWidget* buildFilterBar();
