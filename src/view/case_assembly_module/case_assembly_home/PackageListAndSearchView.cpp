@@ -1069,15 +1069,18 @@ QWidget* PackageListAndSearchView::buildRow(const CaseAssemblyPackageModel& pack
             auto* action = new QToolButton(cell);
             action->setObjectName(m_choices.isSentSelected ? QStringLiteral("revertPackage")
                                                            : QStringLiteral("markPackageAsSent"));
-            // No move-out / revert artwork ships yet: the button names its action.
-            action->setText(m_choices.isSentSelected ? QStringLiteral("Revert") : QStringLiteral("Send"));
+            action->setIcon(QIcon(Utils::svgPixmap(m_choices.isSentSelected
+                                                       ? QStringLiteral("assets/case_assembly/img_revert.svg")
+                                                       : QStringLiteral("assets/case_assembly/move_out.svg"),
+                                                   QSize(20, 20), Theme::brandBlue)));
             action->setToolTip(m_choices.isSentSelected ? QStringLiteral("Revert")
                                                         : QStringLiteral("Mark as sent"));
             connect(action, &QToolButton::clicked, this, [this, package] { handleMarkAsSent(package); });
             auto* print = new QToolButton(cell);
             print->setObjectName(QStringLiteral("printPackage"));
-            print->setIcon(QIcon(Utils::svgPixmap(QStringLiteral("assets/common/print.svg"), QSize(20, 20),
-                                                  Theme::brandBlue)));
+            print->setIcon(
+                QIcon(Utils::svgPixmap(QStringLiteral("assets/case_assembly/case_assembly_print.svg"),
+                                       QSize(20, 20), Theme::brandBlue)));
             h->addWidget(action);
             h->addWidget(print);
             h->addStretch(1);
