@@ -290,7 +290,7 @@ QWidget* PackageListAndSearchView::buildFilterBar()
     m_filterToggle = new QPushButton(QStringLiteral("Filter by"), m_filterBar);
     m_filterToggle->setObjectName(QStringLiteral("packageFilterToggle"));
     m_filterToggle->setIcon(
-        QIcon(Utils::svgPixmap(QStringLiteral("assets/common/search.svg"), QSize(18, 18), Theme::brandBlue)));
+        QIcon(Utils::svgPixmap(QStringLiteral("assets/case_assembly/filter.svg"), QSize(18, 18), Theme::brandBlue)));
     m_filterToggle->setFlat(true);
     connect(m_filterToggle, &QPushButton::clicked, this,
             [this] { m_bloc.add(CaseAssemblyToggleFilterExpanded{}); });
@@ -359,14 +359,6 @@ QWidget* PackageListAndSearchView::buildFilterBar()
 bool PackageListAndSearchView::dropdownOpen() const
 {
     return m_statusDropdown || m_timeDropdown;
-}
-
-void PackageListAndSearchView::closeDropdowns()
-{
-    if (m_statusDropdown)
-        m_statusDropdown->close();
-    if (m_timeDropdown)
-        m_timeDropdown->close();
 }
 
 void PackageListAndSearchView::toggleStatusDropdown()

@@ -59,7 +59,6 @@ private:
     QWidget* buildFilterBar();
     void toggleStatusDropdown();
     void toggleTimeDropdown();
-    void closeDropdowns();
     bool dropdownOpen() const;
     void onStatusChange(const QString& status);
     void onTimeRangeChange(const QString& range, bool closing);
