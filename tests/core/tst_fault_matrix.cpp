@@ -27,6 +27,7 @@
 #include "view/case_assembly_module/case_assembly/bloc/CaseAssemblyViewService.h"
 #include "view/case_assembly_module/case_assembly_area/bloc/CaseAssemblyAreaBloc.h"
 #include "view/case_assembly_module/case_assembly_area/bloc/PathAssignmentBloc.h"
+#include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyPackageBloc.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/EditPackageBloc.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/PackageDetailsBloc.h"
 #include "view/case_assembly_module/case_assembly_settings/bloc/CaseAssemblySettingsBloc.h"
@@ -120,7 +121,9 @@ enum class Road {
     packageDetails,
     packageEdit,
     assignment,
-    settingsSave
+    settingsSave,
+    packageList,
+    packageFilterList
 };
 
 struct Row {
@@ -163,6 +166,9 @@ const QList<Row>& roads()
         {"package edit", Road::packageEdit, "/api/v1/caseassembly/editpackage", 1},
         {"pathologist assignment", Road::assignment, "/api/v1/caseassembly/assigncase", 1},
         {"general settings save", Road::settingsSave, "/api/v1/caseassembly/savesettings", 1},
+        {"package list", Road::packageList, "/api/v1/caseassembly/getpackageslist", 1},
+        {"package filter: pathologists", Road::packageFilterList, "/api/v2/masterdata/getpathologistsandaccounts", 1},
+        {"package filter: creators", Road::packageFilterList, "/api/v2/masterdata/getassociatedusers", 1},
     };
     return rows;
 }
@@ -654,6 +660,41 @@ class TestFaultMatrix : public QObject {
             QTRY_VERIFY(!settings.state().isSaveLoading);
             break;
         }
+        case Road::packageList: {
+            CaseAssemblyPackageBloc& list = get<CaseAssemblyPackageBloc>();
+            CaseAssemblyFilterModel filter;
+            filter.labAccountId = 5101;
+            filter.status = "new";
+            filter.dateFilterType = "24";
+            list.add(CaseAssemblyFetchPackages{filter, true});
+            QTRY_VERIFY_WITH_TIMEOUT(!list.state().isLoading, 10000);
+            if (failed)
+                QVERIFY(list.state().errorMsg &&
+                        list.state().errorMsg->startsWith("Exception: Error fetching package list: ") &&
+                        list.state().packageList.isEmpty());
+            else
+                QVERIFY(!list.state().errorMsg && !list.state().packageList.isEmpty());
+            break;
+        }
+        case Road::packageFilterList: {
+            CaseAssemblyPackageBloc& list = get<CaseAssemblyPackageBloc>();
+            const bool creators = route.endsWith("getassociatedusers");
+            if (creators)
+                list.add(CaseAssemblyFetchCreatedByList{});
+            else
+                list.add(CaseAssemblyFetchPathologists{});
+            const auto entries = [&] {
+                return creators ? list.state().createdByList.size() : list.state().pathologistList.size();
+            };
+            if (failed) {
+                QTRY_VERIFY_WITH_TIMEOUT(list.state().errorMsg.has_value(), 10000);
+                QCOMPARE(entries(), 0);
+            } else {
+                QTRY_VERIFY_WITH_TIMEOUT(entries() > 0, 10000);
+            }
+            QTRY_VERIFY(!list.state().filterDialogLoader);
+            break;
+        }
         case Road::flags: {
             const bool flag =
                 result(get<MasterDataRepo>().getPreviousStateValidationFlag(1001, ModuleName::grossing));
@@ -684,7 +725,8 @@ class TestFaultMatrix : public QObject {
             backend().clearLog();
             return;
         }
-        if (road == Road::caseAssemblyLoad || road == Road::caseAssemblyFinish) {
+        if (road == Road::caseAssemblyLoad || road == Road::caseAssemblyFinish || road == Road::packageList ||
+            road == Road::packageFilterList) {
             result(SessionManager::instance().setUserDetails(microtomyUser()));
             SharedPref::instance().setModuleName(ModuleName::caseassembly);
             SharedPref::instance().setLaboratory(

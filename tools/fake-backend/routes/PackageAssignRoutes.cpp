@@ -198,6 +198,21 @@ Response markAsSent(FakeBackend& backend, const Request& request)
     if (!packages(backend).value("details").toObject().contains(id))
         return failure(QStringLiteral("Package %1 not found").arg(id));
     record(backend, "caseassembly/sent", body);
+    // Marked as sent, the package leaves the new list; reverted, it comes back.
+    const QString from = body.value("from").toString();
+    if (from != QLatin1String("save")) {
+        QJsonObject data = packages(backend);
+        QJsonArray rows = data.value("rows").toArray();
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            QJsonObject r = rows.at(i).toObject();
+            if (r.value("packageId").toInteger() == body.value("packageId").toInteger()) {
+                r.insert("status", from == QLatin1String("sent") ? "sent" : "new");
+                rows.replace(i, r);
+            }
+        }
+        data.insert("rows", rows);
+        backend.store().insert(kPackages, data);
+    }
     return ok(QJsonValue(QJsonValue::Null), "Success");
 }
 
