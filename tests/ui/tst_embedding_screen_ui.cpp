@@ -16,10 +16,13 @@
 #include "view/embedding_module/embedding/EmbeddingView.h"
 #include "view/embedding_module/embedding/bloc/EmbeddingAutoSave.h"
 #include "view/embedding_module/embedding/bloc/EmbeddingBloc.h"
+#include "view/embedding_module/embedding/bloc/EmbeddingTabFlow.h"
 #include "view/embedding_module/embedding_area/EmbeddingComments.h"
 #include "view/embedding_module/embedding_area/bloc/EmbeddingAreaBloc.h"
 #include "view/embedding_module/embedding_area/bloc/EmbeddingCommentsText.h"
 #include "view/embedding_module/embedding_home/bloc/EmbeddingHomeBloc.h"
+#include "view/internal_doc_and_attach/bloc/PendingSupplementFile.h"
+#include "view/qa_flags/bloc/QABloc.h"
 #include "view/shell/Navigator.h"
 
 #include <QApplication>
@@ -29,6 +32,7 @@
 #include <QMediaPlayer>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -131,6 +135,22 @@ class TestEmbeddingScreenUi : public QObject {
         QTRY_VERIFY(find<QPlainTextEdit>("embeddingCommentsField") && !Utils::isLoaderVisible());
     }
     QPlainTextEdit* comment() { return find<QPlainTextEdit>("embeddingCommentsField"); }
+    int openTab()
+    {
+        const auto* loaded = std::get_if<EmbeddingLoaded>(&get<EmbeddingBloc>().state());
+        return loaded ? loaded->navBarIndex : -1;
+    }
+    const EmbeddingAreaLoaded* area()
+    {
+        return std::get_if<EmbeddingAreaLoaded>(&get<EmbeddingAreaBloc>().state());
+    }
+    QToolButton* tab(int i) { return find<QToolButton>(u"embeddingNav_%1"_s.arg(i)); }
+    bool popupShows(const QString& message)
+    {
+        QWidget* top = OverlayDialog::topRoute(&m_app->window());
+        auto* label = top ? top->findChild<QLabel*>("popupMessage") : nullptr;
+        return label && label->text() == message;
+    }
     QPushButton* finishButton()
     {
         return find<QWidget>("embeddingFinish")->findChild<QPushButton*>("finishButton");
@@ -389,6 +409,138 @@ private slots:
         QTRY_VERIFY(find<QPlainTextEdit>("embeddingCommentsField"));
         QTRY_VERIFY(!Utils::isLoaderVisible());
         QCOMPARE(backend().requestsTo(kDetails).size(), 2);
+    }
+
+    void bottomBarBadgesAndTabs()
+    {
+        openScreen(u"S26-1001-A-1"_s);
+        // Case 41001 counts: QA 99, flags 100, attachments 0.
+        QTRY_COMPARE(find<QLabel>("embeddingNavBadge_4")->text(), u"99"_s);
+        QVERIFY(find<QLabel>("embeddingNavBadge_4")->isVisible());
+        QCOMPARE(find<QLabel>("embeddingNavBadge_5")->text(), u"99+"_s);
+        QVERIFY(find<QLabel>("embeddingNavBadge_5")->isVisible());
+        for (int i : {0, 1, 2, 3, 6, 7})
+            QVERIFY2(!find<QLabel>(u"embeddingNavBadge_%1"_s.arg(i))->isVisible(),
+                     qPrintable(QString::number(i)));
+        QVERIFY(tab(0)->property("selectedPage").toBool());
+
+        QList<int> seen;
+        connect(&get<EmbeddingBloc>(), &BlocBase::stateChanged, this, [&] { seen.append(openTab()); });
+        const qsizetype loads = backend().requestsTo(kDetails).size();
+        tap(tab(0)); // the open tab is inert
+        tap(tab(2));
+        QTRY_COMPARE(openTab(), 2);
+        QTRY_VERIFY(tab(2)->property("selectedPage").toBool());
+        QVERIFY(!seen.contains(0) || seen.indexOf(0) > seen.indexOf(2));
+        QCOMPARE(backend().requestsTo(kDetails).size(), loads);
+        QTRY_VERIFY(!comment());
+        // The form tab reloads the embedding details.
+        tap(tab(0));
+        QTRY_COMPARE(backend().requestsTo(kDetails).size(), loads + 1);
+        QTRY_VERIFY(comment() && !Utils::isLoaderVisible());
+        QCOMPARE(openTab(), 0);
+        disconnect(&get<EmbeddingBloc>(), nullptr, this, nullptr);
+    }
+
+    void hiddenBarTakesNoTaps()
+    {
+        openScreen(u"S26-1001-A-1"_s);
+        auto* bar = find<QWidget>("embeddingBottomNavBar");
+        QVERIFY(bar->isVisible());
+        QVERIFY(!find<QToolButton>("embeddingNavShowTab")->isVisible());
+        tap(find<QToolButton>("embeddingNavCollapse"));
+        QTRY_VERIFY(!bar->isVisible());
+        QVERIFY(find<QToolButton>("embeddingNavShowTab")->isVisible());
+        QList<int> seen;
+        connect(&get<EmbeddingBloc>(), &BlocBase::stateChanged, this, [&] { seen.append(openTab()); });
+        tap(tab(2));
+        tap(find<QToolButton>("embeddingNavShowTab"));
+        QTRY_VERIFY(bar->isVisible());
+        QVERIFY(!find<QToolButton>("embeddingNavShowTab")->isVisible());
+        tap(tab(3));
+        QTRY_COMPARE(openTab(), 3);
+        QVERIFY(!seen.contains(2));
+        disconnect(&get<EmbeddingBloc>(), nullptr, this, nullptr);
+    }
+
+    void leavingTheEditedFormAsks_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<bool>("saveFails");
+        QTest::addColumn<int>("tabAfter");
+        QTest::addColumn<int>("saves");
+        QTest::addColumn<bool>("editedAfter");
+        QTest::newRow("no discards the edits") << false << false << 2 << 0 << false;
+        QTest::newRow("yes saves, then moves") << true << false << 2 << 1 << false;
+        QTest::newRow("a failed save stays") << true << true << 0 << 1 << true;
+    }
+    void leavingTheEditedFormAsks()
+    {
+        QFETCH(bool, yes);
+        QFETCH(bool, saveFails);
+        QFETCH(int, tabAfter);
+        QFETCH(int, saves);
+        QFETCH(bool, editedAfter);
+        openScreen(u"S26-1001-A-1"_s);
+        comment()->setFocus();
+        QTest::keyClicks(comment(), u"Flat"_s);
+        QTRY_VERIFY(area() && area()->isEmbeddingAreaEdited);
+        const auto session = area()->currectSessinCassettes;
+        if (saveFails)
+            backend().setFault(kSave, {.status = 500, .remaining = 1});
+        tap(tab(2));
+        QTRY_VERIFY(popupShows(EmbeddingTabFlow::question(0)));
+        QVERIFY(EmbeddingTabFlow::question(0).endsWith(u"changes? "_s));
+        tap(find<QPushButton>(yes ? "popupAction_0" : "popupAction_1"));
+        QTRY_COMPARE(backend().requestsTo(kSave).size(), saves);
+        QTRY_COMPARE(openTab(), tabAfter);
+        QTRY_VERIFY(!Utils::isLoaderVisible());
+        QTRY_COMPARE(area()->isEmbeddingAreaEdited, editedAfter);
+        QCOMPARE(area()->currectSessinCassettes, session);
+        if (saves)
+            QCOMPARE(lastFrom(), u"Save"_s);
+    }
+
+    void aPendingFileOnTheAttachmentsTab()
+    {
+        openScreen(u"S26-1001-A-1"_s);
+        tap(tab(6));
+        QTRY_COMPARE(openTab(), 6);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"picked.pdf"_s);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        PendingSupplementFile::instance().setPending(path, false);
+        tap(tab(2));
+        QTRY_VERIFY(popupShows(EmbeddingService::kDiscardQuestion));
+        tap(find<QPushButton>("popupAction_1")); // "No": the tab and its file stay
+        QTRY_VERIFY(!OverlayDialog::topRoute(&m_app->window()));
+        QCOMPARE(openTab(), 6);
+        QVERIFY(PendingSupplementFile::instance().isPending());
+        tap(tab(2));
+        QTRY_VERIFY(popupShows(EmbeddingService::kDiscardQuestion));
+        tap(find<QPushButton>("popupAction_0"));
+        QTRY_COMPARE(openTab(), 2);
+        QVERIFY(!PendingSupplementFile::instance().isPending());
+        QVERIFY(QFile::exists(path)); // a picked file is never deleted
+    }
+
+    void theQAHolderIsResetByTheTabRules()
+    {
+        openScreen(u"S26-1001-A-1"_s);
+        QABloc& qa = get<QABloc>();
+        tap(tab(4));
+        QTRY_VERIFY(qa.loaded() && qa.loaded()->panelType == u"qa"_s);
+        tap(tab(7)); // QA to audit keeps the QA holder
+        QTRY_COMPARE(openTab(), 7);
+        QVERIFY(qa.loaded() && qa.loaded()->panelType == u"qa"_s);
+        tap(tab(5)); // to flags: reset, then the flags load
+        QTRY_VERIFY(qa.loaded() && qa.loaded()->panelType == u"flags"_s);
+        tap(tab(7)); // flags to audit resets
+        QTRY_COMPARE(openTab(), 7);
+        QTRY_VERIFY(std::holds_alternative<QAInitial>(qa.state()));
+        QTRY_VERIFY(!Utils::isLoaderVisible());
     }
 };
 
