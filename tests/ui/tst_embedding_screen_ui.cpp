@@ -7,6 +7,7 @@
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
 #include "utils/Connectivity.h"
+#include "utils/DateTimeUtils.h"
 #include "utils/Routes.h"
 #include "utils/SessionHooks.h"
 #include "utils/SessionWatch.h"
@@ -18,8 +19,10 @@
 #include "view/embedding_module/embedding/bloc/EmbeddingBloc.h"
 #include "view/embedding_module/embedding/bloc/EmbeddingTabFlow.h"
 #include "view/embedding_module/embedding_area/EmbeddingComments.h"
+#include "view/embedding_module/embedding_area/ReembeddingSection.h"
 #include "view/embedding_module/embedding_area/bloc/EmbeddingAreaBloc.h"
 #include "view/embedding_module/embedding_area/bloc/EmbeddingCommentsText.h"
+#include "view/embedding_module/embedding_home/bloc/EmbeddingDialogs.h"
 #include "view/embedding_module/embedding_home/bloc/EmbeddingHomeBloc.h"
 #include "view/internal_doc_and_attach/bloc/PendingSupplementFile.h"
 #include "view/qa_flags/bloc/QABloc.h"
@@ -80,6 +83,24 @@ UserModel demoUser()
     }
     return user;
 }
+
+// The redo question's reason dialog answered with a fixed reason.
+class RedoWith final : public EmbeddingDialogs {
+public:
+    explicit RedoWith(QString reason) : m_reason(std::move(reason)) {}
+    QCoro::Task<std::optional<std::pair<bool, QString>>> redoEmbeddingReason(QString) override
+    {
+        co_return std::pair<bool, QString>{true, m_reason};
+    }
+    QCoro::Task<std::pair<bool, QString>> overrideReason(OverrideReasonRequest) override
+    {
+        co_return std::pair<bool, QString>{false, QString()};
+    }
+    void openCassettePicker(CassettePickerRequest) override {}
+
+private:
+    QString m_reason;
+};
 
 } // namespace
 
@@ -154,6 +175,31 @@ class TestEmbeddingScreenUi : public QObject {
     QPushButton* finishButton()
     {
         return find<QWidget>("embeddingFinish")->findChild<QPushButton*>("finishButton");
+    }
+
+    // A2 of S26-1001 is embedded, with one earlier re-embedding ("Block cracked").
+    void openEmbeddedCassette(bool redo)
+    {
+        nav().replaceAll(Routes::embeddingHome);
+        QVERIFY(QTest::qWaitForWindowExposed(&m_app->window()));
+        m_app->window().activateWindow();
+        QTRY_VERIFY(find<QPushButton>("embeddingBlocksChip") && !Utils::isLoaderVisible());
+        scanWithScanner(u"S26-1001-A-2"_s);
+        QTRY_VERIFY(find<QPushButton>("popupAction_1"));
+        tap(find<QPushButton>(redo ? "popupAction_0" : "popupAction_1"));
+        QTRY_COMPARE(nav().currentRoute(), Routes::embedding);
+        QTRY_VERIFY(find<QWidget>("reembeddingSection") && !Utils::isLoaderVisible());
+        QTRY_VERIFY(find<QWidget>("reembeddingSection")->isVisible());
+    }
+    template <class T> T* inTop(const char* name)
+    {
+        QWidget* top = OverlayDialog::topRoute(&m_app->window());
+        return top ? top->findChild<T*>(name) : nullptr;
+    }
+    QString entryText(int i)
+    {
+        auto* entry = find<QWidget>(u"reembeddingEntry_%1"_s.arg(i));
+        return entry ? entry->findChild<QLabel*>("reembeddingReasonText")->text() : QString();
     }
 
 private slots:
@@ -541,6 +587,70 @@ private slots:
         QTRY_COMPARE(openTab(), 7);
         QTRY_VERIFY(std::holds_alternative<QAInitial>(qa.state()));
         QTRY_VERIFY(!Utils::isLoaderVisible());
+    }
+
+    void reembeddingHistoryWithoutRedo()
+    {
+        openEmbeddedCassette(false);
+        QCOMPARE(entryText(0), u"Block cracked"_s);
+        auto* entry = find<QWidget>("reembeddingEntry_0");
+        QCOMPARE(entry->findChild<QLabel*>("reembeddingUser")->text(), u"Demo, Setup"_s);
+        QCOMPARE(entry->findChild<QLabel*>("reembeddingTime")->text(),
+                 Utils::getConvertedDateTime(u"2026-12-14 09:30:00"_s));
+        QVERIFY(!find<QToolButton>("reembeddingEdit"));
+        QVERIFY(!find<QWidget>("reembeddingEntry_1"));
+    }
+
+    void reembeddingReasonEditedAndSent()
+    {
+        RedoWith dialogs(u"Knife mark"_s);
+        EmbeddingDialogs::setCurrent(&dialogs);
+        openEmbeddedCassette(true);
+        // The reason of this re-embedding comes first, editable and without a header.
+        QCOMPARE(entryText(0), u"Knife mark"_s);
+        QVERIFY(!find<QWidget>("reembeddingEntry_0")->findChild<QLabel*>("reembeddingUser"));
+        QCOMPARE(entryText(1), u"Block cracked"_s);
+        QVERIFY(find<QWidget>("reembeddingEntry_1")->findChild<QLabel*>("reembeddingUser"));
+
+        const auto openEditor = [this] {
+            tap(find<QToolButton>("reembeddingEdit"));
+            QTRY_VERIFY(qobject_cast<ReembeddingReasonDialog*>(OverlayDialog::topRoute(&m_app->window())));
+        };
+        openEditor();
+        auto* field = inTop<QPlainTextEdit>("reembeddingReasonField");
+        auto* done = inTop<QPushButton>("reembeddingReasonDone");
+        QCOMPARE(field->toPlainText(), u"Knife mark"_s);
+        QVERIFY(done->isEnabled());
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Delete);
+        QVERIFY(!done->isEnabled()); // empty: no Done
+        field->setPlainText(QString(499, u'a'));
+        field->moveCursor(QTextCursor::End);
+        QTest::keyClicks(field, u"bc"_s); // the 501st character is not taken
+        QCOMPARE(field->toPlainText().size(), 500);
+        // The close icon changes nothing; the typed text is there at the next opening.
+        tap(inTop<QPushButton>("reembeddingReasonClose"));
+        QTRY_VERIFY(!OverlayDialog::topRoute(&m_app->window()));
+        QCOMPARE(entryText(0), u"Knife mark"_s);
+        QVERIFY(!area()->isReembeddingReasonEdited);
+        openEditor();
+        field = inTop<QPlainTextEdit>("reembeddingReasonField");
+        QCOMPARE(field->toPlainText().size(), 500);
+        field->setPlainText(u"Chipped edge"_s);
+        tap(inTop<QPushButton>("reembeddingReasonDone"));
+        QTRY_VERIFY(!OverlayDialog::topRoute(&m_app->window()));
+        QTRY_COMPARE(entryText(0), u"Chipped edge"_s);
+        QVERIFY(area()->isReembeddingReasonEdited);
+
+        // The finish sends the edited reason.
+        QCOMPARE(finishButton()->text(), u"Finish"_s);
+        tap(finishButton());
+        QTRY_COMPARE(backend().requestsTo(kSave).size(), 1);
+        const auto sent = backend().lastRequestTo(kSave)->json();
+        QCOMPARE(sent.value("from").toString(), u"ReEmbedding"_s);
+        QCOMPARE(sent.value("auditReason").toString(), u"Chipped edge"_s);
+        QTRY_COMPARE(nav().currentRoute(), Routes::embeddingHome);
+        EmbeddingDialogs::setCurrent(nullptr);
     }
 };
 
