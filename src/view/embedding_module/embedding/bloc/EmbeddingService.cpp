@@ -207,6 +207,17 @@ QCoro::Task<> EmbeddingService::getCassetteInfo(EmbeddingScreenContext context,
                                            redoEmbeddingReason, message);
 }
 
+QCoro::Task<> EmbeddingService::openPicked(EmbeddingScreenContext context, CassetteDetailsModel openCassette,
+                                           CassetteDetailsModel picked, AccountCaseTypeConfig configuration,
+                                           bool redoEmbedding, QString redoEmbeddingReason)
+{
+    const bool message = openCassette.embeddingStatus && !formEdited();
+    QList<CassetteDetailsModel> one;
+    one.append(picked);
+    co_await checkPreviousStateAndNavigate(context, openCassette, one, configuration, redoEmbedding,
+                                           redoEmbeddingReason, message);
+}
+
 QCoro::Task<> EmbeddingService::checkPreviousStateAndNavigate(
     EmbeddingScreenContext context, CassetteDetailsModel openCassette, QList<CassetteDetailsModel> cassettes,
     AccountCaseTypeConfig configuration, bool redoEmbedding, QString redoEmbeddingReason, bool message)
