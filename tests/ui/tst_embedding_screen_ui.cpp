@@ -22,6 +22,7 @@
 #include "view/embedding_module/embedding_area/ReembeddingSection.h"
 #include "view/embedding_module/embedding_area/bloc/EmbeddingAreaBloc.h"
 #include "view/embedding_module/embedding_area/bloc/EmbeddingCommentsText.h"
+#include "view/embedding_module/embedding_home/EmbeddingCassetteDetailsPopUp.h"
 #include "view/embedding_module/embedding_home/bloc/EmbeddingDialogs.h"
 #include "view/embedding_module/embedding_home/bloc/EmbeddingHomeBloc.h"
 #include "view/internal_doc_and_attach/bloc/PendingSupplementFile.h"
@@ -84,23 +85,45 @@ UserModel demoUser()
     return user;
 }
 
-// The redo question's reason dialog answered with a fixed reason.
-class RedoWith final : public EmbeddingDialogs {
+// The reason dialogs answered by the test (each nothing unless set); the real cassette picker.
+class ScriptedDialogs final : public EmbeddingDialogs {
 public:
-    explicit RedoWith(QString reason) : m_reason(std::move(reason)) {}
+    explicit ScriptedDialogs(QWidget* window) : m_window(window) {}
+    std::optional<QString> redoReason;
+    std::optional<QString> overrideReasonText;
+    QList<OverrideReasonRequest> overrides;
+
     QCoro::Task<std::optional<std::pair<bool, QString>>> redoEmbeddingReason(QString) override
     {
-        co_return std::pair<bool, QString>{true, m_reason};
+        if (!redoReason)
+            co_return std::nullopt;
+        co_return std::pair<bool, QString>{true, *redoReason};
     }
-    QCoro::Task<std::pair<bool, QString>> overrideReason(OverrideReasonRequest) override
+    QCoro::Task<std::pair<bool, QString>> overrideReason(OverrideReasonRequest request) override
     {
-        co_return std::pair<bool, QString>{false, QString()};
+        overrides.append(request);
+        co_return overrideReasonText ? std::pair<bool, QString>{true, *overrideReasonText}
+                                     : std::pair<bool, QString>{false, QString()};
     }
-    void openCassettePicker(CassettePickerRequest) override {}
+    void openCassettePicker(CassettePickerRequest request) override
+    {
+        EmbeddingCassetteDetailsPopUp::open(m_window, std::move(request));
+    }
 
 private:
-    QString m_reason;
+    QWidget* m_window;
 };
+
+CassetteDetailsModel cassette(const QString& label, const QString& name, const QString& jar,
+                              const QString& site)
+{
+    CassetteDetailsModel c;
+    c.cassetteLableId = label;
+    c.cassetteDisplayName = name;
+    c.sequenceLabel = jar;
+    c.siteDisplayName = site;
+    return c;
+}
 
 } // namespace
 
@@ -202,6 +225,38 @@ class TestEmbeddingScreenUi : public QObject {
         return entry ? entry->findChild<QLabel*>("reembeddingReasonText")->text() : QString();
     }
 
+    EmbeddingCassetteDetailsPopUp* picker()
+    {
+        return qobject_cast<EmbeddingCassetteDetailsPopUp*>(OverlayDialog::topRoute(&m_app->window()));
+    }
+    QStringList tileNames()
+    {
+        QStringList names;
+        if (picker())
+            for (QPushButton* tile : picker()->tiles())
+                names.append(tile->text());
+        return names;
+    }
+    QPushButton* tileFor(const QString& name)
+    {
+        if (picker())
+            for (QPushButton* tile : picker()->tiles())
+                if (tile->text() == name)
+                    return tile;
+        return nullptr;
+    }
+    QString currentLabel()
+    {
+        const auto* home = get<EmbeddingHomeBloc>().loaded();
+        return home ? home->currentCassette.cassetteLableId : QString();
+    }
+    void openHome()
+    {
+        nav().replaceAll(Routes::embeddingHome);
+        QVERIFY(QTest::qWaitForWindowExposed(&m_app->window()));
+        m_app->window().activateWindow();
+        QTRY_VERIFY(find<QPushButton>("embeddingBlocksChip") && !Utils::isLoaderVisible());
+    }
 private slots:
     void init()
     {
@@ -603,7 +658,8 @@ private slots:
 
     void reembeddingReasonEditedAndSent()
     {
-        RedoWith dialogs(u"Knife mark"_s);
+        ScriptedDialogs dialogs(&m_app->window());
+        dialogs.redoReason = u"Knife mark"_s;
         EmbeddingDialogs::setCurrent(&dialogs);
         openEmbeddedCassette(true);
         // The reason of this re-embedding comes first, editable and without a header.
@@ -650,6 +706,161 @@ private slots:
         QCOMPARE(sent.value("from").toString(), u"ReEmbedding"_s);
         QCOMPARE(sent.value("auditReason").toString(), u"Chipped edge"_s);
         QTRY_COMPARE(nav().currentRoute(), Routes::embeddingHome);
+        EmbeddingDialogs::setCurrent(nullptr);
+    }
+
+    void pickerGroupsSearchesAndTakesScans()
+    {
+        openHome();
+        CassettePickerRequest request;
+        request.title = EmbeddingHomeBloc::kPickerTitle;
+        request.cassettes = {cassette(u"S26-1001-A-1"_s, u"A1"_s, u"A"_s, u"Colon, right"_s),
+                             cassette(u"S26-1001-B-1"_s, u"B1"_s, u"B"_s, u"Colon, left"_s),
+                             cassette(u"S26-1001-A-2"_s, u"A2"_s, u"A"_s, u"Colon, right"_s)};
+        request.cassettes[2].embeddingStatus = true;
+        EmbeddingCassetteDetailsPopUp::open(&m_app->window(), request);
+        QTRY_VERIFY(picker() && picker()->isVisible());
+        auto* title = picker()->findChild<QLabel*>("cassettePickerTitle");
+        auto* search = picker()->findChild<QLineEdit*>("cassettePickerSearch");
+        // Jar A (A1, A2) first, then jar B, each headed by its site.
+        QCOMPARE(tileNames(), QStringList({u"A1"_s, u"A2"_s, u"B1"_s}));
+        QStringList groups;
+        for (QLabel* label : picker()->findChildren<QLabel*>("cassettePickerGroup"))
+            groups.append(label->text());
+        QCOMPARE(groups, QStringList({u"Colon, right"_s, u"Colon, left"_s}));
+        QCOMPARE(title->text(), u"Select a Cassette (3)"_s);
+        QVERIFY(tileFor(u"A2"_s)->findChild<QLabel*>("cassettePickerEmbedded"));
+        QVERIFY(!tileFor(u"A1"_s)->findChild<QLabel*>("cassettePickerEmbedded"));
+        QCOMPARE(tileFor(u"A1"_s)->width(), 250);
+
+        // Typing filters on name or label; the button clears and gives the focus back.
+        QTRY_VERIFY(search->hasFocus());
+        QTest::keyClicks(search, u"-2"_s); // on the label
+        QTRY_COMPARE(tileNames(), QStringList({u"A2"_s}));
+        QCOMPARE(title->text(), u"Select a Cassette (1)"_s);
+        search->clear();
+        QTest::keyClicks(search, u"  b-1"_s); // leading blanks do not count
+        QTRY_COMPARE(tileNames(), QStringList({u"B1"_s}));
+        tap(picker()->findChild<QToolButton*>("cassettePickerSearchButton"));
+        QTRY_COMPARE(tileNames().size(), 3);
+        QVERIFY(search->text().isEmpty() && search->hasFocus());
+        search->setText(u"zz"_s);
+        QTest::keyClick(search, Qt::Key_Return);
+        QTRY_VERIFY(picker()->findChild<QLabel*>("cassettePickerEmpty")->isVisible());
+        QVERIFY(showsText(EmbeddingCassetteDetailsPopUp::kNoCassette));
+        search->clear();
+        QTest::keyClick(search, Qt::Key_Return);
+        QTRY_COMPARE(tileNames().size(), 3);
+
+        // A scan fills the search box (normalised) and never picks.
+        scanWithScanner(u"B_1"_s);
+        QTRY_COMPARE(search->text(), u"B-1"_s);
+        QCOMPARE(tileNames(), QStringList({u"B1"_s}));
+        QVERIFY(picker());
+        QCOMPARE(nav().currentRoute(), Routes::embeddingHome);
+        tap(picker()->findChild<QToolButton*>("cassettePickerSearchButton"));
+        QTRY_COMPARE(tileNames().size(), 3);
+
+        // Tab goes through the tiles in order, then the close button; the focused tile glows.
+        QTest::keyClick(search, Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), tileFor(u"A1"_s));
+        QVERIFY(tileFor(u"A1"_s)->property("highlighted").toBool());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), tileFor(u"A2"_s));
+        QVERIFY(!tileFor(u"A1"_s)->property("highlighted").toBool());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), picker()->findChild<QPushButton*>("cassettePickerClose"));
+        QVERIFY(!tileFor(u"B1"_s)->property("highlighted").toBool());
+        // From nothing focused, Tab goes to the first cassette.
+        picker()->panel()->setFocus();
+        QTest::keyClick(picker()->panel(), Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), tileFor(u"A1"_s));
+        QVERIFY(tileFor(u"A1"_s)->property("highlighted").toBool());
+
+        // Enter on a focused tile picks it: A1 opens.
+        QTest::keyClick(tileFor(u"A1"_s), Qt::Key_Return);
+        QTRY_COMPARE(nav().currentRoute(), Routes::embedding);
+        QTRY_COMPARE(currentLabel(), u"S26-1001-A-1"_s);
+        QTRY_VERIFY(!Utils::isLoaderVisible());
+    }
+
+    void pickerFromTheHome_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("tile");
+        QTest::addColumn<QString>("answer"); // the question's button, or "" for none
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<bool>("redo");
+        QTest::newRow("not embedded opens") << "b"
+                                            << "B1"
+                                            << ""
+                                            << "" << true << false;
+        QTest::newRow("redo: no opens without redo") << "A2"
+                                                     << "A2"
+                                                     << "popupAction_1"
+                                                     << "" << true << false;
+        QTest::newRow("redo: yes with the reason") << "A2"
+                                                   << "A2"
+                                                   << "popupAction_0"
+                                                   << "Knife mark" << true << true;
+        QTest::newRow("redo: closed opens nothing") << "A2"
+                                                    << "A2"
+                                                    << "popupCloseIcon"
+                                                    << "" << false << false;
+        QTest::newRow("previous stage overridden") << "3"
+                                                   << "A3"
+                                                   << "popupAction_0"
+                                                   << "Checked" << true << false;
+        QTest::newRow("override cancelled") << "3"
+                                            << "A3"
+                                            << "popupAction_0"
+                                            << "" << false << false;
+    }
+    void pickerFromTheHome()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QString, tile);
+        QFETCH(QString, answer);
+        QFETCH(QString, reason);
+        QFETCH(bool, opens);
+        QFETCH(bool, redo);
+        ScriptedDialogs dialogs(&m_app->window());
+        if (!reason.isEmpty()) {
+            dialogs.redoReason = reason;
+            dialogs.overrideReasonText = reason;
+        }
+        EmbeddingDialogs::setCurrent(&dialogs);
+        openHome();
+        scanWithScanner(u"S26-1001"_s);
+        QTRY_VERIFY(picker());
+        QCOMPARE(tileNames().size(), 5);
+        auto* search = picker()->findChild<QLineEdit*>("cassettePickerSearch");
+        QTRY_VERIFY(search->hasFocus());
+        QTest::keyClicks(search, filter);
+        QTRY_VERIFY(tileFor(tile));
+        tap(tileFor(tile));
+        if (!answer.isEmpty()) {
+            QTRY_VERIFY(!picker() && OverlayDialog::topRoute(&m_app->window()));
+            QTRY_VERIFY(OverlayDialog::topRoute(&m_app->window())->findChild<QAbstractButton*>(answer));
+            tap(OverlayDialog::topRoute(&m_app->window())->findChild<QAbstractButton*>(answer));
+        }
+        if (opens) {
+            QTRY_COMPARE(nav().currentRoute(), Routes::embedding);
+            QTRY_COMPARE(currentLabel(), u"S26-1001-"_s + tile.left(1) + u"-"_s + tile.mid(1));
+            QCOMPARE(get<EmbeddingHomeBloc>().loaded()->redoEmbedding, redo);
+            QCOMPARE(get<EmbeddingHomeBloc>().loaded()->redoEmbeddingReason, redo ? reason : QString());
+            QTRY_VERIFY(find<QPlainTextEdit>("embeddingCommentsField") && !Utils::isLoaderVisible());
+        } else {
+            QTRY_VERIFY(!OverlayDialog::topRoute(&m_app->window()));
+            QCOMPARE(nav().currentRoute(), Routes::embeddingHome);
+        }
+        if (tile == u"A3"_s) {
+            QCOMPARE(dialogs.overrides.size(), 1);
+            QVERIFY(dialogs.overrides.first().recordsAudit);
+            QCOMPARE(dialogs.overrides.first().displayName, u"A3"_s);
+        }
         EmbeddingDialogs::setCurrent(nullptr);
     }
 };

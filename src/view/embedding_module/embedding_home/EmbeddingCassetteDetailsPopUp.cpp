@@ -219,6 +219,9 @@ void EmbeddingCassetteDetailsPopUp::rebuild()
             m_tiles.append(tile);
         }
         m_listColumn->addWidget(tilesBox);
+        // Shown at once, so that the focus chain holds the new tiles right away.
+        heading->setVisible(m_list->isVisible());
+        tilesBox->setVisible(m_list->isVisible());
     }
     m_listColumn->addStretch(1);
     QWidget::setTabOrder(previous, m_close);
