@@ -257,6 +257,17 @@ class TestEmbeddingScreenUi : public QObject {
         m_app->window().activateWindow();
         QTRY_VERIFY(find<QPushButton>("embeddingBlocksChip") && !Utils::isLoaderVisible());
     }
+    // The whole case scanned on the screen opens the picker from the screen.
+    void scanTheCaseOnTheScreen()
+    {
+        auto* field = find<QLineEdit>("embeddingViewScanField");
+        tap(field);
+        QTest::keyClicks(field, u"S26-1001"_s);
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_VERIFY(picker());
+        QTRY_COMPARE(tileNames().size(), 5);
+    }
+
 private slots:
     void init()
     {
@@ -861,6 +872,59 @@ private slots:
             QVERIFY(dialogs.overrides.first().recordsAudit);
             QCOMPARE(dialogs.overrides.first().displayName, u"A3"_s);
         }
+        EmbeddingDialogs::setCurrent(nullptr);
+    }
+
+    void pickerFromTheScreen()
+    {
+        openScreen(u"S26-1001-A-1"_s);
+        comment()->setFocus();
+        QTest::keyClicks(comment(), u"Flat"_s);
+        scanTheCaseOnTheScreen();
+        // The open cassette: a message inside the picker, which stays; nothing saved.
+        tap(tileFor(u"A1"_s));
+        QTRY_VERIFY(showsText(EmbeddingCassetteDetailsPopUp::kAlreadyOpened));
+        QVERIFY(picker());
+        QVERIFY(backend().requestsTo(kSave).isEmpty());
+        // A failed save of the open cassette keeps it open.
+        backend().setFault(kSave, {.status = 500, .remaining = 1});
+        tap(tileFor(u"B1"_s));
+        QTRY_COMPARE(backend().requestsTo(kSave).size(), 1);
+        QTRY_VERIFY(!Utils::isLoaderVisible());
+        QVERIFY(!picker());
+        QCOMPARE(currentLabel(), u"S26-1001-A-1"_s);
+        QCOMPARE(nav().currentRoute(), Routes::embedding);
+        // Saved (finished with the comment), then the picked cassette replaces it.
+        scanTheCaseOnTheScreen();
+        tap(tileFor(u"B1"_s));
+        QTRY_COMPARE(currentLabel(), u"S26-1001-B-1"_s);
+        QCOMPARE(backend().requestsTo(kSave).size(), 2);
+        const auto sent = backend().lastRequestTo(kSave)->json();
+        QCOMPARE(sent.value("from").toString(), u"Finish"_s);
+        QTRY_VERIFY(find<QLabel>("embeddingHeaderCassette") &&
+                    find<QLabel>("embeddingHeaderCassette")->text().startsWith(u"B1 ("_s));
+        QTRY_VERIFY(!Utils::isLoaderVisible());
+        QCOMPARE(nav().currentRoute(), Routes::embedding);
+    }
+
+    void aViewedEmbeddedCassetteIsLeftWithoutASave()
+    {
+        ScriptedDialogs dialogs(&m_app->window());
+        dialogs.overrideReasonText = u"Checked"_s;
+        EmbeddingDialogs::setCurrent(&dialogs);
+        openEmbeddedCassette(false);
+        scanTheCaseOnTheScreen();
+        // A3's previous stage is open; the override is allowed and its reason given.
+        tap(tileFor(u"A3"_s));
+        QTRY_VERIFY(!picker() && OverlayDialog::topRoute(&m_app->window()));
+        QTRY_VERIFY(OverlayDialog::topRoute(&m_app->window())->findChild<QPushButton*>("popupAction_0"));
+        tap(OverlayDialog::topRoute(&m_app->window())->findChild<QPushButton*>("popupAction_0"));
+        QTRY_COMPARE(currentLabel(), u"S26-1001-A-3"_s);
+        QCOMPARE(dialogs.overrides.size(), 1);
+        QVERIFY(!dialogs.overrides.first().recordsAudit); // the screen records it itself
+        QTRY_COMPARE(backend().requestsTo(u"/api/v1/microtomy/recordaudit"_s).size(), 1);
+        QVERIFY(backend().requestsTo(kSave).isEmpty());
+        QTRY_VERIFY(find<QPlainTextEdit>("embeddingCommentsField") && !Utils::isLoaderVisible());
         EmbeddingDialogs::setCurrent(nullptr);
     }
 };
