@@ -769,6 +769,18 @@ private slots:
         QCOMPARE(tileNames(), QStringList({u"B1"_s}));
         QVERIFY(picker());
         QCOMPARE(nav().currentRoute(), Routes::embeddingHome);
+        // Not while another dialog lies over the picker.
+        auto* over = new ReembeddingReasonDialog(&m_app->window(), QString());
+        over->showRoute();
+        QTRY_COMPARE(OverlayDialog::topRoute(&m_app->window()), over);
+        over->findChild<QPlainTextEdit*>("reembeddingReasonField")->setFocus();
+        QTRY_VERIFY(over->findChild<QPlainTextEdit*>("reembeddingReasonField")->hasFocus());
+        scanWithScanner(u"A_2"_s);
+        QCOMPARE(search->text(), u"B-1"_s);
+        over->closeWith();
+        QTRY_VERIFY(picker());
+        picker()->activateWindow();
+        QTRY_VERIFY(QApplication::activeWindow() == picker());
         tap(picker()->findChild<QToolButton*>("cassettePickerSearchButton"));
         QTRY_COMPARE(tileNames().size(), 3);
 
