@@ -740,6 +740,8 @@ private slots:
             groups.append(label->text());
         QCOMPARE(groups, QStringList({u"Colon, right"_s, u"Colon, left"_s}));
         QCOMPARE(title->text(), u"Select a Cassette (3)"_s);
+        for (QPushButton* tile : picker()->tiles())
+            QTRY_VERIFY(tile->isVisible());
         QVERIFY(tileFor(u"A2"_s)->findChild<QLabel*>("cassettePickerEmbedded"));
         QVERIFY(!tileFor(u"A1"_s)->findChild<QLabel*>("cassettePickerEmbedded"));
         QCOMPARE(tileFor(u"A1"_s)->width(), 250);

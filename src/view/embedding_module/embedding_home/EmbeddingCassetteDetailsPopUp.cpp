@@ -120,6 +120,7 @@ EmbeddingCassetteDetailsPopUp::EmbeddingCassetteDetailsPopUp(QWidget* window, Ca
     scroll->setStyleSheet(DialogParts::thinScrollBarStyle(6));
     m_list = new QWidget(scroll);
     m_list->setObjectName(QStringLiteral("cassettePickerList"));
+    DialogParts::whiteBackground(m_list);
     m_listColumn = new QVBoxLayout(m_list);
     m_listColumn->setContentsMargins(4, 4, 12, 4);
     m_listColumn->setSpacing(10);
@@ -173,10 +174,11 @@ void EmbeddingCassetteDetailsPopUp::rebuild()
     const QList<CassetteDetailsModel> shown = loaded ? m_shown : QList<CassetteDetailsModel>();
     m_title->setText(m_request.title + QStringLiteral(" (") + QString::number(shown.size()) +
                      QStringLiteral(")"));
-    m_searchButton->setIcon(m_search->text().isEmpty()
-                                ? DialogParts::searchIcon(20)
-                                : QIcon(Utils::svgPixmap(QStringLiteral("assets/common/close_circle.svg"),
-                                                         QSize(20, 20), QColor(Qt::white))));
+    m_searchButton->setIcon(
+        QIcon(Utils::svgPixmap(m_search->text().isEmpty() ? QStringLiteral("assets/common/search.svg")
+                                                          : QStringLiteral("assets/common/close_circle.svg"),
+                               QSize(22, 22), QColor(Qt::white))));
+    m_searchButton->setIconSize(QSize(22, 22));
     while (QLayoutItem* item = m_listColumn->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -220,8 +222,10 @@ void EmbeddingCassetteDetailsPopUp::rebuild()
         }
         m_listColumn->addWidget(tilesBox);
         // Shown at once, so that the focus chain holds the new tiles right away.
-        heading->setVisible(m_list->isVisible());
-        tilesBox->setVisible(m_list->isVisible());
+        if (m_list->isVisible()) {
+            heading->show();
+            tilesBox->show();
+        }
     }
     m_listColumn->addStretch(1);
     QWidget::setTabOrder(previous, m_close);
