@@ -941,6 +941,36 @@ private slots:
         QTRY_VERIFY(find<QPlainTextEdit>("embeddingCommentsField") && !Utils::isLoaderVisible());
         EmbeddingDialogs::setCurrent(nullptr);
     }
+
+    void leavingEditedQAAsks_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("yes saves the answers, then loads the flags once") << true;
+        QTest::newRow("no drops them") << false;
+    }
+    void leavingEditedQAAsks()
+    {
+        QFETCH(bool, yes);
+        const QString saveQA = u"/api/v2/savecasequalityattributes"_s;
+        const QString loadQA = u"/api/v2/getcasequalityattributes"_s;
+        openScreen(u"S26-1001-A-1"_s);
+        QABloc& qa = get<QABloc>();
+        tap(tab(4));
+        QTRY_VERIFY(qa.loaded() && qa.loaded()->panelType == u"qa"_s);
+        QTRY_VERIFY(find<QWidget>("qaTile"));
+        tap(find<QWidget>("qaTile"));
+        QTRY_VERIFY(qa.isQAEdited());
+        const qsizetype loads = backend().requestsTo(loadQA).size();
+        tap(tab(5));
+        QTRY_VERIFY(popupShows(EmbeddingTabFlow::question(4)));
+        tap(find<QPushButton>(yes ? "popupAction_0" : "popupAction_1"));
+        QTRY_COMPARE(openTab(), 5);
+        QTRY_VERIFY(qa.loaded() && qa.loaded()->panelType == u"flags"_s);
+        QTRY_VERIFY(!Utils::isLoaderVisible());
+        QCOMPARE(backend().requestsTo(saveQA).size(), yes ? 1 : 0);
+        QCOMPARE(backend().requestsTo(loadQA).size(), loads + 1);
+        QVERIFY(!qa.isQAEdited());
+    }
 };
 
 QTEST_MAIN(TestEmbeddingScreenUi)

@@ -154,6 +154,7 @@ ReembeddingSection::ReembeddingSection(bool redoEmbedding, QWidget* parent)
     scroll->setStyleSheet(DialogParts::thinScrollBarStyle(6));
     m_entries = new QWidget(scroll);
     m_entries->setObjectName(QStringLiteral("reembeddingEntries"));
+    DialogParts::whiteBackground(m_entries);
     m_entryList = new QVBoxLayout(m_entries);
     m_entryList->setContentsMargins(0, 0, 8, 0);
     m_entryList->setSpacing(6);
@@ -202,8 +203,8 @@ void ReembeddingSection::render()
             pencil->setObjectName(QStringLiteral("reembeddingEdit"));
             pencil->setFocusPolicy(Qt::NoFocus);
             pencil->setAutoRaise(true);
-            pencil->setIcon(QIcon(Utils::svgPixmap(QStringLiteral("assets/common/edit_profile.svg"),
-                                                   QSize(22, 22), Theme::brandBlue)));
+            pencil->setIcon(QIcon(
+                Utils::svgPixmap(QStringLiteral("assets/common/edit.svg"), QSize(22, 22), Theme::brandBlue)));
             pencil->setIconSize(QSize(22, 22));
             connect(pencil, &QToolButton::clicked, this, &ReembeddingSection::openEditor);
             row->addWidget(pencil, 0, Qt::AlignTop);
