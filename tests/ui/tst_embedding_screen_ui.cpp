@@ -971,6 +971,56 @@ private slots:
         QCOMPARE(backend().requestsTo(loadQA).size(), loads + 1);
         QVERIFY(!qa.isQAEdited());
     }
+
+    void newcomerPicksMovesBetweenTabsAndReembeds()
+    {
+        ScriptedDialogs dialogs(&m_app->window());
+        dialogs.redoReason = u"Knife mark"_s;
+        EmbeddingDialogs::setCurrent(&dialogs);
+        // The whole case at the home: the picker; B1 opens.
+        openHome();
+        scanWithScanner(u"S26-1001"_s);
+        QTRY_VERIFY(picker());
+        QTRY_VERIFY(tileFor(u"B1"_s));
+        tap(tileFor(u"B1"_s));
+        QTRY_COMPARE(nav().currentRoute(), Routes::embedding);
+        QTRY_COMPARE(currentLabel(), u"S26-1001-B-1"_s);
+        QTRY_VERIFY(comment() && !Utils::isLoaderVisible());
+        // An edit, then another tab: saved first.
+        comment()->setFocus();
+        QTest::keyClicks(comment(), u"Flat"_s);
+        tap(tab(3));
+        QTRY_VERIFY(popupShows(EmbeddingTabFlow::question(0)));
+        tap(find<QPushButton>("popupAction_0"));
+        QTRY_COMPARE(openTab(), 3);
+        QCOMPARE(backend().requestsTo(kSave).size(), 1);
+        QCOMPARE(lastFrom(), u"Save"_s);
+        tap(tab(0));
+        QTRY_VERIFY(comment() && !Utils::isLoaderVisible());
+        if (comment()->toPlainText().trimmed().isEmpty()) {
+            comment()->setFocus();
+            QTest::keyClicks(comment(), u"Flat"_s);
+        }
+        // The case again on the screen; A2 is embedded: re-embed it with a reason.
+        scanTheCaseOnTheScreen();
+        tap(tileFor(u"A2"_s));
+        QTRY_VERIFY(!picker() && OverlayDialog::topRoute(&m_app->window()));
+        QTRY_VERIFY(OverlayDialog::topRoute(&m_app->window())->findChild<QPushButton*>("popupAction_0"));
+        tap(OverlayDialog::topRoute(&m_app->window())->findChild<QPushButton*>("popupAction_0"));
+        QTRY_COMPARE(currentLabel(), u"S26-1001-A-2"_s);
+        QCOMPARE(backend().requestsTo(kSave).size(), 2); // B1 finished on the way
+        QCOMPARE(lastFrom(), u"Finish"_s);
+        QTRY_VERIFY(find<QWidget>("reembeddingSection") && find<QWidget>("reembeddingSection")->isVisible());
+        QTRY_VERIFY(!Utils::isLoaderVisible());
+        QTRY_COMPARE(entryText(0), u"Knife mark"_s);
+        QTRY_COMPARE(finishButton()->text(), u"Finish"_s);
+        tap(finishButton());
+        QTRY_COMPARE(backend().requestsTo(kSave).size(), 3);
+        QCOMPARE(lastFrom(), u"ReEmbedding"_s);
+        QCOMPARE(backend().lastRequestTo(kSave)->json().value("auditReason").toString(), u"Knife mark"_s);
+        QTRY_COMPARE(nav().currentRoute(), Routes::embeddingHome);
+        EmbeddingDialogs::setCurrent(nullptr);
+    }
 };
 
 QTEST_MAIN(TestEmbeddingScreenUi)
