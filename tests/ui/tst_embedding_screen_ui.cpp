@@ -219,10 +219,18 @@ class TestEmbeddingScreenUi : public QObject {
         QWidget* top = OverlayDialog::topRoute(&m_app->window());
         return top ? top->findChild<T*>(name) : nullptr;
     }
+    // The entry on show (a replaced one may linger until it is deleted).
+    QWidget* entry(int i)
+    {
+        for (QWidget* w : m_app->window().findChildren<QWidget*>(u"reembeddingEntry_%1"_s.arg(i)))
+            if (w->isVisible())
+                return w;
+        return nullptr;
+    }
     QString entryText(int i)
     {
-        auto* entry = find<QWidget>(u"reembeddingEntry_%1"_s.arg(i));
-        return entry ? entry->findChild<QLabel*>("reembeddingReasonText")->text() : QString();
+        QWidget* e = entry(i);
+        return e ? e->findChild<QLabel*>("reembeddingReasonText")->text() : QString();
     }
 
     EmbeddingCassetteDetailsPopUp* picker()
@@ -659,12 +667,12 @@ private slots:
     {
         openEmbeddedCassette(false);
         QCOMPARE(entryText(0), u"Block cracked"_s);
-        auto* entry = find<QWidget>("reembeddingEntry_0");
-        QCOMPARE(entry->findChild<QLabel*>("reembeddingUser")->text(), u"Demo, Setup"_s);
-        QCOMPARE(entry->findChild<QLabel*>("reembeddingTime")->text(),
+        QWidget* first = entry(0);
+        QCOMPARE(first->findChild<QLabel*>("reembeddingUser")->text(), u"Demo, Setup"_s);
+        QCOMPARE(first->findChild<QLabel*>("reembeddingTime")->text(),
                  Utils::getConvertedDateTime(u"2026-12-14 09:30:00"_s));
         QVERIFY(!find<QToolButton>("reembeddingEdit"));
-        QVERIFY(!find<QWidget>("reembeddingEntry_1"));
+        QVERIFY(!entry(1));
     }
 
     void reembeddingReasonEditedAndSent()
@@ -675,12 +683,12 @@ private slots:
         openEmbeddedCassette(true);
         // The reason of this re-embedding comes first, editable and without a header.
         QCOMPARE(entryText(0), u"Knife mark"_s);
-        QVERIFY(!find<QWidget>("reembeddingEntry_0")->findChild<QLabel*>("reembeddingUser"));
+        QVERIFY(!entry(0)->findChild<QLabel*>("reembeddingUser"));
         QCOMPARE(entryText(1), u"Block cracked"_s);
-        QVERIFY(find<QWidget>("reembeddingEntry_1")->findChild<QLabel*>("reembeddingUser"));
+        QVERIFY(entry(1)->findChild<QLabel*>("reembeddingUser"));
 
         const auto openEditor = [this] {
-            tap(find<QToolButton>("reembeddingEdit"));
+            tap(entry(0)->findChild<QToolButton*>("reembeddingEdit"));
             QTRY_VERIFY(qobject_cast<ReembeddingReasonDialog*>(OverlayDialog::topRoute(&m_app->window())));
         };
         openEditor();
@@ -737,7 +745,8 @@ private slots:
         QCOMPARE(tileNames(), QStringList({u"A1"_s, u"A2"_s, u"B1"_s}));
         QStringList groups;
         for (QLabel* label : picker()->findChildren<QLabel*>("cassettePickerGroup"))
-            groups.append(label->text());
+            if (label->isVisible())
+                groups.append(label->text());
         QCOMPARE(groups, QStringList({u"Colon, right"_s, u"Colon, left"_s}));
         QCOMPARE(title->text(), u"Select a Cassette (3)"_s);
         for (QPushButton* tile : picker()->tiles())

@@ -183,7 +183,10 @@ void ReembeddingSection::render()
     }
     m_empty->setVisible(reasons.isEmpty());
     while (QLayoutItem* item = m_entryList->takeAt(0)) {
-        delete item->widget();
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
         delete item;
     }
     for (int i = 0; i < reasons.size(); ++i) {

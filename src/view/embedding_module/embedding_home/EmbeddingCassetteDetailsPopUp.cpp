@@ -179,8 +179,12 @@ void EmbeddingCassetteDetailsPopUp::rebuild()
                                                           : QStringLiteral("assets/common/close_circle.svg"),
                                QSize(22, 22), QColor(Qt::white))));
     m_searchButton->setIconSize(QSize(22, 22));
+    // Later: a rebuild may run inside a tile's own click.
     while (QLayoutItem* item = m_listColumn->takeAt(0)) {
-        delete item->widget();
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
         delete item;
     }
     m_tiles.clear();
@@ -286,7 +290,7 @@ void EmbeddingCassetteDetailsPopUp::onScanned(const QString& code)
     applyFilter(normalized);
 }
 
-void EmbeddingCassetteDetailsPopUp::pick(const CassetteDetailsModel& cassette)
+void EmbeddingCassetteDetailsPopUp::pick(CassetteDetailsModel cassette)
 {
     Utils::updateLastUpdatedTime();
     EmbeddingHomeBloc& home = homeBloc();
@@ -305,10 +309,12 @@ void EmbeddingCassetteDetailsPopUp::pick(const CassetteDetailsModel& cassette)
         return;
     }
     const CassettePickerRequest request = m_request;
+    // The pick changes the home state; the closing picker no longer follows it.
+    disconnect(&homeBloc(), nullptr, this, nullptr);
+    QWidget* host = hostWindow(parentWidget());
     closeWith();
     if (request.fromEmbeddingScreen) {
         // The embedding screen this picker was opened from; nothing happens once it is gone.
-        QWidget* host = hostWindow(parentWidget());
         EmbeddingView* screen = host ? host->findChild<EmbeddingView*>() : nullptr;
         if (!screen)
             return;

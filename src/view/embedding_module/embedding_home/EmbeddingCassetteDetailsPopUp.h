@@ -40,7 +40,7 @@ protected:
 private:
     void applyFilter(const QString& filter);
     void rebuild();
-    void pick(const CassetteDetailsModel& cassette);
+    void pick(CassetteDetailsModel cassette);
     void onScanned(const QString& code);
     void highlight(QPushButton* tile);
 
