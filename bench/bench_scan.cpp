@@ -210,6 +210,26 @@ int main(int argc, char** argv)
     bench::report(QStringLiteral("accession Enter to verification case painted"), caseScreen.elapsedAtPaint,
                   3 * request + repaint, 2.0, QStringLiteral("ms"));
 
+    // The microtomy station: a cassette typed at its home, from Enter to the case screen's work
+    // area painted. Floor: the scan, the previous-state flag and the details, each one request,
+    // and one repaint.
+    SharedPref::instance().setModuleName(ModuleName::microtomy);
+    window.navigator().replaceAll(Routes::microtomyHome);
+    QLineEdit* cassette = nullptr;
+    if (!waitFor([&] {
+            cassette = window.findChild<QLineEdit*>(QStringLiteral("microtomyScanField"));
+            return cassette && cassette->isVisible();
+        }))
+        fail("the microtomy home never showed");
+    QTest::keyClicks(cassette, QStringLiteral("S24-101;A1"));
+    PaintWatch workArea(QStringLiteral("microtomyAreaView"));
+    workArea.clock.start();
+    QTest::keyClick(cassette, Qt::Key_Return);
+    if (!waitFor([&] { return workArea.elapsedAtPaint >= 0; }))
+        fail("the microtomy case screen never showed");
+    bench::report(QStringLiteral("cassette Enter to microtomy case screen painted"), workArea.elapsedAtPaint,
+                  3 * request + repaint, 3.0, QStringLiteral("ms"));
+
     Utils::setNavigatorKey(nullptr);
     backend.kill();
     backend.waitForFinished(3000);

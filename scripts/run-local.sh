@@ -3,6 +3,8 @@
 # end on 127.0.0.1:8443 and runs the application against it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Qt wants a private runtime folder (mode 0700); a plain console session often has none.
+[ -n "${XDG_RUNTIME_DIR:-}" ] || export XDG_RUNTIME_DIR="$(mktemp -d "${TMPDIR:-/tmp}/quorvex-runtime.XXXXXX")"
 cmake --preset release
 cmake --build --preset release --target quorvex fake-backend quorvex_certs
 build-release/tools/fake-backend/fake-backend --port 8443 --cert build-release/certs/server.pem \

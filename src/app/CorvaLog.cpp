@@ -33,6 +33,7 @@
 #include "view/verification_module/bloc/VerificationHomeBloc.h"
 #include "data/repository/MicrotomyAreaRepo.h"
 #include "view/microtomy_module/bloc/MicrotomyAreaBloc.h"
+#include "view/microtomy_module/bloc/MicrotomyBloc.h"
 #include "view/microtomy_module/bloc/MicrotomyHomeBloc.h"
 #include "data/repository/EmbeddingHomeRepo.h"
 #include "view/embedding_module/embedding/bloc/EmbeddingBloc.h"
@@ -47,15 +48,43 @@
 #include "view/case_images/bloc/EmbeddingStationInterface.h"
 #include "view/image_popup/bloc/ImagePopUpBloc.h"
 #include "view/image_popup/bloc/ReceivingStationInterface.h"
+#include "data/repository/OrganizationAttributesRepo.h"
+#include "data/repository/ReceivingAreaRepository.h"
+#include "view/receiving_module/bloc/ReceivingAreaBloc.h"
+#include "view/receiving_module/bloc/ReceivingBloc.h"
+#include "view/receiving_module/bloc/ReceivingHomeBloc.h"
+#include "view/receiving_module/bloc/ReceivingStation.h"
 
 #include "data/repository/GrossingAreaRepo.h"
+#include "data/repository/GrossingTemplateRepo.h"
+#include "view/settings/bloc/GrossingTemplateBloc.h"
 #include "data/repository/GrossingDetailsRepo.h"
 #include "utils/FileUtils.h"
 #include "view/grossing_module/grossing/bloc/AudioNotesState.h"
 #include "view/grossing_module/grossing/bloc/GrossingBloc.h"
 #include "view/grossing_module/grossing/bloc/GrossingStation.h"
-#include "view/grossing_module/grossing_area/bloc/GrossingAreaStandIn.h"
+#include "utils/StationHelpers.h"
+#include "view/grossing_module/grossing_area/bloc/GrossingAreaBloc.h"
 #include "view/grossing_module/home/bloc/HomeBloc.h"
+
+#include "data/repository/CaseassemblyAreaRepo.h"
+#include "data/services/local_box/bulk_scan/BulkScanLocalSource.h"
+#include "data/services/local_box/bulk_scan/BulkScanRemoteApi.h"
+#include "data/services/local_box/bulk_scan/BulkScanRepository.h"
+#include "view/case_assembly_module/case_assembly_bulk_mode/bloc/CaseAssemblyBulkBloc.h"
+#include "view/case_assembly_module/case_assembly/bloc/CaseAssemblyBloc.h"
+#include "view/case_assembly_module/case_assembly_area/bloc/CaseAssemblyAreaBloc.h"
+#include "view/case_assembly_module/case_assembly_area/bloc/IsolationReasonsTemplateBloc.h"
+#include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyHomeBloc.h"
+#include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyStandIns.h"
+#include "data/repository/CaseassemblyHomeRepo.h"
+#include "data/repository/CaseassemblyPachagesRepo.h"
+#include "view/case_assembly_module/case_assembly_area/bloc/PathAssignmentBloc.h"
+#include "view/case_assembly_module/case_assembly_home/bloc/EditPackageBloc.h"
+#include "view/case_assembly_module/case_assembly_home/bloc/PackageDetailsBloc.h"
+#include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyPackageBloc.h"
+#include "view/case_assembly_module/case_assembly_home/bloc/PackageSelectionLink.h"
+#include "view/case_assembly_module/case_assembly_settings/bloc/CaseAssemblySettingsBloc.h"
 
 #include "utils/SessionHooks.h"
 
@@ -87,6 +116,18 @@ QCoro::Task<> logOutGrossing(QPointer<HomeBloc> bloc, bool expired)
 {
     if (bloc)
         co_await bloc->logOut(expired);
+    else
+        co_await Utils::signOut();
+}
+QCoro::Task<> saveReceiving(QPointer<ReceivingAreaBloc> area)
+{
+    if (area)
+        co_await area->saveBeforeSessionEnd();
+}
+QCoro::Task<> logOutReceiving(QPointer<ReceivingHomeBloc> home, bool expired)
+{
+    if (home)
+        co_await home->logOutEvent(expired);
     else
         co_await Utils::signOut();
 }
@@ -140,8 +181,9 @@ void CorvaLog::registerAll()
     // What station selection and the device settings read of the sign-in state.
     registerFactory<WorkstationConfigSource>(
         [](CorvaLog& c) { return std::make_unique<LoginWorkstationConfig>(c.get<LoginBloc>()); });
+    // The badge counts keep a repository of their own, shared with nothing that looks one up.
     registerFactory<NavbarBloc>(
-        [](CorvaLog& c) { return std::make_unique<NavbarBloc>(c.get<NavbarRepo>()); });
+        [](CorvaLog&) { return std::make_unique<NavbarBloc>(std::make_unique<NavbarRepo>()); });
     registerFactory<ProfileInformationBloc>([](CorvaLog& c) {
         return std::make_unique<ProfileInformationBloc>(c.get<ProfileInformationRepo>());
     });
@@ -264,6 +306,12 @@ void CorvaLog::registerAll()
         outlets.printableSlides = [&c](QList<SlideModel> slides) {
             c.get<PrintingBloc>().add(EmitJarsOrCassettes{.slides = sharedList(slides)});
         };
+        outlets.caseNotes = [&c](qint64 caseId, QList<CaseNoteModel> notes) {
+            c.get<CasenotesBloc>().add(EmitCaseNoteEvent{caseId, notes});
+        };
+        outlets.caseTags = [&c](qint64 caseId, QList<CaseTagModel> tags, QJsonArray orgTags) {
+            c.get<CasetagsBloc>().add(EmitCasetagsEvent{caseId, tags, orgTags});
+        };
         bloc->setOutlets(outlets);
         c.get<PrintStations>().microtomy = bloc.get();
         SessionHooks::setStationSave(ModuleName::microtomy,
@@ -272,6 +320,7 @@ void CorvaLog::registerAll()
                                      });
         return bloc;
     });
+    registerFactory<MicrotomyBloc>([](CorvaLog&) { return std::make_unique<MicrotomyBloc>(); });
     registerFactory<MicrotomyHomeBloc>([](CorvaLog& c) {
         auto bloc = std::make_unique<MicrotomyHomeBloc>(c.get<LoginRepo>());
         SessionHooks::setStationLogOut(ModuleName::microtomy,
@@ -286,15 +335,119 @@ void CorvaLog::registerAll()
                          });
         return bloc;
     });
-    // The embedding and receiving stations register their own implementations in place of these.
     registerFactory<EmbeddingStationInterface>([](CorvaLog& c) -> std::unique_ptr<EmbeddingStationInterface> {
         return std::make_unique<EmbeddingStationState>(c.get<EmbeddingBloc>(), c.get<EmbeddingHomeBloc>());
     });
-    registerFactory<ReceivingStationInterface>(
-        [](CorvaLog&) -> std::unique_ptr<ReceivingStationInterface> { return std::make_unique<NoReceivingStation>(); });
+    registerFactory<ReceivingStationInterface>([](CorvaLog& c) -> std::unique_ptr<ReceivingStationInterface> {
+        return std::make_unique<ReceivingStation>(c.get<ReceivingAreaBloc>(), c.get<ReceivingHomeBloc>());
+    });
     registerDefault<CaseImagesRepo>();
     registerFactory<CaseImagesBloc>(
         [](CorvaLog& c) { return std::make_unique<CaseImagesBloc>(c.get<CaseImagesRepo>(), c.get<NavbarBloc>()); });
+    // The case-assembly station. On expiry only the QA panel saves (by its own hook): the pane's
+    // work is not saved on that path, so the station registers no save.
+    registerDefault<CaseassemblyAreaRepo>();
+    registerFactory<CaseAssemblyAreaBloc>([](CorvaLog& c) {
+        auto bloc = std::make_unique<CaseAssemblyAreaBloc>(c.get<CaseassemblyAreaRepo>(), c.get<LoginRepo>(),
+                                                           c.get<MasterDataRepo>());
+        CaseAssemblyAreaOutlets outlets;
+        outlets.recordAudit = [&c](RecordAuditEvent event) { c.get<LoginBloc>().add(event); };
+        outlets.caseNotes = [&c](qint64 caseId, QList<CaseNoteModel> notes) {
+            c.get<CasenotesBloc>().add(EmitCaseNoteEvent{caseId, notes});
+        };
+        outlets.caseTags = [&c](qint64 caseId, QList<CaseTagModel> tags, QJsonArray orgTags) {
+            c.get<CasetagsBloc>().add(EmitCasetagsEvent{caseId, tags, orgTags});
+        };
+        // Bulk "Unassign and Isolate": isolate with the typed reason, then re-read unassigned.
+        outlets.bulkUnassignedIsolate = [&c](BulkEntry item, QString reason) -> QCoro::Task<> {
+            auto& bulk = c.get<CaseAssemblyBulkBloc>();
+            if (!item.item.isIsolated)
+                bulk.add(ValidationActionSubmitted{item, ValidationActionEnum::isolate, reason});
+            bulk.add(BulkItemAssignSubmitted{item, false});
+            co_return;
+        };
+        bloc->setOutlets(outlets);
+        bloc->setHomeRepo(&c.get<CaseassemblyHomeRepo>());
+        return bloc;
+    });
+    registerDefault<CaseAssemblyBloc>();
+    registerFactory<IsolationReasonsTemplateBloc>(
+        [](CorvaLog& c) { return std::make_unique<IsolationReasonsTemplateBloc>(c.get<GrossingAreaRepo>()); });
+    // Bulk scanning: the box's source, the back-end calls, their repository and the state holder.
+    registerDefault<BulkScanRemoteApi>();
+    registerDefault<BulkScanLocalSource>();
+    registerFactory<BulkScanRepository>([](CorvaLog& c) {
+        return std::make_unique<BulkScanRepository>(c.get<BulkScanRemoteApi>(), c.get<BulkScanLocalSource>());
+    });
+    registerFactory<CaseAssemblyBulkBloc>([](CorvaLog& c) {
+        auto bloc = std::make_unique<CaseAssemblyBulkBloc>(c.get<BulkScanRepository>());
+        // The run reads the laboratory's override permission from the home's loaded state.
+        bloc->setOverrideAllowed([&c]() -> std::optional<bool> {
+            const auto* home = std::get_if<CaseAssemblyHomeLoadedState>(&c.get<CaseAssemblyHomeBloc>().state());
+            return home ? std::optional<bool>(home->overridePreviousStateValidation) : std::nullopt;
+        });
+        return bloc;
+    });
+    registerFactory<CaseAssemblyBulkReload>([](CorvaLog& c) -> std::unique_ptr<CaseAssemblyBulkReload> {
+        return std::make_unique<BulkReloadThroughBloc>(
+            [&c](bool showLoader) { c.get<CaseAssemblyBulkBloc>().add(FetchBulkListRequested{showLoader}); });
+    });
+    // Packages and pathologist assignment. The carriers' source is a stand-in (no carriers) until
+    // the grossing attribute cache exists; the bulk follow-ups wait for the bulk events.
+    registerDefault<CaseassemblyHomeRepo>();
+    registerDefault<CaseassemblyPachagesRepo>();
+    registerFactory<PackageDetailsBloc>([](CorvaLog& c) {
+        auto bloc = std::make_unique<PackageDetailsBloc>(c.get<CaseassemblyPachagesRepo>());
+        bloc->setCarrierSource([](qint64) -> QCoro::Task<QList<OrganizationAttributesModel>> { co_return {}; });
+        return bloc;
+    });
+    registerFactory<EditPackageBloc>([](CorvaLog& c) {
+        return std::make_unique<EditPackageBloc>(c.get<PackageDetailsBloc>(), c.get<CaseassemblyHomeRepo>(),
+                                                 c.get<CaseassemblyPachagesRepo>());
+    });
+    registerFactory<CaseAssemblySettingsBloc>([](CorvaLog& c) {
+        return std::make_unique<CaseAssemblySettingsBloc>(c.get<CaseassemblyHomeRepo>(),
+                                                          c.get<CaseassemblyPachagesRepo>());
+    });
+    registerFactory<PathAssignmentBloc>([](CorvaLog& c) {
+        auto bloc =
+            std::make_unique<PathAssignmentBloc>(c.get<CaseassemblyHomeRepo>(), c.get<CaseassemblyPachagesRepo>());
+        PathAssignmentOutlets followUps;
+        followUps.updateAssignee = [&c](UpdateAssigneeEvent e) { c.get<CaseAssemblyAreaBloc>().add(e); };
+        followUps.editPackage = [&c](EditPackageActionEvent e) { c.get<EditPackageBloc>().add(e); };
+        bloc->setOutlets(followUps);
+        return bloc;
+    });
+    registerFactory<CaseAssemblyPackageBloc>(
+        [](CorvaLog& c) { return std::make_unique<CaseAssemblyPackageBloc>(c.get<CaseassemblyPachagesRepo>()); });
+    registerFactory<CaseAssemblySelectionLink>([](CorvaLog& c) -> std::unique_ptr<CaseAssemblySelectionLink> {
+        return std::make_unique<PackageSelectionLink>([&c]() -> PathAssignmentOpener& { return c.get<PathAssignmentOpener>(); },
+                                                      c.get<PackageDetailsBloc>(), c.get<EditPackageBloc>());
+    });
+    // Headless: the request reaches the holder, which has no screen to open the dialog on. The
+    // application registers PathAssignmentDialogs in its place.
+    registerFactory<PathAssignmentOpener>([](CorvaLog& c) -> std::unique_ptr<PathAssignmentOpener> {
+        return std::make_unique<PathAssignmentThroughBloc>(
+            [&c](ShowPathAssignmentDialogEvent e) { c.get<PathAssignmentBloc>().add(std::move(e)); });
+    });
+    registerFactory<CaseAssemblyHomeBloc>([](CorvaLog& c) {
+        auto bloc = std::make_unique<CaseAssemblyHomeBloc>(c.get<LoginRepo>(), c.get<MasterDataRepo>());
+        // Every sign-out, by the power button or on expiry, empties the bulk box.
+        bloc->setOnSignedOut([&c] { c.get<CaseAssemblyBulkBloc>().add(ClearBulkListCacheRequested{}); });
+        QPointer<CaseAssemblyHomeBloc> home(bloc.get());
+        SessionHooks::setStationLogOut(ModuleName::caseassembly, [home](bool expired) -> QCoro::Task<> {
+            if (home)
+                co_await home->logOut(expired);
+            else
+                co_await Utils::signOut();
+        });
+        QObject::connect(&c.get<ProfileInformationBloc>(), &ProfileInformationBloc::appbarRefresh, bloc.get(),
+                         [home](ProfileInformationBloc::HomeTarget target, const UserModel& user) {
+                             if (home && target == ProfileInformationBloc::HomeTarget::caseAssemblyHomeBloc)
+                                 home->add(AppbarRefreshEventCAM{user});
+                         });
+        return bloc;
+    });
     registerDefault<ImagePopUpRepository>();
     registerFactory<ImagePopUpBloc>([](CorvaLog& c) {
         return std::make_unique<ImagePopUpBloc>(c.get<ImagePopUpRepository>(), c.get<ReceivingStationInterface>());
@@ -304,7 +457,23 @@ void CorvaLog::registerAll()
     registerDefault<GrossingDetailsRepo>();
     registerDefault<GrossingAreaRepo>();
     registerFactory<GrossingAreaBlocSeam>([](CorvaLog& c) -> std::unique_ptr<GrossingAreaBlocSeam> {
-        return std::make_unique<GrossingAreaStandIn>(c.get<GrossingAreaRepo>());
+        auto form = std::make_unique<GrossingAreaBloc>(c.get<LoginRepo>(), c.get<GrossingAreaRepo>());
+        GrossingAreaBloc::Outlets outlets;
+        outlets.grossing = [&c] { return c.get<GrossingBloc>().loaded(); };
+        outlets.addToGrossing = [&c](GetGrossingDetails e) { c.get<GrossingBloc>().add(e); };
+        outlets.clearGrossing = [&c] { c.get<GrossingBloc>().add(ClearGrossingBlocValues{}); };
+        outlets.recordAudit = [&c](RecordAuditEvent audit) { c.get<LoginBloc>().add(audit); };
+        outlets.overridePreviousStateValidation = [&c] {
+            const HomeLoadedState* home = c.get<HomeBloc>().loaded();
+            return home && home->overridePreviousStateValidation.value_or(false);
+        };
+        outlets.previousState = [&c] {
+            const auto config = c.get<WorkstationConfigSource>().loadedConfiguration();
+            return config ? Utils::getPreviousState(ModuleName::grossing, config->modulesJsonConfig).value_or(QString())
+                          : QString();
+        };
+        form->setOutlets(outlets);
+        return form;
     });
     registerFactory<GrossingBloc>([](CorvaLog& c) {
         auto bloc = std::make_unique<GrossingBloc>(c.get<GrossingDetailsRepo>(), c.get<MasterDataRepo>(),
@@ -357,5 +526,38 @@ void CorvaLog::registerAll()
                                  home->add(grossing::AppbarRefreshEvent{user});
                          });
         return bloc;
+    });
+
+    // The receiving station: its package goes to the images state holder, and the session's end
+    // saves an edited package and signs out through the home.
+    registerDefault<OrganizationAttributesRepo>();
+    registerDefault<ReceivingAreaRepository>();
+    registerFactory<ReceivingHomeBloc>([](CorvaLog& c) {
+        auto bloc = std::make_unique<ReceivingHomeBloc>(c.get<LoginRepo>(), c.get<OrganizationAttributesRepo>());
+        SessionHooks::setStationLogOut(ModuleName::receiving,
+                                       [home = QPointer<ReceivingHomeBloc>(bloc.get())](bool expired) {
+                                           return logOutReceiving(home, expired);
+                                       });
+        return bloc;
+    });
+    registerDefault<ReceivingBloc>();
+    registerFactory<ReceivingAreaBloc>([](CorvaLog& c) {
+        auto bloc = std::make_unique<ReceivingAreaBloc>(c.get<ReceivingAreaRepository>(),
+                                                        c.get<OrganizationAttributesRepo>(), c.get<ReceivingHomeBloc>());
+        // Looked up when first used: the images state holder needs this station in turn.
+        bloc->setAttachmentsOutlet([&c](QList<ReceivingAttachment> list) {
+            c.get<ImagePopUpBloc>().add(image_popup::LoadAttachements{std::move(list)});
+        });
+        SessionHooks::setStationSave(ModuleName::receiving,
+                                     [area = QPointer<ReceivingAreaBloc>(bloc.get())](SessionHooks::SaveReason) {
+                                         return saveReceiving(area);
+                                     });
+        return bloc;
+    });
+
+    // Gross-description template administration.
+    registerDefault<GrossingTemplateRepo>();
+    registerFactory<GrossingTemplateBloc>([](CorvaLog& c) {
+        return std::make_unique<GrossingTemplateBloc>(c.get<GrossingTemplateRepo>(), c.get<GrossingAreaRepo>());
     });
 }

@@ -1,4 +1,5 @@
 #include "app/CorvaLog.h"
+#include "view/case_assembly_module/case_assembly_area/PathAssignmentDialogs.h"
 #include "app/SingleInstance.h"
 #include "app/StartUp.h"
 #include "data/AppConfig.h"
@@ -17,6 +18,7 @@
 #include "view/shell/Theme.h"
 #include "view/shell/WidgetScreen.h"
 #include "view/widgets/windows_camera/QtCameraService.h"
+#include "view/widgets/audio/QtAudioDevices.h"
 #include "view/login/DesktopBrowser.h"
 #include "view/embedding_module/embedding_home/EmbeddingWidgetDialogs.h"
 
@@ -49,7 +51,7 @@ QCoro::Task<> startUp(MainWindow* window)
     }
 
     window->navigator().push(Routes::splash);
-    window->setUpWindow(kInitialViewSize);
+    window->setUpWindowOnScreen(kInitialViewSize);
 }
 
 } // namespace
@@ -61,6 +63,9 @@ int main(int argc, char** argv)
     QCoreApplication::setOrganizationName(QStringLiteral("com.example"));
     QCoreApplication::setApplicationName(QStringLiteral("CorvaLog"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quorvex+"));
+    // The application's own title, by which the desktop knows it. Not the display name: X11
+    // would append that to the window's title, which is "Quorvex+" alone.
+    QGuiApplication::setDesktopFileName(QStringLiteral("QuorvexPlus"));
 
     // Before anything touches the local or the secure store: a second start only hands over.
     SingleInstance instance(QStringLiteral("instance_checker"));
@@ -91,6 +96,9 @@ int main(int argc, char** argv)
     // The whole application sits inside the pointer activity stamp.
     Utils::installPointerActivityListener();
     MainWindow window;
+    composition.registerFactory<PathAssignmentOpener>([&window](CorvaLog& c) -> std::unique_ptr<PathAssignmentOpener> {
+        return std::make_unique<PathAssignmentDialogs>(c.get<PathAssignmentBloc>(), &window);
+    });
     reportFirstPaint(&window, QStringLiteral("first-frame"));
     WidgetScreen screen(window);
     Utils::setNavigatorKey(&screen);
@@ -98,6 +106,10 @@ int main(int argc, char** argv)
     Utils::setPlatformFiles(&files);
     QtCameraService cameras;
     Utils::setCameraService(&cameras);
+    QtAudioRecorder audioRecorder;
+    AudioRecorderServices::setDevice(&audioRecorder);
+    QtAudioPlayer audioPlayer;
+    AudioPlayback::setDevice(&audioPlayer);
     registerAppRoutes();
     EmbeddingWidgetDialogs embeddingDialogs(&window);
     DesktopBrowser browser;

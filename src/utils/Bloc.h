@@ -8,6 +8,9 @@
 #include <variant>
 
 // Every state holder's base: events in through add(), states out through state()/stateChanged().
+// The event that empties a screen's state holder, shared by the stations that have one.
+struct ResetBloc {};
+
 class BlocBase : public QObject {
     Q_OBJECT
 public:

@@ -92,4 +92,11 @@ QString getConvertedDateTime(const QString& text)
     return QLocale::c().toString(shown, QStringLiteral("MM/dd/yyyy hh:mm AP"));
 }
 
+QString formatInUserZone(const QDateTime& at)
+{
+    const std::optional<QTimeZone> zone = g_userZone ? zoneFor(*g_userZone) : std::nullopt;
+    const QDateTime shown = zone ? at.toTimeZone(*zone) : at.toLocalTime();
+    return QLocale::c().toString(shown, QStringLiteral("MM/dd/yyyy hh:mm AP"));
+}
+
 } // namespace Utils

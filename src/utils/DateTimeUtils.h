@@ -24,4 +24,8 @@ int timeConversion(const QString& fromZone, const QString& toZone,
 // Anything that cannot be converted comes back as given.
 QString getConvertedDateTime(const QString& text);
 
+// The instant `at` as "MM/dd/yyyy hh:mm AM" in the user's zone (the machine's zone when the
+// user's zone is unknown).
+QString formatInUserZone(const QDateTime& at);
+
 } // namespace Utils

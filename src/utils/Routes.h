@@ -63,3 +63,20 @@ inline const QString grossing = QStringLiteral("grossing");
 inline const QString jarArg = QStringLiteral("jar");
 inline const QString forceReloadArg = QStringLiteral("forceReload");
 } // namespace Routes
+
+// The receiving screen; args: the receiving configuration (its JSON text), the tracking number
+// and the courier.
+namespace Routes {
+inline const QString receiving = QStringLiteral("receiving");
+inline const QString trackingNumberArg = QStringLiteral("trackingNumber");
+inline const QString courierArg = QStringLiteral("courier");
+} // namespace Routes
+
+// Case assembly: the case screen (arg: whether the previous-state rule may be overridden), the
+// bulk scan screen (arg: the first scan) and the general settings.
+namespace Routes {
+inline const QString caseAssembly = QStringLiteral("caseAssembly");
+inline const QString caseAssemblyBulk = QStringLiteral("caseAssemblyBulk");
+inline const QString caseAssemblySettings = QStringLiteral("caseAssemblySettings");
+inline const QString overridePreviousStateValidationArg = QStringLiteral("overridePreviousStateValidation");
+} // namespace Routes

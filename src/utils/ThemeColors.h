@@ -49,3 +49,22 @@ inline const QString pageText = QStringLiteral("#333");
 inline const QString successGreen = QStringLiteral("#4caf50");
 
 } // namespace ThemeColor
+
+// The case-assembly slide tiles and counters.
+namespace ThemeColor {
+inline const QString tileFindings = QStringLiteral("#FFEFF0");      // a slide with findings
+inline const QString tileNewlyVerified = QStringLiteral("#EBE4FF"); // newly verified, no findings
+inline const QString tileVerifiedBlock = QStringLiteral("#699F4C"); // verified and not isolated
+inline const QString tileOpenBlock = QStringLiteral("#D7EBFB");     // not verified, or isolated
+inline const QString badgeRed = QStringLiteral("#E53935");
+inline const QString scanFieldActive = QStringLiteral("#0D47A1");
+} // namespace ThemeColor
+
+// The validation cards of case assembly.
+namespace ThemeColor {
+inline const QString validationSelected = QStringLiteral("#005B9E");
+inline const QString validationBorder = QStringLiteral("rgba(158,158,158,115)");
+inline const QString validationMessage = QStringLiteral("#1976D2");
+inline const QString actionRemove = QStringLiteral("#C43524");
+inline const QString actionAmber = QStringLiteral("#F7B256");
+} // namespace ThemeColor

@@ -23,9 +23,18 @@
 #include "view/embedding_module/embedding_home/bloc/EmbeddingHomeBloc.h"
 #include "view/login/bloc/LoginBloc.h"
 #include "view/microtomy_module/bloc/MicrotomyAreaBloc.h"
+#include "utils/OneShot.h"
+#include "view/case_assembly_module/case_assembly/bloc/CaseAssemblyViewService.h"
+#include "view/case_assembly_module/case_assembly_area/bloc/CaseAssemblyAreaBloc.h"
+#include "view/case_assembly_module/case_assembly_area/bloc/PathAssignmentBloc.h"
+#include "view/case_assembly_module/case_assembly_home/bloc/EditPackageBloc.h"
+#include "view/case_assembly_module/case_assembly_home/bloc/PackageDetailsBloc.h"
+#include "view/case_assembly_module/case_assembly_settings/bloc/CaseAssemblySettingsBloc.h"
 #include "view/navbar/bloc/NavbarBloc.h"
 #include "view/profile_information/bloc/ProfileInformationBloc.h"
 #include "view/verification_module/bloc/VerificationAreaBloc.h"
+#include "view/receiving_module/bloc/ReceivingAreaBloc.h"
+#include "view/receiving_module/bloc/ReceivingHomeBloc.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -96,12 +105,22 @@ enum class Road {
     verificationLoad,
     verificationSave,
     microtomyScan,
+    microtomySave,
     grossingScan,
     grossingLoad,
     embeddingScan,
     embeddingDayList,
     embeddingLoad,
-    embeddingSave
+    embeddingSave,
+    receivingLoad,
+    receivingFacilities,
+    receivingSave,
+    caseAssemblyLoad,
+    caseAssemblyFinish,
+    packageDetails,
+    packageEdit,
+    assignment,
+    settingsSave
 };
 
 struct Row {
@@ -127,12 +146,23 @@ const QList<Row>& roads()
         {"verification scan", Road::verificationLoad, "/api/v1/verification/scanajar", 1},
         {"verification save", Road::verificationSave, "/api/v1/verification/saveverifiedjars", 1},
         {"microtomy cassette scan", Road::microtomyScan, "/api/v1/microtomy/scanacassette", 1},
+        {"microtomy save", Road::microtomySave, "/api/v1/microtomy/saveverifiedslides", 1},
         {"grossing jar scan", Road::grossingScan, "/api/v2/scanjarlabel", 1},
         {"grossing jar load", Road::grossingLoad, "/api/v2/loadgrossingdetails", 1},
         {"embedding cassette scan", Road::embeddingScan, "/api/v1/embedding/scanacassette", 1},
         {"embedding blocks of the day", Road::embeddingDayList, "/api/v1/embedding/getcassettelist", 1},
         {"embedding screen load", Road::embeddingLoad, "/api/v1/embedding/getembeddingdetails", 1},
         {"embedding save", Road::embeddingSave, "/api/v1/embedding/saveembeddingdetails", 1},
+        {"receiving package look-up", Road::receivingLoad, "/api/v1/receiving/getscanneddata", 1},
+        {"receiving ordering facilities", Road::receivingFacilities, "/api/v2/masterdata/getorderingfacilities", 1},
+        {"receiving save", Road::receivingSave, "/api/v1/receiving/savepackagedetails", 1},
+        {"case assembly load", Road::caseAssemblyLoad, "/api/v1/caseassembly/getcaseinfo", 1},
+        {"case assembly validation", Road::caseAssemblyFinish, "/api/v1/caseassembly/runvalidation", 1},
+        {"case assembly save", Road::caseAssemblyFinish, "/api/v1/caseassembly/savescannedslides", 1},
+        {"package details", Road::packageDetails, "/api/v1/caseassembly/getpackagedetails", 1},
+        {"package edit", Road::packageEdit, "/api/v1/caseassembly/editpackage", 1},
+        {"pathologist assignment", Road::assignment, "/api/v1/caseassembly/assigncase", 1},
+        {"general settings save", Road::settingsSave, "/api/v1/caseassembly/savesettings", 1},
     };
     return rows;
 }
@@ -375,6 +405,33 @@ class TestFaultMatrix : public QObject {
             }
             break;
         }
+        case Road::microtomySave: {
+            // The case screen's Finish: saved, the screen closes; failed, it stays edited.
+            MicrotomyAreaBloc& area = get<MicrotomyAreaBloc>();
+            const qsizetype routes = screen().navigations.size();
+            SaveMicrotomyAreaEven save{area.loaded()->currentJar,
+                                       QStringLiteral("Done"),
+                                       QStringLiteral(";"),
+                                       area.loaded()->slides,
+                                       true,
+                                       false,
+                                       true};
+            save.completer = OneShot::create();
+            auto completer = save.completer;
+            area.add(save);
+            QTRY_VERIFY_WITH_TIMEOUT(completer->isCompleted(), 10000);
+            QCOMPARE(*completer->value(), !failed);
+            QTRY_VERIFY(!screen().isLoaderVisible());
+            if (failed) {
+                QVERIFY(area.loaded()->isMicrotomyAreaEdited);
+                QCOMPARE(screen().snackBarMessages().last(), MicrotomyAreaBloc::kSaveFailed);
+                QCOMPARE(screen().navigations.size(), routes);
+            } else {
+                QTRY_VERIFY(screen().navigations.size() > routes);
+                QCOMPARE(screen().navigations.last().mode, RouteRequest::Mode::pop);
+            }
+            break;
+        }
         case Road::grossingScan: {
             HomeBloc& home = get<HomeBloc>();
             home.add(grossing::LoadHomeEvent{});
@@ -478,6 +535,125 @@ class TestFaultMatrix : public QObject {
             }
             break;
         }
+        case Road::receivingLoad:
+        case Road::receivingFacilities: {
+            ReceivingAreaBloc& area = get<ReceivingAreaBloc>();
+            area.add(ResetBloc{});
+            const int closed = screen().loadersClosed;
+            area.add(GetPackageDetails{QStringLiteral("1Z-RCV-5501"), QStringLiteral("UPS")});
+            QTRY_VERIFY_WITH_TIMEOUT(screen().loadersClosed > closed && !screen().isLoaderVisible(), 10000);
+            if (failed && road == Road::receivingLoad) {
+                // A failed look-up never starts a new package: the error panel offers Retry.
+                QVERIFY(std::holds_alternative<ReceivingAreaErrordState>(area.state()));
+            } else {
+                QVERIFY(area.loaded());
+                QCOMPARE(area.loaded()->packageDetailsModel.packageId, 5501);
+                // Without the facility list the package still opens; the search finds nothing.
+                QCOMPARE(area.loaded()->orderingFacilities.isEmpty(), failed);
+            }
+            break;
+        }
+        case Road::receivingSave: {
+            ReceivingAreaBloc& area = get<ReceivingAreaBloc>();
+            auto done = PackageIdResult::create();
+            area.add(SaveReceiving{area.loaded()->packageDetailsModel, QStringLiteral("UPS"), done, false, false,
+                                   QStringLiteral("save"), false});
+            QTRY_VERIFY_WITH_TIMEOUT(done->value().has_value(), 10000);
+            QTRY_VERIFY(!screen().isLoaderVisible());
+            QCOMPARE(*done->value(), failed ? 0 : 5501);
+            // A failed save keeps the edits and says so.
+            QCOMPARE(area.loaded()->isReceivingAreaEdited, failed);
+            if (failed)
+                QCOMPARE(screen().snackBarMessages().last(), ReceivingAreaBloc::kSaveFailed);
+            else // the next run has something to save again
+                area.add(UpdateFacilitySampleTypesEvent{1, 2});
+            break;
+        }
+        case Road::caseAssemblyLoad: {
+            CaseAssemblyAreaBloc& area = get<CaseAssemblyAreaBloc>();
+            const int closed = screen().loadersClosed;
+            area.add(GetCaseAssemblyDetails{QStringLiteral("C24-501"), std::nullopt});
+            QTRY_VERIFY_WITH_TIMEOUT(screen().loadersClosed > closed && !screen().isLoaderVisible(), 10000);
+            if (failed) {
+                // Nothing opens; the user hears why.
+                QVERIFY(!area.loaded());
+                QCOMPARE(screen().snackBarMessages().last(), CaseAssemblyAreaBloc::kNoRecords);
+                QVERIFY(screen().sounds.contains(Sounds::errorBuzz));
+            } else {
+                QTRY_VERIFY(area.loaded());
+            }
+            break;
+        }
+        case Road::caseAssemblyFinish: {
+            CaseAssemblyAreaBloc& area = get<CaseAssemblyAreaBloc>();
+            QVERIFY(area.loaded() && area.loaded()->isCaseAssemblyAreaEdited);
+            auto done = OneShot::create();
+            QObject context;
+            detach(CaseAssemblyViewService::onFinishPressed(area, *area.loaded(), &context, false, done),
+                   QStringLiteral("finish: "));
+            QCOMPARE(result(done->wait(), 15000), !failed);
+            if (failed) {
+                // The case stays open with its slides verified and unsaved.
+                QVERIFY(area.loaded() && area.loaded()->isCaseAssemblyAreaEdited);
+                const QString said = screen().snackBarMessages().last();
+                QVERIFY2(said == CaseAssemblyAreaBloc::kValidationFailed || said == CaseAssemblyAreaBloc::kSaveFailed,
+                         qPrintable(said));
+            }
+            QTRY_VERIFY(!screen().isLoaderVisible());
+            break;
+        }
+        case Road::packageDetails: {
+            PackageDetailsBloc& details = get<PackageDetailsBloc>();
+            details.add(FetchPackageDetails{7001});
+            QTRY_VERIFY_WITH_TIMEOUT(!details.state().isLoading, 10000);
+            if (failed)
+                QVERIFY(details.state().errorMsg &&
+                        details.state().errorMsg->startsWith("Exception: Error fetching package details: "));
+            else
+                QVERIFY(details.state().packageDetails && !details.state().errorMsg);
+            break;
+        }
+        case Road::packageEdit: {
+            EditPackageBloc& edit = get<EditPackageBloc>();
+            edit.add(EditPackageActionEvent{7001, 501, "remove", "PKG-7001", std::nullopt, "RemoveSlides", "80011"});
+            QTRY_VERIFY_WITH_TIMEOUT(!std::holds_alternative<EditPackageLoading>(edit.state()), 10000);
+            if (failed)
+                QCOMPARE(std::get<EditPackageFailure>(edit.state()).message, QStringLiteral("Failed to remove package"));
+            else
+                QVERIFY(std::holds_alternative<EditPackageSuccess>(edit.state()));
+            QTRY_VERIFY(!screen().isLoaderVisible());
+            break;
+        }
+        case Road::assignment: {
+            const qsizetype before = screen().snackBarMessages().size();
+            get<PathAssignmentBloc>().add(AssignPathEvent{.caseId = "9502", .pathAccountId = 6001, .pathUserId = 9001,
+                                                          .pathologistName = "Dr. Ada Lind", .caseStatus = "Case Assembly",
+                                                          .action = "Assign"});
+            QTRY_VERIFY_WITH_TIMEOUT(screen().snackBarMessages().size() > before, 10000);
+            QCOMPARE(screen().snackBarMessages().last(),
+                     failed ? QStringLiteral("Case assign failed.") : QStringLiteral("Case assigned successfully."));
+            QTRY_VERIFY(!screen().isLoaderVisible());
+            break;
+        }
+        case Road::settingsSave: {
+            CaseAssemblySettingsBloc& settings = get<CaseAssemblySettingsBloc>();
+            AssemblyLocationPayload added;
+            added.accountId = 6001;
+            added.displayName = QStringLiteral("Lind Pathology");
+            added.isUnsaved = true;
+            settings.add(SelectReadingLocationEvent{added});
+            const qsizetype before = screen().snackBarMessages().size();
+            settings.add(SaveGeneralSettings{});
+            QTRY_VERIFY_WITH_TIMEOUT(screen().snackBarMessages().size() > before, 10000);
+            QCOMPARE(screen().snackBarMessages().at(before),
+                     failed ? QStringLiteral("Failed to save general settings. Please try again.")
+                            : QStringLiteral("General settings data saved!"));
+            // A refused save keeps the entry to save again.
+            if (failed)
+                QVERIFY(settings.state().hasUnsaved());
+            QTRY_VERIFY(!settings.state().isSaveLoading);
+            break;
+        }
         case Road::flags: {
             const bool flag =
                 result(get<MasterDataRepo>().getPreviousStateValidationFlag(1001, ModuleName::grossing));
@@ -497,10 +673,47 @@ class TestFaultMatrix : public QObject {
     {
         if (road == Road::badgeSignIn || road == Road::browserSignIn)
             return;
-        if (road == Road::microtomyScan) {
+        if (road == Road::packageDetails || road == Road::packageEdit || road == Road::assignment ||
+            road == Road::settingsSave) {
+            result(SessionManager::instance().setUserDetails(microtomyUser()));
+            SharedPref::instance().setModuleName(ModuleName::caseassembly);
+            if (road == Road::packageEdit) {
+                get<PackageDetailsBloc>().add(FetchPackageDetails{7001});
+                QTRY_VERIFY_WITH_TIMEOUT(get<PackageDetailsBloc>().state().packageDetails, 10000);
+            }
+            backend().clearLog();
+            return;
+        }
+        if (road == Road::caseAssemblyLoad || road == Road::caseAssemblyFinish) {
+            result(SessionManager::instance().setUserDetails(microtomyUser()));
+            SharedPref::instance().setModuleName(ModuleName::caseassembly);
+            SharedPref::instance().setLaboratory(
+                UserLocationModel::fromMap({{"organizationId", 101}, {"accountId", 5101}}));
+            if (road == Road::caseAssemblyFinish) {
+                CaseAssemblyAreaBloc& area = get<CaseAssemblyAreaBloc>();
+                area.add(GetCaseAssemblyDetails{QStringLiteral("C24-501"), std::nullopt});
+                QTRY_VERIFY_WITH_TIMEOUT(area.loaded() && !screen().isLoaderVisible(), 10000);
+                area.add(VerifySlides{QStringLiteral("C24-501;A1;1"), false});
+                QVERIFY(area.loaded()->isCaseAssemblyAreaEdited);
+            }
+            backend().clearLog();
+            return;
+        }
+        if (road == Road::microtomyScan || road == Road::microtomySave) {
             result(SessionManager::instance().setUserDetails(microtomyUser()));
             SharedPref::instance().setModuleName(ModuleName::microtomy);
             SharedPref::instance().setWorkStationId(QStringLiteral("WS-MICRO-01"));
+            if (road == Road::microtomySave) {
+                MicrotomyAreaBloc& area = get<MicrotomyAreaBloc>();
+                area.add(GetJarDetailsEventMicrotomy{QStringLiteral("S24-101;A1"), false, QString()});
+                QTRY_VERIFY_WITH_TIMEOUT(area.loaded(), 10000);
+                // The case screen's opening load.
+                area.add(GetMicrotomyDetailsEvent{area.loaded()->currentJar, true});
+                QTRY_VERIFY_WITH_TIMEOUT(area.loaded() && area.loaded()->microtomyCaseInfo, 10000);
+                QTRY_VERIFY(!screen().isLoaderVisible());
+                area.add(SlideVerificationEvent{QStringLiteral("S24-101;A1;3")});
+                QVERIFY(area.loaded()->isMicrotomyAreaEdited);
+            }
             backend().clearLog();
             return;
         }
@@ -528,6 +741,25 @@ class TestFaultMatrix : public QObject {
                 get<EmbeddingAreaBloc>().add(edited);
             }
             QTRY_VERIFY(!screen().isLoaderVisible());
+            backend().clearLog();
+            return;
+        }
+        if (road == Road::receivingLoad || road == Road::receivingFacilities || road == Road::receivingSave) {
+            result(SessionManager::instance().setUserDetails(verificationUser()));
+            SharedPref::instance().setModuleName(ModuleName::receiving);
+            SharedPref::instance().setWorkStationId(QStringLiteral("WS-RCV-1"));
+            UserLocationModel lab;
+            lab.organizationId = 1001;
+            lab.accountId = 2101;
+            SharedPref::instance().setLaboratory(lab);
+            get<ReceivingHomeBloc>().add(LoadHomeEventRM{});
+            QTRY_VERIFY_WITH_TIMEOUT(get<ReceivingHomeBloc>().loaded(), 10000);
+            if (road == Road::receivingSave) {
+                get<ReceivingAreaBloc>().add(GetPackageDetails{QStringLiteral("1Z-RCV-5501"), QStringLiteral("UPS")});
+                QTRY_VERIFY_WITH_TIMEOUT(get<ReceivingAreaBloc>().loaded(), 10000);
+                QTRY_VERIFY(!screen().isLoaderVisible());
+                get<ReceivingAreaBloc>().add(UpdateFacilitySampleTypesEvent{1, 2});
+            }
             backend().clearLog();
             return;
         }

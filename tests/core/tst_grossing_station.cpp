@@ -594,9 +594,10 @@ private slots:
     void anAudioNoteThatCannotPlayIsNotWritten()
     {
         loadJar(jar(1, u"A"_s));
-        // The download fails: nothing is written, the path is cleared and the user is told.
+        // The download fails (the server holds no such file): nothing is written, the path is
+        // cleared and the user is told.
         get<GrossingBloc>().add(grossing::ViewAttachmentEvent{
-            u"S26-2001_A_note1.wav"_s, u"F-1"_s, u"cases/52001"_s, u"\\\\store\\grossing"_s, true});
+            u"S26-2001_A_gone.wav"_s, u"F-1"_s, u"cases/52001"_s, u"\\\\store\\grossing"_s, true});
         QTRY_VERIFY(snacks().contains(GrossingBloc::kFailedToLoad));
         QCOMPARE(get<GrossingBloc>().loaded()->currentAudioFilePath, QString());
         QVERIFY(QDir(m_temp.path()).isEmpty());

@@ -17,6 +17,7 @@
 #include "utils/Utils.h"
 #include "view/microtomy_module/bloc/MicrotomyAreaBloc.h"
 #include "view/microtomy_module/bloc/MicrotomyAreaServices.h"
+#include "view/microtomy_module/bloc/MicrotomyViewService.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -333,6 +334,52 @@ private slots:
         QVERIFY(!loaded()->microtomyCaseInfo);
         QVERIFY(!loaded()->isMicrotomyAreaEdited);
         QCOMPARE(sent(kDetailsPath), 1);
+    }
+
+    // The cassette picker's own move: accession numbers compared whole, "finish" compared exactly,
+    // and the open cassette considered only when the picker was opened on the case screen.
+    void pickerMove_data()
+    {
+        QTest::addColumn<QString>("accession");
+        QTest::addColumn<bool>("fromScreen");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<bool>("warned");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("another case (a prefix of this one)") << "S24-1" << true << "finish" << true << true;
+        QTest::newRow("same case in other letter case") << "s24-101" << true << "finish" << false << true;
+        QTest::newRow("Finish is not finish") << "S24-101" << true << "Finish" << false << false;
+        QTest::newRow("from the home") << "S24-1" << false << "" << false << false;
+    }
+    void pickerMove()
+    {
+        QFETCH(QString, accession);
+        QFETCH(bool, fromScreen);
+        QFETCH(QString, from);
+        QFETCH(bool, warned);
+        QFETCH(bool, saved);
+        open("S24-101;A1");
+        const int routes = int(screen().navigations.size());
+        const MicrotomyCassetteInfoModel chosen =
+            MicrotomyCassetteInfoModel::fromJson(cassetteJson("S24-1;B1", accession, 710999));
+        bool done = false;
+        [&]() -> QCoro::Task<> {
+            co_await MicrotomyViewService::pickerFinishOrNavigate(bloc(), chosen, fromScreen, from,
+                                                                  std::nullopt);
+            done = true;
+        }();
+        QTRY_VERIFY(done);
+        QTRY_VERIFY(idle());
+        settle(50);
+        QCOMPARE(screen().sounds.contains(Sounds::failedAir), warned);
+        QCOMPARE(screen().snackBars.contains(SnackBarRequest{MicrotomyAreaBloc::kNotCompleted}), warned);
+        QCOMPARE(saves().size(), saved ? 1 : 0);
+        if (saved)
+            QCOMPARE(saves().first()["from"].toString(), from);
+        QCOMPARE(screen().navigations.size(), routes + 1);
+        QCOMPARE(screen().navigations.last().route, Routes::microtomy);
+        QCOMPARE(screen().navigations.last().mode,
+                 fromScreen ? RouteRequest::Mode::replace : RouteRequest::Mode::push);
+        QCOMPARE(loaded()->currentJar, chosen);
     }
 
     void moveWithFailedSaveStays()

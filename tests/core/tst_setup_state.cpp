@@ -275,13 +275,30 @@ private slots:
         QCOMPARE(result(m_composition->get<NavbarRepo>().getCaseAttributeCount(5001)), CaseAttributeCount{});
     }
 
+    // The badge counts ask a repository of their own: one registered by type hears nothing.
+    void countsKeepTheirOwnRepository()
+    {
+        SharedPref::instance().setModuleName(ModuleName::embedding);
+        auto* registered = new ManualCounts;
+        CorvaLog composition;
+        composition.registerFactory<NavbarRepo>(
+            [registered](CorvaLog&) { return std::unique_ptr<NavbarRepo>(registered); });
+        NavbarRepo& byType = composition.get<NavbarRepo>();
+        NavbarBloc& bloc = composition.get<NavbarBloc>();
+        bloc.add(GetCaseAttributeCount{5001});
+        QTRY_COMPARE(bloc.state(), NavbarState(NavbarLoaded{2, 1, 3}));
+        QVERIFY(&byType == registered);
+        QVERIFY(registered->replies.calls.isEmpty());
+    }
+
     // The badges show the case now open: a late reply for the case left behind never shows.
     void lateCountsForAnotherCaseNeverShow()
     {
         auto* counts = new ManualCounts;
         CorvaLog composition;
-        composition.registerFactory<NavbarRepo>(
-            [counts](CorvaLog&) { return std::unique_ptr<NavbarRepo>(counts); });
+        composition.registerFactory<NavbarBloc>([counts](CorvaLog&) {
+            return std::make_unique<NavbarBloc>(std::unique_ptr<NavbarRepo>(counts));
+        });
         NavbarBloc& bloc = composition.get<NavbarBloc>();
         bloc.add(GetCaseAttributeCount{1});
         bloc.add(GetCaseAttributeCount{2});
@@ -773,7 +790,7 @@ private slots:
         QTest::newRow("embedding") << ModuleName::embedding << T::embeddingHomeBloc;
         QTest::newRow("verification") << ModuleName::verification << T::verificationHomeBloc;
         QTest::newRow("microtomy") << ModuleName::microtomy << T::microtomyHomeBloc;
-        QTest::newRow("caseassembly") << ModuleName::caseassembly << T::homeBloc;
+        QTest::newRow("caseassembly") << ModuleName::caseassembly << T::caseAssemblyHomeBloc;
         QTest::newRow("receiving") << ModuleName::receiving << T::homeBloc;
         QTest::newRow("none") << ModuleName::none << T::homeBloc;
     }

@@ -152,8 +152,8 @@ private slots:
 
     void cleanup()
     {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<OverlayDialog*>(w))
+        if (m_app)
+            for (OverlayDialog* d : m_app->window().findChildren<OverlayDialog*>())
                 d->closeRoute();
         m_app.reset();
         Utils::setPopupOpen(false);
@@ -289,7 +289,7 @@ private slots:
         QTest::mouseClick(in<QPushButton>(dialog, u"caseNotesSave"_s), Qt::LeftButton);
         QTRY_VERIFY(snackBars().contains(u"Failed to Save Data."_s));
         // Shown above the dialog that stays open, not hidden under it.
-        QCOMPARE(m_app->screen().currentSnackBar()->parentWidget(), dialog);
+        QVERIFY(test::shownOnTop(m_app->screen().currentSnackBar()));
         QTRY_VERIFY(input->isVisible());
         QVERIFY(dialog->isVisible());
         QCOMPARE(input->toPlainText(), u"Do not lose me"_s);
@@ -451,7 +451,7 @@ private slots:
         QTRY_VERIFY(in<QPushButton>(dialog, u"caseTagsSave"_s)->isVisible());
         QTest::mouseClick(in<QPushButton>(dialog, u"caseTagsSave"_s), Qt::LeftButton);
         QTRY_VERIFY(snackBars().contains(u"Failed to Save Data."_s));
-        QCOMPARE(m_app->screen().currentSnackBar()->parentWidget(), dialog);
+        QVERIFY(test::shownOnTop(m_app->screen().currentSnackBar()));
         QTRY_VERIFY(!m_app->screen().isLoaderVisible());
         QVERIFY(dialog->isVisible());
         QVERIFY(in<QPushButton>(dialog, u"caseTagValue_0|0|1"_s)->property("active").toBool());

@@ -19,7 +19,6 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -89,7 +88,7 @@ public:
 
 QWidget* topRoute()
 {
-    return QApplication::activeModalWidget();
+    return OverlayDialog::topRoute();
 }
 
 void type(const QString& text)
@@ -136,16 +135,8 @@ class TestCommentDialogs : public QObject {
         if (folder.isEmpty() || !QDir().mkpath(folder))
             return;
         QTest::qWait(50);
-        QPixmap shot = window()->grab();
-        QPainter painter(&shot);
-        // The routes beneath first, the top one last.
-        QWidget* top = topRoute();
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* route = qobject_cast<OverlayDialog*>(w); route && route->isVisible() && route != top)
-                painter.drawPixmap(0, 0, route->grab());
-        if (top)
-            painter.drawPixmap(0, 0, top->grab());
-        painter.end();
+        // The routes are children of the window: its grab holds them in their stacking order.
+        const QPixmap shot = window()->grab();
         shot.save(QDir(folder).filePath(name + ".png"));
         if (QGuiApplication::platformName() == "xcb")
             QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(folder).filePath(name + "-screen.png"));
@@ -271,9 +262,8 @@ private slots:
     }
     void cleanup()
     {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<OverlayDialog*>(w))
-                d->closeRoute();
+        for (OverlayDialog* d : window()->findChildren<OverlayDialog*>())
+            d->closeRoute();
         test::settle(0);
         m_app.reset();
         Utils::setConnectivityService(nullptr);

@@ -10,6 +10,7 @@
 #include "utils/SessionHooks.h"
 #include "utils/Utils.h"
 #include "utils/WorkstationConfig.h"
+#include "utils/widgets/OverlayDialog.h"
 #include "view/embedding_module/embedding_home/BlockScanned.h"
 #include "view/embedding_module/embedding_home/EmbeddingHomeView.h"
 #include "view/embedding_module/embedding_home/bloc/EmbeddingDialogs.h"
@@ -104,12 +105,13 @@ class TestEmbeddingHome : public QObject {
     void tap(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
     EmbeddingHomeBloc& home() { return m_app->composition().get<EmbeddingHomeBloc>(); }
 
+    OverlayDialog* topRoute() { return OverlayDialog::topRoute(&m_app->window()); }
     bool showsText(const QString& text)
     {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            for (QLabel* label : top->findChildren<QLabel*>())
-                if (label->isVisible() && label->text() == text)
-                    return true;
+        // The routes are children of the window too.
+        for (QLabel* label : m_app->window().findChildren<QLabel*>())
+            if (label->isVisible() && label->text() == text)
+                return true;
         return false;
     }
     QString lastScan()
@@ -156,9 +158,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!Utils::isLoaderVisible(), 15000);
         // A sound still playing when the window goes would take its player down with it.
         QTRY_VERIFY_WITH_TIMEOUT(m_app->window().findChildren<QMediaPlayer*>().isEmpty(), 15000);
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w != &m_app->window() && w->isVisible())
-                w->close();
+        for (OverlayDialog* d : m_app->window().findChildren<OverlayDialog*>())
+            d->closeRoute();
         m_app.reset();
         EmbeddingDialogs::setCurrent(nullptr);
         Utils::setConnectivityService(nullptr);
@@ -188,13 +189,13 @@ private slots:
 
         // A case type without embedding: the error dialog with its display name.
         scanWithScanner(u"S26-1002-A-1"_s);
-        QTRY_VERIFY(QApplication::activeModalWidget());
+        QTRY_VERIFY(topRoute());
         QTRY_VERIFY(
             showsText(u"Embedding module is not enabled for \"Dermatopathology\". Please contact Meridane "
                       "support for more information."_s));
         m_app->saveScreenshot("embedding_not_enabled");
-        QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape);
-        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QTest::keyClick(topRoute(), Qt::Key_Escape);
+        QTRY_VERIFY(!topRoute());
 
         // A case that left processing.
         scanWithScanner(u"S26-1003-A-1"_s);
@@ -402,8 +403,8 @@ private slots:
         QTest::keyClick(nav().currentWidget(), Qt::Key_Back);
         QTRY_VERIFY(showsText(u"Do you want to exit the app?"_s));
         QCOMPARE(nav().currentRoute(), Routes::embeddingHome);
-        QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape);
-        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QTest::keyClick(topRoute(), Qt::Key_Escape);
+        QTRY_VERIFY(!topRoute());
         QCOMPARE(nav().currentRoute(), Routes::embeddingHome);
     }
 
@@ -459,7 +460,7 @@ private slots:
         tap(page->findChild<QPushButton*>("blockTile"));
         QTest::qWait(100);
         QCOMPARE(nav().currentWidget(), page);
-        QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY(!topRoute());
         tap(page->findChild<QPushButton*>("blockScannedBack"));
         QCOMPARE(backs, 1);
     }

@@ -25,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QVariantAnimation>
@@ -46,15 +47,6 @@ template <class T> Running<T> start(QCoro::Task<T> task)
         out->emplace(co_await std::move(t));
     }(std::move(task), running.result);
     return running;
-}
-
-CommonPopup* openPopup()
-{
-    CommonPopup* popup = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* p = qobject_cast<CommonPopup*>(w); p && p->isVisible())
-            popup = p;
-    return popup;
 }
 
 PopupButton button(const QString& label, const QString& value, bool autofocus = false)
@@ -81,6 +73,22 @@ class TestFeedback : public QObject {
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<WidgetScreen> screen;
 
+    // Routes are drawn inside the application window: its children, topmost last.
+    QList<OverlayDialog*> allRoutes() const
+    {
+        return window ? window->findChildren<OverlayDialog*>(Qt::FindDirectChildrenOnly)
+                      : QList<OverlayDialog*>{};
+    }
+
+    CommonPopup* openPopup() const
+    {
+        CommonPopup* popup = nullptr;
+        for (OverlayDialog* w : allRoutes())
+            if (auto* p = qobject_cast<CommonPopup*>(w); p && p->isVisible())
+                popup = p;
+        return popup;
+    }
+
     CommonPopup* show(CommonPopupOptions options)
     {
         auto* popup = new CommonPopup(window.get(), std::move(options));
@@ -99,9 +107,8 @@ private slots:
     }
     void cleanup()
     {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<OverlayDialog*>(w))
-                d->closeRoute();
+        for (OverlayDialog* d : allRoutes())
+            d->closeRoute();
         test::settle(0);
         Utils::setNavigatorKey(nullptr);
         screen.reset();
@@ -330,6 +337,77 @@ private slots:
         QTRY_VERIFY(!bar); // replaced
     }
 
+    // The message sits 8 px below the bar's top whatever its length, and once the bar has gone
+    // nothing of it or its shadow stays on the screen.
+    void snackBarFitsItsMessageAndLeavesNothingBehind()
+    {
+        auto* page = new QWidget;
+        page->setAutoFillBackground(true);
+        QPalette palette = page->palette();
+        palette.setColor(QPalette::Window, QColor(0, 0, 255));
+        page->setPalette(palette);
+        window->navigator().pushWidget("blue", page);
+        // What the window system was given to show: the backing store, not a fresh rendering.
+        auto shown = [&] {
+            QCoreApplication::processEvents();
+            return window->screen()->grabWindow(window->winId()).toImage();
+        };
+        QTRY_VERIFY(shown().pixelColor(window->width() / 2, window->height() - 20) == QColor(0, 0, 255));
+        const QImage before = shown();
+
+        WidgetScreen::setSnackBarDisplayMs(300);
+        screen->showSnackBar({"Data saved successfully"});
+        QPointer<QWidget> bar = screen->currentSnackBar();
+        auto* message = bar->findChild<QLabel*>("snackBarMessage");
+        QCOMPARE(message->mapTo(bar.data(), QPoint(0, 0)).y(), 8);
+        QCOMPARE(message->height(), message->heightForWidth(message->width()));
+        QCOMPARE(bar->height(), 8 + message->height() + 6 + 4 + 8);
+        QTRY_VERIFY(shown() != before);
+        QTRY_VERIFY(!bar);
+        QTRY_VERIFY(shown() == before);
+    }
+
+    // Routes are drawn inside the application window: the veil is white at 70 % over what the
+    // window shows, on any display, with or without a compositor.
+    void popupVeilIsDrawnInsideTheWindow()
+    {
+        auto* page = new QWidget;
+        page->setAutoFillBackground(true);
+        QPalette palette = page->palette();
+        palette.setColor(QPalette::Window, QColor(0, 0, 255));
+        page->setPalette(palette);
+        window->navigator().pushWidget("blue", page);
+        auto answer = start(screen->showPopup({"Veil", CommonPopupType::info, {button("Close", "close")}}));
+        CommonPopup* popup = openPopup();
+        QVERIFY(popup);
+        QVERIFY(!popup->isWindow());
+        QCOMPARE(popup->parentWidget(), window.get());
+        QCOMPARE(popup->geometry(), window->rect());
+        QVERIFY(popup->isTopRoute());
+        QCOMPARE(OverlayDialog::topRoute(window.get()), popup);
+        const QColor veil = window->grab().toImage().pixelColor(5, window->height() - 5);
+        QVERIFY2(qAbs(veil.red() - 178) <= 2 && qAbs(veil.green() - 178) <= 2 && veil.blue() >= 253,
+                 qPrintable(veil.name()));
+        // Keys stay inside the route: Tab goes round its own buttons only.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(popup->isAncestorOf(QApplication::focusWidget()));
+        QTest::mouseClick(popup->actionButtons().at(0), Qt::LeftButton);
+        QTRY_VERIFY(answer.done());
+    }
+
+    // The window is 1280 x 800 unless the screen's available area is smaller.
+    void windowFitsTheScreen()
+    {
+        MainWindow fitted;
+        const QSize available = fitted.screen()->availableGeometry().size();
+        fitted.setUpWindowOnScreen(QSize(1280, 800));
+        QCOMPARE(fitted.size(), QSize(1280, 800).boundedTo(available));
+        MainWindow small;
+        small.setUpWindowOnScreen(available + QSize(100, 100));
+        QCOMPARE(small.size(), available);
+        QCOMPARE(small.windowTitle(), QString("Quorvex+"));
+    }
+
     void snackBarProgressFillsOverFourSeconds()
     {
         CustomSnackBar content("Data Saved", 4, false, {}, std::nullopt);
@@ -372,7 +450,7 @@ private slots:
         screen->showLoader();
         QVERIFY(screen->isLoaderVisible());
         QVERIFY(!popup->isTopRoute());
-        QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape); // refused while loading
+        QTest::keyClick(OverlayDialog::topRoute(), Qt::Key_Escape); // refused while loading
         screen->closeLoader();
         QVERIFY(screen->isLoaderVisible());
         screen->closeLoader();
@@ -470,7 +548,7 @@ private slots:
     {
         SessionCountdown countdown;
         screen->showSessionCountdown(countdown);
-        auto* dialog = qobject_cast<OverlayDialog*>(QApplication::activeModalWidget());
+        auto* dialog = qobject_cast<OverlayDialog*>(OverlayDialog::topRoute());
         QVERIFY(dialog);
         QCOMPARE(dialog->objectName(), QString("sessionCountdownDialog"));
         QVERIFY(countdown.isShown());
@@ -498,7 +576,7 @@ private slots:
         QPointer<QWidget> sheet = screen->noInternetSheet();
         QVERIFY(sheet && sheet->isVisible());
         QCOMPARE(sheet->findChild<QLabel*>("noInternetTitle")->text(), QString("No internet connection!"));
-        QCOMPARE(QApplication::activeModalWidget(), sheet.data()); // one sheet
+        QCOMPARE(OverlayDialog::topRoute(), sheet.data()); // one sheet
         QTest::keyClick(sheet, Qt::Key_Escape);
         QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(5, 5));
         QVERIFY(sheet->isVisible());
@@ -519,7 +597,7 @@ private slots:
         auto* panel = Utils::buildErrorWidget(window.get());
         QVERIFY(qobject_cast<QLabel*>(panel)->text().contains("contact support."));
         QMetaObject::invokeMethod(panel, "linkActivated", Q_ARG(QString, "contact"));
-        auto* dialog = qobject_cast<ContactUsDialog*>(QApplication::activeModalWidget());
+        auto* dialog = qobject_cast<ContactUsDialog*>(OverlayDialog::topRoute());
         QVERIFY(dialog);
         QCOMPARE(dialog->findChild<QPushButton*>("contactUsPhone")->text(), QString("+1 555 0100"));
         dialog->findChild<QPushButton*>("contactUsEmail")->click();

@@ -18,11 +18,13 @@
 #include "view/grossing_module/home/HomeView.h"
 #include "view/grossing_module/home/JarPopUp.h"
 #include "view/grossing_module/home/bloc/HomeBloc.h"
+#include "view/grossing_module/grossing_area/bloc/GrossingAreaBloc.h"
 #include "view/shell/Navigator.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMediaPlayer>
@@ -81,10 +83,10 @@ class TestGrossingHome : public QObject {
     void tap(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
     bool showsText(const QString& text)
     {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            for (QLabel* label : top->findChildren<QLabel*>())
-                if (label->isVisible() && label->text() == text)
-                    return true;
+        // The routes are children of the window too.
+        for (QLabel* label : m_app->window().findChildren<QLabel*>())
+            if (label->isVisible() && label->text() == text)
+                return true;
         return false;
     }
     int scans() { return int(backend().requestsTo(kScan).size()); }
@@ -119,6 +121,19 @@ class TestGrossingHome : public QObject {
     {
         tap(find<QToolButton>("grossingHomeButton"));
         QTRY_COMPARE(nav().currentRoute(), Routes::home);
+    }
+    // The grossing configuration of the Surgical jars, with another form layout.
+    void useLayout(const QString& text)
+    {
+        QJsonArray configs = backend().store().value(fake::masterdata::kCaseTypeConfigs).toArray();
+        for (qsizetype i = 0; i < configs.size(); ++i) {
+            QJsonObject c = configs[i].toObject();
+            if (c["caseType"] == u"Surgical"_s && c["status"] == u"Grossing"_s && c["labAccountId"] == 2101) {
+                c["jsonConfig"] = text;
+                configs[i] = c;
+            }
+        }
+        backend().store().insert(fake::masterdata::kCaseTypeConfigs, configs);
     }
     OverlayDialog* top() { return OverlayDialog::topRoute(&m_app->window()); }
     GrossingBloc& get() { return m_app->composition().get<GrossingBloc>(); }
@@ -356,6 +371,138 @@ private slots:
         leaveToHome();
     }
 
+    // The form laid out from the jar's case type configuration: column shares, row flex, the
+    // site-not-submitted child dropped when hidden, the margin box reaching the form and the save.
+    void configuredFormLayoutAndSimpleFields()
+    {
+        const QString layout = uR"({"desktop": [
+            {"column": [{"heading": "Rule Outs", "key": "RuleOuts", "formFieldType": "text"},
+                        {"heading": "Margin", "key": "margin", "formFieldType": "checkBox", "mandatory": true},
+                        {"heading": "Color", "key": "Color", "formFieldType": "radioPopUp"}]},
+            {"column": [{"heading": "Site", "key": "siteRow", "formFieldType": "row", "children": [
+                {"heading": "Notes", "key": "notes", "formFieldType": "text"},
+                {"heading": "Not Submitted", "key": "SiteNotSubmitted", "formFieldType": "checkBox"},
+                {"heading": "Procedure", "key": "procedure", "formFieldType": "text"}]},
+                        {"heading": "Core Lengths", "key": "coreLengths", "formFieldType": "prostateDimensions"},
+                        {"heading": "Fragments", "key": "fragments", "formFieldType": "fragmentCounter"}]},
+            {"column": []},
+            {"row": [{"heading": "R1", "key": "r1", "formFieldType": "text"},
+                     {"heading": "R2", "key": "r2", "formFieldType": "heading"},
+                     {"heading": "R3", "key": "r3", "formFieldType": "card"},
+                     {"heading": "R4", "key": "r4", "formFieldType": "keyValue"}]}]})"_s;
+        useLayout(layout);
+        // Colour options: inactive and nameless ones never show; the list follows SequenceOrder.
+        QJsonArray attributes = backend().store().value(fake::masterdata::kOrgAttributes).toArray();
+        const QList<std::tuple<QString, bool, int>> colours{
+            {u"Grey"_s, false, 1}, {u""_s, true, 2}, {u"Tan"_s, true, 3}, {u"Brown"_s, true, 4}};
+        for (const auto& [name, active, order] : colours)
+            attributes.append(QJsonObject{{"AttributeType", "color"}, {"AttributeName", name},
+                                          {"AttributeContext", "Surgical"}, {"IsActive", active},
+                                          {"OrganizationId", 1001}, {"SequenceOrder", order}, {"value", name}});
+        backend().store().insert(fake::masterdata::kOrgAttributes, attributes);
+        openHome();
+        openJar(u"S26-2001:A"_s);
+        QTRY_VERIFY(find<QWidget>("grossingFormColumn0"));
+        QCOMPARE(find<QWidget>("grossingFormColumn0")->property("share").toInt(), 2);
+        QCOMPARE(find<QWidget>("grossingFormColumn1")->property("share").toInt(), 2);
+        QCOMPARE(find<QWidget>("grossingFormColumn2")->property("share").toInt(), 3);
+        QList<int> flex;
+        for (QWidget* w : find<QWidget>("grossingFormRows")->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            flex << w->property("flex").toInt();
+        QCOMPARE(flex, (QList<int>{2, 2, 3, 3}));
+        // The jar's rule-outs show under their heading, whatever the key's letter case.
+        auto* ruleOuts = find<QWidget>("textWidget_RuleOuts")->findChild<QPlainTextEdit*>("textWidgetText");
+        QVERIFY(ruleOuts->isReadOnly());
+
+        const bool hidden = get().loaded()->hideSiteNotSubmitted.value_or(false);
+        auto* row = find<QWidget>("grossingFormRow_siteRow");
+        QCOMPARE(row->property("layoutNumber").toInt(), hidden ? 2 : 3);
+        QCOMPARE(row->findChild<QWidget*>("checkBox_SiteNotSubmitted") != nullptr, !hidden);
+
+        // The mandatory margin field reached the form; a tap sets the margin and marks it edited.
+        auto& form = dynamic_cast<GrossingAreaBloc&>(m_app->composition().get<GrossingAreaBlocSeam>());
+        QVERIFY(std::any_of(form.jsonConfigWidgets().begin(), form.jsonConfigWidgets().end(),
+                            [](const FormFieldSetting& f) { return f.key == u"margin"_s; }));
+        auto* box = find<QWidget>("checkBox_margin")->findChild<QToolButton*>("checkBoxBox");
+        QTRY_COMPARE(form.loadedState()->color, std::optional<QString>(u"Tan"_s));
+        QVERIFY(!form.loadedState()->isGrossingAreaEdited.value_or(false));
+        const bool before = form.loadedState()->margin.value_or(false);
+        tap(box);
+        QTRY_COMPARE(form.loadedState()->margin, std::optional<bool>(!before));
+        QCOMPARE(form.loadedState()->isGrossingAreaEdited, std::optional<bool>(true));
+        QCOMPARE(box->property("checked").toBool(), !before);
+
+        // The blank saved colour starts at the first active option without marking the form edited
+        // (asserted above, before the margin tap); picking another colour reaches the form.
+        auto* colour = find<QWidget>("radioField_Color")->findChild<QToolButton*>("radioFieldCard");
+        QTRY_COMPARE(form.loadedState()->color, std::optional<QString>(u"Tan"_s));
+        QCOMPARE(colour->property("value").toString(), u"Tan"_s);
+        tap(colour);
+        QTRY_VERIFY(top() && top()->findChild<QPushButton*>("pickerOption_1"));
+        QCOMPARE(top()->findChild<QPushButton*>("pickerOption_0")->text(), u"Tan"_s);
+        QVERIFY(!top()->findChild<QPushButton*>("pickerOption_2"));
+        tap(top()->findChild<QPushButton*>("pickerOption_1"));
+        QTRY_COMPARE(form.loadedState()->color, std::optional<QString>(u"Brown"_s));
+        QTRY_VERIFY(!top());
+
+        // Core lengths typed on the pad: the field drops the outer separators, the form keeps the text.
+        auto* lengths = find<QWidget>("prostateLength_coreLengths")->findChild<QToolButton*>("prostateLengthField");
+        QCOMPARE(lengths->text(), QString());
+        tap(lengths);
+        QTRY_VERIFY(top() && top()->findChild<QLineEdit*>("lengthPadField"));
+        auto* pad = top()->findChild<QLineEdit*>("lengthPadField");
+        QTRY_VERIFY(pad->hasFocus());
+        QTest::keyClicks(pad, u",1.5,,2.0."_s);
+        tap(top()->findChild<QWidget*>("lengthPadDone"));
+        QTRY_COMPARE(lengths->text(), u"1.5,,2.0"_s);
+        QCOMPARE(form.loadedState()->proStateTextControllersLength, std::optional<QString>(u",1.5,,2.0."_s));
+        QTRY_VERIFY(!top());
+
+        // Fragments: plus to three, dimensions of the third set through the form, minus empties them.
+        auto* counter = find<QWidget>("fragmentCounter_fragments");
+        auto* minus = counter->findChild<QToolButton*>("fragmentMinus");
+        auto* plus = counter->findChild<QToolButton*>("fragmentPlus");
+        QCOMPARE(counter->findChild<QToolButton*>("fragmentCount")->text(), u"1"_s);
+        QVERIFY(!minus->isEnabled());
+        tap(plus);
+        tap(plus);
+        QCOMPARE(form.loadedState()->fragmentCount, std::optional<QString>(u"3"_s));
+        QTRY_VERIFY(counter->findChild<QWidget*>("fragmentRow_2"));
+        GrossAreaDataEvent dims;
+        QStringList fragmentLengths = *form.loadedState()->textControllersLength;
+        fragmentLengths[2] = u"4.5"_s;
+        dims.textControllersLength = fragmentLengths;
+        form.grossAreaData(dims);
+        QTRY_COMPARE(counter->findChild<QWidget*>("fragmentRow_2")->findChild<QLabel*>("fragmentBox_0")->text(),
+                     u"4.5"_s);
+        tap(minus);
+        QCOMPARE(form.loadedState()->fragmentCount, std::optional<QString>(u"2"_s));
+        QCOMPARE(form.loadedState()->textControllersLength->at(2), QString());
+        QTRY_VERIFY(!counter->findChild<QWidget*>("fragmentRow_2"));
+
+        // Leaving with "Yes" saves the margin and the colour.
+        tap(find<QToolButton>("grossingHomeButton"));
+        QTRY_VERIFY(find<QPushButton>("popupAction_0"));
+        tap(find<QPushButton>("popupAction_0"));
+        QTRY_COMPARE(nav().currentRoute(), Routes::home);
+        const QJsonObject info = backend().lastRequestTo(kSave)->json()["info"].toObject();
+        QCOMPARE(info["siteMargins"].toBool(), !before);
+        QCOMPARE(info["grossattr4"].toString(), u"Brown"_s);
+        QCOMPARE(info["grossattr1"].toString(), u"2"_s);
+    }
+
+    // A configuration that is not JSON shows the error panel and flags no mandatory field.
+    void unreadableConfigurationShowsTheErrorPanel()
+    {
+        useLayout(u"{desktop:"_s);
+        openHome();
+        openJar(u"S26-2001:A"_s);
+        QTRY_VERIFY(find<QWidget>("grossingFormError"));
+        auto& form = dynamic_cast<GrossingAreaBloc&>(m_app->composition().get<GrossingAreaBlocSeam>());
+        QVERIFY(form.jsonConfigWidgets().isEmpty());
+        QVERIFY(!find<QWidget>("grossingFormColumn0"));
+    }
+
     void leavePromptSavesOrDiscards()
     {
         openHome();
@@ -394,6 +541,10 @@ private slots:
         QTRY_COMPARE(nav().currentRoute(), Routes::home);
         QCOMPARE(backend().requestsTo(kSave).size(), 2); // the refused one and this one
         QCOMPARE(backend().lastRequestTo(kSave)->json()["from"], QJsonValue(u"save"_s));
+        // The typed description travels in the save body.
+        const QJsonObject info = backend().lastRequestTo(kSave)->json()["info"].toObject();
+        QVERIFY(info["grossDescription"].toString().contains(u"Edited."_s));
+        QVERIFY(info["grossDescriptionHTML"].toString().contains(u"Edited."_s));
     }
 
     void printRouting()

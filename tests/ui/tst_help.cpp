@@ -50,19 +50,26 @@ private slots:
         QVERIFY(
             find<QLabel>("faqAnswer_0")->text().startsWith("There might be multiple reasons for this:\na) "));
         for (int i : {0, 1}) {
+            // A white card with a thin dark border: its edge is darker than its inside.
+            const QImage card = find<QWidget>(QString("faqTile_%1").arg(i))->grab().toImage();
+            QVERIFY(qGray(card.pixel(0, card.height() / 2)) < 250);
+            QCOMPARE(card.pixelColor(card.width() / 2, card.height() - 4), QColor(Qt::white));
             QVERIFY(find<QLabel>(QString("faqAnswer_%1").arg(i))->isVisible());
-            QCOMPARE(find<QLabel>(QString("faqIcon_%1").arg(i))->text(), QString("\u2212"));
+            QCOMPARE(find<QLabel>(QString("faqIcon_%1").arg(i))->property("asset").toString(),
+                     QString("assets/common/remove.svg"));
         }
 
         QTest::mouseClick(find<QWidget>("faqHeader_0"), Qt::LeftButton);
-        QCOMPARE(find<QLabel>("faqIcon_0")->text(), QString("+"));
+        QCOMPARE(find<QLabel>("faqIcon_0")->property("asset").toString(), QString("assets/common/add.svg"));
         QVERIFY(!find<QLabel>("faqAnswer_0")->isVisible());
         QVERIFY(find<QLabel>("faqAnswer_1")->isVisible());
-        QCOMPARE(find<QLabel>("faqIcon_1")->text(), QString("\u2212"));
+        QCOMPARE(find<QLabel>("faqIcon_1")->property("asset").toString(),
+                 QString("assets/common/remove.svg"));
 
         QTest::mouseClick(find<QWidget>("faqHeader_0"), Qt::LeftButton);
         QVERIFY(find<QLabel>("faqAnswer_0")->isVisible());
-        QCOMPARE(find<QLabel>("faqIcon_0")->text(), QString("\u2212"));
+        QCOMPARE(find<QLabel>("faqIcon_0")->property("asset").toString(),
+                 QString("assets/common/remove.svg"));
     }
 
     void backArrowReturnsToTheScreenBelow()

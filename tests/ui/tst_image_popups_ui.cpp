@@ -158,7 +158,7 @@ class TestImagePopupsUi : public QObject {
     }
     void waitActive()
     {
-        QTRY_VERIFY(popup() && popup()->isVisible() && QApplication::activeModalWidget() == popup());
+        QTRY_VERIFY(popup() && popup()->isVisible() && OverlayDialog::topRoute(m_window.get()) == popup());
     }
     // A key as the user types it: to the focused control, else to the popup.
     void pressKey(Qt::Key key)
@@ -475,7 +475,7 @@ private slots:
         openCaseImages({});
         click("cameraButton");
         QTRY_VERIFY(cameraDialog() && cameraDialog()->isInitialised());
-        QTRY_VERIFY(QApplication::activeModalWidget() == cameraDialog());
+        QTRY_VERIFY(OverlayDialog::topRoute(m_window.get()) == cameraDialog());
         // Esc belongs to the camera dialog on top: the popup stays.
         QTest::keyClick(cameraDialog(), Qt::Key_Escape);
         QTRY_VERIFY(!cameraDialog());

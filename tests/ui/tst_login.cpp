@@ -6,10 +6,11 @@
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
 #include "utils/Routes.h"
-#include "view/shell/Navigator.h"
+#include "view/login/DesktopBrowser.h"
 #include "view/login/LoginView.h"
 #include "view/login/MultipleAccountPopup.h"
 #include "view/login/bloc/LoginBloc.h"
+#include "view/shell/Navigator.h"
 
 #include <QDir>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using test::FakeBackendFixture;
@@ -299,13 +301,59 @@ private slots:
         else if (!knob.isEmpty())
             m_app->backend()->store().insert("oauth.browserUser", knob);
         openLogin();
+        // A message of one line or two never moves the form.
+        auto placeOf = [&](QWidget* w) { return w->mapTo(&m_app->window(), QPoint(0, 0)); };
+        QTRY_VERIFY(field()->height() > 0);
+        const QPoint fieldAt = placeOf(field());
+        const QPoint buttonAt = placeOf(signInButton());
         typeAndSignIn(loginId);
         QTRY_COMPARE_WITH_TIMEOUT(message(), expected, 10000);
         QVERIFY(!signInButton()->isEnabled());
+        QCOMPARE(placeOf(field()), fieldAt);
+        QCOMPARE(placeOf(signInButton()), buttonAt);
         // Where the focus goes once the window is active again (the loading overlay had it).
         QTRY_COMPARE(m_app->window().focusWidget(), scanner());
         QCOMPARE(navigator().routeNames(), QStringList{Routes::login});
         QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+    }
+
+    // The desktop's opener runs but finds no browser (it ends with an error): the user reads the
+    // browser failure instead of a screen that silently waits. One that works opens the page.
+    void browserThatCannotBeOpened_data()
+    {
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("no browser found") << 3 << false;
+        QTest::newRow("browser started") << 0 << true;
+    }
+    void browserThatCannotBeOpened()
+    {
+        QFETCH(int, exitCode);
+        QFETCH(bool, opened);
+        QTemporaryDir dir;
+        const QString opener = dir.filePath("opener");
+        QFile script(opener);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(
+            QStringLiteral("#!/bin/sh\necho \"$1\" > \"%1\"\necho \"no method available\" >&2\nexit %2\n")
+                .arg(dir.filePath("opened"))
+                .arg(exitCode)
+                .toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        DesktopBrowser browser(opener);
+        Utils::setSystemBrowser(&browser);
+        openLogin();
+        typeAndSignIn("one.station@lab1.example");
+        // The sign-in page was handed over.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath("opened")), 10000);
+        if (opened) {
+            QCOMPARE(message(), QString());
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(message(), LoginBloc::kBrowserFailed, 10000);
+            QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+        }
+        Utils::setSystemBrowser(&**m_browser);
     }
 
     void unknownBadgeTenantIsExplained()

@@ -60,6 +60,19 @@ class TestMicrotomyHome : public QObject {
 
     Navigator& nav() { return m_app->window().navigator(); }
     template <class T> T* find(const QString& name) { return m_app->find<T>(name); }
+    // The case screen redraws its header: the widget on screen, not one waiting for deletion.
+    template <class T> T* shown(const QString& name)
+    {
+        for (T* w : m_app->window().findChildren<T*>(name))
+            if (w->isVisible())
+                return w;
+        return nullptr;
+    }
+    QString shownText(const QString& name)
+    {
+        auto* button = shown<QPushButton>(name);
+        return button ? button->text() : QString();
+    }
     void tap(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
     fake::FakeBackend& backend() { return m_app->backend().backend(); }
     QLineEdit* field() { return find<QLineEdit>("microtomyScanField"); }
@@ -238,7 +251,7 @@ private slots:
         scanner("S24-101:A1"); // a scanner's code: ":" arrives as ";"
         QTRY_COMPARE(nav().currentRoute(), Routes::microtomy);
         QTRY_VERIFY(area.loaded() && area.loaded()->microtomyCaseInfo);
-        QTRY_COMPARE(find<QLabel>("microtomyCaseCassette")->text(), QString("Cassette S24-101;A1"));
+        QTRY_COMPARE(shownText("microtomyCassetteName"), QString("A1"));
         area.add(SlideVerificationEvent{"S24-101;A1;1"});
         QVERIFY(area.loaded()->isMicrotomyAreaEdited);
         QTRY_VERIFY(!m_app->screen().isLoaderVisible());
@@ -289,10 +302,10 @@ private slots:
             QTRY_COMPARE(m_app->window().findChildren<QPushButton*>("microtomyPickerCassette").size(), 2);
             tap(m_app->window().findChildren<QPushButton*>("microtomyPickerCassette").at(1));
             QTRY_COMPARE(nav().currentRoute(), Routes::microtomy);
-            QTRY_COMPARE(find<QLabel>("microtomyCaseCassette")->text(), QString("Cassette S24-101;A2"));
+            QTRY_COMPARE(shownText("microtomyCassetteName"), QString("A2"));
         }
         if (route == Routes::microtomy)
-            QTRY_COMPARE(find<QLabel>("microtomyCaseSlides")->text(), QString("4 slides"));
+            QTRY_COMPARE(shownText("microtomySlidesTab"), QString("Slides (1/3)"));
         m_app->saveScreenshot("microtomy_" + QString(QTest::currentDataTag()).replace(' ', '_'));
     }
 };

@@ -1,6 +1,7 @@
 // The number pads, the core-length pad, the cores picker and the option picker, driven offscreen
 // through their real widgets over the main window, as the grossing and receiving stations open them.
 #include "TestSupport.h"
+#include "UiTestSupport.h"
 #include "utils/GrossingAreaForm.h"
 #include "utils/Utils.h"
 #include "view/shell/MainWindow.h"
@@ -37,7 +38,7 @@ public:
 
 QWidget* topRoute()
 {
-    return QApplication::activeModalWidget();
+    return OverlayDialog::topRoute();
 }
 
 template <class T = QPushButton> T* findIn(QWidget* root, const QString& name)
@@ -167,9 +168,8 @@ private slots:
     }
     void cleanup()
     {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<OverlayDialog*>(w))
-                d->closeRoute();
+        for (OverlayDialog* d : window->findChildren<OverlayDialog*>())
+            d->closeRoute();
         test::settle(0);
         Utils::setNavigatorKey(nullptr);
         screen.reset();
@@ -468,7 +468,7 @@ private slots:
         QPointer<PadDialog> dialog = openDimensions(form, 0, &out, false, false, {".", "1"}, {"1", "."});
         QTest::mouseClick(findIn(dialog, "numPadDone"), Qt::LeftButton);
         QCOMPARE(snackBar(), QString("Enter a valid height value"));  // the last message stays
-        QCOMPARE(screen->currentSnackBar()->window(), dialog.data()); // shown over the pad, not under it
+        QVERIFY(test::shownOnTop(screen->currentSnackBar()));         // over the pad, not under it
         QVERIFY(dialog->isVisible());
         QCOMPARE(out.count, -1);
         QTest::mouseClick(findIn(dialog, "numPadClose"), Qt::LeftButton);
@@ -635,9 +635,8 @@ private slots:
         test::settle(0);
         QCOMPARE(closed.done(), pickerCloses);
         QCOMPARE(snackBar(), message);
-        if (!message.isEmpty()) // on whatever is still open: the picker, or the window
-            QCOMPARE(screen->currentSnackBar()->window(),
-                     pickerCloses ? static_cast<QWidget*>(window.get()) : picker.data());
+        if (!message.isEmpty()) // over whatever is still open: the picker, or the window
+            QVERIFY(test::shownOnTop(screen->currentSnackBar()));
         QVERIFY(form.cores.isEmpty());
         QCOMPARE(Utils::isPopupOpen(), !pickerCloses); // set while the picker is still open
         if (pickerCloses) {

@@ -215,6 +215,15 @@ private slots:
             QVERIFY(!field(f)->isEnabled());
             QAction* tick = field(f)->findChild<QAction*>(field(f)->objectName() + "Verified");
             QVERIFY(tick && tick->isVisible());
+            // The field is greyed; its tick is drawn green all the same.
+            const QImage seen = field(f)->grab().toImage();
+            int green = 0;
+            for (int y = 0; y < seen.height(); ++y)
+                for (int x = seen.width() - 40; x < seen.width(); ++x) {
+                    const QColor c = seen.pixelColor(x, y);
+                    green += c.green() > c.red() + 40 && c.green() > c.blue() + 40;
+                }
+            QVERIFY2(green > 20, qPrintable(QString::number(green)));
         }
     }
 
@@ -288,6 +297,21 @@ private slots:
         QTRY_COMPARE(backend().requestsTo(kZipPath).size(), before + 1);
         QCOMPARE(backend().lastRequestTo(kZipPath)->json().value("city"), QJsonValue("Por"));
         QTRY_COMPARE(offered(Field::city), QStringList({"Portland"}));
+    }
+
+    // A search without a match shows its message whole, in a box 100 high.
+    void emptySearchShowsItsWholeBox()
+    {
+        openWith(storedUser());
+        field(Field::city)->clear();
+        field(Field::city)->setFocus();
+        QTest::keyClicks(field(Field::city), "Zzq");
+        QTRY_VERIFY(listOf(Field::city) && listOf(Field::city)->view() == SuggestionsList::View::noItems);
+        QFrame* box = m_view->picker(Field::city)->suggestionsBox().overlay();
+        QTRY_COMPARE(box->height(), 100);
+        auto* text = box->findChild<QLabel*>("noItemsFoundText");
+        QCOMPARE(text->text(), QString("No Suggestions Found"));
+        QVERIFY(box->rect().contains(QRect(text->mapTo(box, QPoint(0, 0)), text->size())));
     }
 
     void zipPickFillsCityAndState()

@@ -14,9 +14,9 @@
 #include "utils/SessionHooks.h"
 #include "utils/SessionWatch.h"
 #include "utils/WorkstationConfig.h"
-#include "view/shell/Navigator.h"
 #include "view/custom_dropdown/CustomDropdown.h"
 #include "view/custom_dropdown/SuggestionsList.h"
+#include "view/shell/Navigator.h"
 #include "view/widgets/DeviceSettingsWidget.h"
 #include "view/widgets/SelectProcess.h"
 
@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <QToolTip>
 #include <QtTest>
 
 using namespace test;
@@ -300,6 +301,44 @@ private slots:
         QCOMPARE(nav().routeNames(), QStringList({Routes::deviceSettings}));
         QVERIFY(form()->fromLogin());
         QCOMPARE(form()->module(), ModuleName::grossing);
+    }
+
+    // Cards stand 25 apart in both directions; the user's full name shows on hover in a white
+    // box with black text.
+    void cardGapsAndUserTooltip()
+    {
+        m_config->config = standardConfiguration();
+        open(Routes::selectModule);
+        QTRY_VERIFY(cardFace("caseassembly"));
+        auto place = [&](const QString& key) {
+            return QRect(cardFace(key)->mapTo(&m_app->window(), QPoint(0, 0)), cardFace(key)->size());
+        };
+        QTRY_COMPARE(place("grossing").left() - place("receiving").right() - 1, 25);
+        QCOMPARE(place("caseassembly").top() - place("receiving").bottom() - 1, 25);
+        // A heading wider than the card wraps inside it.
+        auto* heading = cardFace("caseassembly")->findChild<QLabel*>("moduleCardHeading");
+        QVERIFY(heading->wordWrap());
+
+        auto* name = m_app->find<QLabel>("selectProcessUserName");
+        QTRY_VERIFY(name->isVisible());
+        QHelpEvent hover(QEvent::ToolTip, name->rect().center(), name->mapToGlobal(name->rect().center()));
+        QCoreApplication::sendEvent(name, &hover);
+        QWidget* tip = nullptr;
+        // A tooltip is a window of its own, not a route.
+        QTRY_VERIFY((tip = [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->inherits("QTipLabel") && w->isVisible())
+                    return w;
+            return static_cast<QWidget*>(nullptr);
+        }()));
+        const QImage seen = tip->grab().toImage();
+        QCOMPARE(seen.pixelColor(seen.width() / 2, 3), QColor(Qt::white));
+        int darkest = 255;
+        for (int y = 0; y < seen.height(); ++y)
+            for (int x = 2; x < seen.width() - 2; ++x)
+                darkest = std::min(darkest, qGray(seen.pixel(x, y)));
+        QVERIFY2(darkest < 60, "the tip's text is dark");
+        QToolTip::hideText();
     }
 
     void noStationStored()
@@ -597,6 +636,72 @@ private slots:
         QTRY_VERIFY(!saveShown());
         QCOMPARE(SharedPref::instance().getPrintConfiguration(), std::optional<QString>(""));
         QCOMPARE(SharedPref::instance().getPrintingAgentId(), std::optional<QString>(""));
+    }
+
+    // A picked printer shows the start of its label once the field is left; after Save the focus
+    // rests on nothing rather than on the workstation field with its text selected.
+    void printerShowsItsStartAndSaveLeavesNoFocus()
+    {
+        SharedPref::instance().setModuleName(ModuleName::grossing);
+        SharedPref::instance().setWorkStationId("WS-1");
+        m_config->config = standardConfiguration();
+        m_config->config->printingServices = {PrintingServices::fromMap(
+            {{"DomainName", "https://print-demo.north.example:9443/services/cassette/printers"},
+             {"DisplayName", "Cassette Printer"}})};
+        open(Routes::deviceSettings, {{"fromLogin", false}, {"module", "grossing"}});
+        QTRY_VERIFY(edit("printurls"));
+        pick("printurls",
+             "https://print-demo.north.example:9443/services/cassette/printers (Cassette Printer)");
+        QVERIFY(!edit("printurls")->hasFocus());
+        QCOMPARE(edit("printurls")->cursorPosition(), 0);
+        QVERIFY(saveShown());
+        saveButton()->setFocus();
+        QTest::keyClick(saveButton(), Qt::Key_Space);
+        QTRY_VERIFY(!saveShown());
+        QVERIFY(!edit("workstationid")->hasFocus());
+        QCOMPARE(edit("workstationid")->selectedText(), QString());
+        QCOMPARE(edit("printurls")->cursorPosition(), 0);
+    }
+
+    // With no printer configured a tap on the printer field answers "No URL Configured."
+    void noPrinterConfigured()
+    {
+        m_config->config = standardConfiguration();
+        m_config->config->printingServices.clear();
+        open(Routes::deviceSettings, {{"fromLogin", false}, {"module", "grossing"}});
+        QTRY_VERIFY(edit("printurls") && edit("printurls")->height() > 0);
+        m_app->window().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&m_app->window()));
+        // Laid out: the tap lands on the field.
+        QTRY_COMPARE(
+            QApplication::widgetAt(edit("printurls")->mapToGlobal(edit("printurls")->rect().center())),
+            static_cast<QWidget*>(edit("printurls")));
+        tap(edit("printurls"));
+        auto* dropdown = m_app->find<CustomDropdown>("deviceSetting_printurlsDropdown");
+        QTRY_VERIFY(dropdown->suggestionsBox().list() &&
+                    dropdown->suggestionsBox().list()->view() == SuggestionsList::View::noItems);
+        QTRY_VERIFY(showsText(&m_app->window(), "No URL Configured."));
+        QTRY_COMPARE(dropdown->suggestionsBox().overlay()->height(), 100);
+    }
+
+    // Esc closes the laboratory list; a tap on the field opens it again.
+    void laboratoryListReopensAfterEscape()
+    {
+        m_config->config = standardConfiguration();
+        open(Routes::deviceSettings, {{"fromLogin", false}, {"module", "receiving"}});
+        QTRY_VERIFY(edit("laboratory") && edit("laboratory")->height() > 0);
+        m_app->window().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&m_app->window()));
+        auto* dropdown = m_app->find<CustomDropdown>("deviceSetting_laboratoryDropdown");
+        tap(edit("laboratory"));
+        QTRY_VERIFY(dropdown->suggestionsBox().isOpened());
+        QTest::keyClick(edit("laboratory"), Qt::Key_Escape);
+        QVERIFY(!dropdown->suggestionsBox().isOpened());
+        tap(edit("laboratory"));
+        QTRY_VERIFY(dropdown->suggestionsBox().isOpened());
+        QTRY_VERIFY(dropdown->suggestionsBox().list() &&
+                    dropdown->suggestionsBox().list()->view() == SuggestionsList::View::rows);
+        QCOMPARE(dropdown->suggestionsBox().list()->rows().size(), 2);
     }
 
     void microtomyOffersOnlyAgents()

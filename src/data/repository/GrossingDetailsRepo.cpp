@@ -143,6 +143,10 @@ QCoro::Task<std::optional<QList<CaseSupplementalsModel>>> GrossingDetailsRepo::s
             co_return std::nullopt;
         }
         co_return upload.isAudio ? audioNotes(*reply) : micrographs(*reply);
+    } catch (const SupplementRequests::FileTooLarge&) {
+        if (indicator)
+            screen.closeLinearIndicator();
+        Utils::showSnackBar(SupplementRequests::kFileTooLarge);
     } catch (...) {
         logFailure(QStringLiteral("Error uploading a grossing supplement: "));
         if (indicator)

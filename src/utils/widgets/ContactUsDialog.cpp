@@ -2,6 +2,7 @@
 
 #include "data/AppConfig.h"
 #include "utils/Utils.h"
+#include "utils/widgets/DisplayWidgets.h"
 #include "utils/widgets/PixelFont.h"
 #include "utils/widgets/ThemeValues.h"
 
@@ -18,11 +19,23 @@
 
 namespace {
 
-QToolButton* iconButton(const QString& glyph, const QString& name, QWidget* parent)
+// Icons come from SVG assets: the system fonts lack many symbol glyphs.
+QLabel* iconLabel(const QString& asset, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setPixmap(Utils::svgPixmap(asset, QSize(20, 20), QColor(ThemeColor::brandBlue)));
+    label->setFixedSize(24, 24);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+QToolButton* iconButton(const QString& asset, const QString& name, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
     button->setObjectName(name);
-    button->setText(glyph);
+    button->setIcon(QIcon(Utils::svgPixmap(asset, QSize(20, 20))));
+    button->setIconSize(QSize(20, 20));
+    button->setProperty("asset", asset);
     button->setCursor(Qt::PointingHandCursor);
     button->setAutoRaise(true);
     return button;
@@ -80,7 +93,8 @@ ContactUsDialog::ContactUsDialog(QWidget* window, QColor barrier, bool barrierDi
     auto* title = new QLabel(QStringLiteral("Contact Us"), header);
     title->setFont(Utils::pixelFont(18, QFont::DemiBold));
     headerRow->addWidget(title, 1);
-    QToolButton* close = iconButton(QStringLiteral("\u2715"), QStringLiteral("contactUsClose"), header);
+    QToolButton* close =
+        iconButton(QStringLiteral("assets/common/close.svg"), QStringLiteral("contactUsClose"), header);
     headerRow->addWidget(close);
     layout->addWidget(header);
     connect(close, &QToolButton::clicked, this, [this] { closeRoute(); });
@@ -88,12 +102,13 @@ ContactUsDialog::ContactUsDialog(QWidget* window, QColor barrier, bool barrierDi
     auto addRow = [&](const QString& icon, const QString& value, const QString& name) {
         auto* row = new QHBoxLayout;
         row->setContentsMargins(16, 0, 8, 0);
-        auto* glyph = new QLabel(icon, frame);
+        QLabel* glyph = iconLabel(icon, frame);
         auto* text = new QPushButton(value, frame);
         text->setObjectName(name);
         text->setFlat(true);
         text->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; }"));
-        QToolButton* copy = iconButton(QStringLiteral("\u2398"), name + QStringLiteral("Copy"), frame);
+        QToolButton* copy = iconButton(QStringLiteral("assets/common/content_copy.svg"),
+                                       name + QStringLiteral("Copy"), frame);
         copy->setToolTip(QStringLiteral("Copy"));
         row->addWidget(glyph);
         row->addWidget(text, 1);
@@ -105,13 +120,13 @@ ContactUsDialog::ContactUsDialog(QWidget* window, QColor barrier, bool barrierDi
         });
         return text;
     };
-    addRow(QStringLiteral("\u260E"), config.supportPhone, QStringLiteral("contactUsPhone"));
+    addRow(QStringLiteral("assets/common/phone.svg"), config.supportPhone, QStringLiteral("contactUsPhone"));
     auto* divider = new QFrame(frame);
     divider->setFrameShape(QFrame::HLine);
     divider->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeColor::dividerGrey));
     layout->addWidget(divider);
-    QPushButton* mail =
-        addRow(QStringLiteral("\u2709"), config.supportEmail, QStringLiteral("contactUsEmail"));
+    QPushButton* mail = addRow(QStringLiteral("assets/common/mail.svg"), config.supportEmail,
+                               QStringLiteral("contactUsEmail"));
     connect(mail, &QPushButton::clicked, this, [] { Utils::launchEmail(); });
 }
 

@@ -76,8 +76,12 @@ QWidget* appIcon(QWidget* parent)
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(12, 0, 0, 0);
     auto* icon = new QLabel(box);
-    icon->setPixmap(svgPixmap(QStringLiteral("assets/common/Quorvex+_Favicon.svg"), QSize(100, 100)));
-    icon->setFixedSize(100, 100);
+    icon->setObjectName(QStringLiteral("appIconPicture"));
+    // 100 x 100, but never taller than the bar that holds it: it is drawn to fit.
+    const int side = std::min(100, parent && parent->maximumHeight() < 100 ? parent->maximumHeight() : 100);
+    icon->setPixmap(svgPixmap(QStringLiteral("assets/common/Quorvex+_Favicon.svg"), QSize(side, side)));
+    icon->setFixedSize(100, side);
+    icon->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     row->addWidget(icon);
     return box;
 }
@@ -93,7 +97,6 @@ QWidget* blueAppBar(const QString& objectName, QWidget* parent)
     row->setContentsMargins(0, 0, 4, 0);
     row->setSpacing(0);
     auto* icon = appIcon(bar);
-    icon->setMaximumHeight(74);
     row->addWidget(icon);
     row->addWidget(appName(bar));
     return bar;

@@ -9,7 +9,12 @@ OverlayDialog::OverlayDialog(QWidget* window, QColor barrier, bool barrierDismis
     : QDialog(hostWindow(window), Qt::Dialog | Qt::FramelessWindowHint), m_window(hostWindow(window)),
       m_panel(new QWidget(this)), m_barrier(barrier), m_barrierDismissible(barrierDismissible)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
+    // Drawn inside the application window, not as a window of its own: a separate translucent
+    // window is painted opaque wherever no compositor runs (kiosk set-ups, plain X servers).
+    if (m_window)
+        setWindowFlags(Qt::Widget);
+    else
+        setAttribute(Qt::WA_TranslucentBackground);
     setModal(true);
     m_panel->setObjectName(QStringLiteral("overlayPanel"));
     auto* layout = new QGridLayout(this);
@@ -27,6 +32,25 @@ QWidget* OverlayDialog::hostWindow(QWidget* anyWidget)
     return anyWidget ? anyWidget->window() : nullptr;
 }
 
+OverlayDialog* OverlayDialog::topRoute(const QWidget* anyWidget)
+{
+    QWidget* window = anyWidget ? anyWidget->window() : hostWindow(QApplication::activeWindow());
+    if (!window) {
+        // No window given and none active (offscreen tests): the first window holding a route.
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* top = topRoute(w))
+                return top;
+        return nullptr;
+    }
+    const QObjectList& children = window->children();
+    for (auto it = children.crbegin(); it != children.crend(); ++it) {
+        auto* route = qobject_cast<OverlayDialog*>(*it);
+        if (route && route->isVisible() && !route->m_closing)
+            return route;
+    }
+    return nullptr;
+}
+
 void OverlayDialog::setPanelAlignment(Qt::Alignment alignment, QMargins margins)
 {
     auto* grid = static_cast<QGridLayout*>(layout());
@@ -38,7 +62,39 @@ void OverlayDialog::showRoute()
 {
     followWindow();
     connect(this, &QDialog::finished, this, &QObject::deleteLater, Qt::UniqueConnection);
+    if (isWindow()) {
+        open();
+        return;
+    }
+    m_returnFocus = QApplication::focusWidget();
+    if (OverlayDialog* below = topRoute(m_window); below && below != this)
+        below->m_returnFocusInside = QApplication::focusWidget();
+    connect(qApp, &QApplication::focusChanged, this, &OverlayDialog::keepFocusInside, Qt::UniqueConnection);
+    raise();
     open();
+    // Keys go to the route on top, never to the screen beneath it.
+    if (!isAncestorOf(QApplication::focusWidget()) && !m_closing)
+        takeFocus(focusWidget());
+}
+
+void OverlayDialog::takeFocus(QWidget* preferred)
+{
+    // As a window that becomes active: the control the route chose (in its showEvent, or last
+    // focused), else its first control, else the route itself. The reason is the one a window
+    // change gives, so a field keeps its selection while focus goes to another route and back.
+    QWidget* target = preferred;
+    if (!target || target == this || !isAncestorOf(target) || !target->isVisibleTo(this) ||
+        !target->isEnabled()) {
+        target = this;
+        for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+            if (isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() &&
+                (w->focusPolicy() & Qt::TabFocus)) {
+                target = w;
+                break;
+            }
+        }
+    }
+    target->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void OverlayDialog::closeRoute(int result)
@@ -46,22 +102,72 @@ void OverlayDialog::closeRoute(int result)
     if (m_closing)
         return;
     m_closing = true;
+    disconnect(qApp, &QApplication::focusChanged, this, &OverlayDialog::keepFocusInside);
+    const bool hadFocus = isAncestorOf(QApplication::focusWidget()) || hasFocus();
     done(result);
+    // The focus goes back where it was before the route opened, unless a newer route holds it.
+    if (!isWindow() && hadFocus) {
+        if (OverlayDialog* below = topRoute(m_window))
+            below->takeFocusBack();
+        else if (m_returnFocus && m_returnFocus->isVisible())
+            m_returnFocus->setFocus(Qt::ActiveWindowFocusReason);
+    }
+}
+
+void OverlayDialog::takeFocusBack()
+{
+    takeFocus(m_returnFocusInside);
 }
 
 bool OverlayDialog::isTopRoute() const
 {
-    return isVisible() && QApplication::activeModalWidget() == this;
+    if (isWindow())
+        return isVisible() && QApplication::activeModalWidget() == this;
+    return isVisible() && topRoute(m_window) == this;
 }
 
-OverlayDialog* OverlayDialog::topRoute(QWidget* anyWidget)
+void OverlayDialog::keepFocusInside(QWidget* old, QWidget* now)
 {
-    auto* top = qobject_cast<OverlayDialog*>(QApplication::activeModalWidget());
-    if (!top || !top->isVisible())
-        return nullptr;
-    if (anyWidget && top->m_window != hostWindow(anyWidget))
-        return nullptr;
-    return top;
+    if (!now || !isTopRoute() || now == this || isAncestorOf(now))
+        return;
+    if (!m_window || !m_window->isAncestorOf(now))
+        return;
+    // Only what lies beneath this route is out of reach; a snack bar shown above it is not.
+    // The window itself (focused directly) lies beneath every route.
+    if (now != m_window) {
+        QWidget* child = now;
+        while (child->parentWidget() != m_window)
+            child = child->parentWidget();
+        const QObjectList& children = m_window->children();
+        if (children.indexOf(child) > children.indexOf(this))
+            return;
+    }
+    if (old && isAncestorOf(old))
+        old->setFocus(Qt::OtherFocusReason);
+    else
+        setFocus(Qt::OtherFocusReason);
+}
+
+bool OverlayDialog::focusNextPrevChild(bool next)
+{
+    if (isWindow())
+        return QDialog::focusNextPrevChild(next);
+    // Tab and Shift+Tab go round the route's own controls.
+    QWidget* start = QApplication::focusWidget();
+    if (!start || !isAncestorOf(start))
+        start = this;
+    QWidget* w = start;
+    for (int guard = 0; guard < 10000; ++guard) {
+        w = next ? w->nextInFocusChain() : w->previousInFocusChain();
+        if (!w || w == start)
+            break;
+        if (w != this && isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() &&
+            (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return true;
 }
 
 void OverlayDialog::reject()
@@ -77,8 +183,12 @@ void OverlayDialog::dismissRequested()
 
 void OverlayDialog::followWindow()
 {
-    if (m_window)
+    if (!m_window)
+        return;
+    if (isWindow())
         setGeometry(QRect(m_window->mapToGlobal(QPoint(0, 0)), m_window->size()));
+    else
+        setGeometry(m_window->rect());
 }
 
 bool OverlayDialog::eventFilter(QObject* watched, QEvent* event)
@@ -92,6 +202,7 @@ void OverlayDialog::showEvent(QShowEvent* event)
 {
     followWindow();
     QDialog::showEvent(event);
+    followWindow();
 }
 
 void OverlayDialog::paintEvent(QPaintEvent*)

@@ -4,9 +4,9 @@
 #include <QDialog>
 #include <QPointer>
 
-// A modal route drawn over the whole application window: a veil in the barrier colour with a
-// panel on it. The veil swallows clicks beside the panel (or closes the route when it is
-// dismissible); the route follows the window when it moves.
+// A modal route drawn inside the application window, over all of it: a veil in the barrier
+// colour with a panel on it. Keys and clicks reach only the topmost route. The veil swallows clicks beside
+// the panel (or closes the route when it is dismissible); the route follows the window when it moves.
 class OverlayDialog : public QDialog {
     Q_OBJECT
 public:
@@ -24,9 +24,10 @@ public:
 
     // True while no other modal route lies above this one.
     bool isTopRoute() const;
-    // The topmost open route of the window that holds anyWidget (of any window when none is
-    // given), or null. Code and tests find routes through this, not through Qt's modal stack.
-    static OverlayDialog* topRoute(QWidget* anyWidget = nullptr);
+    // The topmost open route of the window that holds anyWidget (of the active window, or of any
+    // window, when none is given), or null.
+    // Code and tests find routes through this, not through Qt's modal stack.
+    static OverlayDialog* topRoute(const QWidget* anyWidget = nullptr);
 
     // The application window the routes cover (the navigator's window).
     static QWidget* hostWindow(QWidget* anyWidget);
@@ -37,6 +38,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     void showEvent(QShowEvent* event) override;
 
     // Called by Esc and window-close requests; the default refuses them.
@@ -44,10 +46,15 @@ protected:
 
 private:
     void followWindow();
+    void keepFocusInside(QWidget* old, QWidget* now);
+    void takeFocus(QWidget* preferred);
+    void takeFocusBack();
 
     QPointer<QWidget> m_window;
     QWidget* m_panel;
     QColor m_barrier;
     bool m_barrierDismissible;
     bool m_closing = false;
+    QPointer<QWidget> m_returnFocus;       // focused before the route opened
+    QPointer<QWidget> m_returnFocusInside; // focused here before a newer route covered this one
 };

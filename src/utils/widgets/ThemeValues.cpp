@@ -43,4 +43,12 @@ QString scrollBarStyle(int width, const QString& track)
         .arg(ThemeColor::brandBlue);
 }
 
+QString tooltipStyle()
+{
+    return QStringLiteral(
+               "QToolTip { background: white; color: black; border: 1px solid %1; font-weight: 600; "
+               "padding: 4px; }")
+        .arg(ThemeColor::readOnlyText);
+}
+
 } // namespace Theme

@@ -55,6 +55,10 @@ QString textFieldStyle(int padding);
 QString primaryButtonStyle(const QString& properties, bool focusRing = true);
 // A vertical scroll bar of the given width with a brand-blue handle on `track`.
 QString scrollBarStyle(int width, const QString& track);
+// The hover tip of shortened texts: a white box with a thin dark border and black semi-bold
+// text. A tip takes the style sheet of the widget it belongs to, so a widget with white text
+// adds this rule to its own sheet.
+QString tooltipStyle();
 
 } // namespace Theme
 

@@ -60,6 +60,36 @@ QToolButton* iconButton(QWidget* parent, const QString& name, const QString& tip
 
 } // namespace
 
+QCoro::Task<std::optional<ImagesPopupBase::AddStart>> ImagesPopupBase::startAdding(QPointer<QWidget> host,
+                                                                                   QString logPrefix)
+{
+    int cameras = 0;
+    try {
+        cameras = co_await Utils::getCamerasLength();
+    } catch (...) {
+        Console::line(logPrefix, Console::describe(std::current_exception()));
+    }
+    if (!host)
+        co_return std::nullopt;
+    if (cameras < 1) {
+        AddStart start;
+        start.addPage = true;
+        co_return start;
+    }
+    const std::optional<CameraPicture> picture = co_await WindowsCamera::show(host);
+    if (!picture)
+        co_return std::nullopt;
+    if (!host) {
+        if (picture->captured)
+            Utils::deleteFileWithPath(picture->path);
+        co_return std::nullopt;
+    }
+    AddStart start;
+    start.imagePath = picture->path;
+    start.captured = picture->captured;
+    co_return start;
+}
+
 ImagesPopupBase::ImagesPopupBase(QWidget* window, Opening opening, BlocBase& uploader,
                                  const QString& objectName)
     : KeyedRoute(window), m_opening(std::move(opening)), m_uploader(uploader)

@@ -10,6 +10,7 @@
 #include "view/widgets/KeyedRoute.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <functional>
 #include <optional>
 
@@ -25,6 +26,16 @@ class QVBoxLayout;
 class ImagesPopupBase : public KeyedRoute {
     Q_OBJECT
 public:
+    // Where the add button leads: the add page when no camera is attached, else the camera's picture.
+    struct AddStart {
+        bool addPage = false;
+        QString imagePath;
+        bool captured = false;
+    };
+    // Nothing when the window went meanwhile or the camera was closed without a picture (a capture
+    // whose window went is deleted).
+    static QCoro::Task<std::optional<AddStart>> startAdding(QPointer<QWidget> host, QString logPrefix);
+
     static inline const QString kListTitle = QStringLiteral("Images");
     static inline const QString kAddTitle = QStringLiteral("Add Image");
     static inline const QString kChooseImage = QStringLiteral("Choose Image");

@@ -371,6 +371,13 @@ void CustomDropdown::pressedSomewhere(QMouseEvent* event)
     if (onField) {
         if (config.onTap)
             config.onTap();
+        // A tap on a focused field whose list was closed (Esc, a choice) opens the list again:
+        // the focus alone would not, since it never left the field.
+        if (!m_box.isOpened() && m_field->hasFocus()) {
+            m_box.open();
+            update();
+            updateToggleArrow();
+        }
         return;
     }
     if (config.onTapOutside)

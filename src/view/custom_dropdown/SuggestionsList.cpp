@@ -277,9 +277,17 @@ int SuggestionsList::contentHeight() const
 {
     if (!m_content)
         return 0;
+    // Rows that wrap need the height for the box's width, not for the width they would like.
+    const int width = std::max(this->width(), m_owner.width());
+    // A fixed height (the 100-high empty and loading boxes) is the height, whatever the layout
+    // inside would like.
+    const auto heightOf = [width](const QWidget* w) {
+        const int wanted = w->hasHeightForWidth() ? w->heightForWidth(width) : w->sizeHint().height();
+        return std::clamp(wanted, w->minimumHeight(), std::max(w->minimumHeight(), w->maximumHeight()));
+    };
     if (m_scroll && m_scroll->widget())
-        return m_scroll->widget()->sizeHint().height();
-    return m_content->sizeHint().height();
+        return heightOf(m_scroll->widget());
+    return heightOf(m_content);
 }
 
 void SuggestionsList::onArrow(bool down)

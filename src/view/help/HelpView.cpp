@@ -2,11 +2,13 @@
 
 #include "utils/Utils.h"
 #include "utils/widgets/ContactUsDialog.h"
+#include "utils/widgets/DisplayWidgets.h"
 #include "view/shell/Theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -15,8 +17,32 @@
 
 namespace {
 
-const QString kMinus = QStringLiteral("\u2212");
-const QString kPlus = QStringLiteral("+");
+// Icons are drawn from SVG assets: the system fonts lack many symbol glyphs.
+const QString kMinus = QStringLiteral("assets/common/remove.svg");
+const QString kPlus = QStringLiteral("assets/common/add.svg");
+
+void showIcon(QLabel* label, const QString& asset)
+{
+    label->setPixmap(Utils::svgPixmap(asset, QSize(20, 20)));
+    label->setProperty("asset", asset);
+}
+
+// A flat white card with a hairline black border (0.25 px) and corners rounded 8. A style sheet
+// cannot draw a border thinner than a pixel: it draws none at all.
+class FaqCard : public QFrame {
+public:
+    using QFrame::QFrame;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Qt::black, 0.25));
+        p.setBrush(Qt::white);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    }
+};
 
 // The title row of an entry: the whole row toggles it.
 class TileHeader : public QWidget {
@@ -72,8 +98,9 @@ HelpView::HelpView(QWidget* parent) : QWidget(parent), m_entries(defaultEntries(
     barLayout->setContentsMargins(8, 0, 16, 0);
     auto* back = new QToolButton(bar);
     back->setObjectName(QStringLiteral("helpBackButton"));
-    back->setText(QStringLiteral("\u2190"));
-    back->setFont(Theme::font(20, QFont::Bold));
+    back->setIcon(QIcon(
+        Utils::svgPixmap(QStringLiteral("assets/common/arrow_back.svg"), QSize(24, 24), QColor(Qt::white))));
+    back->setIconSize(QSize(24, 24));
     back->setToolTip(QStringLiteral("Back"));
     back->setCursor(Qt::PointingHandCursor);
     connect(back, &QToolButton::clicked, this, [] {
@@ -122,11 +149,8 @@ HelpView::HelpView(QWidget* parent) : QWidget(parent), m_entries(defaultEntries(
 QWidget* HelpView::buildFaqTile(int index)
 {
     const Faq& faq = m_entries.at(index);
-    auto* card = new QFrame(this);
+    auto* card = new FaqCard(this);
     card->setObjectName(QStringLiteral("faqTile_%1").arg(index));
-    card->setStyleSheet(QStringLiteral("#faqTile_%1 { background: white; border: 0.25px solid black; "
-                                       "border-radius: 8px; }")
-                            .arg(index));
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -138,11 +162,11 @@ QWidget* HelpView::buildFaqTile(int index)
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(4);
-    auto* icon = new QLabel(faq.open ? kMinus : kPlus, header);
+    auto* icon = new QLabel(header);
     icon->setObjectName(QStringLiteral("faqIcon_%1").arg(index));
     icon->setFixedSize(20, 20);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setFont(Theme::font(16, QFont::Bold));
+    showIcon(icon, faq.open ? kMinus : kPlus);
     auto* question = new QLabel(faq.question, header);
     question->setObjectName(QStringLiteral("faqQuestion_%1").arg(index));
     question->setFont(Theme::font(16, QFont::Medium));
@@ -168,7 +192,7 @@ void HelpView::toggle(int index)
 {
     Faq& faq = m_entries[index];
     faq.open = !faq.open;
-    m_icons[index]->setText(faq.open ? kMinus : kPlus);
+    showIcon(m_icons[index], faq.open ? kMinus : kPlus);
     m_answers[index]->setVisible(faq.open);
 }
 

@@ -207,8 +207,11 @@ QWidget* LoginView::buildForm()
     m_messageText->setObjectName(QStringLiteral("loginMessage"));
     m_messageText->setFont(Theme::font(14, QFont::Medium));
     m_messageText->setWordWrap(true);
-    m_messageText->setMinimumHeight(20);
-    bar->addWidget(m_messageIcon, 0, Qt::AlignTop);
+    // Room for two lines whatever the message: the form is centred, so a bar that grew with its
+    // message would move the login row and the button.
+    m_messageText->setFixedHeight(std::max(20, 2 * QFontMetrics(m_messageText->font()).lineSpacing()));
+    m_messageText->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    bar->addWidget(m_messageIcon, 0, Qt::AlignVCenter);
     bar->addWidget(m_messageText, 1);
     column->addWidget(m_messageBar);
     column->addSpacing(24);

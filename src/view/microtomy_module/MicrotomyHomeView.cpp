@@ -13,7 +13,9 @@
 #include "utils/widgets/BarcodeKeyboardListener.h"
 #include "utils/widgets/DisplayWidgets.h"
 #include "utils/widgets/LandingPageOverlay.h"
+#include "utils/widgets/OverlayDialog.h"
 #include "view/login/bloc/LoginBloc.h"
+#include "view/microtomy_module/MicrotomyView.h"
 #include "view/microtomy_module/bloc/MicrotomyAreaBloc.h"
 #include "view/microtomy_module/bloc/MicrotomyHomeBloc.h"
 #include "view/profile_information/ProfileInformationView.h"
@@ -22,7 +24,6 @@
 #include "view/widgets/BackAction.h"
 #include "view/widgets/DeviceSettingsWidget.h"
 
-#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -68,9 +69,10 @@ MicrotomyHomeView::MicrotomyHomeView(QWidget* parent)
     });
     renderUser();
     m_homeBloc.add(LoadHomeEventMM{});
-    QTimer::singleShot(0, m_scanField, [field = QPointer<QLineEdit>(m_scanField)] {
+    QTimer::singleShot(0, m_scanField, [this, field = QPointer<QLineEdit>(m_scanField)] {
         if (field)
             field->setFocus();
+        installMicrotomyOverrideDialog(window());
     });
 }
 
@@ -293,7 +295,7 @@ void MicrotomyHomeView::handleBarcodeScan(const QString& code)
     if (!onScreen || Utils::isLoaderVisible() || m_scanField->hasFocus())
         return;
     if (Utils::navigatorKey().currentRoute() != Routes::microtomyHome || Utils::isPopupOpen() ||
-        QApplication::activeModalWidget())
+        OverlayDialog::topRoute(this))
         return;
     const QString trimmed = code.trimmed();
     if (trimmed.isEmpty())

@@ -563,9 +563,13 @@ void ProfileInformationView::autoPopulateOfData(const UserModel& user)
         const QString tickName = edit->objectName() + QStringLiteral("Verified");
         QAction* tick = edit->findChild<QAction*>(tickName);
         if (locked && !tick) {
-            tick = edit->addAction(
-                QIcon(Utils::svgPixmap(QStringLiteral("assets/common/check_circle.svg"), QSize(20, 20))),
-                QLineEdit::TrailingPosition);
+            // The field is disabled, but its tick keeps its green: a disabled icon would be greyed.
+            const QPixmap green =
+                Utils::svgPixmap(QStringLiteral("assets/common/check_circle.svg"), QSize(20, 20));
+            QIcon icon;
+            icon.addPixmap(green, QIcon::Normal);
+            icon.addPixmap(green, QIcon::Disabled);
+            tick = edit->addAction(icon, QLineEdit::TrailingPosition);
             tick->setObjectName(tickName);
         }
         if (tick)

@@ -6,8 +6,9 @@
 #include "view/help/HelpView.h"
 #include "view/login/LoginView.h"
 #include "view/microtomy_module/MicrotomyHomeView.h"
+#include "view/microtomy_module/MicrotomyCassetteDetailsPopUp.h"
 #include "view/microtomy_module/MicrotomySlideRoutes.h"
-#include "view/microtomy_module/MicrotomyStandIns.h"
+#include "view/microtomy_module/MicrotomyView.h"
 #include "view/shell/Navigator.h"
 #include "view/splash/SplashView.h"
 #include "view/widgets/DeviceSettingsWidget.h"
@@ -19,6 +20,14 @@
 #include "view/embedding_module/embedding_home/EmbeddingHomeView.h"
 #include "view/grossing_module/grossing/GrossingView.h"
 #include "view/grossing_module/home/HomeView.h"
+#include "view/receiving_module/ReceivingHomeView.h"
+#include "view/receiving_module/ReceivingView.h"
+#include "view/case_assembly_module/case_assembly_home/PackageListAndSearchView.h"
+#include "view/case_assembly_module/case_assembly/CaseAssemblyView.h"
+#include "view/case_assembly_module/case_assembly_home/CaseAssemblyHomeView.h"
+#include "view/case_assembly_module/case_assembly_home/CaseAssemblyStandInViews.h"
+#include "view/case_assembly_module/case_assembly_settings/CaseAssemblySettingsView.h"
+#include "view/case_assembly_module/case_assembly_bulk_mode/CaseAssembleBulkScanView.h"
 
 #include <QJsonArray>
 
@@ -59,13 +68,14 @@ void registerAppRoutes()
         return new VerificationView(args.value(Routes::scanDataArg).toString());
     });
     Navigator::registerRoute(Routes::microtomyHome, [](const QVariantMap&) { return new MicrotomyHomeView; });
-    Navigator::registerRoute(Routes::microtomy, [](const QVariantMap&) { return new MicrotomyViewStandIn; });
+    Navigator::registerRoute(Routes::microtomy, [](const QVariantMap&) { return new MicrotomyView; });
     Navigator::registerRoute(Routes::microtomyCassettePicker, [](const QVariantMap& args) {
         QList<MicrotomyCassetteInfoModel> cassettes;
         for (const QJsonValue& item : args.value(Routes::cassettesArg).toJsonArray())
             cassettes.append(MicrotomyCassetteInfoModel::fromJson(item.toObject()));
-        return new MicrotomyCassettePickerStandIn(cassettes, args.value(Routes::isFromMicrotomyAreaArg).toBool(),
-                                                  args.value(Routes::fromArg).toString());
+        return new MicrotomyCassetteDetailsPopUp(cassettes, args.value(Routes::isFromMicrotomyAreaArg).toBool(),
+                                                 args.value(Routes::fromArg).toString(),
+                                                 args.value(Routes::overridePermissionArg).toBool());
     });
     registerMicrotomySlideRoutes();
     // The grossing station's home and its screen for one jar.
@@ -75,6 +85,27 @@ void registerAppRoutes()
         return new GrossingView(JarDetailsModel::fromJson(args.value(Routes::jarArg).toString()),
                                 AccountCaseTypeConfig::tryFromJson(config).value_or(AccountCaseTypeConfig{}),
                                 args.value(Routes::forceReloadArg).toBool());
+    });
+    Navigator::registerRoute(Routes::receivingHome, [](const QVariantMap&) { return new ReceivingHomeView; });
+    Navigator::registerRoute(Routes::receiving, [](const QVariantMap& args) {
+        return new ReceivingView(
+            AccountCaseTypeConfig::tryFromJson(args.value(Routes::accountCaseTypeConfigArg).toString())
+                .value_or(AccountCaseTypeConfig{}),
+            args.value(Routes::trackingNumberArg).toString(), args.value(Routes::courierArg).toString());
+    });
+    // Case assembly: its home and case screen; the bulk scan screen and the general settings are
+    // stand-ins until they exist.
+    Navigator::registerRoute(Routes::caseAssemblyHome, [](const QVariantMap&) { return new CaseAssemblyHomeView; });
+    Navigator::registerRoute(Routes::caseAssembly, [](const QVariantMap& args) {
+        return new CaseAssemblyView(args.value(Routes::overridePreviousStateValidationArg).toBool());
+    });
+    Navigator::registerRoute(Routes::caseAssemblyBulk, [](const QVariantMap& args) {
+        return new CaseAssembleBulkScanView(args.value(Routes::scanDataArg).toString());
+    });
+    Navigator::registerRoute(Routes::caseAssemblySettings,
+                             [](const QVariantMap&) { return new CaseAssemblySettingsView; });
+    Navigator::registerRoute(PackageListAndSearchView::kDetailsRoute, [](const QVariantMap& args) {
+        return new PackageDetailsStandIn(args.value(QStringLiteral("packageId")).toLongLong());
     });
     Navigator::registerRoute(Routes::selectModule, [](const QVariantMap&) { return new SelectProcess; });
     Navigator::registerRoute(Routes::deviceSettings, [](const QVariantMap& args) {

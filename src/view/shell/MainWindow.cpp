@@ -2,6 +2,9 @@
 
 #include "view/shell/Navigator.h"
 
+#include <QGuiApplication>
+#include <QMediaPlayer>
+#include <QScreen>
 #include <QVBoxLayout>
 
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent), m_navigator(new Navigator(this))
@@ -28,6 +31,21 @@ void MainWindow::resizeEvent(QResizeEvent* event)
     emit resized();
 }
 
+QSize MainWindow::fittedSize(QSize viewSize, QSize available)
+{
+    if (available.isEmpty())
+        return viewSize;
+    return viewSize.boundedTo(available);
+}
+
+void MainWindow::setUpWindowOnScreen(QSize viewSize)
+{
+    // Never larger than the screen's available area: on a smaller screen the bottom of every page
+    // would be out of reach.
+    const QScreen* display = screen() ? screen() : QGuiApplication::primaryScreen();
+    setUpWindow(fittedSize(viewSize, display ? display->availableGeometry().size() : QSize()));
+}
+
 void MainWindow::setUpWindow(QSize viewSize)
 {
     setWindowState(windowState() & ~(Qt::WindowFullScreen | Qt::WindowMaximized | Qt::WindowMinimized));
@@ -35,4 +53,14 @@ void MainWindow::setUpWindow(QSize viewSize)
     setWindowTitle(QStringLiteral("Quorvex+"));
     setFixedSize(viewSize);
     raiseToFront();
+}
+
+MainWindow::~MainWindow()
+{
+    // Qt 6.4's GStreamer backend crashes when a player is destroyed with its pipeline still set up
+    // (a sound still playing as the window closes): take every pipeline down before the children go.
+    for (QMediaPlayer* player : findChildren<QMediaPlayer*>()) {
+        player->stop();
+        player->setSource(QUrl());
+    }
 }

@@ -10,6 +10,7 @@ class MainWindow : public QWidget {
     Q_OBJECT
 public:
     explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     Navigator& navigator() const { return *m_navigator; }
 
@@ -19,6 +20,10 @@ public:
     // Leaves full-screen, maximised and minimised states, takes the view's size and fixes it
     // (the workstation window is not resizable), then shows and focuses the window.
     void setUpWindow(QSize viewSize);
+    // As setUpWindow, with the size limited to the screen's available area.
+    void setUpWindowOnScreen(QSize viewSize);
+    // The smaller of the view's size and the available area, in each direction.
+    static QSize fittedSize(QSize viewSize, QSize available);
 
 signals:
     void resized();

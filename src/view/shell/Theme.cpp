@@ -21,8 +21,12 @@ void apply(QApplication& app)
                                      "border-radius: 8px; padding: 8px 16px; }"
                                      "QPushButton[secondary=\"true\"] { background: %2; color: white; "
                                      "border-radius: 8px; padding: 8px 16px; }"
-                                     "QPushButton:disabled { background: %3; }")
-                          .arg(ThemeColor::brandBlue, ThemeColor::grey, ThemeColor::lightBlue));
+                                     "QPushButton:disabled { background: %3; }"
+                                     // Buttons show their focus with their own ring or glow,
+                                     // never with the style's square focus box.
+                                     "QPushButton, QToolButton { outline: none; }")
+                          .arg(ThemeColor::brandBlue, ThemeColor::grey, ThemeColor::lightBlue) +
+                      tooltipStyle());
 }
 
 QString productNameHtml()

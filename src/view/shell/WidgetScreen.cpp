@@ -22,6 +22,7 @@
 namespace {
 
 constexpr int kSnackBarSeconds = 4;
+constexpr int kShadowReach = 24; // blur 16, offset 4
 int g_snackBarDisplayMs = kSnackBarSeconds * 1000;
 
 // Tells the waiting caller that a snack bar went away; lives in the caller's coroutine frame,
@@ -81,25 +82,35 @@ void WidgetScreen::placeSnackBar()
 {
     if (!m_snackBar)
         return;
-    QWidget* host = m_snackBar->parentWidget();
-    m_snackBar->adjustSize();
-    m_snackBar->move((host->width() - m_snackBar->width()) / 2, host->height() - m_snackBar->height() - 10);
+    // The height that the wrapped message needs at the bar's width, not at its preferred width:
+    // any more would end up as padding above the message.
+    if (QLayout* layout = m_snackBar->layout(); layout && layout->hasHeightForWidth())
+        m_snackBar->setFixedHeight(layout->totalHeightForWidth(m_snackBar->width()));
+    else
+        m_snackBar->adjustSize();
+    m_snackBar->move((m_window.width() - m_snackBar->width()) / 2,
+                     m_window.height() - m_snackBar->height() - 10);
+}
+
+void WidgetScreen::removeSnackBar(QWidget* bar)
+{
+    if (!bar)
+        return;
+    // The shadow reaches beyond the bar: the window repaints all of it, or it stays on screen.
+    const QRect area = bar->geometry().adjusted(-kShadowReach, -kShadowReach, kShadowReach, kShadowReach);
+    bar->hide();
+    bar->deleteLater();
+    m_window.update(area);
 }
 
 QCoro::Task<SnackBarClosedReason> WidgetScreen::showSnackBarAndWait(SnackBarRequest request)
 {
     // The bar on show makes way; its waiting caller hears that it was removed, not answered.
-    if (m_snackBar)
-        m_snackBar->deleteLater();
+    removeSnackBar(m_snackBar);
 
-    // Above a dialog that stays open (a failed save keeps its dialog), else on the window. The
-    // dialog covers the window exactly, so the bar sits in the same place either way; when the
-    // dialog closes first, the bar moves onto the window and stays its time.
-    QWidget* host = &m_window;
-    if (auto* top = qobject_cast<OverlayDialog*>(QApplication::activeModalWidget());
-        top && top->isVisible() && !qobject_cast<LoadingOverlay*>(top))
-        host = top;
-    auto* bar = new QFrame(host);
+    // A child of the window raised above the routes open now, so a dialog that stays open (a
+    // failed save keeps its dialog) does not hide it, and it stays its time when that closes.
+    auto* bar = new QFrame(&m_window);
     bar->setObjectName(QStringLiteral("snackBar"));
     bar->setAttribute(Qt::WA_StyledBackground);
     bar->setStyleSheet(
@@ -117,28 +128,20 @@ QCoro::Task<SnackBarClosedReason> WidgetScreen::showSnackBarAndWait(SnackBarRequ
     auto* content = new CustomSnackBar(request.message, kSnackBarSeconds, request.isButton,
                                        request.buttonName, colour, bar);
     layout->addWidget(content);
-    bar->setFixedWidth(snackBarWidth(request.message, host->width()));
+    bar->setFixedWidth(snackBarWidth(request.message, m_window.width()));
     m_snackBar = bar;
     placeSnackBar();
     bar->show();
     bar->raise();
-    if (auto* dialog = qobject_cast<QDialog*>(host)) {
-        QObject::connect(dialog, &QDialog::finished, bar, [this, bar] {
-            bar->setParent(&m_window);
-            placeSnackBar();
-            bar->show();
-            bar->raise();
-        });
-    }
 
     auto reason = std::make_shared<SnackBarClosedReason>(SnackBarClosedReason::remove);
-    QTimer::singleShot(g_snackBarDisplayMs, bar, [bar, reason] {
+    QTimer::singleShot(g_snackBarDisplayMs, bar, [this, bar, reason] {
         *reason = SnackBarClosedReason::timeout;
-        bar->deleteLater();
+        removeSnackBar(bar);
     });
-    QObject::connect(content, &CustomSnackBar::buttonPressed, bar, [bar, reason] {
+    QObject::connect(content, &CustomSnackBar::buttonPressed, bar, [this, bar, reason] {
         *reason = SnackBarClosedReason::hide;
-        bar->deleteLater();
+        removeSnackBar(bar);
     });
     SnackBarEnd end;
     QObject::connect(bar, &QObject::destroyed, &end, &SnackBarEnd::finish);

@@ -41,6 +41,7 @@ public:
 
 private:
     void placeSnackBar();
+    void removeSnackBar(QWidget* bar);
 
     MainWindow& m_window;
     QList<QPointer<QWidget>> m_loaders;

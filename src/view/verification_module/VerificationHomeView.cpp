@@ -13,6 +13,7 @@
 #include "utils/widgets/BarcodeKeyboardListener.h"
 #include "utils/widgets/DisplayWidgets.h"
 #include "utils/widgets/LandingPageOverlay.h"
+#include "utils/widgets/OverlayDialog.h"
 #include "view/login/bloc/LoginBloc.h"
 #include "view/profile_information/ProfileInformationView.h"
 #include "view/profile_information/bloc/ProfileInformationBloc.h"
@@ -24,7 +25,6 @@
 #include "view/widgets/DeviceSettingsWidget.h"
 #include "view/widgets/SelectProcess.h"
 
-#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -277,7 +277,7 @@ bool VerificationHomeView::acceptsScan() const
 {
     if (!isVisible() || m_pages->currentWidget() != m_scanPage)
         return false;
-    if (Utils::isLoaderVisible() || Utils::isPopupOpen() || QApplication::activeModalWidget())
+    if (Utils::isLoaderVisible() || Utils::isPopupOpen() || OverlayDialog::topRoute(this))
         return false;
     if (m_field->hasFocus())
         return false; // the field takes the keystrokes itself

@@ -324,5 +324,7 @@ bool CaseCommentDialogue::handleKey(QKeyEvent* event)
 
 void CaseCommentDialogue::focusMovedToNothing()
 {
-    m_field->setFocus(Qt::OtherFocusReason);
+    // Not into a field that is not shown (no form loaded): the route keeps the keys then.
+    if (m_field->isVisible())
+        m_field->setFocus(Qt::OtherFocusReason);
 }

@@ -251,7 +251,7 @@ void CommonPopup::build()
             button->setFont(Utils::pixelFont(16, QFont::DemiBold));
             button->setAutoDefault(true); // Enter on the focused button presses it
             button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
-                                                 " border-radius: 8px; padding: 0 16px; }")
+                                                 " border-radius: 8px; padding: 0 16px; outline: none; }")
                                       .arg(hex(action.backgroundColor)));
             auto* glow = new QGraphicsDropShadowEffect(button);
             glow->setColor(QColor(0x8F, 0xBC, 0xE1, 204));
@@ -279,7 +279,7 @@ void CommonPopup::build()
         m_closeIcon->setFixedSize(30, 30);
         m_closeIcon->setFocusPolicy(Qt::StrongFocus);
         m_closeIcon->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: white; border: none;"
-                                                  " border-radius: 15px; font-size: 15px; }"
+                                                  " border-radius: 15px; font-size: 15px; outline: none; }"
                                                   "QToolButton:focus { background: %2; }")
                                        .arg(hex(look.accent), hex(look.closeFocus)));
         connect(m_closeIcon, &QToolButton::clicked, this, [this] { closeWith(std::nullopt); });

@@ -30,6 +30,7 @@ CustomSnackBar::CustomSnackBar(const QString& message, int durationSeconds, bool
     label->setFont(Utils::pixelFont(16, QFont::DemiBold));
     label->setStyleSheet(QStringLiteral("color: white;"));
     label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     layout->addWidget(label);
 
     if (isButton) {

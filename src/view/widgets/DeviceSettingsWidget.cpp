@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
@@ -45,6 +46,33 @@ QWidget* labelled(QLabel* label, QWidget* input, QWidget* parent)
     column->addWidget(input);
     return box;
 }
+
+// A list entry: long entries (print service addresses) wrap instead of being cut at the list's
+// edge.
+QLabel* entryLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setContentsMargins(12, 10, 12, 10);
+    label->setWordWrap(true);
+    label->setMinimumWidth(1);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    return label;
+}
+
+// The picker fields show the start of their text whenever they are not being edited.
+class ShowStartOnFocusOut : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusOut)
+            if (auto* edit = qobject_cast<QLineEdit*>(watched))
+                edit->setCursorPosition(0);
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 QString fieldStyle()
 {
@@ -240,14 +268,22 @@ void DeviceSettingsWidget::render()
     if (!m_rowsBuilt)
         buildRows();
     for (auto it = m_fields.cbegin(); it != m_fields.cend(); ++it)
-        if ((*it)->text() != s.value(it.key()))
+        if ((*it)->text() != s.value(it.key())) {
             (*it)->setText(s.value(it.key()));
+            // A field that is not being edited shows the start of its text, not its tail.
+            if (!(*it)->hasFocus())
+                (*it)->setCursorPosition(0);
+        }
     m_stack->setCurrentIndex(1);
     m_stationTitle->setVisible(s.mainRowCount() > 0);
     m_mainCard->setVisible(s.mainRowCount() > 0);
     m_gapBetweenCards->setVisible(s.mainRowCount() > 0 && s.printerRowCount() > 0);
     m_printerCard->setVisible(s.printerRowCount() > 0);
     m_back->setVisible(s.showBack());
+    // A Save button that goes away with the focus would pass it on to the first field of the
+    // form, its whole text selected: after a save the focus rests on nothing instead.
+    if (!s.showSaveOrFinishButton() && m_saveButton->hasFocus())
+        m_saveButton->clearFocus();
     m_saveButton->setVisible(s.showSaveOrFinishButton());
     for (QToolButton* box : std::as_const(m_magazineBoxes)) {
         box->setIcon(s.magazine ? QIcon(Utils::svgPixmap(QStringLiteral("assets/common/check_circle.svg"),
@@ -312,9 +348,7 @@ QWidget* DeviceSettingsWidget::laboratoryDropDown(const DeviceSettingsCell& cell
     field.styleSheet = fieldStyle();
     auto* picker = Utils::commonCustomDropDownWidget(
         [](const QVariant& item, QWidget* parent) -> QWidget* {
-            auto* label = new QLabel(item.value<UserLocationModel>().displayName, parent);
-            label->setContentsMargins(12, 10, 12, 10);
-            return label;
+            return entryLabel(item.value<UserLocationModel>().displayName, parent);
         },
         [this](const QVariant& item) { m_bloc->add(ChooseLaboratory{item.value<UserLocationModel>()}); },
         false,
@@ -326,6 +360,7 @@ QWidget* DeviceSettingsWidget::laboratoryDropDown(const DeviceSettingsCell& cell
         },
         field, true, true, true, 0, m_form);
     m_fields.insert(Keys::laboratory, picker->lineEdit());
+    picker->lineEdit()->installEventFilter(new ShowStartOnFocusOut(picker->lineEdit()));
     connect(picker->lineEdit(), &QLineEdit::textChanged, this, [this](const QString& text) {
         m_bloc->add(EditDeviceSetting{Keys::laboratory, text});
     });
@@ -339,11 +374,18 @@ QWidget* DeviceSettingsWidget::printDropDown(const DeviceSettingsCell& cell)
     field.objectName = QStringLiteral("deviceSetting_") + Keys::printer;
     field.hintText = cell.hint;
     field.styleSheet = fieldStyle() + QStringLiteral(" QLineEdit { min-height: 26px; }");
+    // A tap on an empty printer field puts a single blank into it, so that an empty list still
+    // answers with "No URL Configured." instead of nothing.
+    field.onTap = [this] {
+        QPointer<QLineEdit> edit = m_fields.value(Keys::printer);
+        QTimer::singleShot(kBlankDelayMs, this, [edit] {
+            if (edit && edit->hasFocus() && edit->text().isEmpty())
+                edit->setText(QStringLiteral(" "));
+        });
+    };
     auto* picker = Utils::commonCustomDropDownWidget(
         [](const QVariant& item, QWidget* parent) -> QWidget* {
-            auto* label = new QLabel(item.value<PrintingServices>().caption(), parent);
-            label->setContentsMargins(12, 10, 12, 10);
-            return label;
+            return entryLabel(item.value<PrintingServices>().caption(), parent);
         },
         [this](const QVariant& item) { choosePrintService(item.value<PrintingServices>()); }, false,
         [services](QString) -> QCoro::Task<QVariantList> {
@@ -354,6 +396,7 @@ QWidget* DeviceSettingsWidget::printDropDown(const DeviceSettingsCell& cell)
         },
         field, true, true, true, 0, m_form);
     m_fields.insert(Keys::printer, picker->lineEdit());
+    picker->lineEdit()->installEventFilter(new ShowStartOnFocusOut(picker->lineEdit()));
     connect(picker->lineEdit(), &QLineEdit::textChanged, this, [this](const QString& text) {
         m_bloc->add(EditDeviceSetting{Keys::printer, text});
     });

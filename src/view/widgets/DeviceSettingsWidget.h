@@ -29,6 +29,7 @@ public:
     static inline const QString kPlaceholder = QStringLiteral("Unable to Load Device Settings.");
     static inline const QString kSaved = DeviceSettingsBloc::kSaved;
     static constexpr int kMaxTextLength = 2000;
+    static constexpr int kBlankDelayMs = 110; // a tap on the empty printer field, then a blank
 
     DeviceSettingsWidget(bool fromLogin, ModuleName module, QWidget* parent = nullptr);
     ~DeviceSettingsWidget() override;

@@ -35,7 +35,9 @@ void KeyedRoute::showEvent(QShowEvent* event)
     Utils::setPopupOpen(true);
     qApp->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, [this] {
-        if (isTopRoute() && isFocusOnNothing())
+        // Focus that goes with the window (to another application, or as the window closes) has
+        // not moved inside the route.
+        if (isActiveWindow() && isTopRoute() && isFocusOnNothing())
             focusMovedToNothing();
     });
 }
@@ -72,15 +74,19 @@ bool KeyedRoute::eventFilter(QObject* watched, QEvent* event)
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
         m_enterHeld = event->type() == QEvent::KeyPress;
+    if (event->type() == QEvent::KeyRelease)
+        m_keyAtFocus = nullptr;
     if (event->type() != QEvent::KeyPress || !isTopRoute())
         return OverlayDialog::eventFilter(watched, event);
     // A key event travels from the focused widget up to its window, and the filter hears every
-    // step: act on the first one only.
+    // step: act on the first one only. A key sent to the route itself while a control inside it
+    // has the focus starts at the route, and counts too.
     QWidget* target = QApplication::focusWidget();
     if (!target || !(target == this || isAncestorOf(target)))
         target = this;
-    if (watched != target)
+    if (watched != target && (watched != this || event == m_keyAtFocus))
         return OverlayDialog::eventFilter(watched, event);
+    m_keyAtFocus = event;
     // A focused button takes Enter itself (the dialogs' buttons are never the dialog's default).
     if (auto* button = qobject_cast<QAbstractButton*>(target);
         button && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {

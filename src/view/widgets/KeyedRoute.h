@@ -44,4 +44,5 @@ private:
     bool m_popupWasOpen = false;
     bool m_enterHeld = false;
     bool m_activated = false;
+    const QEvent* m_keyAtFocus = nullptr; // the key press last handled, until a key is released
 };

@@ -161,6 +161,9 @@ void OptionPicker::setContent(QWidget* content, bool withHeader)
     m_content = content;
     m_header->setVisible(withHeader || headerAlways());
     m_layout->addWidget(content);
+    // Shown and laid out now, not when the layout gets round to it: the option focused next must
+    // be on screen, or the route takes the focus for lost.
+    content->show();
 }
 
 void OptionPicker::showMessage(const QString& text)

@@ -119,11 +119,12 @@ QWidget* SelectProcess::buidAppBar()
     m_userName = new QLabel(m_userBlock);
     m_userName->setObjectName(QStringLiteral("selectProcessUserName"));
     m_userName->setAlignment(Qt::AlignRight);
-    m_userName->setStyleSheet(QStringLiteral("color: white; font-size: 18px; font-weight: 600;"));
+    m_userName->setStyleSheet(QStringLiteral("QLabel { color: white; font-size: 18px; font-weight: 600; }") +
+                              Theme::tooltipStyle());
     m_organization = new QLabel(m_userBlock);
     m_organization->setObjectName(QStringLiteral("selectProcessOrganization"));
     m_organization->setAlignment(Qt::AlignRight);
-    m_organization->setStyleSheet(QStringLiteral("color: white;"));
+    m_organization->setStyleSheet(QStringLiteral("QLabel { color: white; }") + Theme::tooltipStyle());
     user->addStretch(1);
     user->addWidget(m_userName);
     user->addWidget(m_organization);
@@ -165,7 +166,9 @@ QWidget* SelectProcess::buildSelectProcess()
     m_cards->setObjectName(QStringLiteral("selectProcessCards"));
     m_cards->setMaximumWidth(kMaxCardsWidth);
     m_grid = new QGridLayout(m_cards);
-    m_grid->setSpacing(kCardSpacing);
+    // Each card's holder leaves room for the tick beside the card: the gap between cards is the
+    // grid's spacing and that room together.
+    m_grid->setSpacing(kCardSpacing - kTickRoom);
     m_grid->setContentsMargins(0, 0, 0, 0);
     centre->addWidget(m_cards, 0, Qt::AlignHCenter | Qt::AlignTop);
     m_failed = new QLabel(kFailedToLoad, holder);
@@ -263,10 +266,10 @@ QWidget* SelectProcess::buildModuleCard(const QString& heading, const QString& k
     // The tick sits over the card's top-right corner, 10 outside it: the holder leaves room.
     auto* holder = new QWidget(m_cards);
     holder->setObjectName(QStringLiteral("moduleCard_") + key);
-    holder->setFixedSize(kCardSize + 10, kCardSize + 10);
+    holder->setFixedSize(kCardSize + kTickRoom, kCardSize + kTickRoom);
     auto* card = new ModuleCard(
         QStringLiteral("moduleCardFace_") + key, [this, key] { moduleCardOnTap(key); }, holder);
-    card->setGeometry(0, 10, kCardSize, kCardSize);
+    card->setGeometry(0, kTickRoom, kCardSize, kCardSize);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(20, 20, 20, 20);
     column->addStretch(1);
@@ -295,13 +298,14 @@ QWidget* SelectProcess::buildModuleCard(const QString& heading, const QString& k
     title->setObjectName(QStringLiteral("moduleCardHeading"));
     title->setAlignment(Qt::AlignCenter);
     title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
+    title->setWordWrap(true); // a heading wider than the card wraps instead of being cut
     column->addWidget(title);
 
     if (m_current && key.toLower() == ModuleNames::name(*m_current)) {
         auto* tick = new QLabel(holder);
         tick->setObjectName(QStringLiteral("moduleCardTick"));
         tick->setPixmap(Utils::svgPixmap(QStringLiteral("assets/common/check_circle.svg"), QSize(40, 40)));
-        tick->setGeometry(kCardSize + 10 - 40, 0, 40, 40);
+        tick->setGeometry(kCardSize + kTickRoom - 40, 0, 40, 40);
         tick->raise();
     }
     return holder;
@@ -328,7 +332,7 @@ void SelectProcess::layOutCards()
 {
     // Rows wrap within the narrower of the window and 1250.
     const int room = std::min(kMaxCardsWidth, std::max(kCardSize, width() - 40));
-    const int columns = std::max(1, (room + kCardSpacing) / (kCardSize + 10 + kCardSpacing));
+    const int columns = std::max(1, (room + kCardSpacing - kTickRoom) / (kCardSize + kCardSpacing));
     if (columns == m_columns && m_grid->count() == m_items.size())
         return;
     m_columns = columns;

@@ -21,6 +21,7 @@ public:
     static inline const QString kFailedToLoad = QStringLiteral("Failed to load data");
     static constexpr int kCardSize = 185;
     static constexpr int kCardSpacing = 25;
+    static constexpr int kTickRoom = 10; // the tick stands 10 outside the card's corner
     static constexpr int kMaxCardsWidth = 1250;
     static constexpr int kNameLimit = 38;
 

@@ -88,7 +88,8 @@ QWidget* StationHomeStandIn::buildAppBar(const QString& title)
 
     m_userName = new QLabel(bar);
     m_userName->setObjectName(QStringLiteral("stationHomeUserName"));
-    m_userName->setStyleSheet(QStringLiteral("color: white; font-size: 18px; font-weight: 600;"));
+    m_userName->setStyleSheet(QStringLiteral("QLabel { color: white; font-size: 18px; font-weight: 600; }") +
+                              Theme::tooltipStyle());
     row->addWidget(m_userName);
     Utils::addPowerEnd(bar, QStringLiteral("stationHomePower"), [this] { powerPressed(); });
     return bar;

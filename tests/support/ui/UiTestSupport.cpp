@@ -24,6 +24,17 @@ void saveArtefact(QWidget* widget, const QString& name)
         widget->grab().save(QDir(artefacts).filePath(name + QStringLiteral(".png")));
 }
 
+bool shownOnTop(const QWidget* widget)
+{
+    if (!widget || !widget->isVisible())
+        return false;
+    QWidget* window = widget->window();
+    if (window == widget)
+        return true;
+    QWidget* top = window->childAt(widget->mapTo(window, widget->rect().center()));
+    return top == widget || widget->isAncestorOf(top);
+}
+
 ShownTexts::ShownTexts()
 {
     qApp->installEventFilter(this);

@@ -16,6 +16,9 @@ std::unique_ptr<QWidget> exposedWindow(const QSize& size);
 // Saves what `widget` shows as "<name>.png" in the folder QUORVEX_TEST_ARTIFACTS names, when it
 // names one (screenshots for a look at the screens, never committed).
 void saveArtefact(QWidget* widget, const QString& name);
+// True when nothing covers the centre of `widget` in its window: what lies topmost there is the
+// widget or one of its children (routes are children of the window, stacked topmost last).
+bool shownOnTop(const QWidget* widget);
 
 // Records the text of every label shown while it lives: a message that a later one replaces
 // at once (a snack bar followed by another) can still be asserted.

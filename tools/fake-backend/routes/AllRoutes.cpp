@@ -17,6 +17,13 @@ void installMicrotomyRoutes(FakeBackend& backend);
 void installEmbeddingRoutes(FakeBackend& backend);
 void installImagePopupRoutes(FakeBackend& backend);
 void installGrossingRoutes(FakeBackend& backend);
+void installReceivingRoutes(FakeBackend& backend);
+void installCaseAssemblyRoutes(FakeBackend& backend);
+void installBulkScanRoutes(FakeBackend& backend);
+void installPackageAssignRoutes(FakeBackend& backend);
+void installCaseAssemblySettingsRoutes(FakeBackend& backend);
+void installGrossingTemplateRoutes(FakeBackend& backend);
+void installPackageListRoutes(FakeBackend& backend);
 
 void installAllRoutes(FakeBackend& backend)
 {
@@ -35,6 +42,13 @@ void installAllRoutes(FakeBackend& backend)
     installEmbeddingRoutes(backend);
     installImagePopupRoutes(backend); // after the supplements: it adds case images to them
     installGrossingRoutes(backend);
+    installReceivingRoutes(backend);  // after master data and sign-in: it sets the receiving layouts
+    installCaseAssemblyRoutes(backend);
+    installBulkScanRoutes(backend);
+    installPackageAssignRoutes(backend);
+    installCaseAssemblySettingsRoutes(backend);
+    installGrossingTemplateRoutes(backend); // after the grossing routes: it edits their templates
+    installPackageListRoutes(backend); // after the packages: it pages their list
 }
 
 } // namespace fake

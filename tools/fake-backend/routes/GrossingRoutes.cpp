@@ -1,4 +1,6 @@
 #include "FakeBackend.h"
+#include "routes/MasterDataRoutes.h"
+#include "routes/SupplementRoutes.h"
 
 #include <QJsonArray>
 #include <cmath>
@@ -18,6 +20,47 @@ const QString kSavesKey = QStringLiteral("grossing/saves");
 bool isWholeNumber(const QJsonValue& v)
 {
     return v.isDouble() && std::floor(v.toDouble()) == v.toDouble();
+}
+
+// The case's supplements as the supplement store holds them: the seeded ones and every one
+// uploaded since, so an uploaded or deleted audio note shows in the next load.
+QJsonArray supplementalsOf(FakeBackend& backend, const QJsonObject& c)
+{
+    QJsonArray all;
+    for (const QJsonValue& item : backend.store().value(supplements::kSupplements).toArray())
+        if (item["record"]["CaseId"].toInteger() == c["caseId"].toInteger())
+            all.append(item["record"]);
+    return all;
+}
+
+// Half a second of silence, 8 kHz mono 16-bit WAV: what a seeded audio note plays.
+QByteArray silentWav()
+{
+    const quint32 samples = 4000;
+    const quint32 dataBytes = samples * 2;
+    QByteArray wav;
+    auto u32 = [&](quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            wav.append(char((v >> (8 * i)) & 0xFF));
+    };
+    auto u16 = [&](quint16 v) {
+        wav.append(char(v & 0xFF));
+        wav.append(char(v >> 8));
+    };
+    wav.append("RIFF");
+    u32(36 + dataBytes);
+    wav.append("WAVEfmt ");
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(8000);
+    u32(16000);
+    u16(2);
+    u16(16);
+    wav.append("data");
+    u32(dataBytes);
+    wav.append(QByteArray(int(dataBytes), '\0'));
+    return wav;
 }
 
 std::optional<Response> exactKeys(const Request& request, const QStringList& keys)
@@ -136,48 +179,147 @@ Response loadGrossingDetails(FakeBackend& backend, const Request& request)
                                   {"caseTags", c["caseTags"]},
                                   {"caseNotes", c["caseNotes"]},
                                   {"materialInfo", jar["cassettes"]},
-                                  {"caseSupplementals", c["supplementals"]}});
+                                  {"caseSupplementals", supplementalsOf(backend, c)}});
         }
     }
     return failure(QStringLiteral("No grossing details found"), 204);
 }
 
-// {organizationId, caseType, siteId}: texts.
+// Grossing mode {organizationId, caseType, siteId}: texts, answered with the list. Settings mode
+// {organizationId (number), caseType, source: "grosstemplate"}: every site, under "grossTemplates".
 Response grossingTemplates(FakeBackend& backend, const Request& request)
 {
     const QJsonObject body = request.json();
-    if (auto bad = exactKeys(request, {"organizationId", "caseType", "siteId"}))
-        return *bad;
-    if (auto bad = texts(body, {"organizationId", "caseType", "siteId"}))
-        return *bad;
+    const bool settings = body.contains("source");
+    if (settings) {
+        if (auto bad = exactKeys(request, {"organizationId", "caseType", "source"}))
+            return *bad;
+        if (auto bad = wholeNumbers(body, {"organizationId"}))
+            return *bad;
+        if (body["source"] != QJsonValue("grosstemplate"))
+            return Response::error(400, "\"source\" must be grosstemplate");
+    } else {
+        if (auto bad = exactKeys(request, {"organizationId", "caseType", "siteId"}))
+            return *bad;
+        if (auto bad = texts(body, {"organizationId", "caseType", "siteId"}))
+            return *bad;
+    }
+    const QString organization =
+        settings ? QString::number(body["organizationId"].toInteger()) : body["organizationId"].toString();
     QJsonArray found;
     for (const QJsonValue& tv : backend.store().value(kTemplatesKey).toArray()) {
         QJsonObject t = tv.toObject();
-        if (t["organizationId"].toString() != body["organizationId"].toString() ||
+        if (t["organizationId"].toString() != organization ||
             t["caseType"].toString().compare(body["caseType"].toString(), Qt::CaseInsensitive) != 0)
             continue;
-        if (t["SiteID"].toString() != body["siteId"].toString() &&
+        if (!settings && t["SiteID"].toString() != body["siteId"].toString() &&
             t["SiteName"].toString().compare("all", Qt::CaseInsensitive) != 0)
             continue;
         t.remove("organizationId");
         t.remove("caseType");
         found.append(t);
     }
-    return found.isEmpty() ? noContent() : ok(found);
+    if (found.isEmpty())
+        return noContent();
+    return settings ? ok(QJsonObject{{"grossTemplates", found}}) : ok(found);
 }
 
-// The save of one jar: "from" first, then the jar's keys.
+const QStringList kSaveKeys{"from", "accessionNumber", "modifiedBy", "caseType", "caseId", "sequence",
+                            "info", "cassetteInfo", "workStationId", "controlScan"};
+const QStringList kCassetteKeys{"materialId", "cassetteComments", "cassetteLabelId", "verificationStatus",
+                                "printStatus", "sequence", "status", "cassetteCommentId", "pieces"};
+
+QStringList infoKeys()
+{
+    QStringList keys{"caseId", "sequence", "labelCount", "sequenceLabel", "siteId", "siteName", "subSiteId",
+                     "siteLocationId", "cassetteCount", "findings", "fixative"};
+    for (int i = 1; i <= 33; ++i)
+        keys << QStringLiteral("grossattr%1").arg(i);
+    keys << "grossDescription" << "grossDescriptionHTML" << "grossTemplateUsed" << "isNotUsed" << "siteProcedureId"
+         << "siteProcedure" << "ruleOuts" << "pieces" << "siteMargins" << "siteNotes" << "adequacy"
+         << "hasNotSurvived" << "dimensionUnit" << "genSubSiteName" << "clarity" << "cores" << "volumn"
+         << "extractionProcedure" << "bodySiteDispName" << "grossDateTime" << "grossUser" << "patientName"
+         << "patientDOB" << "siteAndCassetteIDRange" << "bodySite" << "siteSubSite" << "subSite"
+         << "subSiteDispName" << "grossTempSiteId" << "delimiter" << "containerAnatomicSite" << "procedureList"
+         << "jarStatus" << "IsGrossingCompletedFromQuorvex" << "userDisplayName" << "grossedUserDisplayName"
+         << "jarGrossedDate";
+    return keys;
+}
+
+std::optional<Response> objectKeys(const QJsonObject& object, const QStringList& order, const QString& what)
+{
+    // QJsonObject sorts its keys: order is checked on the raw text by the caller; here the set.
+    QStringList have = object.keys();
+    QStringList want = order;
+    have.sort();
+    want.sort();
+    if (have != want)
+        return Response::error(400, QStringLiteral("%1 keys differ").arg(what));
+    return std::nullopt;
+}
+
+// The keys of each object in the raw text appear in `order`: the position of every quoted key
+// after the previous one.
+bool inOrder(const QByteArray& raw, qsizetype from, const QStringList& order)
+{
+    qsizetype at = from;
+    for (const QString& key : order) {
+        const qsizetype next = raw.indexOf(QByteArray('"' + key.toUtf8() + "\":"), at);
+        if (next < 0)
+            return false;
+        at = next;
+    }
+    return true;
+}
+
+// The save of one jar: "from" first, then the jar's keys, "info" and each cassette in their
+// order and types. The answer's "returnData" is the store's "grossing/saveAnswer" when set
+// ("fail" answers a failure), else the status a finish gives.
 Response saveGrossingDetails(FakeBackend& backend, const Request& request)
 {
     const QJsonObject body = request.json();
-    if (auto bad = FakeBackend::requireKeysInOrder(
-            request, {"from", "accessionNumber", "modifiedBy", "caseType", "caseId", "sequence", "info"}))
+    if (auto bad = exactKeys(request, kSaveKeys))
         return *bad;
     const QString from = body["from"].toString();
     if (from != "save" && from != "finish" && from != "FinishCase")
         return Response::error(400, "\"from\" must be save, finish or FinishCase");
-    if (!body["info"].isObject())
-        return Response::error(400, "\"info\" must be an object");
+    if (auto bad = texts(body, {"accessionNumber", "modifiedBy", "caseType", "caseId", "sequence",
+                                "workStationId", "controlScan"}))
+        return *bad;
+    if (!body["info"].isObject() || !body["cassetteInfo"].isArray())
+        return Response::error(400, "\"info\" must be an object and \"cassetteInfo\" a list");
+    const QJsonObject info = body["info"].toObject();
+    if (auto bad = objectKeys(info, infoKeys(), "info"))
+        return *bad;
+    const QByteArray raw = request.body;
+    if (!inOrder(raw, raw.indexOf("\"info\":"), infoKeys()))
+        return Response::error(400, "info keys out of order");
+    if (auto bad = wholeNumbers(info, {"caseId", "cassetteCount", "grossTemplateUsed"}))
+        return *bad;
+    for (const char* flag : {"isNotUsed", "siteMargins", "hasNotSurvived", "IsGrossingCompletedFromQuorvex"})
+        if (!info[flag].isBool())
+            return Response::error(400, QStringLiteral("\"%1\" must be true or false").arg(flag));
+    QStringList infoTexts;
+    for (int i = 1; i <= 33; ++i)
+        infoTexts << QStringLiteral("grossattr%1").arg(i);
+    infoTexts << "grossDescription" << "grossDescriptionHTML" << "pieces" << "clarity" << "cores"
+              << "containerAnatomicSite" << "fixative" << "userDisplayName";
+    if (auto bad = texts(info, infoTexts))
+        return *bad;
+    qsizetype cassetteAt = raw.indexOf("\"cassetteInfo\":");
+    for (const QJsonValue& cv : body["cassetteInfo"].toArray()) {
+        const QJsonObject c = cv.toObject();
+        if (auto bad = objectKeys(c, kCassetteKeys, "cassette"))
+            return *bad;
+        if (!inOrder(raw, cassetteAt, kCassetteKeys))
+            return Response::error(400, "cassette keys out of order");
+        cassetteAt = raw.indexOf("\"pieces\":", raw.indexOf("\"cassetteCommentId\":", cassetteAt)) + 1;
+        if (auto bad = wholeNumbers(c, {"materialId", "sequence"}))
+            return *bad;
+    }
+    const QJsonValue answer = backend.store().value(QStringLiteral("grossing/saveAnswer"));
+    if (answer == QJsonValue("fail"))
+        return failure(QStringLiteral("Save failed"), 500);
     QJsonArray saves = backend.store().value(kSavesKey).toArray();
     saves.append(body);
     backend.store().insert(kSavesKey, saves);
@@ -206,7 +348,46 @@ Response saveGrossingDetails(FakeBackend& backend, const Request& request)
         }
         backend.store().insert(kCasesKey, cases);
     }
+    if (answer.isString())
+        return ok(QJsonObject{{"returnData", answer}});
+    if (answer == QJsonValue(QJsonValue::Null) && backend.store().contains(QStringLiteral("grossing/saveAnswer")))
+        return ok(QJsonObject{});
     return ok(QJsonObject{{"returnData", status}});
+}
+
+// {caseId, sequence, siteNotSubmitted, modifiedBy, workStationId}: the jar's "isNotUsed".
+Response updateSiteNotSubmitted(FakeBackend& backend, const Request& request)
+{
+    const QJsonObject body = request.json();
+    if (auto bad = exactKeys(request, {"caseId", "sequence", "siteNotSubmitted", "modifiedBy", "workStationId"}))
+        return *bad;
+    if (auto bad = wholeNumbers(body, {"caseId", "sequence", "modifiedBy"}))
+        return *bad;
+    if (!body["siteNotSubmitted"].isBool())
+        return Response::error(400, "\"siteNotSubmitted\" must be true or false");
+    if (auto bad = texts(body, {"workStationId"}))
+        return *bad;
+    QJsonArray cases = backend.store().value(kCasesKey).toArray();
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        QJsonObject c = cases[i].toObject();
+        if (c["caseId"].toInteger() != body["caseId"].toInteger())
+            continue;
+        QJsonArray jars = c["jars"].toArray();
+        for (qsizetype j = 0; j < jars.size(); ++j) {
+            QJsonObject jar = jars[j].toObject();
+            if (jar["sequence"].toInteger() != body["sequence"].toInteger())
+                continue;
+            QJsonObject specimen = jar["specimenInfo"].toObject();
+            specimen["isNotUsed"] = body["siteNotSubmitted"];
+            jar["specimenInfo"] = specimen;
+            jars[j] = jar;
+            c["jars"] = jars;
+            cases[i] = c;
+            backend.store().insert(kCasesKey, cases);
+            return ok(QJsonObject{});
+        }
+    }
+    return failure(QStringLiteral("No such jar"), 404);
 }
 
 } // namespace
@@ -216,6 +397,14 @@ void installGrossingRoutes(FakeBackend& backend)
     const QJsonObject data = FakeBackend::fixture(QStringLiteral("grossing/station.json")).toObject();
     backend.store().insert(kCasesKey, data["cases"]);
     backend.store().insert(kTemplatesKey, data["templates"]);
+    // The seeded supplements live in the supplement store: deletable, and the audio notes play.
+    const QByteArray wav = silentWav();
+    for (const QJsonValue& cv : data["cases"].toArray())
+        for (const QJsonValue& sv : cv["supplementals"].toArray()) {
+            const bool audio =
+                sv["SubCategory"].toString().compare("Grossing transcription", Qt::CaseInsensitive) == 0;
+            supplements::addSupplement(backend, sv.toObject(), audio ? wav : QByteArray("seeded"));
+        }
     FakeBackend* b = &backend;
     backend.route("POST", "/api/v2/scanjarlabel", [b](const Request& r) { return scanJarLabel(*b, r); });
     backend.route("POST", "/api/v2/loadgrossingdetails",
@@ -224,6 +413,8 @@ void installGrossingRoutes(FakeBackend& backend)
                   [b](const Request& r) { return grossingTemplates(*b, r); });
     backend.route("POST", "/api/v2/savegrossingdetails",
                   [b](const Request& r) { return saveGrossingDetails(*b, r); });
+    backend.route("POST", "/api/v2/updatesitenotsubmitted",
+                  [b](const Request& r) { return updateSiteNotSubmitted(*b, r); });
 }
 
 } // namespace fake

@@ -74,6 +74,26 @@ void BoxBase::clear()
     m_db->exec("DELETE FROM entries;");
 }
 
+void BoxBase::rawRemoveAll(const QStringList& keys)
+{
+    m_db->exec("BEGIN IMMEDIATE;");
+    try {
+        auto stmt = m_db->prepare("DELETE FROM entries WHERE key = ?1;");
+        for (const QString& key : keys) {
+            stmt.bind(1, key);
+            stmt.step();
+            stmt.reset();
+        }
+        m_db->exec("COMMIT;");
+    } catch (...) {
+        try {
+            m_db->exec("ROLLBACK;");
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
 std::optional<QByteArray> BoxBase::rawGet(const QString& key, int typeId) const
 {
     auto stmt = m_db->prepare("SELECT type_id, value FROM entries WHERE key = ?1;");
@@ -97,10 +117,12 @@ QList<std::pair<QString, QByteArray>> BoxBase::rawEntries(int typeId) const
     return out;
 }
 
-void BoxBase::rawPutAll(const QList<std::pair<QString, QByteArray>>& entries, int typeId)
+void BoxBase::rawPutAll(const QList<std::pair<QString, QByteArray>>& entries, int typeId, bool clearFirst)
 {
     m_db->exec("BEGIN IMMEDIATE;");
     try {
+        if (clearFirst)
+            m_db->exec("DELETE FROM entries;");
         // SQLite 3.15 has no UPSERT; REPLACE keeps one row per key.
         auto stmt =
             m_db->prepare("INSERT OR REPLACE INTO entries (key, type_id, value) VALUES (?1, ?2, ?3);");

@@ -41,7 +41,10 @@ public:
 protected:
     std::optional<QByteArray> rawGet(const QString& key, int typeId) const;
     QList<std::pair<QString, QByteArray>> rawEntries(int typeId) const;
-    void rawPutAll(const QList<std::pair<QString, QByteArray>>& entries, int typeId);
+    // All or nothing; with `clearFirst` the box is emptied in the same transaction.
+    void rawPutAll(const QList<std::pair<QString, QByteArray>>& entries, int typeId, bool clearFirst = false);
+    // Removes the keys in one transaction.
+    void rawRemoveAll(const QStringList& keys);
 
 private:
     QString m_name;
@@ -78,6 +81,20 @@ public:
         }
         rawPutAll(raw, m_adapter->typeId());
     }
+
+    // Empties the box and puts the entries, in one transaction.
+    void replaceAll(const QList<std::pair<QString, T>>& entries)
+    {
+        QList<std::pair<QString, QByteArray>> raw;
+        raw.reserve(entries.size());
+        for (const auto& [key, record] : entries) {
+            BoxWriter writer;
+            m_adapter->write(writer, record);
+            raw.append({key, writer.bytes()});
+        }
+        rawPutAll(raw, m_adapter->typeId(), true);
+    }
+    void removeAll(const QStringList& keys) { rawRemoveAll(keys); }
 
     // Entries in key order.
     QList<std::pair<QString, T>> entries() const

@@ -153,6 +153,17 @@ QString LocalBoxService::encryptKeySync(const QString& label)
     return QString::fromLatin1(mac.toBase64());
 }
 
+QString LocalBoxService::encryptKeyStrict(const QString& label)
+{
+    if (!g_entryKeySecret)
+        throw BoxError(kNotInitialized);
+    const QByteArray mac =
+        QMessageAuthenticationCode::hash(label.toUtf8(), *g_entryKeySecret, QCryptographicHash::Sha256);
+    if (mac.isEmpty())
+        throw BoxError(QStringLiteral("The entry key could not be made"));
+    return QString::fromLatin1(mac.toBase64());
+}
+
 QString LocalBoxService::hashKey(const QString& text)
 {
     quint64 h = 0; // unsigned arithmetic wraps exactly like the signed 64-bit original

@@ -54,6 +54,9 @@ public:
     // The entry key of a label: the same text for the same label during one run, another after a
     // restart. Throws BoxError before initializeKeyEncryption.
     static QString encryptKeySync(const QString& label);
+    // As encryptKeySync, but a key that cannot be made throws BoxError instead of falling back to
+    // the hash (bulk scanning: a write without a proper key fails).
+    static QString encryptKeyStrict(const QString& label);
     // Multiplicative hash (factor 31 over UTF-16 code units, 64-bit wrapping) as hex text.
     static QString hashKey(const QString& text);
 

@@ -49,31 +49,16 @@ QCoro::Task<> ImagesPopup::openFromAddButton(QWidget* window, qint64 caseId, QSt
                                              qint64 cassetteSequence)
 {
     QPointer<QWidget> host(window);
-    int cameras = 0;
-    try {
-        cameras = co_await Utils::getCamerasLength();
-    } catch (...) {
-        Console::line(kLogPrefix, Console::describe(std::current_exception()));
-    }
-    if (!host)
+    const std::optional<AddStart> start = co_await startAdding(host, kLogPrefix);
+    if (!start || !host)
         co_return;
     ImagesPopupConfig config{false, std::nullopt, false, false, caseId, caseStatus, cassetteSequence};
-    if (cameras < 1) {
-        config.isAddImage = true;
-        open(host, config);
-        co_return;
+    config.isAddImage = start->addPage;
+    if (!start->addPage) {
+        config.imagePath = start->imagePath;
+        config.isImageReady = true;
+        config.isCapturedImage = start->captured;
     }
-    const std::optional<CameraPicture> picture = co_await WindowsCamera::show(host);
-    if (!picture)
-        co_return;
-    if (!host) {
-        if (picture->captured)
-            Utils::deleteFileWithPath(picture->path);
-        co_return;
-    }
-    config.imagePath = picture->path;
-    config.isImageReady = true;
-    config.isCapturedImage = picture->captured;
     open(host, config);
 }
 

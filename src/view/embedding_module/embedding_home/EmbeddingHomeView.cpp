@@ -13,6 +13,7 @@
 #include "utils/widgets/BarcodeKeyboardListener.h"
 #include "utils/widgets/DisplayWidgets.h"
 #include "utils/widgets/LandingPageOverlay.h"
+#include "utils/widgets/OverlayDialog.h"
 #include "view/embedding_module/embedding_home/BlockScanned.h"
 #include "view/embedding_module/embedding_home/bloc/EmbeddingHomeBloc.h"
 #include "view/embedding_module/embedding_home/bloc/EmbeddingHomeRules.h"
@@ -24,7 +25,6 @@
 #include "view/widgets/DeviceSettingsWidget.h"
 #include "view/widgets/PadWidgets.h"
 
-#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -293,7 +293,7 @@ void EmbeddingHomeView::onScanned(const QString& code)
     if (m_scanField && m_scanField->hasFocus())
         return;
     // Nothing may lie above this screen: no dialog, picker or other screen.
-    if (Utils::isPopupOpen() || QApplication::activeModalWidget() ||
+    if (Utils::isPopupOpen() || OverlayDialog::topRoute(this) ||
         Utils::navigatorKey().currentRoute() != Routes::embeddingHome)
         return;
     if (code.trimmed().isEmpty())

@@ -16,12 +16,17 @@
 #include "view/case_notes/bloc/CasenotesBloc.h"
 #include "view/case_tags/CaseTagsView.h"
 #include "view/case_tags/bloc/CasetagsBloc.h"
+#include "view/grossing_module/grossing/audio/AudioPopup.h"
+#include "view/grossing_module/grossing/audio/AudioRecorder.h"
+#include "view/grossing_module/grossing/audio/GrossingKeyHandler.h"
 #include "view/grossing_module/grossing/bloc/AudioNotesState.h"
 #include "view/grossing_module/grossing/bloc/GrossingBloc.h"
 #include "view/grossing_module/grossing/bloc/GrossingStation.h"
 #include "view/grossing_module/grossing/bloc/GrossingViewRules.h"
 #include "view/grossing_module/grossing_area/GrossingAreaWidget.h"
 #include "view/grossing_module/grossing_area/bloc/GrossingAreaSeam.h"
+#include "view/grossing_module/home/JarPopUp.h"
+#include "view/widgets/OverridePreviousStateValidationCmtPopup.h"
 #include "view/internal_doc_and_attach/InternalDocAndAttachmentsView.h"
 #include "view/internal_doc_and_attach/bloc/PendingSupplementFile.h"
 #include "view/navbar/bloc/NavbarBloc.h"
@@ -36,6 +41,7 @@
 #include "view/widgets/BackAction.h"
 
 #include <QClipboard>
+#include <QCoroSignal>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -185,6 +191,79 @@ GrossingView::GrossingView(JarDetailsModel jarDetails, AccountCaseTypeConfig cas
     CorvaLog::current().get<NavbarBloc>().add(GetCaseAttributeCount{m_jar.caseId});
     m_printConfiguration = SharedPref::instance().getPrintConfiguration();
     render();
+    installFormHooks();
+    // The audio overlay and the audio shortcuts, last of the opening steps.
+    AudioRecorderOverlay::install(this);
+    new GrossingKeyHandler(this, [self = QPointer<GrossingView>(this)] {
+        if (!self || AudioRecorder::isOverlayShown())
+            return;
+        AudioRecorder::showOverLay(self->window() ? self->window()->size() : self->size(),
+                                   [self](std::function<void()> f) {
+                                       if (f)
+                                           f();
+                                       if (self)
+                                           self->renderHeader();
+                                   });
+    });
+}
+
+void GrossingView::installFormHooks()
+{
+    // The form's save flow reaches this screen through these while it is open.
+    QPointer<GrossingView> self(this);
+    GrossingAreaScreenHooks hooks;
+    hooks.closeScreen = [self] {
+        if (self)
+            Utils::navigatorKey().navigate({QString(), RouteRequest::Mode::pop, {}});
+    };
+    hooks.openJarPicker = [self](const QList<JarDetailsModel>& jars, const AccountCaseTypeConfig& config,
+                                 const GrossingDetailsSaveModel& payload, bool isFinish, const QString& current) {
+        if (!self)
+            return;
+        JarPickerFlow::Request request;
+        request.jars = jars;
+        request.fromGrossingScreen = true;
+        request.currentJarLabel = current;
+        request.caseTypeConfig = config;
+        request.savePayload = payload;
+        request.isFinish = isFinish;
+        JarPopUp::open(self, request);
+    };
+    hooks.overridePreviousState = [self](JarDetailsModel jar) -> QCoro::Task<std::optional<QString>> {
+        auto answer = std::make_shared<std::optional<QString>>();
+        // Deleted once the reason dialog closes; a "No" to the question leaves the flow waiting.
+        auto* waiter = new QObject;
+        Utils::showPreviousStateValidation([self, jar, answer, waiter](std::shared_ptr<PopupHandle> question) {
+            detach(
+                [](QPointer<GrossingView> self, JarDetailsModel jar, std::shared_ptr<std::optional<QString>> answer,
+                   QObject* waiter, std::shared_ptr<PopupHandle> question) -> QCoro::Task<> {
+                    OverrideReasonArgs args;
+                    args.labOrgId = QString::number(jar.labOrgId);
+                    args.caseId = jar.caseId;
+                    args.caseStatus = jar.caseStatus;
+                    args.materialId = jar.specimenMaterialID;
+                    args.materialName = jar.accessionNumber;
+                    args.sequenceLabel = jar.sequenceLabel;
+                    args.moduleName = ModuleName::grossing;
+                    args.recordAudit = false; // audited after the save
+                    const auto [overridden, reason] =
+                        co_await OverridePreviousStateValidationCmtPopup::open(self, args, question);
+                    if (overridden) {
+                        *answer = reason;
+                        question->close();
+                    }
+                    waiter->deleteLater();
+                }(self, jar, answer, waiter, question),
+                QStringLiteral("Error in the previous-state override: "));
+        });
+        co_await qCoro(waiter, &QObject::destroyed);
+        co_return *answer;
+    };
+    hooks.attributeData = [](const QString& key) {
+        const auto form = CorvaLog::current().get<GrossingAreaBlocSeam>().loadedState();
+        return form ? GrossingViewRules::getAttributeDataFromKey(key, *form) : QStringList();
+    };
+    CorvaLog::current().get<GrossingAreaBlocSeam>().setScreenHooks(hooks);
 }
 
 GrossingView::~GrossingView()
@@ -492,9 +571,11 @@ void GrossingView::renderCounters()
             QStringLiteral("CaseTags"), QStringLiteral("Case Tags"), tags->caseTags.size(),
             [this, jarCase] { CaseTagsView::open(this, jarCase); },
             [this, jarCase] { CaseTagsView::open(this, jarCase); });
-    // The audio files dialog and the grossing images popup are built by their own issues.
-    Q_UNUSED(caseId);
-    card(QStringLiteral("AudioFiles"), QStringLiteral("Audio Files"), s->audioFiles.size(), {}, {});
+    // The grossing images popup is built by its own issue.
+    card(
+        QStringLiteral("AudioFiles"), QStringLiteral("Audio Files"), s->audioFiles.size(),
+        [this, caseId] { AudioPopup::open(this, caseId, true); },
+        [this, caseId] { AudioPopup::open(this, caseId, false); });
     card(QStringLiteral("Images"), QStringLiteral("Images"), s->grossingImages.size(), {}, {});
     layout->addStretch(1);
 }

@@ -24,6 +24,11 @@ public:
                  QWidget* parent = nullptr);
     ~GrossingView() override;
 
+private:
+    void installFormHooks();
+
+public:
+
     // The screen's three 1-second timers (connectivity watch, record blink, auto-save check).
     QList<QTimer*> timers() const;
 

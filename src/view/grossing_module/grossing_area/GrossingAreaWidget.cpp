@@ -1,11 +1,18 @@
 #include "view/grossing_module/grossing_area/GrossingAreaWidget.h"
 
 #include "app/CorvaLog.h"
+#include "utils/Async.h"
+#include "utils/Utils.h"
+#include "utils/widgets/ContactUsDialog.h"
 #include "view/grossing_module/grossing/bloc/GrossingBloc.h"
 #include "view/grossing_module/grossing/bloc/GrossingViewRules.h"
-#include "view/grossing_module/grossing_area/bloc/GrossingAreaStandIn.h"
+#include "view/grossing_module/grossing_area/bloc/GrossingAreaBloc.h"
+#include "view/grossing_module/grossing_area/bloc/GrossingFormLayout.h"
+#include "view/grossing_module/grossing_area/fields/GrossingFormFields.h"
 #include "view/shell/Theme.h"
 
+#include <QDebug>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
@@ -16,13 +23,12 @@ GrossingAreaWidget::GrossingAreaWidget(AccountCaseTypeConfig caseTypeConfig, QSc
     setObjectName(QStringLiteral("grossingAreaWidget"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 12, 16, 12);
+    // The grossing screen scrolls: the form never squeezes its fields below their minimum.
+    column->setSizeConstraint(QLayout::SetMinimumSize);
     auto* heading = new QLabel(QStringLiteral("Gross Description"), this);
     heading->setStyleSheet(
         QStringLiteral("font-size: 18px; font-weight: 600; color: %1;").arg(Theme::brandBlue.name()));
     column->addWidget(heading);
-    m_template = new QLabel(this);
-    m_template->setObjectName(QStringLiteral("grossingAreaTemplate"));
-    column->addWidget(m_template);
     m_description = new QPlainTextEdit(this);
     m_description->setObjectName(QStringLiteral("grossingAreaDescription"));
     m_description->setMinimumHeight(160);
@@ -31,20 +37,36 @@ GrossingAreaWidget::GrossingAreaWidget(AccountCaseTypeConfig caseTypeConfig, QSc
     m_cassettes->setObjectName(QStringLiteral("grossingAreaCassettes"));
     m_cassettes->setWordWrap(true);
     column->addWidget(m_cassettes);
+    auto* columns = new QWidget(this);
+    columns->setObjectName(QStringLiteral("grossingFormColumns"));
+    m_columns = new QHBoxLayout(columns);
+    m_columns->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(columns);
+    auto* rows = new QWidget(this);
+    rows->setObjectName(QStringLiteral("grossingFormRows"));
+    m_rows = new QHBoxLayout(rows);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(0);
+    column->addWidget(rows);
     column->addStretch(1);
 
-    auto* form = dynamic_cast<GrossingAreaStandIn*>(&CorvaLog::current().get<GrossingAreaBlocSeam>());
+    auto* form = dynamic_cast<GrossingAreaBloc*>(&CorvaLog::current().get<GrossingAreaBlocSeam>());
     if (form) {
-        connect(form, &GrossingAreaStandIn::stateChanged, this, &GrossingAreaWidget::render);
+        connect(form, &GrossingAreaBloc::stateChanged, this, &GrossingAreaWidget::render);
         connect(m_description, &QPlainTextEdit::textChanged, this, [this, form] {
             if (m_rendering)
                 return;
+            // The stand-in editor is plain text: its HTML is its text.
             GrossAreaDataEvent edit;
-            edit.selectedGrossingTemplate = m_description->toPlainText();
             edit.isGrossingAreaEdited = true;
+            edit.loadGrossDescription = false;
+            edit.grossDescriptionHTML = m_description->toPlainText();
+            edit.grossDescriptionText = m_description->toPlainText();
             form->grossAreaData(edit);
         });
+        sendStartValues(*form);
     }
+    buildLayout(form);
     connect(&CorvaLog::current().get<GrossingBloc>(), &BlocBase::stateChanged, this,
             &GrossingAreaWidget::render);
     render();
@@ -55,9 +77,8 @@ void GrossingAreaWidget::render()
     const auto state = CorvaLog::current().get<GrossingAreaBlocSeam>().loadedState();
     m_rendering = true;
     if (state) {
-        m_template->setText(QStringLiteral("Template: ") + state->selectedGrossingTemplateId);
-        if (m_description->toPlainText() != state->selectedGrossingTemplate && !m_description->hasFocus())
-            m_description->setPlainText(state->selectedGrossingTemplate);
+        if (m_description->toPlainText() != state->grossDescriptionText && !m_description->hasFocus())
+            m_description->setPlainText(state->grossDescriptionText);
     }
     m_rendering = false;
     QStringList lines;
@@ -72,4 +93,123 @@ void GrossingAreaWidget::render()
     }
     m_cassettes->setText(QStringLiteral("Cassettes: ") +
                          (lines.isEmpty() ? QStringLiteral("none") : lines.join(", ")));
+}
+
+void GrossingAreaWidget::sendStartValues(GrossingAreaBloc& form)
+{
+    const GrossingLoaded* open = CorvaLog::current().get<GrossingBloc>().loaded();
+    if (!open || !form.loadedState())
+        return;
+    // The jar's saved values, as the configurable form sends them when it starts.
+    const SpecimenInfoModel& jar = open->specimenInfo;
+    const QString caseType = open->caseInformation.caseType.toLower();
+    const bool cytology = caseType == QStringLiteral("general cytology");
+    const bool pieces =
+        caseType == QStringLiteral("dermatology") || caseType == QStringLiteral("surgical podiatry");
+    GrossAreaDataEvent start;
+    // "null" in any case is what the save payload writes for an absent value.
+    auto saved = [](const QString& v) {
+        return v.compare(QStringLiteral("null"), Qt::CaseInsensitive) == 0 ? QString() : v;
+    };
+    start.fixative = saved(jar.fixative);
+    start.color = saved(jar.grossAttr(4));
+    start.siteNotSubmitted = jar.isNotUsed;
+    start.clarity = cytology ? saved(jar.grossAttr(3)) : QString();
+    start.volume = cytology ? saved(jar.grossAttr(5)) : QString();
+    start.margin = jar.siteMargins;
+    start.pieces = pieces && jar.pieces.compare(QStringLiteral("null"), Qt::CaseInsensitive) != 0 ? jar.pieces
+                                                                                                  : QString();
+    start.materialInfo = open->materialInfo;
+    int live = 0;
+    for (const CaseMaterialInfoModel& c : open->materialInfo)
+        live += c.status.compare(QStringLiteral("deleted"), Qt::CaseInsensitive) != 0;
+    start.cassetCount = QString::number(live);
+    form.grossAreaData(start);
+    if (!open->caseInformation.caseType.isEmpty())
+        detach(form.getCassetteCommentData(open->caseInformation.caseType,
+                                           QString::number(open->caseInformation.labOrgId)),
+               QStringLiteral("Error loading the cassette comment templates: "));
+}
+
+QWidget* GrossingAreaWidget::fieldFor(FormFieldSetting& field, int layoutNumber)
+{
+    switch (field.formFieldType) {
+    case FormFieldType::row:
+        return rowField(field);
+    case FormFieldType::checkBox:
+        return new CheckBoxWidget(field, m_caseTypeConfig);
+    case FormFieldType::text:
+        return new TextWidget(field);
+    case FormFieldType::fragmentCounter:
+        return new FragmentCounterWidget(field);
+    case FormFieldType::prostateDimensions:
+        return new ProstateLengthWidget(field);
+    case FormFieldType::radioPopUp:
+        return new RadioPopUpForCaseType(field, layoutNumber);
+    default:
+        break;
+    }
+    // Kinds without a component yet take no space.
+    auto* empty = new QWidget;
+    empty->setFixedSize(0, 0);
+    return empty;
+}
+
+QWidget* GrossingAreaWidget::rowField(FormFieldSetting& field)
+{
+    const GrossingLoaded* open = CorvaLog::current().get<GrossingBloc>().loaded();
+    const bool hide = open && open->hideSiteNotSubmitted.value_or(false);
+    const QList<FormFieldSetting> children = GrossingFormLayout::rowChildren(field, hide, m_mandatory);
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("grossingFormRow_") + field.key);
+    row->setProperty("layoutNumber", int(children.size()));
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(16);
+    for (FormFieldSetting child : children) {
+        QWidget* widget = fieldFor(child, int(children.size()));
+        widget->setParent(row);
+        layout->addWidget(widget, 1, Qt::AlignTop);
+    }
+    return row;
+}
+
+void GrossingAreaWidget::buildLayout(GrossingAreaBloc* form)
+{
+    GrossingFormLayout layout = GrossingFormLayout::parse(m_caseTypeConfig.jsonConfig);
+    m_mandatory = layout.mandatory;
+    for (GrossingFormLayout::RowItem& item : layout.rowItems) {
+        m_rows->addSpacing(item.spacer);
+        QWidget* widget = fieldFor(item.field, item.layoutNumber);
+        widget->setParent(m_rows->parentWidget());
+        widget->setProperty("flex", item.flex);
+        m_rows->addWidget(widget, item.flex, Qt::AlignTop);
+        m_rows->addSpacing(item.spacer);
+    }
+    if (layout.failed) {
+        QWidget* error = Utils::buildErrorWidget(m_columns->parentWidget());
+        error->setObjectName(QStringLiteral("grossingFormError"));
+        m_columns->addWidget(error);
+        qWarning() << "The grossing form configuration could not be read";
+        return;
+    }
+    int index = 0;
+    for (GrossingFormLayout::Column& c : layout.columns) {
+        auto* panel = new QWidget(m_columns->parentWidget());
+        panel->setObjectName(QStringLiteral("grossingFormColumn%1").arg(index++));
+        panel->setProperty("share", c.share);
+        panel->setStyleSheet(QStringLiteral("background: white;"));
+        auto* fields = new QVBoxLayout(panel);
+        fields->setContentsMargins(20, 5, 20, 10);
+        fields->setSpacing(8);
+        for (FormFieldSetting& field : c.fields) {
+            QWidget* widget = fieldFor(field, layout.grossDescriptionFields);
+            widget->setParent(panel);
+            fields->addWidget(widget);
+        }
+        fields->addStretch(1);
+        m_columns->addWidget(panel, c.share, Qt::AlignTop);
+    }
+    if (form)
+        form->highlightMandetoryFields(m_mandatory, {});
 }

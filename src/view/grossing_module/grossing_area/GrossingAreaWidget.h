@@ -1,17 +1,18 @@
 #pragma once
 
-// Panel 0 of the grossing screen. Until the configurable grossing form exists this stand-in shows
-// what the station handed the form (the chosen template, the description, the jar's cassettes)
-// and lets the description be edited, so that saving and leaving work end to end.
+// Panel 0 of the grossing screen: the grossing form laid out from the case type's configuration.
+// The gross description editor is still a plain-text stand-in above the configured fields.
 
 #include "data/models/AccountCaseTypeConfig.h"
+#include "data/models/FormFieldSetting.h"
 
 #include <QWidget>
 
+class QHBoxLayout;
 class QLabel;
 class QPlainTextEdit;
 class QScrollArea;
-class GrossingAreaStandIn;
+class GrossingAreaBloc;
 
 class GrossingAreaWidget : public QWidget {
     Q_OBJECT
@@ -21,10 +22,16 @@ public:
 
 private:
     void render();
+    void sendStartValues(GrossingAreaBloc& form);
+    void buildLayout(GrossingAreaBloc* form);
+    QWidget* fieldFor(FormFieldSetting& field, int layoutNumber);
+    QWidget* rowField(FormFieldSetting& field);
 
     AccountCaseTypeConfig m_caseTypeConfig;
-    QLabel* m_template = nullptr;
     QLabel* m_cassettes = nullptr;
     QPlainTextEdit* m_description = nullptr;
+    QHBoxLayout* m_columns = nullptr;
+    QHBoxLayout* m_rows = nullptr;
+    QList<FormFieldSetting> m_mandatory;
     bool m_rendering = false;
 };

@@ -1,4 +1,6 @@
 #include "view/grossing_module/home/HomeView.h"
+#include "view/settings/GrossingTemplates.h"
+#include "view/settings/bloc/GrossingTemplateBloc.h"
 
 #include "app/CorvaLog.h"
 #include "data/Constants.h"
@@ -410,11 +412,7 @@ void HomeView::showPage(int index)
     if (index == 1) {
         page = new ProfileInformationView;
     } else if (index == 2) {
-        // The templates settings page belongs to the grossing form; until it exists the page says so.
-        auto* label = new QLabel(QStringLiteral("Grossing Templates"));
-        label->setObjectName(QStringLiteral("grossingTemplatesPage"));
-        label->setAlignment(Qt::AlignCenter);
-        page = label;
+        page = new GrossingTemplates(CorvaLog::current().get<GrossingTemplateBloc>());
     } else if (index == 3) {
         CorvaLog::current().get<LoginBloc>().add(DeviceAndModuleSettingConfiguration{});
         page = new DeviceSettingsWidget(false, ModuleName::grossing);

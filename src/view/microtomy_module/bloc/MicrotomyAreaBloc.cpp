@@ -117,6 +117,19 @@ MicrotomyAreaBloc::MicrotomyAreaBloc(MicrotomyAreaRepo& repo, MasterDataRepo& ma
 {
 }
 
+namespace {
+MicrotomyAreaBloc::OverrideReasonDialog& overrideReasonDialog()
+{
+    static MicrotomyAreaBloc::OverrideReasonDialog dialog;
+    return dialog;
+}
+} // namespace
+
+void MicrotomyAreaBloc::setOverrideReasonDialog(OverrideReasonDialog dialog)
+{
+    overrideReasonDialog() = std::move(dialog);
+}
+
 void MicrotomyAreaBloc::setOutlets(MicrotomyOutlets outlets)
 {
     m_outlets = std::move(outlets);
@@ -226,6 +239,8 @@ QCoro::Task<> MicrotomyAreaBloc::askOverride(std::shared_ptr<PopupHandle> questi
     OverrideReasonAnswer answer;
     if (m_outlets.overrideReason)
         answer = co_await m_outlets.overrideReason(request);
+    else if (overrideReasonDialog())
+        answer = co_await overrideReasonDialog()(request);
     else
         answer = co_await defaultOverrideReason(request);
     // Done closes the question beneath; so does a cancel (the dialog was opened that way).

@@ -84,6 +84,9 @@ public:
                       EmbeddingAreaRepo& embedding, JarOrSlidesPrintRepo& print, QObject* parent = nullptr);
 
     void setOutlets(MicrotomyOutlets outlets);
+    // The screen layer's override reason dialog, used when the outlets name none.
+    using OverrideReasonDialog = std::function<QCoro::Task<OverrideReasonAnswer>(OverrideReasonRequest)>;
+    static void setOverrideReasonDialog(OverrideReasonDialog dialog);
 
     const MicrotomyAreaLoaded* loaded() const { return std::get_if<MicrotomyAreaLoaded>(&state()); }
 

@@ -8,6 +8,13 @@ NavbarBloc::NavbarBloc(NavbarRepo& repo, QObject* parent) : Bloc(NavbarInitial{}
 {
 }
 
+NavbarBloc::NavbarBloc(std::unique_ptr<NavbarRepo> ownRepo, QObject* parent)
+    : Bloc(NavbarInitial{}, parent), m_ownRepo(std::move(ownRepo)), m_repo(*m_ownRepo)
+{
+}
+
+NavbarBloc::~NavbarBloc() = default;
+
 QCoro::Task<> NavbarBloc::on(GetCaseAttributeCount event)
 {
     const QPointer<NavbarBloc> self(this); // the reply can outlive the state holder

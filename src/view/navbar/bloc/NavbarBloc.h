@@ -4,6 +4,7 @@
 
 #include "utils/Bloc.h"
 
+#include <memory>
 #include <variant>
 
 class NavbarRepo;
@@ -29,10 +30,14 @@ class NavbarBloc : public Bloc<NavbarBloc, NavbarState, NavbarEvent> {
     Q_OBJECT
 public:
     explicit NavbarBloc(NavbarRepo& repo, QObject* parent = nullptr);
+    // With a repository of its own, which it keeps.
+    explicit NavbarBloc(std::unique_ptr<NavbarRepo> ownRepo, QObject* parent = nullptr);
+    ~NavbarBloc() override;
 
     QCoro::Task<> on(GetCaseAttributeCount event);
 
 private:
+    std::unique_ptr<NavbarRepo> m_ownRepo;
     NavbarRepo& m_repo;
     // Counts are shown only for the latest request, which names the case now open: a late
     // reply for a case left behind never reaches the badges.

@@ -25,6 +25,8 @@ ProfileInformationBloc::HomeTarget ProfileInformationBloc::homeFor(ModuleName st
         return HomeTarget::verificationHomeBloc;
     case ModuleName::microtomy:
         return HomeTarget::microtomyHomeBloc;
+    case ModuleName::caseassembly:
+        return HomeTarget::caseAssemblyHomeBloc;
     default:
         return HomeTarget::homeBloc;
     }

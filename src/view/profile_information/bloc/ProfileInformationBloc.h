@@ -59,7 +59,7 @@ class ProfileInformationBloc
     Q_OBJECT
 public:
     // The station home whose app bar shows the user's name.
-    enum class HomeTarget { homeBloc, embeddingHomeBloc, verificationHomeBloc, microtomyHomeBloc };
+    enum class HomeTarget { homeBloc, embeddingHomeBloc, verificationHomeBloc, microtomyHomeBloc, caseAssemblyHomeBloc };
     static HomeTarget homeFor(ModuleName station);
 
     static inline const QString kSaved = QStringLiteral("Data saved successfully");

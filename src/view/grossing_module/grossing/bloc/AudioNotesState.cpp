@@ -21,6 +21,9 @@ bool isOverlayShown()
 
 void showOverLay(QSize screenSize, std::function<void(std::function<void()>)> refresh)
 {
+    // A second insertion would stack another overlay over the first.
+    if (isOverlayShown())
+        return;
     SharedState& s = shared();
     if (refresh)
         s.voiceSectionRefresh = std::move(refresh);

@@ -39,8 +39,8 @@ void resetShared();
 
 // Whether the overlay is shown.
 bool isOverlayShown();
-// showOverLay: keeps the refresh and the size and inserts the overlay. Callers check first that
-// it is not shown.
+// showOverLay: keeps the refresh and the size and inserts the overlay; nothing while it is
+// already shown.
 void showOverLay(QSize screenSize, std::function<void(std::function<void()>)> refresh = {});
 // Removes a shown overlay and clears isSavedAudioOpen and isAudioOverlayActive; the mode returns
 // to audioFiles, as after every close.

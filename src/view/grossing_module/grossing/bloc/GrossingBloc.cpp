@@ -1,5 +1,7 @@
 #include "view/grossing_module/grossing/bloc/GrossingBloc.h"
 
+#include "data/services/audio_recorder_services/AudioRecorderServices.h"
+
 #include "data/repository/GrossingAreaRepo.h"
 #include "data/repository/GrossingDetailsRepo.h"
 #include "data/repository/MasterDataRepo.h"
@@ -256,6 +258,7 @@ QCoro::Task<> GrossingBloc::on(GetGrossingDetails event)
         description.selectedGrossingTemplate = savedDescription(details->specimenInfo);
     }
     m_form.grossAreaData(description);
+    m_form.jarOpened(details->specimenInfo);
 
     if (event.isPrint)
         co_await printCassette(event);
@@ -363,6 +366,11 @@ QCoro::Task<> GrossingBloc::on(grossing::SaveCaseSupplementEvent event)
         AudioRecorder::shared().isAudioActionPending = false;
         AudioRecorder::closeOverlay();
         Utils::deleteFileWithPath(event.filePath);
+    }
+    if (!list && event.isAudio && !event.keepOverlay) {
+        // The recording stays in the overlay with its controls enabled, so it can be saved again.
+        AudioRecorder::shared().isAudioActionPending = false;
+        AudioRecorderServices::refresh();
     }
     replaceLoaded([&](GrossingLoaded& s) {
         s.isCaseSupplementLoading = false;

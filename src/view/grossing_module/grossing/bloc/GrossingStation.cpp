@@ -49,7 +49,13 @@ QCoro::Task<> GrossingPrintPathImpl::sendPrintData(CassettePrintRequest request)
 {
     const QPointer<GrossingBloc> grossing = m_grossing;
     if (const auto form = m_form.loadedState(); form && form->isGrossingAreaEdited.value_or(false)) {
-        co_await m_repo.saveGrossingAreaDetails(false, request.payload);
+        const QString answer = co_await m_repo.saveGrossingAreaDetails(false, request.payload);
+        // A failed save neither reloads nor prints: a reload would replace the unsaved cassettes.
+        if (answer == GrossingAreaRepo::kFailed) {
+            Utils::showSnackBar(QStringLiteral("Failed to Save Data"));
+            Utils::navigatorKey().closeLoader();
+            co_return;
+        }
         m_form.resetEditedVariables();
     }
     if (!grossing || !grossing->loaded())
@@ -123,6 +129,7 @@ QCoro::Task<> saveEditedForm(QPointer<GrossingBloc> grossing, GrossingAreaBlocSe
     save.request = *payload;
     save.isAutoSave = autoSave;
     save.jar = open.jarDetails;
+    save.checkConnectivity = autoSave; // the session-timeout save goes out without the check
     co_await form.saveGrossingDetails(save);
 }
 

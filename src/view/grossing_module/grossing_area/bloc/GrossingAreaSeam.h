@@ -8,7 +8,9 @@
 #include "data/models/CaseMaterialInfoModel.h"
 #include "data/models/GrossTemplatesModel.h"
 #include "data/models/GrossingDetailsSaveModel.h"
+#include "data/models/AccountCaseTypeConfig.h"
 #include "data/models/JarDetailsModel.h"
+#include "data/models/OrganizationCommentsModel.h"
 #include "data/models/SpecimenInfoModel.h"
 #include "utils/GrossingAreaForm.h"
 
@@ -44,6 +46,13 @@ struct GrossingAreaLoadedState {
     QList<GrossTemplatesModel> grossTemplates;
     QString selectedGrossingTemplateId;
     QString selectedGrossingTemplate; // the editor's first text
+    // The description as it stands (HTML and plain text); reset only when another jar opens.
+    QString grossDescriptionHTML;
+    QString grossDescriptionText;
+    std::optional<bool> margin;
+    std::optional<QList<OrganizationCommentsModel>> caseCommentsTemplateModel;
+    bool loadGrossDescription = true;
+    QStringList mandetKeys;
     bool operator==(const GrossingAreaLoadedState&) const = default;
 };
 
@@ -55,15 +64,55 @@ struct GrossAreaDataEvent {
     std::optional<bool> isGrossingAreaEdited;
     std::optional<bool> loadGrossDescription;
     std::optional<QString> cassetCount;
+    std::optional<QStringList> textControllersLength;
+    std::optional<QStringList> textControllersBreadth;
+    std::optional<QStringList> textControllersHeight;
+    std::optional<QString> color;
+    std::optional<QString> fixative;
+    std::optional<bool> siteNotSubmitted;
+    std::optional<QString> fragmentCount;
+    std::optional<QString> volume;
+    std::optional<QString> clarity;
+    std::optional<QString> cores;
+    std::optional<QString> proStateTextControllersLength;
+    std::optional<QString> containerAnatomic;
+    std::optional<bool> margin;
+    std::optional<QString> pieces;
+    std::optional<QString> grossDescriptionHTML;
+    std::optional<QString> grossDescriptionText;
 };
 
-// SaveGrossingDetailsEvent as the leave prompt sends it (no jar check).
+// SaveGrossingDetailsEvent: a save, a finish, or (with checkForJar, the scanned label) the save
+// of the open jar and the move to another.
 struct SaveGrossingDetailsEvent {
     GrossingDetailsSaveModel request;
     bool isAutoSave = false;
     bool isFinish = false;
     JarDetailsModel jar;
     bool reloadBlocOnSave = false;
+    std::optional<QString> checkForJar;
+    std::optional<bool> isAllCassetsVerified;
+    bool validationOnTouchGrossAttributes = false;
+    QString jsonConfig;
+    bool checkConnectivity = true;
+    bool caseFromQuorvexAndCassetteVerified = false;
+    std::optional<bool> loadGrossDescription;
+    // Whether the grossing screen that sent the event is still on screen; unset counts as shown.
+    std::function<bool()> contextShown;
+};
+
+// What the save flow needs of the widgets: the grossing screen installs these while it is open.
+struct GrossingAreaScreenHooks {
+    // Closes the grossing screen (the top route).
+    std::function<void()> closeScreen;
+    // Opens the jar picker over the grossing screen.
+    std::function<void(const QList<JarDetailsModel>& jars, const AccountCaseTypeConfig& config,
+                       const GrossingDetailsSaveModel& payload, bool isFinish, const QString& currentJarLabel)>
+        openJarPicker;
+    // Asks the previous-state question; the override reason, or nothing when not overridden.
+    std::function<QCoro::Task<std::optional<QString>>(JarDetailsModel jar)> overridePreviousState;
+    // The values of a configured field on the grossing screen (getAttributeDataFromKey).
+    std::function<QStringList(const QString& key)> attributeData;
 };
 
 class GrossingAreaBlocSeam : public Utils::GrossingAreaForm {
@@ -90,6 +139,9 @@ public:
         const SpecimenInfoModel& jar, const QString& templateText) = 0;
     // Clears the form when the grossing screen is left.
     virtual void clear() = 0;
+    // The grossing screen opened a jar (its saved description becomes the form's).
+    virtual void jarOpened(const SpecimenInfoModel&) {}
+    virtual void setScreenHooks(GrossingAreaScreenHooks) {}
 
     // The form's cassette list redraw (cassetteCounterRefresh); empty until the form was shown.
     std::function<void()> cassetteCounterRefresh;

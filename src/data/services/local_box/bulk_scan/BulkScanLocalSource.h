@@ -1,0 +1,91 @@
+#pragma once
+
+// The local operations of bulk scanning on the encrypted "bulk_scan_box". Records are values:
+// an entry is told apart by its box key. The source keeps the box's entries and indexes of
+// them (label, case, accession number, verified) in memory and writes every change through to
+// the box, so a scan, a verification or a duplicate mark never reads the whole box. It is the
+// box's only writer for the run.
+
+#include "data/services/local_box/LocalBox.h"
+#include "data/services/local_box/bulk_scan/BulkScanItem.h"
+
+#include <QHash>
+#include <QMap>
+#include <QSet>
+#include <functional>
+#include <set>
+
+enum class BulkListGroupBy { byAll, byPathologist, byCase };
+
+struct BulkEntry {
+    QString key;
+    BulkScanItem item;
+    bool operator==(const BulkEntry&) const = default;
+};
+
+class BulkScanLocalSource {
+public:
+    using BoxFn = std::function<Box<BulkScanItem>&()>;
+    using KeyFn = std::function<QString(const QString&)>;
+
+    // The application's box and key function unless told otherwise (tests).
+    explicit BulkScanLocalSource(BoxFn box = {}, KeyFn keyOf = {});
+
+    QList<BulkEntry> getAllBulkList() const;
+    QList<BulkEntry> getVerifiedBulkList() const;
+    QList<BulkEntry> getVerifiedListForListView(BulkListGroupBy groupBy, const QString& search) const;
+    // The records whose label equals the text exactly, in box order.
+    QList<BulkEntry> findItemsByLabelId(const QString& label) const;
+    std::optional<BulkEntry> entry(const QString& key) const;
+    // The verified records of a case, in box order.
+    QList<BulkEntry> verifiedOfCase(qint64 caseId) const;
+    int count() const { return int(m_items.size()); }
+    int verifiedCount() const { return int(m_verified.size()); }
+
+    // A new key for a label; `reserved` holds keys already handed out to a batch not yet written.
+    QString generateUniqueKey(const QString& label, bool taken, const QSet<QString>& reserved = {}) const;
+
+    // Adds the records in one write; false (nothing written) on any error.
+    bool saveInitialSlides(const QList<BulkScanItem>& items);
+    // Empties the box and writes the records in one transaction; false (box as it was) on error.
+    bool replaceAll(const QList<BulkScanItem>& items);
+    // The key the record went under; throws BoxError when it could not be stored.
+    QString addSingleBulkItemToBox(const BulkScanItem& item);
+    // The record, marked verified, under the label's key or a suffixed one; nothing on error.
+    std::optional<QString> addBarcodeMismatch(QString label, BulkScanItem item);
+    // The written entry's key; nothing when the label has no records.
+    std::optional<QString> updateSlideByLabelId(const QString& label, BulkScanItem item,
+                                                bool markAsDigitelSlide = false);
+    void updateRemainSlideCountInBoxList(const QString& accessionNumber);
+    std::optional<QString> reverifyIsolatedSlide(const QString& label, const BulkScanItem& item);
+    std::optional<QString> deleteVerifiedSlide(const QString& label, BulkScanItem item);
+    void deleteDuplicateSlide(const QString& key);
+    void reScanBarCodeMisMatch(const BulkScanItem& newItem, const QString& oldKey);
+    void markSlideDuplicate(const QString& label);
+    // The label is no longer scanned twice: its verified records lose the duplicate mark.
+    void unmarkSlideDuplicate(const QString& label);
+    void markSlideIsolate(bool isolated, qint64 caseId);
+    void savePreviousStateReason(const QString& reason, const QString& label);
+    void markBulkAssign(qint64 pathAccountId, const QString& pathologist, qint64 pathUserId);
+    void updateSlideAssign(bool assign, const QString& label, BulkScanItem fetched);
+    void clearBulkListInBox();
+
+private:
+    enum class Prefer { firstUnverified, sameSlide };
+    std::optional<QString> storedEntryOf(const QString& label, const BulkScanItem& item, Prefer prefer,
+                                         bool fallBackToFirst, BulkScanItem* preferred = nullptr) const;
+    void write(const QList<std::pair<QString, BulkScanItem>>& entries);
+    void index(const QString& key, const BulkScanItem& item);
+    void unindex(const QString& key);
+    QList<BulkEntry> entriesOf(const std::set<QString>& keys) const;
+    Box<BulkScanItem>& box() const;
+    QString keyOf(const QString& text) const;
+
+    BoxFn m_box;
+    KeyFn m_keyOf;
+    QMap<QString, BulkScanItem> m_items; // key order: the box's order
+    QHash<QString, std::set<QString>> m_byLabel;
+    QHash<qint64, std::set<QString>> m_byCase;
+    QHash<QString, std::set<QString>> m_byAccession;
+    std::set<QString> m_verified;
+};

@@ -1,0 +1,85 @@
+#include "data/services/local_box/bulk_scan/BulkScanRemoteApi.h"
+
+#include "data/models/JsonRead.h"
+#include "data/repository/CaseassemblyAreaRepo.h"
+#include "data/services/ApiServices.h"
+#include "utils/Console.h"
+
+#include <QJsonArray>
+
+std::optional<QList<BulkScanItem>> BulkScanRemoteApi::readSlides(const QJsonValue& content)
+{
+    if (!content.isArray())
+        return std::nullopt;
+    QList<BulkScanItem> out;
+    int skipped = 0;
+    for (const QJsonValue& row : content.toArray()) {
+        try {
+            if (!row.isObject())
+                throw JsonReadError(QStringLiteral("a row is not an object"));
+            out.append(BulkScanItem::fromJson(row.toObject()));
+        } catch (const JsonReadError&) {
+            ++skipped;
+        }
+    }
+    if (skipped > 0)
+        Console::line(QStringLiteral("Bulk scan: rows skipped as unreadable: "), QString::number(skipped));
+    return out;
+}
+
+QCoro::Task<std::optional<QList<BulkScanItem>>>
+BulkScanRemoteApi::fetchSlidesForBulkScan(QString labAccountId, QString labOrgId)
+{
+    try {
+        QueryParameters query;
+        query.append({QStringLiteral("labAccountId"), labAccountId});
+        query.append({QStringLiteral("labOrgId"), labOrgId});
+        const auto reply = co_await ApiServices::instance().getReq(kSlidesPath, query);
+        if (!reply || !reply->isSuccess())
+            co_return std::nullopt;
+        co_return readSlides(reply->content);
+    } catch (...) {
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QList<BulkScanItem>>>
+BulkScanRemoteApi::getCaseSlidesByLabel(qint64 caseId, QString labAccountId, QString labOrgId, QString label)
+{
+    try {
+        QueryParameters query;
+        query.append({QStringLiteral("labelId"), label});
+        query.append({QStringLiteral("labAccountId"), labAccountId});
+        query.append({QStringLiteral("labOrgId"), labOrgId});
+        if (caseId != 0)
+            query.append({QStringLiteral("caseId"), QString::number(caseId)});
+        const auto reply = co_await ApiServices::instance().getReq(kCaseSlidesPath, query);
+        if (!reply || !reply->isSuccess())
+            co_return std::nullopt;
+        co_return readSlides(reply->content);
+    } catch (...) {
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<bool> BulkScanRemoteApi::uploadScannedSlides(OrderedJson body)
+{
+    try {
+        const auto reply = co_await ApiServices::instance().postReq(kSavePath, body);
+        co_return reply && reply->isSuccess();
+    } catch (...) {
+    }
+    co_return false;
+}
+
+QCoro::Task<std::optional<QList<ValidationResultModal>>> BulkScanRemoteApi::validateCase(OrderedJson body)
+{
+    try {
+        const auto reply = co_await ApiServices::instance().postReq(kValidationPath, body);
+        if (!reply || !reply->isSuccess())
+            co_return std::nullopt;
+        co_return CaseassemblyAreaRepo::readFindings(reply->content);
+    } catch (...) {
+    }
+    co_return std::nullopt;
+}

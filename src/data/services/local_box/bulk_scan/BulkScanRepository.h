@@ -1,0 +1,37 @@
+#pragma once
+
+// Bulk scanning's repository: the laboratory's expected slides fetched into the local box, the
+// slides of a label not expected appended, reassignment, and the list view.
+
+#include "data/services/local_box/bulk_scan/BulkScanLocalSource.h"
+
+#include <QCoroTask>
+
+class BulkScanRemoteApi;
+
+class BulkScanRepository {
+public:
+    BulkScanRepository(BulkScanRemoteApi& remote, BulkScanLocalSource& local)
+        : m_remote(remote), m_local(local)
+    {
+    }
+
+    BulkScanLocalSource& local() { return m_local; }
+    BulkScanRemoteApi& remote() { return m_remote; }
+
+    // Fetches the expected slides, then replaces the box with them in one transaction. A failed
+    // fetch (or no stored laboratory) gives false and leaves the box as it was.
+    QCoro::Task<bool> saveSlidesOnFirstLoad();
+    // The slides of a scanned label not expected, added to the box; false when the call failed.
+    QCoro::Task<bool> appendSlides(QString scanned);
+    QCoro::Task<bool> updateSlideAssign(qint64 caseId, bool assign, QString label);
+    QList<BulkEntry> getVerifiedSlides(BulkListGroupBy groupBy, const QString& search) const
+    {
+        return m_local.getVerifiedListForListView(groupBy, search);
+    }
+    void clearSlidesFromBox() { m_local.clearBulkListInBox(); }
+
+private:
+    BulkScanRemoteApi& m_remote;
+    BulkScanLocalSource& m_local;
+};

@@ -1,0 +1,119 @@
+#include "view/case_assembly_module/case_assembly/CaseAssemblyBottomNav.h"
+
+#include "app/CorvaLog.h"
+#include "utils/ThemeColors.h"
+#include "utils/widgets/DisplayWidgets.h"
+#include "view/case_assembly_module/case_assembly/bloc/CaseAssemblyBloc.h"
+#include "view/case_assembly_module/case_assembly/bloc/CaseAssemblyViewService.h"
+#include "view/case_assembly_module/case_assembly_area/bloc/CaseAssemblyAreaBloc.h"
+#include "view/navbar/bloc/NavbarBloc.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+
+namespace {
+
+struct NavIcon {
+    const char* normal;
+    const char* selected;
+};
+const NavIcon kIcons[8] = {
+    {"assets/common/img_edit_grossing.svg", "assets/common/img_edit_grossing_select.svg"},
+    {"assets/embedding/jardetails.svg", "assets/embedding/jardetails_select.svg"},
+    {"assets/common/case_info_icon.svg", "assets/common/case_info__icon_select.svg"},
+    {"assets/common/img_patient_details.svg", "assets/common/img_patient_details_select.svg"},
+    {"assets/common/img_qa.svg", "assets/common/img_qa_select.svg"},
+    {"assets/common/img_flag.svg", "assets/common/img_flag_select.svg"},
+    {"assets/common/img_attachments.svg", "assets/common/img_attachments._select.svg"},
+    {"assets/common/img_audit.svg", "assets/common/img_audit_select.svg"},
+};
+
+} // namespace
+
+CaseAssemblyBottomNav::CaseAssemblyBottomNav(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("caseAssemblyBottomNav"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#caseAssemblyBottomNav { background: %1; }").arg(ThemeColor::lightBlue));
+    setFixedHeight(64);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 4, 12, 4);
+    row->setSpacing(10);
+    for (int i = 0; i < 8; ++i) {
+        auto* icon = new QToolButton(this);
+        icon->setObjectName(QStringLiteral("caseAssemblyNav%1").arg(i));
+        icon->setFocusPolicy(Qt::NoFocus);
+        icon->setFixedSize(64, 54);
+        icon->setIconSize(QSize(30, 30));
+        connect(icon, &QToolButton::clicked, this, [this, i] {
+            const auto* nav =
+                std::get_if<CaseAssemblyLoaded>(&CorvaLog::current().get<CaseAssemblyBloc>().state());
+            if (nav && nav->navBarIndex == i)
+                return;
+            emit pageRequested(i);
+        });
+        auto* badge = new QLabel(icon);
+        badge->setObjectName(QStringLiteral("caseAssemblyNavBadge%1").arg(i));
+        badge->setAlignment(Qt::AlignCenter);
+        badge->setStyleSheet(
+            QStringLiteral("background: %1; color: white; border-radius: 10px; font-size: 11px; "
+                           "padding: 0 4px;")
+                .arg(ThemeColor::badgeRed));
+        badge->setMinimumSize(20, 20);
+        badge->move(40, 0);
+        badge->hide();
+        row->addWidget(icon);
+        m_icons.append(icon);
+        m_badges.append(badge);
+    }
+    row->addStretch(1);
+    m_collapse = new QToolButton(this);
+    m_collapse->setObjectName(QStringLiteral("caseAssemblyNavCollapse"));
+    m_collapse->setFocusPolicy(Qt::NoFocus);
+    m_collapse->setIcon(
+        QIcon(Utils::svgPixmap(QStringLiteral("assets/case_assembly/arrow_down.svg"), QSize(26, 26))));
+    m_collapse->setIconSize(QSize(26, 26));
+    connect(m_collapse, &QToolButton::clicked, this, [] {
+        CaseAssemblyBloc& nav = CorvaLog::current().get<CaseAssemblyBloc>();
+        const auto* loaded = std::get_if<CaseAssemblyLoaded>(&nav.state());
+        nav.add(BottomNavBarToggleEventCAM{!(loaded ? loaded->isBottomNavBarVisible : true)});
+    });
+    row->addWidget(m_collapse);
+
+    connect(&CorvaLog::current().get<CaseAssemblyBloc>(), &BlocBase::stateChanged, this,
+            &CaseAssemblyBottomNav::render);
+    connect(&CorvaLog::current().get<NavbarBloc>(), &BlocBase::stateChanged, this,
+            &CaseAssemblyBottomNav::render);
+    connect(&CorvaLog::current().get<CaseAssemblyAreaBloc>(), &BlocBase::stateChanged, this,
+            &CaseAssemblyBottomNav::render);
+    render();
+}
+
+void CaseAssemblyBottomNav::render()
+{
+    const auto* nav = std::get_if<CaseAssemblyLoaded>(&CorvaLog::current().get<CaseAssemblyBloc>().state());
+    const bool paneLoaded = CorvaLog::current().get<CaseAssemblyAreaBloc>().loaded() != nullptr;
+    setVisible(paneLoaded && nav && nav->isBottomNavBarVisible);
+    const int current = nav ? nav->navBarIndex : 0;
+    const auto* counts = std::get_if<NavbarLoaded>(&CorvaLog::current().get<NavbarBloc>().state());
+    for (int i = 0; i < m_icons.size(); ++i) {
+        const bool on = i == current;
+        m_icons.at(i)->setIcon(QIcon(Utils::svgPixmap(
+            QString::fromLatin1(on ? kIcons[i].selected : kIcons[i].normal), QSize(30, 30))));
+        m_icons.at(i)->setStyleSheet(
+            on ? QStringLiteral("QToolButton { background: white; border-radius: 8px; "
+                                "border: none; margin-top: -4px; }")
+               : QStringLiteral("QToolButton { background: transparent; border: none; }"));
+        qint64 count = 0;
+        if (counts)
+            count = i == 4   ? counts->qaCount
+                    : i == 5 ? counts->flagCount
+                    : i == 6 ? counts->attachmentCount
+                             : 0;
+        const QString text = CaseAssemblyViewService::badgeText(count);
+        m_badges.at(i)->setText(text);
+        m_badges.at(i)->setVisible(!text.isEmpty());
+        m_badges.at(i)->adjustSize();
+    }
+}

@@ -1,0 +1,640 @@
+#include "view/case_assembly_module/case_assembly/CaseAssemblyView.h"
+
+#include "app/CorvaLog.h"
+#include "data/SessionManager.h"
+#include "data/models/UserModel.h"
+#include "utils/Async.h"
+#include "utils/ConnectivityWatch.h"
+#include "utils/OneShot.h"
+#include "utils/Routes.h"
+#include "utils/ThemeColors.h"
+#include "utils/Utils.h"
+#include "utils/widgets/BarcodeKeyboardListener.h"
+#include "utils/widgets/DisplayWidgets.h"
+#include "utils/widgets/OverlayDialog.h"
+#include "view/case_assembly_module/case_assembly/CaseAssemblyBottomNav.h"
+#include "view/case_assembly_module/case_assembly/CaseValidationsView.h"
+#include "view/case_assembly_module/case_assembly/bloc/CaseAssemblyBloc.h"
+#include "view/case_assembly_module/case_assembly/bloc/CaseAssemblyViewService.h"
+#include "view/case_assembly_module/case_assembly_area/CaseAssemblyAreaView.h"
+#include "view/case_assembly_module/case_assembly_area/bloc/CaseAssemblyAreaBloc.h"
+#include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyStandIns.h"
+#include "view/case_audit_details/CaseAuditDetailsView.h"
+#include "view/case_audit_details/bloc/CaseAuditDetailsBloc.h"
+#include "view/case_information/CaseInformationView.h"
+#include "view/case_information/bloc/CaseInformationBloc.h"
+#include "view/case_notes/CaseNotesCommonPopup.h"
+#include "view/case_notes/bloc/CasenotesBloc.h"
+#include "view/case_tags/CaseTagsView.h"
+#include "view/case_tags/bloc/CasetagsBloc.h"
+#include "view/embedding_module/embedding_jar_information/JarDetailsView.h"
+#include "view/internal_doc_and_attach/InternalDocAndAttachmentsView.h"
+#include "view/internal_doc_and_attach/bloc/PendingSupplementFile.h"
+#include "view/navbar/bloc/NavbarBloc.h"
+#include "view/patient_information/PatientInformationView.h"
+#include "view/patient_information/bloc/PatientInformationBloc.h"
+#include "view/qa_flags/QACommentPopup.h"
+#include "view/qa_flags/QAView.h"
+#include "view/qa_flags/bloc/QABloc.h"
+#include "view/shell/Theme.h"
+#include "view/widgets/OverridePreviousStateValidationCmtPopup.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kStationName = QStringLiteral("Case Assembly");
+
+bool qaEdited()
+{
+    const auto* qa = std::get_if<QALoadedState>(&CorvaLog::current().get<QABloc>().state());
+    return qa && qa->isQAEdited;
+}
+
+QLabel* iconLabel(const QString& asset, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setPixmap(Utils::svgPixmap(asset, QSize(18, 18)));
+    return label;
+}
+
+QWidget* iconLine(const QString& asset, const QString& name, const QString& text, QWidget* parent)
+{
+    auto* line = new QWidget(parent);
+    auto* row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    row->addWidget(iconLabel(asset, line));
+    auto* value = new QLabel(text, line);
+    value->setObjectName(name);
+    value->setToolTip(text);
+    value->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(ThemeColor::primaryText));
+    row->addWidget(value, 1);
+    return line;
+}
+
+} // namespace
+
+CaseAssemblyView::CaseAssemblyView(bool overridePreviousStateValidation, QWidget* parent)
+    : QWidget(parent), m_override(overridePreviousStateValidation),
+      m_area(CorvaLog::current().get<CaseAssemblyAreaBloc>()),
+      m_nav(CorvaLog::current().get<CaseAssemblyBloc>())
+{
+    setObjectName(QStringLiteral("caseAssemblyView"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#caseAssemblyView { background: white; }"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_header = new QWidget(this);
+    m_header->setObjectName(QStringLiteral("caseAssemblyHeader"));
+    m_headerRow = new QHBoxLayout(m_header);
+    m_headerRow->setContentsMargins(12, 8, 12, 8);
+    m_headerRow->setSpacing(16);
+    column->addWidget(m_header);
+    auto* rule = new QFrame(this);
+    rule->setFixedHeight(1);
+    rule->setStyleSheet(QStringLiteral("background: %1;").arg(ThemeColor::dividerGrey));
+    column->addWidget(rule);
+
+    m_notesRow = new QWidget(this);
+    m_notesRow->setObjectName(QStringLiteral("caseAssemblyNotesRow"));
+    auto* notesRow = new QHBoxLayout(m_notesRow);
+    notesRow->setContentsMargins(12, 6, 12, 6);
+    notesRow->setSpacing(12);
+    m_scanField = new QLineEdit(m_notesRow);
+    m_scanField->setObjectName(QStringLiteral("caseAssemblySlideScanField"));
+    m_scanField->setPlaceholderText(QStringLiteral("Start Scanning"));
+    m_scanField->setFixedSize(320, 44);
+    connect(m_scanField, &QLineEdit::returnPressed, this, &CaseAssemblyView::submitScan);
+    connect(m_scanField, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_scanField->setStyleSheet(
+            QStringLiteral("QLineEdit { border: 2px solid %1; border-radius: 4px; padding: 0 8px; "
+                           "font-size: 15px; }")
+                .arg(text.trimmed().isEmpty() ? ThemeColor::lightBlue : ThemeColor::scanFieldActive));
+    });
+    emit m_scanField->textChanged(QString());
+    column->addWidget(m_notesRow);
+    auto* line = new QFrame(this);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: %1;").arg(ThemeColor::dividerGrey));
+    column->addWidget(line);
+
+    m_pageArea = new QScrollArea(this);
+    m_pageArea->setObjectName(QStringLiteral("caseAssemblyPageArea"));
+    m_pageArea->setWidgetResizable(true);
+    m_pageArea->setFrameShape(QFrame::NoFrame);
+    m_pageArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    column->addWidget(m_pageArea, 1);
+    m_bottomNav = new CaseAssemblyBottomNav(this);
+    connect(m_bottomNav, &CaseAssemblyBottomNav::pageRequested, this, &CaseAssemblyView::requestPage);
+    column->addWidget(m_bottomNav);
+    m_expand = new QToolButton(this);
+    m_expand->setObjectName(QStringLiteral("caseAssemblyNavExpand"));
+    m_expand->setFocusPolicy(Qt::NoFocus);
+    m_expand->setIcon(
+        QIcon(Utils::svgPixmap(QStringLiteral("assets/case_assembly/arrow_up.svg"), QSize(24, 24))));
+    m_expand->setFixedSize(48, 28);
+    m_expand->setStyleSheet(
+        QStringLiteral("QToolButton { background: %1; border: none; border-top-left-radius: 8px; "
+                       "border-top-right-radius: 8px; }")
+            .arg(ThemeColor::lightBlue));
+    connect(m_expand, &QToolButton::clicked, this, [this] {
+        // The bar shows again after the next frame.
+        QTimer::singleShot(0, this, [this] {
+            const auto* nav = std::get_if<CaseAssemblyLoaded>(&m_nav.state());
+            if (nav)
+                m_nav.add(BottomNavBarToggleEventCAM{!nav->isBottomNavBarVisible});
+        });
+    });
+
+    m_area.setCaseScreenOpen(true);
+    // The override reason dialog of the pane opens over this screen's window.
+    QPointer<CaseAssemblyView> self(this);
+    m_area.setOverrideReasonDialog([self](OverrideReasonArgs args) -> QCoro::Task<std::pair<bool, QString>> {
+        if (!self)
+            co_return std::pair<bool, QString>{false, QString()};
+        co_return co_await OverridePreviousStateValidationCmtPopup::open(OverlayDialog::hostWindow(self),
+                                                                         args);
+    });
+    m_nav.add(ChangeNavBarPageEventCAM{0});
+    m_connectivityWatch = Utils::startConnectivityWatch(this);
+    m_listener = new BarcodeKeyboardListener(this, [this](const QString& code) { handleBarcodeScan(code); });
+    connect(&m_area, &BlocBase::stateChanged, this, &CaseAssemblyView::render);
+    connect(&m_nav, &BlocBase::stateChanged, this, &CaseAssemblyView::render);
+    connect(&CorvaLog::current().get<CasenotesBloc>(), &BlocBase::stateChanged, this,
+            &CaseAssemblyView::renderNotesRow);
+    connect(&CorvaLog::current().get<CasetagsBloc>(), &BlocBase::stateChanged, this,
+            &CaseAssemblyView::renderNotesRow);
+    render();
+    QTimer::singleShot(0, m_scanField, [field = QPointer<QLineEdit>(m_scanField)] {
+        if (field)
+            field->setFocus();
+    });
+}
+
+CaseAssemblyView::~CaseAssemblyView()
+{
+    m_area.setCaseScreenOpen(false);
+    m_area.setOverrideReasonDialog({});
+    if (m_connectivityWatch)
+        m_connectivityWatch->stop();
+}
+
+bool CaseAssemblyView::hasUnsavedWork() const
+{
+    const CaseAssemblyAreaLoaded* loaded = m_area.loaded();
+    return qaEdited() || (loaded && loaded->isCaseAssemblyAreaEdited) ||
+           PendingSupplementFile::instance().isPending();
+}
+
+void CaseAssemblyView::render()
+{
+    const auto* nav = std::get_if<CaseAssemblyLoaded>(&m_nav.state());
+    const CaseAssemblyAreaLoaded* loaded = m_area.loaded();
+    const bool shown = nav && loaded;
+    m_header->setVisible(shown);
+    m_pageArea->setVisible(shown);
+    if (!shown) {
+        m_notesRow->setVisible(false);
+        m_expand->hide();
+        return;
+    }
+    renderHeader();
+    renderNotesRow();
+    if (nav->navBarIndex != m_shownPage)
+        showPage(nav->navBarIndex);
+    m_expand->setVisible(!nav->isBottomNavBarVisible);
+    m_expand->move(width() - m_expand->width() - 16, height() - m_expand->height());
+    m_expand->raise();
+}
+
+void CaseAssemblyView::renderHeader()
+{
+    const CaseAssemblyAreaLoaded& state = *m_area.loaded();
+    const CaseModel& c = state.caseModel;
+    const int page = std::get<CaseAssemblyLoaded>(m_nav.state()).navBarIndex;
+    while (QLayoutItem* item = m_headerRow->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            // Out of the tree at once, so look-ups by name find only the new content.
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        delete item;
+    }
+    m_headerRow->addWidget(Utils::priorityColor(c.priority, QMargins(0, 0, 0, 0), m_header));
+
+    auto* first = new QWidget(m_header);
+    auto* firstColumn = new QVBoxLayout(first);
+    firstColumn->setContentsMargins(0, 0, 0, 0);
+    auto* accession = new QPushButton(c.accessionNumber, first);
+    accession->setObjectName(QStringLiteral("caseAssemblyAccession"));
+    accession->setFlat(true);
+    accession->setFocusPolicy(Qt::NoFocus);
+    accession->setStyleSheet(
+        QStringLiteral("QPushButton { font-size: 20px; font-weight: 700; color: %1; border: none; "
+                       "text-align: left; }")
+            .arg(ThemeColor::brandBlue));
+    const QString accessionText = c.accessionNumber;
+    connect(accession, &QPushButton::clicked, this, [accessionText] {
+        QApplication::clipboard()->setText(accessionText);
+        Utils::showSnackBar(kCopied);
+    });
+    firstColumn->addWidget(accession);
+    firstColumn->addWidget(iconLine(QStringLiteral("assets/case_assembly/patient.svg"),
+                                    QStringLiteral("caseAssemblyPatient"), c.patientName, first));
+    m_headerRow->addWidget(first, 2);
+
+    auto pair = [this](const QString& iconA, const QString& nameA, const QString& a, const QString& nameB,
+                       const QString& b) {
+        auto* box = new QWidget(m_header);
+        auto* col = new QVBoxLayout(box);
+        col->setContentsMargins(0, 0, 0, 0);
+        col->addWidget(iconLine(iconA, nameA, CaseAssemblyViewService::orNotAvailable(a), box));
+        col->addWidget(iconLine(QStringLiteral("assets/case_assembly/location.svg"), nameB,
+                                CaseAssemblyViewService::orNotAvailable(b), box));
+        return box;
+    };
+    m_headerRow->addWidget(pair(QStringLiteral("assets/case_assembly/pathologist.svg"),
+                                QStringLiteral("caseAssemblyPathologist"), c.pathologistName,
+                                QStringLiteral("caseAssemblyPathologistLocation"), c.pathologistLocation),
+                           2);
+    m_headerRow->addWidget(pair(QStringLiteral("assets/case_assembly/physician.svg"),
+                                QStringLiteral("caseAssemblyPhysician"), c.physicianName,
+                                QStringLiteral("caseAssemblyPhysicianLocation"), c.physicianLocation),
+                           2);
+    m_headerRow->addWidget(iconLine(QStringLiteral("assets/case_assembly/slide.svg"),
+                                    QStringLiteral("caseAssemblySlideCount"),
+                                    c.getVerifiedSlidesCountString(), m_header));
+
+    if (page == 0) {
+        auto* findings = new QToolButton(m_header);
+        findings->setObjectName(QStringLiteral("caseAssemblyValidations"));
+        findings->setFocusPolicy(Qt::NoFocus);
+        findings->setAutoRaise(true);
+        findings->setFixedSize(44, 44);
+        findings->setIcon(QIcon(
+            Utils::svgPixmap(QStringLiteral("assets/case_assembly/validation_error.svg"), QSize(30, 30))));
+        findings->setIconSize(QSize(30, 30));
+        findings->setEnabled(!state.validationResults.isEmpty());
+        connect(findings, &QToolButton::clicked, this, [this] {
+            if (const CaseAssemblyAreaLoaded* now = m_area.loaded())
+                CaseValidationsView::openValidationScreen(*now, QString(), this);
+        });
+        if (!state.validationResults.isEmpty()) {
+            auto* badge = new QLabel(QString::number(state.validationResults.size()), findings);
+            badge->setObjectName(QStringLiteral("caseAssemblyValidationsBadge"));
+            badge->setAlignment(Qt::AlignCenter);
+            badge->setStyleSheet(
+                QStringLiteral("background: %1; color: white; border-radius: 9px; font-size: 11px;")
+                    .arg(ThemeColor::badgeRed));
+            badge->setFixedSize(18, 18);
+            badge->move(26, 0);
+        }
+        m_headerRow->addWidget(findings);
+
+        const bool assign = c.pathAccountId == 0 || c.pathologistId == 0;
+        auto* assignButton = new QToolButton(m_header);
+        assignButton->setObjectName(QStringLiteral("caseAssemblyAssign"));
+        assignButton->setFocusPolicy(Qt::NoFocus);
+        assignButton->setAutoRaise(true);
+        assignButton->setToolTip(assign ? QStringLiteral("Assign") : QStringLiteral("ReAssign"));
+        assignButton->setIcon(
+            QIcon(Utils::svgPixmap(assign ? QStringLiteral("assets/case_assembly/assign.svg")
+                                          : QStringLiteral("assets/case_assembly/reassign.svg"),
+                                   QSize(30, 30))));
+        assignButton->setIconSize(QSize(30, 30));
+        connect(assignButton, &QToolButton::clicked, this, [this] {
+            const CaseAssemblyAreaLoaded* now = m_area.loaded();
+            if (!now)
+                return;
+            const CaseModel& open = now->caseModel;
+            ShowPathAssignmentDialogEvent event;
+            event.caseId = QString::number(open.caseId);
+            event.caseType = open.caseType;
+            const bool reassign = open.pathologistId != 0;
+            event.action = reassign ? QStringLiteral("Reassign") : QStringLiteral("Assign");
+            if (reassign) {
+                event.pathAccountId = QString::number(open.pathAccountId);
+                event.pathUserId = QString::number(open.pathologistId);
+                event.oldPathUserId = event.pathUserId;
+            }
+            event.services = open.services;
+            event.ofAccountId = open.ofAccountId;
+            event.facilityState = open.facilityState;
+            event.caseStatus = open.caseStatus;
+            CorvaLog::current().get<PathAssignmentOpener>().show(event, this);
+        });
+        m_headerRow->addWidget(assignButton);
+    }
+    auto* home = new QToolButton(m_header);
+    home->setObjectName(QStringLiteral("caseAssemblyHomeIcon"));
+    home->setFocusPolicy(Qt::NoFocus);
+    home->setAutoRaise(true);
+    home->setIcon(QIcon(Utils::svgPixmap(QStringLiteral("assets/common/home.svg"), QSize(30, 30),
+                                         QColor(ThemeColor::brandBlue))));
+    home->setIconSize(QSize(30, 30));
+    connect(home, &QToolButton::clicked, this, &CaseAssemblyView::onHomePressed);
+    m_headerRow->addWidget(home);
+    if (CaseAssemblyViewService::canShowFinishButton(state)) {
+        QWidget* finish = Utils::buildFinishButton(
+            QStringLiteral("Finish"),
+            [this] {
+                if (const CaseAssemblyAreaLoaded* now = m_area.loaded())
+                    detach(CaseAssemblyViewService::onFinishPressed(m_area, *now, this, true),
+                           QStringLiteral("Error in Finish: "));
+            },
+            m_header);
+        finish->setObjectName(QStringLiteral("caseAssemblyFinish"));
+        m_headerRow->addWidget(finish);
+    }
+}
+
+void CaseAssemblyView::renderNotesRow()
+{
+    const auto* nav = std::get_if<CaseAssemblyLoaded>(&m_nav.state());
+    const auto* notes = std::get_if<CaseNotesLoaded>(&CorvaLog::current().get<CasenotesBloc>().state());
+    const auto* tags = std::get_if<CaseTagsLoaded>(&CorvaLog::current().get<CasetagsBloc>().state());
+    const bool shown = nav && nav->navBarIndex == 0 && notes && tags && m_area.loaded();
+    m_notesRow->setVisible(shown);
+    if (!shown)
+        return;
+    auto* row = static_cast<QHBoxLayout*>(m_notesRow->layout());
+    while (row->count() > 0) {
+        QLayoutItem* item = row->takeAt(0);
+        if (QWidget* w = item->widget(); w && w != m_scanField) {
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        delete item;
+    }
+    const qint64 caseId = m_area.loaded()->caseModel.caseId;
+    auto card = [this, caseId](const QString& name, const QString& label, qsizetype count, bool notesCard) {
+        auto* box = new QFrame(m_notesRow);
+        box->setObjectName(name);
+        box->setStyleSheet(QStringLiteral("#%1 { border: 1px solid %2; border-radius: 6px; }")
+                               .arg(name, ThemeColor::dividerGrey));
+        auto* r = new QHBoxLayout(box);
+        r->setContentsMargins(4, 4, 10, 4);
+        auto* plus = new QPushButton(QStringLiteral("+"), box);
+        plus->setObjectName(name + QStringLiteral("Add"));
+        plus->setFixedSize(36, 36);
+        plus->setFocusPolicy(Qt::NoFocus);
+        auto* text = new QPushButton(label + QStringLiteral(" (") +
+                                         CaseAssemblyViewService::counterText(count) + QLatin1Char(')'),
+                                     box);
+        text->setObjectName(name + QStringLiteral("Label"));
+        text->setFlat(true);
+        text->setFocusPolicy(Qt::NoFocus);
+        QWidget* window = OverlayDialog::hostWindow(this);
+        connect(plus, &QPushButton::clicked, this, [window, caseId, notesCard] {
+            if (notesCard)
+                (new CaseNotesCommonPopup(window, caseId, false))->showRoute();
+            else
+                (new CaseTagsView(window, caseId))->showRoute();
+        });
+        connect(text, &QPushButton::clicked, this, [window, caseId, notesCard] {
+            if (notesCard)
+                (new CaseNotesCommonPopup(window, caseId, true))->showRoute();
+            else
+                (new CaseTagsView(window, caseId))->showRoute();
+        });
+        r->addWidget(plus);
+        r->addWidget(text);
+        return box;
+    };
+    row->addWidget(card(QStringLiteral("caseAssemblyNotesCard"), QStringLiteral("Case Notes"),
+                        notes->caseNotes.size(), true));
+    row->addWidget(card(QStringLiteral("caseAssemblyTagsCard"), QStringLiteral("Case Tags"),
+                        tags->caseTags.size(), false));
+    row->addStretch(1);
+    row->addWidget(m_scanField);
+}
+
+void CaseAssemblyView::showPage(int index)
+{
+    const CaseAssemblyAreaLoaded* loaded = m_area.loaded();
+    if (!loaded)
+        return;
+    const CaseModel& c = loaded->caseModel;
+    m_shownPage = index;
+    QWidget* page = nullptr;
+    switch (index) {
+    case 1:
+        page = new JarDetailsView(JarDetailsView::Options{loaded->accountCaseTypeConfig, c.caseId,
+                                                          c.labAccountId, c.labOrgId, 1, false, c.caseType});
+        break;
+    case 2:
+        page = new CaseInformationView(c.caseType); // the case's own type
+        break;
+    case 3:
+        page = new PatientInformationView;
+        break;
+    case 4:
+        page = new QAView(c.caseId, QStringLiteral("qa"));
+        break;
+    case 5:
+        page = new QAView(c.caseId, QStringLiteral("flags"));
+        break;
+    case 6:
+        page = new InternalDocAndAttachmentsView(c.caseId, kStationName);
+        break;
+    case 7:
+        page = new CaseAuditDetailsView;
+        break;
+    default:
+        page = new CaseAssemblyAreaView;
+        break;
+    }
+    page->setObjectName(page->objectName().isEmpty() ? QStringLiteral("caseAssemblyPage%1").arg(index)
+                                                     : page->objectName());
+    m_pageArea->setWidget(page); // the page shown before is deleted
+}
+
+void CaseAssemblyView::submitScan()
+{
+    const QString text = m_scanField->text().trimmed();
+    m_scanField->clear();
+    m_scanField->setFocus();
+    if (text.isEmpty())
+        return;
+    m_area.add(VerifySlides{text, m_override});
+}
+
+void CaseAssemblyView::handleBarcodeScan(const QString& code)
+{
+    // A code typed into a focused text field is that field's, handled once by its Enter.
+    // The window's focus widget, also while the window is not active: the keys go there.
+    QWidget* focused = window() ? window()->focusWidget() : nullptr;
+    if ((qobject_cast<QLineEdit*>(focused) || qobject_cast<QTextEdit*>(focused)) && focused->isVisible())
+        return;
+    if (!isVisible() || Utils::isLoaderVisible() || Utils::isPopupOpen() || OverlayDialog::topRoute(this) ||
+        Utils::navigatorKey().currentRoute() != Routes::caseAssembly || !m_area.loaded())
+        return;
+    const QString text = code.trimmed();
+    if (text.isEmpty())
+        return;
+    m_area.add(VerifySlides{text, m_override});
+}
+
+// ---- leaving --------------------------------------------------------------------------------------
+
+QCoro::Task<bool> CaseAssemblyView::saveAll(bool closeAfterPaneSave)
+{
+    QPointer<CaseAssemblyView> self(this);
+    if (PendingSupplementFile::instance().isPending())
+        PendingSupplementFile::instance().discard();
+    if (qaEdited()) {
+        QABloc& qa = CorvaLog::current().get<QABloc>();
+        const bool saved = co_await qa.save({});
+        qa.add(IsQAModifiedEvent{false, nullptr});
+        if (!saved || !self)
+            co_return false;
+    }
+    const CaseAssemblyAreaLoaded* loaded = self->m_area.loaded();
+    if (loaded && loaded->isCaseAssemblyAreaEdited) {
+        auto done = OneShot::create();
+        detach(CaseAssemblyViewService::onFinishPressed(self->m_area, *loaded, self.data(),
+                                                        closeAfterPaneSave, done),
+               QStringLiteral("Error in Finish: "));
+        const bool saved = co_await done->wait();
+        co_return saved&& self;
+    }
+    co_return bool(self);
+}
+
+void CaseAssemblyView::onHomePressed()
+{
+    if (!hasUnsavedWork()) {
+        m_area.add(ResetBloc{});
+        Utils::navigatorKey().navigate({QString(), RouteRequest::Mode::pop, {}});
+        return;
+    }
+    detach(leave(), QStringLiteral("Error leaving the case: "));
+}
+
+QCoro::Task<> CaseAssemblyView::leave()
+{
+    QPointer<CaseAssemblyView> self(this);
+    const bool pending = PendingSupplementFile::instance().isPending();
+    PopupRequest question;
+    question.message = pending ? kDiscardQuestion : kSaveQuestion;
+    question.popupType = CommonPopupType::info;
+    question.width = 500;
+    question.actions = {PopupButton{QStringLiteral("Yes"), QStringLiteral("yes")},
+                        PopupButton{QStringLiteral("No"), QStringLiteral("no")}};
+    const PopupAnswer answer = co_await Utils::navigatorKey().showPopup(question);
+    if (!self)
+        co_return;
+    if (answer.is(QStringLiteral("yes"))) {
+        const CaseAssemblyAreaLoaded* loaded = m_area.loaded();
+        const bool paneEdited = loaded && loaded->isCaseAssemblyAreaEdited;
+        const bool saved = co_await saveAll(true);
+        // A pane save closes the screen itself (the slide pane follows the save's state).
+        if (saved && self && !paneEdited) {
+            m_area.add(ResetBloc{});
+            Utils::navigatorKey().navigate({QString(), RouteRequest::Mode::pop, {}});
+        }
+    } else if (answer.is(QStringLiteral("no")) && !pending) {
+        CorvaLog::current().get<QABloc>().add(ResetPageEvent{});
+        m_area.add(ResetBloc{});
+        Utils::navigatorKey().navigate({QString(), RouteRequest::Mode::pop, {}});
+    }
+}
+
+void CaseAssemblyView::requestPage(int target)
+{
+    const auto* nav = std::get_if<CaseAssemblyLoaded>(&m_nav.state());
+    const int current = nav ? nav->navBarIndex : 0;
+    if (target == current)
+        return;
+    if (hasUnsavedWork()) {
+        detach(leavePage(current, target), QStringLiteral("Error changing the page: "));
+        return;
+    }
+    switchTo(target);
+}
+
+QCoro::Task<> CaseAssemblyView::leavePage(int current, int target)
+{
+    QPointer<CaseAssemblyView> self(this);
+    const bool pending = PendingSupplementFile::instance().isPending();
+    PopupRequest question;
+    question.message = current == 6 ? kDiscardQuestion : kSaveQuestion;
+    question.popupType = CommonPopupType::info;
+    question.width = 500;
+    question.actions = {PopupButton{QStringLiteral("Yes"), QStringLiteral("yes")},
+                        PopupButton{QStringLiteral("No"), QStringLiteral("no")}};
+    const PopupAnswer answer = co_await Utils::navigatorKey().showPopup(question);
+    if (!self)
+        co_return;
+    if (answer.is(QStringLiteral("yes"))) {
+        // The page changes only once every save succeeded.
+        const bool saved = co_await saveAll(false);
+        if (saved && self)
+            switchTo(target);
+        co_return;
+    }
+    if (!answer.is(QStringLiteral("no")))
+        co_return;
+    if (current == 6 && pending)
+        co_return; // the file stays pending, the page stays
+    if (current == 0) {
+        if (const CaseAssemblyAreaLoaded* loaded = m_area.loaded())
+            m_area.add(GetCaseAssemblyDetails{loaded->caseModel.accessionNumber, std::nullopt});
+    } else if (current == 4 || current == 5) {
+        QABloc& qa = CorvaLog::current().get<QABloc>();
+        qa.add(IsQAModifiedEvent{false, nullptr});
+        qa.add(ResetPageEvent{});
+    }
+    switchTo(target);
+}
+
+void CaseAssemblyView::switchTo(int target)
+{
+    const CaseAssemblyAreaLoaded* loaded = m_area.loaded();
+    if (!loaded)
+        return;
+    const CaseModel& c = loaded->caseModel;
+    CorvaLog& root = CorvaLog::current();
+    switch (target) {
+    case 2:
+        root.get<CaseInformationBloc>().add(InitCaseInformation{c.caseId});
+        break;
+    case 3:
+        root.get<PatientInformationBloc>().add(GetPatientInfo{c.patientId, c.caseId});
+        break;
+    case 4:
+    case 5: {
+        root.get<NavbarBloc>().add(GetCaseAttributeCount{c.caseId});
+        root.get<QABloc>().add(ResetPageEvent{});
+        root.get<QABloc>().add(
+            FetchData{c.caseId, target == 4 ? QStringLiteral("qa") : QStringLiteral("flags")});
+        root.get<QABloc>().add(IsQAModifiedEvent{false, nullptr});
+        break;
+    }
+    case 6:
+        root.get<NavbarBloc>().add(GetCaseAttributeCount{c.caseId});
+        break;
+    case 7:
+        root.get<QABloc>().add(ResetPageEvent{});
+        root.get<CaseAuditDetailsBloc>().add(GetCaseAuditDetails{c.caseId});
+        break;
+    default:
+        break;
+    }
+    m_nav.add(ChangeNavBarPageEventCAM{target});
+}

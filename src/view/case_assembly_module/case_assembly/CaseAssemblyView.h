@@ -1,0 +1,66 @@
+#pragma once
+
+// The case screen of case assembly: the case's header, the notes and tags counters with the
+// slide scan field, eight pages (the slide pane and the shared case panels) chosen from the
+// bottom bar, Finish, and leaving with the question when work is unsaved.
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+class BarcodeKeyboardListener;
+class CaseAssemblyAreaBloc;
+class CaseAssemblyBloc;
+class CaseAssemblyBottomNav;
+class QTimer;
+
+class CaseAssemblyView : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString kSaveQuestion =
+        QStringLiteral("You have modified the data on this page. Do you wish to save these changes?");
+    static inline const QString kDiscardQuestion =
+        QStringLiteral("Your changes will be discarded. Do you wish to continue?");
+    static inline const QString kCopied = QStringLiteral("Accession Number Copied to Clipboard");
+
+    explicit CaseAssemblyView(bool overridePreviousStateValidation, QWidget* parent = nullptr);
+    ~CaseAssemblyView() override;
+
+    void handleBarcodeScan(const QString& code);
+
+private:
+    void render();
+    void renderHeader();
+    void renderNotesRow();
+    void showPage(int index);
+    void submitScan();
+    void onHomePressed();
+    void requestPage(int target);
+    void switchTo(int target);
+    bool hasUnsavedWork() const;
+    // Saves every dirty part (QA, then the pane through Finish) and drops a pending file; true
+    // when every save succeeded.
+    QCoro::Task<bool> saveAll(bool closeAfterPaneSave);
+    QCoro::Task<> leave();
+    QCoro::Task<> leavePage(int current, int target);
+
+    bool m_override = false;
+    CaseAssemblyAreaBloc& m_area;
+    CaseAssemblyBloc& m_nav;
+    QWidget* m_header = nullptr;
+    QHBoxLayout* m_headerRow = nullptr;
+    QWidget* m_notesRow = nullptr;
+    QLineEdit* m_scanField = nullptr;
+    QScrollArea* m_pageArea = nullptr;
+    QToolButton* m_expand = nullptr;
+    CaseAssemblyBottomNav* m_bottomNav = nullptr;
+    int m_shownPage = -1;
+    QPointer<QTimer> m_connectivityWatch;
+    BarcodeKeyboardListener* m_listener = nullptr;
+};

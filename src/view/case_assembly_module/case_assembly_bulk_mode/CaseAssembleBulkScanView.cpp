@@ -1,0 +1,371 @@
+#include "view/case_assembly_module/case_assembly_bulk_mode/CaseAssembleBulkScanView.h"
+
+#include "app/CorvaLog.h"
+#include "data/SessionManager.h"
+#include "data/models/UserModel.h"
+#include "utils/Activity.h"
+#include "utils/Async.h"
+#include "utils/ThemeColors.h"
+#include "utils/Utils.h"
+#include "utils/widgets/DisplayWidgets.h"
+#include "view/case_assembly_module/case_assembly_bulk_mode/bloc/BulkTableColumns.h"
+#include "view/widgets/CommonPopup.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QPointer>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// After a sign-out the box stays empty.
+QCoro::Task<> reloadIfSignedIn(QPointer<CaseAssemblyBulkBloc> bloc)
+{
+    const std::optional<UserModel> user = co_await SessionManager::instance().getUserDetails();
+    if (bloc && user)
+        bloc->add(FetchBulkListRequested{true});
+}
+
+QString cellValue(const BulkScanItem& s, const QString& key)
+{
+    if (key == QLatin1String("Accession #"))
+        return s.accessionNumber;
+    if (key == QLatin1String("Slide"))
+        return s.slideSequenceLabel;
+    if (key == QLatin1String("Procedure"))
+        return s.procedureName;
+    if (key == QLatin1String("Pathologist"))
+        return s.pathologist.trimmed().isEmpty() ? QStringLiteral("N/A") : s.pathologist;
+    if (key == QLatin1String("Facility"))
+        return s.facilityName;
+    if (key == QLatin1String("Status"))
+        return s.displayLabel;
+    return QString();
+}
+
+} // namespace
+
+CaseAssembleBulkScanView::CaseAssembleBulkScanView(const QString& initialScan, QWidget* parent)
+    : QWidget(parent), m_bloc(CorvaLog::current().get<CaseAssemblyBulkBloc>()),
+      m_overlay(std::make_unique<CurrentBulkScanOverlayOpener>(this, m_bloc))
+{
+    setObjectName(QStringLiteral("caseAssemblyBulkScreen"));
+    m_bloc.setOverlayController(m_overlay.get());
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+
+    // App bar: product name, home icon (Exit), Finish (Save).
+    QWidget* bar = Utils::blueAppBar(QStringLiteral("bulkAppBar"), this);
+    auto* barRow = static_cast<QHBoxLayout*>(bar->layout());
+    barRow->addStretch();
+    auto* home = new QToolButton(bar);
+    home->setObjectName(QStringLiteral("bulkHomeIcon"));
+    home->setFocusPolicy(Qt::NoFocus);
+    home->setAutoRaise(true);
+    home->setIcon(QIcon(Utils::svgPixmap(QStringLiteral("assets/common/home.svg"), QSize(30, 30), QColor(Qt::white))));
+    home->setIconSize(QSize(30, 30));
+    connect(home, &QToolButton::clicked, this, &CaseAssembleBulkScanView::exitAlert);
+    barRow->addWidget(home);
+    QWidget* finish = Utils::buildFinishButton(QStringLiteral("Finish"), [this] { save(); }, bar);
+    finish->setObjectName(QStringLiteral("bulkFinish"));
+    barRow->addWidget(finish);
+    column->addWidget(bar);
+
+    auto* body = new QWidget(this);
+    auto* b = new QVBoxLayout(body);
+    column->addWidget(body, 1);
+
+    // Header row: the two chips, then the scan field.
+    auto* header = new QHBoxLayout;
+    m_scannedChip = new QPushButton(body);
+    m_scannedChip->setObjectName(QStringLiteral("bulkScannedChip"));
+    m_scannedChip->setFocusPolicy(Qt::NoFocus);
+    connect(m_scannedChip, &QPushButton::clicked, this, [this] { onTabChange(BulkModeTab::scanned); });
+    m_failedChip = new QPushButton(body);
+    m_failedChip->setObjectName(QStringLiteral("bulkFailedChip"));
+    m_failedChip->setFocusPolicy(Qt::NoFocus);
+    connect(m_failedChip, &QPushButton::clicked, this, [this] { onTabChange(BulkModeTab::failed); });
+    header->addWidget(m_scannedChip);
+    header->addWidget(m_failedChip);
+    header->addStretch();
+    m_scan = new QLineEdit(body);
+    m_scan->setObjectName(QStringLiteral("bulkScanField"));
+    m_scan->setPlaceholderText(QStringLiteral("Start Scanning"));
+    m_scan->setMinimumWidth(360);
+    const auto scanBorder = [this] {
+        m_scan->setStyleSheet(QStringLiteral("border: 2px solid %1; padding: 6px;")
+                                  .arg(m_scan->text().trimmed().isEmpty() ? ThemeColor::lightBlue
+                                                                          : ThemeColor::scanFieldActive));
+    };
+    scanBorder();
+    connect(m_scan, &QLineEdit::textChanged, this, [scanBorder] {
+        Utils::updateLastUpdatedTime();
+        scanBorder();
+    });
+    connect(m_scan, &QLineEdit::returnPressed, this, &CaseAssembleBulkScanView::verifyScan);
+    header->addWidget(m_scan);
+    b->addLayout(header);
+
+    // Search row: the search field and the grouping.
+    m_searchRow = new QWidget(body);
+    auto* sr = new QHBoxLayout(m_searchRow);
+    sr->setContentsMargins(0, 0, 0, 0);
+    m_search = new QLineEdit(m_searchRow);
+    m_search->setObjectName(QStringLiteral("bulkSearchField"));
+    m_search->setPlaceholderText(QStringLiteral("Search"));
+    m_search->setClearButtonEnabled(true);
+    sr->addWidget(m_search, 1);
+    m_groupBy = new QComboBox(m_searchRow);
+    m_groupBy->setObjectName(QStringLiteral("bulkGroupBy"));
+    m_groupBy->setFocusPolicy(Qt::NoFocus);
+    for (BulkListGroupBy g : {BulkListGroupBy::byAll, BulkListGroupBy::byPathologist, BulkListGroupBy::byCase})
+        m_groupBy->addItem(bulkenums::label(g), int(g));
+    connect(m_groupBy, &QComboBox::activated, this, [this](int index) {
+        m_bloc.add(VerifiedListGroupingChanged{BulkListGroupBy(m_groupBy->itemData(index).toInt())});
+    });
+    sr->addWidget(m_groupBy);
+    b->addWidget(m_searchRow);
+
+    m_searchTimer.setSingleShot(true);
+    m_searchTimer.setInterval(400);
+    connect(m_search, &QLineEdit::textChanged, this, [this] { m_searchTimer.start(); });
+    connect(&m_searchTimer, &QTimer::timeout, this,
+            [this] { m_bloc.add(SearchVerifiedListRequested{m_search->text(), false}); });
+
+    m_failedTitle = new QLabel(body);
+    m_failedTitle->setObjectName(QStringLiteral("bulkFailedTitle"));
+    b->addWidget(m_failedTitle);
+    m_tableHeader = new QWidget(body);
+    m_tableHeader->setObjectName(QStringLiteral("bulkTableHeader"));
+    new QHBoxLayout(m_tableHeader);
+    b->addWidget(m_tableHeader);
+    m_scroll = new QScrollArea(body);
+    m_scroll->setObjectName(QStringLiteral("bulkList"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    b->addWidget(m_scroll, 1);
+    m_loading = new QLabel(QStringLiteral("Loading…"), body);
+    m_loading->setObjectName(QStringLiteral("bulkLoading"));
+    m_loading->setAlignment(Qt::AlignCenter);
+    b->addWidget(m_loading, 1);
+    m_message = new QLabel(body);
+    m_message->setObjectName(QStringLiteral("bulkMessage"));
+    m_message->setAlignment(Qt::AlignCenter);
+    m_message->setStyleSheet(QStringLiteral("color: %1; font-size: 22px;").arg(ThemeColor::grey));
+    b->addWidget(m_message, 1);
+
+    connect(&m_bloc, &BlocBase::stateChanged, this, &CaseAssembleBulkScanView::render);
+    render();
+    // The landing's label becomes the first scan once the screen is in the window, so that the
+    // overlay it opens covers the window.
+    QTimer::singleShot(0, this, [this, initialScan] {
+        if (!initialScan.isEmpty()) {
+            m_scan->setText(initialScan);
+            verifyScan();
+        }
+        if (isVisible() && !OverlayDialog::topRoute(this))
+            m_scan->setFocus();
+    });
+}
+
+CaseAssembleBulkScanView::~CaseAssembleBulkScanView()
+{
+    closeScreen();
+}
+
+void CaseAssembleBulkScanView::closeScreen()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    m_searchTimer.stop();
+    disconnect(&m_bloc, nullptr, this, nullptr);
+    if (CurrentBulkScanOverlay* open = m_overlay->current())
+        open->closeRoute();
+    m_bloc.setOverlayController(nullptr);
+    m_bloc.add(ClearBulkListCacheRequested{});
+    m_bloc.currentScanList.clear();
+    m_bloc.pendingVerifyList.clear();
+    detach(reloadIfSignedIn(QPointer<CaseAssemblyBulkBloc>(&m_bloc)), QStringLiteral("Error reloading the bulk box: "));
+}
+
+void CaseAssembleBulkScanView::verifyScan()
+{
+    const QString text = m_scan->text().trimmed();
+    if (text.isEmpty())
+        return;
+    m_scan->clear();
+    m_bloc.add(SlideFetchRequested{text, false, false, std::nullopt});
+}
+
+void CaseAssembleBulkScanView::onTabChange(BulkModeTab tab)
+{
+    const bool changed = tab != m_bloc.state().currentTab;
+    m_bloc.add(BulkModeTabChanged{tab});
+    if (changed)
+        m_search->clear();
+}
+
+void CaseAssembleBulkScanView::save()
+{
+    if (m_bloc.failedCountForSave() > 0) {
+        Utils::showSnackBar(CaseAssemblyBulkBloc::kFinishValidation);
+        return;
+    }
+    m_isSaveRequested = true;
+    m_bloc.add(FinishBulkScanRequested{false, 0});
+}
+
+void CaseAssembleBulkScanView::exitAlert()
+{
+    if (m_bloc.state().verifiedList.isEmpty()) {
+        Utils::navigatorKey().navigate({QString(), RouteRequest::Mode::pop, {}});
+        return;
+    }
+    detach(askExit(), QStringLiteral("Error in the bulk exit question: "));
+}
+
+QCoro::Task<> CaseAssembleBulkScanView::askExit()
+{
+    QPointer<CaseAssembleBulkScanView> self(this);
+    PopupRequest request;
+    request.title = QStringLiteral("Exit");
+    request.message = kExitQuestion;
+    request.popupType = CommonPopupType::info;
+    request.width = 500;
+    request.actions = {PopupButton{QStringLiteral("Yes"), QStringLiteral("yes")},
+                       PopupButton{QStringLiteral("No"), QStringLiteral("no")}};
+    const PopupAnswer answer = co_await Utils::navigatorKey().showPopup(request);
+    if (!self || !answer.is(QStringLiteral("yes")))
+        co_return;
+    // Closes this screen's own route, whatever lies above it.
+    if (OverlayDialog* top = OverlayDialog::topRoute(self); top && self->m_overlay->current() == top)
+        top->closeRoute();
+    Utils::navigatorKey().navigate({QString(), RouteRequest::Mode::pop, {}});
+}
+
+void CaseAssembleBulkScanView::render()
+{
+    const CaseAssemblyBulkState& state = m_bloc.state();
+    const bool failedTab = state.currentTab == BulkModeTab::failed;
+    const QList<BulkEntry> failed = CaseAssemblyBulkBloc::failedList(state);
+    m_scannedChip->setText(QStringLiteral("Scanned  %1").arg(state.verifiedList.size()));
+    m_scannedChip->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 14px; padding: 6px 12px; %2")
+                                     .arg(ThemeColor::successGreen,
+                                          failedTab ? QString() : QStringLiteral("border: 2px solid %1;").arg(ThemeColor::black)));
+    m_failedChip->setText(QStringLiteral("Failed  %1").arg(failed.size()));
+    m_failedChip->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 14px; padding: 6px 12px; %2")
+                                    .arg(ThemeColor::badgeRed,
+                                         failedTab ? QStringLiteral("border: 2px solid %1;").arg(ThemeColor::black) : QString()));
+    m_failedTitle->setVisible(false);
+
+    const QList<BulkEntry>& shown = failedTab ? failed : state.verifiedList;
+    const bool loading = state.isLoading;
+    const bool hasRows = !shown.isEmpty();
+    const bool searching = !m_search->text().isEmpty();
+    // While loading only the list area shows the animation; header and scan field stay.
+    m_loading->setVisible(loading);
+    m_searchRow->setVisible(!loading && (hasRows || searching || failedTab));
+    m_tableHeader->setVisible(!loading && hasRows);
+    m_scroll->setVisible(!loading && hasRows);
+    m_message->setVisible(!loading && !hasRows);
+    m_message->setText(searching ? kNotFound : kStart);
+    if (failedTab && !loading) {
+        m_failedTitle->setVisible(true);
+        const auto categories = CaseAssemblyBulkBloc::failedCategoryList(state);
+        m_failedTitle->setText(QStringLiteral("%1 <span style='color:%2'>(%3)</span>")
+                                   .arg(bulkenums::label(state.failedCategoryBy), ThemeColor::brandOrange)
+                                   .arg(state.failedCategoryBy == FailedBulkCategory::all
+                                            ? failed.size()
+                                            : categories.value(state.failedCategoryBy).size()));
+    }
+    if (!loading && hasRows)
+        renderList(state, shown);
+}
+
+void CaseAssembleBulkScanView::renderList(const CaseAssemblyBulkState& state, const QList<BulkEntry>& shown)
+{
+    const QList<bulktable::Column> columns = bulktable::columns(state.groupBy);
+    auto* headerRow = static_cast<QHBoxLayout*>(m_tableHeader->layout());
+    while (QLayoutItem* item = headerRow->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const bulktable::Column& c : columns) {
+        auto* l = new QLabel(c.key, m_tableHeader);
+        l->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(ThemeColor::brandBlue));
+        headerRow->addWidget(l, c.width);
+    }
+    const int scrollAt = m_scroll->verticalScrollBar()->value();
+    auto* list = new QWidget;
+    list->setObjectName(QStringLiteral("bulkListBody"));
+    auto* l = new QVBoxLayout(list);
+    l->setSpacing(6);
+    QString lastGroup;
+    for (const BulkEntry& e : shown) {
+        if (state.groupBy != BulkListGroupBy::byAll) {
+            const QString group = bulktable::groupKey(e.item, state.groupBy);
+            if (group != lastGroup) {
+                auto* g = new QLabel(group, list);
+                g->setObjectName(QStringLiteral("bulkGroup_") + group);
+                g->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 16px; padding-top: 8px;"));
+                l->addWidget(g);
+                lastGroup = group;
+            }
+        }
+        l->addWidget(card(e, state));
+    }
+    l->addStretch();
+    m_scroll->setWidget(list);
+    // A grouping change starts at the top; a redraw keeps the place.
+    m_scroll->verticalScrollBar()->setValue(state.groupBy != m_drawnGroup ? 0 : scrollAt);
+    m_drawnGroup = state.groupBy;
+}
+
+QWidget* CaseAssembleBulkScanView::card(const BulkEntry& entry, const CaseAssemblyBulkState& state)
+{
+    const BulkScanItem& s = entry.item;
+    auto* card = new QFrame;
+    card->setObjectName(QStringLiteral("bulkCard_") + s.slideSequenceLabel);
+    const bool validating = state.validateIds.contains(s.caseId);
+    card->setProperty("shimmer", validating);
+    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 6px; }")
+                            .arg(card->objectName(), validating ? ThemeColor::dividerGrey : QStringLiteral("white"),
+                                 ThemeColor::outlineGrey));
+    auto* row = new QHBoxLayout(card);
+    for (const bulktable::Column& c : bulktable::columns(state.groupBy)) {
+        if (c.key == QLatin1String("Failed")) {
+            const int failures = bulktable::failureCount(s, state.validationResults);
+            auto* f = new QPushButton(failures ? QString::number(failures) : QString(), card);
+            f->setObjectName(QStringLiteral("bulkCardFailed"));
+            f->setFocusPolicy(Qt::NoFocus);
+            f->setFlat(true);
+            f->setStyleSheet(failures ? QStringLiteral("color: white; background: %1; border-radius: 10px;").arg(ThemeColor::badgeRed)
+                                      : QString());
+            connect(f, &QPushButton::clicked, this, [this, failures] {
+                if (failures)
+                    onTabChange(BulkModeTab::failed);
+            });
+            row->addWidget(f, c.width);
+            continue;
+        }
+        QString text = validating ? QString() : cellValue(s, c.key);
+        if (c.key == QLatin1String("Accession #") && !validating) {
+            const QString marker = bulktable::priorityMarker(s.isPriority);
+            if (!marker.isEmpty())
+                text += QStringLiteral(" (") + marker + QLatin1Char(')');
+        }
+        auto* cell = new QLabel(text, card);
+        cell->setObjectName(QStringLiteral("bulkCell_") + c.key);
+        row->addWidget(cell, c.width);
+    }
+    return card;
+}

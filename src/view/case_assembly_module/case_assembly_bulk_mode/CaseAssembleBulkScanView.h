@@ -1,0 +1,65 @@
+#pragma once
+
+// Bulk mode's screen: a scan field whose every scan opens the current-scans overlay, the verified
+// slides as a table of cards with search, grouping and the scanned/failed tabs, Finish and Exit.
+// It owns no bulk data: it draws CaseAssemblyBulkBloc's state and sends its events.
+
+#include "view/case_assembly_module/case_assembly_bulk_mode/CurrentBulkScanOverlay.h"
+
+#include <QTimer>
+#include "utils/Async.h"
+#include <QWidget>
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QVBoxLayout;
+
+class CaseAssembleBulkScanView : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString kExitQuestion = QStringLiteral(
+        "Scanned slides are still incomplete and will be excluded from the package. Proceeding will also "
+        "exit Bulk Scan mode. Do you want to proceed?");
+    static inline const QString kNotFound = QStringLiteral("Record not Found");
+    static inline const QString kStart = QStringLiteral("Start Scanning to add slide to this package");
+
+    explicit CaseAssembleBulkScanView(const QString& initialScan, QWidget* parent = nullptr);
+    ~CaseAssembleBulkScanView() override;
+
+    CurrentBulkScanOverlayOpener& overlay() { return *m_overlay; }
+
+private:
+    void render();
+    void renderList(const CaseAssemblyBulkState& state, const QList<BulkEntry>& shown);
+    QWidget* card(const BulkEntry& entry, const CaseAssemblyBulkState& state);
+    void verifyScan();
+    void onTabChange(BulkModeTab tab);
+    void save();
+    void exitAlert();
+    QCoro::Task<> askExit();
+    void closeScreen();
+
+    CaseAssemblyBulkBloc& m_bloc;
+    std::unique_ptr<CurrentBulkScanOverlayOpener> m_overlay;
+    QTimer m_searchTimer;
+    bool m_isSaveRequested = false;
+    bool m_closed = false;
+    BulkListGroupBy m_drawnGroup = BulkListGroupBy::byAll;
+
+    QLineEdit* m_scan = nullptr;
+    QLineEdit* m_search = nullptr;
+    QComboBox* m_groupBy = nullptr;
+    QPushButton* m_scannedChip = nullptr;
+    QPushButton* m_failedChip = nullptr;
+    QWidget* m_searchRow = nullptr;
+    QLabel* m_failedTitle = nullptr;
+    QLabel* m_message = nullptr;
+    QLabel* m_loading = nullptr;
+    QWidget* m_tableHeader = nullptr;
+    QScrollArea* m_scroll = nullptr;
+};

@@ -1,0 +1,250 @@
+// Bulk mode's slide actions (isolate, remove, ignore, digital, previous-state reason,
+// assignment, duplicate removal, package prefill) and the final save.
+#include "data/SessionManager.h"
+#include "data/SharedPref.h"
+#include "data/models/UserModel.h"
+#include "data/services/local_box/bulk_scan/BulkScanRemoteApi.h"
+#include "data/services/local_box/bulk_scan/BulkScanRepository.h"
+#include "utils/Console.h"
+#include "utils/Utils.h"
+#include "view/case_assembly_module/case_assembly_bulk_mode/bloc/CaseAssemblyBulkBloc.h"
+
+#include <QCoroTimer>
+#include <QPointer>
+#include <chrono>
+
+namespace {
+
+std::optional<UserLocationModel> storedLaboratory()
+{
+    const std::optional<QString> text = SharedPref::instance().getLaboratory();
+    if (!text || text->isEmpty())
+        return std::nullopt;
+    return UserLocationModel::fromJson(*text);
+}
+
+} // namespace
+
+void CaseAssemblyBulkBloc::on(ValidationActionSubmitted event)
+{
+    BulkScanLocalSource& local = m_repo.local();
+    BulkScanItem item = event.item.item;
+    const QString label = item.slideSequenceLabel;
+    try {
+        switch (event.action) {
+        case ValidationActionEnum::isolate: {
+            // The whole case is isolated (or released); the reason stays with the chosen slide.
+            const bool isolate = !item.isIsolated;
+            local.markSlideIsolate(isolate, item.caseId);
+            if (std::optional<BulkEntry> stored = local.entry(event.item.key)) {
+                stored->item.isolateReason = isolate ? event.reason : QString();
+                local.updateSlideByLabelId(label, stored->item, true);
+            }
+            add(RefreshVerifiedListRequested{});
+            break;
+        }
+        case ValidationActionEnum::remove:
+            if (item.isDuplicateSlide) {
+                CaseAssemblyBulkState next = state();
+                next.verifiedList.removeIf([&](const BulkEntry& e) { return e.key == event.item.key; });
+                emitState(next);
+                local.deleteDuplicateSlide(event.item.key);
+                add(RefreshVerifiedListRequested{true, event.item, ValidationExecutionType::none});
+            } else {
+                local.deleteVerifiedSlide(label, item);
+                CaseAssemblyBulkState next = state();
+                next.ignoredSlides.remove(label);
+                emitState(next);
+                add(RefreshVerifiedListRequested{});
+            }
+            break;
+        case ValidationActionEnum::ignore: {
+            CaseAssemblyBulkState next = state();
+            next.ignoredSlides.insert(label);
+            for (auto it = next.validationResults.begin(); it != next.validationResults.end(); ++it)
+                it.value().removeIf([&](const ValidationResultModal& v) { return v.slideLabelId == label; });
+            emitState(next);
+            break;
+        }
+        default:
+            break;
+        }
+    } catch (...) {
+        Utils::showSnackBar(kNotStored + label);
+        Utils::loadAudio(Sounds::errorBuzz);
+    }
+}
+
+void CaseAssemblyBulkBloc::on(SlideMarkedAsDigital event)
+{
+    BulkScanItem item = event.item.item;
+    item.isDigitalSlide = !item.isDigitalSlide;
+    try {
+        m_repo.local().updateSlideByLabelId(item.slideSequenceLabel, item, true);
+    } catch (...) {
+        Utils::showSnackBar(kNotStored + item.slideSequenceLabel);
+        Utils::loadAudio(Sounds::errorBuzz);
+        return;
+    }
+    add(RefreshVerifiedListRequested{});
+}
+
+void CaseAssemblyBulkBloc::on(PreviousStateReasonSubmitted event)
+{
+    try {
+        m_repo.local().savePreviousStateReason(event.reason, event.item.item.slideSequenceLabel);
+    } catch (...) {
+        Utils::showSnackBar(kNotStored + event.item.item.slideSequenceLabel);
+        Utils::loadAudio(Sounds::errorBuzz);
+        return;
+    }
+    // The reason travels only in the save ("overrideReason").
+    add(RefreshVerifiedListRequested{true, event.item, ValidationExecutionType::none});
+}
+
+QCoro::Task<> CaseAssemblyBulkBloc::on(BulkItemAssignSubmitted event)
+{
+    Utils::showCommonLoadingIndicator();
+    bool updated = false;
+    QPointer<CaseAssemblyBulkBloc> self(this);
+    try {
+        updated =
+            co_await m_repo.updateSlideAssign(event.item ? event.item->item.caseId : 0, event.isAssign,
+                                              event.item ? event.item->item.slideSequenceLabel : QString());
+    } catch (...) {
+    }
+    Utils::closeCommonLoadingIndicator();
+    if (self && updated)
+        add(RefreshVerifiedListRequested{true, event.item, ValidationExecutionType::assign});
+}
+
+QCoro::Task<> CaseAssemblyBulkBloc::on(BulkAssignToPackageRequested event)
+{
+    try {
+        m_repo.local().markBulkAssign(event.pathAccountId, event.pathologist, event.pathUserId);
+    } catch (...) {
+        Utils::showSnackBar(kNotStored + event.pathologist);
+        Utils::loadAudio(Sounds::errorBuzz);
+        co_return;
+    }
+    CaseAssemblyBulkState next = state();
+    for (auto it = next.validationResults.begin(); it != next.validationResults.end(); ++it) {
+        for (ValidationResultModal& v : it.value())
+            v.rulesResults.removeIf(
+                [](const ValidationRuleResult& r) { return r.actionName == QStringLiteral("Assign"); });
+        it.value().removeIf([](const ValidationResultModal& v) { return v.rulesResults.isEmpty(); });
+    }
+    emitState(next);
+    // The assigned cases are validated again: dropping only "Assign" could hide other findings.
+    QSet<qint64> cases;
+    for (const BulkEntry& e : m_repo.local().getVerifiedBulkList())
+        cases.insert(e.item.caseId);
+    const quint64 run = m_run;
+    QPointer<CaseAssemblyBulkBloc> self(this);
+    for (const qint64 caseId : cases) {
+        const QList<BulkEntry> records = m_repo.local().verifiedOfCase(caseId);
+        if (records.isEmpty())
+            continue;
+        co_await validateCase(records.last().item, run);
+        if (!self || run != m_run)
+            co_return;
+    }
+    add(RefreshVerifiedListRequested{});
+}
+
+void CaseAssemblyBulkBloc::on(RemoveDuplicateBeforeAddRequested)
+{
+    if (!currentScanList.isEmpty())
+        currentScanList.removeLast();
+    Utils::navigatorKey().navigate({QString(), RouteRequest::Mode::pop, {}});
+}
+
+void CaseAssemblyBulkBloc::on(LoadPrefillForAddToPackageRequested event)
+{
+    CaseAssemblyBulkState next = state();
+    next.isAddToPackage = true;
+    next.packagePathID = event.packagePathID;
+    emitState(next);
+}
+
+int CaseAssemblyBulkBloc::failedCountForSave() const
+{
+    CaseAssemblyBulkState all = state();
+    all.verifiedList = m_repo.local().getVerifiedBulkList();
+    return int(failedList(all).size());
+}
+
+OrderedJson CaseAssemblyBulkBloc::saveBody(qint64 userId, qint64 labOrgId, qint64 labAccountId,
+                                           const QList<BulkEntry>& verified, bool isAddToPackage,
+                                           qint64 packageId)
+{
+    OrderedJson slides = OrderedJson::array();
+    for (const BulkEntry& e : verified) {
+        const BulkScanItem& i = e.item;
+        OrderedJson s;
+        s.insert(QStringLiteral("caseId"), i.caseId);
+        s.insert(QStringLiteral("slideMaterialId"), i.slideMaterialId);
+        s.insert(QStringLiteral("isDigitalSlide"), i.isDigitalSlide);
+        s.insert(QStringLiteral("isIsolated"), i.isIsolated);
+        s.insert(QStringLiteral("isolateReason"), i.isolateReason);
+        s.insert(QStringLiteral("jarSequenceLabel"), i.jarSequenceLabel);
+        s.insert(QStringLiteral("cassetteSequence"), i.cassetteSequence);
+        s.insert(QStringLiteral("slideSequence"), i.slideSequence);
+        s.insert(QStringLiteral("pathUserId"), i.pathUserId);
+        s.insert(QStringLiteral("pathAccountId"), i.pathAccountId);
+        s.insert(QStringLiteral("labAccountId"), labAccountId);
+        s.insert(QStringLiteral("overrideReason"), i.overrideReason);
+        slides.append(s);
+    }
+    OrderedJson body;
+    body.insert(QStringLiteral("userId"), userId);
+    body.insert(QStringLiteral("labOrgId"), QString::number(labOrgId));
+    body.insert(QStringLiteral("scannedSlideDetails"), slides);
+    if (isAddToPackage && packageId != 0)
+        body.insert(QStringLiteral("packageId"), packageId);
+    return body;
+}
+
+QCoro::Task<> CaseAssemblyBulkBloc::on(FinishBulkScanRequested event)
+{
+    QPointer<CaseAssemblyBulkBloc> guard(this);
+    const std::optional<UserModel> user = co_await SessionManager::instance().getUserDetails();
+    if (!guard)
+        co_return;
+    std::optional<UserLocationModel> lab;
+    try {
+        lab = storedLaboratory();
+    } catch (...) {
+    }
+    if (!user || !lab) {
+        // Nothing can be sent; the run's data stays for another try.
+        Utils::showSnackBar(kSaveFailed);
+        co_return;
+    }
+    QPointer<CaseAssemblyBulkBloc> self(this);
+    Utils::showCommonLoadingIndicator();
+    CaseAssemblyBulkState saving = state();
+    saving.isSaveLoading = true;
+    emitState(saving);
+    bool saved = false;
+    try {
+        saved = co_await m_repo.remote().uploadScannedSlides(
+            saveBody(user->userId, lab->organizationId, lab->accountId, m_repo.local().getVerifiedBulkList(),
+                     state().isAddToPackage, event.packageId));
+    } catch (...) {
+    }
+    Utils::closeCommonLoadingIndicator();
+    if (!self)
+        co_return;
+    CaseAssemblyBulkState done = state();
+    done.isSaveLoading = false;
+    emitState(done);
+    if (!saved) {
+        Utils::showSnackBar(kSaveFailed);
+        co_return;
+    }
+    Utils::showSnackBar(kSaved);
+    co_await QCoro::sleepFor(std::chrono::milliseconds(800));
+    if (self)
+        Utils::navigatorKey().navigate({QString(), RouteRequest::Mode::pop, {}});
+}

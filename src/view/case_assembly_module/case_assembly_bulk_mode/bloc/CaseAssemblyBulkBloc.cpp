@@ -1,0 +1,374 @@
+#include "view/case_assembly_module/case_assembly_bulk_mode/bloc/CaseAssemblyBulkBloc.h"
+
+#include "data/services/local_box/bulk_scan/BulkScanRepository.h"
+#include "utils/Console.h"
+#include "utils/Utils.h"
+#include "view/case_assembly_module/case_assembly_area/bloc/CaseAssemblyAreaBlocStates.h"
+
+#include <QDateTime>
+#include <QPointer>
+
+namespace bulkenums {
+
+QString label(BulkListGroupBy value)
+{
+    switch (value) {
+    case BulkListGroupBy::byAll:
+        return QStringLiteral("All");
+    case BulkListGroupBy::byPathologist:
+        return QStringLiteral("Pathologist");
+    case BulkListGroupBy::byCase:
+        return QStringLiteral("Case");
+    }
+    return QString();
+}
+
+QString label(FailedBulkCategory value)
+{
+    switch (value) {
+    case FailedBulkCategory::all:
+        return QStringLiteral("All");
+    case FailedBulkCategory::missingStain:
+        return QStringLiteral("Missing stain");
+    case FailedBulkCategory::partialScan:
+        return QStringLiteral("Partial Scan");
+    case FailedBulkCategory::duplicateDetected:
+        return QStringLiteral("Duplicate detected");
+    case FailedBulkCategory::unAssignedSlide:
+        return QStringLiteral("Unassigned slide");
+    case FailedBulkCategory::barcodeMismatch:
+        return QStringLiteral("Barcode mismatch");
+    case FailedBulkCategory::previousStateNotValidated:
+        return QStringLiteral("Previous state not validated");
+    case FailedBulkCategory::pathologistMismatchPackage:
+        return QStringLiteral("Pathologist Mismatch package");
+    }
+    return QString();
+}
+
+QString textForm(BulkListGroupBy value)
+{
+    static const char* names[] = {"byAll", "byPathologist", "byCase"};
+    return QStringLiteral("BulkListGroupBy.") + QLatin1String(names[int(value)]);
+}
+
+QString textForm(FailedBulkCategory value)
+{
+    static const char* names[] = {"all",
+                                  "missingStain",
+                                  "partialScan",
+                                  "duplicateDetected",
+                                  "unAssignedSlide",
+                                  "barcodeMismatch",
+                                  "previousStateNotValidated",
+                                  "pathologistMismatchPackage"};
+    return QStringLiteral("FailedBulkCategory.") + QLatin1String(names[int(value)]);
+}
+
+} // namespace bulkenums
+
+bool CaseAssemblyBulkState::operator==(const CaseAssemblyBulkState& o) const
+{
+    if (!(originalBoxList == o.originalBoxList && verifiedList == o.verifiedList &&
+          failedList == o.failedList && isLoading == o.isLoading && isSaveLoading == o.isSaveLoading &&
+          groupBy == o.groupBy && failedCategoryBy == o.failedCategoryBy && currentTab == o.currentTab &&
+          validateIds == o.validateIds && searchQuery == o.searchQuery &&
+          currentVerifiedSlide == o.currentVerifiedSlide && ignoredSlides == o.ignoredSlides &&
+          isNumericInput == o.isNumericInput && isAddToPackage == o.isAddToPackage &&
+          packagePathID == o.packagePathID))
+        return false;
+    if (validationResults.keys() != o.validationResults.keys())
+        return false;
+    for (auto it = validationResults.cbegin(); it != validationResults.cend(); ++it)
+        if (!caseassembly::sameFindings(it.value(), o.validationResults.value(it.key())))
+            return false;
+    return true;
+}
+
+CaseAssemblyBulkBloc::CaseAssemblyBulkBloc(BulkScanRepository& repo, QObject* parent)
+    : Bloc(CaseAssemblyBulkState{}, parent), m_repo(repo)
+{
+}
+
+// ---- loading and the verified list ------------------------------------------------------------------
+
+QCoro::Task<> CaseAssemblyBulkBloc::on(FetchBulkListRequested event)
+{
+    const quint64 run = m_run;
+    if (event.showLoader)
+        Utils::showCommonLoadingIndicator();
+    CaseAssemblyBulkState loading = state();
+    loading.isLoading = true;
+    emitState(loading);
+    bool loaded = false;
+    QPointer<CaseAssemblyBulkBloc> self(this);
+    try {
+        loaded = co_await m_repo.saveSlidesOnFirstLoad();
+    } catch (...) {
+        Console::line(QStringLiteral("Error loading the bulk list: "),
+                      Console::describe(std::current_exception()));
+    }
+    if (!self) {
+        // Gone while the list was out (the application closing).
+        if (event.showLoader)
+            Utils::closeCommonLoadingIndicator();
+        co_return;
+    }
+    if (loaded && run == m_run) {
+        CaseAssemblyBulkState next = state();
+        next.originalBoxList = m_repo.local().getAllBulkList();
+        emitState(next);
+        add(RefreshVerifiedListRequested{});
+    }
+    if (event.showLoader)
+        Utils::closeCommonLoadingIndicator();
+    CaseAssemblyBulkState done = state();
+    done.isLoading = false;
+    emitState(done);
+}
+
+void CaseAssemblyBulkBloc::on(RefreshVerifiedListRequested event)
+{
+    CaseAssemblyBulkState next = state();
+    next.verifiedList = m_repo.getVerifiedSlides(next.groupBy, next.searchQuery);
+    next.isLoading = false;
+    emitState(next);
+    if (event.runValidation)
+        add(RunValidationRequested{event.executionType, event.item});
+}
+
+void CaseAssemblyBulkBloc::on(SearchVerifiedListRequested event)
+{
+    const QString query = event.query.trimmed();
+    CaseAssemblyBulkState next = state();
+    next.searchQuery = query;
+    emitState(next);
+    if (state().currentTab == BulkModeTab::failed) {
+        // The failed categories come with the validation run; until then the tab lists nothing.
+        next = state();
+        next.isLoading = false;
+        next.failedList.clear();
+        emitState(next);
+        return;
+    }
+    if (query.isEmpty()) {
+        add(RefreshVerifiedListRequested{});
+        return;
+    }
+    next = state();
+    next.isLoading = false;
+    next.verifiedList = m_repo.getVerifiedSlides(next.groupBy, query);
+    emitState(next);
+}
+
+void CaseAssemblyBulkBloc::on(VerifiedListGroupingChanged event)
+{
+    CaseAssemblyBulkState next = state();
+    next.isLoading = false;
+    next.verifiedList = m_repo.getVerifiedSlides(event.groupBy, next.searchQuery);
+    next.groupBy = event.groupBy;
+    emitState(next);
+}
+
+void CaseAssemblyBulkBloc::on(BulkModeTabChanged event)
+{
+    if (event.tab == state().currentTab)
+        return;
+    CaseAssemblyBulkState next = state();
+    next.currentTab = event.tab;
+    next.failedCategoryBy = FailedBulkCategory::all;
+    next.failedList.clear();
+    emitState(next);
+}
+
+void CaseAssemblyBulkBloc::on(FailedCategoryOnChange event)
+{
+    if (event.category == state().failedCategoryBy)
+        return;
+    CaseAssemblyBulkState next = state();
+    next.failedCategoryBy = event.category;
+    next.failedList.clear();
+    emitState(next);
+}
+
+void CaseAssemblyBulkBloc::on(BulkModeScanInputChanged)
+{
+    CaseAssemblyBulkState next = state();
+    next.isNumericInput = !next.isNumericInput;
+    emitState(next);
+}
+
+void CaseAssemblyBulkBloc::on(ClearBulkListCacheRequested)
+{
+    ++m_run;
+    try {
+        m_repo.clearSlidesFromBox();
+    } catch (...) {
+        Console::line(QStringLiteral("Error emptying the bulk box: "),
+                      Console::describe(std::current_exception()));
+    }
+    emitState(CaseAssemblyBulkState{});
+}
+
+// ---- scan ----------------------------------------------------------------------------------------------
+
+std::optional<BulkEntry> CaseAssemblyBulkBloc::matchIn(const QList<BulkEntry>& list, const QString& key) const
+{
+    for (const BulkEntry& e : list)
+        if (e.item.slideSequenceLabel.trimmed().toLower() == key)
+            return e;
+    return std::nullopt;
+}
+
+void CaseAssemblyBulkBloc::makeCurrent(const BulkEntry& entry)
+{
+    CaseAssemblyBulkState next = state();
+    next.currentVerifiedSlide = entry;
+    emitState(next);
+}
+
+BulkScanItem CaseAssemblyBulkBloc::barcodeMismatchPlaceholder(const QString& text)
+{
+    BulkScanItem i;
+    i.caseId = m_nextPlaceholderCase--;
+    i.accessionNumber = text;
+    i.slideSequenceLabel = text;
+    const QString na = QStringLiteral("N/A");
+    i.displayLabel = i.facilityName = i.cPTCodes = i.jarSequence = i.jarSequenceLabel = i.cassetteSequence =
+        i.slideSequence = i.procedureName = na;
+    i.blocksPerJar = QStringLiteral("0");
+    i.isBarCodeMisMatch = true;
+    i.isPreviousStateValidated = true;
+    i.isDigitalPathEnabled = false;
+    i.createdAt = QDateTime::currentDateTime();
+    return i;
+}
+
+void CaseAssemblyBulkBloc::handOn(const SlideFetchRequested& event)
+{
+    if (event.isMismatchRescan) {
+        add(SlideMarkedAsVerified{true, event.mismatchItem});
+        return;
+    }
+    if (!event.fromOverlay && m_overlay)
+        m_overlay->open([this](BulkScanType reason) { overlayClosed(reason); });
+}
+
+QCoro::Task<> CaseAssemblyBulkBloc::on(SlideFetchRequested event)
+{
+    const quint64 run = m_run;
+    const QString text = event.labelId.trimmed();
+    const QString key = text.toLower();
+    if (key.isEmpty())
+        co_return;
+    Utils::loadAudio(Sounds::success);
+
+    if (std::optional<BulkEntry> hit = matchIn(state().verifiedList, key)) {
+        if (!hit->item.isIsolated) {
+            m_repo.local().markSlideDuplicate(hit->item.slideSequenceLabel);
+            hit->item.isDuplicateSlide = true;
+        }
+        makeCurrent(*hit);
+        handOn(event);
+        if (!hit->item.isIsolated) {
+            Utils::showSnackBar(kDuplicate);
+            Utils::loadAudio(Sounds::errorBuzz);
+        }
+        co_return;
+    }
+    const auto fromBox = [&]() -> bool {
+        CaseAssemblyBulkState next = state();
+        next.originalBoxList = m_repo.local().getAllBulkList();
+        emitState(next);
+        const std::optional<BulkEntry> found = matchIn(next.originalBoxList, key);
+        if (!found)
+            return false;
+        if (!found->item.isPreviousStateValidated) {
+            Utils::showSnackBar(kPreviousState);
+            Utils::loadAudio(Sounds::errorBuzz);
+        }
+        makeCurrent(*found);
+        handOn(event);
+        return true;
+    };
+    if (fromBox())
+        co_return;
+    QPointer<CaseAssemblyBulkBloc> self(this);
+    const bool appended = co_await m_repo.appendSlides(text);
+    if (!self || run != m_run)
+        co_return; // the bulk screen closed meanwhile
+    if (appended && fromBox())
+        co_return;
+    makeCurrent(BulkEntry{QString(), barcodeMismatchPlaceholder(text)});
+    handOn(event);
+    Utils::showSnackBar(kMismatch);
+    Utils::loadAudio(Sounds::errorBuzz);
+}
+
+void CaseAssemblyBulkBloc::overlayClosed(BulkScanType)
+{
+    if (currentScanList.isEmpty())
+        return;
+    pendingVerifyList.append(currentScanList);
+    currentScanList.clear();
+    add(SlideMarkedAsVerified{false, std::nullopt});
+}
+
+// ---- verification -------------------------------------------------------------------------------------
+
+void CaseAssemblyBulkBloc::on(SlideMarkedAsVerified event)
+{
+    BulkScanLocalSource& local = m_repo.local();
+    if (event.isMismatchRescan) {
+        std::optional<BulkEntry> current = state().currentVerifiedSlide;
+        if (!current || !event.mismatchItem)
+            return;
+        current->item.isSlideVerified = true;
+        try {
+            local.reScanBarCodeMisMatch(current->item, event.mismatchItem->key);
+        } catch (...) {
+            Utils::showSnackBar(kNotStored + current->item.slideSequenceLabel);
+            Utils::loadAudio(Sounds::errorBuzz);
+            return;
+        }
+        add(RefreshVerifiedListRequested{true, std::nullopt, ValidationExecutionType::rescanBarcode});
+        return;
+    }
+    if (pendingVerifyList.isEmpty())
+        return;
+    QSet<QString> known;
+    for (const BulkEntry& e : state().originalBoxList)
+        known.insert(e.key);
+    // The validation run takes the pending records; they stay until it does.
+    for (const BulkEntry& pending : std::as_const(pendingVerifyList)) {
+        BulkScanItem item = pending.item;
+        const QString label = item.slideSequenceLabel;
+        try {
+            if (item.isIsolated) {
+                item.isSlideVerified = true;
+                item.isIsolated = false;
+                local.reverifyIsolatedSlide(label, item);
+                continue;
+            }
+            item.isSlideVerified = true;
+            bool verifiedBefore = false;
+            for (const BulkEntry& e : local.findItemsByLabelId(label))
+                verifiedBefore = verifiedBefore || e.item.isSlideVerified;
+            if (pending.key.isEmpty() || !known.contains(pending.key)) {
+                if (!local.addBarcodeMismatch(label, item))
+                    throw std::runtime_error("not stored");
+            } else if (verifiedBefore) {
+                // A repeated scan of a verified slide gets its own entry, search or not.
+                local.addSingleBulkItemToBox(item);
+            } else {
+                local.updateSlideByLabelId(label, item);
+                local.updateRemainSlideCountInBoxList(item.accessionNumber);
+            }
+        } catch (...) {
+            // No scan is silently lost.
+            Utils::showSnackBar(kNotStored + label);
+            Utils::loadAudio(Sounds::errorBuzz);
+        }
+    }
+    add(RefreshVerifiedListRequested{true, std::nullopt, ValidationExecutionType::none});
+}

@@ -1,0 +1,236 @@
+#pragma once
+
+// Bulk mode's state holder: the laboratory's expected slides in the local box, the scan of one
+// slide after another against them, the hand-over of the current scans to verification, and the
+// verified list with its search, grouping and tabs. Records are values: an entry of the box is
+// told apart by its key (a barcode-mismatch placeholder has none until it is stored).
+
+#include "data/models/CaseAssemblyValidationModels.h"
+#include "data/models/OrderedJson.h"
+#include "data/services/local_box/bulk_scan/BulkScanLocalSource.h"
+#include "utils/Bloc.h"
+
+#include <QMap>
+#include <QSet>
+#include <functional>
+#include <optional>
+#include <variant>
+
+class BulkScanRepository;
+
+enum class BulkModeTab { scanned, failed };
+enum class FailedBulkCategory {
+    all,
+    missingStain,
+    partialScan,
+    duplicateDetected,
+    unAssignedSlide,
+    barcodeMismatch,
+    previousStateNotValidated,
+    pathologistMismatchPackage
+};
+enum class BulkScanType { autoClose, nextClose };
+enum class ValidationExecutionType { none, rescanBarcode, isolate, assign, remove, ignore, digital, reason };
+
+namespace bulkenums {
+// "All", "Pathologist", "Case"
+QString label(BulkListGroupBy value);
+// "All", "Missing stain", …, "Pathologist Mismatch package"
+QString label(FailedBulkCategory value);
+// "BulkListGroupBy.byAll", "FailedBulkCategory.missingStain"
+QString textForm(BulkListGroupBy value);
+QString textForm(FailedBulkCategory value);
+} // namespace bulkenums
+
+// Opens the current-scans overlay; the bulk screen installs the real one. `onClose` hears why
+// it closed.
+class CurrentBulkScanOverlayController {
+public:
+    virtual ~CurrentBulkScanOverlayController() = default;
+    virtual void open(std::function<void(BulkScanType)> onClose) = 0;
+};
+
+struct CaseAssemblyBulkState {
+    QList<BulkEntry> originalBoxList;
+    QList<BulkEntry> verifiedList;
+    QList<BulkEntry> failedList;
+    bool isLoading = false;
+    bool isSaveLoading = false;
+    BulkListGroupBy groupBy = BulkListGroupBy::byAll;
+    FailedBulkCategory failedCategoryBy = FailedBulkCategory::all;
+    BulkModeTab currentTab = BulkModeTab::scanned;
+    QSet<qint64> validateIds;
+    QString searchQuery;
+    std::optional<BulkEntry> currentVerifiedSlide;
+    QMap<qint64, QList<ValidationResultModal>> validationResults;
+    QSet<QString> ignoredSlides;
+    bool isNumericInput = false;
+    bool isAddToPackage = false;
+    qint64 packagePathID = 0;
+
+    bool operator==(const CaseAssemblyBulkState& other) const;
+};
+
+struct FetchBulkListRequested {
+    bool showLoader = false;
+};
+struct RefreshVerifiedListRequested {
+    bool runValidation = false;
+    std::optional<BulkEntry> item;
+    ValidationExecutionType executionType = ValidationExecutionType::none;
+};
+struct SearchVerifiedListRequested {
+    QString query;
+    bool unused = false;
+};
+struct VerifiedListGroupingChanged {
+    BulkListGroupBy groupBy = BulkListGroupBy::byAll;
+};
+struct BulkModeTabChanged {
+    BulkModeTab tab = BulkModeTab::scanned;
+};
+struct FailedCategoryOnChange {
+    FailedBulkCategory category = FailedBulkCategory::all;
+};
+struct BulkModeScanInputChanged {};
+struct ClearBulkListCacheRequested {};
+struct SlideFetchRequested {
+    QString labelId;
+    bool fromOverlay = false;
+    bool isMismatchRescan = false;
+    std::optional<BulkEntry> mismatchItem;
+};
+struct SlideMarkedAsVerified {
+    bool isMismatchRescan = false;
+    std::optional<BulkEntry> mismatchItem;
+};
+struct RunValidationRequested {
+    ValidationExecutionType executionType = ValidationExecutionType::none;
+    std::optional<BulkEntry> item;
+};
+
+enum class ValidationActionEnum { isolate, remove, ignore, override, assign };
+
+struct ValidationActionSubmitted {
+    BulkEntry item;
+    ValidationActionEnum action = ValidationActionEnum::ignore;
+    QString reason;
+};
+struct SlideMarkedAsDigital {
+    BulkEntry item;
+};
+struct PreviousStateReasonSubmitted {
+    QString reason;
+    BulkEntry item;
+};
+struct BulkItemAssignSubmitted {
+    std::optional<BulkEntry> item;
+    bool isAssign = true;
+};
+struct BulkAssignToPackageRequested {
+    QString pathologist;
+    QString unused1;
+    QString unused2;
+    qint64 pathUserId = 0;
+    qint64 pathAccountId = 0;
+};
+struct RemoveDuplicateBeforeAddRequested {};
+struct LoadPrefillForAddToPackageRequested {
+    bool prefill = true;
+    qint64 packagePathID = 0;
+};
+struct FinishBulkScanRequested {
+    bool isAddToPackage = false;
+    qint64 packageId = 0;
+};
+
+using CaseAssemblyBulkEvent =
+    std::variant<FetchBulkListRequested, RefreshVerifiedListRequested, SearchVerifiedListRequested,
+                 VerifiedListGroupingChanged, BulkModeTabChanged, FailedCategoryOnChange,
+                 BulkModeScanInputChanged, ClearBulkListCacheRequested, SlideFetchRequested,
+                 SlideMarkedAsVerified, RunValidationRequested, ValidationActionSubmitted,
+                 SlideMarkedAsDigital, PreviousStateReasonSubmitted, BulkItemAssignSubmitted,
+                 BulkAssignToPackageRequested, RemoveDuplicateBeforeAddRequested,
+                 LoadPrefillForAddToPackageRequested, FinishBulkScanRequested>;
+
+class CaseAssemblyBulkBloc : public Bloc<CaseAssemblyBulkBloc, CaseAssemblyBulkState, CaseAssemblyBulkEvent> {
+    Q_OBJECT
+public:
+    static inline const QString kDuplicate = QStringLiteral("Duplicate Detected!");
+    static inline const QString kMismatch = QStringLiteral("Barcode Mismatch!");
+    static inline const QString kPreviousState = QStringLiteral("Previous state not completed!");
+    static inline const QString kNotStored = QStringLiteral("Scan could not be stored: ");
+
+    explicit CaseAssemblyBulkBloc(BulkScanRepository& repo, QObject* parent = nullptr);
+
+    void setOverlayController(CurrentBulkScanOverlayController* controller) { m_overlay = controller; }
+    // Whether the laboratory allows previous-state overrides (the home's loaded state); nothing
+    // while the home is not loaded.
+    void setOverrideAllowed(std::function<std::optional<bool>()> source)
+    {
+        m_overrideAllowed = std::move(source);
+    }
+
+    static inline const QString kValidationFailed = QStringLiteral("Validation failed. Please try again.");
+
+    // The failed slides (not isolated) and the failed categories of a state.
+    static QList<BulkEntry> failedList(const CaseAssemblyBulkState& state);
+    static QMap<FailedBulkCategory, QList<BulkEntry>> failedCategoryList(const CaseAssemblyBulkState& state);
+    // The validation request of a case.
+    static OrderedJson validationBody(const BulkScanItem& subject, const QList<BulkEntry>& caseRecords,
+                                      qint64 labAccountId, qint64 labOrgId);
+
+    // The current-scans overlay's records and those handed over, waiting to be stored verified.
+    QList<BulkEntry> currentScanList;
+    QList<BulkEntry> pendingVerifyList;
+
+    QCoro::Task<> on(FetchBulkListRequested event);
+    void on(RefreshVerifiedListRequested event);
+    void on(SearchVerifiedListRequested event);
+    void on(VerifiedListGroupingChanged event);
+    void on(BulkModeTabChanged event);
+    void on(FailedCategoryOnChange event);
+    void on(BulkModeScanInputChanged event);
+    void on(ClearBulkListCacheRequested event);
+    QCoro::Task<> on(SlideFetchRequested event);
+    void on(SlideMarkedAsVerified event);
+    QCoro::Task<> on(RunValidationRequested event);
+    void on(ValidationActionSubmitted event);
+    void on(SlideMarkedAsDigital event);
+    void on(PreviousStateReasonSubmitted event);
+    QCoro::Task<> on(BulkItemAssignSubmitted event);
+    QCoro::Task<> on(BulkAssignToPackageRequested event);
+    void on(RemoveDuplicateBeforeAddRequested event);
+    void on(LoadPrefillForAddToPackageRequested event);
+    QCoro::Task<> on(FinishBulkScanRequested event);
+
+    static inline const QString kSaved = QStringLiteral("Saved!");
+    static inline const QString kSaveFailed = QStringLiteral("Failed to save!");
+    static inline const QString kFinishValidation = QStringLiteral("Finish the validation!");
+    // The failed slides over every verified record, whatever the search: what blocks the save.
+    int failedCountForSave() const;
+    // The save request: every verified record, whatever the search; "packageId" only when not 0.
+    static OrderedJson saveBody(qint64 userId, qint64 labOrgId, qint64 labAccountId,
+                                const QList<BulkEntry>& verified, bool isAddToPackage, qint64 packageId);
+
+    // The overlay's closing: its scans go to verification.
+    void overlayClosed(BulkScanType reason);
+    // A record for a scanned text that matches no slide; its case id is negative and unique in
+    // the run, never a real case's.
+    BulkScanItem barcodeMismatchPlaceholder(const QString& text);
+
+private:
+    void makeCurrent(const BulkEntry& entry);
+    void handOn(const SlideFetchRequested& event);
+    std::optional<BulkEntry> matchIn(const QList<BulkEntry>& list, const QString& key) const;
+    QCoro::Task<> validateCase(BulkScanItem subject, quint64 run);
+    QSet<QString> markDuplicates();
+    QList<ValidationRuleResult> previousStateSet(bool overrideAllowed) const;
+
+    std::function<std::optional<bool>()> m_overrideAllowed;
+
+    BulkScanRepository& m_repo;
+    CurrentBulkScanOverlayController* m_overlay = nullptr;
+    quint64 m_run = 0; // grows when the bulk screen closes: replies for a closed run are dropped
+    qint64 m_nextPlaceholderCase = -1;
+};

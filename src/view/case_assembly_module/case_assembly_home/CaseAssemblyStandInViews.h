@@ -1,0 +1,24 @@
+#pragma once
+
+// Stand-ins for the case-assembly screens that later work builds: the Packages tab (the package
+// list), the bulk scan screen and the general settings. Each names itself and leads back.
+
+#include <QWidget>
+
+class CaseAssemblyPackagesStandIn : public QWidget {
+    Q_OBJECT
+public:
+    explicit CaseAssemblyPackagesStandIn(QWidget* parent = nullptr);
+};
+
+class CaseAssemblyBulkScanStandIn : public QWidget {
+    Q_OBJECT
+public:
+    explicit CaseAssemblyBulkScanStandIn(const QString& firstScan, QWidget* parent = nullptr);
+};
+
+class CaseAssemblySettingsStandIn : public QWidget {
+    Q_OBJECT
+public:
+    explicit CaseAssemblySettingsStandIn(QWidget* parent = nullptr);
+};

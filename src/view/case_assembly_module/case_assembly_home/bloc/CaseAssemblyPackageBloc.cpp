@@ -1,0 +1,315 @@
+#include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyPackageBloc.h"
+
+#include "data/SessionManager.h"
+#include "data/SharedPref.h"
+#include "data/models/UserModel.h"
+#include "data/repository/CaseassemblyPachagesRepo.h"
+#include "view/case_assembly_module/case_assembly_home/bloc/PackagesServices.h"
+
+#include <QCoroTimer>
+#include <QDebug>
+#include <QPointer>
+#include <chrono>
+
+namespace {
+
+template <class T> bool sameJson(const QList<T>& a, const QList<T>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (!(a.at(i).toJson() == b.at(i).toJson()))
+            return false;
+    return true;
+}
+
+QString errorText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const PackagesRepoError& e) {
+        return e.text();
+    } catch (const std::exception& e) {
+        return exceptionText(e);
+    } catch (...) {
+        return QStringLiteral("Exception: unknown error");
+    }
+}
+
+// The stored laboratory; nothing when none is stored. Throws when it cannot be read.
+std::optional<UserLocationModel> storedLaboratory()
+{
+    const std::optional<QString> text = SharedPref::instance().getLaboratory();
+    if (!text || text->trimmed().isEmpty())
+        return std::nullopt;
+    return UserLocationModel::fromJson(*text);
+}
+
+// The stored laboratory, or nothing when none is stored or it cannot be read.
+std::optional<UserLocationModel> quietLaboratory()
+{
+    try {
+        return storedLaboratory();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+// One entry per person: the key is the trimmed display name and the trimmed common key.
+QList<CaseAssemblyCreatedByModel> mergeCreators(const QList<CaseAssemblyCreatedByModel>& entries)
+{
+    QList<CaseAssemblyCreatedByModel> out;
+    QList<QList<qint64>> ids;
+    QHash<QString, qsizetype> at;
+    for (const CaseAssemblyCreatedByModel& entry : entries) {
+        const QString key =
+            entry.formattedDisplayName.trimmed() + QLatin1Char('|') + entry.commonkey.trimmed();
+        const auto found = at.constFind(key);
+        if (found == at.constEnd()) {
+            at.insert(key, out.size());
+            CaseAssemblyCreatedByModel first = entry;
+            first.userIds.reset();
+            out.append(first);
+            ids.append(QList<qint64>{entry.userId});
+        } else {
+            ids[*found].append(entry.userId);
+        }
+    }
+    for (qsizetype i = 0; i < out.size(); ++i)
+        if (ids[i].size() >= 2)
+            out[i].userIds = ids[i];
+    return out;
+}
+
+} // namespace
+
+CaseAssemblyPackageState CaseAssemblyPackageState::copyWith(const Changes& c) const
+{
+    CaseAssemblyPackageState next = *this;
+    if (c.isLoading)
+        next.isLoading = *c.isLoading;
+    if (c.packageList)
+        next.packageList = *c.packageList;
+    next.errorMsg = c.errorMsg;
+    if (c.currentPage)
+        next.currentPage = *c.currentPage;
+    if (c.hasMore)
+        next.hasMore = *c.hasMore;
+    if (c.isPaginating)
+        next.isPaginating = *c.isPaginating;
+    if (c.pathologistList)
+        next.pathologistList = *c.pathologistList;
+    if (c.createdByList)
+        next.createdByList = *c.createdByList;
+    if (c.readingLocationList)
+        next.readingLocationList = *c.readingLocationList;
+    if (c.filterDialogLoader)
+        next.filterDialogLoader = *c.filterDialogLoader;
+    if (c.pathologistSettings)
+        next.pathologistSettings = *c.pathologistSettings;
+    if (c.isFilterExpanded)
+        next.isFilterExpanded = *c.isFilterExpanded;
+    if (c.isFilterApplied)
+        next.isFilterApplied = *c.isFilterApplied;
+    return next;
+}
+
+bool CaseAssemblyPackageState::operator==(const CaseAssemblyPackageState& o) const
+{
+    return isLoading == o.isLoading && sameJson(packageList, o.packageList) && errorMsg == o.errorMsg &&
+           currentPage == o.currentPage && hasMore == o.hasMore && isPaginating == o.isPaginating &&
+           sameJson(pathologistList, o.pathologistList) && sameJson(createdByList, o.createdByList) &&
+           sameJson(readingLocationList, o.readingLocationList) &&
+           filterDialogLoader == o.filterDialogLoader && pathologistSettings == o.pathologistSettings &&
+           isFilterExpanded == o.isFilterExpanded && isFilterApplied == o.isFilterApplied;
+}
+
+QList<CaseAssemblyPathModel> distinctByPathUserId(const QList<CaseAssemblyPathModel>& entries)
+{
+    QList<CaseAssemblyPathModel> out;
+    QSet<qint64> seen;
+    for (const CaseAssemblyPathModel& entry : entries) {
+        if (!entry.pathUserId || seen.contains(*entry.pathUserId))
+            continue;
+        seen.insert(*entry.pathUserId);
+        out.append(entry);
+    }
+    return out;
+}
+
+QMap<qint64, PathologistColours> pathologistColours(const GeneralSettingsModel& settings)
+{
+    QMap<qint64, PathologistColours> out;
+    for (const AssemblyPathPayload& entry : settings.pathologistList) {
+        if (entry.isDeleted)
+            continue;
+        out.insert(entry.userId,
+                   PathologistColours{{QStringLiteral("backgroundColor"), entry.backgroundColor},
+                                      {QStringLiteral("fontColor"), entry.fontColor}});
+    }
+    return out;
+}
+
+CaseAssemblyPackageBloc::CaseAssemblyPackageBloc(CaseassemblyPachagesRepo& repo, QObject* parent)
+    : Bloc(CaseAssemblyPackageState{}, parent), m_repo(repo)
+{
+}
+
+QCoro::Task<> CaseAssemblyPackageBloc::on(CaseAssemblyFetchPackages event)
+{
+    QPointer<CaseAssemblyPackageBloc> self(this);
+    qint64 page = 1;
+    if (event.isRefresh) {
+        ++m_generation;
+        apply({.isLoading = true});
+    } else {
+        if (!state().hasMore || state().isPaginating)
+            co_return;
+        apply({.isPaginating = true});
+        page = state().currentPage + 1;
+    }
+    const quint64 generation = m_generation;
+    OrderedJson body = event.filter.toJson();
+    body.insert(QStringLiteral("pageNumber"), page);
+    if (!event.isRefresh) {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(m_nextPageDelayMs));
+        if (!self)
+            co_return;
+        if (generation != m_generation) {
+            // A refresh came meanwhile: this page belongs to the list it replaced.
+            apply({.isPaginating = false});
+            co_return;
+        }
+    }
+    QList<CaseAssemblyPackageModel> rows;
+    std::exception_ptr error;
+    try {
+        rows = co_await m_repo.getPackageList(body);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (generation != m_generation) {
+        if (!event.isRefresh)
+            apply({.isPaginating = false});
+        co_return;
+    }
+    if (error) {
+        CaseAssemblyPackageState::Changes changes{
+            .isLoading = false, .errorMsg = errorText(error), .isPaginating = false};
+        if (event.isRefresh)
+            changes.packageList = QList<CaseAssemblyPackageModel>{};
+        apply(changes);
+        co_return;
+    }
+    QList<CaseAssemblyPackageModel> list = event.isRefresh ? rows : state().packageList + rows;
+    apply({.isLoading = false,
+           .packageList = list,
+           .currentPage = page,
+           .hasMore = !rows.isEmpty(),
+           .isPaginating = false});
+}
+
+QCoro::Task<> CaseAssemblyPackageBloc::on(CaseAssemblyFetchPathologists)
+{
+    QPointer<CaseAssemblyPackageBloc> self(this);
+    if (!quietLaboratory())
+        co_return;
+    const std::optional<UserModel> user = co_await SessionManager::instance().getUserDetails();
+    if (!self || !user)
+        co_return;
+    apply({.filterDialogLoader = state().pathologistList.isEmpty()});
+    const QString labIds = co_await PackagesServices::getAssocitedLabId();
+    if (!self)
+        co_return;
+    try {
+        const auto reply = co_await m_repo.getPathologists(labIds, QString::number(user->userId));
+        if (!self)
+            co_return;
+        apply({.pathologistList = distinctByPathUserId(reply), .filterDialogLoader = false});
+    } catch (...) {
+        if (!self)
+            co_return;
+        apply({.errorMsg = errorText(std::current_exception()),
+               .pathologistList = QList<CaseAssemblyPathModel>{},
+               .filterDialogLoader = false});
+        co_return;
+    }
+    add(CaseAssemblyFetchPathologistSettings{});
+}
+
+QCoro::Task<> CaseAssemblyPackageBloc::on(CaseAssemblyFetchCreatedByList)
+{
+    QPointer<CaseAssemblyPackageBloc> self(this);
+    std::optional<UserLocationModel> lab;
+    try {
+        if (!SharedPref::instance().getLaboratory() ||
+            SharedPref::instance().getLaboratory()->trimmed().isEmpty())
+            co_return;
+        apply({.filterDialogLoader = state().createdByList.isEmpty()});
+        lab = storedLaboratory();
+        const auto reply = co_await m_repo.getCreatedByList(
+            QStringLiteral("?labAccountId=") + QString::number(lab->accountId) +
+            QStringLiteral("&roleList=LabManager,Technician"));
+        if (!self)
+            co_return;
+        apply({.createdByList = mergeCreators(reply), .filterDialogLoader = false});
+    } catch (...) {
+        if (!self)
+            co_return;
+        apply({.errorMsg = errorText(std::current_exception()),
+               .createdByList = QList<CaseAssemblyCreatedByModel>{},
+               .filterDialogLoader = false});
+    }
+}
+
+QCoro::Task<> CaseAssemblyPackageBloc::on(CaseAssemblyFetchReadingLocations)
+{
+    QPointer<CaseAssemblyPackageBloc> self(this);
+    if (!quietLaboratory())
+        co_return;
+    const std::optional<UserModel> user = co_await SessionManager::instance().getUserDetails();
+    if (!self || !user)
+        co_return;
+    apply({.filterDialogLoader = state().readingLocationList.isEmpty()});
+    try {
+        const auto reply = co_await m_repo.getReadingLocationList(
+            CaseassemblyPachagesRepo::labAccountIds(*user), QString::number(user->userId));
+        if (!self)
+            co_return;
+        apply({.readingLocationList = reply, .filterDialogLoader = false});
+    } catch (...) {
+        if (!self)
+            co_return;
+        apply({.errorMsg = errorText(std::current_exception()),
+               .readingLocationList = QList<ReadingLocationModel>{},
+               .filterDialogLoader = false});
+    }
+}
+
+QCoro::Task<> CaseAssemblyPackageBloc::on(CaseAssemblyFetchPathologistSettings)
+{
+    QPointer<CaseAssemblyPackageBloc> self(this);
+    const std::optional<UserLocationModel> lab = quietLaboratory();
+    if (!lab)
+        co_return;
+    try {
+        const auto settings = co_await m_repo.fetchGeneralSettings(QString::number(lab->organizationId));
+        if (!self || !settings)
+            co_return;
+        apply({.pathologistSettings = pathologistColours(*settings)});
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "Error fetching pathologist settings: " + QString::fromUtf8(e.what());
+    }
+}
+
+void CaseAssemblyPackageBloc::on(CaseAssemblyToggleFilterExpanded event)
+{
+    apply({.isFilterExpanded = event.isExpanded.value_or(!state().isFilterExpanded)});
+}
+
+void CaseAssemblyPackageBloc::on(CaseAssemblySetFilterApplied event)
+{
+    apply({.isFilterApplied = event.isApplied});
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+// What the home and the case screen reach in parts of case assembly that other work builds:
+// the bulk list reload (bulk scanning) and pathologist assignment. The composition registers
+// these stand-ins until those parts register their own.
+
+#include "view/case_assembly_module/case_assembly_area/bloc/PathAssignmentEvents.h"
+
+#include <functional>
+
+class QWidget;
+
+class CaseAssemblyBulkReload {
+public:
+    virtual ~CaseAssemblyBulkReload() = default;
+    // FetchBulkListRequested: reload the laboratory's expected slides, behind the loading
+    // overlay when asked.
+    virtual void fetchBulkList(bool showLoader) = 0;
+};
+
+class PathAssignmentOpener {
+public:
+    virtual ~PathAssignmentOpener() = default;
+    virtual void show(ShowPathAssignmentDialogEvent event) = 0;
+    // The same, with the dialogs over the window that holds `anchor`.
+    virtual void show(ShowPathAssignmentDialogEvent event, QWidget* /*anchor*/) { show(std::move(event)); }
+};
+
+// The bulk list reload: FetchBulkListRequested to the bulk state holder.
+class BulkReloadThroughBloc final : public CaseAssemblyBulkReload {
+public:
+    explicit BulkReloadThroughBloc(std::function<void(bool)> send) : m_send(std::move(send)) {}
+    void fetchBulkList(bool showLoader) override
+    {
+        if (m_send)
+            m_send(showLoader);
+    }
+
+private:
+    std::function<void(bool)> m_send;
+};
+
+// The request added to the application-wide assignment holder, without a screen of its own.
+class PathAssignmentThroughBloc final : public PathAssignmentOpener {
+public:
+    using PathAssignmentOpener::show;
+    explicit PathAssignmentThroughBloc(std::function<void(ShowPathAssignmentDialogEvent)> send)
+        : m_send(std::move(send))
+    {
+    }
+    void show(ShowPathAssignmentDialogEvent event) override
+    {
+        if (m_send)
+            m_send(std::move(event));
+    }
+
+private:
+    std::function<void(ShowPathAssignmentDialogEvent)> m_send;
+};
+
+// A recording opener for tests: the request is kept and nothing opens.
+class PathAssignmentStandIn final : public PathAssignmentOpener {
+public:
+    using PathAssignmentOpener::show;
+    void show(ShowPathAssignmentDialogEvent event) override { requests.append(std::move(event)); }
+    QList<ShowPathAssignmentDialogEvent> requests;
+};

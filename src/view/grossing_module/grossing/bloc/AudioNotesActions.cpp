@@ -1,0 +1,261 @@
+#include "view/grossing_module/grossing/bloc/AudioNotesActions.h"
+
+#include "data/AppConfig.h"
+#include "data/services/audio_recorder_services/AudioPlayback.h"
+#include "data/services/audio_recorder_services/AudioRecorderServices.h"
+#include "utils/Connectivity.h"
+#include "utils/Console.h"
+#include "utils/FileUtils.h"
+#include "utils/ScreenInterface.h"
+#include "utils/Utils.h"
+#include "view/grossing_module/grossing/bloc/AudioNotesRules.h"
+#include "view/grossing_module/grossing/bloc/AudioNotesState.h"
+#include "view/grossing_module/grossing/bloc/GrossingBloc.h"
+
+namespace AudioNotes {
+
+namespace {
+
+qint64& positionMs()
+{
+    static qint64 p = 0;
+    return p;
+}
+
+std::function<QDateTime()>& nowFn()
+{
+    static std::function<QDateTime()> f;
+    return f;
+}
+
+AudioRecorder::SharedState& shared()
+{
+    return AudioRecorder::shared();
+}
+
+// "Yes"/"No" with "No" focused, no close icon; Esc answers as "No".
+QCoro::Task<bool> confirm(QString question)
+{
+    PopupRequest prompt;
+    prompt.message = question;
+    prompt.popupType = CommonPopupType::confirm;
+    prompt.actions = {PopupButton{QStringLiteral("Yes"), QStringLiteral("yes"), ThemeColor::brandBlue},
+                      PopupButton{QStringLiteral("No"), QStringLiteral("no"), ThemeColor::grey, true}};
+    const PopupAnswer answer = co_await Utils::navigatorKey().showPopup(prompt);
+    co_return answer.is(QStringLiteral("yes"));
+}
+
+void callHeaderRefresh()
+{
+    if (shared().caseHeaderRefresh)
+        shared().caseHeaderRefresh([] {});
+}
+
+void removeOverlay()
+{
+    if (AudioRecorder::isOverlayShown() && shared().removeOverlay)
+        shared().removeOverlay();
+}
+
+} // namespace
+
+void refresh()
+{
+    AudioRecorderServices::refresh();
+}
+
+void recorderToggle()
+{
+    if (shared().isAudioActionPending)
+        return;
+    switch (AudioRecorderServices::recordState()) {
+    case RecordState::pause:
+        AudioRecorderServices::resumeRecording();
+        break;
+    case RecordState::record:
+        AudioRecorderServices::pauseRecording();
+        break;
+    case RecordState::stop:
+        AudioRecorderServices::startRecording();
+        refresh();
+        break;
+    }
+}
+
+void onStop()
+{
+    if (AudioRecorderServices::recordState() == RecordState::stop || shared().isAudioActionPending)
+        return;
+    if (AudioRecorderServices::recordState() == RecordState::pause)
+        AudioRecorderServices::resumeRecording();
+    shared().audioFilePath = AudioRecorderServices::stopRecording().value_or(QString());
+    shared().isPlayerShown = true;
+    refresh();
+    if (shared().voiceSectionRefresh)
+        shared().voiceSectionRefresh([] {});
+    callHeaderRefresh();
+}
+
+QCoro::Task<> onCloseRecord()
+{
+    if (shared().isAudioActionPending)
+        co_return;
+    shared().isAudioActionPending = true;
+    if (AudioRecorderServices::recordState() == RecordState::record)
+        AudioRecorderServices::pauseRecording();
+    refresh();
+    const bool yes = co_await confirm(kLoseRecording);
+    shared().isAudioActionPending = false;
+    if (!yes) {
+        if (AudioRecorderServices::recordState() == RecordState::pause)
+            AudioRecorderServices::resumeRecording();
+        refresh();
+        co_return;
+    }
+    shared().isAudioOverlayActive = false;
+    shared().audioFilePath = AudioRecorderServices::stopRecording().value_or(QString());
+    if (!shared().audioFilePath.isEmpty())
+        Utils::deleteFileWithPath(shared().audioFilePath);
+    shared().playingFromWhichPage = PlayingFromWhichPage::audioFiles;
+    removeOverlay();
+    callHeaderRefresh();
+}
+
+qint64 position()
+{
+    return positionMs();
+}
+
+void setPosition(qint64 ms)
+{
+    positionMs() = ms;
+}
+
+bool play()
+{
+    if (AudioPlayback::device().play(shared().audioFilePath))
+        return true;
+    Utils::showSnackBar(kFailedToPlay);
+    return false;
+}
+
+void handlePlayPause()
+{
+    if (shared().isAudioActionPending)
+        return;
+    AudioPlaybackDevice& player = AudioPlayback::device();
+    if (player.isPlaying())
+        player.pause();
+    else
+        play();
+    refresh();
+}
+
+void seek(int seconds)
+{
+    if (shared().isAudioActionPending)
+        return;
+    AudioPlayback::device().seek(AudioNotesRules::seekTargetMs(positionMs(), seconds));
+}
+
+void setNow(std::function<QDateTime()> now)
+{
+    nowFn() = std::move(now);
+}
+
+QCoro::Task<> saveAudio(GrossingBloc& bloc)
+{
+    const QPointer<GrossingBloc> guard(&bloc);
+    const bool online = co_await Utils::connectivity().lookUp(AppConfig::current().connectivityHost);
+    if (!online) {
+        // The recording stays in the overlay with its controls; the technician can save again.
+        Console::line(QStringLiteral("No Internet"));
+        Utils::showSnackBar(kNoInternet);
+        co_return;
+    }
+    if (shared().isAudioActionPending || !guard)
+        co_return;
+    const GrossingLoaded* state = bloc.loaded();
+    if (!state)
+        co_return;
+    AudioPlayback::device().stop();
+    shared().isAudioActionPending = true;
+    refresh();
+    const QDateTime at = nowFn() ? nowFn()() : QDateTime::currentDateTime();
+    grossing::SaveCaseSupplementEvent event;
+    event.caseId = state->caseInformation.caseId;
+    event.caseStatus = state->caseInformation.status;
+    event.subCategory = kSubCategory;
+    event.filePath = shared().audioFilePath;
+    event.attachmentName = AudioNotesRules::recordingAttachmentName(
+        state->caseInformation.accessionNumber, state->specimenInfo.siteName, at, shared().audioFilePath);
+    event.isAudio = true;
+    event.isImage = false;
+    event.sequence = shared().jarDetails.sequence;
+    event.showUploadIndicator = true;
+    event.closeDialog = false;
+    event.keepOverlay = false;
+    bloc.add(event);
+}
+
+QCoro::Task<> deleteAudio()
+{
+    if (shared().isAudioActionPending)
+        co_return;
+    shared().isAudioActionPending = true;
+    refresh();
+    const bool yes = co_await confirm(kLoseRecording);
+    shared().isAudioActionPending = false;
+    if (!yes) {
+        refresh();
+        co_return;
+    }
+    shared().isAudioOverlayActive = false;
+    if (AudioPlayback::device().isPlaying())
+        AudioPlayback::device().stop();
+    Utils::deleteFileWithPath(shared().audioFilePath);
+    removeOverlay();
+    AudioRecorderServices::stopRecording();
+    callHeaderRefresh();
+    shared().playingFromWhichPage = PlayingFromWhichPage::audioFiles;
+}
+
+QCoro::Task<> redoAudio()
+{
+    if (shared().isAudioActionPending)
+        co_return;
+    shared().isAudioActionPending = true;
+    refresh();
+    const bool yes = co_await confirm(kRedoQuestion);
+    if (!yes) {
+        shared().isAudioActionPending = false;
+        refresh();
+        co_return;
+    }
+    const QString previous = shared().audioFilePath;
+    if (AudioPlayback::device().isPlaying())
+        AudioPlayback::device().stop();
+    // The recorder controls come back (the player's onDelete).
+    shared().isPlayerShown = false;
+    refresh();
+    AudioRecorderServices::startRecording();
+    shared().isAudioActionPending = false;
+    refresh();
+    Utils::deleteFileWithPath(previous);
+}
+
+void closeAudio()
+{
+    shared().isAudioOverlayActive = false;
+    shared().isSavedAudioOpen = false;
+    shared().isAudioActionPending = false;
+    if (AudioPlayback::device().isPlaying())
+        AudioPlayback::device().stop();
+    Utils::deleteFileWithPath(shared().audioFilePath);
+    removeOverlay();
+    AudioRecorderServices::stopRecording();
+    shared().playingFromWhichPage = PlayingFromWhichPage::audioFiles;
+    callHeaderRefresh();
+}
+
+} // namespace AudioNotes

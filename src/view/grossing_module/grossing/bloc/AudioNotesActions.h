@@ -1,0 +1,44 @@
+#pragma once
+
+// What the audio overlay's controls, its player and the grossing screen's shortcuts do: the
+// recorder's toggle, stop and close, and the player's play, seek, save, redo, delete and close.
+// Headless: dialogs go through the screen interface, the devices through their interfaces.
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QString>
+#include <functional>
+
+class GrossingBloc;
+
+namespace AudioNotes {
+
+inline const QString kLoseRecording = QStringLiteral("You'll lose your recording. Do you wish to continue?");
+inline const QString kRedoQuestion =
+    QStringLiteral("Recording will be deleted, are you sure you want continue?");
+inline const QString kFailedToPlay = QStringLiteral("Failed to play the audio");
+inline const QString kNoInternet = QStringLiteral("No internet connection!");
+inline const QString kSubCategory = QStringLiteral("Grossing transcription");
+
+// Refreshes the overlay's content (recorder controls or player).
+void refresh();
+
+// Recorder controls.
+void recorderToggle();
+void onStop();
+QCoro::Task<> onCloseRecord();
+
+// Player. The last position the player reported (kept across files).
+qint64 position();
+void setPosition(qint64 ms);
+bool play();
+void handlePlayPause();
+void seek(int seconds);
+// The wall clock that names saved recordings; empty restores the system's.
+void setNow(std::function<QDateTime()> now);
+QCoro::Task<> saveAudio(GrossingBloc& bloc);
+QCoro::Task<> deleteAudio();
+QCoro::Task<> redoAudio();
+void closeAudio();
+
+} // namespace AudioNotes

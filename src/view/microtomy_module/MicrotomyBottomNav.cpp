@@ -1,0 +1,166 @@
+#include "view/microtomy_module/MicrotomyBottomNav.h"
+
+#include "app/CorvaLog.h"
+#include "utils/Async.h"
+#include "utils/ThemeColors.h"
+#include "utils/Utils.h"
+#include "utils/widgets/DisplayWidgets.h"
+#include "view/microtomy_module/bloc/MicrotomyAreaBloc.h"
+#include "view/microtomy_module/bloc/MicrotomyBloc.h"
+#include "view/microtomy_module/bloc/MicrotomyViewRules.h"
+#include "view/microtomy_module/bloc/MicrotomyViewService.h"
+#include "view/navbar/bloc/NavbarBloc.h"
+#include "view/qa_flags/bloc/QABloc.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+
+namespace {
+
+const QString kDarkBlue = QStringLiteral("#003B6F");
+
+const char* const kPictures[MicrotomyBottomNav::kPages][2] = {
+    {"assets/common/img_edit_grossing.svg", "assets/common/img_edit_grossing_select.svg"},
+    {"assets/embedding/jardetails.svg", "assets/embedding/jardetails_select.svg"},
+    {"assets/common/case_info_icon.svg", "assets/common/case_info__icon_select.svg"},
+    {"assets/common/img_patient_details.svg", "assets/common/img_patient_details_select.svg"},
+    {"assets/common/img_qa.svg", "assets/common/img_qa_select.svg"},
+    {"assets/common/img_flag.svg", "assets/common/img_flag_select.svg"},
+    {"assets/common/img_attachments.svg", "assets/common/img_attachments._select.svg"},
+    {"assets/common/img_audit.svg", "assets/common/img_audit_select.svg"},
+};
+
+QCoro::Task<> askBeforePageChange(CorvaLog* c, int index, int currentPage)
+{
+    PopupRequest request;
+    request.message = currentPage == MicrotomyViewService::kAttachmentsPage
+                          ? MicrotomyViewService::kDiscardQuestion
+                          : MicrotomyViewService::kPageSaveQuestion;
+    request.popupType = CommonPopupType::info;
+    request.showCloseIcon = true;
+    request.actions = {PopupButton{QStringLiteral("Yes"), QStringLiteral("yes"), kDarkBlue, true},
+                       PopupButton{QStringLiteral("No"), QStringLiteral("no"), ThemeColor::grey}};
+    const PopupAnswer answer = co_await Utils::navigatorKey().showPopup(request);
+    if (!answer.value)
+        co_return; // the close icon leaves everything as it is
+    co_await MicrotomyViewService::answerPageQuestion(*c, answer.is(QStringLiteral("yes")), index,
+                                                      currentPage);
+}
+
+} // namespace
+
+QString MicrotomyBottomNav::normalPicture(int index)
+{
+    return QString::fromLatin1(kPictures[index][0]);
+}
+
+QString MicrotomyBottomNav::selectedPicture(int index)
+{
+    return QString::fromLatin1(kPictures[index][1]);
+}
+
+MicrotomyBottomNav::MicrotomyBottomNav(std::function<void()> toggleBottomNavBar, QWidget* parent)
+    : QFrame(parent), m_toggle(std::move(toggleBottomNavBar))
+{
+    setObjectName(QStringLiteral("microtomyBottomNav"));
+    setStyleSheet(QStringLiteral("#microtomyBottomNav { background: %1; }").arg(kDarkBlue));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(20, 0, 20, 0);
+    row->setSpacing(60);
+    for (int i = 0; i < kPages; ++i) {
+        auto* icon = new QToolButton(this);
+        icon->setObjectName(QStringLiteral("microtomyNav%1").arg(i));
+        icon->setFixedSize(50, 46);
+        icon->setIconSize(QSize(26, 26));
+        icon->setFocusPolicy(Qt::NoFocus);
+        connect(icon, &QToolButton::clicked, this, [this, i] { onTap(i); });
+        auto* badge = new QLabel(icon);
+        badge->setObjectName(QStringLiteral("microtomyNavBadge%1").arg(i));
+        badge->setAlignment(Qt::AlignCenter);
+        badge->setMinimumSize(18, 18);
+        badge->setStyleSheet(
+            QStringLiteral("background: #E53935; color: white; font-weight: 700; font-size: 12px;"
+                           " border-radius: 9px; padding: 0 3px;"));
+        badge->hide();
+        m_icons[i] = icon;
+        m_badges[i] = badge;
+        row->addWidget(icon, 0, Qt::AlignTop);
+    }
+    row->addStretch(1);
+    m_collapse = new QToolButton(this);
+    m_collapse->setObjectName(QStringLiteral("microtomyNavCollapse"));
+    m_collapse->setFixedSize(36, 30);
+    m_collapse->setFocusPolicy(Qt::NoFocus);
+    m_collapse->setIcon(
+        QIcon(Utils::svgPixmap(QStringLiteral("assets/microtomy/chevron_down.svg"), QSize(22, 22))));
+    m_collapse->setStyleSheet(
+        QStringLiteral("QToolButton { background: %1; border: none; border-radius: 6px; }")
+            .arg(ThemeColor::lightBlue));
+    connect(m_collapse, &QToolButton::clicked, this, [this] {
+        if (m_toggle)
+            m_toggle();
+        auto& page = CorvaLog::current().get<MicrotomyBloc>();
+        if (const MicrotomyLoaded* loaded = page.loaded())
+            page.add(microtomy::BottomNavBarToggleEvent{!loaded->isBottomNavBarVisible});
+    });
+    row->addWidget(m_collapse);
+
+    auto& c = CorvaLog::current();
+    for (BlocBase* bloc : std::initializer_list<BlocBase*>{
+             &c.get<MicrotomyBloc>(), &c.get<MicrotomyAreaBloc>(), &c.get<NavbarBloc>(), &c.get<QABloc>()})
+        connect(bloc, &BlocBase::stateChanged, this, &MicrotomyBottomNav::render);
+    render();
+}
+
+MicrotomyBottomNav::~MicrotomyBottomNav() = default;
+
+void MicrotomyBottomNav::render()
+{
+    auto& c = CorvaLog::current();
+    const MicrotomyLoaded* page = c.get<MicrotomyBloc>().loaded();
+    const bool areaLoaded = c.get<MicrotomyAreaBloc>().loaded() != nullptr;
+    const bool shown = page && areaLoaded && page->isBottomNavBarVisible;
+    setVisible(shown);
+    setFixedHeight(shown ? 50 : 0);
+    if (!shown)
+        return;
+    const auto* counts = std::get_if<NavbarLoaded>(&c.get<NavbarBloc>().state());
+    for (int i = 0; i < kPages; ++i) {
+        const bool selected = i == page->navBarIndex;
+        QToolButton* icon = m_icons[i];
+        icon->setProperty("selected", selected);
+        icon->setIcon(
+            QIcon(Utils::svgPixmap(selected ? selectedPicture(i) : normalPicture(i), QSize(26, 26))));
+        icon->setStyleSheet(
+            QStringLiteral("QToolButton { background: %1; border: none; border-bottom-left-radius: 12px;"
+                           " border-bottom-right-radius: 12px; margin-bottom: %2px; }")
+                .arg(selected ? QStringLiteral("white") : kDarkBlue)
+                .arg(selected ? 8 : 4));
+        qint64 count = 0;
+        if (counts)
+            count = i == 4   ? counts->qaCount
+                    : i == 5 ? counts->flagCount
+                    : i == 6 ? counts->attachmentCount
+                             : 0;
+        const QString badge = MicrotomyViewRules::badgeText(count);
+        m_badges[i]->setText(badge);
+        m_badges[i]->adjustSize();
+        m_badges[i]->move(icon->width() - m_badges[i]->width(), 0);
+        m_badges[i]->setVisible(!badge.isEmpty());
+    }
+}
+
+void MicrotomyBottomNav::onTap(int index)
+{
+    auto& c = CorvaLog::current();
+    const MicrotomyLoaded* page = c.get<MicrotomyBloc>().loaded();
+    if (!page || !c.get<MicrotomyAreaBloc>().loaded() || index == page->navBarIndex)
+        return; // the open page is inert
+    const int current = page->navBarIndex;
+    if (!MicrotomyViewService::unsavedWork(c).any()) {
+        MicrotomyViewService::runPageAction(c, index, current);
+        return;
+    }
+    detach(askBeforePageChange(&c, index, current), QStringLiteral("Error in the page question: "));
+}

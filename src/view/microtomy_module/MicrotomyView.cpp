@@ -1,0 +1,675 @@
+#include "view/microtomy_module/MicrotomyView.h"
+
+#include "app/CorvaLog.h"
+#include "data/SharedPref.h"
+#include "utils/Activity.h"
+#include "utils/Async.h"
+#include "utils/ConnectivityWatch.h"
+#include "utils/Routes.h"
+#include "utils/StandardDialogs.h"
+#include "utils/ThemeColors.h"
+#include "utils/Utils.h"
+#include "utils/widgets/BarcodeKeyboardListener.h"
+#include "utils/widgets/DisplayWidgets.h"
+#include "utils/widgets/OverlayDialog.h"
+#include "view/case_audit_details/CaseAuditDetailsView.h"
+#include "view/case_information/CaseInformationView.h"
+#include "view/case_notes/CaseNotesCommonPopup.h"
+#include "view/case_notes/bloc/CasenotesBloc.h"
+#include "view/case_tags/CaseTagsView.h"
+#include "view/case_tags/bloc/CasetagsBloc.h"
+#include "view/embedding_module/embedding_jar_information/JarDetailsView.h"
+#include "view/internal_doc_and_attach/InternalDocAndAttachmentsView.h"
+#include "view/internal_doc_and_attach/bloc/PendingSupplementFile.h"
+#include "view/microtomy_module/MicrotomyAreaView.h"
+#include "view/microtomy_module/MicrotomyBottomNav.h"
+#include "view/microtomy_module/bloc/MicrotomyAreaBloc.h"
+#include "view/microtomy_module/bloc/MicrotomyBloc.h"
+#include "view/microtomy_module/bloc/MicrotomyViewRules.h"
+#include "view/microtomy_module/bloc/MicrotomyViewService.h"
+#include "view/patient_information/PatientInformationView.h"
+#include "view/printing/PrintingPopUp.h"
+#include "view/qa_flags/QACommentPopup.h"
+#include "view/qa_flags/QAView.h"
+#include "view/qa_flags/bloc/QABloc.h"
+#include "view/shell/Theme.h"
+#include "view/widgets/BackAction.h"
+#include "view/widgets/OverridePreviousStateValidationCmtPopup.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace rules = MicrotomyViewRules;
+namespace service = MicrotomyViewService;
+
+namespace {
+
+MicrotomyAreaBloc& areaBloc()
+{
+    return CorvaLog::current().get<MicrotomyAreaBloc>();
+}
+MicrotomyBloc& pageBloc()
+{
+    return CorvaLog::current().get<MicrotomyBloc>();
+}
+
+QPushButton* flatButton(const QString& name, const QString& text, const QString& style, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; %1 }").arg(style));
+    return button;
+}
+
+QToolButton* svgButton(const QString& name, const QString& asset, int size, QWidget* parent,
+                       const std::optional<QColor>& tint = std::nullopt)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setIcon(QIcon(Utils::svgPixmap(asset, QSize(size, size), tint)));
+    button->setIconSize(QSize(size, size));
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    return button;
+}
+
+// The leave question and its answer; the screen goes only when every save succeeded.
+QCoro::Task<> askBeforeLeaving(QPointer<MicrotomyView> screen, service::UnsavedWork work)
+{
+    PopupRequest request;
+    request.message = service::leaveQuestion(work);
+    request.popupType = CommonPopupType::info;
+    request.showCloseIcon = true;
+    request.actions = {PopupButton{QStringLiteral("Yes"), QStringLiteral("yes"), ThemeColor::brandBlue, true},
+                       PopupButton{QStringLiteral("No"), QStringLiteral("no"), ThemeColor::grey}};
+    const PopupAnswer answer = co_await Utils::navigatorKey().showPopup(request);
+    if (!screen || !answer.value)
+        co_return;
+    CorvaLog& c = CorvaLog::current();
+    if (answer.is(QStringLiteral("yes"))) {
+        const bool saved = co_await service::saveBeforeLeaving(c);
+        if (saved && screen && Utils::navigatorKey().currentRoute() == Routes::microtomy)
+            Utils::navigatorKey().navigate({QString(), RouteRequest::Mode::pop, {}});
+        co_return;
+    }
+    // A "No" that keeps the user on the screen (a pending file) changes nothing.
+    if (work.pendingFile)
+        co_return;
+    service::discardBeforeLeaving(c);
+    if (Utils::navigatorKey().currentRoute() == Routes::microtomy)
+        Utils::navigatorKey().navigate({QString(), RouteRequest::Mode::pop, {}});
+}
+
+QCoro::Task<OverrideReasonAnswer> openOverrideReason(QPointer<QWidget> window, OverrideReasonRequest request)
+{
+    if (!window)
+        co_return OverrideReasonAnswer{};
+    OverrideReasonArgs args;
+    args.labOrgId = request.labOrgId;
+    args.caseId = request.caseId;
+    args.caseStatus = request.caseStatus;
+    args.materialId = request.materialId;
+    args.materialName = request.materialLabel;
+    args.sequenceLabel = request.jarText;
+    args.moduleName = ModuleName::microtomy;
+    args.recordAudit = request.recordAudit;
+    args.closeOnlySelf = !request.closeQuestionOnCancel;
+    const auto [done, reason] = co_await OverridePreviousStateValidationCmtPopup::open(window, args);
+    co_return OverrideReasonAnswer{done, reason};
+}
+
+} // namespace
+
+void installMicrotomyOverrideDialog(QWidget* window)
+{
+    MicrotomyAreaBloc::setOverrideReasonDialog(
+        [window = QPointer<QWidget>(window)](OverrideReasonRequest request) {
+            return openOverrideReason(window, std::move(request));
+        });
+}
+
+MicrotomyView::MicrotomyView(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("microtomyView"));
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    setPalette(palette);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_body = new QStackedWidget(this);
+    m_blank = new QWidget(m_body);
+    m_blank->setObjectName(QStringLiteral("microtomyBlank"));
+    m_body->addWidget(m_blank);
+
+    m_main = new QWidget(m_body);
+    auto* mainColumn = new QVBoxLayout(m_main);
+    mainColumn->setContentsMargins(0, 0, 0, 0);
+    mainColumn->setSpacing(0);
+    m_header = new QWidget(m_main);
+    m_header->setObjectName(QStringLiteral("microtomyHeader"));
+    m_header->setFixedHeight(78);
+    new QHBoxLayout(m_header);
+    mainColumn->addWidget(m_header);
+    auto* divider = new QFrame(m_main);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("background: %1;").arg(ThemeColor::dividerGrey));
+    mainColumn->addWidget(divider);
+    m_scroll = new QScrollArea(m_main);
+    m_scroll->setObjectName(QStringLiteral("microtomyScroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* content = new QWidget(m_scroll);
+    auto* contentColumn = new QVBoxLayout(content);
+    contentColumn->setContentsMargins(0, 0, 0, 0);
+    contentColumn->setSpacing(0);
+
+    m_notesRow = new QWidget(content);
+    m_notesRow->setObjectName(QStringLiteral("microtomyNotesRow"));
+    auto* notesLayout = new QHBoxLayout(m_notesRow);
+    notesLayout->setContentsMargins(12, 8, 12, 8);
+    m_notesCards = new QWidget(m_notesRow);
+    new QHBoxLayout(m_notesCards);
+    m_notesCards->layout()->setContentsMargins(0, 0, 0, 0);
+    notesLayout->addWidget(m_notesCards);
+    notesLayout->addStretch(1);
+    m_scanField = new QLineEdit(m_notesRow);
+    m_scanField->setObjectName(QStringLiteral("microtomyCaseScanField"));
+    m_scanField->setPlaceholderText(QStringLiteral("Start Scanning"));
+    m_scanField->setFixedHeight(44);
+    connect(m_scanField, &QLineEdit::textChanged, this, [this] {
+        Utils::updateLastUpdatedTime();
+        renderNotesRow();
+    });
+    connect(m_scanField, &QLineEdit::returnPressed, this, [this] { submitField(true); });
+    notesLayout->addWidget(m_scanField);
+    m_scanIcon = svgButton(QStringLiteral("microtomyCaseScanIcon"),
+                           QStringLiteral("assets/microtomy/scanner.svg"), 26, m_notesRow);
+    connect(m_scanIcon, &QToolButton::clicked, this, [this] { submitField(false); });
+    notesLayout->addWidget(m_scanIcon);
+    contentColumn->addWidget(m_notesRow);
+    auto* separator = new QFrame(content);
+    separator->setFixedHeight(2);
+    separator->setStyleSheet(QStringLiteral("background: %1;").arg(ThemeColor::dividerGrey));
+    contentColumn->addWidget(separator);
+    m_pageHolder = new QVBoxLayout;
+    contentColumn->addLayout(m_pageHolder, 1);
+    m_scroll->setWidget(content);
+    mainColumn->addWidget(m_scroll, 1);
+    m_body->addWidget(m_main);
+    m_error = buildError();
+    m_body->addWidget(m_error);
+    column->addWidget(m_body, 1);
+
+    m_bottomNav = new MicrotomyBottomNav([] {}, this);
+    column->addWidget(m_bottomNav);
+
+    m_toggleTab = svgButton(QStringLiteral("microtomyNavToggle"),
+                            QStringLiteral("assets/microtomy/chevron_up.svg"), 22, this);
+    m_toggleTab->setFixedSize(44, 26);
+    m_toggleTab->setStyleSheet(
+        QStringLiteral("QToolButton { background: #003B6F; border: none; border-top-left-radius: 8px;"
+                       " border-top-right-radius: 8px; }"));
+    connect(m_toggleTab, &QToolButton::clicked, this, [this] {
+        QTimer::singleShot(0, this, [] {
+            if (const MicrotomyLoaded* loaded = pageBloc().loaded())
+                pageBloc().add(microtomy::BottomNavBarToggleEvent{!loaded->isBottomNavBarVisible});
+        });
+    });
+    m_jarPrevious = svgButton(QStringLiteral("microtomyJarPrevious"),
+                              QStringLiteral("assets/microtomy/arrow_left.svg"), 36, this);
+    connect(m_jarPrevious, &QToolButton::clicked, this,
+            [] { JarDetailsView::pageController().previousPage(); });
+    m_jarNext = svgButton(QStringLiteral("microtomyJarNext"),
+                          QStringLiteral("assets/microtomy/arrow_right.svg"), 36, this);
+    connect(m_jarNext, &QToolButton::clicked, this, [] { JarDetailsView::pageController().nextPage(); });
+
+    // Opening: the watch, the reload of the open cassette, page 0, then the print configuration.
+    m_connectivityWatch = Utils::startConnectivityWatch(this);
+    m_listener =
+        new BarcodeKeyboardListener(this, [this](const QString& code) { handleBarcodeScanMicrotomy(code); });
+    installBackAction(this, [this] { onPopBackAction(); });
+    CorvaLog& c = CorvaLog::current();
+    for (BlocBase* bloc :
+         std::initializer_list<BlocBase*>{&areaBloc(), &pageBloc(), &c.get<JarInformationBloc>(),
+                                          &c.get<QABloc>(), &c.get<CasenotesBloc>(), &c.get<CasetagsBloc>()})
+        connect(bloc, &BlocBase::stateChanged, this, &MicrotomyView::render);
+    if (const MicrotomyAreaLoaded* open = areaBloc().loaded())
+        areaBloc().add(GetMicrotomyDetailsEvent{open->currentJar, true});
+    pageBloc().add(microtomy::ChangeNavBarPageEvent{0});
+    qApp->installEventFilter(this);
+    render();
+    QTimer::singleShot(0, this, [this] {
+        m_printConfiguration = SharedPref::instance().getPrintConfiguration().value_or(QString());
+        installMicrotomyOverrideDialog(window());
+    });
+}
+
+MicrotomyView::~MicrotomyView()
+{
+    qApp->removeEventFilter(this);
+    if (m_connectivityWatch)
+        m_connectivityWatch->stop();
+}
+
+bool MicrotomyView::isConnectivityWatchActive() const
+{
+    return m_connectivityWatch && m_connectivityWatch->isActive();
+}
+
+bool MicrotomyView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && (widget == this || isAncestorOf(widget)))
+            Utils::updateLastUpdatedTime(true);
+        // A tap outside the scan field takes the focus from it.
+        if (widget && widget != m_scanField && m_scanField->hasFocus() && isAncestorOf(widget))
+            m_scanField->clearFocus();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MicrotomyView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    renderOverlays();
+}
+
+QWidget* MicrotomyView::buildError()
+{
+    auto* error = new QWidget(m_body);
+    error->setObjectName(QStringLiteral("microtomyErrorView"));
+    auto* column = new QVBoxLayout(error);
+    column->setAlignment(Qt::AlignCenter);
+    auto* message = new QLabel(MicrotomyError::kMessage, error);
+    message->setObjectName(QStringLiteral("microtomyErrorMessage"));
+    message->setAlignment(Qt::AlignCenter);
+    message->setStyleSheet(QStringLiteral("font-size: 18px;"));
+    column->addWidget(message);
+    auto* buttons = new QHBoxLayout;
+    auto* close = new QPushButton(QStringLiteral("Close"), error);
+    close->setObjectName(QStringLiteral("microtomyErrorClose"));
+    connect(close, &QPushButton::clicked, this, [] {
+        if (Utils::navigatorKey().currentRoute() == Routes::microtomy)
+            Utils::navigatorKey().navigate({QString(), RouteRequest::Mode::pop, {}});
+    });
+    auto* retry = new QPushButton(QStringLiteral("Retry"), error);
+    retry->setObjectName(QStringLiteral("microtomyErrorRetry"));
+    connect(retry, &QPushButton::clicked, this, [] {
+        if (const auto* failed = std::get_if<MicrotomyError>(&areaBloc().state()))
+            areaBloc().add(GetMicrotomyDetailsEvent{failed->cassette, false});
+    });
+    for (QPushButton* b : {close, retry}) {
+        b->setFixedSize(110, 40);
+        b->setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 5px; }")
+                .arg(ThemeColor::brandBlue));
+        buttons->addWidget(b);
+    }
+    column->addLayout(buttons);
+    return error;
+}
+
+void MicrotomyView::render()
+{
+    const MicrotomyAreaLoaded* open = areaBloc().loaded();
+    const MicrotomyLoaded* page = pageBloc().loaded();
+    if (std::holds_alternative<MicrotomyError>(areaBloc().state())) {
+        m_body->setCurrentWidget(m_error);
+    } else if (open && page && open->microtomyCaseInfo && !open->isResetAreaView) {
+        m_body->setCurrentWidget(m_main);
+    } else {
+        m_body->setCurrentWidget(m_blank);
+    }
+    const bool showing = m_body->currentWidget() == m_main;
+    m_bottomNav->setVisible(showing && page && page->isBottomNavBarVisible);
+    if (showing) {
+        renderHeader();
+        renderNotesRow();
+        ensurePage();
+    } else if (m_page) {
+        // The blank page disposes the shown page; it comes back anew.
+        dropPage();
+    }
+    renderOverlays();
+}
+
+void MicrotomyView::renderHeader()
+{
+    const MicrotomyAreaLoaded* open = areaBloc().loaded();
+    const MicrotomyCaseInfo& info = *open->microtomyCaseInfo;
+    auto* row = static_cast<QHBoxLayout*>(m_header->layout());
+    while (QLayoutItem* item = row->takeAt(0)) {
+        if (item->widget()) {
+            item->widget()->hide();
+            item->widget()->deleteLater();
+        }
+        delete item;
+    }
+    row->setContentsMargins(12, 4, 12, 4);
+    row->addWidget(Utils::priorityColor(info.priority, QMargins(0, 0, 8, 0), m_header));
+
+    auto* patient = new QWidget(m_header);
+    patient->setMaximumWidth(rules::patientBlockWidth(info.siteDisplayName, info.patientName));
+    auto* lines = new QVBoxLayout(patient);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(2);
+    auto* nameLine = new QHBoxLayout;
+    nameLine->setSpacing(0);
+    QPushButton* name = flatButton(
+        QStringLiteral("microtomyPatientName"), rules::shownPatientName(info.patientName),
+        QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(ThemeColor::brandBlue), patient);
+    name->setToolTip(info.patientName);
+    connect(name, &QPushButton::clicked, this, [full = info.patientName] {
+        QApplication::clipboard()->setText(full);
+        Utils::showSnackBar(kNameCopied);
+    });
+    nameLine->addWidget(name);
+    auto* dob = new QLabel(QStringLiteral(" - ") + info.dob, patient);
+    dob->setObjectName(QStringLiteral("microtomyDob"));
+    dob->setStyleSheet(QStringLiteral("font-size: 16px;"));
+    nameLine->addWidget(dob);
+    nameLine->addStretch(1);
+    lines->addLayout(nameLine);
+    auto* site = new QLabel(rules::shownSite(info.siteDisplayName), patient);
+    site->setObjectName(QStringLiteral("microtomySite"));
+    site->setToolTip(info.siteDisplayName);
+    site->setStyleSheet(QStringLiteral("font-size: 15px; color: %1;").arg(ThemeColor::readOnlyText));
+    lines->addWidget(site);
+    row->addWidget(patient);
+
+    auto* vertical = new QFrame(m_header);
+    vertical->setFixedWidth(1);
+    vertical->setStyleSheet(QStringLiteral("background: %1;").arg(ThemeColor::outlineGrey));
+    row->addSpacing(10);
+    row->addWidget(vertical);
+    row->addSpacing(10);
+
+    auto* cassette = new QWidget(m_header);
+    auto* cassetteLines = new QVBoxLayout(cassette);
+    cassetteLines->setContentsMargins(0, 0, 0, 0);
+    cassetteLines->setSpacing(2);
+    auto* cassetteLine = new QHBoxLayout;
+    cassetteLine->setSpacing(0);
+    QPushButton* cassetteName = flatButton(
+        QStringLiteral("microtomyCassetteName"), open->currentJar.cassetteDisplayName.toUpper(),
+        QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(ThemeColor::brandBlue), cassette);
+    connect(cassetteName, &QPushButton::clicked, this, [accession = info.accessionNumber] {
+        QApplication::clipboard()->setText(accession);
+        Utils::showSnackBar(kAccessionCopied);
+    });
+    cassetteLine->addWidget(cassetteName);
+    auto* caseType = new QLabel(QStringLiteral(" (") + info.caseTypeDisplayName + QLatin1Char(')'), cassette);
+    caseType->setObjectName(QStringLiteral("microtomyCaseType"));
+    caseType->setWordWrap(true);
+    cassetteLine->addWidget(caseType, 1);
+    cassetteLines->addLayout(cassetteLine);
+    auto* blocks = new QLabel(QStringLiteral("Blocks  Jar: ") + info.jarCassetteCount +
+                                  QStringLiteral("  Case: ") + info.totalCassetteCount,
+                              cassette);
+    blocks->setObjectName(QStringLiteral("microtomyBlocks"));
+    cassetteLines->addWidget(blocks);
+    row->addWidget(cassette, 1);
+
+    QToolButton* home = svgButton(QStringLiteral("microtomyHomeIcon"),
+                                  QStringLiteral("assets/common/home.svg"), 30, m_header, Theme::brandBlue);
+    connect(home, &QToolButton::clicked, this, &MicrotomyView::onPopBackAction);
+    row->addWidget(home);
+    const MicrotomyLoaded* page = pageBloc().loaded();
+    if (page && page->navBarIndex == 0) {
+        row->addSpacing(28);
+        QToolButton* print =
+            svgButton(QStringLiteral("microtomyPrintIcon"), QStringLiteral("assets/microtomy/print.svg"), 30,
+                      m_header, Theme::brandBlue);
+        connect(print, &QToolButton::clicked, this, &MicrotomyView::onTapOfPrint);
+        row->addWidget(print);
+        row->addSpacing(8);
+    }
+    if (!open->newlyVerifiedSlides.isEmpty()) {
+        QWidget* finish = Utils::buildFinishButton(
+            service::saveActionType(*open), [this] { onFinish(); }, m_header);
+        finish->setObjectName(QStringLiteral("microtomyFinish"));
+        row->addWidget(finish);
+    }
+}
+
+void MicrotomyView::renderNotesRow()
+{
+    CorvaLog& c = CorvaLog::current();
+    const MicrotomyLoaded* page = pageBloc().loaded();
+    const auto* notes = std::get_if<CaseNotesLoaded>(&c.get<CasenotesBloc>().state());
+    const auto* tags = std::get_if<CaseTagsLoaded>(&c.get<CasetagsBloc>().state());
+    const bool shown = page && page->navBarIndex == 0 && notes && tags;
+    m_notesRow->setVisible(shown);
+    const bool typed = !m_scanField->text().trimmed().isEmpty();
+    m_scanIcon->setProperty("arrow", typed);
+    m_scanIcon->setIcon(QIcon(
+        Utils::svgPixmap(typed ? QStringLiteral("assets/common/arrow_forward.svg")
+                               : QStringLiteral("assets/microtomy/scanner.svg"),
+                         QSize(26, 26), typed ? std::optional<QColor>(Theme::brandBlue) : std::nullopt)));
+    m_scanField->setStyleSheet(
+        QStringLiteral("QLineEdit { border: %1px solid %2; border-radius: 6px; padding: 0 8px; }")
+            .arg(typed ? 2 : 1)
+            .arg(typed ? ThemeColor::brandBlue : ThemeColor::outlineGrey));
+    m_scanField->setFixedWidth(std::max(160, int(width() * 0.16)));
+    if (!shown)
+        return;
+    auto* cardsRow = static_cast<QHBoxLayout*>(m_notesCards->layout());
+    while (QLayoutItem* item = cardsRow->takeAt(0)) {
+        if (item->widget()) {
+            item->widget()->hide();
+            item->widget()->deleteLater();
+        }
+        delete item;
+    }
+    const MicrotomyAreaLoaded* open = areaBloc().loaded();
+    const qint64 caseId = open && open->microtomyCaseInfo ? open->microtomyCaseInfo->caseId : 0;
+    auto card = [&](const QString& key, const QString& title, qsizetype count, std::function<void()> add,
+                    std::function<void()> list) {
+        auto* box = new QFrame(m_notesCards);
+        box->setObjectName(key + QStringLiteral("Card"));
+        box->setStyleSheet(
+            QStringLiteral("#%1Card { border: 1px solid %2; border-radius: 6px; background: white; }")
+                .arg(key, ThemeColor::outlineGrey));
+        auto* line = new QHBoxLayout(box);
+        line->setContentsMargins(4, 4, 10, 4);
+        QToolButton* plus =
+            svgButton(key + QStringLiteral("Add"), QStringLiteral("assets/microtomy/plus.svg"), 20, box);
+        plus->setFixedSize(34, 34);
+        plus->setStyleSheet(
+            QStringLiteral("QToolButton { background: %1; border: none; border-radius: 4px; }")
+                .arg(ThemeColor::brandBlue));
+        connect(plus, &QToolButton::clicked, box, add);
+        line->addWidget(plus);
+        QPushButton* titleButton = flatButton(key + QStringLiteral("Title"), title,
+                                              QStringLiteral("font-size: 16px; font-weight: 600;"), box);
+        connect(titleButton, &QPushButton::clicked, box, list);
+        line->addWidget(titleButton);
+        auto* counter = new QLabel(QStringLiteral("(") + rules::counterText(count) + QLatin1Char(')'), box);
+        counter->setObjectName(key + QStringLiteral("Count"));
+        counter->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 600; border: none;"));
+        line->addWidget(counter);
+        cardsRow->addWidget(box);
+    };
+    card(
+        QStringLiteral("microtomyNotes"), QStringLiteral("Case Notes"), notes->caseNotes.size(),
+        [this, caseId] { CaseNotesCommonPopup::open(this, caseId, false); },
+        [this, caseId] { CaseNotesCommonPopup::open(this, caseId, true); });
+    card(
+        QStringLiteral("microtomyTags"), QStringLiteral("Case Tags"), tags->caseTags.size(),
+        [this, caseId] { CaseTagsView::open(this, caseId); },
+        [this, caseId] { CaseTagsView::open(this, caseId); });
+}
+
+void MicrotomyView::ensurePage()
+{
+    const MicrotomyLoaded* page = pageBloc().loaded();
+    const int index = page ? page->navBarIndex : 0;
+    if (m_page && index == m_pageIndex)
+        return;
+    dropPage();
+    m_pageIndex = index;
+    m_page = buildPage(index);
+    m_pageHolder->addWidget(m_page, 1);
+    if (index == 4 || index == 5) {
+        m_qaActions = QAViewState::buildActionButtons(m_main);
+        static_cast<QVBoxLayout*>(m_main->layout())->addWidget(m_qaActions);
+    }
+}
+
+void MicrotomyView::dropPage()
+{
+    // Later, not now: a state change may come from a control on the page being dropped.
+    for (QWidget* gone : {m_page.data(), m_qaActions.data()})
+        if (gone) {
+            gone->hide();
+            gone->deleteLater();
+        }
+    m_page = nullptr;
+    m_qaActions = nullptr;
+    m_pageIndex = -1;
+}
+
+QWidget* MicrotomyView::buildPage(int index)
+{
+    const MicrotomyAreaLoaded* open = areaBloc().loaded();
+    const MicrotomyCaseInfo& info = *open->microtomyCaseInfo;
+    switch (index) {
+    case 1: {
+        JarDetailsView::Options options;
+        options.config = open->accountCaseTypeConfig;
+        options.caseId = open->currentJar.caseId;
+        options.labAccountId = open->currentJar.labAccountId;
+        options.labOrgId = open->currentJar.labOrgId;
+        options.jarSequence = info.jarSequence;
+        options.shorttoLongDimensionsFormat = open->shorttoLongDimensionsFormat;
+        options.caseType = info.caseType;
+        return new JarDetailsView(options);
+    }
+    case 2:
+        return new CaseInformationView(info.caseType);
+    case 3:
+        return new PatientInformationView;
+    case 4:
+        return new QAView(info.caseId, QStringLiteral("qa"));
+    case 5:
+        return new QAView(info.caseId, QStringLiteral("flags"));
+    case 6:
+        return new InternalDocAndAttachmentsView(info.caseId, QStringLiteral("Processing"));
+    case 7:
+        return new CaseAuditDetailsView;
+    default:
+        return new MicrotomyAreaView;
+    }
+}
+
+void MicrotomyView::renderOverlays()
+{
+    const MicrotomyLoaded* page = pageBloc().loaded();
+    const bool showing = m_body->currentWidget() == m_main;
+    m_toggleTab->setVisible(showing && page && !page->isBottomNavBarVisible);
+    m_toggleTab->move(width() - 30 - m_toggleTab->width(), height() - m_toggleTab->height());
+    m_toggleTab->raise();
+    const auto* jar =
+        std::get_if<JarInformationLoadedState>(&CorvaLog::current().get<JarInformationBloc>().state());
+    const bool jarPage = showing && page && page->navBarIndex == 1 && jar;
+    m_jarPrevious->setVisible(jarPage && jar->page != 0);
+    m_jarNext->setVisible(jarPage && jar->page != jar->jarCount - 1);
+    m_jarPrevious->move(4, height() / 2);
+    m_jarNext->move(width() - m_jarNext->width() - 20, height() / 2);
+    m_jarPrevious->raise();
+    m_jarNext->raise();
+}
+
+bool MicrotomyView::isTopRoute() const
+{
+    return Utils::navigatorKey().currentRoute() == Routes::microtomy &&
+           !OverlayDialog::topRoute(const_cast<MicrotomyView*>(this));
+}
+
+void MicrotomyView::submitField(bool checkRoute)
+{
+    const QString text = m_scanField->text().trimmed();
+    if (text.isEmpty())
+        return;
+    if (checkRoute && !isTopRoute())
+        return;
+    service::onScan(areaBloc(), text);
+    m_scanField->clear();
+}
+
+void MicrotomyView::handleBarcodeScanMicrotomy(const QString& code)
+{
+    // A scan into the focused field arrives as typed text and is sent by Enter.
+    if (m_scanField->hasFocus())
+        return;
+    if (!m_notesRow->isVisible() || m_body->currentWidget() != m_main)
+        return;
+    if (!isTopRoute() || Utils::isLoaderVisible() || Utils::isPopupOpen())
+        return;
+    QString text = code.trimmed();
+    if (text.isEmpty())
+        return;
+    text.replace(QLatin1Char(':'), QLatin1Char(';')).replace(QLatin1Char('_'), QLatin1Char('-'));
+    Utils::updateLastUpdatedTime();
+    QTimer::singleShot(0, this, [text] { service::onScan(areaBloc(), text); });
+}
+
+void MicrotomyView::onTapOfPrint()
+{
+    if (m_printConfiguration.isEmpty()) {
+        Utils::printNotConfigPopup();
+        return;
+    }
+    const MicrotomyAreaLoaded* open = areaBloc().loaded();
+    if (!open)
+        return;
+    if (open->slides.size() == 1) {
+        areaBloc().add(PrintSlidesEvent{{open->slides.first()}, true});
+        return;
+    }
+    PrintingPopUp::open(this, QStringLiteral("microtomy"));
+}
+
+void MicrotomyView::onFinish()
+{
+    const MicrotomyAreaLoaded* open = areaBloc().loaded();
+    if (!open)
+        return;
+    areaBloc().add(service::saveEvent(*open, service::saveActionType(*open), true, true));
+}
+
+void MicrotomyView::onPopBackAction()
+{
+    const service::UnsavedWork work = service::unsavedWork(CorvaLog::current());
+    if (!work.any()) {
+        leave();
+        return;
+    }
+    detach(askBeforeLeaving(this, work), QStringLiteral("Error in the leave question: "));
+}
+
+void MicrotomyView::leave()
+{
+    if (Utils::navigatorKey().currentRoute() != Routes::microtomy)
+        return;
+    Utils::navigatorKey().navigate({QString(), RouteRequest::Mode::pop, {}});
+    areaBloc().add(CleareVerifiedSlides{});
+}

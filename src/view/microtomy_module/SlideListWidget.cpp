@@ -1,0 +1,275 @@
+#include "view/microtomy_module/SlideListWidget.h"
+
+#include "app/CorvaLog.h"
+#include "data/SharedPref.h"
+#include "utils/Async.h"
+#include "utils/StandardDialogs.h"
+#include "utils/ThemeColors.h"
+#include "utils/Utils.h"
+#include "utils/widgets/DisplayWidgets.h"
+#include "view/microtomy_module/MicrotomyPages.h"
+#include "view/microtomy_module/bloc/MicrotomyAreaBloc.h"
+#include "view/microtomy_module/bloc/MicrotomyViewRules.h"
+#include "view/microtomy_module/bloc/MicrotomyViewService.h"
+#include "view/shell/Theme.h"
+
+#include <QFrame>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace rules = MicrotomyViewRules;
+
+namespace {
+
+QToolButton* iconButton(const QString& name, const QString& asset, int size, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setAutoRaise(true);
+    button->setIcon(QIcon(Utils::svgPixmap(asset, QSize(size, size))));
+    button->setIconSize(QSize(size, size));
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    return button;
+}
+
+QLabel* detailLine(const QString& name, const QString& text, bool bold, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    const QFontMetrics metrics(label->font());
+    label->setText(text);
+    label->setToolTip(text);
+    label->setStyleSheet(bold ? QStringLiteral("font-weight: 700; font-size: 15px;")
+                              : QStringLiteral("font-size: 14px;"));
+    label->setMinimumWidth(40);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    return label;
+}
+
+QCoro::Task<> askCancel(QPointer<SlideListWidget> list, MicrotomyAreaBloc* bloc, SlideModel slide, bool note)
+{
+    PopupRequest request;
+    request.message = SlideListWidget::kCancelQuestion;
+    request.subText = note ? SlideListWidget::kCancelNote : QString();
+    request.popupType = CommonPopupType::info;
+    request.showReasonField = true;
+    request.reasonMaxLength = 500;
+    request.width = 0.6;
+    request.actions = {PopupButton{QStringLiteral("Yes"), QStringLiteral("yes"), ThemeColor::brandBlue, true},
+                       PopupButton{QStringLiteral("No"), QStringLiteral("no"), ThemeColor::grey}};
+    const PopupAnswer answer = co_await Utils::navigatorKey().showPopup(request);
+    if (!answer.is(QStringLiteral("yes")))
+        co_return;
+    if (answer.reason.trimmed().isEmpty()) {
+        Utils::showSnackBar(SlideListWidget::kReasonRequired);
+        co_return;
+    }
+    const MicrotomyAreaLoaded* open = bloc->loaded();
+    if (!open)
+        co_return;
+    // The reason goes as typed, blanks included.
+    bloc->add(CancelSlideEvent{slide, open->currentJar, answer.reason});
+    Q_UNUSED(list);
+}
+
+} // namespace
+
+SlideListWidget::SlideListWidget(int tabIndex, QWidget* parent)
+    : QScrollArea(parent), m_bloc(CorvaLog::current().get<MicrotomyAreaBloc>()), m_tabIndex(tabIndex)
+{
+    setObjectName(QStringLiteral("slideList%1").arg(tabIndex));
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { width: 6px; background: %1; }"
+                       "QScrollBar::handle:vertical { background: %2; min-height: 20px; }"
+                       "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }")
+            .arg(ThemeColor::lightBlue, ThemeColor::brandBlue));
+    connect(&m_bloc, &BlocBase::stateChanged, this, &SlideListWidget::rebuild);
+    rebuild();
+    // The print configuration is read once, after the first frame.
+    QTimer::singleShot(0, this, [this] {
+        m_printConfiguration = SharedPref::instance().getPrintConfiguration().value_or(QString());
+        rebuild();
+    });
+}
+
+void SlideListWidget::rebuild()
+{
+    const int offset = verticalScrollBar()->value();
+    auto* content = new QWidget(this);
+    content->setObjectName(QStringLiteral("slideListContent"));
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(4, 4, 4, 4);
+    column->setSpacing(0);
+    if (const MicrotomyAreaLoaded* state = m_bloc.loaded()) {
+        const QList<SlideModel> slides = rules::slidesOfTab(state->slides, m_tabIndex);
+        if (slides.isEmpty()) {
+            column->addWidget(
+                Utils::noRecordsFoundWidget(m_tabIndex == 0 ? kNoSlides : kNoUnstained, 16, content));
+        } else {
+            const bool cancel = rules::cancelShown(m_tabIndex, slides.size());
+            for (const SlideModel& slide : slides)
+                column->addWidget(buildCard(slide, *state, cancel));
+        }
+    }
+    column->addStretch(1);
+    setWidget(content); // deletes the previous content
+    m_content = content;
+    verticalScrollBar()->setValue(offset);
+}
+
+QWidget* SlideListWidget::buildCard(const SlideModel& slide, const MicrotomyAreaLoaded& state,
+                                    bool showCancel)
+{
+    auto* row = new QWidget(m_content);
+    row->setObjectName(QStringLiteral("slideRow"));
+    row->setProperty("slideLabelId", slide.slideLabelId);
+    row->setFixedHeight(kRowHeight);
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 2, 0, 2);
+    rowLayout->setSpacing(0);
+
+    const bool highlighted = rules::isHighlighted(slide, state);
+    auto* card = new QFrame(row);
+    card->setObjectName(QStringLiteral("slideCard"));
+    card->setProperty("highlighted", highlighted);
+    card->setStyleSheet(
+        QStringLiteral("#slideCard { background: white; border: %1px solid %2; border-radius: 8px; }")
+            .arg(highlighted ? 2 : 1)
+            .arg(highlighted ? ThemeColor::brandBlue : ThemeColor::grey));
+    if (highlighted) {
+        auto* shadow = new QGraphicsDropShadowEffect(card);
+        shadow->setBlurRadius(8);
+        shadow->setOffset(0, 2);
+        card->setGraphicsEffect(shadow);
+    }
+    auto* cardLayout = new QHBoxLayout(card);
+    cardLayout->setContentsMargins(0, 0, 6, 0);
+    cardLayout->setSpacing(8);
+
+    const rules::SlideColour colour = rules::slideColour(slide);
+    auto* status = new QFrame(card);
+    status->setObjectName(QStringLiteral("slideStatus"));
+    status->setProperty("colour", rules::colourHex(colour));
+    const bool separator = slide.isUnstained && slide.unstainedSlideVerified;
+    status->setStyleSheet(QStringLiteral("#slideStatus { background: %1; border-top-left-radius: 8px;"
+                                         " border-bottom-left-radius: 8px; %2 }")
+                              .arg(rules::colourHex(colour),
+                                   separator
+                                       ? QStringLiteral("border-right: 1px solid %1;").arg(ThemeColor::grey)
+                                       : QString()));
+    auto* statusColumn = new QVBoxLayout(status);
+    statusColumn->setAlignment(Qt::AlignCenter);
+    auto* sequence = new QLabel(QString::number(slide.sequence), status);
+    sequence->setObjectName(QStringLiteral("slideSequence"));
+    sequence->setAlignment(Qt::AlignCenter);
+    sequence->setStyleSheet(
+        QStringLiteral("font-weight: 700; font-size: 18pt; color: %1; background: transparent;")
+            .arg(rules::sequenceInBlack(slide) ? QStringLiteral("black") : QStringLiteral("white")));
+    statusColumn->addWidget(sequence);
+    const rules::PinColour pin = rules::pinColour(slide);
+    if (pin != rules::PinColour::none) {
+        auto* pinIcon = new QLabel(status);
+        pinIcon->setObjectName(QStringLiteral("slidePin"));
+        pinIcon->setProperty("colour", pin == rules::PinColour::green ? ThemeColor::brandBlue : QString());
+        pinIcon->setProperty("green", pin == rules::PinColour::green);
+        pinIcon->setPixmap(
+            Utils::svgPixmap(QStringLiteral("assets/microtomy/check_pin.svg"), QSize(30, 30),
+                             pin == rules::PinColour::green ? QColor(0x69, 0x9F, 0x4C) : QColor(Qt::white)));
+        pinIcon->setAlignment(Qt::AlignCenter);
+        pinIcon->setStyleSheet(QStringLiteral("background: transparent;"));
+        statusColumn->addWidget(pinIcon);
+    }
+    cardLayout->addWidget(status, 1);
+
+    auto* details = new QWidget(card);
+    auto* lines = new QVBoxLayout(details);
+    lines->setContentsMargins(0, 6, 0, 6);
+    lines->setSpacing(2);
+    lines->addWidget(detailLine(QStringLiteral("slideProcedure"), rules::orNotApplicable(slide.procedureName),
+                                true, details));
+    lines->addWidget(detailLine(QStringLiteral("slideLevel"),
+                                QStringLiteral("Level Info: ") + rules::orNotApplicable(slide.levelInfo),
+                                false, details));
+    if (m_tabIndex == 0 && slide.isUnstained)
+        lines->addWidget(detailLine(
+            QStringLiteral("slideReconciled"),
+            QStringLiteral("Reconciled: ") + rules::orNotApplicable(slide.unstainedLabel), false, details));
+    lines->addWidget(detailLine(QStringLiteral("slideComments"),
+                                QStringLiteral("Comments: ") + rules::orNotApplicable(slide.slideComments),
+                                false, details));
+    cardLayout->addWidget(details, 12);
+
+    auto* actions = new QWidget(card);
+    auto* actionColumn = new QVBoxLayout(actions);
+    actionColumn->setContentsMargins(0, 0, 0, 0);
+    actionColumn->setAlignment(Qt::AlignCenter);
+    QToolButton* edit =
+        iconButton(QStringLiteral("slideEdit"), QStringLiteral("assets/microtomy/edit.svg"), 34, actions);
+    connect(edit, &QToolButton::clicked, this, [this, slide] { onEdit(slide); });
+    actionColumn->addWidget(edit);
+    QToolButton* print = iconButton(QStringLiteral("slidePrint"),
+                                    slide.isSlidePrinted ? QStringLiteral("assets/microtomy/print_done.svg")
+                                                         : QStringLiteral("assets/microtomy/print.svg"),
+                                    34, actions);
+    print->setProperty("printed", slide.isSlidePrinted);
+    connect(print, &QToolButton::clicked, this, [this, slide] { onPrint(slide); });
+    actionColumn->addWidget(print);
+    cardLayout->addWidget(actions, 2);
+    rowLayout->addWidget(card, 1);
+
+    if (showCancel) {
+        QToolButton* cancel =
+            iconButton(QStringLiteral("slideCancel"), QStringLiteral("assets/microtomy/cross.svg"), 30, row);
+        cancel->setFixedSize(50, 50);
+        connect(cancel, &QToolButton::clicked, this, [this, slide] { onCancel(slide); });
+        rowLayout->addWidget(cancel);
+    } else {
+        rowLayout->addSpacing(6);
+    }
+    return row;
+}
+
+void SlideListWidget::saveFirst()
+{
+    const MicrotomyAreaLoaded* state = m_bloc.loaded();
+    if (!state || !state->isMicrotomyAreaEdited)
+        return;
+    m_bloc.add(MicrotomyViewService::saveEvent(*state, QStringLiteral("save"), false, false));
+}
+
+void SlideListWidget::onEdit(const SlideModel& slide)
+{
+    saveFirst();
+    if (isVisible())
+        MicrotomyPages::openSlidePage(slide);
+}
+
+void SlideListWidget::onPrint(const SlideModel& slide)
+{
+    if (m_printConfiguration.isEmpty()) {
+        Utils::printNotConfigPopup();
+        return;
+    }
+    m_bloc.add(PrintSlidesEvent{{slide}, true});
+}
+
+void SlideListWidget::onCancel(const SlideModel& slide)
+{
+    saveFirst();
+    const MicrotomyAreaLoaded* state = m_bloc.loaded();
+    if (!state)
+        return;
+    detach(askCancel(this, &m_bloc, slide, rules::cancelNoteShown(slide, *state)),
+           QStringLiteral("Error in the slide cancellation: "));
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+// One tab of the slide work area: the open cassette's slides of that tab as cards coloured by
+// their state, each with edit, print and (where allowed) cancel.
+
+#include "data/models/MicrotomySlideModels.h"
+
+#include <QScrollArea>
+
+class MicrotomyAreaBloc;
+struct MicrotomyAreaLoaded;
+class QVBoxLayout;
+
+class SlideListWidget : public QScrollArea {
+    Q_OBJECT
+public:
+    static inline const QString kNoSlides = QStringLiteral("No slides to display");
+    static inline const QString kNoUnstained = QStringLiteral("No unstained slides to display");
+    static inline const QString kCancelQuestion =
+        QStringLiteral("Slide will be deleted permanently. Do you wish to continue?");
+    static inline const QString kCancelNote =
+        QStringLiteral("Note : Along with the slide, the stain also will be cancelled.");
+    static inline const QString kReasonRequired = QStringLiteral("Reason is required to cancel the slide.");
+    static constexpr int kRowHeight = 104; // a card and the gap under it
+
+    SlideListWidget(int tabIndex, QWidget* parent = nullptr);
+
+    int tabIndex() const { return m_tabIndex; }
+
+private:
+    void rebuild();
+    QWidget* buildCard(const SlideModel& slide, const MicrotomyAreaLoaded& state, bool showCancel);
+    void onEdit(const SlideModel& slide);
+    void onPrint(const SlideModel& slide);
+    void onCancel(const SlideModel& slide);
+    void saveFirst();
+
+    MicrotomyAreaBloc& m_bloc;
+    const int m_tabIndex;
+    QString m_printConfiguration;
+    QWidget* m_content = nullptr;
+};

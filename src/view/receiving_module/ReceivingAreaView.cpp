@@ -1,0 +1,113 @@
+#include "view/receiving_module/ReceivingAreaView.h"
+
+#include "app/CorvaLog.h"
+#include "utils/Routes.h"
+#include "utils/Utils.h"
+#include "view/receiving_module/OrderingFacilityList.h"
+#include "view/receiving_module/ReceivingWidgets.h"
+#include "view/receiving_module/SampleTypeWidgets.h"
+#include "view/receiving_module/ScanReceiptWidget.h"
+#include "view/receiving_module/bloc/ReceivingAreaBloc.h"
+#include "view/receiving_module/bloc/ReceivingLayout.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+ReceivingAreaView::ReceivingAreaView(const AccountCaseTypeConfig& config, const QString& trackingNumber,
+                                     const QString& courier, QWidget* parent)
+    : QWidget(parent), m_config(config), m_trackingNumber(trackingNumber), m_courier(courier),
+      m_area(CorvaLog::current().get<ReceivingAreaBloc>())
+{
+    setObjectName(u"receivingAreaView"_s);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_pages = new QStackedWidget(this);
+    column->addWidget(m_pages);
+    m_blank = new QWidget(m_pages);
+    m_pages->addWidget(m_blank);
+    buildWidgets();
+    m_error = Utils::buildError(
+        ReceivingAreaErrordState{}, [this] { loadPackageDetails(); }, m_pages);
+    m_pages->addWidget(m_error);
+    connect(&m_area, &BlocBase::stateChanged, this, &ReceivingAreaView::render);
+    // Coming back from another page keeps the package under edit.
+    if (!m_area.loaded())
+        loadPackageDetails();
+    render();
+}
+
+void ReceivingAreaView::buildWidgets()
+{
+    m_row = new QWidget(m_pages);
+    m_row->setObjectName(u"receivingAreaRow"_s);
+    auto* row = new QHBoxLayout(m_row);
+    row->setContentsMargins(8, 8, 8, 8);
+    row->setSpacing(12);
+    const QList<receiving::LayoutColumn> columns = receiving::parseLayout(m_config.jsonConfig);
+    for (int c = 0; c < columns.size(); ++c) {
+        auto* frame = new QFrame(m_row);
+        frame->setObjectName(u"receivingColumn%1"_s.arg(c));
+        frame->setProperty("flex", columns.at(c).flex);
+        auto* stack = new QVBoxLayout(frame);
+        stack->setContentsMargins(4, 4, 4, 4);
+        for (const receiving::LayoutItem& item : columns.at(c).items) {
+            switch (item.kind) {
+            case receiving::ItemKind::facilityList:
+                stack->addWidget(new OrderingFacilityList(item.model, frame), 1);
+                break;
+            case receiving::ItemKind::sampleTypes:
+                stack->addWidget(new SampleTypeWidgets(item.model, m_courier, frame), 1);
+                break;
+            case receiving::ItemKind::receipts:
+                stack->addWidget(new ScanReceiptWidget(item.model, frame), 1);
+                break;
+            case receiving::ItemKind::empty: {
+                auto* gap = new QWidget(frame);
+                gap->setObjectName(u"receivingEmptyItem"_s);
+                stack->addWidget(gap, 1);
+                break;
+            }
+            }
+        }
+        if (c == 1)
+            m_second = frame;
+        row->addWidget(frame, columns.at(c).flex);
+    }
+    m_pages->addWidget(m_row);
+}
+
+void ReceivingAreaView::loadPackageDetails()
+{
+    m_area.add(GetPackageDetails{m_trackingNumber, m_courier});
+}
+
+void ReceivingAreaView::render()
+{
+    const ReceivingAreaState& state = m_area.state();
+    const ReceivingAreaLoaded* loaded = m_area.loaded();
+    if (loaded && loaded->isReceivingCompleted && !m_completed) {
+        m_completed = true;
+        Utils::showSnackBar(kCompleted + m_trackingNumber);
+        m_area.add(ResetBloc{});
+        Utils::navigatorKey().navigate({QString(), RouteRequest::Mode::pop, {}});
+        return;
+    }
+    if (loaded)
+        m_pages->setCurrentWidget(m_row);
+    else if (std::holds_alternative<ReceivingAreaErrordState>(state))
+        m_pages->setCurrentWidget(m_error);
+    else
+        m_pages->setCurrentWidget(m_blank);
+    if (m_second) {
+        const bool bordered = loaded && loaded->selectedPackage &&
+                              !loaded->packageDetailsModel.packageLocationDetails.isEmpty();
+        m_second->setStyleSheet(
+            bordered ? u"#receivingColumn1 { border: 2px solid #005A9E; border-radius: 12px; }"_s
+                     : QString());
+        m_second->setProperty("bordered", bordered);
+    }
+}

@@ -1,0 +1,331 @@
+#include "view/receiving_module/ReceivingView.h"
+
+#include "app/CorvaLog.h"
+#include "utils/Activity.h"
+#include "utils/Async.h"
+#include "utils/ConnectivityWatch.h"
+#include "utils/ThemeColors.h"
+#include "utils/Utils.h"
+#include "utils/widgets/DisplayWidgets.h"
+#include "view/case_audit_details/CaseAuditDetailsView.h"
+#include "view/case_audit_details/bloc/CaseAuditDetailsBloc.h"
+#include "view/image_popup/bloc/ImagePopUpBloc.h"
+#include "view/receiving_module/ReceivingAreaView.h"
+#include "view/receiving_module/bloc/ReceivingAreaBloc.h"
+#include "view/receiving_module/bloc/ReceivingBloc.h"
+#include "view/receiving_module/bloc/ReceivingHomeBloc.h"
+#include "view/receiving_module/bloc/ReceivingLayout.h"
+#include "view/receiving_module/bloc/ReceivingRules.h"
+#include "view/widgets/BackAction.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QWidget* iconLine(const QString& asset, const QString& name, QLabel** label, QWidget* parent)
+{
+    auto* line = new QWidget(parent);
+    auto* row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* icon = new QLabel(line);
+    icon->setPixmap(Utils::svgPixmap(asset, QSize(22, 22), QColor(Qt::white)));
+    row->addWidget(icon);
+    *label = new QLabel(line);
+    (*label)->setObjectName(name);
+    (*label)->setStyleSheet(u"color: white; font-size: 18px; font-weight: 600;"_s);
+    row->addWidget(*label);
+    row->addStretch(1);
+    return line;
+}
+
+QToolButton* navIcon(const QString& name, QWidget* parent)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setFixedSize(56, 46);
+    b->setIconSize(QSize(28, 28));
+    return b;
+}
+
+} // namespace
+
+ReceivingView::ReceivingView(const AccountCaseTypeConfig& config, const QString& trackingNumber,
+                             const QString& courier, QWidget* parent)
+    : QWidget(parent), m_config(config), m_trackingNumber(trackingNumber), m_courier(courier),
+      m_page(CorvaLog::current().get<ReceivingBloc>()), m_area(CorvaLog::current().get<ReceivingAreaBloc>()),
+      m_home(CorvaLog::current().get<ReceivingHomeBloc>())
+{
+    setObjectName(u"receivingView"_s);
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(u"#receivingView { background: white; }"_s);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_header = buildHeader();
+    column->addWidget(m_header);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(u"receivingScroll"_s);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* content = new QWidget(scroll);
+    auto* contentColumn = new QVBoxLayout(content);
+    contentColumn->setContentsMargins(0, 0, 0, 0);
+    auto* rule = new QFrame(content);
+    rule->setFixedHeight(2);
+    rule->setStyleSheet(u"background: #E0E0E0;"_s);
+    contentColumn->addWidget(rule);
+    m_pages = new QStackedWidget(content);
+    m_areaPage = new ReceivingAreaView(m_config, m_trackingNumber, m_courier, m_pages);
+    m_pages->addWidget(m_areaPage);
+    contentColumn->addWidget(m_pages, 1);
+    scroll->setWidget(content);
+    column->addWidget(scroll, 1);
+
+    // The bottom bar: the work area, the audit trail and the collapse arrow.
+    m_bar = new QFrame(this);
+    m_bar->setObjectName(u"receivingBottomNav"_s);
+    m_bar->setFixedHeight(50);
+    m_bar->setStyleSheet(u"#receivingBottomNav { background: #005A9E; }"_s);
+    auto* barRow = new QHBoxLayout(m_bar);
+    barRow->setContentsMargins(16, 4, 16, 0);
+    m_editIcon = navIcon(u"receivingNavEdit"_s, m_bar);
+    m_auditIcon = navIcon(u"receivingNavAudit"_s, m_bar);
+    barRow->addWidget(m_editIcon);
+    barRow->addSpacing(60);
+    barRow->addWidget(m_auditIcon);
+    barRow->addStretch(1);
+    auto* collapse = new QToolButton(m_bar);
+    collapse->setObjectName(u"receivingNavCollapse"_s);
+    collapse->setFocusPolicy(Qt::NoFocus);
+    collapse->setText(u"\u2193"_s);
+    collapse->setFixedSize(34, 34);
+    collapse->setStyleSheet(
+        u"QToolButton { background: #BFD5E7; color: #005A9E; border-radius: 6px; font-size: 20px; }"_s);
+    barRow->addWidget(collapse);
+    column->addWidget(m_bar);
+    connect(m_editIcon, &QToolButton::clicked, this, [this] { m_page.add(ChangeNavBarPageEventRM{0}); });
+    connect(m_auditIcon, &QToolButton::clicked, this, [this] {
+        const ReceivingAreaLoaded* loaded = m_area.loaded();
+        const qint64 id = loaded ? loaded->packageDetailsModel.packageId : 0;
+        CorvaLog::current().get<CaseAuditDetailsBloc>().add(
+            GetCaseAuditDetailsForReceiving{QString::number(id)});
+        m_page.add(ChangeNavBarPageEventRM{1});
+    });
+    connect(collapse, &QToolButton::clicked, this, [this] {
+        toggleBottomNavBar(false);
+        const ReceivingLoaded* s = m_page.loaded();
+        m_page.add(BottomNavBarToggleEventRM{!(s && s->isBottomNavBarVisible)});
+    });
+
+    m_toggleTab = new QToolButton(this);
+    m_toggleTab->setObjectName(u"receivingToggleTab"_s);
+    m_toggleTab->setFocusPolicy(Qt::NoFocus);
+    m_toggleTab->setText(u"\u2191"_s);
+    m_toggleTab->setFixedSize(40, 28);
+    m_toggleTab->setStyleSheet(
+        u"QToolButton { background: #005A9E; color: white; border-top-left-radius: 6px;"
+        " border-top-right-radius: 6px; font-size: 18px; }"_s);
+    m_toggleTab->hide();
+    connect(m_toggleTab, &QToolButton::clicked, this, [this] { toggleBottomNavBar(true); });
+
+    // Start-up: the connectivity watch, then page 0.
+    m_connectivityWatch = Utils::startConnectivityWatch(this);
+    installBackAction(this, [] {}); // the platform's back request leaves the screen open
+    qApp->installEventFilter(this);
+    connect(&m_page, &BlocBase::stateChanged, this, &ReceivingView::render);
+    connect(&m_area, &BlocBase::stateChanged, this, &ReceivingView::render);
+    connect(&m_home, &BlocBase::stateChanged, this, &ReceivingView::render);
+    connect(&m_area, &ReceivingAreaBloc::packageSaved, this, [this](const QString& from) {
+        if (from != u"finish"_s)
+            m_savedThisVisit = true;
+        render();
+    });
+    m_page.add(ChangeNavBarPageEventRM{0});
+    render();
+}
+
+QWidget* ReceivingView::buildHeader()
+{
+    auto* header = new QFrame(this);
+    header->setObjectName(u"receivingHeader"_s);
+    header->setStyleSheet(u"#receivingHeader { background: #00467A; }"_s);
+    header->setMinimumHeight(74);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(20, 6, 20, 6);
+    auto* lines = new QVBoxLayout;
+    lines->addWidget(
+        iconLine(u"assets/common/img_barcode.svg"_s, u"receivingHeaderTracking"_s, &m_tracking, header));
+    lines->addWidget(iconLine(u"assets/receiving/delivery_truck_bolt.svg"_s, u"receivingHeaderCourier"_s,
+                              &m_courierLabel, header));
+    row->addLayout(lines, 1);
+    auto* home = new QToolButton(header);
+    home->setObjectName(u"receivingHomeIcon"_s);
+    home->setFocusPolicy(Qt::NoFocus);
+    home->setIcon(QIcon(Utils::svgPixmap(u"assets/common/home.svg"_s, QSize(30, 30))));
+    home->setIconSize(QSize(30, 30));
+    home->setAutoRaise(true);
+    connect(home, &QToolButton::clicked, this, &ReceivingView::onPopBackAction);
+    row->addWidget(home);
+    m_finish = Utils::buildFinishButton(
+        u"Finish"_s, [this] { finish(); }, header);
+    m_finish->setObjectName(u"receivingFinish"_s);
+    row->addWidget(m_finish);
+    return header;
+}
+
+void ReceivingView::finish()
+{
+    const ReceivingAreaLoaded* loaded = m_area.loaded();
+    const ReceivingHomeLoadedState* home = m_home.loaded();
+    if (!loaded || !home)
+        return;
+    const bool receipts =
+        home->accountCaseTypeConfig && receiving::receiptCheckFor(home->accountCaseTypeConfig->jsonConfig);
+    m_area.add(
+        SaveReceiving{loaded->packageDetailsModel, m_courier, nullptr, true, receipts, u"finish"_s, true});
+}
+
+void ReceivingView::onPopBackAction()
+{
+    const ReceivingAreaLoaded* loaded = m_area.loaded();
+    if (!loaded || !loaded->isReceivingAreaEdited) {
+        leave(false);
+        return;
+    }
+    onTapOfHomeIconRV();
+}
+
+void ReceivingView::onTapOfHomeIconRV()
+{
+    PopupRequest popup;
+    popup.message = kDiscardQuestion;
+    popup.popupType = CommonPopupType::info;
+    popup.showCloseIcon = true;
+    popup.actions = {PopupButton{u"Yes"_s, u"yes"_s, ThemeColor::grey},
+                     PopupButton{u"No"_s, u"no"_s, ThemeColor::brandBlue, true}};
+    QPointer<ReceivingView> self(this);
+    detach(
+        [](QPointer<ReceivingView> self, PopupRequest popup) -> QCoro::Task<> {
+            const PopupAnswer answer = co_await Utils::navigatorKey().showPopup(popup);
+            if (self && answer.is(u"yes"_s))
+                self->leave(true);
+        }(self, popup),
+        u"Error in the discard question: "_s);
+}
+
+void ReceivingView::leave(bool discarded)
+{
+    if (m_leaving)
+        return;
+    m_leaving = true;
+    // The next package starts empty: nothing of this one is kept, nothing is saved.
+    Utils::navigatorKey().navigate({QString(), RouteRequest::Mode::pop, {}});
+    m_area.add(ResetBloc{});
+    CorvaLog::current().get<ImagePopUpBloc>().add(image_popup::ResetImagePopUpBlocEvent{});
+    if (discarded)
+        Utils::showSnackBar(kChangesDiscarded);
+}
+
+void ReceivingView::toggleBottomNavBar(bool hasState)
+{
+    if (!hasState)
+        return;
+    const ReceivingLoaded* s = m_page.loaded();
+    if (!s)
+        return;
+    const bool next = !s->isBottomNavBarVisible;
+    QPointer<ReceivingView> self(this);
+    // After the current frame.
+    QTimer::singleShot(0, this, [self, next] {
+        if (self)
+            self->m_page.add(BottomNavBarToggleEventRM{next});
+    });
+}
+
+void ReceivingView::showPage(int index)
+{
+    if (index == 1) {
+        if (!m_auditPage) {
+            m_auditPage = new CaseAuditDetailsView(m_pages);
+            m_pages->addWidget(m_auditPage);
+        }
+        m_pages->setCurrentWidget(m_auditPage);
+    } else {
+        m_pages->setCurrentWidget(m_areaPage);
+    }
+}
+
+void ReceivingView::render()
+{
+    if (m_leaving)
+        return;
+    const ReceivingLoaded* page = m_page.loaded();
+    const ReceivingAreaLoaded* area = m_area.loaded();
+    const ReceivingHomeLoadedState* home = m_home.loaded();
+    const bool headerShown = page && area && home;
+    m_header->setVisible(true);
+    for (QWidget* w : m_header->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        w->setVisible(headerShown);
+    m_tracking->setText(m_trackingNumber);
+    m_courierLabel->setText(m_courier);
+    if (page)
+        showPage(page->navBarIndex);
+    m_finish->setVisible(headerShown && receiving::showsFinish(page->navBarIndex, area->isReceivingAreaEdited,
+                                                               m_savedThisVisit, area->isReceivingCompleted));
+    const bool barVisible = page && page->isBottomNavBarVisible;
+    m_bar->setVisible(barVisible);
+    for (QWidget* w : m_bar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        w->setVisible(page && area);
+    const int index = page ? page->navBarIndex : 0;
+    m_editIcon->setEnabled(index != 0);
+    m_auditIcon->setEnabled(index != 1);
+    m_editIcon->setIcon(QIcon(Utils::svgPixmap(index == 0 ? u"assets/common/img_edit_grossing_select.svg"_s
+                                                          : u"assets/common/img_edit_grossing.svg"_s,
+                                               QSize(28, 28))));
+    m_auditIcon->setIcon(QIcon(Utils::svgPixmap(index == 1 ? u"assets/common/img_audit_select.svg"_s
+                                                           : u"assets/common/img_audit.svg"_s,
+                                                QSize(28, 28))));
+    const QString selected =
+        u"QToolButton { background: white; border: none; border-bottom-left-radius: 10px;"
+        " border-bottom-right-radius: 10px; }"_s;
+    const QString plain = u"QToolButton { background: transparent; border: none; }"_s;
+    m_editIcon->setStyleSheet(index == 0 ? selected : plain);
+    m_auditIcon->setStyleSheet(index == 1 ? selected : plain);
+    m_toggleTab->setVisible(page && !page->isBottomNavBarVisible);
+    m_toggleTab->raise();
+    m_toggleTab->move(width() - 30 - m_toggleTab->width(), height() - m_toggleTab->height());
+}
+
+void ReceivingView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_toggleTab->move(width() - 30 - m_toggleTab->width(), height() - m_toggleTab->height());
+}
+
+bool ReceivingView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() &&
+        isAncestorOf(static_cast<QWidget*>(watched))) {
+        Utils::updateLastUpdatedTime();
+        // A tap outside the receipt field takes the focus from it.
+        auto* focused = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        if (focused && focused->objectName() == u"receiptField"_s && watched != focused)
+            focused->clearFocus();
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+// The selected facility's receipts: the receipt field (typed or scanned ids), the count of live
+// receipts and their cards.
+
+#include "data/models/ReceivedFromModel.h"
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QToolButton;
+class QGridLayout;
+class ReceivingAreaBloc;
+
+class ScanReceiptWidget : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString kHint = QStringLiteral("Start Scanning");
+    static inline const QString kNoReceipts = QStringLiteral("No Receipts to display");
+
+    explicit ScanReceiptWidget(const ReceivedFromModel& item, QWidget* parent = nullptr);
+    ~ScanReceiptWidget() override;
+
+    // A scanner code as the listener reports it.
+    void handleBarcodeScan(const QString& code);
+
+private:
+    void render();
+    void submit();
+
+    ReceivedFromModel m_item;
+    ReceivingAreaBloc& m_area;
+    QLabel* m_count = nullptr;
+    QLineEdit* m_field = nullptr;
+    QToolButton* m_send = nullptr;
+    QWidget* m_cards = nullptr;
+    QGridLayout* m_grid = nullptr;
+};

@@ -1,0 +1,109 @@
+#include "view/receiving_module/bloc/ReceivingHomeBloc.h"
+
+#include "data/SessionManager.h"
+#include "data/SharedPref.h"
+#include "data/repository/LoginRepo.h"
+#include "data/repository/OrganizationAttributesRepo.h"
+#include "utils/Console.h"
+#include "utils/DisplayHelpers.h"
+#include "utils/SessionHooks.h"
+#include "utils/Utils.h"
+
+#include <QPointer>
+
+using namespace Qt::StringLiterals;
+
+ReceivingHomeBloc::ReceivingHomeBloc(LoginRepo& login, OrganizationAttributesRepo& attributes,
+                                     QObject* parent)
+    : Bloc(ReceivingHomeInitial{}, parent), m_login(login), m_attributes(attributes)
+{
+}
+
+std::optional<UserLocationModel> ReceivingHomeBloc::storedLaboratory()
+{
+    const std::optional<QString> text = Utils::isValidString(SharedPref::instance().getLaboratory());
+    if (!text)
+        return std::nullopt;
+    try {
+        return UserLocationModel::fromJson(*text);
+    } catch (...) {
+        Console::line(u"Error reading the workstation's laboratory: "_s,
+                      Console::describe(std::current_exception()));
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<> ReceivingHomeBloc::on(LoadHomeEventRM)
+{
+    const QPointer<ReceivingHomeBloc> self(this);
+    const std::optional<UserModel> user = co_await SessionManager::instance().getUserDetails();
+    if (!self)
+        co_return;
+    const std::optional<UserLocationModel> laboratory = storedLaboratory();
+    QList<OrganizationAttributesModel> couriers;
+    // Without a laboratory there is no organisation to ask: no couriers, so no package starts.
+    if (laboratory) {
+        couriers = co_await m_attributes.getOrganiZationAttributesData(laboratory->organizationId, QString(),
+                                                                       kCourierType);
+        if (!self)
+            co_return;
+    }
+    if (!user) {
+        emitState(ReceivingHomeFailedState{});
+        co_return;
+    }
+    if (const auto* current = loaded())
+        emitState(current->copyWith({.userModel = *user, .organizationAttributes = couriers}));
+    else
+        emitState(ReceivingHomeLoadedState{*user, false, std::nullopt, couriers, laboratory});
+}
+
+QCoro::Task<> ReceivingHomeBloc::on(GetConfigurations)
+{
+    const QPointer<ReceivingHomeBloc> self(this);
+    if (!loaded())
+        co_return;
+    emitState(loaded()->copyWith({.goToDetailsPage = false}));
+    std::optional<AccountCaseTypeConfig> config;
+    try {
+        if (const std::optional<UserLocationModel> laboratory = storedLaboratory())
+            config = co_await m_login.getCaseTypeConfig(kStation, kStation, laboratory->accountId);
+        if (!self)
+            co_return;
+        if (!config)
+            config = co_await m_login.getCaseTypeConfig(kStation, kStation, kFallbackAccount);
+    } catch (...) {
+        Console::line(u"Error getting the receiving configuration: "_s,
+                      Console::describe(std::current_exception()));
+        config.reset();
+    }
+    if (!self)
+        co_return;
+    const ReceivingHomeLoadedState* current = loaded();
+    if (!current)
+        co_return;
+    if (!config) {
+        Utils::showSnackBar(kConfigFailed);
+        co_return;
+    }
+    emitState(current->copyWith({.goToDetailsPage = true, .accountCaseTypeConfig = *config}));
+}
+
+void ReceivingHomeBloc::on(AppbarRefreshEventRM event)
+{
+    if (const auto* current = loaded())
+        emitState(current->copyWith({.userModel = event.user}));
+}
+
+QCoro::Task<> ReceivingHomeBloc::on(OnLogOutEventRM event)
+{
+    co_await logOutEvent(event.sessionExpired);
+}
+
+QCoro::Task<> ReceivingHomeBloc::logOutEvent(bool sessionExpired)
+{
+    const QPointer<ReceivingHomeBloc> self(this);
+    co_await Utils::signOut();
+    if (self)
+        emitState(ReceivingLogoutState{sessionExpired});
+}

@@ -1,0 +1,711 @@
+// Bulk scanning's local box, back-end calls and repository: the real encrypted box, the fake
+// back end. Keys, the reload, appended slides, verification counts, reassignment, the marks and
+// the list view.
+#include "TestSupport.h"
+#include "app/StartUp.h"
+#include "data/SessionManager.h"
+#include "data/SharedPref.h"
+#include "data/models/UserModel.h"
+#include "data/services/local_box/LocalBoxService.h"
+#include "data/services/local_box/LocalBoxes.h"
+#include "data/services/local_box/bulk_scan/BulkScanLocalSource.h"
+#include "data/services/local_box/bulk_scan/BulkScanRemoteApi.h"
+#include "data/services/local_box/bulk_scan/BulkScanRepository.h"
+#include "utils/Connectivity.h"
+#include "utils/Utils.h"
+#include "view/case_assembly_module/case_assembly_bulk_mode/bloc/CaseAssemblyBulkBloc.h"
+
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace test;
+
+namespace {
+
+class Online final : public ConnectivityService {
+public:
+    bool hasConnection() override { return true; }
+    QCoro::Task<bool> lookUp(QString) override { co_return true; }
+};
+
+const QString kSlides = QStringLiteral("/api/v1/caseassembly/getallslidesforbulkscan");
+const QString kCaseSlides = QStringLiteral("/api/v1/caseassembly/caseslidesinfo");
+
+BulkScanItem item(qint64 caseId, const QString& label, qint64 material, bool verified = false,
+                  const QString& accession = QString())
+{
+    BulkScanItem i;
+    i.caseId = caseId;
+    i.accessionNumber = accession.isEmpty() ? label.section(';', 0, 0) : accession;
+    i.slideSequenceLabel = label;
+    i.slideMaterialId = material;
+    i.isSlideVerified = verified;
+    i.pathologist = "Dr. Old";
+    i.pathologistFontColor = "#FFFFFF";
+    i.pathologistBackgroundColor = "#005A9E";
+    i.slidesCount = 5;
+    i.verifiedSlides = 2;
+    i.overrideReason = "kept";
+    return i;
+}
+
+class CountingOverlay final : public CurrentBulkScanOverlayController {
+public:
+    void open(std::function<void(BulkScanType)> onClose) override
+    {
+        ++opened;
+        close = std::move(onClose);
+    }
+    int opened = 0;
+    std::function<void(BulkScanType)> close;
+};
+
+} // namespace
+
+class TestBulkScanBox : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_appData;
+    std::unique_ptr<FakeBackendFixture> m_fixture;
+    Online m_online;
+    std::unique_ptr<BulkScanLocalSource> m_local;
+    BulkScanRemoteApi m_remote;
+    std::unique_ptr<BulkScanRepository> m_repo;
+
+    std::unique_ptr<ScopedScreen> m_screen;
+    CountingOverlay m_overlay;
+    std::optional<bool> m_overrideAllowed = false;
+    const QString kValidate = QStringLiteral("/api/v1/caseassembly/runvalidation");
+
+    fake::FakeBackend& backend() { return m_fixture->backend(); }
+    RecordingScreen& screen() { return **m_screen; }
+    QString lastSnack()
+    {
+        return screen().snackBars.isEmpty() ? QString() : screen().snackBars.last().message;
+    }
+    // A bulk state holder with the expected slides loaded.
+    std::unique_ptr<CaseAssemblyBulkBloc> loadedBloc()
+    {
+        auto bloc = std::make_unique<CaseAssemblyBulkBloc>(*m_repo);
+        bloc->setOverlayController(&m_overlay);
+        bloc->setOverrideAllowed([this] { return m_overrideAllowed; });
+        bloc->add(FetchBulkListRequested{true});
+        [&] { QTRY_VERIFY(bloc->state().originalBoxList.size() == 200 && !bloc->state().isLoading); }();
+        return bloc;
+    }
+    // A scan, then the overlay closing on it as the overlay does.
+    void scanAndHandOver(CaseAssemblyBulkBloc& bloc, const QString& label)
+    {
+        const int opened = m_overlay.opened;
+        bloc.add(SlideFetchRequested{label, false, false, std::nullopt});
+        QTRY_VERIFY(m_overlay.opened > opened);
+        bloc.currentScanList.append(*bloc.state().currentVerifiedSlide);
+        m_overlay.close(BulkScanType::nextClose);
+        QTRY_VERIFY(bloc.pendingVerifyList.isEmpty());
+    }
+    BulkScanLocalSource& local() { return *m_local; }
+    int boxCount() { return LocalBoxes::bulkScanBox().length(); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_appData.isValid());
+        qputenv("APPDATA", m_appData.path().toLocal8Bit());
+        LocalBoxService::reset();
+        result(StartUp::prepareStores());
+    }
+
+    void init()
+    {
+        m_fixture = std::make_unique<FakeBackendFixture>();
+        QVERIFY(m_fixture->started());
+        Utils::setConnectivityService(&m_online);
+        result(SessionManager::instance().setApplicationId(FakeBackendFixture::kApplicationId));
+        SharedPref::instance().setLaboratory(
+            UserLocationModel::fromMap({{"organizationId", 101}, {"accountId", 5101}}));
+        m_local = std::make_unique<BulkScanLocalSource>();
+        m_local->clearBulkListInBox();
+        m_repo = std::make_unique<BulkScanRepository>(m_remote, *m_local);
+        m_screen = std::make_unique<ScopedScreen>();
+        m_overlay = CountingOverlay();
+        m_overrideAllowed = false;
+        result(SessionManager::instance().setUserDetails(UserModel::fromMap(
+            {{"userId", 1001}, {"organizationId", 101}, {"accountId", 5101}, {"firstName", "Ines"}})));
+    }
+
+    void cleanup()
+    {
+        QTRY_VERIFY(!screen().isLoaderVisible());
+        m_screen.reset();
+        m_repo.reset();
+        m_local.reset();
+        Utils::setConnectivityService(nullptr);
+        m_fixture.reset();
+    }
+
+    // ---- reload and append ----------------------------------------------------------------------
+
+    void reloadFetchesThenReplaces()
+    {
+        QVERIFY(result(m_repo->saveSlidesOnFirstLoad()));
+        QCOMPARE(local().count(), 200);
+        QCOMPARE(boxCount(), 200);
+        const auto sent = backend().lastRequestTo(kSlides);
+        QCOMPARE(sent->query.queryItemValue("labAccountId"), QString("5101"));
+        QCOMPARE(sent->query.queryItemValue("labOrgId"), QString("101"));
+        // Every record got its creation time when first written.
+        QVERIFY(local().getAllBulkList().first().item.createdAt.has_value());
+
+        // A failed fetch leaves the box and its marks as they were.
+        const BulkEntry first = local().findItemsByLabelId("B24-1;A1;1").first();
+        local().updateSlideByLabelId("B24-1;A1;1", first.item);
+        for (const fake::Fault& fault : {fake::Fault{.status = 500}, fake::Fault{.malformed = true}}) {
+            backend().setFault(kSlides, fault);
+            QVERIFY(!result(m_repo->saveSlidesOnFirstLoad()));
+            QCOMPARE(boxCount(), 200);
+            QCOMPARE(local().findItemsByLabelId("B24-1;A1;1").first().item.verifiedSlides, 1);
+            backend().clearFaults();
+        }
+        // No laboratory: nothing is asked, the box stays.
+        SharedPref::instance().setLaboratory(std::nullopt);
+        const qsizetype asked = backend().requestsTo(kSlides).size();
+        QVERIFY(!result(m_repo->saveSlidesOnFirstLoad()));
+        QCOMPARE(backend().requestsTo(kSlides).size(), asked);
+        QCOMPARE(boxCount(), 200);
+    }
+
+    void unreadableRowsAreSkipped()
+    {
+        QJsonArray rows = backend().store().value("bulkscan/expected").toArray();
+        QJsonObject broken = rows.at(0).toObject();
+        broken.insert("caseId", QJsonValue::Null);
+        rows[0] = broken;
+        backend().store().insert("bulkscan/expected", rows);
+        QVERIFY(result(m_repo->saveSlidesOnFirstLoad()));
+        QCOMPARE(local().count(), 199);
+        // A content that is not a list is a failed read.
+        QVERIFY(!BulkScanRemoteApi::readSlides(QJsonObject{}));
+    }
+
+    void appendedSlidesAndCaseQuery()
+    {
+        QVERIFY(result(m_repo->saveSlidesOnFirstLoad()));
+        QVERIFY(result(m_repo->appendSlides("X24-900;A1;1")));
+        QCOMPARE(local().count(), 202);
+        QVERIFY(!backend().lastRequestTo(kCaseSlides)->query.hasQueryItem("caseId"));
+        // A label of no case: an empty reply, nothing added, no failure.
+        QVERIFY(result(m_repo->appendSlides("Q;1;2;3 &x")));
+        QCOMPARE(local().count(), 202);
+        QCOMPARE(backend().lastRequestTo(kCaseSlides)->query.queryItemValue("labelId", QUrl::FullyDecoded),
+                 QString("Q;1;2;3 &x"));
+        // With a case, the case goes along.
+        QVERIFY(result(m_repo->updateSlideAssign(99900, true, "X24-900;A1;1")));
+        QCOMPARE(backend().lastRequestTo(kCaseSlides)->query.queryItemValue("caseId"), QString("99900"));
+        backend().setFault(kCaseSlides, fake::Fault{.status = 500});
+        QVERIFY(!result(m_repo->appendSlides("X24-900;A1;1")));
+    }
+
+    // ---- keys -----------------------------------------------------------------------------------------
+
+    void keysOfALabel()
+    {
+        // Two records of one slide in one batch: the label's own key, then a suffixed one.
+        QVERIFY(local().saveInitialSlides({item(1, "L;A1;1", 11), item(1, "L;A1;1", 11)}));
+        const QList<BulkEntry> both = local().findItemsByLabelId("L;A1;1");
+        QCOMPARE(both.size(), 2);
+        QVERIFY(both.at(0).key != both.at(1).key);
+        QStringList keys{both.at(0).key, both.at(1).key};
+        QVERIFY(keys.contains(LocalBoxService::encryptKeyStrict("L;A1;1")));
+        // Another case's slide under the same label in one batch still gets its own key.
+        QVERIFY(local().saveInitialSlides({item(2, "M;A1;1", 21), item(3, "M;A1;1", 31)}));
+        QCOMPARE(local().findItemsByLabelId("M;A1;1").size(), 2);
+        QCOMPARE(boxCount(), 4);
+        // Labels compare exactly here.
+        QVERIFY(local().findItemsByLabelId("l;a1;1").isEmpty());
+
+        // A barcode mismatch: an empty label stores under the record's label; a new label under
+        // its own key, a known one as a copy under a suffixed key; both marked verified.
+        const auto own = local().addBarcodeMismatch(QString(), item(0, "N;1;1;1", 0));
+        QCOMPARE(*own, LocalBoxService::encryptKeyStrict("N;1;1;1"));
+        QVERIFY(local().entry(*own)->item.isSlideVerified);
+        const auto again = local().addBarcodeMismatch("N;1;1;1", item(0, "N;1;1;1", 0));
+        QVERIFY(again && *again != *own);
+    }
+
+    // ---- counts and marks ------------------------------------------------------------------------------
+
+    void verificationCounts()
+    {
+        QVERIFY(local().saveInitialSlides({item(1, "C;A1;1", 11), item(1, "C;A1;2", 12),
+                                           item(1, "C;A1;3", 13, true), item(2, "D;A1;1", 21)}));
+        BulkScanItem scanned = local().findItemsByLabelId("C;A1;1").first().item;
+        scanned.isSlideVerified = true;
+        local().updateSlideByLabelId("C;A1;1", scanned);
+        local().updateRemainSlideCountInBoxList("C");
+        QCOMPARE(local().findItemsByLabelId("C;A1;1").first().item.verifiedSlides, 3);
+        QCOMPARE(local().findItemsByLabelId("C;A1;2").first().item.verifiedSlides, 3); // not yet verified
+        QCOMPARE(local().findItemsByLabelId("C;A1;3").first().item.verifiedSlides, 2); // verified before
+        QCOMPARE(local().findItemsByLabelId("D;A1;1").first().item.verifiedSlides, 2);
+        // A digital mark does not count.
+        BulkScanItem digital = local().findItemsByLabelId("C;A1;1").first().item;
+        digital.isDigitalSlide = true;
+        local().updateSlideByLabelId("C;A1;1", digital, true);
+        QCOMPARE(local().findItemsByLabelId("C;A1;1").first().item.verifiedSlides, 3);
+        QVERIFY(!local().updateSlideByLabelId("nope", digital));
+
+        // Duplicate, isolation and reason marks reach only verified records of their scope.
+        local().markSlideDuplicate("C;A1;1");
+        QVERIFY(local().findItemsByLabelId("C;A1;1").first().item.isDuplicateSlide);
+        local().markSlideIsolate(true, 1);
+        QVERIFY(local().findItemsByLabelId("C;A1;3").first().item.isIsolated);
+        QVERIFY(!local().findItemsByLabelId("C;A1;2").first().item.isIsolated);
+        local().savePreviousStateReason("recut", "C;A1;3");
+        QCOMPARE(local().findItemsByLabelId("C;A1;3").first().item.overrideReason, QString("recut"));
+        // Taking a verification back clears its marks.
+        local().deleteVerifiedSlide("C;A1;3", local().findItemsByLabelId("C;A1;3").first().item);
+        const BulkScanItem back = local().findItemsByLabelId("C;A1;3").first().item;
+        QVERIFY(!back.isSlideVerified && !back.isIsolated && back.isolateReason.isEmpty());
+        QCOMPARE(local().verifiedCount(), 1);
+        // The mirror and the box agree.
+        QCOMPARE(
+            LocalBoxes::bulkScanBox().get(local().findItemsByLabelId("C;A1;3").first().key)->isSlideVerified,
+            false);
+    }
+
+    void updateSlideAssign_data()
+    {
+        QTest::addColumn<bool>("assign");
+        QTest::addColumn<bool>("storedVerified");
+        QTest::addColumn<QString>("pathologist");
+        QTest::addColumn<bool>("verified");
+        QTest::addColumn<bool>("isolated");
+        QTest::addColumn<int>("verifiedSlides");
+        QTest::newRow("assign, verified") << true << true << "Dr. New" << true << false << 2;
+        QTest::newRow("assign, not verified") << true << false << "Dr. New" << false << false << 0;
+        QTest::newRow("unassign, not verified") << false << false << "" << false << false << 2;
+        QTest::newRow("unassign, verified") << false << true << "" << true << true << 2;
+    }
+    void updateSlideAssign()
+    {
+        QFETCH(bool, assign);
+        QFETCH(bool, storedVerified);
+        QFETCH(QString, pathologist);
+        QFETCH(bool, verified);
+        QFETCH(bool, isolated);
+        QFETCH(int, verifiedSlides);
+        QVERIFY(local().saveInitialSlides({item(1, "A;A1;1", 11, storedVerified)}));
+        BulkScanItem fetched = item(1, "A;A1;1", 11);
+        fetched.pathologist = "Dr. New";
+        fetched.verifiedSlides = 0;
+        fetched.overrideReason.clear();
+        local().updateSlideAssign(assign, "A;A1;1", fetched);
+        const QList<BulkEntry> now = local().findItemsByLabelId("A;A1;1");
+        QCOMPARE(now.size(), 1);
+        QCOMPARE(now.first().item.pathologist, pathologist);
+        QCOMPARE(now.first().item.isSlideVerified, verified);
+        QCOMPARE(now.first().item.isIsolated, isolated);
+        QCOMPARE(now.first().item.verifiedSlides, verifiedSlides);
+        if (!assign)
+            QVERIFY(now.first().item.pathologistFontColor.isEmpty() == !storedVerified ||
+                    now.first().item.pathologistFontColor == "#FFFFFF");
+    }
+
+    void markBulkAssignScope()
+    {
+        QVERIFY(local().saveInitialSlides({item(1, "E;A1;1", 11, true), item(1, "E;A1;2", 12),
+                                           item(2, "F;A1;1", 21), item(3, "G;A1;1", 31, true)}));
+        local().markBulkAssign(3009, "Dr. New", 2007);
+        for (const QString& label : {"E;A1;1", "E;A1;2", "G;A1;1"}) {
+            const BulkScanItem i = local().findItemsByLabelId(label).first().item;
+            QCOMPARE(i.pathologist, QString("Dr. New"));
+            QCOMPARE(i.pathUserId, 2007);
+            QCOMPARE(i.pathAccountId, 3009);
+            QVERIFY(i.pathologistFontColor.isEmpty());
+        }
+        QCOMPARE(local().findItemsByLabelId("F;A1;1").first().item.pathologist, QString("Dr. Old"));
+    }
+
+    void listViewOrderGroupsAndSearch()
+    {
+        const QDateTime t0 = QDateTime::currentDateTime();
+        BulkScanItem a = item(1, "S2;A1;1", 11, true, "S2");
+        a.createdAt = t0.addSecs(-30);
+        a.pathologist = "Dr. Zed";
+        BulkScanItem b = item(2, "S1;A1;1", 21, true, "S1");
+        b.createdAt = t0.addSecs(-10);
+        b.procedureName = "pas";
+        BulkScanItem c = item(1, "S2;A1;2", 12, true, "S2");
+        c.createdAt = t0;
+        BulkScanItem d = item(3, "S3;A1;1", 31, false, "S3");
+        QVERIFY(local().saveInitialSlides({a, b, c, d}));
+        const auto labels = [](const QList<BulkEntry>& list) {
+            QStringList out;
+            for (const BulkEntry& e : list)
+                out << e.item.slideSequenceLabel;
+            return out;
+        };
+        QCOMPARE(labels(local().getVerifiedListForListView(BulkListGroupBy::byAll, QString())),
+                 (QStringList{"S2;A1;2", "S1;A1;1", "S2;A1;1"}));
+        QCOMPARE(labels(local().getVerifiedListForListView(BulkListGroupBy::byCase, QString())),
+                 (QStringList{"S1;A1;1", "S2;A1;2", "S2;A1;1"}));
+        QCOMPARE(labels(local().getVerifiedListForListView(BulkListGroupBy::byPathologist, QString())),
+                 (QStringList{"S2;A1;2", "S1;A1;1", "S2;A1;1"}));
+        QCOMPARE(labels(local().getVerifiedListForListView(BulkListGroupBy::byAll, "PAS")),
+                 QStringList{"S1;A1;1"});
+        QCOMPARE(labels(local().getVerifiedListForListView(BulkListGroupBy::byAll, "ZED")),
+                 QStringList{"S2;A1;1"});
+    }
+
+    void rescanAndDuplicateRemoval()
+    {
+        QVERIFY(local().saveInitialSlides({item(1, "R;A1;1", 11)}));
+        const QString dup = local().addSingleBulkItemToBox(item(1, "R;A1;1", 11, true));
+        QCOMPARE(local().findItemsByLabelId("R;A1;1").size(), 2);
+        local().deleteDuplicateSlide(dup);
+        QCOMPARE(local().findItemsByLabelId("R;A1;1").size(), 1);
+        QVERIFY(!LocalBoxes::bulkScanBox().containsKey(dup));
+        // A mismatch placeholder re-scanned as the right slide: the placeholder goes.
+        const auto placeholder = local().addBarcodeMismatch("R;A1;9", item(-1, "R;A1;9", 0));
+        BulkScanItem right = item(1, "R;A1;1", 11, true);
+        local().reScanBarCodeMisMatch(right, *placeholder);
+        QVERIFY(local().findItemsByLabelId("R;A1;9").isEmpty());
+        QVERIFY(local().findItemsByLabelId("R;A1;1").first().item.isSlideVerified);
+    }
+
+    // ---- the state holder ------------------------------------------------------------------------------
+
+    void scanOutcomes_data()
+    {
+        QTest::addColumn<QString>("scan");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("currentLabel");
+        QTest::addColumn<int>("boxAfter");
+        QTest::newRow("expected, trimmed, other case") << "  b24-1;a1;2 " << QString() << "B24-1;A1;2" << 200;
+        QTest::newRow("previous state open")
+            << "B24-10;A1;1" << CaseAssemblyBulkBloc::kPreviousState << "B24-10;A1;1" << 200;
+        QTest::newRow("asked of the back end") << "X24-900;A1;1" << QString() << "X24-900;A1;1" << 202;
+        QTest::newRow("matches nothing")
+            << "Zz;9;9;9" << CaseAssemblyBulkBloc::kMismatch << "Zz;9;9;9" << 200;
+    }
+    void scanOutcomes()
+    {
+        QFETCH(QString, scan);
+        QFETCH(QString, message);
+        QFETCH(QString, currentLabel);
+        QFETCH(int, boxAfter);
+        auto bloc = loadedBloc();
+        screen().snackBars.clear();
+        bloc->add(SlideFetchRequested{scan, false, false, std::nullopt});
+        QTRY_COMPARE(m_overlay.opened, 1);
+        QCOMPARE(bloc->state().currentVerifiedSlide->item.slideSequenceLabel, currentLabel);
+        QCOMPARE(lastSnack(), message);
+        QCOMPARE(screen().sounds.first(), Sounds::success);
+        QCOMPARE(local().count(), boxAfter);
+        // The back end is asked with the text trimmed, in the letter case scanned.
+        if (boxAfter == 200 && !message.isEmpty() && message == CaseAssemblyBulkBloc::kMismatch)
+            QCOMPARE(
+                backend().lastRequestTo(kCaseSlides)->query.queryItemValue("labelId", QUrl::FullyDecoded),
+                QString("Zz;9;9;9"));
+        // A scan inside the overlay opens none.
+        bloc->add(SlideFetchRequested{"B24-2;A1;1", true, false, std::nullopt});
+        QTRY_COMPARE(bloc->state().currentVerifiedSlide->item.slideSequenceLabel, QString("B24-2;A1;1"));
+        QCOMPARE(m_overlay.opened, 1);
+    }
+
+    void placeholdersHaveUniqueNegativeCases()
+    {
+        CaseAssemblyBulkBloc bloc(*m_repo);
+        const BulkScanItem a = bloc.barcodeMismatchPlaceholder("A");
+        const BulkScanItem b = bloc.barcodeMismatchPlaceholder("B");
+        QVERIFY(a.caseId < 0 && b.caseId < 0 && a.caseId != b.caseId);
+        QVERIFY(a.isBarCodeMisMatch && a.isPreviousStateValidated && !a.isDigitalPathEnabled);
+        QCOMPARE(a.procedureName, QString("N/A"));
+    }
+
+    void handOverVerifiesAndCounts()
+    {
+        auto bloc = loadedBloc();
+        scanAndHandOver(*bloc, "B24-3;A1;1");
+        QTRY_COMPARE(bloc->state().verifiedList.size(), 1);
+        QCOMPARE(local().findItemsByLabelId("B24-3;A1;1").first().item.verifiedSlides, 1);
+        QCOMPARE(local().findItemsByLabelId("B24-3;A1;2").first().item.verifiedSlides, 1);
+        // A mismatch is stored as a verified entry of its own.
+        scanAndHandOver(*bloc, "Q24-1;A;1;X");
+        QTRY_COMPARE(bloc->state().verifiedList.size(), 2);
+        QVERIFY(local().findItemsByLabelId("Q24-1;A;1;X").first().item.isBarCodeMisMatch);
+    }
+
+    void duplicateGetsItsOwnEntryEvenUnderASearch()
+    {
+        auto bloc = loadedBloc();
+        scanAndHandOver(*bloc, "B24-4;A1;1");
+        QTRY_COMPARE(bloc->state().verifiedList.size(), 1);
+        screen().snackBars.clear();
+        bloc->add(SlideFetchRequested{"B24-4;A1;1", false, false, std::nullopt});
+        QTRY_COMPARE(lastSnack(), CaseAssemblyBulkBloc::kDuplicate);
+        QVERIFY(local().findItemsByLabelId("B24-4;A1;1").first().item.isDuplicateSlide);
+        bloc->currentScanList.append(*bloc->state().currentVerifiedSlide);
+        m_overlay.close(BulkScanType::autoClose);
+        QTRY_COMPARE(local().findItemsByLabelId("B24-4;A1;1").size(), 2);
+        // Under a search that hides the slide, a repeated scan still never overwrites it.
+        bloc->add(SearchVerifiedListRequested{"no such text", false});
+        QTRY_VERIFY(bloc->state().verifiedList.isEmpty());
+        bloc->add(SlideFetchRequested{"B24-4;A1;1", false, false, std::nullopt});
+        QTRY_VERIFY(bloc->state().currentVerifiedSlide);
+        bloc->currentScanList.append(*bloc->state().currentVerifiedSlide);
+        m_overlay.close(BulkScanType::nextClose);
+        QTRY_COMPARE(local().findItemsByLabelId("B24-4;A1;1").size(), 3);
+        int verified = 0;
+        for (const BulkEntry& e : local().findItemsByLabelId("B24-4;A1;1"))
+            verified += e.item.isSlideVerified;
+        QCOMPARE(verified, 3);
+    }
+
+    // ---- the validation run ---------------------------------------------------------------------------
+
+    void everyCaseOfAHandOverIsValidated()
+    {
+        auto bloc = loadedBloc();
+        for (const QString& label : {"B24-5;A1;1", "B24-5;A1;2", "B24-7;A1;1"}) {
+            bloc->add(SlideFetchRequested{label, true, false, std::nullopt});
+            QTRY_COMPARE(bloc->state().currentVerifiedSlide->item.slideSequenceLabel, QString(label));
+            bloc->currentScanList.append(*bloc->state().currentVerifiedSlide);
+        }
+        bloc->overlayClosed(BulkScanType::autoClose);
+        QTRY_COMPARE(backend().requestsTo(kValidate).size(), 2);
+        QTRY_VERIFY(bloc->state().validateIds.isEmpty() && bloc->state().validationResults.size() == 2);
+        const QJsonObject body = backend().requestsTo(kValidate).at(0).json();
+        QCOMPARE(body.value("labOrgId"), QJsonValue("101"));
+        QCOMPARE(body.value("labAccountId"), QJsonValue(5101));
+        QCOMPARE(body.value("slidesInput").toArray().size(), 2);
+        QTRY_COMPARE(bloc->state().verifiedList.size(), 3);
+        // The "Partial Scan" finding fails its slide; verdicts without rules fail nothing.
+        const auto categories = CaseAssemblyBulkBloc::failedCategoryList(bloc->state());
+        QCOMPARE(CaseAssemblyBulkBloc::failedList(bloc->state()).size(), 1);
+        QCOMPARE(categories.value(FailedBulkCategory::partialScan).size(), 1);
+        QCOMPARE(categories.value(FailedBulkCategory::partialScan).first().item.slideSequenceLabel,
+                 QString("B24-5;A1;1"));
+        QVERIFY(bloc->pendingVerifyList.isEmpty());
+    }
+
+    void previousStateRule_data()
+    {
+        QTest::addColumn<bool>("overrideAllowed");
+        QTest::newRow("override allowed") << true;
+        QTest::newRow("override not allowed") << false;
+    }
+    void previousStateRule()
+    {
+        QFETCH(bool, overrideAllowed);
+        m_overrideAllowed = overrideAllowed;
+        auto bloc = loadedBloc();
+        scanAndHandOver(*bloc, "B24-10;A1;1");
+        QTRY_VERIFY(bloc->state().validationResults.contains(80009) && bloc->state().validateIds.isEmpty());
+        const ValidationResultModal v = bloc->state().validationResults.value(80009).first();
+        QStringList names;
+        for (const ValidationRuleResult& r : v.rulesResults)
+            names << r.actionName;
+        const QStringList expected = overrideAllowed
+                                         ? QStringList{"Remove", "Override", "Previous State Not Validated"}
+                                         : QStringList{"Remove", "Previous State Not Validated"};
+        QCOMPARE(names, expected);
+        QTRY_COMPARE(CaseAssemblyBulkBloc::failedCategoryList(bloc->state())
+                         .value(FailedBulkCategory::previousStateNotValidated)
+                         .size(),
+                     1);
+    }
+
+    void mismatchFailsWithoutARequest()
+    {
+        auto bloc = loadedBloc();
+        scanAndHandOver(*bloc, "Q24-1;A;1;X");
+        QTRY_COMPARE(CaseAssemblyBulkBloc::failedCategoryList(bloc->state())
+                         .value(FailedBulkCategory::barcodeMismatch)
+                         .size(),
+                     1);
+        QCOMPARE(backend().requestsTo(kValidate).size(), 0);
+        QTRY_COMPARE(CaseAssemblyBulkBloc::failedList(bloc->state()).size(), 1);
+    }
+
+    void failedValidationIsNotAPass()
+    {
+        auto bloc = loadedBloc();
+        backend().setFault(kValidate, fake::Fault{.status = 500});
+        scanAndHandOver(*bloc, "B24-8;A1;1");
+        QTRY_COMPARE(lastSnack(), CaseAssemblyBulkBloc::kValidationFailed);
+        QTRY_COMPARE(CaseAssemblyBulkBloc::failedList(bloc->state()).size(), 1);
+    }
+
+    void duplicatesWithServerVerdicts()
+    {
+        auto bloc = loadedBloc();
+        scanAndHandOver(*bloc, "B24-11;A1;1");
+        scanAndHandOver(*bloc, "B24-11;A1;1");
+        QTRY_COMPARE(backend().requestsTo(kValidate).size(), 2);
+        QTRY_VERIFY(bloc->state().validateIds.isEmpty());
+        QTRY_COMPARE(CaseAssemblyBulkBloc::failedCategoryList(bloc->state())
+                         .value(FailedBulkCategory::duplicateDetected)
+                         .size(),
+                     2);
+        for (const ValidationResultModal& v : bloc->state().validationResults.value(80010))
+            if (v.slideLabelId == "B24-11;A1;1") {
+                QVERIFY(v.isDuplicateSlide);
+                QCOMPARE(v.rulesResults.size(), 2);
+                QCOMPARE(v.rulesResults.at(1).actionName, QString("Duplicate Slide"));
+            }
+        for (const BulkEntry& e : local().findItemsByLabelId("B24-11;A1;1"))
+            QVERIFY(e.item.isDuplicateSlide);
+    }
+
+    // ---- actions and save ---------------------------------------------------------------------------
+
+    void isolateTogglesTheCaseReasonOnOneSlide()
+    {
+        auto bloc = loadedBloc();
+        for (const QString& label : {"B24-12;A1;1", "B24-12;A1;2", "B24-12;A1;3"})
+            scanAndHandOver(*bloc, label);
+        QTRY_COMPARE(bloc->state().verifiedList.size(), 3);
+        const BulkEntry chosen = local().findItemsByLabelId("B24-12;A1;2").first();
+        bloc->add(ValidationActionSubmitted{chosen, ValidationActionEnum::isolate, "cracked"});
+        for (const QString& label : {"B24-12;A1;1", "B24-12;A1;2", "B24-12;A1;3"})
+            QVERIFY(local().findItemsByLabelId(label).first().item.isIsolated);
+        QCOMPARE(local().findItemsByLabelId("B24-12;A1;2").first().item.isolateReason, QString("cracked"));
+        QVERIFY(local().findItemsByLabelId("B24-12;A1;1").first().item.isolateReason.isEmpty());
+        // A validation run does not release the isolation.
+        bloc->add(RunValidationRequested{ValidationExecutionType::none, chosen});
+        QTRY_VERIFY(bloc->state().validateIds.isEmpty());
+        QVERIFY(local().findItemsByLabelId("B24-12;A1;1").first().item.isIsolated);
+        bloc->add(ValidationActionSubmitted{local().findItemsByLabelId("B24-12;A1;2").first(),
+                                            ValidationActionEnum::isolate, QString()});
+        for (const QString& label : {"B24-12;A1;1", "B24-12;A1;2", "B24-12;A1;3"})
+            QVERIFY(!local().findItemsByLabelId(label).first().item.isIsolated);
+    }
+
+    void removeIgnoreDigitalAndReason()
+    {
+        auto bloc = loadedBloc();
+        scanAndHandOver(*bloc, "B24-13;A1;1");
+        scanAndHandOver(*bloc, "B24-13;A1;1");
+        QTRY_COMPARE(local().findItemsByLabelId("B24-13;A1;1").size(), 2);
+        QTRY_VERIFY(bloc->state().validateIds.isEmpty());
+        // Remove of a duplicate deletes that entry only.
+        BulkEntry duplicate = local().findItemsByLabelId("B24-13;A1;1").last();
+        QVERIFY(duplicate.item.isDuplicateSlide);
+        bloc->add(ValidationActionSubmitted{duplicate, ValidationActionEnum::remove, QString()});
+        QTRY_COMPARE(local().findItemsByLabelId("B24-13;A1;1").size(), 1);
+        QTRY_COMPARE(backend().requestsTo(kValidate).size(), 3); // its case is validated again
+        QTRY_VERIFY(bloc->state().validateIds.isEmpty());
+        settle(100);
+        // Ignore drops the verdicts of the label everywhere and validates nothing.
+        const qsizetype validations = backend().requestsTo(kValidate).size();
+        bloc->add(ValidationActionSubmitted{local().findItemsByLabelId("B24-13;A1;1").first(),
+                                            ValidationActionEnum::ignore, QString()});
+        QVERIFY(bloc->state().ignoredSlides.contains("B24-13;A1;1"));
+        settle(100);
+        QCOMPARE(backend().requestsTo(kValidate).size(), validations);
+        // A digital mark is not a verification.
+        const int counted = local().findItemsByLabelId("B24-13;A1;1").first().item.verifiedSlides;
+        bloc->add(SlideMarkedAsDigital{local().findItemsByLabelId("B24-13;A1;1").first()});
+        QVERIFY(local().findItemsByLabelId("B24-13;A1;1").first().item.isDigitalSlide);
+        QCOMPARE(local().findItemsByLabelId("B24-13;A1;1").first().item.verifiedSlides, counted);
+        // The override reason is stored for the save.
+        bloc->add(
+            PreviousStateReasonSubmitted{"recut ok", local().findItemsByLabelId("B24-13;A1;1").first()});
+        QCOMPARE(local().findItemsByLabelId("B24-13;A1;1").first().item.overrideReason, QString("recut ok"));
+        // Remove of a verified slide takes it back and out of the ignored labels.
+        bloc->add(ValidationActionSubmitted{local().findItemsByLabelId("B24-13;A1;1").first(),
+                                            ValidationActionEnum::remove, QString()});
+        QVERIFY(!local().findItemsByLabelId("B24-13;A1;1").first().item.isSlideVerified);
+        QVERIFY(!bloc->state().ignoredSlides.contains("B24-13;A1;1"));
+        QTRY_VERIFY(!screen().isLoaderVisible());
+    }
+
+    void singleAssignFetchesTheCase()
+    {
+        auto bloc = loadedBloc();
+        scanAndHandOver(*bloc, "B24-14;A1;1");
+        QTRY_VERIFY(bloc->state().validateIds.isEmpty());
+        bloc->add(BulkItemAssignSubmitted{local().findItemsByLabelId("B24-14;A1;1").first(), true});
+        QTRY_VERIFY(backend().lastRequestTo(kCaseSlides) &&
+                    backend().lastRequestTo(kCaseSlides)->query.queryItemValue("caseId") == "80013");
+        QTRY_VERIFY(!screen().isLoaderVisible());
+        // The assigned slide's case is validated again; the run ends before the test does.
+        QTRY_COMPARE(backend().requestsTo(kValidate).size(), 2);
+        QTRY_VERIFY(bloc->state().validateIds.isEmpty());
+        settle(100);
+    }
+
+    void saveSendsEveryVerifiedSlide_data()
+    {
+        QTest::addColumn<qint64>("packageId");
+        QTest::newRow("no package") << qint64(0);
+        QTest::newRow("package") << qint64(4401);
+    }
+    void saveSendsEveryVerifiedSlide()
+    {
+        QFETCH(qint64, packageId);
+        auto bloc = loadedBloc();
+        bloc->add(LoadPrefillForAddToPackageRequested{true, 0});
+        scanAndHandOver(*bloc, "B24-15;A1;1");
+        scanAndHandOver(*bloc, "B24-16;A1;1");
+        QTRY_COMPARE(bloc->state().verifiedList.size(), 2);
+        QTRY_VERIFY(bloc->state().validateIds.isEmpty());
+        // A search that shows one slide: both are saved.
+        bloc->add(SearchVerifiedListRequested{"B24-15", false});
+        QTRY_COMPARE(bloc->state().verifiedList.size(), 1);
+        QCOMPARE(bloc->failedCountForSave(), 0);
+        bloc->add(FinishBulkScanRequested{true, packageId});
+        QTRY_COMPARE(lastSnack(), CaseAssemblyBulkBloc::kSaved);
+        const QJsonArray saved = backend().store().value("caseassembly/saved").toArray();
+        QCOMPARE(saved.size(), 1);
+        const QJsonObject body = saved.at(0).toObject();
+        QCOMPARE(body.value("labOrgId"), QJsonValue("101"));
+        QCOMPARE(body.value("scannedSlideDetails").toArray().size(), 2);
+        QCOMPARE(body.value("scannedSlideDetails")[0]["labAccountId"], QJsonValue(5101));
+        QCOMPARE(body.contains("packageId"), packageId != 0);
+        QTRY_VERIFY(!bloc->state().isSaveLoading);
+    }
+
+    void refusedSaveKeepsTheData()
+    {
+        auto bloc = loadedBloc();
+        scanAndHandOver(*bloc, "B24-17;A1;1");
+        QTRY_VERIFY(bloc->state().validateIds.isEmpty());
+        backend().setFault("/api/v1/caseassembly/savescannedslides", fake::Fault{.status = 500});
+        bloc->add(FinishBulkScanRequested{false, 0});
+        QTRY_COMPARE(lastSnack(), CaseAssemblyBulkBloc::kSaveFailed);
+        QCOMPARE(local().verifiedCount(), 1);
+        SharedPref::instance().setLaboratory(std::nullopt);
+        screen().snackBars.clear();
+        bloc->add(FinishBulkScanRequested{false, 0});
+        QTRY_COMPARE(lastSnack(), CaseAssemblyBulkBloc::kSaveFailed);
+        QTRY_VERIFY(!screen().isLoaderVisible());
+    }
+
+    void closingEmptiesAndDropsLateReplies()
+    {
+        auto bloc = loadedBloc();
+        backend().setFault(kCaseSlides, fake::Fault{.delayMs = 400, .remaining = 1});
+        bloc->add(SlideFetchRequested{"X24-900;A1;1", false, false, std::nullopt});
+        QTRY_COMPARE(backend().requestsTo(kCaseSlides).size(), 1);
+        bloc->add(ClearBulkListCacheRequested{});
+        QCOMPARE(local().count(), 0);
+        QCOMPARE(bloc->state(), CaseAssemblyBulkState{});
+        settle(700);
+        QCOMPARE(m_overlay.opened, 0);
+        QVERIFY(!bloc->state().currentVerifiedSlide);
+        // Tabs: the same tab emits nothing; another resets the category.
+        bloc->add(FailedCategoryOnChange{FailedBulkCategory::partialScan});
+        bloc->add(BulkModeTabChanged{BulkModeTab::scanned});
+        QCOMPARE(bloc->state().failedCategoryBy, FailedBulkCategory::partialScan);
+        bloc->add(BulkModeTabChanged{BulkModeTab::failed});
+        QCOMPARE(bloc->state().failedCategoryBy, FailedBulkCategory::all);
+        QCOMPARE(bulkenums::textForm(FailedBulkCategory::pathologistMismatchPackage),
+                 QString("FailedBulkCategory.pathologistMismatchPackage"));
+        QCOMPARE(bulkenums::label(BulkListGroupBy::byPathologist), QString("Pathologist"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBulkScanBox)
+#include "tst_bulk_scan_box.moc"

@@ -1,0 +1,578 @@
+// The grossing audio notes, headless: the recording service with a fake recorder and clock, the
+// overlay's and player's rules and operations, the recording upload against the fake back end,
+// and the grossing screen's audio shortcuts as a key table.
+#include "AudioFakes.h"
+#include "MemoryStorage.h"
+#include "TestSupport.h"
+#include "app/CorvaLog.h"
+#include "data/SecureStorage.h"
+#include "data/SessionManager.h"
+#include "data/SharedPref.h"
+#include "utils/Connectivity.h"
+#include "utils/SessionHooks.h"
+#include "utils/TempFolder.h"
+#include "view/grossing_module/grossing/bloc/AudioNotesActions.h"
+#include "view/grossing_module/grossing/bloc/AudioNotesRules.h"
+#include "view/grossing_module/grossing/bloc/AudioNotesState.h"
+#include "view/grossing_module/grossing/bloc/GrossingBloc.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace test;
+using namespace Qt::StringLiterals;
+using AudioNotesRules::ShortcutAction;
+
+namespace {
+
+class Network final : public ConnectivityService {
+public:
+    bool online = true;
+    bool hasConnection() override { return online; }
+    QCoro::Task<bool> lookUp(QString) override { co_return online; }
+};
+
+UserModel demoUser()
+{
+    UserModel user;
+    user.userId = 1010;
+    user.organizationId = 1001;
+    user.firstName = u"Setup"_s;
+    user.lastName = u"Demo"_s;
+    user.formattedDisplayName = u"Demo, Setup"_s;
+    UserLocationModel location;
+    location.organizationId = 1001;
+    location.accountId = 2101;
+    user.locations.append(location);
+    return user;
+}
+
+JarDetailsModel jarA()
+{
+    JarDetailsModel j;
+    j.caseId = 52001;
+    j.labAccountId = 2101;
+    j.labOrgId = 1001;
+    j.jars = 3;
+    j.caseType = u"Surgical"_s;
+    j.accessionNumber = u"S26-2001"_s;
+    j.sequence = 1;
+    j.sequenceLabel = u"A"_s;
+    j.caseStatus = u"Grossing"_s;
+    j.isPreviousStateValidated = true;
+    return j;
+}
+
+} // namespace
+
+class TestGrossingAudio : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FakeBackendFixture> m_fixture;
+    std::unique_ptr<ScopedScreen> m_screen;
+    std::unique_ptr<CorvaLog> m_composition;
+    Network m_network;
+    MemoryStorage m_storage;
+    QTemporaryDir m_temp;
+    FakeRecorder m_recorder;
+    FakePermission m_permission;
+    FakePlayer m_player;
+    bool m_overlay = false;
+    int m_refreshes = 0;
+
+    RecordingScreen& screen() { return **m_screen; }
+    template <class T> T& get() { return m_composition->get<T>(); }
+
+    // The overlay as the service and the operations see it: a flag, and the key while shown.
+    void installOverlay()
+    {
+        AudioRecorder::SharedState& s = AudioRecorder::shared();
+        s.overlayMounted = [this] { return m_overlay; };
+        s.insertOverlay = [this] {
+            m_overlay = true;
+            AudioRecorderServices::setKey([this] { ++m_refreshes; });
+        };
+        s.removeOverlay = [this] {
+            m_overlay = false;
+            AudioRecorderServices::clearKey();
+        };
+    }
+
+    // A recording made in the overlay and stopped: the player shows it.
+    QString finishedRecording()
+    {
+        AudioRecorder::SharedState& s = AudioRecorder::shared();
+        s.playingFromWhichPage = PlayingFromWhichPage::audioRecorder;
+        AudioRecorder::showOverLay({1280, 800});
+        AudioRecorderServices::startRecording();
+        AudioNotes::onStop();
+        return s.audioFilePath;
+    }
+
+private slots:
+    void init()
+    {
+        m_fixture = std::make_unique<FakeBackendFixture>();
+        QVERIFY(m_fixture->started());
+        m_screen = std::make_unique<ScopedScreen>();
+        m_network.online = true;
+        Utils::setConnectivityService(&m_network);
+        SecureStorage::setCurrent(&m_storage);
+        m_storage.entries.clear();
+        SessionManager::instance().resetCache();
+        result(SessionManager::instance().setApplicationId(FakeBackendFixture::kApplicationId));
+        result(SessionManager::instance().setUserDetails(demoUser()));
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, u"com.example"_s, u"CorvaLog"_s).clear();
+        SharedPref::instance().reload();
+        SharedPref::instance().setWorkStationId(u"WS-GROSS-01"_s);
+        SessionHooks::clear();
+        AudioRecorder::resetShared();
+        AudioRecorderServices::reset();
+        m_recorder = {};
+        m_permission.answer = MicrophonePermission::granted;
+        m_permission.settingsOpened = 0;
+        m_player.refuse = false;
+        m_player.playing = false;
+        m_player.played.clear();
+        m_player.seeks.clear();
+        m_player.stops = 0;
+        AudioRecorderServices::setDevice(&m_recorder);
+        AudioRecorderServices::setPermissionService(&m_permission);
+        AudioPlayback::setDevice(&m_player);
+        AudioNotes::setPosition(0);
+        m_overlay = false;
+        m_refreshes = 0;
+        installOverlay();
+        Utils::setTempFolder(m_temp.path());
+        m_composition = std::make_unique<CorvaLog>();
+        CorvaLog::setCurrent(m_composition.get());
+    }
+
+    void cleanup()
+    {
+        m_composition.reset();
+        AudioRecorderServices::reset();
+        AudioRecorderServices::setDevice(nullptr);
+        AudioRecorderServices::setPermissionService(nullptr);
+        AudioRecorderServices::setNow({});
+        AudioNotes::setNow({});
+        AudioPlayback::setDevice(nullptr);
+        AudioRecorder::resetShared();
+        SessionHooks::clear();
+        Utils::setTempFolder(QString());
+        Utils::setConnectivityService(nullptr);
+        SecureStorage::setCurrent(nullptr);
+        m_screen.reset();
+        m_fixture.reset();
+    }
+
+    // ---- the recording service ------------------------------------------------------------
+
+    void aRecordingIsNamedByItsStartTimeWithTheSettingsGiven()
+    {
+        AudioRecorderServices::setNow([] { return QDateTime({2024, 1, 31}, {14, 25, 1}); });
+        AudioRecorderServices::startRecording();
+        QCOMPARE(m_recorder.path, m_temp.path() + u"/recording_20240131_142501.wav"_s);
+        QCOMPARE(m_recorder.settings, RecordingSettings{});
+        QCOMPARE(m_recorder.settings.sampleRate, 8000);
+        QCOMPARE(m_recorder.settings.channels, 1);
+        QCOMPARE(m_recorder.settings.bitRate, 128000);
+        QCOMPARE(AudioRecorderServices::recordState(), RecordState::record);
+        QVERIFY(AudioRecorderServices::isTickerRunning());
+        // An overlay already shown is left as it is, with its refresh and size.
+        int firstRefresh = 0;
+        AudioRecorder::showOverLay({1280, 800}, [&](std::function<void()>) { ++firstRefresh; });
+        AudioRecorder::showOverLay({800, 600}, [](std::function<void()>) {});
+        AudioRecorder::shared().voiceSectionRefresh({});
+        QCOMPARE(firstRefresh, 1);
+        QCOMPARE(AudioRecorder::shared().screenSize, QSize(1280, 800));
+        // A Windows folder still gets a forward slash before the name.
+        QCOMPARE(AudioRecorderServices::recordingPath(u"C:\\Temp"_s, QDateTime({2024, 1, 31}, {14, 25, 1})),
+                 u"C:\\Temp/recording_20240131_142501.wav"_s);
+    }
+
+    void theTickerCountsOnlyRecordedSecondsWithTheOverlayShown()
+    {
+        AudioRecorderServices::startRecording();
+        AudioRecorderServices::tick(); // overlay not shown: not counted
+        QCOMPARE(AudioRecorderServices::recordSeconds(), 0);
+        AudioRecorder::showOverLay({1280, 800});
+        for (int i = 0; i < 3; ++i)
+            AudioRecorderServices::tick();
+        QCOMPARE(AudioRecorderServices::recordSeconds(), 3);
+        AudioRecorderServices::pauseRecording();
+        for (int i = 0; i < 5; ++i)
+            AudioRecorderServices::tick();
+        QCOMPARE(AudioRecorderServices::recordSeconds(), 3);
+        AudioRecorderServices::resumeRecording();
+        AudioRecorderServices::tick();
+        QCOMPARE(AudioRecorderServices::recordSeconds(), 4);
+        QCOMPARE(AudioRecorderServices::stopRecording(), std::optional<QString>(m_recorder.path));
+        QCOMPARE(AudioRecorderServices::recordSeconds(), 0);
+        QVERIFY(!AudioRecorderServices::isTickerRunning());
+        QCOMPARE(AudioRecorderServices::recordState(), RecordState::stop);
+        const QStringList calls = m_recorder.calls;
+        QCOMPARE(AudioRecorderServices::stopRecording(), std::nullopt);
+        QCOMPARE(m_recorder.calls, calls); // the recorder is not touched again
+    }
+
+    void refusedMicrophone_data()
+    {
+        QTest::addColumn<MicrophonePermission>("answer");
+        QTest::addColumn<bool>("overlayShown");
+        QTest::addColumn<int>("dialogs");
+        QTest::newRow("permanently denied") << MicrophonePermission::permanentlyDenied << true << 2;
+        QTest::newRow("permanently denied, no overlay")
+            << MicrophonePermission::permanentlyDenied << false << 0;
+        QTest::newRow("denied") << MicrophonePermission::denied << true << 0;
+        QTest::newRow("restricted") << MicrophonePermission::restricted << true << 0;
+    }
+
+    void refusedMicrophone()
+    {
+        QFETCH(MicrophonePermission, answer);
+        QFETCH(bool, overlayShown);
+        QFETCH(int, dialogs);
+        m_permission.answer = answer;
+        m_recorder.permission = false;
+        if (overlayShown)
+            AudioRecorder::showOverLay({1280, 800});
+        AudioRecorderServices::startRecording(); // two attempts, one dialog each
+        AudioRecorderServices::startRecording();
+        QTRY_COMPARE(screen().popups.size(), dialogs);
+        QCOMPARE(AudioRecorderServices::recordState(), RecordState::stop);
+        QVERIFY(!AudioRecorderServices::isTickerRunning());
+        QVERIFY(!m_recorder.calls.contains(u"start"_s));
+        if (dialogs == 0)
+            return;
+        const PopupRequest& p = screen().popups.first();
+        QCOMPARE(p.title, std::optional<QString>(u"Access Denied"_s));
+        QCOMPARE(p.message,
+                 u"Microphone access permission denied, Please allow permission in application settings."_s);
+        QCOMPARE(p.popupType, CommonPopupType::error);
+        QVERIFY(p.showCloseIcon);
+        QCOMPARE(p.actions.size(), 1);
+        QCOMPARE(p.actions.first().label, u"  Open Settings  "_s);
+        QVERIFY(p.actions.first().keepOpen); // the dialog stays for the return from the settings
+        QVERIFY(p.handle);
+        p.handle->press(p.actions.first().value);
+        QCOMPARE(m_permission.settingsOpened, 1);
+    }
+
+    void withoutAMicrophoneNothingRecordsAndTheOverlaySaysSo()
+    {
+        m_recorder.input = false;
+        AudioRecorder::showOverLay({1280, 800});
+        AudioRecorderServices::startRecording();
+        QCOMPARE(AudioRecorderServices::recordState(), RecordState::stop);
+        QCOMPARE(AudioRecorderServices::message(), u"No microphone available."_s);
+        QVERIFY(m_recorder.calls.isEmpty());
+        QVERIFY(m_refreshes > 0);
+        // A failing start leaves the recorder stopped without a ticker.
+        m_recorder.input = true;
+        m_recorder.failStart = true;
+        AudioRecorderServices::startRecording();
+        QCOMPARE(AudioRecorderServices::recordState(), RecordState::stop);
+        QVERIFY(!AudioRecorderServices::isTickerRunning());
+        QCOMPARE(AudioRecorderServices::message(), QString());
+    }
+
+    // ---- rules ----------------------------------------------------------------------------
+
+    void timeTexts_data()
+    {
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << qint64(0) << u"00 : 00"_s;
+        QTest::newRow("65") << qint64(65) << u"01 : 05"_s;
+        QTest::newRow("6000") << qint64(6000) << u"100 : 00"_s;
+    }
+
+    void timeTexts()
+    {
+        QFETCH(qint64, seconds);
+        QFETCH(QString, text);
+        QCOMPARE(AudioNotesRules::timeText(seconds), text);
+    }
+
+    void dragBounds_data()
+    {
+        QTest::addColumn<QPoint>("to");
+        QTest::addColumn<bool>("stays");
+        QTest::newRow("left edge at -180") << QPoint(-180, 100) << true;
+        QTest::newRow("left edge at -181") << QPoint(-181, 100) << false;
+        QTest::newRow("right: x + 50 = width") << QPoint(1230, 100) << false;
+        QTest::newRow("right: x + 50 < width") << QPoint(1229, 100) << true;
+        QTest::newRow("bottom: y + 50 = height") << QPoint(100, 750) << false;
+        QTest::newRow("top: y = -50") << QPoint(100, -50) << true;
+        QTest::newRow("top: y = -51") << QPoint(100, -51) << false;
+    }
+
+    void dragBounds()
+    {
+        QFETCH(QPoint, to);
+        QFETCH(bool, stays);
+        const QPoint from(840, 64);
+        const QPoint got = AudioNotesRules::dragTo(from, to - from, {1280, 800});
+        QCOMPARE(got, stays ? to : QPoint(840, 64));
+        QCOMPARE(AudioNotesRules::startPosition({1280, 800}, PlayingFromWhichPage::audioFiles),
+                 QPoint(980, 64));
+    }
+
+    void sliderAndSeek()
+    {
+        QCOMPARE(AudioNotesRules::sliderValue(0, 120000), 0.0);
+        QCOMPARE(AudioNotesRules::sliderValue(120000, 120000), 0.0);
+        QCOMPARE(AudioNotesRules::sliderValue(130000, 120000), 0.0);
+        QCOMPARE(AudioNotesRules::sliderValue(30000, 120000), 0.25);
+        QCOMPARE(AudioNotesRules::sliderSeekMs(0.3333333, 1000), qint64(333));
+        QCOMPARE(AudioNotesRules::seekTargetMs(4000, -10), qint64(0));
+        QCOMPARE(AudioNotesRules::seekTargetMs(115900, 10), qint64(125000)); // whole seconds, no bound
+    }
+
+    void savedRecordingNames_data()
+    {
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("site with a dot") << u"Left breast. Core"_s << u"/tmp/recording_20240302_090500.wav"_s
+                                         << u"S24-123_SITE_Left breast_20240302090507.wav"_s;
+        QTest::newRow("site without a dot") << u"Left breast"_s << u"C:\\Temp/recording_1.wav"_s
+                                            << u"S24-123_SITE_Left breast_20240302090507.wav"_s;
+    }
+
+    void savedRecordingNames()
+    {
+        QFETCH(QString, site);
+        QFETCH(QString, path);
+        QFETCH(QString, name);
+        QCOMPARE(AudioNotesRules::recordingAttachmentName(u"S24-123"_s, site,
+                                                          QDateTime({2024, 3, 2}, {9, 5, 7}), path),
+                 name);
+    }
+
+    void shortcutTable_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("control");
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<ShortcutAction>("action");
+        // Situations: none (nothing open), saved (a saved file open), rec (recorder controls),
+        // recPlayer (a finished recording), recPending (finished, prompt open), files (a saved
+        // file in the overlay).
+        QTest::newRow("Ctrl+R, nothing open") << "R" << true << "none" << ShortcutAction::openRecorder;
+        QTest::newRow("R alone") << "R" << false << "none" << ShortcutAction::none;
+        QTest::newRow("Ctrl+R, saved file open") << "R" << true << "saved" << ShortcutAction::none;
+        QTest::newRow("Ctrl+R, recorder open") << "R" << true << "rec" << ShortcutAction::none;
+        QTest::newRow("Ctrl+P, nothing open") << "P" << true << "none" << ShortcutAction::none;
+        QTest::newRow("Ctrl+P, recorder") << "P" << true << "rec" << ShortcutAction::playPause;
+        QTest::newRow("P alone, recorder") << "P" << false << "rec" << ShortcutAction::none;
+        QTest::newRow("Ctrl+S, recorder") << "S" << true << "rec" << ShortcutAction::stopRecording;
+        QTest::newRow("Ctrl+S, finished") << "S" << true << "recPlayer" << ShortcutAction::saveRecording;
+        QTest::newRow("Ctrl+S, saved file") << "S" << true << "files" << ShortcutAction::none;
+        QTest::newRow("Ctrl+D, still recording") << "D" << true << "rec" << ShortcutAction::none;
+        QTest::newRow("Ctrl+D, finished") << "D" << true << "recPlayer" << ShortcutAction::deleteRecording;
+        QTest::newRow("Ctrl+D, pending") << "D" << true << "recPending" << ShortcutAction::none;
+        QTest::newRow("Ctrl+D, saved file") << "D" << true << "files" << ShortcutAction::none;
+        QTest::newRow("Ctrl+Q, recorder") << "Q" << true << "rec" << ShortcutAction::close;
+        QTest::newRow("Ctrl+Q, saved file") << "Q" << true << "files" << ShortcutAction::close;
+        QTest::newRow("Ctrl+B") << "B" << true << "files" << ShortcutAction::seekBack;
+        QTest::newRow("Ctrl+F") << "F" << true << "recPending" << ShortcutAction::seekForward;
+        QTest::newRow("Ctrl+Y, finished") << "Y" << true << "recPlayer" << ShortcutAction::redo;
+        QTest::newRow("Ctrl+Y, recorder") << "Y" << true << "rec" << ShortcutAction::none;
+        QTest::newRow("Ctrl+Y, pending") << "Y" << true << "recPending" << ShortcutAction::none;
+        QTest::newRow("Ctrl+X") << "X" << true << "rec" << ShortcutAction::none;
+    }
+
+    void shortcutTable()
+    {
+        QFETCH(QString, key);
+        QFETCH(bool, control);
+        QFETCH(QString, situation);
+        QFETCH(ShortcutAction, action);
+        AudioNotesRules::ShortcutInput in;
+        in.control = control;
+        in.label = key;
+        in.overlayShown = situation != u"none" && situation != u"saved";
+        in.savedAudioOpen = situation == u"saved" || situation == u"files";
+        in.recorderMode = situation.startsWith(u"rec");
+        in.playerShown = situation == u"recPlayer" || situation == u"recPending" || situation == u"files";
+        in.actionPending = situation == u"recPending";
+        QCOMPARE(AudioNotesRules::shortcutFor(in), action);
+    }
+
+    // ---- recorder controls and player -----------------------------------------------------
+
+    void stopWhilePausedResumesThenStopsAndShowsThePlayer()
+    {
+        AudioRecorder::shared().playingFromWhichPage = PlayingFromWhichPage::audioRecorder;
+        AudioRecorder::showOverLay({1280, 800});
+        AudioNotes::recorderToggle(); // stopped → record
+        AudioNotes::recorderToggle(); // record → pause
+        QCOMPARE(AudioRecorderServices::recordState(), RecordState::pause);
+        AudioNotes::onStop();
+        QCOMPARE(m_recorder.calls, (QStringList{u"start"_s, u"pause"_s, u"resume"_s, u"stop"_s}));
+        QVERIFY(AudioRecorder::shared().isPlayerShown);
+        QCOMPARE(AudioRecorder::shared().audioFilePath, m_recorder.path);
+        AudioNotes::onStop(); // stopped: nothing
+        QCOMPARE(m_recorder.calls.size(), 4);
+    }
+
+    void closePrompt_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("yes") << "yes";
+        QTest::newRow("no") << "no";
+        QTest::newRow("esc") << "";
+    }
+
+    void closePrompt()
+    {
+        QFETCH(QString, answer);
+        AudioRecorder::shared().playingFromWhichPage = PlayingFromWhichPage::audioRecorder;
+        AudioRecorder::showOverLay({1280, 800});
+        AudioNotes::recorderToggle();
+        const QString path = m_recorder.path;
+        QVERIFY(QFile::exists(path));
+        auto gate = std::make_shared<PopupHandle>();
+        screen().popupAnswers = {answer.isEmpty() ? PopupAnswer{} : PopupAnswer{answer, {}}};
+        bool done = false;
+        [](bool& done) -> QCoro::Task<> {
+            co_await AudioNotes::onCloseRecord();
+            done = true;
+        }(done);
+        QTRY_VERIFY(done);
+        const PopupRequest& p = screen().popups.first();
+        QCOMPARE(p.message, u"You'll lose your recording. Do you wish to continue?"_s);
+        QVERIFY(!p.showCloseIcon);
+        QVERIFY(p.actions.at(1).autofocus && p.actions.at(1).label == u"No"_s);
+        QVERIFY(!AudioRecorder::shared().isAudioActionPending);
+        if (answer == u"yes") {
+            QVERIFY(!QFile::exists(path));
+            QVERIFY(!m_overlay);
+            QCOMPARE(AudioRecorderServices::recordState(), RecordState::stop);
+            QCOMPARE(AudioRecorder::shared().playingFromWhichPage, PlayingFromWhichPage::audioFiles);
+        } else {
+            QVERIFY(QFile::exists(path));
+            QVERIFY(m_overlay);
+            QCOMPARE(AudioRecorderServices::recordState(), RecordState::record); // resumed
+        }
+    }
+
+    void aPendingPromptBlocksASecondPromptAndTheControls()
+    {
+        finishedRecording();
+        AudioRecorder::shared().isAudioActionPending = true;
+        AudioNotes::onCloseRecord();
+        AudioNotes::deleteAudio();
+        AudioNotes::redoAudio();
+        AudioNotes::handlePlayPause();
+        AudioNotes::seek(10);
+        QCOMPARE(screen().popups.size(), 0);
+        QVERIFY(m_player.played.isEmpty() && m_player.seeks.isEmpty());
+    }
+
+    void playerSeekAndPlay()
+    {
+        const QString path = finishedRecording();
+        AudioNotes::setPosition(4000);
+        AudioNotes::seek(-10);
+        AudioNotes::setPosition(115000);
+        AudioNotes::seek(10);
+        QCOMPARE(m_player.seeks, (QList<qint64>{0, 125000}));
+        AudioNotes::handlePlayPause();
+        QCOMPARE(m_player.played, QStringList{path});
+        AudioNotes::handlePlayPause();
+        QVERIFY(!m_player.playing);
+        m_player.refuse = true;
+        AudioNotes::handlePlayPause();
+        QCOMPARE(screen().snackBarMessages(), QStringList{u"Failed to play the audio"_s});
+    }
+
+    void deleteAndRedo()
+    {
+        const QString first = finishedRecording();
+        screen().popupAnswers = {PopupAnswer{u"yes"_s, {}}};
+        AudioNotes::setNow({});
+        AudioRecorderServices::setNow([] { return QDateTime({2024, 1, 31}, {14, 30, 0}); });
+        AudioNotes::redoAudio();
+        QTRY_COMPARE(AudioRecorderServices::recordState(), RecordState::record);
+        QCOMPARE(screen().popups.first().message,
+                 u"Recording will be deleted, are you sure you want continue?"_s);
+        QVERIFY(!QFile::exists(first));
+        QVERIFY(!AudioRecorder::shared().isPlayerShown && m_overlay);
+        AudioNotes::onStop();
+        const QString second = AudioRecorder::shared().audioFilePath;
+        QVERIFY(QFile::exists(second));
+        screen().popupAnswers = {PopupAnswer{u"yes"_s, {}}};
+        AudioNotes::deleteAudio();
+        QTRY_VERIFY(!m_overlay);
+        QVERIFY(!QFile::exists(second));
+        QCOMPARE(AudioRecorder::shared().playingFromWhichPage, PlayingFromWhichPage::audioFiles);
+    }
+
+    // ---- the recording upload -------------------------------------------------------------
+
+    void savingUploadsTheRecordingAndClosesTheOverlay()
+    {
+        GrossingBloc& bloc = get<GrossingBloc>();
+        bloc.add(GetGrossingDetails::forJar(jarA(), false));
+        QTRY_VERIFY(bloc.loaded() && bloc.loaded()->caseInformation.caseId == 52001);
+        AudioRecorder::shared().jarDetails = jarA();
+        const int before = int(bloc.loaded()->audioFiles.size());
+        const QString path = finishedRecording();
+        AudioNotes::setNow([] { return QDateTime({2024, 3, 2}, {9, 5, 7}); });
+        bool done = false;
+        [](GrossingBloc& bloc, bool& done) -> QCoro::Task<> {
+            co_await AudioNotes::saveAudio(bloc);
+            done = true;
+        }(bloc, done);
+        QTRY_VERIFY(done);
+        QVERIFY(AudioRecorder::shared().isAudioActionPending);
+        AudioNotes::saveAudio(bloc); // pending: a second upload does not start
+        QTRY_VERIFY(!m_overlay);
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(!AudioRecorder::shared().isAudioActionPending);
+        QTRY_VERIFY(!bloc.loaded()->isCaseSupplementLoading);
+        const QList<CaseSupplementalsModel> notes = bloc.loaded()->audioFiles;
+        QVERIFY(!notes.isEmpty());
+        QCOMPARE(notes.last().attachmentName, u"S26-2001_SITE_Colon, right_20240302090507.wav"_s);
+        QCOMPARE(notes.last().subCategory, u"Grossing transcription"_s);
+        QCOMPARE(screen().linearIndicators, QStringList{u"Uploading Recording"_s});
+        QCOMPARE(m_fixture->backend().requestsTo(u"/api/v2/savecaseattachments"_s).size(), 1);
+        Q_UNUSED(before);
+    }
+
+    void aFailedOrOfflineSaveKeepsTheRecording_data()
+    {
+        QTest::addColumn<bool>("online");
+        QTest::newRow("refused") << true;
+        QTest::newRow("offline") << false;
+    }
+
+    void aFailedOrOfflineSaveKeepsTheRecording()
+    {
+        QFETCH(bool, online);
+        GrossingBloc& bloc = get<GrossingBloc>();
+        bloc.add(GetGrossingDetails::forJar(jarA(), false));
+        QTRY_VERIFY(bloc.loaded() && bloc.loaded()->caseInformation.caseId == 52001);
+        const QString path = finishedRecording();
+        m_network.online = online;
+        m_fixture->backend().setFault(u"/api/v2/savecaseattachments"_s, fake::Fault{500});
+        AudioNotes::saveAudio(bloc);
+        if (online)
+            QTRY_VERIFY(!screen().snackBars.isEmpty());
+        else
+            QTRY_COMPARE(screen().snackBarMessages(), QStringList{u"No internet connection!"_s});
+        QTRY_VERIFY(!bloc.loaded()->isCaseSupplementLoading);
+        QVERIFY(m_overlay);
+        QVERIFY(QFile::exists(path));
+        QVERIFY(!AudioRecorder::shared().isAudioActionPending);
+        QCOMPARE(AudioRecorder::shared().playingFromWhichPage, PlayingFromWhichPage::audioRecorder);
+        QCOMPARE(m_fixture->backend().requestsTo(u"/api/v2/savecaseattachments"_s).size(), online ? 1 : 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestGrossingAudio)
+#include "tst_grossing_audio.moc"

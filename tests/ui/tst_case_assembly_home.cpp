@@ -1,0 +1,435 @@
+// Case assembly through its real widgets against the fake back end: the home's scan landing and
+// mode switch, the case screen opened by a case-mode scan, slide scans, a digital mark, Finish
+// and its save, findings on the tiles, the bottom bar, and closing while a request is out.
+#include "AppHarness.h"
+#include "TestSupport.h"
+#include "data/SessionManager.h"
+#include "data/SharedPref.h"
+#include "data/models/UserModel.h"
+#include "utils/Connectivity.h"
+#include "utils/Routes.h"
+#include "utils/ThemeColors.h"
+#include "utils/widgets/OverlayDialog.h"
+#include "view/case_assembly_module/case_assembly/CaseValidationsView.h"
+#include "view/case_assembly_module/case_assembly/IsolateSlidesDialog.h"
+#include "view/case_assembly_module/case_assembly/ValidationCard.h"
+#include "view/case_assembly_module/case_assembly/bloc/CaseAssemblyBloc.h"
+#include "view/case_assembly_module/case_assembly_area/CaseAssemblyAreaView.h"
+#include "view/case_assembly_module/case_assembly_area/bloc/CaseAssemblyAreaBloc.h"
+#include "view/case_assembly_module/case_assembly_home/CaseAssemblyScaningPage.h"
+#include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyStandIns.h"
+#include "view/case_assembly_module/case_assembly_widgets/ToggleButton.h"
+#include "view/shell/Navigator.h"
+
+#include <QCheckBox>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QMediaPlayer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace test;
+
+namespace {
+
+class Online final : public ConnectivityService {
+public:
+    bool hasConnection() override { return true; }
+    QCoro::Task<bool> lookUp(QString) override { co_return true; }
+};
+
+const QString kCaseInfo = QStringLiteral("/api/v1/caseassembly/getcaseinfo");
+const QString kSave = QStringLiteral("/api/v1/caseassembly/savescannedslides");
+const QString kBulkSlides = QStringLiteral("/api/v1/caseassembly/getallslidesforbulkscan");
+
+UserModel user()
+{
+    return UserModel::fromMap(
+        QJsonObject{{"firstName", "Ines"},
+                    {"lastName", "Okafor"},
+                    {"title", ""},
+                    {"formattedDisplayName", "Okafor, Ines"},
+                    {"organizationName", "Lab One Pathology"},
+                    {"userId", 1001},
+                    {"organizationId", 101},
+                    {"accountId", 5101},
+                    {"locations", QJsonArray{QJsonObject{{"accountId", 5101}, {"organizationId", 101}}}},
+                    {"error", ""}});
+}
+
+} // namespace
+
+class TestCaseAssemblyHome : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<AppHarness> m_app;
+    Online m_online;
+
+    Navigator& nav() { return m_app->window().navigator(); }
+    template <class T> T* find(const QString& name) { return m_app->find<T>(name); }
+    void tap(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+    fake::FakeBackend& backend() { return m_app->backend().backend(); }
+    CaseAssemblyAreaBloc& area() { return m_app->composition().get<CaseAssemblyAreaBloc>(); }
+    QLineEdit* homeField() { return find<QLineEdit>("caseAssemblyScanField"); }
+    QLineEdit* slideField() { return find<QLineEdit>("caseAssemblySlideScanField"); }
+    QJsonArray saves() { return backend().store().value("caseassembly/saved").toArray(); }
+    QString snack()
+    {
+        QWidget* bar = m_app->screen().currentSnackBar();
+        if (!bar)
+            return QString();
+        QStringList texts;
+        for (QLabel* label : bar->findChildren<QLabel*>())
+            texts << label->text();
+        return texts.join(' ');
+    }
+    void scanner(const QString& code, QWidget* target)
+    {
+        QTest::keyClicks(target, code);
+        QTest::keyClick(target, Qt::Key_Return);
+    }
+    QWidget* tile(const QString& label)
+    {
+        auto* pane = find<CaseAssemblyAreaView>("caseAssemblyAreaView");
+        return pane ? pane->tileOf(label) : nullptr;
+    }
+    void openHome()
+    {
+        result(SessionManager::instance().setApplicationId(FakeBackendFixture::kApplicationId));
+        result(SessionManager::instance().setUserDetails(user()));
+        SharedPref::instance().setModuleName(ModuleName::caseassembly);
+        SharedPref::instance().setWorkStationId("WS-CA-01");
+        SharedPref::instance().setLaboratory(
+            UserLocationModel::fromMap({{"organizationId", 101}, {"accountId", 5101}}));
+        nav().replaceAll(Routes::caseAssemblyHome);
+        QVERIFY(QTest::qWaitForWindowExposed(&m_app->window()));
+        m_app->window().activateWindow();
+        QTRY_VERIFY(find<ToggleButton>("caseAssemblyModeToggle"));
+        QTRY_VERIFY(homeField() && homeField()->isVisible());
+        m_app->saveScreenshot("case_assembly_home");
+    }
+    void openCase(const QString& accession)
+    {
+        if (!find<ToggleButton>("caseAssemblyModeToggle")->isRightSelected())
+            QTest::mouseClick(find<ToggleButton>("caseAssemblyModeToggle"), Qt::LeftButton, {},
+                              QPoint(180, 20));
+        tap(homeField());
+        scanner(accession, homeField());
+        QTRY_COMPARE(nav().currentRoute(), Routes::caseAssembly);
+        QTRY_VERIFY(slideField() && slideField()->isVisible());
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+    }
+
+private slots:
+    void init()
+    {
+        Utils::setConnectivityService(&m_online);
+        m_app = std::make_unique<AppHarness>();
+        resetToSignedOut();
+        clearPreferences();
+    }
+    void cleanup()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->window().findChildren<QMediaPlayer*>().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_app->screen().isLoaderVisible(), 10000);
+        settle(300);
+        m_app.reset();
+        Utils::setConnectivityService(nullptr);
+    }
+
+    void unsetModeReadsBulkAndTheToggleStores()
+    {
+        openHome();
+        auto* toggle = find<ToggleButton>("caseAssemblyModeToggle");
+        QVERIFY(!toggle->isRightSelected());
+        QCOMPARE(homeField()->placeholderText(), CaseAssemblyScaningPage::kBulkHint);
+        const auto reloads = [this] { return backend().requestsTo(kBulkSlides).size(); };
+        QTRY_VERIFY(reloads() >= 2); // the home's and the page's
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+        const qsizetype before = reloads();
+        // Bulk: three or five parts are refused; four open the bulk screen.
+        tap(homeField());
+        scanner("S24-1;A;1", homeField());
+        QTRY_COMPARE(snack(), CaseAssemblyScaningPage::kInvalidBulkScan);
+        QCOMPARE(homeField()->text(), QString());
+        scanner("S24-1;A;1;H&E", homeField());
+        QTRY_COMPARE(nav().currentRoute(), Routes::caseAssemblyBulk);
+        QTRY_VERIFY(find<QWidget>("caseAssemblyBulkScreen"));
+        nav().pop();
+        QTRY_COMPARE(nav().currentRoute(), Routes::caseAssemblyHome);
+        QTRY_COMPARE(reloads(), before + 1); // leaving the bulk screen loads the box again
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+
+        QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(180, 20));
+        QCOMPARE(SharedPref::instance().getCaseAssemblyScanMode(), std::optional<bool>(true));
+        QCOMPARE(homeField()->placeholderText(), CaseAssemblyScaningPage::kCaseHint);
+        settle(100);
+        QCOMPARE(reloads(), before + 1);
+        QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(20, 20));
+        QCOMPARE(SharedPref::instance().getCaseAssemblyScanMode(), std::optional<bool>(false));
+        QTRY_COMPARE(reloads(), before + 2);
+    }
+
+    void caseModeRoadScanMarkAndFinish()
+    {
+        openHome();
+        openCase("  C24-501 ");
+        QCOMPARE(backend().lastRequestTo(kCaseInfo)->json().value("scanData"), QJsonValue("C24-501"));
+        QCOMPARE(find<QPushButton>("caseAssemblyAccession")->text(), QString("C24-501"));
+        QCOMPARE(find<QLabel>("caseAssemblyPhysicianLocation")->text(), QString("N/A"));
+        QVERIFY(!find<QWidget>("caseAssemblyFinish"));
+
+        tap(slideField());
+        scanner("c24-501;a1;1", slideField()); // letter case ignored
+        QTRY_COMPARE(snack(), CaseAssemblyAreaBloc::kVerified);
+        QTRY_VERIFY(tile("C24-501;A1;1"));
+        QCOMPARE(tile("C24-501;A1;1")->property("tileColor").toString(), ThemeColor::tileNewlyVerified);
+        QCOMPARE(tile("C24-501;A1;1")->property("blockColor").toString(), ThemeColor::tileVerifiedBlock);
+        scanner("C24-501;A1;1", slideField());
+        QTRY_COMPARE(snack(), CaseAssemblyAreaBloc::kAlreadyVerified);
+        scanner("C24-501;B1;1", slideField());
+        QTRY_COMPARE(snack(), CaseAssemblyAreaBloc::kPreviousNotValidated);
+        QCOMPARE(tile("C24-501;B1;1")->property("blockColor").toString(), ThemeColor::tileOpenBlock);
+        scanner("C24-501;A2;1", slideField());
+        QTRY_COMPARE(snack(), CaseAssemblyAreaBloc::kVerified);
+        // Blanks alone send nothing; the field keeps the focus.
+        scanner("   ", slideField());
+        QCOMPARE(m_app->window().focusWidget(), slideField());
+
+        // A Digital chip on a slide verified before.
+        auto* check = tile("C24-501;B1;2")->findChild<QCheckBox*>("digitalCheck");
+        QVERIFY(check && check->isChecked());
+        check->click();
+        QTRY_VERIFY(!tile("C24-501;B1;2")->findChild<QCheckBox*>("digitalCheck")->isChecked());
+        // The word "Digital" sends the opposite of the current mark: on, then off again.
+        tap(tile("C24-501;B1;2")->findChild<QLabel*>("digitalWord"));
+        QTRY_VERIFY(tile("C24-501;B1;2")->findChild<QCheckBox*>("digitalCheck")->isChecked());
+        tap(tile("C24-501;B1;2")->findChild<QLabel*>("digitalWord"));
+        QTRY_VERIFY(!tile("C24-501;B1;2")->findChild<QCheckBox*>("digitalCheck")->isChecked());
+        QCOMPARE(find<QLabel>("caseAssemblySlideCount")->text(), QString("3/7"));
+
+        QTRY_VERIFY(find<QWidget>("caseAssemblyFinish"));
+        settle(100);
+        m_app->saveScreenshot("case_assembly_screen");
+        tap(find<QPushButton>("finishButton"));
+        QTRY_COMPARE(saves().size(), 1);
+        const QJsonObject body = saves().at(0).toObject();
+        QCOMPARE(body.value("status"), QJsonValue(101));
+        QCOMPARE(body.value("scannedSlideDetails").toArray().size(), 2);
+        QCOMPARE(body.value("scannedDigitalSlides").toArray().size(), 1);
+        QCOMPARE(body.value("scannedDigitalSlides")[0]["isDigitalSlide"], QJsonValue(0));
+        QTRY_COMPARE(snack(), QString("Data saved for C24-501"));
+        QTRY_COMPARE(nav().currentRoute(), Routes::caseAssemblyHome);
+        settle(100);
+        QCOMPARE(backend().requestsTo(kSave).size(), 1);
+    }
+
+    void findingsShownInsteadOfSaving()
+    {
+        openHome();
+        openCase("C24-503");
+        tap(slideField());
+        scanner("C24-503;A1;1", slideField());
+        QTRY_COMPARE(snack(), CaseAssemblyAreaBloc::kVerified);
+        QTRY_VERIFY(find<QWidget>("caseAssemblyFinish"));
+        tap(find<QPushButton>("finishButton"));
+        QTRY_COMPARE(snack(), CaseAssemblyAreaBloc::kValidationErrors);
+        QTRY_VERIFY(tile("C24-503;A1;1") && tile("C24-503;A1;1")->findChild<QToolButton*>("slideFindings"));
+        QCOMPARE(tile("C24-503;A1;1")->property("tileColor").toString(), ThemeColor::tileFindings);
+        QCOMPARE(find<QLabel>("caseAssemblyValidationsBadge")->text(), QString("1"));
+        settle(100);
+        m_app->saveScreenshot("case_assembly_findings");
+        QCOMPARE(nav().currentRoute(), Routes::caseAssembly);
+        QCOMPARE(saves().size(), 0);
+        // Leaving with the work unsaved asks; "No" drops it and goes home.
+        tap(find<QToolButton>("caseAssemblyHomeIcon"));
+        QTRY_VERIFY(OverlayDialog::topRoute(&m_app->window()));
+        QPushButton* no = nullptr;
+        for (QPushButton* b : OverlayDialog::topRoute(&m_app->window())->findChildren<QPushButton*>())
+            if (b->text() == "No")
+                no = b;
+        QVERIFY(no);
+        tap(no);
+        QTRY_COMPARE(nav().currentRoute(), Routes::caseAssemblyHome);
+        QTRY_VERIFY(std::holds_alternative<CaseAssemblyAreaInitial>(area().state()));
+    }
+
+    // The validations view from a tile: scrolled to that card, only it highlighted; ignore and
+    // remove resolve findings at once; Back closes it.
+    void validationsViewResolvesFindings()
+    {
+        openHome();
+        openCase("C24-503");
+        for (const QString label : {"C24-503;A1;1", "C24-503;A1;2", "C24-503;A1;4"}) {
+            tap(slideField());
+            scanner(label, slideField());
+            QTRY_COMPARE(snack(), CaseAssemblyAreaBloc::kVerified);
+        }
+        QTRY_VERIFY(find<QWidget>("caseAssemblyFinish"));
+        tap(find<QPushButton>("finishButton"));
+        QTRY_COMPARE(snack(), CaseAssemblyAreaBloc::kValidationErrors);
+        QTRY_VERIFY(tile("C24-503;A1;2") && tile("C24-503;A1;2")->findChild<QToolButton*>("slideFindings"));
+        tap(tile("C24-503;A1;2")->findChild<QToolButton*>("slideFindings"));
+        QTRY_VERIFY(qobject_cast<CaseValidationsView*>(OverlayDialog::topRoute(&m_app->window())));
+        auto* view = qobject_cast<CaseValidationsView*>(OverlayDialog::topRoute(&m_app->window()));
+        auto count = [view] { return view->findChild<QLabel*>("caseValidationsCount")->text(); };
+        QCOMPARE(count(), QString("Validations (3)"));
+        auto cards = [view] { return view->findChildren<ValidationCard*>(); };
+        QStringList selected;
+        for (ValidationCard* card : cards())
+            if (card->isSelected())
+                selected << card->property("slideLabelId").toString();
+        QCOMPARE(selected, QStringList{"C24-503;A1;2"});
+        // Three ";" parts: the label is shown unchanged.
+        QCOMPARE(cards().at(1)->findChild<QLabel*>("validationCardLabel")->text(), QString("C24-503;A1;2"));
+        // The message-only finding offers no button.
+        QVERIFY(cards().at(2)->findChildren<QToolButton*>().isEmpty());
+        settle(100);
+        m_app->saveScreenshot("case_validations_view");
+
+        tap(cards().at(1)->findChild<QToolButton*>("validationAction_ignore"));
+        QTRY_COMPARE(count(), QString("Validations (2)"));
+        tap(cards().at(0)->findChild<QToolButton*>("validationAction_remove"));
+        QTRY_COMPARE(count(), QString("Validations (1)"));
+        tap(view->findChild<QPushButton*>("caseValidationsBack"));
+        QTRY_VERIFY(!qobject_cast<CaseValidationsView*>(OverlayDialog::topRoute(&m_app->window())));
+        QCOMPARE(nav().currentRoute(), Routes::caseAssembly);
+    }
+
+    // Isolate from the view: the templates are asked for, the opener gets the case's groups,
+    // and the isolation closes the view itself.
+    void validationsViewIsolationClosesIt()
+    {
+        isolation::SlideGroups seen;
+        CaseValidationsView::setIsolateOpener(
+            [&seen, this](const isolation::SlideGroups& groups, const CaseModel& c, QWidget*) {
+                seen = groups;
+                area().add(UpdateIsolatedStatusEvent{false, QString::number(c.pathAccountId),
+                                                     QString::number(c.pathologistId), c.pathologistName,
+                                                     c.caseStatus, "Cracked", std::nullopt, false});
+            });
+        openHome();
+        openCase("C24-502");
+        tap(slideField());
+        scanner("C24-502;A1;2", slideField());
+        QTRY_COMPARE(snack(), CaseAssemblyAreaBloc::kVerified);
+        tap(find<QPushButton>("finishButton"));
+        QTRY_COMPARE(snack(), CaseAssemblyAreaBloc::kValidationErrors);
+        QTRY_VERIFY(tile("C24-502;A1;2") && tile("C24-502;A1;2")->findChild<QToolButton*>("slideFindings"));
+        tap(tile("C24-502;A1;2")->findChild<QToolButton*>("slideFindings"));
+        QTRY_VERIFY(qobject_cast<CaseValidationsView*>(OverlayDialog::topRoute(&m_app->window())));
+        auto* view = qobject_cast<CaseValidationsView*>(OverlayDialog::topRoute(&m_app->window()));
+        tap(view->findChild<QToolButton*>("validationAction_isolate"));
+        QTRY_COMPARE(snack(), CaseAssemblyAreaBloc::kIsolated);
+        QTRY_VERIFY(!qobject_cast<CaseValidationsView*>(OverlayDialog::topRoute(&m_app->window())));
+        QCOMPARE(nav().currentRoute(), Routes::caseAssembly);
+        QVERIFY(!seen.isEmpty());
+        QVERIFY(area().loaded()->validationResults.isEmpty());
+        CaseValidationsView::setIsolateOpener({});
+    }
+
+    // The real isolate dialog: chips build the reason, blank reasons cannot be sent, Esc leaves
+    // it open, and "Isolate" marks the newly verified slide with the reason.
+    void isolateDialogThroughChips()
+    {
+        openHome();
+        openCase("C24-502");
+        tap(slideField());
+        scanner("C24-502;A1;2", slideField());
+        QTRY_COMPARE(snack(), CaseAssemblyAreaBloc::kVerified);
+        tap(find<QPushButton>("finishButton"));
+        QTRY_COMPARE(snack(), CaseAssemblyAreaBloc::kValidationErrors);
+        QTRY_VERIFY(tile("C24-502;A1;2") && tile("C24-502;A1;2")->findChild<QToolButton*>("slideFindings"));
+        tap(tile("C24-502;A1;2")->findChild<QToolButton*>("slideFindings"));
+        QTRY_VERIFY(qobject_cast<CaseValidationsView*>(OverlayDialog::topRoute(&m_app->window())));
+        tap(OverlayDialog::topRoute(&m_app->window())->findChild<QToolButton*>("validationAction_isolate"));
+        QTRY_VERIFY(qobject_cast<IsolateSlidesDialog*>(OverlayDialog::topRoute(&m_app->window())));
+        auto* dialog = qobject_cast<IsolateSlidesDialog*>(OverlayDialog::topRoute(&m_app->window()));
+        // No pathologist: only "Isolate", disabled while the reason is blank.
+        QVERIFY(!dialog->findChild<QPushButton*>("unassignIsolateButton"));
+        auto* isolate = dialog->findChild<QPushButton*>("isolateButton");
+        QVERIFY(!isolate->isEnabled());
+        auto* reason = dialog->findChild<QPlainTextEdit*>("isolateReason");
+        QTest::keyClicks(reason, "   ");
+        QVERIFY(!isolate->isEnabled());
+        reason->clear();
+        auto chip = [dialog](const QString& name) -> QToolButton* {
+            for (QToolButton* c : dialog->findChildren<QToolButton*>("isolateChip"))
+                if (c->text() == name && !c->property("gone").toBool())
+                    return c;
+            return nullptr;
+        };
+        QTRY_VERIFY(chip("Damaged") && chip("Pattern"));
+        tap(chip("Damaged"));
+        QTRY_VERIFY(chip("Damaged") && chip("Damaged")->isChecked());
+        tap(chip("Pattern"));
+        QTRY_COMPARE(reason->toPlainText(), QString("Slide damaged, Re-cut (level 2). See note*"));
+        QTRY_VERIFY(chip("Damaged") && chip("Damaged")->isChecked());
+        tap(chip("Damaged"));
+        QTRY_COMPARE(reason->toPlainText(), QString("Re-cut (level 2). See note*"));
+        QVERIFY(isolate->isEnabled());
+        QVERIFY(dialog->findChildren<QLabel*>("isolateGroup").size() == 1);
+        settle(100);
+        m_app->saveScreenshot("isolate_slides_dialog");
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        settle(50);
+        QCOMPARE(OverlayDialog::topRoute(&m_app->window()), dialog);
+
+        tap(isolate);
+        QTRY_COMPARE(snack(), CaseAssemblyAreaBloc::kIsolated);
+        QTRY_VERIFY(!qobject_cast<CaseValidationsView*>(OverlayDialog::topRoute(&m_app->window())));
+        QTRY_VERIFY(!qobject_cast<IsolateSlidesDialog*>(OverlayDialog::topRoute(&m_app->window())));
+        QCOMPARE(nav().currentRoute(), Routes::caseAssembly);
+        const CaseModel& c = area().loaded()->caseModel;
+        for (const Specimen& sp : c.specimens)
+            for (const CassetteInformation& k : sp.cassetteInformation)
+                for (const SlideInformation& slide : k.slidesInformation)
+                    if (slide.slideLabelId == "C24-502;A1;2") {
+                        QVERIFY(slide.isIsolated);
+                        QCOMPARE(slide.isIsolatedReason, QString("Re-cut (level 2). See note*"));
+                    }
+    }
+
+    void bottomBarHidesAndPagesChange()
+    {
+        openHome();
+        openCase("C24-502");
+        auto* bar = find<QWidget>("caseAssemblyBottomNav");
+        QTRY_VERIFY(bar->isVisible());
+        tap(find<QToolButton>("caseAssemblyNavCollapse"));
+        QTRY_VERIFY(!bar->isVisible());
+        QTRY_VERIFY(find<QToolButton>("caseAssemblyNavExpand")->isVisible());
+        tap(find<QToolButton>("caseAssemblyNavExpand"));
+        QTRY_VERIFY(bar->isVisible());
+        // Page 2 without unsaved work: no question, the page changes.
+        tap(find<QToolButton>("caseAssemblyNav2"));
+        QTRY_COMPARE(
+            std::get<CaseAssemblyLoaded>(m_app->composition().get<CaseAssemblyBloc>().state()).navBarIndex,
+            2);
+        QVERIFY(!m_app->screen().isPopupOpen()); // no question without unsaved work
+        QTRY_VERIFY(!slideField()->isVisible());
+        tap(find<QToolButton>("caseAssemblyNav0"));
+        QTRY_VERIFY(slideField()->isVisible());
+    }
+
+    void closedWhileTheLoadIsOut()
+    {
+        openHome();
+        QTest::mouseClick(find<ToggleButton>("caseAssemblyModeToggle"), Qt::LeftButton, {}, QPoint(180, 20));
+        backend().setFault(kCaseInfo, fake::Fault{.delayMs = 800, .remaining = 1});
+        tap(homeField());
+        scanner("C24-502", homeField());
+        QTRY_COMPARE(backend().requestsTo(kCaseInfo).size(), 1);
+        nav().replaceAll(Routes::selectModule);
+        QTRY_VERIFY(!find<QWidget>("caseAssemblyHome"));
+        settle(1200);
+        // The case loaded after the home was gone: no case screen was pushed.
+        QCOMPARE(nav().currentRoute(), Routes::selectModule);
+    }
+};
+
+QTEST_MAIN(TestCaseAssemblyHome)
+#include "tst_case_assembly_home.moc"

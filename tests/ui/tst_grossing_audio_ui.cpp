@@ -1,0 +1,520 @@
+// The grossing audio notes through the real widgets against the fake back end, with a fake
+// microphone and player: the recorder overlay, its player, the audio files dialog and the
+// grossing screen's audio shortcuts.
+#include "AppHarness.h"
+#include "AudioFakes.h"
+#include "MemoryStorage.h"
+#include "data/SecureStorage.h"
+#include "data/SessionManager.h"
+#include "data/SharedPref.h"
+#include "utils/Connectivity.h"
+#include "utils/FileUtils.h"
+#include "utils/Routes.h"
+#include "utils/TempFolder.h"
+#include "utils/Utils.h"
+#include "utils/widgets/OverlayDialog.h"
+#include "view/grossing_module/grossing/audio/AudioPopup.h"
+#include "view/grossing_module/grossing/audio/AudioRecorder.h"
+#include "view/grossing_module/grossing/bloc/AudioNotesActions.h"
+#include "view/grossing_module/grossing/bloc/AudioNotesState.h"
+#include "view/grossing_module/grossing/bloc/GrossingBloc.h"
+#include "view/shell/Navigator.h"
+#include "view/widgets/audio/QtAudioDevices.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QAudioDevice>
+#include <QMediaDevices>
+#include <QSignalSpy>
+#include <QPushButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kUpload = u"/api/v2/savecaseattachments"_s;
+
+class AlwaysOnline final : public ConnectivityService {
+public:
+    bool hasConnection() override { return true; }
+    QCoro::Task<bool> lookUp(QString) override { co_return true; }
+};
+
+class FakeFiles final : public PlatformFiles {
+public:
+    std::optional<QString> next;
+    QStringList askedExtensions;
+    QCoro::Task<std::optional<QString>> pickFile(FilePickType, QStringList extensions) override
+    {
+        askedExtensions = extensions;
+        co_return next;
+    }
+    QCoro::Task<std::optional<QString>> pickImageFromCamera() override { co_return std::nullopt; }
+    bool openFile(const QString&) override { return true; }
+    bool showInFolder(const QString&) override { return true; }
+};
+
+UserModel demoUser()
+{
+    UserModel user;
+    user.userId = 1010;
+    user.organizationId = 1001;
+    user.firstName = u"Setup"_s;
+    user.lastName = u"Demo"_s;
+    user.formattedDisplayName = u"Demo, Setup"_s;
+    user.organizationName = u"Demo Lab"_s;
+    for (qint64 id : {2101, 2102}) {
+        UserLocationModel location;
+        location.organizationId = 1001;
+        location.accountId = id;
+        user.locations.append(location);
+    }
+    return user;
+}
+
+} // namespace
+
+class TestGrossingAudioUi : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<AppHarness> m_app;
+    MemoryStorage m_storage;
+    AlwaysOnline m_online;
+    FakeRecorder m_recorder;
+    FakePermission m_permission;
+    FakePlayer m_player;
+    FakeFiles m_files;
+    QTemporaryDir m_temp;
+
+    fake::FakeBackend& backend() { return m_app->backend().backend(); }
+    Navigator& nav() { return m_app->window().navigator(); }
+    template <class T> T* find(const QString& name) { return m_app->find<T>(name); }
+    void tap(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+    bool showsText(const QString& text)
+    {
+        for (QLabel* label : m_app->window().findChildren<QLabel*>())
+            if (label->isVisible() && label->text() == text)
+                return true;
+        return false;
+    }
+    QWidget* overlay() { return AudioRecorderOverlay::current(); }
+    template <class T> T* inOverlay(const QString& name)
+    {
+        return overlay() ? overlay()->findChild<T*>(name) : nullptr;
+    }
+    OverlayDialog* top() { return OverlayDialog::topRoute(&m_app->window()); }
+    GrossingBloc& bloc() { return m_app->composition().get<GrossingBloc>(); }
+    void answer(int button)
+    {
+        QTRY_VERIFY(top() && top()->findChild<QPushButton*>(u"popupAction_%1"_s.arg(button)));
+        tap(top()->findChild<QPushButton*>(u"popupAction_%1"_s.arg(button)));
+    }
+    void key(int code, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
+    {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &m_app->window();
+        QTest::keyClick(target, Qt::Key(code), modifiers);
+    }
+
+    void openJar()
+    {
+        nav().replaceAll(Routes::home);
+        QVERIFY(QTest::qWaitForWindowExposed(&m_app->window()));
+        m_app->window().activateWindow();
+        QTRY_VERIFY(find<QLabel>("grossingHomeUserName") &&
+                    find<QLabel>("grossingHomeUserName")->isVisible());
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &m_app->window();
+        QTest::keyClicks(target, u"S26-2001:A"_s);
+        QTest::keyClick(target, Qt::Key_Return);
+        QTRY_COMPARE(nav().currentRoute(), Routes::grossing);
+        QTRY_VERIFY(find<QToolButton>("grossingRecordButton"));
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+    }
+
+    void openRecorder()
+    {
+        tap(find<QToolButton>("grossingRecordButton"));
+        QTRY_VERIFY(overlay() && overlay()->isVisible());
+        QTRY_VERIFY(AudioRecorder::shared().isAudioOverlayActive);
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+    }
+
+private slots:
+    void init()
+    {
+        m_app = std::make_unique<AppHarness>();
+        Utils::setConnectivityService(&m_online);
+        SecureStorage::setCurrent(&m_storage);
+        m_storage.entries.clear();
+        SessionManager::instance().resetCache();
+        result(SessionManager::instance().setApplicationId(FakeBackendFixture::kApplicationId));
+        result(SessionManager::instance().setUserDetails(demoUser()));
+        result(SessionManager::instance().setLoginType(u"qr"_s));
+        test::clearPreferences();
+        SharedPref::instance().setModuleName(ModuleName::grossing);
+        SharedPref::instance().setWorkStationId(u"WS-GROSS-01"_s);
+        AudioRecorder::resetShared();
+        AudioRecorderServices::reset();
+        m_recorder = {};
+        m_permission.answer = MicrophonePermission::granted;
+        m_player.playing = false;
+        m_player.played.clear();
+        m_player.seeks.clear();
+        AudioRecorderServices::setDevice(&m_recorder);
+        AudioRecorderServices::setPermissionService(&m_permission);
+        AudioPlayback::setDevice(&m_player);
+        m_files.next.reset();
+        Utils::setPlatformFiles(&m_files);
+        Utils::setTempFolder(m_temp.path());
+    }
+
+    void cleanup()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!m_app->screen().isLoaderVisible(), 10000);
+        settle(100);
+        m_app.reset();
+        AudioRecorderServices::reset();
+        AudioRecorderServices::setDevice(nullptr);
+        AudioRecorderServices::setPermissionService(nullptr);
+        AudioPlayback::setDevice(nullptr);
+        AudioRecorder::resetShared();
+        Utils::setPlatformFiles(nullptr);
+        Utils::setTempFolder(QString());
+        Utils::setConnectivityService(nullptr);
+        SecureStorage::setCurrent(nullptr);
+    }
+
+    void recordPauseStopListenRedoAndClose()
+    {
+        openJar();
+        openRecorder();
+        QVERIFY(m_recorder.calls.contains(u"start"_s));
+        QCOMPARE(overlay()->pos(), QPoint(1280 - 440, 64));
+        QVERIFY(!find<QToolButton>("grossingHomeButton")->isEnabled()); // recording: home is off
+        QCOMPARE(inOverlay<QLabel>("audioElapsed")->text(), u"00 : 00"_s);
+        for (int i = 0; i < 65; ++i)
+            AudioRecorderServices::tick();
+        QCOMPARE(inOverlay<QLabel>("audioElapsed")->text(), u"01 : 05"_s);
+        tap(inOverlay<QToolButton>("audioRecordToggle"));
+        QCOMPARE(AudioRecorderServices::recordState(), RecordState::pause);
+        AudioRecorderServices::tick();
+        QCOMPARE(inOverlay<QLabel>("audioElapsed")->text(), u"01 : 05"_s);
+        m_app->saveScreenshot("audio_recorder");
+
+        // Stop while paused: resumed, stopped, and the player loads the file without playing on.
+        const QString first = m_recorder.path;
+        tap(inOverlay<QToolButton>("audioStopButton"));
+        QTRY_VERIFY(inOverlay<QToolButton>("audioSave") && inOverlay<QToolButton>("audioSave")->isVisible());
+        QCOMPARE(m_recorder.calls.mid(1), (QStringList{u"pause"_s, u"resume"_s, u"stop"_s}));
+        QCOMPARE(m_player.played, QStringList{first});
+        QVERIFY(!m_player.playing);
+        QVERIFY(!inOverlay<QLabel>("audioPlayerTitle")->isVisible());
+        m_app->saveScreenshot("audio_player");
+
+        // Delete, "No": the recording stays.
+        tap(inOverlay<QToolButton>("audioDelete"));
+        QTRY_VERIFY(showsText(AudioNotes::kLoseRecording));
+        QVERIFY(!inOverlay<QToolButton>("audioRedo")->isEnabled()); // pending: the controls rest
+        answer(1);
+        QTRY_VERIFY(!top());
+        QVERIFY(overlay() && QFile::exists(first));
+        QTRY_VERIFY(inOverlay<QToolButton>("audioRedo")->isEnabled());
+
+        // Redo, "Yes": a new recording, the old file gone.
+        tap(inOverlay<QToolButton>("audioRedo"));
+        QTRY_VERIFY(showsText(AudioNotes::kRedoQuestion));
+        answer(0);
+        QTRY_VERIFY(inOverlay<QToolButton>("audioStopButton") &&
+                    inOverlay<QToolButton>("audioStopButton")->isVisible());
+        QCOMPARE(AudioRecorderServices::recordState(), RecordState::record);
+        QTRY_VERIFY(!QFile::exists(first));
+
+        // Close, "No": recording resumes; close, "Yes": the file and the overlay go.
+        tap(inOverlay<QToolButton>("audioCloseButton"));
+        QTRY_VERIFY(showsText(AudioNotes::kLoseRecording));
+        QCOMPARE(AudioRecorderServices::recordState(), RecordState::pause);
+        tap(inOverlay<QToolButton>("audioCloseButton")); // pending: no second prompt
+        answer(1);
+        QTRY_COMPARE(AudioRecorderServices::recordState(), RecordState::record);
+        const QString second = m_recorder.path;
+        tap(inOverlay<QToolButton>("audioCloseButton"));
+        answer(0);
+        QTRY_VERIFY(!overlay());
+        QVERIFY(!QFile::exists(second));
+        QTRY_VERIFY(find<QToolButton>("grossingHomeButton")->isEnabled());
+    }
+
+    void refusedOrMissingMicrophone_data()
+    {
+        QTest::addColumn<bool>("permanentlyDenied");
+        QTest::newRow("permanently denied") << true;
+        QTest::newRow("no microphone") << false;
+    }
+
+    void refusedOrMissingMicrophone()
+    {
+        QFETCH(bool, permanentlyDenied);
+        if (permanentlyDenied) {
+            m_recorder.permission = false;
+            m_permission.answer = MicrophonePermission::permanentlyDenied;
+        } else {
+            m_recorder.input = false;
+        }
+        openJar();
+        openRecorder();
+        if (permanentlyDenied) {
+            QTRY_VERIFY(showsText(u"Access Denied"_s));
+            QPushButton* settings = top()->findChild<QPushButton*>(u"popupAction_0"_s);
+            QCOMPARE(settings->text(), u"  Open Settings  "_s);
+            tap(settings);
+            QCOMPARE(m_permission.settingsOpened, 1);
+            QVERIFY(top()); // the dialog stays; the loading overlay has closed
+            QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+            QTest::keyClick(top(), Qt::Key_Escape);
+        } else {
+            QTRY_VERIFY(inOverlay<QLabel>("audioMessage")->isVisible());
+            QCOMPARE(inOverlay<QLabel>("audioMessage")->text(), u"No microphone available."_s);
+        }
+        QCOMPARE(AudioRecorderServices::recordState(), RecordState::stop);
+        QVERIFY(!m_recorder.calls.contains(u"start"_s));
+        QVERIFY(overlay());
+    }
+
+    void theOverlayDragsWithinTheWindow()
+    {
+        openJar();
+        openRecorder();
+        QWidget* o = overlay();
+        auto drag = [&](QPoint to) {
+            const QPoint from = o->pos();
+            QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), QPointF(100, 100),
+                              Qt::LeftButton, Qt::LeftButton, {});
+            QApplication::sendEvent(o, &press);
+            const QPointF global = QPointF(100, 100) + QPointF(to - from);
+            QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), global, Qt::NoButton,
+                             Qt::LeftButton, {});
+            QApplication::sendEvent(o, &move);
+        };
+        drag({-180, 100});
+        QCOMPARE(o->pos(), QPoint(-180, 100));
+        drag({-181, 100});
+        QCOMPARE(o->pos(), QPoint(1280 - 440, 64));
+    }
+
+    void shortcutsDriveTheOverlay()
+    {
+        openJar();
+        key(Qt::Key_P); // nothing open: nothing happens
+        settle(50);
+        QVERIFY(!overlay());
+        key(Qt::Key_R);
+        QTRY_VERIFY(overlay());
+        QTRY_COMPARE(AudioRecorderServices::recordState(), RecordState::record);
+        key(Qt::Key_R); // already open
+        key(Qt::Key_P);
+        QTRY_COMPARE(AudioRecorderServices::recordState(), RecordState::pause);
+        key(Qt::Key_P);
+        QTRY_COMPARE(AudioRecorderServices::recordState(), RecordState::record);
+        key(Qt::Key_D);                 // not stopped yet: nothing
+        key(Qt::Key_P, Qt::NoModifier); // without Control: nothing
+        settle(50);
+        QVERIFY(!top());
+        QCOMPARE(AudioRecorderServices::recordState(), RecordState::record);
+        key(Qt::Key_S);
+        QTRY_VERIFY(AudioRecorder::shared().isPlayerShown);
+        AudioNotes::setPosition(4000);
+        key(Qt::Key_B);
+        QTRY_COMPARE(m_player.seeks, QList<qint64>{0});
+        // Held Ctrl+F: each repeat seeks.
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &m_app->window();
+        QTest::keyPress(target, Qt::Key_F, Qt::ControlModifier);
+        QTest::keyEvent(QTest::Press, target, Qt::Key_F, Qt::ControlModifier); // a repeat
+        QTest::keyRelease(target, Qt::Key_F, Qt::ControlModifier);
+        QTRY_COMPARE(m_player.seeks.size(), 3);
+        key(Qt::Key_S); // upload
+        QTRY_VERIFY(!overlay());
+        QTRY_COMPARE(backend().requestsTo(kUpload).size(), 1);
+        QTRY_COMPARE(bloc().loaded()->audioFiles.size(), 3);
+        // Every key counted as activity, none consumed: the screen is still usable.
+        QCOMPARE(nav().currentRoute(), Routes::grossing);
+    }
+
+    void audioFilesDialog()
+    {
+        openJar();
+        tap(find<QPushButton>("grossingAudioFilesTitle"));
+        QTRY_VERIFY(top() && top()->objectName() == u"audioPopup"_s);
+        AudioPopup* popup = static_cast<AudioPopup*>(top());
+        QVERIFY(showsText(u"Audio Files"_s));
+        QCOMPARE(popup->findChild<QLabel*>("audioItemName0")->text(), u"S26-2001_A_note1.wav"_s);
+        QVERIFY(popup->findChild<QToolButton*>("audioPlay1"));
+        QTRY_COMPARE(QApplication::focusWidget(), popup->findChild<QWidget*>("audioPopupChooseFile"));
+        m_app->saveScreenshot("audio_files");
+
+        // Tab order: items in order, then the chooser, then close.
+        popup->findChild<QWidget*>("audioPlay0")->setFocus();
+        QStringList order;
+        for (int i = 0; i < 5; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            order << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(order, (QStringList{u"audioDelete0"_s, u"audioPlay1"_s, u"audioDelete1"_s,
+                                     u"audioPopupChooseFile"_s, u"audioPopupClose"_s}));
+
+        // Play: the note opens in the player over the dialog, and shows the equalizer mark.
+        tap(popup->findChild<QToolButton*>("audioPlay0"));
+        QTRY_VERIFY(overlay() && inOverlay<QLabel>("audioPlayerTitle") &&
+                    inOverlay<QLabel>("audioPlayerTitle")->isVisible());
+        QCOMPARE(inOverlay<QLabel>("audioPlayerTitle")->text(), u"S26-2001_A_note1.wav"_s);
+        QTRY_VERIFY(popup->findChild<QLabel*>("audioPlaying0"));
+        QVERIFY(!popup->findChild<QToolButton*>("audioDelete0"));
+        QCOMPARE(m_player.played.size(), 1);
+        const QString copy = m_player.played.first();
+        QVERIFY(copy.startsWith(m_temp.path()));
+        // A second note: the first copy goes.
+        tap(popup->findChild<QToolButton*>("audioPlay1"));
+        QTRY_COMPARE(m_player.played.size(), 2);
+        QVERIFY(!QFile::exists(copy));
+        QTRY_VERIFY(popup->findChild<QLabel*>("audioPlaying1"));
+        // Close the player: the mark goes and delete returns.
+        tap(inOverlay<QToolButton>("audioPlayerClose"));
+        QTRY_VERIFY(!overlay());
+        QTRY_VERIFY(popup->findChild<QToolButton*>("audioDelete1"));
+
+        // Delete asks first.
+        tap(popup->findChild<QToolButton*>("audioDelete0"));
+        QTRY_VERIFY(showsText(AudioPopup::kDeleteQuestion));
+        answer(0);
+        QTRY_COMPARE(bloc().loaded()->audioFiles.size(), 1);
+
+        // Choose a file: its name shows; upload; the list grows and the dialog stays.
+        QFile file(m_temp.path() + u"/dictation.mp3"_s);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("ID3data");
+        file.close();
+        m_files.next = file.fileName();
+        QTRY_VERIFY(top() == popup);
+        tap(popup->findChild<QPushButton*>("audioPopupChooseFile"));
+        QTRY_COMPARE(popup->findChild<QPushButton*>("audioPopupChooseFile")->text(), file.fileName());
+        QCOMPARE(m_files.askedExtensions, (QStringList{u"m4a"_s, u"wav"_s, u"mp3"_s, u"mp4"_s}));
+        tap(popup->findChild<QPushButton*>("audioPopupSave"));
+        QTRY_COMPARE(bloc().loaded()->audioFiles.size(), 2);
+        QCOMPARE(bloc().loaded()->audioFiles.last().attachmentName, u"dictation.mp3"_s);
+        QVERIFY(top() == popup);
+
+        // Esc after choosing: "Changes Discarded", closed, nothing sent, the flag clear.
+        const qsizetype uploads = backend().requestsTo(kUpload).size();
+        tap(popup->findChild<QPushButton*>("audioPopupChooseFile"));
+        QTRY_VERIFY(popup->findChild<QPushButton*>("audioPopupSave")->isVisible());
+        QTest::keyClick(popup, Qt::Key_Escape);
+        QTRY_VERIFY(!top());
+        QTRY_VERIFY(showsText(u"Changes Discarded"_s));
+        QCOMPARE(backend().requestsTo(kUpload).size(), uploads);
+        QVERIFY(!Utils::navigatorKey().isPopupOpen());
+    }
+
+    void addModeClosesAfterUploadAndPlayIsOffWhileRecording()
+    {
+        openJar();
+        openRecorder();
+        tap(find<QPushButton>("grossingAudioFilesTitle"));
+        QTRY_VERIFY(top() && top()->objectName() == u"audioPopup"_s);
+        QVERIFY(!top()->findChild<QToolButton*>("audioPlay0")->isEnabled());
+        QTest::keyClick(top(), Qt::Key_Escape);
+        QTRY_VERIFY(!top());
+        QVERIFY(overlay());                 // the recorder is left alone
+        m_files.next = u"/nowhere/x.wav"_s; // a cancelled pick after this one clears the choice
+        QFile file(m_temp.path() + u"/note.wav"_s);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("RIFFdata");
+        file.close();
+        m_files.next = file.fileName();
+        tap(find<QPushButton>("grossingAudioFilesAdd"));
+        QTRY_VERIFY(top() && top()->objectName() == u"audioPopup"_s);
+        QVERIFY(showsText(u"Add Audio File"_s));
+        QVERIFY(!top()->findChild<QWidget*>("audioPopupList"));
+        tap(top()->findChild<QPushButton*>("audioPopupChooseFile"));
+        QTRY_VERIFY(top()->findChild<QPushButton*>("audioPopupSave")->isVisible());
+        tap(top()->findChild<QPushButton*>("audioPopupSave"));
+        QTRY_VERIFY(!top());
+        QCOMPARE(bloc().loaded()->audioFiles.size(), 3);
+        QVERIFY(overlay()); // keepOverlay
+    }
+
+    void theQtMultimediaDevicesWithoutAMicrophone()
+    {
+        if (!QMediaDevices::audioInputs().isEmpty())
+            QSKIP("this machine has a microphone");
+        QtAudioRecorder recorder;
+        AudioRecorderServices::setDevice(&recorder);
+        AudioRecorderServices::setKey([] {});
+        AudioRecorderServices::startRecording();
+        QCOMPARE(AudioRecorderServices::message(), u"No microphone available."_s);
+        QCOMPARE(AudioRecorderServices::recordState(), RecordState::stop);
+        QCOMPARE(recorder.stop(), std::nullopt); // never created, nothing to stop
+
+        // A short WAV plays to its end.
+        QFile wav(m_temp.path() + u"/short.wav"_s);
+        QVERIFY(wav.open(QIODevice::WriteOnly));
+        const quint32 dataBytes = 1600; // 0.1 s of 8 kHz mono 16-bit silence
+        QByteArray bytes("RIFF");
+        auto u32 = [&](quint32 v) {
+            for (int i = 0; i < 4; ++i)
+                bytes.append(char((v >> (8 * i)) & 0xFF));
+        };
+        auto u16 = [&](quint16 v) {
+            bytes.append(char(v & 0xFF));
+            bytes.append(char(v >> 8));
+        };
+        u32(36 + dataBytes);
+        bytes.append("WAVEfmt ");
+        u32(16);
+        u16(1);
+        u16(1);
+        u32(8000);
+        u32(16000);
+        u16(2);
+        u16(16);
+        bytes.append("data");
+        u32(dataBytes);
+        bytes.append(QByteArray(int(dataBytes), '\0'));
+        wav.write(bytes);
+        wav.close();
+        QtAudioPlayer player;
+        QSignalSpy finished(&player, &AudioPlaybackDevice::finished);
+        QSignalSpy duration(&player, &AudioPlaybackDevice::durationChanged);
+        QVERIFY(!player.play(m_temp.path() + u"/missing.wav"_s));
+        QVERIFY(player.play(wav.fileName()));
+        QTRY_VERIFY_WITH_TIMEOUT(!duration.isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 10000);
+        player.stop();
+    }
+
+    void closingTheScreenWhileAnUploadIsInFlight()
+    {
+        openJar();
+        tap(find<QPushButton>("grossingAudioFilesTitle"));
+        QTRY_VERIFY(top() && top()->objectName() == u"audioPopup"_s);
+        QFile file(m_temp.path() + u"/late.wav"_s);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("RIFFdata");
+        file.close();
+        m_files.next = file.fileName();
+        tap(top()->findChild<QPushButton*>("audioPopupChooseFile"));
+        QTRY_VERIFY(top()->findChild<QPushButton*>("audioPopupSave")->isVisible());
+        backend().setFault(kUpload, {.delayMs = 400});
+        tap(top()->findChild<QPushButton*>("audioPopupSave"));
+        QTest::keyClick(top(), Qt::Key_Escape);
+        QTRY_VERIFY(!top());
+        nav().replaceAll(Routes::home);
+        QTRY_COMPARE(backend().requestsTo(kUpload).size(), 1);
+        settle(600);
+    }
+};
+
+QTEST_MAIN(TestGrossingAudioUi)
+#include "tst_grossing_audio_ui.moc"

@@ -1,0 +1,318 @@
+// The gross-description templates page through its real widgets against the fake back end: case
+// type choice, filters, the results' empty texts, delete and re-order questions.
+#include "MemoryStorage.h"
+#include "TestSupport.h"
+#include "data/SecureStorage.h"
+#include "data/SessionManager.h"
+#include "data/SharedPref.h"
+#include "data/repository/GrossingAreaRepo.h"
+#include "data/repository/GrossingTemplateRepo.h"
+#include "utils/Connectivity.h"
+#include "utils/widgets/OverlayDialog.h"
+#include "view/custom_dropdown/CustomDropdown.h"
+#include "view/custom_dropdown/SuggestionsList.h"
+#include "view/settings/AddOrEditTemplate.h"
+#include "view/settings/GrossingTemplates.h"
+#include "view/settings/bloc/GrossingTemplateBloc.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kSites = u"/api/v2/masterdata/gettemplatesites"_s;
+const QString kDelete = u"/api/v2/deletegrosstemplate"_s;
+const QString kSwap = u"/api/v2/swapdisplayorder"_s;
+
+class Online final : public ConnectivityService {
+public:
+    bool hasConnection() override { return true; }
+    QCoro::Task<bool> lookUp(QString) override { co_return true; }
+};
+
+UserModel demoUser(qint64 account)
+{
+    UserModel user;
+    user.userId = 1010;
+    user.organizationId = 1001;
+    UserLocationModel location;
+    location.organizationId = 1001;
+    location.accountId = account;
+    user.locations.append(location);
+    return user;
+}
+
+} // namespace
+
+class TestGrossingTemplatesPage : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FakeBackendFixture> m_fixture;
+    std::unique_ptr<ScopedScreen> m_screen;
+    MemoryStorage m_storage;
+    Online m_online;
+    GrossingTemplateRepo m_repo;
+    GrossingAreaRepo m_areaRepo;
+    std::unique_ptr<GrossingTemplateBloc> m_bloc;
+    std::unique_ptr<QWidget> m_window;
+    QPointer<GrossingTemplates> m_page;
+
+    fake::FakeBackend& backend() { return m_fixture->backend(); }
+    RecordingScreen& screen() { return **m_screen; }
+    template <class T> T* find(const QString& name) { return m_window->findChild<T*>(name); }
+    QString message()
+    {
+        auto* l = find<QLabel>(u"templatesMessage"_s);
+        return l ? l->text() : QString();
+    }
+    int rows()
+    {
+        int n = 0;
+        while (find<QWidget>(u"templatesRow%1"_s.arg(n)))
+            ++n;
+        return n;
+    }
+    QStringList shownIds()
+    {
+        QStringList out;
+        for (const GrossTemplatesModel& t : m_page->viewState().displayed)
+            out << t.tempID;
+        return out;
+    }
+
+    void openPage(qint64 account)
+    {
+        result(SessionManager::instance().setUserDetails(demoUser(account)));
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(1200, 700);
+        m_page = new GrossingTemplates(*m_bloc, m_window.get());
+        m_page->resize(1200, 700);
+        m_window->show();
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QTRY_VERIFY(m_bloc->loaded());
+        QTRY_VERIFY(!screen().isLoaderVisible());
+    }
+
+    SuggestionsList*& listOf(QLineEdit*)
+    {
+        static SuggestionsList* list = nullptr;
+        list = nullptr;
+        return list;
+    }
+
+    void chooseSurgical()
+    {
+        QLineEdit* field = find<QLineEdit>(u"templatesCaseTypeField"_s);
+        QVERIFY(field);
+        QTRY_VERIFY(field->isEnabled());
+        field->setFocus();
+        QTest::keyClicks(field, u"surg"_s);
+        // The first suggestion.
+        SuggestionsList*& list = listOf(field);
+        QTRY_VERIFY((list = m_window->findChild<CustomDropdown*>()->suggestionsBox().list()) &&
+                    list->view() == SuggestionsList::View::rows);
+        list->rows().first()->chosen();
+        QTRY_COMPARE(rows(), 3);
+        QTRY_VERIFY(!screen().isLoaderVisible());
+    }
+
+private slots:
+    void init()
+    {
+        m_fixture = std::make_unique<FakeBackendFixture>();
+        QVERIFY(m_fixture->started());
+        m_screen = std::make_unique<ScopedScreen>();
+        Utils::setConnectivityService(&m_online);
+        SecureStorage::setCurrent(&m_storage);
+        m_storage.entries.clear();
+        SessionManager::instance().resetCache();
+        result(SessionManager::instance().setApplicationId(FakeBackendFixture::kApplicationId));
+        clearPreferences();
+        m_bloc = std::make_unique<GrossingTemplateBloc>(m_repo, m_areaRepo);
+    }
+
+    void cleanup()
+    {
+        QTRY_VERIFY(!screen().isLoaderVisible());
+        settle(50);
+        m_window.reset();
+        m_bloc.reset();
+        Utils::setConnectivityService(nullptr);
+        SecureStorage::setCurrent(nullptr);
+        m_screen.reset();
+        m_fixture.reset();
+    }
+
+    void chooseFilterAndDelete()
+    {
+        openPage(2101);
+        QCOMPARE(message(), GrossingTemplatesState::kChooseCaseType);
+        QVERIFY(!find<QLineEdit>(u"templatesNameFilter"_s)->isEnabled());
+        chooseSurgical();
+        QVERIFY(find<QLineEdit>(u"templatesNameFilter"_s)->isEnabled());
+
+        // A filter that keeps nothing leaves the header and says so.
+        QTest::keyClicks(find<QLineEdit>(u"templatesNameFilter"_s), u"zzz"_s);
+        QTRY_COMPARE(rows(), 0);
+        QCOMPARE(message(), GrossingTemplatesState::kNoRecords);
+        QVERIFY(find<QWidget>(u"templatesActiveSwitch"_s));
+        find<QLineEdit>(u"templatesNameFilter"_s)->clear();
+        QTRY_COMPARE(rows(), 3);
+
+        // "No" keeps the template; "Yes" deletes it and the list reloads.
+        screen().popupAnswers = {PopupAnswer{u"No"_s, {}}};
+        QTest::mouseClick(find<QToolButton>(u"templatesDelete2"_s), Qt::LeftButton);
+        QTRY_COMPARE(screen().popups.size(), 1);
+        QCOMPARE(screen().popups.first().message, GrossingTemplatesState::kDeleteQuestion);
+        QCOMPARE(screen().popups.first().actions.last().autofocus, true);
+        settle(50);
+        QVERIFY(backend().requestsTo(kDelete).isEmpty());
+        screen().popupAnswers = {PopupAnswer{u"Yes"_s, {}}};
+        QTest::mouseClick(find<QToolButton>(u"templatesDelete2"_s), Qt::LeftButton);
+        QTRY_COMPARE(backend().requestsTo(kDelete).size(), 1);
+        const QJsonObject body = backend().lastRequestTo(kDelete)->json();
+        QCOMPARE(body.value("orgGrossTempID").toInteger(), 33);
+        QCOMPARE(body.value("caseType").toString(), u"Surgical"_s);
+        QTRY_COMPARE(rows(), 2);
+        QTRY_VERIFY(screen().snackBarMessages().contains(GrossingTemplateBloc::kDeleted));
+    }
+
+    void reorderNoRestoresYesSwaps()
+    {
+        openPage(2101);
+        chooseSurgical();
+        const QStringList before = shownIds();
+        screen().popupAnswers = {PopupAnswer{u"No"_s, {}}};
+        detach(m_page->reorder(1, 3), u"test"_s);
+        QTRY_COMPARE(screen().popups.size(), 1);
+        QTRY_COMPARE(shownIds(), before);
+        screen().popupAnswers = {PopupAnswer{u"Yes"_s, {}}};
+        detach(m_page->reorder(1, 3), u"test"_s);
+        QTRY_COMPARE(backend().requestsTo(kSwap).size(), 1);
+        const QJsonObject body = backend().lastRequestTo(kSwap)->json();
+        QCOMPARE(body.value("draggedTempID").toString(), before[1]);
+        QCOMPARE(body.value("swappedTempID").toString(), before[2]);
+        QCOMPARE(body.value("organizationID").toString(), u"1001"_s);
+        QTRY_COMPARE(shownIds(), (QStringList{before[0], before[2], before[1]}));
+        // Rows of different sites refuse with a snack bar and no question.
+        screen().popups.clear();
+        detach(m_page->reorder(1, 0), u"test"_s);
+        QTRY_VERIFY(screen().snackBarMessages().contains(GrossingTemplatesState::kOtherGroup));
+        QVERIFY(screen().popups.isEmpty());
+    }
+
+    void addWithSaveAndAddMoreThenSave()
+    {
+        openPage(2101);
+        QTest::mouseClick(find<QPushButton>(u"templatesAddButton"_s), Qt::LeftButton);
+        QTRY_VERIFY(OverlayDialog::topRoute(m_window.get()));
+        auto* dialog = qobject_cast<AddOrEditTemplate*>(OverlayDialog::topRoute(m_window.get()));
+        QVERIFY(dialog);
+        auto* save = dialog->findChild<QPushButton*>(u"addOrEditTemplateSave"_s);
+        auto* more = dialog->findChild<QPushButton*>(u"addOrEditTemplateSaveMore"_s);
+        QVERIFY(save->isHidden() && more->isHidden());
+        QVERIFY(!dialog->findChild<QLineEdit*>(u"addOrEditTemplateSite"_s)->isEnabled());
+
+        // Case type through its dropdown (every suggestion shows on focus).
+        auto* caseField = dialog->findChild<QLineEdit*>(u"addOrEditTemplateCaseType"_s);
+        caseField->setFocus();
+        QTest::keyClicks(caseField, u"surg"_s);
+        SuggestionsList* list = nullptr;
+        QTRY_VERIFY((list = dialog->findChild<CustomDropdown*>()->suggestionsBox().list()) &&
+                    list->view() == SuggestionsList::View::rows);
+        emit list->rows().first()->chosen();
+        QTRY_VERIFY(dialog->findChild<QLineEdit*>(u"addOrEditTemplateSite"_s)->isEnabled());
+        QTRY_COMPARE(dialog->viewState().sites.size(), 3);
+
+        // Blanks are emptied as typed; both buttons show once name and summary hold text.
+        auto* name = dialog->findChild<QLineEdit*>(u"addOrEditTemplateName"_s);
+        QTest::keyClicks(name, u"   "_s);
+        QCOMPARE(name->text(), QString());
+        QTest::keyClicks(name, u"Skin punch"_s);
+        QTest::keyClicks(dialog->findChild<QPlainTextEdit*>(u"addOrEditTemplateSummary"_s),
+                         u"Tan {{Color}}"_s);
+        QVERIFY(save->isVisible() && more->isVisible());
+
+        QTest::mouseClick(more, Qt::LeftButton);
+        QTRY_COMPARE(backend().requestsTo(u"/api/v2/updategrossingtemplates"_s).size(), 1);
+        const QJsonObject body = backend().lastRequestTo(u"/api/v2/updategrossingtemplates"_s)->json();
+        QCOMPARE(body.value("siteId").toInteger(), 0);
+        QCOMPARE(body.value("templateName").toString(), u"Skin punch"_s);
+        QCOMPARE(body.value("modeOfOperation").toString(), u"new"_s);
+        QTRY_COMPARE(dialog->findChild<QLabel*>(u"addOrEditTemplateMessage"_s)->text(),
+                     GrossingTemplateBloc::kAdded);
+        QTRY_VERIFY(name->text().isEmpty());
+        QVERIFY(OverlayDialog::topRoute(m_window.get()) == dialog);
+        // The page follows the dialog's case type.
+        QTRY_COMPARE(find<QLineEdit>(u"templatesCaseTypeField"_s)->text(), u"Surgical Pathology"_s);
+
+        // The same name again: told inside the dialog, which keeps its input.
+        QTest::keyClicks(name, u"skin PUNCH"_s);
+        QTest::keyClicks(dialog->findChild<QPlainTextEdit*>(u"addOrEditTemplateSummary"_s), u"x"_s);
+        QTest::mouseClick(save, Qt::LeftButton);
+        QTRY_COMPARE(dialog->findChild<QLabel*>(u"addOrEditTemplateMessage"_s)->text(),
+                     GrossingTemplateBloc::kNameExists);
+        QCOMPARE(name->text(), u"skin PUNCH"_s);
+
+        // Esc discards with the snack bar.
+        QTRY_VERIFY(!screen().isLoaderVisible());
+        name->setFocus();
+        QTest::keyClick(name, Qt::Key_Escape);
+        QTRY_VERIFY(!OverlayDialog::topRoute(m_window.get()));
+        QVERIFY(screen().snackBarMessages().contains(AddOrEditTemplateState::kDiscarded));
+        QTRY_VERIFY(m_page->viewState().displayed.size() == 4);
+    }
+
+    void editSavesOnlyAChange()
+    {
+        openPage(2101);
+        chooseSurgical();
+        QTest::mouseClick(find<QWidget>(u"templatesRow2"_s), Qt::LeftButton);
+        QTRY_VERIFY(OverlayDialog::topRoute(m_window.get()));
+        auto* dialog = qobject_cast<AddOrEditTemplate*>(OverlayDialog::topRoute(m_window.get()));
+        QVERIFY(dialog);
+        auto* save = dialog->findChild<QPushButton*>(u"addOrEditTemplateSave"_s);
+        QVERIFY(!dialog->findChild<QPushButton*>(u"addOrEditTemplateSaveMore"_s));
+        auto* name = dialog->findChild<QLineEdit*>(u"addOrEditTemplateName"_s);
+        QCOMPARE(name->text(), u"Short"_s);
+        QVERIFY(save->isHidden());
+        QTest::keyClicks(name, u"er"_s);
+        QVERIFY(save->isVisible());
+        QTest::mouseClick(save, Qt::LeftButton);
+        QTRY_VERIFY(!OverlayDialog::topRoute(m_window.get()));
+        const QJsonObject body = backend().lastRequestTo(u"/api/v2/updategrossingtemplates"_s)->json();
+        QCOMPARE(body.value("orgGrossTempID").toString(), u"33"_s);
+        QCOMPARE(body.value("modeOfOperation").toString(), u"update"_s);
+        QTRY_VERIFY(screen().snackBarMessages().contains(GrossingTemplateBloc::kUpdated));
+        QTRY_COMPARE(m_page->viewState().displayed.last().preferenceName, u"Shorter"_s);
+    }
+
+    void oneCaseTypeIsChosenForTheUser()
+    {
+        openPage(2102);
+        QTRY_COMPARE(find<QLineEdit>(u"templatesCaseTypeField"_s)->text(), u"Dermatopathology"_s);
+        QTRY_COMPARE(backend().requestsTo(kSites).size(), 1);
+        QTRY_COMPARE(message(), GrossingTemplatesState::kNoRecords);
+    }
+
+    void closedWhileLoading()
+    {
+        backend().setFault(kSites, fake::Fault{.delayMs = 300});
+        openPage(2102);
+        m_window.reset();
+        settle(500);
+    }
+};
+
+QTEST_MAIN(TestGrossingTemplatesPage)
+#include "tst_grossing_templates_page.moc"

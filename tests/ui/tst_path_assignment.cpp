@@ -1,0 +1,390 @@
+// Pathologist assignment through its real widgets against the fake back end: opened from the case
+// screen's header, the "Select Pathologist" and "Select Reading Location" dialogs, the warning
+// banners, the enable rule, the threshold reply and the outcomes.
+#include "AppHarness.h"
+#include "TestSupport.h"
+#include "UiTestSupport.h"
+#include "data/Constants.h"
+#include "data/SessionManager.h"
+#include "data/SharedPref.h"
+#include "data/models/UserModel.h"
+#include "utils/Connectivity.h"
+#include "utils/Routes.h"
+#include "utils/widgets/OverlayDialog.h"
+#include "view/case_assembly_module/case_assembly_area/CaseListService.h"
+#include "view/case_assembly_module/case_assembly_area/PathAssignmentDialogs.h"
+#include "view/case_assembly_module/case_assembly_area/PathAssignmentView.h"
+#include "view/case_assembly_module/case_assembly_area/bloc/CaseAssemblyAreaBloc.h"
+#include "view/case_assembly_module/case_assembly_widgets/ToggleButton.h"
+#include "view/shell/Navigator.h"
+
+#include <QGridLayout>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace test;
+
+namespace {
+
+class Online final : public ConnectivityService {
+public:
+    bool hasConnection() override { return true; }
+    QCoro::Task<bool> lookUp(QString) override { co_return true; }
+};
+
+UserModel user()
+{
+    return UserModel::fromMap(
+        QJsonObject{{"firstName", "Ines"},
+                    {"lastName", "Okafor"},
+                    {"formattedDisplayName", "Okafor, Ines"},
+                    {"userId", 1001},
+                    {"organizationId", 101},
+                    {"accountId", 5101},
+                    {"roles", QJsonArray{QJsonObject{{"roleName", "Technician"}, {"isPrimary", true}}}},
+                    {"locations", QJsonArray{QJsonObject{{"accountId", 5101}, {"organizationId", 101}}}},
+                    {"error", ""}});
+}
+
+} // namespace
+
+class TestPathAssignment : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<AppHarness> m_app;
+    Online m_online;
+
+    fake::FakeBackend& backend() { return m_app->backend().backend(); }
+    void tap(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+    OverlayDialog* top() { return OverlayDialog::topRoute(&m_app->window()); }
+    PathAssignmentView* dialog() { return qobject_cast<PathAssignmentView*>(top()); }
+    SelectionDialog* selection() { return qobject_cast<SelectionDialog*>(top()); }
+    template <class T> T* inTop(const QString& name) { return top() ? top()->findChild<T*>(name) : nullptr; }
+    QList<QPushButton*> cards()
+    {
+        QList<QPushButton*> out;
+        for (QPushButton* b : top()->findChildren<QPushButton*>("selectionItem"))
+            if (!b->property("deleted").toBool() && b->isVisibleTo(top()))
+                out << b;
+        return out;
+    }
+    QPushButton* card(const QString& label)
+    {
+        for (QPushButton* b : cards())
+            if (b->toolTip() == label)
+                return b;
+        return nullptr;
+    }
+    QString snack()
+    {
+        QWidget* bar = m_app->screen().currentSnackBar();
+        if (!bar)
+            return QString();
+        QStringList texts;
+        for (QLabel* label : bar->findChildren<QLabel*>())
+            texts << label->text();
+        return texts.join(' ');
+    }
+    // The text of a label or field of the assignment dialog on top; empty while another route
+    // (the loading overlay) covers it.
+    QString text(const QString& name)
+    {
+        if (!dialog())
+            return QStringLiteral("<no dialog>");
+        if (auto* label = dialog()->findChild<QLabel*>(name))
+            return label->isVisibleTo(dialog()) ? label->text() : QString();
+        if (auto* field = dialog()->findChild<QLineEdit*>(name))
+            return field->text();
+        return QStringLiteral("<missing>");
+    }
+    bool actionEnabled()
+    {
+        return dialog() && dialog()->findChild<QPushButton*>("pathAssignmentAction")->isEnabled();
+    }
+    QJsonArray assigned() { return backend().store().value("caseassembly/assigned").toArray(); }
+
+    // The case screen of a case, then its header's assign button.
+    void openAssignment(const QString& accession)
+    {
+        SharedPref::instance().setModuleName(ModuleName::caseassembly);
+        SharedPref::instance().setCaseAssemblyScanMode(true);
+        m_app->window().navigator().replaceAll(Routes::caseAssemblyHome);
+        QVERIFY(QTest::qWaitForWindowExposed(&m_app->window()));
+        QTRY_VERIFY(m_app->find<QLineEdit>("caseAssemblyScanField"));
+        auto* field = m_app->find<QLineEdit>("caseAssemblyScanField");
+        tap(field);
+        QTest::keyClicks(field, accession);
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_COMPARE(m_app->window().navigator().currentRoute(), Routes::caseAssembly);
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+        QTRY_VERIFY(m_app->find<QToolButton>("caseAssemblyAssign"));
+        tap(m_app->find<QToolButton>("caseAssemblyAssign"));
+        QTRY_VERIFY(dialog());
+    }
+
+private slots:
+    void init()
+    {
+        Utils::setConnectivityService(&m_online);
+        m_app = std::make_unique<AppHarness>();
+        resetToSignedOut();
+        clearPreferences();
+        MainWindow* window = &m_app->window();
+        m_app->composition().registerFactory<PathAssignmentOpener>(
+            [window](CorvaLog& c) -> std::unique_ptr<PathAssignmentOpener> {
+                return std::make_unique<PathAssignmentDialogs>(c.get<PathAssignmentBloc>(), window);
+            });
+        result(SessionManager::instance().setApplicationId(FakeBackendFixture::kApplicationId));
+        result(SessionManager::instance().setUserDetails(user()));
+        SharedPref::instance().setWorkStationId("WS-CA-01");
+        SharedPref::instance().setLaboratory(
+            UserLocationModel::fromMap({{"organizationId", 101}, {"accountId", 5101}}));
+    }
+    void cleanup()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!m_app->screen().isLoaderVisible(), 10000);
+        while (OverlayDialog* route = top())
+            route->closeRoute();
+        settle(300);
+        m_app.reset();
+        Utils::setConnectivityService(nullptr);
+    }
+
+    void assignFromTheCaseScreen()
+    {
+        openAssignment("C24-502");
+        QCOMPARE(text("pathAssignmentTitle"), QStringLiteral("Assign"));
+        QVERIFY(text("pathologistField").isEmpty());
+        QVERIFY(!actionEnabled());
+        QCOMPARE(text("pathAssignmentBanner"), QString());
+
+        // Seven distinct pathologists, three to a row; Dr. Eva Moss once.
+        tap(inTop<QLineEdit>("pathologistField"));
+        QTRY_VERIFY(selection());
+        QCOMPARE(inTop<QLabel>("selectionTitle")->text(), QStringLiteral("Select Pathologist"));
+        QTRY_COMPARE(cards().size(), 7);
+        auto* grid =
+            qobject_cast<QGridLayout*>(cards().first()->parentWidget()->layout()->itemAt(0)->layout());
+        QVERIFY(grid);
+        QCOMPARE(grid->rowCount(), 3);
+
+        // Leading blanks: dropped while typing, kept by Enter.
+        auto* search = inTop<QLineEdit>("selectionSearch");
+        QTest::keyClicks(search, "  moss");
+        QTRY_COMPARE(cards().size(), 1);
+        QTest::keyClick(search, Qt::Key_Return);
+        QTRY_VERIFY(inTop<QLabel>("selectionEmpty"));
+        QCOMPARE(inTop<QLabel>("selectionEmpty")->text(), QStringLiteral("No Records Found"));
+        tap(inTop<QToolButton>("selectionSearchButton"));
+        QTRY_COMPARE(cards().size(), 7);
+
+        // Two reading locations from two records: the grouped dialog, headings sorted.
+        tap(card("Dr. Eva Moss"));
+        QTRY_VERIFY(dialog());
+        QCOMPARE(text("pathologistField"), QStringLiteral("Dr. Eva Moss"));
+        QVERIFY(text("readingLocationField").isEmpty());
+        tap(inTop<QLineEdit>("readingLocationField"));
+        QTRY_VERIFY(selection());
+        QCOMPARE(inTop<QLabel>("selectionTitle")->text(), QStringLiteral("Select Reading Location"));
+        QStringList headings;
+        for (QLabel* h : top()->findChildren<QLabel*>("selectionGroup"))
+            headings << h->text();
+        QCOMPARE(headings, (QStringList{"Hospital", "Reference Lab"}));
+        saveArtefact(top(), "path_assignment_locations");
+        tap(card("Moss West"));
+        QTRY_VERIFY(dialog());
+        QCOMPARE(text("readingLocationField"), QStringLiteral("Moss West"));
+        QTRY_VERIFY(actionEnabled());
+        saveArtefact(top(), "path_assignment_dialog");
+
+        tap(inTop<QPushButton>("pathAssignmentAction"));
+        QTRY_COMPARE(snack(), QStringLiteral("Case assigned successfully."));
+        QTRY_VERIFY(!dialog());
+        const QJsonObject sent = assigned().last().toObject();
+        QCOMPARE(sent.value("pathUserId").toInteger(), 9005);
+        QCOMPARE(sent.value("pathAccountId").toInteger(), 6006);
+        QCOMPARE(sent.value("forceAssign").toBool(), false);
+        // The pane shows the new pathologist.
+        QTRY_COMPARE(m_app->composition().get<CaseAssemblyAreaBloc>().loaded()->caseModel.pathologistId,
+                     9005);
+    }
+
+    void bannersThresholdAndForce()
+    {
+        openAssignment("C24-502");
+        const auto choose = [this](const QString& name) {
+            tap(inTop<QLineEdit>("pathologistField"));
+            QTRY_VERIFY(selection() && card(name));
+            tap(card(name));
+            QTRY_VERIFY(dialog());
+        };
+        // One reading location: chosen with the pathologist. An expired licence warns.
+        choose("Dr. Ben Ortiz");
+        QTRY_COMPARE(text("pathAssignmentBanner"), TextConstants::licensureOnly("Assign"));
+        choose("Dr. Cleo Park");
+        QCOMPARE(text("readingLocationField"), QStringLiteral("Park Lab"));
+        QTRY_COMPARE(text("pathAssignmentBanner"), TextConstants::licensureOnly("Assign"));
+        choose("Dr. Ada Lind");
+        QTRY_COMPARE(text("pathAssignmentBanner"), QString());
+
+        // Out of office: the first press is forced.
+        choose("Dr. Dev Rao");
+        QTRY_COMPARE(text("pathAssignmentBanner"), TextConstants::outOfOfficeOnly("Assign"));
+        // One location: the field takes it without a dialog.
+        tap(inTop<QLineEdit>("readingLocationField"));
+        settle(100);
+        QVERIFY(dialog());
+        QCOMPARE(text("readingLocationField"), QStringLiteral("Rao Lab"));
+
+        // The threshold: the dialog stays with the banner, the next press is forced.
+        choose("Dr. Finn Hale");
+        tap(inTop<QPushButton>("pathAssignmentAction"));
+        QTRY_COMPARE(text("pathAssignmentBanner"), TextConstants::thresholdOnly("Assign"));
+        QVERIFY(dialog());
+        QVERIFY(assigned().isEmpty());
+        tap(inTop<QPushButton>("pathAssignmentAction"));
+        QTRY_COMPARE(snack(), QStringLiteral("Case assigned successfully."));
+        QCOMPARE(assigned().last().toObject().value("forceAssign").toBool(), true);
+
+        // Out of office: the first press already goes forced.
+        QTRY_VERIFY(!dialog());
+        tap(m_app->find<QToolButton>("caseAssemblyAssign"));
+        QTRY_VERIFY(dialog());
+        QCOMPARE(text("pathAssignmentTitle"), QStringLiteral("Reassign"));
+        choose("Dr. Dev Rao");
+        tap(inTop<QPushButton>("pathAssignmentAction"));
+        QTRY_COMPARE(snack(), QStringLiteral("Case reassigned successfully."));
+        QCOMPARE(assigned().last().toObject().value("pathUserId").toInteger(), 9004);
+        QCOMPARE(assigned().last().toObject().value("forceAssign").toBool(), true);
+    }
+
+    void reassignPreselectsAndFails()
+    {
+        // Reassign: the current pair leaves the button off until something changes.
+        backend().store().insert("caseassembly/assignment", [&] {
+            QJsonObject a = backend().store().value("caseassembly/assignment").toObject();
+            QJsonArray p = a.value("pathologists").toArray();
+            QJsonObject current = p.at(6).toObject();
+            current.insert("PathUserID", 2001);
+            current.insert("AccountID", 3001);
+            current.insert("PathName", "Dr. Hana Quill");
+            current.insert("AssociatedLocations", QJsonArray{QJsonObject{{"accountId", 3001},
+                                                                         {"accountName", "Quill Lab"},
+                                                                         {"accountType", "Hospital"},
+                                                                         {"remoteLocationId", 0}},
+                                                             QJsonObject{{"accountId", 3005},
+                                                                         {"accountName", "Quill Annex"},
+                                                                         {"accountType", "Hospital"},
+                                                                         {"remoteLocationId", 0}}});
+            p.append(current);
+            a.insert("pathologists", p);
+            return a;
+        }());
+        openAssignment("C24-501");
+        QCOMPARE(text("pathAssignmentTitle"), QStringLiteral("Reassign"));
+        QCOMPARE(text("pathologistField"), QStringLiteral("Dr. Hana Quill"));
+        QCOMPARE(text("readingLocationField"), QStringLiteral("Quill Lab"));
+        QTRY_VERIFY(dialog() && !actionEnabled());
+        tap(inTop<QLineEdit>("readingLocationField"));
+        QTRY_VERIFY(selection() && card("Quill Annex"));
+        QVERIFY(card("Quill Lab")->property("selected").toBool());
+        tap(card("Quill Annex"));
+        QTRY_VERIFY(dialog());
+        QTRY_VERIFY(actionEnabled());
+
+        // A refusal: closed, "Case assign failed.", the case keeps its pathologist.
+        backend().store().insert("caseassembly/assignment", [&] {
+            QJsonObject a = backend().store().value("caseassembly/assignment").toObject();
+            a.insert("refusingPathologists", QJsonArray{2001});
+            return a;
+        }());
+        tap(inTop<QPushButton>("pathAssignmentAction"));
+        QTRY_COMPARE(snack(), QStringLiteral("Case assign failed."));
+        QTRY_VERIFY(!dialog());
+        QCOMPARE(m_app->composition().get<CaseAssemblyAreaBloc>().loaded()->caseModel.pathologistId, 2001);
+    }
+
+    void lockedSelectionAndNoLocations()
+    {
+        SharedPref::instance().setModuleName(ModuleName::caseassembly);
+        m_app->window().navigator().replaceAll(Routes::caseAssemblyHome);
+        QVERIFY(QTest::qWaitForWindowExposed(&m_app->window()));
+        // A pathologist without reading locations: the field asks three times, then says so.
+        QJsonObject a = backend().store().value("caseassembly/assignment").toObject();
+        QJsonArray paths = a.value("pathologists").toArray();
+        QJsonObject bare = paths.at(0).toObject();
+        bare.insert("PathUserID", 9010);
+        bare.insert("PathName", "Dr. Ivo Bare");
+        bare.insert("AssociatedLocations", QJsonArray());
+        paths.append(bare);
+        a.insert("pathologists", paths);
+        backend().store().insert("caseassembly/assignment", a);
+
+        auto& opener = m_app->composition().get<PathAssignmentOpener>();
+        ShowPathAssignmentDialogEvent e;
+        e.caseId = "9502";
+        e.action = "Assign";
+        e.lockSelection = true;
+        opener.show(e, &m_app->window());
+        QTRY_VERIFY(dialog());
+        // Locked: enabled, the fields ignore taps, a press with no location does nothing.
+        QVERIFY(actionEnabled());
+        tap(inTop<QLineEdit>("pathologistField"));
+        settle(100);
+        QVERIFY(dialog());
+        const int before = int(backend().requestsTo("/api/v1/caseassembly/assigncase").size());
+        tap(inTop<QPushButton>("pathAssignmentAction"));
+        settle(200);
+        QCOMPARE(int(backend().requestsTo("/api/v1/caseassembly/assigncase").size()), before);
+        dialog()->closeRoute();
+
+        e.lockSelection = false;
+        opener.show(e, &m_app->window());
+        QTRY_VERIFY(dialog());
+        tap(inTop<QLineEdit>("pathologistField"));
+        QTRY_VERIFY(selection() && card("Dr. Ivo Bare"));
+        tap(card("Dr. Ivo Bare"));
+        QTRY_VERIFY(dialog());
+        tap(inTop<QLineEdit>("readingLocationField"));
+        QTRY_COMPARE_WITH_TIMEOUT(inTop<QLineEdit>("readingLocationField")->placeholderText(),
+                                  QStringLiteral("No reading location available"), 5000);
+        QVERIFY(dialog());
+        QVERIFY(!actionEnabled());
+    }
+
+    void nobodyToOfferAndClosingInFlight()
+    {
+        SharedPref::instance().setModuleName(ModuleName::caseassembly);
+        m_app->window().navigator().replaceAll(Routes::caseAssemblyHome);
+        QVERIFY(QTest::qWaitForWindowExposed(&m_app->window()));
+        auto& opener = m_app->composition().get<PathAssignmentOpener>();
+        ShowPathAssignmentDialogEvent e;
+        e.caseId = "999";
+        e.action = "Assign";
+        opener.show(e, &m_app->window());
+        QTRY_COMPARE(snack(), QStringLiteral("No Pathologist found"));
+        QVERIFY(!dialog());
+
+        // Closed while the assignment is out: the reply lands on nothing.
+        e.caseId = "9502";
+        opener.show(e, &m_app->window());
+        QTRY_VERIFY(dialog());
+        tap(inTop<QLineEdit>("pathologistField"));
+        QTRY_VERIFY(selection() && card("Dr. Ada Lind"));
+        tap(card("Dr. Ada Lind"));
+        QTRY_VERIFY(actionEnabled());
+        backend().setFault("/api/v1/caseassembly/assigncase", fake::Fault{.delayMs = 500, .remaining = 1});
+        QPointer<PathAssignmentView> view = dialog();
+        tap(inTop<QPushButton>("pathAssignmentAction"));
+        view->closeRoute();
+        QTRY_VERIFY(!dialog());
+        QTRY_COMPARE(snack(), QStringLiteral("Case assigned successfully."));
+    }
+};
+
+QTEST_MAIN(TestPathAssignment)
+#include "tst_path_assignment.moc"

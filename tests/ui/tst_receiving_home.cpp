@@ -1,0 +1,816 @@
+// The receiving home through its real widgets: courier choice, typed and scanned tracking
+// numbers and the gates that drop codes, the configuration fetch and its fallback, the app bar,
+// sign-out and time-out, and the receiving screen it opens.
+#include "AppHarness.h"
+#include "FakeCamera.h"
+#include "MemoryStorage.h"
+#include "data/SecureStorage.h"
+#include "data/SessionManager.h"
+#include "data/SharedPref.h"
+#include "data/services/camera/CameraService.h"
+#include "routes/MasterDataRoutes.h"
+#include "routes/ReceivingRoutes.h"
+#include "utils/Connectivity.h"
+#include "utils/Routes.h"
+#include "utils/SessionWatch.h"
+#include "utils/Utils.h"
+#include "view/case_images/ImagesPopupBase.h"
+#include "view/login/LoginView.h"
+#include "view/receiving_module/ReceivingHomeView.h"
+#include "view/receiving_module/ReceivingView.h"
+#include "view/receiving_module/bloc/ReceivingAreaBloc.h"
+#include "view/receiving_module/bloc/ReceivingBloc.h"
+#include "view/receiving_module/bloc/ReceivingHomeBloc.h"
+#include "view/shell/Navigator.h"
+#include "view/widgets/PadDialog.h"
+#include "view/widgets/search_field_with_dropdown/DynamicSearchField.h"
+#include "view/widgets/windows_camera/WindowsCamera.h"
+
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace test;
+namespace rc = fake::receiving;
+
+namespace {
+
+class AlwaysOnline final : public ConnectivityService {
+public:
+    bool hasConnection() override { return true; }
+    QCoro::Task<bool> lookUp(QString) override { co_return true; }
+};
+
+QJsonObject userJson(const QString& displayName = "Sam Setup", const QString& org = "North Lab Demo")
+{
+    return {{"firstName", "Sam"},
+            {"lastName", "Setup"},
+            {"title", "Dr."},
+            {"formattedDisplayName", displayName},
+            {"organizationName", org},
+            {"userId", 1010},
+            {"organizationId", 1001},
+            {"accountId", 2101},
+            {"sessionTimeOut", 60},
+            {"locations", QJsonArray{QJsonObject{{"accountId", 2101}, {"organizationId", 1001}}}},
+            {"error", ""}};
+}
+
+UserLocationModel laboratory(qint64 account)
+{
+    UserLocationModel lab;
+    lab.organizationId = 1001;
+    lab.accountId = account;
+    lab.userOrg = "North Lab Demo";
+    lab.displayName = "North Main Lab";
+    return lab;
+}
+
+// Counts the snack bars shown with each text.
+class SnackBarCounter : public QObject {
+public:
+    QStringList shown;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ChildPolished) {
+            auto* child = static_cast<QChildEvent*>(event)->child();
+            if (child->objectName() == "snackBar")
+                if (auto* label = child->findChild<QLabel*>("snackBarMessage"))
+                    shown << label->text();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+class TestReceivingHome : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<AppHarness> m_app;
+    MemoryStorage m_storage;
+    AlwaysOnline m_online;
+    SnackBarCounter m_snackBars;
+    std::unique_ptr<FakeCamera> m_camera;
+
+    Navigator& nav() { return m_app->window().navigator(); }
+    template <class T> T* find(const QString& name) { return m_app->find<T>(name); }
+    fake::FakeBackend& backend() { return m_app->backend().backend(); }
+    void tap(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+    QLineEdit* field() { return find<QLineEdit>("receivingTrackingField"); }
+    QStringList lookUps()
+    {
+        QStringList out;
+        for (const fake::Request& r : backend().requestsTo(rc::kScannedDataPath))
+            out << r.json().value("scanData").toString() + "/" + r.json().value("courier").toString();
+        return out;
+    }
+    QList<fake::Request> configRequests()
+    {
+        return backend().requestsTo("/api/v2/masterdata/getaccountcasetypeconfig");
+    }
+    ReceivingAreaBloc& area() { return m_app->composition().get<ReceivingAreaBloc>(); }
+
+    // A scanner types into whatever has the focus: fast keys ended by Enter.
+    void scan(const QString& text)
+    {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &m_app->window();
+        for (QChar c : text)
+            QTest::keyClick(target, c.toLatin1());
+        QTest::keyClick(target, Qt::Key_Return);
+    }
+
+    void openHome(bool expectCouriers = true)
+    {
+        nav().replaceAll(Routes::receivingHome, {});
+        QVERIFY(QTest::qWaitForWindowExposed(&m_app->window()));
+        m_app->window().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&m_app->window()));
+        QTRY_VERIFY(find<QLabel>("receivingHomeUserName") &&
+                    find<QLabel>("receivingHomeUserName")->isVisible());
+        if (expectCouriers)
+            QTRY_COMPARE(couriers().size(), 2);
+    }
+    QList<QPushButton*> couriers()
+    {
+        QList<QPushButton*> out;
+        for (QPushButton* b : m_app->window().findChildren<QPushButton*>("receivingCourier"))
+            if (b->isVisible())
+                out << b;
+        return out;
+    }
+    void pickCourier(const QString& name)
+    {
+        for (QPushButton* b : couriers())
+            if (b->text() == name)
+                tap(b);
+        QTRY_COMPARE(find<ReceivingHomeView>("receivingHome")->selectedCourier(), name);
+    }
+    // Takes the focus from the tracking field, as a tap beside it does.
+    void leaveField()
+    {
+        tap(find<QLabel>("receivingHomeTitle"));
+        QVERIFY(!field()->hasFocus());
+    }
+
+    // Opens the receiving screen for a tracking number, with the courier chosen.
+    void openPackage(const QString& tracking, const QString& courier = "UPS")
+    {
+        openHome();
+        pickCourier(courier);
+        leaveField();
+        scan(tracking);
+        QTRY_COMPARE(nav().routeNames(), QStringList({Routes::receivingHome, Routes::receiving}));
+        QTRY_VERIFY(area().loaded());
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+        m_app->window().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&m_app->window()));
+    }
+    QList<QFrame*> cards()
+    {
+        QList<QFrame*> out;
+        for (QFrame* c : m_app->window().findChildren<QFrame*>("facilityCard"))
+            if (c->isVisible())
+                out << c;
+        return out;
+    }
+    QFrame* card(const QString& name)
+    {
+        for (QFrame* c : cards())
+            if (c->findChild<QLabel*>("facilityCardName")->text() == name)
+                return c;
+        return nullptr;
+    }
+    void searchAndPick(const QString& query, const QString& shown)
+    {
+        auto* search = find<DynamicSearchField>("facilitySearchField");
+        tap(search->lineEdit());
+        QTest::keyClicks(search->lineEdit(), query);
+        QTRY_VERIFY(search->overlay());
+        QTRY_VERIFY2(search->overlay()->findChild<QPushButton*>("searchResult0"), [&] {
+            QStringList names;
+            for (QObject* o : search->overlay()->findChildren<QObject*>())
+                names << o->objectName() + ":" +
+                             (qobject_cast<QLabel*>(o) ? qobject_cast<QLabel*>(o)->text() : "");
+            return qPrintable(names.join(","));
+        }());
+        QPushButton* pick = nullptr;
+        QTRY_VERIFY((pick = [&]() -> QPushButton* {
+            for (QPushButton* b : search->overlay()->findChildren<QPushButton*>())
+                if (b->objectName().startsWith("searchResult") && b->text() == shown)
+                    return b;
+            return nullptr;
+        }()));
+        QTest::mouseClick(pick, Qt::LeftButton);
+        QTRY_VERIFY(!search->overlay());
+    }
+    // The counter of a sample type in the sample-type panel.
+    QWidget* counter(const QString& type)
+    {
+        for (QWidget* c : m_app->window().findChildren<QWidget*>("counterWidget"))
+            if (c->isVisible() && c->findChild<QLabel*>("counterName")->text() == type)
+                return c;
+        return nullptr;
+    }
+    QPushButton* counterButton(const QString& type, const QString& which)
+    {
+        QWidget* c = counter(type);
+        return c ? c->findChild<QPushButton*>(which) : nullptr;
+    }
+    void press(const QString& type, const QString& which)
+    {
+        QPushButton* b = nullptr;
+        QTRY_VERIFY((b = counterButton(type, which)) && b->isEnabled());
+        tap(b);
+    }
+    QString countOf(const QString& type)
+    {
+        QPushButton* b = counterButton(type, "counterValue");
+        return b ? b->text() : QString();
+    }
+    QPushButton* visibleButton(const QString& text)
+    {
+        for (QPushButton* b : m_app->window().findChildren<QPushButton*>())
+            if (b->isVisible() && b->text() == text)
+                return b;
+        return nullptr;
+    }
+    QPushButton* finishButton()
+    {
+        auto* box = find<QWidget>("receivingFinish");
+        return box && box->isVisible() ? box->findChild<QPushButton*>("finishButton") : nullptr;
+    }
+    // The laboratory's receiving layout: facilities, then sample types with this item.
+    void setLayout(const QJsonObject& sampleItem)
+    {
+        const QJsonObject layout{
+            {"row", QJsonArray{QJsonObject{{"column", QJsonArray{QJsonObject{{"widget", "TextField"},
+                                                                             {"heading", "Facility"}}}}},
+                               QJsonObject{{"column", QJsonArray{sampleItem}}}}}};
+        QJsonArray configs;
+        for (const QJsonValue& c : backend().store().value(fake::masterdata::kCaseTypeConfigs).toArray()) {
+            QJsonObject o = c.toObject();
+            if (o.value("status") == QJsonValue("receiving") && o.value("labAccountId").toInteger() == 2101)
+                o.insert("jsonConfig",
+                         QString::fromUtf8(QJsonDocument(layout).toJson(QJsonDocument::Compact)));
+            configs.append(o);
+        }
+        backend().store().insert(fake::masterdata::kCaseTypeConfigs, configs);
+    }
+    PadDialog* openPad(const QString& type)
+    {
+        press(type, "counterValue");
+        PadDialog* pad = nullptr;
+        [&] { QTRY_VERIFY((pad = m_app->window().findChild<PadDialog*>()) && pad->isVisible()); }();
+        return pad;
+    }
+    void typeOnPad(PadDialog* pad, const QString& digits)
+    {
+        while (!pad->findChild<QLineEdit*>("numPadField")->text().isEmpty())
+            QTest::mouseClick(pad->findChild<QPushButton*>("numPadKey_back"), Qt::LeftButton);
+        for (QChar c : digits)
+            QTest::mouseClick(pad->findChild<QPushButton*>(QString("numPadKey_") + c), Qt::LeftButton);
+        QTest::mouseClick(pad->findChild<QPushButton*>("numPadDone"), Qt::LeftButton);
+    }
+    QList<QJsonObject> saves()
+    {
+        QList<QJsonObject> out;
+        for (const fake::Request& r : backend().requestsTo(rc::kSavePath))
+            out << r.json();
+        return out;
+    }
+
+    // The snack bar with this text was shown (counted) or is on screen.
+    bool snackShown(const QString& text)
+    {
+        if (m_snackBars.shown.contains(text))
+            return true;
+        QWidget* bar = m_app->screen().currentSnackBar();
+        auto* label = bar ? bar->findChild<QLabel*>("snackBarMessage") : nullptr;
+        return label && label->text() == text;
+    }
+
+    bool showsText(const QString& text)
+    {
+        for (QLabel* label : m_app->window().findChildren<QLabel*>())
+            if (label->isVisible() && label->text() == text)
+                return true;
+        return false;
+    }
+
+private slots:
+    void init()
+    {
+        Utils::setConnectivityService(&m_online);
+        SecureStorage::setCurrent(&m_storage);
+        m_storage.entries.clear();
+        SessionManager::instance().resetCache();
+        SessionWatch::instance().reset();
+        m_app = std::make_unique<AppHarness>();
+        result(SessionManager::instance().setApplicationId(FakeBackendFixture::kApplicationId));
+        result(SessionManager::instance().setUserDetails(UserModel::fromMap(userJson())));
+        SharedPref::instance().setModuleName(ModuleName::receiving);
+        SharedPref::instance().setWorkStationId("WS-RCV-1");
+        SharedPref::instance().setLaboratory(laboratory(2101));
+        m_snackBars.shown.clear();
+        m_app->window().installEventFilter(&m_snackBars);
+        m_camera = std::make_unique<FakeCamera>();
+        m_camera->cameras = {{"USB Camera <video0>"}};
+        Utils::setCameraService(m_camera.get());
+    }
+
+    void cleanup()
+    {
+        // Cache writes still queued (a configuration fetched last) end before the store is emptied.
+        result(SessionManager::instance().getOrganizationAttributesData(QStringLiteral("drain")));
+        m_app.reset();
+        Utils::setCameraService(nullptr);
+        m_camera.reset();
+        Utils::setConnectivityService(nullptr);
+        SecureStorage::setCurrent(nullptr);
+    }
+
+    void aScanBeforeACourierAsksForOneOnce()
+    {
+        openHome();
+        QCOMPARE(find<QLabel>("receivingHomeTitle")->text(), QString("Receiving Station"));
+        QCOMPARE(find<QLabel>("receivingScanPanelTitle")->text(), QString("Scan a Package"));
+        QCOMPARE(field()->placeholderText(), QString("Scan Tracking#"));
+        QVERIFY(!find<QToolButton>("receivingTrackingArrow")->isEnabled());
+        QStringList names;
+        for (QPushButton* b : couriers())
+            names << b->text();
+        QCOMPARE(names, (QStringList{"FedEx", "UPS"}));
+        m_app->saveScreenshot("receiving_home");
+
+        leaveField();
+        scan("1Z-RCV-5501");
+        QTRY_COMPARE(m_snackBars.shown, QStringList{"Please select a courier"});
+        // Typed into the field and sent: asked again, once.
+        tap(field());
+        scan("1Z-RCV-5501");
+        QTRY_COMPARE(m_snackBars.shown, (QStringList{"Please select a courier", "Please select a courier"}));
+        QVERIFY(configRequests().isEmpty());
+        // Blanks with a courier: nothing.
+        pickCourier("UPS");
+        field()->clear();
+        tap(field());
+        QTest::keyClicks(field(), "   ");
+        QVERIFY(!find<QToolButton>("receivingTrackingArrow")->isEnabled());
+        QTest::keyClick(field(), Qt::Key_Return);
+        settle(100);
+        QVERIFY(configRequests().isEmpty());
+        QCOMPARE(m_snackBars.shown.size(), 2);
+        QCOMPARE(field()->maxLength(), 50);
+    }
+
+    void aScanIntoTheFocusedFieldOpensTheScreenOnce()
+    {
+        openHome();
+        pickCourier("UPS");
+        tap(field());
+        scan("1Z-RCV-5501"); // the listener hears it too, and drops it
+        QTRY_COMPARE(nav().routeNames(), QStringList({Routes::receivingHome, Routes::receiving}));
+        QTRY_VERIFY(area().loaded());
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+        settle(200);
+        QCOMPARE(configRequests().size(), 1);
+        QCOMPARE(lookUps(), QStringList{"1Z-RCV-5501/UPS"});
+        QCOMPARE(nav().routeNames().size(), 2);
+        QCOMPARE(field()->text(), QString()); // emptied once the screen opened
+    }
+
+    void codesAreDroppedUnderTheOverlayADialogOrAnotherScreen()
+    {
+        openHome();
+        pickCourier("FedEx");
+        leaveField();
+        m_app->screen().showLoader();
+        scan("NOPE-1");
+        m_app->screen().closeLoader();
+        Utils::setPopupOpen(true);
+        scan("NOPE-2");
+        Utils::setPopupOpen(false);
+        settle(100);
+        QVERIFY(configRequests().isEmpty());
+        QVERIFY(m_snackBars.shown.isEmpty());
+        // A scan while nothing is in the way opens the screen; the home then hears nothing.
+        scan("BRAND-NEW-1");
+        QTRY_COMPARE(nav().routeNames(), QStringList({Routes::receivingHome, Routes::receiving}));
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+        backend().clearLog();
+        find<ReceivingHomeView>("receivingHome")->handleBarcodeScan("BRAND-NEW-2");
+        settle(100);
+        QVERIFY(configRequests().isEmpty());
+    }
+
+    void theFallbackConfigurationIsUsedSilently()
+    {
+        SharedPref::instance().setLaboratory(laboratory(2102));
+        openHome();
+        pickCourier("UPS");
+        leaveField();
+        scan("BRAND-NEW-3");
+        QTRY_COMPARE(nav().routeNames(), QStringList({Routes::receivingHome, Routes::receiving}));
+        QCOMPARE(configRequests().size(), 2);
+        QCOMPARE(configRequests().last().json().value("labAccountId").toInt(), -1);
+        QVERIFY(m_snackBars.shown.isEmpty());
+    }
+
+    void noConfigurationKeepsTheHome()
+    {
+        openHome();
+        pickCourier("UPS");
+        fake::Fault fault;
+        fault.status = 500;
+        backend().setFault("/api/v2/masterdata/getaccountcasetypeconfig", fault);
+        leaveField();
+        scan("BRAND-NEW-4");
+        QTRY_VERIFY_WITH_TIMEOUT(snackShown("Failed to retrieve configuration JSON."), 15000);
+        QCOMPARE(nav().routeNames(), QStringList{Routes::receivingHome});
+    }
+
+    void noCouriersWithoutALaboratory()
+    {
+        SharedPref::instance().setLaboratory(std::nullopt);
+        openHome(false);
+        QTRY_VERIFY(find<QLabel>("receivingNoCouriers")->isVisible());
+        QCOMPARE(find<QLabel>("receivingNoCouriers")->text(), QString("No Courior to display"));
+        QVERIFY(couriers().isEmpty());
+    }
+
+    void longNamesAreShortened_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("org");
+        QTest::addColumn<bool>("orgShown");
+        const QString n38 = QString("N").repeated(38);
+        const QString n39 = QString("M").repeated(39);
+        QTest::newRow("38 whole") << n38 << n38 << "NULL" << false;
+        QTest::newRow("39 shortened") << n39 << QString("M").repeated(34) + "..."
+                                      << "Lab" << true;
+    }
+    void longNamesAreShortened()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        QFETCH(QString, org);
+        QFETCH(bool, orgShown);
+        result(SessionManager::instance().setUserDetails(UserModel::fromMap(userJson(name, org))));
+        openHome();
+        QTRY_COMPARE(find<QLabel>("receivingHomeUserName")->text(), shown);
+        QCOMPARE(find<QLabel>("receivingHomeUserName")->toolTip(), name);
+        QCOMPARE(find<QLabel>("receivingHomeOrganization")->isVisible(), orgShown);
+    }
+
+    void powerSignsOutWithoutSessionExpired()
+    {
+        openHome();
+        QPointer<QWidget> home = find<QWidget>("receivingHome");
+        QList<QPointer<QTimer>> watches;
+        for (QTimer* t : home->findChildren<QTimer*>(Qt::FindDirectChildrenOnly))
+            if (t->interval() == 1000)
+                watches << t;
+        QCOMPARE(watches.size(), 2);
+        tap(find<QPushButton>("receivingHomePower"));
+        QTRY_COMPARE(nav().routeNames(), QStringList{Routes::login});
+        QTRY_VERIFY(!result(SessionManager::instance().getUserDetails()));
+        QVERIFY(!showsText(LoginView::kSessionExpired));
+        QTRY_VERIFY(!home);
+        for (const QPointer<QTimer>& t : watches)
+            QVERIFY(!t);
+    }
+
+    void aTimeOutSavesAnEditedPackageThenSaysSo()
+    {
+        openHome();
+        pickCourier("UPS");
+        leaveField();
+        scan("1Z-RCV-5501");
+        QTRY_VERIFY(area().loaded());
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+        area().add(UpdateFacilitySampleTypesEvent{1, 0}); // counts "2" and 0: no validation runs
+        QVERIFY(area().loaded()->isReceivingAreaEdited);
+        fake::Fault slow;
+        slow.delayMs = 1500;
+        backend().setFault(rc::kSavePath, slow);
+
+        detach(SessionWatch::instance().sessionExpiredLogOut(true), "test");
+        QTRY_COMPARE_WITH_TIMEOUT(nav().routeNames(), QStringList{Routes::login}, 10000);
+        QCOMPARE(backend().requestsTo(rc::kSavePath).size(), 1);
+        const QJsonObject saved = backend().lastRequestTo(rc::kSavePath)->json();
+        QCOMPARE(saved.value("From").toString(), QString("save"));
+        QCOMPARE(saved.value("packageId").toInt(), 5501);
+        QCOMPARE(saved.value("courier").toString(), QString("UPS"));
+        QTRY_VERIFY(showsText(LoginView::kSessionExpired));
+        QVERIFY(!result(SessionManager::instance().getUserDetails()));
+    }
+
+    // The README's first run: a courier and the tracking number it names reach the package.
+    void aNewcomerReachesThePackage()
+    {
+        openPackage("1Z-RCV-5501");
+        QTRY_COMPARE(find<QLabel>("receivingHeaderTracking")->text(), QString("1Z-RCV-5501"));
+        QCOMPARE(find<QLabel>("receivingHeaderCourier")->text(), QString("UPS"));
+        QTRY_COMPARE(cards().size(), 1);
+        QCOMPARE(cards().first()->findChild<QLabel*>("facilityCardAddress")->text(),
+                 QString("RVC - MAIN, 12 River Road Suite 4"));
+        QCOMPARE(find<QLabel>("sampleTypesTotal")->text(), QString("(3)")); // "2" as text and 1
+        QCOMPARE(find<QLabel>("receiptCount")->text(), QString("(2)"));
+        QVERIFY(!finishButton()); // opened, not edited
+        m_app->saveScreenshot("receiving_package");
+        tap(find<QToolButton>("receivingHomeIcon"));
+        QTRY_COMPARE(nav().routeNames(), QStringList{Routes::receivingHome});
+        QVERIFY(std::holds_alternative<ReceivingAreaInitial>(area().state()));
+        QCOMPARE(find<ReceivingHomeView>("receivingHome")->selectedCourier(), QString("UPS"));
+
+        // A package the back end cannot load shows the error panel; Close goes home.
+        pickCourier("FedEx");
+        leaveField();
+        scan("FX-EMPTY-1");
+        QTRY_COMPARE(nav().routeNames(), QStringList({Routes::receivingHome, Routes::receiving}));
+        QTRY_VERIFY(find<QLabel>("receivingErrorTitle") && find<QLabel>("receivingErrorTitle")->isVisible());
+        QVERIFY(!find<QLabel>("receivingHeaderTracking")->isVisible());
+        tap(find<QPushButton>("receivingErrorRetry"));
+        QTRY_COMPARE(lookUps().size(), 3);
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+        tap(find<QPushButton>("receivingErrorClose"));
+        QTRY_COMPARE(nav().routeNames(), QStringList{Routes::receivingHome});
+    }
+
+    // The main road: a new package gets two facilities, counts, receipts and an image, is
+    // refused while counts and receipts differ, and is finished once they match.
+    void theMainRoad()
+    {
+        openPackage("PKG-E2E-1");
+        QVERIFY(!finishButton());
+        QTRY_VERIFY(find<QWidget>("sampleSelectFacility") &&
+                    find<QWidget>("sampleSelectFacility")->isVisible());
+
+        searchAndPick("rv", "Riverside Clinic - RVC");
+        QTRY_COMPARE(cards().size(), 1);
+        searchAndPick("cl-hc", "Hillcrest Surgery - HCS"); // the client number, in lower case
+        QTRY_COMPARE(cards().size(), 2);
+        QTRY_VERIFY(card("Hillcrest Surgery")->property("selected").toBool());
+        QTRY_COMPARE(find<QLabel>("sampleFacilityName")->text(), QString("Hillcrest Surgery"));
+        QVERIFY(finishButton());
+
+        // Hillcrest: plus, plus, minus on Jars; 1 on the pad for Slides.
+        QTRY_VERIFY(!counterButton("Jars", "counterMinus")->isEnabled());
+        press("Jars", "counterPlus");
+        press("Jars", "counterPlus");
+        QTRY_COMPARE(countOf("Jars"), QString("2"));
+        press("Jars", "counterMinus");
+        QTRY_COMPARE(countOf("Jars"), QString("1"));
+        press("Slides", "counterValue");
+        PadDialog* pad = nullptr;
+        QTRY_VERIFY((pad = m_app->window().findChild<PadDialog*>()) && pad->isVisible());
+        QTest::mouseClick(pad->findChild<QPushButton*>("numPadKey_back"), Qt::LeftButton);
+        QTest::mouseClick(pad->findChild<QPushButton*>("numPadKey_1"), Qt::LeftButton);
+        QTest::mouseClick(pad->findChild<QPushButton*>("numPadDone"), Qt::LeftButton);
+        QTRY_COMPARE(countOf("Slides"), QString("1"));
+        QTRY_COMPARE(find<QLabel>("sampleTypesTotal")->text(), QString("(2)"));
+
+        // Receipts: one typed into the focused field, one from the scanner.
+        auto* receipt = find<QLineEdit>("receiptField");
+        tap(receipt);
+        scan("R-1"); // the panel's listener hears it too, and drops it
+        QTRY_COMPARE(find<QLabel>("receiptCount")->text(), QString("(1)"));
+        tap(find<QLabel>("sampleFacilityName"));
+        QVERIFY(!receipt->hasFocus());
+        scan("R-2");
+        QTRY_COMPARE(find<QLabel>("receiptCount")->text(), QString("(2)"));
+        settle(100);
+        QVERIFY(m_snackBars.shown.isEmpty()); // no duplicate from the field's scan
+
+        // Riverside: one jar and a picture from the camera; the new package is stored first.
+        tap(card("Riverside Clinic"));
+        QTRY_COMPARE(find<QLabel>("sampleFacilityName")->text(), QString("Riverside Clinic"));
+        press("Jars", "counterPlus");
+        QTRY_COMPARE(countOf("Jars"), QString("1"));
+        tap(find<QToolButton>("imagesAddButton"));
+        WindowsCamera* camera = nullptr;
+        QTRY_VERIFY((camera = m_app->window().findChild<WindowsCamera*>()) && camera->isInitialised());
+        QTest::mouseClick(camera->findChild<QToolButton*>("captureButton"), Qt::LeftButton);
+        ImagesPopupBase* images = nullptr;
+        QTRY_VERIFY((images = m_app->window().findChild<ImagesPopupBase*>()) && images->isVisible());
+        QAbstractButton* save = nullptr;
+        QTRY_VERIFY((save = images->findChild<QAbstractButton*>("saveButton")) && save->isEnabled());
+        QTest::mouseClick(save, Qt::LeftButton);
+        QTRY_COMPARE(backend().requestsTo("/api/v1/receiving/saveattachment").size(), 1);
+        QCOMPARE(saves().size(), 1);
+        QCOMPARE(saves().first().value("From").toString(), QString("save"));
+        QTRY_COMPARE(area().loaded()->packageDetailsModel.packageId, 6001);
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+        if (auto* close = images->findChild<QAbstractButton*>("imagesCloseButton"))
+            QTest::mouseClick(close, Qt::LeftButton);
+        QTRY_VERIFY(!m_app->window().findChild<ImagesPopupBase*>());
+        QTRY_COMPARE(find<QPushButton>("imagesCountLabel")->text(), QString("Images (1)"));
+        QTRY_VERIFY(finishButton());
+
+        // Riverside counts one jar and has no receipt: refused, its card and panel say so.
+        tap(finishButton());
+        QTRY_COMPARE(m_snackBars.shown.last(),
+                     QString("Some required information is missing. Kindly fill in all mandatory fields"));
+        QTRY_VERIFY(card("Riverside Clinic")->property("failing").toBool());
+        QVERIFY(!card("Hillcrest Surgery")->property("failing").toBool());
+        QTRY_VERIFY(find<QLabel>("sampleErrorStrip"));
+        QVERIFY(find<QLabel>("sampleErrorStrip")
+                    ->text()
+                    .endsWith("Sample type count and scanned receipt ID counts must match"));
+        QCOMPARE(saves().size(), 1);
+        leaveField();
+        scan("R-3");
+        QTRY_VERIFY(!card("Riverside Clinic")->property("failing").toBool());
+        m_app->saveScreenshot("receiving_main_road");
+
+        tap(finishButton());
+        QTRY_VERIFY_WITH_TIMEOUT(snackShown("Receiving Completed for package PKG-E2E-1"), 15000);
+        QTRY_COMPARE(nav().routeNames(), QStringList{Routes::receivingHome});
+        int finishes = 0;
+        for (const QJsonObject& body : saves())
+            finishes += body.value("From").toString() == "finish" ? 1 : 0;
+        QCOMPARE(finishes, 1);
+        const QJsonArray facilities = saves().last().value("packageLocationDetails").toArray();
+        QCOMPARE(facilities.size(), 2);
+        QCOMPARE(saves().last().value("packageId").toInt(), 6001);
+        QVERIFY(std::holds_alternative<ReceivingAreaInitial>(area().state()));
+    }
+
+    void homeIconAsksBeforeDiscardingEdits()
+    {
+        openPackage("1Z-RCV-5501");
+        QPointer<QTimer> watch = find<ReceivingView>("receivingView")->connectivityWatch();
+        QVERIFY(watch && watch->isActive());
+        press("Jars", "counterPlus");
+        QTRY_VERIFY(finishButton());
+        // Finish on page 0 only; switching pages asks nothing and keeps the edit.
+        tap(find<QToolButton>("receivingNavAudit"));
+        QTRY_COMPARE(m_app->composition().get<ReceivingBloc>().loaded()->navBarIndex, 1);
+        QVERIFY(!finishButton());
+        tap(find<QToolButton>("receivingNavEdit"));
+        QTRY_VERIFY(finishButton());
+        QCOMPARE(countOf("Jars"), QString("3"));
+
+        tap(find<QToolButton>("receivingHomeIcon"));
+        QTRY_VERIFY(showsText("Changes will be discarded, Do you wish to continue?"));
+        tap(visibleButton("No"));
+        QTRY_VERIFY(!showsText("Changes will be discarded, Do you wish to continue?"));
+        QCOMPARE(nav().routeNames(), QStringList({Routes::receivingHome, Routes::receiving}));
+        QVERIFY(area().loaded()->isReceivingAreaEdited);
+
+        tap(find<QToolButton>("receivingHomeIcon"));
+        QTRY_VERIFY(visibleButton("Yes"));
+        tap(visibleButton("Yes"));
+        QTRY_COMPARE(nav().routeNames(), QStringList{Routes::receivingHome});
+        QTRY_VERIFY(snackShown("Changes Discarded"));
+        QVERIFY(std::holds_alternative<ReceivingAreaInitial>(area().state()));
+        QVERIFY(saves().isEmpty());
+        QTRY_VERIFY(!watch); // the screen's watch went with it
+    }
+
+    void theBarStaysHiddenForTheNextPackageAndBackIsRefused()
+    {
+        openPackage("1Z-RCV-5501");
+        tap(find<QToolButton>("receivingNavCollapse"));
+        QTRY_VERIFY(!find<QWidget>("receivingBottomNav")->isVisible());
+        QVERIFY(find<QToolButton>("receivingToggleTab")->isVisible());
+        QTest::keyClick(find<QWidget>("receivingView"), Qt::Key_Back);
+        settle(100);
+        QCOMPARE(nav().routeNames().size(), 2);
+        tap(find<QToolButton>("receivingHomeIcon"));
+        QTRY_COMPARE(nav().routeNames(), QStringList{Routes::receivingHome});
+        leaveField();
+        scan("BRAND-NEW-5");
+        QTRY_COMPARE(nav().routeNames(), QStringList({Routes::receivingHome, Routes::receiving}));
+        QTRY_VERIFY(area().loaded());
+        QTRY_VERIFY(find<QToolButton>("receivingToggleTab") &&
+                    find<QToolButton>("receivingToggleTab")->isVisible());
+        QVERIFY(!find<QWidget>("receivingBottomNav")->isVisible());
+        QCOMPARE(m_app->composition().get<ReceivingBloc>().loaded()->navBarIndex, 0);
+        tap(find<QToolButton>("receivingToggleTab"));
+        QTRY_VERIFY(find<QWidget>("receivingBottomNav")->isVisible());
+        // The audit page of a new package asks for package "0".
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+        tap(find<QToolButton>("receivingNavAudit"));
+        QTRY_COMPARE(backend().requestsTo("/api/v1/receiving/fetchpackageauditdetails").size(), 1);
+        QVERIFY(backend()
+                    .lastRequestTo("/api/v1/receiving/fetchpackageauditdetails")
+                    ->query.toString()
+                    .contains("=0"));
+        QCOMPARE(m_app->composition().get<ReceivingBloc>().loaded()->navBarIndex, 1);
+    }
+
+    void receiptScansUnderTheOverlayOrADialogAreIgnored()
+    {
+        openPackage("1Z-RCV-5501");
+        QTRY_COMPARE(find<QLabel>("receiptCount")->text(), QString("(2)"));
+        leaveField();
+        m_app->screen().showLoader();
+        scan("R-OVERLAY");
+        m_app->screen().closeLoader();
+        Utils::setPopupOpen(true);
+        scan("R-DIALOG");
+        Utils::setPopupOpen(false);
+        settle(100);
+        QCOMPARE(find<QLabel>("receiptCount")->text(), QString("(2)"));
+        scan("r-100"); // already live on this facility, in another case
+        QTRY_COMPARE(m_snackBars.shown, QStringList{"Receipt Id Already Exists"});
+        // A removed receipt lowers the count; the saved package keeps it, marked.
+        QList<QToolButton*> removes = m_app->window().findChildren<QToolButton*>("receiptRemove");
+        QVERIFY(!removes.isEmpty());
+        tap(removes.first());
+        QTRY_COMPARE(find<QLabel>("receiptCount")->text(), QString("(1)"));
+        QCOMPARE(area().loaded()->selectedPackage->scannedRecipients.size(), 3);
+    }
+
+    void countersFollowTheLimit()
+    {
+        setLayout({{"widget", "sampletypes"}, {"heading", "Samples"}, {"counterLimit", 5}});
+        openPackage("1Z-RCV-5501"); // Riverside: Jars "2", Slides 1
+        QTRY_COMPARE(countOf("Jars"), QString("2"));
+        PadDialog* pad = openPad("Jars");
+        typeOnPad(pad, "7");
+        QTRY_VERIFY(snackShown("Value can't be greater than 5"));
+        QTRY_VERIFY(!m_app->window().findChild<PadDialog*>());
+        QCOMPARE(countOf("Jars"), QString("2"));
+        pad = openPad("Jars");
+        typeOnPad(pad, "0");
+        settle(100);
+        QVERIFY(pad->isVisible()); // 0 keeps the pad open
+        typeOnPad(pad, "5");
+        QTRY_COMPARE(countOf("Jars"), QString("5"));
+        QVERIFY(!counterButton("Jars", "counterPlus")->isEnabled());
+        QVERIFY(counterButton("Jars", "counterMinus")->isEnabled());
+        // The total counts every sample type, the text value included.
+        QTRY_COMPARE(find<QLabel>("sampleTypesTotal")->text(), QString("(6)"));
+        press("Slides", "counterMinus");
+        QTRY_COMPARE(countOf("Slides"), QString("0"));
+        QVERIFY(!counterButton("Slides", "counterMinus")->isEnabled());
+    }
+
+    void withoutALimitNoCountCanBeRaised()
+    {
+        setLayout({{"widget", "SampleTypes"}, {"heading", "Samples"}});
+        openPackage("BRAND-NEW-6");
+        searchAndPick("clinic", "Riverside Clinic - RVC");
+        QTRY_COMPARE(countOf("Jars"), QString("0"));
+        QVERIFY(!counterButton("Jars", "counterPlus")->isEnabled());
+        QVERIFY(!counterButton("Jars", "counterMinus")->isEnabled());
+    }
+
+    void facilitiesAreRemovedOnlyWithAnotherLeft()
+    {
+        openPackage("BRAND-NEW-7");
+        searchAndPick("riverside", "Riverside Clinic - RVC");
+        QTRY_COMPARE(cards().size(), 1);
+        QVERIFY(!cards().first()->findChild<QToolButton*>("facilityCardDelete"));
+        searchAndPick("lake", "Lakeside Dermatology");
+        QTRY_COMPARE(cards().size(), 2);
+        QCOMPARE(card("Lakeside Dermatology")->findChild<QLabel*>("facilityCardAddress")->text(),
+                 QString("N/A"));
+        // Choosing a live facility again selects its card and clears the search.
+        tap(card("Lakeside Dermatology")); // select the other one first
+        searchAndPick("rvc", "Riverside Clinic - RVC");
+        QTRY_VERIFY(snackShown("Facility Already Added"));
+        QTRY_VERIFY(card("Riverside Clinic")->property("selected").toBool());
+        QCOMPARE(find<DynamicSearchField>("facilitySearchField")->text(), QString());
+        QCOMPARE(cards().size(), 2);
+
+        tap(card("Lakeside Dermatology")->findChild<QToolButton*>("facilityCardDelete"));
+        QTRY_VERIFY(showsText("Are you sure you want to delete this facility?"));
+        tap(visibleButton("No"));
+        QTRY_VERIFY(!showsText("Are you sure you want to delete this facility?"));
+        QCOMPARE(cards().size(), 2);
+        tap(card("Lakeside Dermatology")->findChild<QToolButton*>("facilityCardDelete"));
+        QTRY_VERIFY(visibleButton("Yes"));
+        tap(visibleButton("Yes"));
+        QTRY_COMPARE(cards().size(), 1);
+        QVERIFY(!cards().first()->findChild<QToolButton*>("facilityCardDelete"));
+    }
+
+    void closingWhileThePackageLoadsIsSafe()
+    {
+        fake::Fault slow;
+        slow.delayMs = 800;
+        backend().setFault(rc::kScannedDataPath, slow);
+        openHome();
+        pickCourier("UPS");
+        leaveField();
+        scan("1Z-RCV-5501");
+        QTRY_COMPARE(nav().routeNames(), QStringList({Routes::receivingHome, Routes::receiving}));
+        nav().replaceAll(Routes::receivingHome, {});
+        QTRY_VERIFY(area().loaded());
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+        QCOMPARE(nav().routeNames(), QStringList{Routes::receivingHome});
+    }
+};
+
+QTEST_MAIN(TestReceivingHome)
+#include "tst_receiving_home.moc"

@@ -1,0 +1,135 @@
+#include "FakeBackend.h"
+
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QUrlQuery>
+
+// The bulk-scan reads of case assembly: the laboratory's expected slides and the slides of a
+// label. Both are GETs whose query items are checked (names, order, decimal ids).
+//
+// Data (generated at start, no fixture file): "bulkscan/expected" — 200 slides of 40 cases (five
+// slides each, labels "B24-<n>;A<k>;1"); "bulkscan/extra" — the slides of labels that are not
+// expected ({"<label>": [slides]}): "X24-900;A1;1" (case 99900, two slides). Any other label
+// gives an empty list (a label of no case). "bulkscan/size" (a number) makes the expected list
+// that long instead (10k, 50k, 100k for the benchmarks).
+
+namespace fake {
+
+namespace {
+
+const QString kExpected = QStringLiteral("bulkscan/expected");
+const QString kExtra = QStringLiteral("bulkscan/extra");
+
+QJsonObject slide(qint64 caseId, const QString& accession, int jar, int slideNo, qint64 material,
+                  bool previousDone)
+{
+    const QString jarLabel = QString(QChar('A' + (jar % 26)));
+    const QString label = accession + ";" + jarLabel + "1;" + QString::number(slideNo);
+    return QJsonObject{{"caseId", caseId},
+                       {"accessionNumber", accession},
+                       {"pathologist", caseId % 3 == 0 ? QString() : QStringLiteral("Dr. Mara Quint")},
+                       {"facilityName", caseId % 2 ? QStringLiteral("Lakeside Surgical Center")
+                                                   : QStringLiteral("Northside Clinic")},
+                       {"cPTCodes", "88305"},
+                       {"jarMaterialId", material + 1000000},
+                       {"jarSequence", QString::number(jar + 1)},
+                       {"jarSequenceLabel", QString(accession + ";" + jarLabel)},
+                       {"cassetteMaterialId", material + 2000000},
+                       {"cassetteSequence", "1"},
+                       {"slideMaterialId", material},
+                       {"slideSequence", QString::number(slideNo)},
+                       {"slideSequenceLabel", label},
+                       {"blocksPerJar", "1"},
+                       {"caseProcedureId", material + 3000000},
+                       {"procedureName", slideNo == 1 ? QStringLiteral("H&E") : QStringLiteral("PAS")},
+                       {"isPreviousStateValidated", previousDone},
+                       {"isDigitalSlide", false},
+                       {"isIsolated", false},
+                       {"isSlideVerified", false},
+                       {"priority", caseId % 7 == 0 ? QStringLiteral("STAT|#E15353") : QString()},
+                       {"pathologistFontColor", "#FFFFFF"},
+                       {"pathologistBackgroundColor", "#005A9E"},
+                       {"displayLabel", QString(jarLabel + "1-" + QString::number(slideNo))},
+                       {"jars", 1},
+                       {"slidesCount", 5},
+                       {"verifiedSlides", 0},
+                       {"createdAt", QJsonValue::Null},
+                       {"pathUserId", caseId % 3 == 0 ? 0 : 2001},
+                       {"pathAccountId", caseId % 3 == 0 ? 0 : 3001}};
+}
+
+// `count` slides, five to a case.
+QJsonArray expected(int count)
+{
+    QJsonArray out;
+    for (int i = 0; i < count; ++i) {
+        const int caseNo = i / 5;
+        const qint64 caseId = 80000 + caseNo;
+        const QString accession = QStringLiteral("B24-%1").arg(caseNo + 1);
+        // The first slide of every tenth case has its previous step open.
+        out.append(slide(caseId, accession, 0, i % 5 + 1, 500000 + i, !(caseNo % 10 == 9 && i % 5 == 0)));
+    }
+    return out;
+}
+
+std::optional<Response> checkQuery(const Request& request, const QStringList& names, const QStringList& ids)
+{
+    QStringList sent;
+    for (const auto& [key, value] : request.query.queryItems(QUrl::FullyDecoded))
+        sent << key;
+    if (sent != names)
+        return Response::error(400,
+                               QStringLiteral("query: %1, expected %2").arg(sent.join(','), names.join(',')));
+    static const QRegularExpression digits(QStringLiteral("^\\d+$"));
+    for (const QString& id : ids)
+        if (!digits.match(request.query.queryItemValue(id, QUrl::FullyDecoded)).hasMatch())
+            return Response::error(400, QStringLiteral("\"%1\" must be a decimal id").arg(id));
+    return std::nullopt;
+}
+
+} // namespace
+
+void installBulkScanRoutes(FakeBackend& backend)
+{
+    backend.store().insert(kExpected, expected(200));
+    QJsonArray extra{slide(99900, "X24-900", 0, 1, 990001, true),
+                     slide(99900, "X24-900", 0, 2, 990002, true)};
+    backend.store().insert(kExtra, QJsonObject{{"X24-900;A1;1", extra}});
+    const auto message = [](const char* name, const char* text) {
+        return QJsonArray{
+            QJsonObject{{"actionType", "Message"}, {"actionName", name}, {"actionValue", text}}};
+    };
+    backend.store().insert(
+        "bulkscan/verdicts",
+        QJsonObject{{"B24-5;A1;1", message("Partial Scan", "Not every slide of the case was scanned.")},
+                    {"B24-6;A1;2", message("Missing Stain", "An ordered stain has no slide.")}});
+    FakeBackend* b = &backend;
+    backend.route("GET", "/api/v1/caseassembly/getallslidesforbulkscan", [b](const Request& r) {
+        if (auto bad = checkQuery(r, {"labAccountId", "labOrgId"}, {"labAccountId", "labOrgId"}))
+            return *bad;
+        const QJsonValue size = b->store().value("bulkscan/size");
+        return ok(size.isDouble() ? expected(size.toInt()) : b->store().value(kExpected).toArray());
+    });
+    backend.route("GET", "/api/v1/caseassembly/caseslidesinfo", [b](const Request& r) {
+        const bool withCase = r.query.hasQueryItem("caseId");
+        QStringList names{"labelId", "labAccountId", "labOrgId"};
+        QStringList ids{"labAccountId", "labOrgId"};
+        if (withCase) {
+            names << "caseId";
+            ids << "caseId";
+        }
+        if (auto bad = checkQuery(r, names, ids))
+            return *bad;
+        if (withCase && r.query.queryItemValue("caseId") == "0")
+            return Response::error(400, "\"caseId\" 0 is sent as no caseId");
+        const QString label = r.query.queryItemValue("labelId", QUrl::FullyDecoded);
+        QJsonArray found = b->store().value(kExtra).toObject().value(label).toArray();
+        if (found.isEmpty())
+            for (const QJsonValue& v : b->store().value(kExpected).toArray())
+                if (v.toObject().value("slideSequenceLabel").toString() == label)
+                    found.append(v);
+        return ok(found);
+    });
+}
+
+} // namespace fake
