@@ -789,9 +789,9 @@ private slots:
         scanWithScanner(u"A_2"_s);
         QCOMPARE(search->text(), u"B-1"_s);
         over->closeWith();
-        QTRY_VERIFY(picker());
-        picker()->activateWindow();
-        QTRY_VERIFY(QApplication::activeWindow() == picker());
+        // The picker is the top route again, in the active application window.
+        QTRY_VERIFY(picker() && OverlayDialog::topRoute(&m_app->window()) != over);
+        QTRY_VERIFY(QApplication::activeWindow() == &m_app->window());
         tap(picker()->findChild<QToolButton*>("cassettePickerSearchButton"));
         QTRY_COMPARE(tileNames().size(), 3);
 
