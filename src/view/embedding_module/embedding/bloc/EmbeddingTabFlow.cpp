@@ -134,7 +134,9 @@ QCoro::Task<bool> EmbeddingTabFlow::saveDirty()
     const QPointer<EmbeddingTabFlow> self(this);
     QABloc& qa = m_c.get<QABloc>();
     if (qa.isQAEdited()) {
-        const bool saved = co_await qa.save({});
+        // Named: g++ 12 destroys a braced temporary in an awaited call twice.
+        const std::function<void()> noCallback;
+        const bool saved = co_await qa.save(noCallback);
         if (!self || !saved)
             co_return false;
         qa.add(IsQAModifiedEvent{false, m_context.screen});
