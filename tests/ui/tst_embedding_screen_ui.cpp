@@ -951,6 +951,41 @@ private slots:
         EmbeddingDialogs::setCurrent(nullptr);
     }
 
+    // A pick from the screen tells "completed" on the next screen only when the cassette left
+    // was embedded and unedited and the picked one is embedded (A4: previous stage open, embedded).
+    void completedMessageAfterAPick_data()
+    {
+        QTest::addColumn<bool>("editLeftCassette");
+        QTest::newRow("left unedited: told") << false;
+        QTest::newRow("left edited: saved, not told") << true;
+    }
+    void completedMessageAfterAPick()
+    {
+        QFETCH(bool, editLeftCassette);
+        ScriptedDialogs dialogs(&m_app->window());
+        dialogs.overrideReasonText = u"Checked"_s;
+        EmbeddingDialogs::setCurrent(&dialogs);
+        openEmbeddedCassette(false);
+        if (editLeftCassette) {
+            comment()->setFocus();
+            QTest::keyClicks(comment(), u" flat"_s);
+            QTRY_VERIFY(area() && area()->isEmbeddingAreaEdited);
+        }
+        scanTheCaseOnTheScreen();
+        tap(tileFor(u"A4"_s));
+        // The previous-stage question, then the redo question: "No" opens A4 as it is.
+        QTRY_VERIFY(!picker() && inTop<QPushButton>("popupAction_0"));
+        tap(inTop<QPushButton>("popupAction_0"));
+        QTRY_VERIFY(popupShows(EmbeddingHomeBloc::kRedoQuestion));
+        tap(inTop<QPushButton>("popupAction_1"));
+        QTRY_COMPARE(currentLabel(), u"S26-1001-A-4"_s);
+        QTRY_VERIFY(find<QPlainTextEdit>("embeddingCommentsField") && !Utils::isLoaderVisible());
+        QCOMPARE(backend().requestsTo(kSave).size(), editLeftCassette ? 1 : 0);
+        // The notice is given as the screen first shows, which has happened by now.
+        QCOMPARE(showsText(EmbeddingView::kCompleted), !editLeftCassette);
+        EmbeddingDialogs::setCurrent(nullptr);
+    }
+
     void leavingEditedQAAsks_data()
     {
         QTest::addColumn<bool>("yes");
@@ -979,6 +1014,112 @@ private slots:
         QCOMPARE(backend().requestsTo(saveQA).size(), yes ? 1 : 0);
         QCOMPARE(backend().requestsTo(loadQA).size(), loads + 1);
         QVERIFY(!qa.isQAEdited());
+    }
+
+    // A QA edit left over on a tab with nothing of its own to save: the question is the save
+    // question, "Yes" saves the edit, "No" drops it, and the chosen tab opens either way.
+    void leftoverEditsAskOnEveryTab_data()
+    {
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<bool>("yes");
+        for (int shown : {1, 2, 3, 7})
+            for (bool yes : {true, false})
+                QTest::addRow("tab %d, %s", shown, yes ? "yes" : "no") << shown << yes;
+    }
+    void leftoverEditsAskOnEveryTab()
+    {
+        QFETCH(int, shown);
+        QFETCH(bool, yes);
+        const QString saveQA = u"/api/v2/savecasequalityattributes"_s;
+        openScreen(u"S26-1001-A-1"_s);
+        QABloc& qa = get<QABloc>();
+        tap(tab(4));
+        QTRY_VERIFY(qa.loaded() && qa.loaded()->panelType == u"qa"_s);
+        QTRY_VERIFY(!Utils::isLoaderVisible());
+        tap(tab(shown)); // nothing edited yet: no question; the QA holder stays loaded
+        QTRY_COMPARE(openTab(), shown);
+        QVERIFY(qa.loaded());
+        const QALoadedState loaded = *qa.loaded();
+        QVERIFY(!loaded.fillteredQualityAttribute.isEmpty() &&
+                !loaded.fillteredQualityAttribute.first().items.isEmpty());
+        const QualityAttributeItem item = loaded.fillteredQualityAttribute.first().items.first();
+        qa.add(MultiSelection{0, 0, item.attributeId, loaded.caseId, loaded.panelType});
+        QTRY_VERIFY(qa.isQAEdited());
+
+        const int target = shown == 2 ? 3 : 2;
+        tap(tab(target));
+        QTRY_VERIFY(popupShows(EmbeddingTabFlow::question(shown)));
+        QCOMPARE(EmbeddingTabFlow::question(shown), EmbeddingService::kLeaveQuestion + u" "_s);
+        tap(find<QPushButton>(yes ? "popupAction_0" : "popupAction_1"));
+        QTRY_COMPARE(openTab(), target);
+        QTRY_VERIFY(!Utils::isLoaderVisible());
+        QTRY_VERIFY(!qa.isQAEdited());
+        QCOMPARE(backend().requestsTo(saveQA).size(), yes ? 1 : 0);
+        QVERIFY(backend().requestsTo(kSave).isEmpty());
+    }
+
+    // Without the override permission a cassette whose previous stage is open is refused inside
+    // the picker, which stays; nothing opens and nothing is saved.
+    void previousStageRefusedInThePicker_data()
+    {
+        QTest::addColumn<bool>("fromScreen");
+        QTest::newRow("from the home") << false;
+        QTest::newRow("from the screen") << true;
+    }
+    void previousStageRefusedInThePicker()
+    {
+        QFETCH(bool, fromScreen);
+        ScriptedDialogs dialogs(&m_app->window());
+        dialogs.overrideReasonText = u"Checked"_s;
+        EmbeddingDialogs::setCurrent(&dialogs);
+        // The permission's look-up fails once: the scan at the home reads "not allowed".
+        backend().setFault(u"/api/v2/masterdata/getmxextattr"_s, {.status = 500, .remaining = 1});
+        if (fromScreen) {
+            openScreen(u"S26-1001-A-1"_s);
+            comment()->setFocus();
+            QTest::keyClicks(comment(), u"Flat"_s); // the mandatory comment
+            scanTheCaseOnTheScreen();
+        } else {
+            openHome();
+            scanWithScanner(u"S26-1001"_s);
+            QTRY_VERIFY(picker());
+            QTRY_COMPARE(tileNames().size(), 5);
+        }
+        QVERIFY(!get<EmbeddingHomeBloc>().loaded()->overridePreviousStateValidation);
+        const QString before = currentLabel();
+        tap(tileFor(u"A3"_s));
+        QTRY_VERIFY(showsText(EmbeddingHomeBloc::kCompletePreviousStage));
+        QVERIFY(picker());
+        QVERIFY(dialogs.overrides.isEmpty());
+        QCOMPARE(currentLabel(), before);
+        QCOMPARE(nav().currentRoute(), fromScreen ? Routes::embedding : Routes::embeddingHome);
+        QVERIFY(backend().requestsTo(kSave).isEmpty());
+        picker()->closeWith();
+        QTRY_VERIFY(!picker());
+        EmbeddingDialogs::setCurrent(nullptr);
+    }
+
+    // The screen closes while the save before a pick is in flight: the picked cassette never opens.
+    void pickedWhileTheScreenCloses()
+    {
+        openScreen(u"S26-1001-A-1"_s);
+        comment()->setFocus();
+        QTest::keyClicks(comment(), u"Flat"_s);
+        scanTheCaseOnTheScreen();
+        backend().setFault(kSave, {.delayMs = 600, .remaining = 1});
+        QPointer<EmbeddingView> view = find<EmbeddingView>("embeddingView");
+        QVERIFY(view);
+        tap(tileFor(u"B1"_s));
+        QTRY_COMPARE(backend().requestsTo(kSave).size(), 1);
+        nav().replaceAll(Routes::embeddingHome);
+        QTRY_VERIFY(!view);
+        // The save's loader stays until its reply has landed.
+        QVERIFY(Utils::isLoaderVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!Utils::isLoaderVisible(), 5000);
+        QCOMPARE(nav().currentRoute(), Routes::embeddingHome);
+        QCOMPARE(currentLabel(), u"S26-1001-A-1"_s);
+        QCOMPARE(backend().requestsTo(kDetails).size(), 1);
+        QVERIFY(find<QPushButton>("embeddingBlocksChip")->isVisible());
     }
 
     void newcomerPicksMovesBetweenTabsAndReembeds()
