@@ -717,6 +717,17 @@ private slots:
         QTRY_COMPARE(entryText(0), u"Chipped edge"_s);
         QVERIFY(area()->isReembeddingReasonEdited);
 
+        // Another tab and back: the form reloads as a re-embedding with the edited reason.
+        const qsizetype loads = backend().requestsTo(kDetails).size();
+        tap(tab(2));
+        QTRY_COMPARE(openTab(), 2);
+        tap(tab(0));
+        QTRY_COMPARE(backend().requestsTo(kDetails).size(), loads + 1);
+        QTRY_VERIFY(comment() && !Utils::isLoaderVisible());
+        QTRY_COMPARE(entryText(0), u"Chipped edge"_s);
+        QVERIFY(entry(0)->findChild<QToolButton*>("reembeddingEdit"));
+        QCOMPARE(entryText(1), u"Block cracked"_s);
+
         // The finish sends the edited reason.
         QCOMPARE(finishButton()->text(), u"Finish"_s);
         tap(finishButton());
