@@ -107,10 +107,11 @@ QCoro::Task<> CaseAssemblyBulkBloc::on(BulkItemAssignSubmitted event)
     Utils::showCommonLoadingIndicator();
     bool updated = false;
     QPointer<CaseAssemblyBulkBloc> self(this);
+    // Named locals: g++ 12 destroys a `?:` temporary inside an awaited call twice.
+    const qint64 caseId = event.item ? event.item->item.caseId : 0;
+    const QString sequenceLabel = event.item ? event.item->item.slideSequenceLabel : QString();
     try {
-        updated =
-            co_await m_repo.updateSlideAssign(event.item ? event.item->item.caseId : 0, event.isAssign,
-                                              event.item ? event.item->item.slideSequenceLabel : QString());
+        updated = co_await m_repo.updateSlideAssign(caseId, event.isAssign, sequenceLabel);
     } catch (...) {
     }
     Utils::closeCommonLoadingIndicator();
