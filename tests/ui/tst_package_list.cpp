@@ -236,8 +236,8 @@ private slots:
         bloc().add(CaseAssemblyToggleFilterExpanded{false});
         tap(row(0));
         QTRY_COMPARE(nav().currentRoute(), PackageListAndSearchView::kDetailsRoute);
-        QTRY_VERIFY(find<QLabel>("packageDetailsStandInTitle"));
-        QCOMPARE(find<QLabel>("packageDetailsStandInTitle")->text(), QStringLiteral("Package 7001"));
+        QTRY_VERIFY(find<QLabel>("packageDetailsNumber"));
+        QTRY_COMPARE(find<QLabel>("packageDetailsNumber")->text(), QStringLiteral("PKG-7001"));
     }
 
     void failedRefreshShowsItsError()

@@ -76,10 +76,3 @@ private:
     bool m_reloading = false;
     bool m_updatingChoices = false;
 };
-
-// Shows the opened package's number until the package details screen exists.
-class PackageDetailsStandIn : public QWidget {
-    Q_OBJECT
-public:
-    explicit PackageDetailsStandIn(qint64 packageId, QWidget* parent = nullptr);
-};
