@@ -114,13 +114,20 @@ private slots:
         QTest::addColumn<QString>("display");
         QTest::addColumn<QString>("labelId");
         QTest::addColumn<qint64>("number");
-        QTest::newRow("letters digits hyphen") << "A12-3" << "x;y;5" << qint64(12);
-        QTest::newRow("trimmed label") << "  BC7-1 " << "" << qint64(7);
-        QTest::newRow("no hyphen: third part") << "A12" << "C;B;7" << qint64(7);
-        QTest::newRow("third part trimmed") << "" << "C;B; 8 " << qint64(8);
-        QTest::newRow("third part not a number") << "" << "C;B;x" << qint64(4);
-        QTest::newRow("two parts") << "" << "C;B" << qint64(4);
-        QTest::newRow("no label id") << "12-3" << "" << qint64(4);
+        QTest::newRow("letters digits hyphen") << "A12-3"
+                                               << "x;y;5" << qint64(12);
+        QTest::newRow("trimmed label") << "  BC7-1 "
+                                       << "" << qint64(7);
+        QTest::newRow("no hyphen: third part") << "A12"
+                                               << "C;B;7" << qint64(7);
+        QTest::newRow("third part trimmed") << ""
+                                            << "C;B; 8 " << qint64(8);
+        QTest::newRow("third part not a number") << ""
+                                                 << "C;B;x" << qint64(4);
+        QTest::newRow("two parts") << ""
+                                   << "C;B" << qint64(4);
+        QTest::newRow("no label id") << "12-3"
+                                     << "" << qint64(4);
     }
     void cassetteNumbers()
     {
@@ -132,13 +139,12 @@ private slots:
 
     void isolationGroupsOfOneCase()
     {
-        const QList<PackageSlideModel> slides{
-            slide(601, "C", "", 2, "86011", "A12-3", "C;A;12", "Left"),
-            slide(602, "D", "", 1, "86021", "", "C;B;7", "Colon"),
-            slide(601, "C", "", 1, "86012", "A12-3", "C;A;12", "Left"),
-            slide(601, "C", "", 1, "86013", "B2-1", "", "Right"),
-            slide(601, "C", "", 5, "86014", "", "C;A;1", "Left"),
-            slide(601, "C", "", 3, "x", "A12-4", "", "Left")};
+        const QList<PackageSlideModel> slides{slide(601, "C", "", 2, "86011", "A12-3", "C;A;12", "Left"),
+                                              slide(602, "D", "", 1, "86021", "", "C;B;7", "Colon"),
+                                              slide(601, "C", "", 1, "86012", "A12-3", "C;A;12", "Left"),
+                                              slide(601, "C", "", 1, "86013", "B2-1", "", "Right"),
+                                              slide(601, "C", "", 5, "86014", "", "C;A;1", "Left"),
+                                              slide(601, "C", "", 3, "x", "A12-4", "", "Left")};
         const isolation::SlideGroups groups = isolationGroups(slides, 601);
         QCOMPARE(groups.size(), 2);
         QCOMPARE(groups.at(0).first, QStringLiteral("Left"));
@@ -176,11 +182,16 @@ private slots:
     {
         QTest::addColumn<QString>("in");
         QTest::addColumn<QString>("out");
-        QTest::newRow("account in parentheses") << "Haddad, Noor (nhaddad North Lab)" << "Haddad, Noor ( nhaddad )";
-        QTest::newRow("no parentheses") << "Ines Varga" << "Ines Varga";
-        QTest::newRow("empty parentheses") << "Ines ()" << "Ines ()";
-        QTest::newRow("closing first") << "Ines ) x (" << "Ines ) x (";
-        QTest::newRow("blank inside") << "Ines (  ivarga  lab)" << "Ines ( ivarga )";
+        QTest::newRow("account in parentheses") << "Haddad, Noor (nhaddad North Lab)"
+                                                << "Haddad, Noor ( nhaddad )";
+        QTest::newRow("no parentheses") << "Ines Varga"
+                                        << "Ines Varga";
+        QTest::newRow("empty parentheses") << "Ines ()"
+                                           << "Ines ()";
+        QTest::newRow("closing first") << "Ines ) x ("
+                                       << "Ines ) x (";
+        QTest::newRow("blank inside") << "Ines (  ivarga  lab)"
+                                      << "Ines ( ivarga )";
     }
     void creatorText()
     {
@@ -205,7 +216,8 @@ private slots:
         fedex.attributeName = "FedEx";
         fedex.attributeID = 44;
         const ShippingPicks picks = picksOf(d, {fedex});
-        const PackageSendValues v = sendValues(7012, fieldsOf(d), picks, receiverOf(d, std::nullopt), true, false);
+        const PackageSendValues v =
+            sendValues(7012, fieldsOf(d), picks, receiverOf(d, std::nullopt), true, false);
         QCOMPARE(v.carrierId, 44);
         QCOMPARE(v.courierName, QStringLiteral("FedEx"));
         QCOMPARE(v.addressId, 32);

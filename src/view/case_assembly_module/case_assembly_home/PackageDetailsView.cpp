@@ -111,10 +111,11 @@ GroupByDropdownPackageDetails::GroupByDropdownPackageDetails(std::function<void(
     row->setContentsMargins(0, 0, 0, 0);
     m_button = new QPushButton(QStringLiteral("Group By  ▾"), this);
     m_button->setObjectName(QStringLiteral("packageGroupByButton"));
-    m_button->setIcon(QIcon(svgPixmap(QStringLiteral("assets/case_assembly/group_by_dropdown_suffix_icon.svg"), QSize(18, 18))));
+    m_button->setIcon(QIcon(
+        svgPixmap(QStringLiteral("assets/case_assembly/group_by_dropdown_suffix_icon.svg"), QSize(18, 18))));
     m_button->setMinimumWidth(150);
-    m_button->setStyleSheet(QStringLiteral(
-        "QPushButton { background: white; border: 1px solid #9E9E9E; border-radius: 6px; padding: 6px 10px; }"));
+    m_button->setStyleSheet(QStringLiteral("QPushButton { background: white; border: 1px solid #9E9E9E; "
+                                           "border-radius: 6px; padding: 6px 10px; }"));
     connect(m_button, &QPushButton::clicked, this, &GroupByDropdownPackageDetails::toggle);
     row->addWidget(m_button);
 }
@@ -141,13 +142,15 @@ void GroupByDropdownPackageDetails::toggle()
     m_list = new QFrame(host);
     m_list->setObjectName(QStringLiteral("packageGroupByList"));
     m_list->setAttribute(Qt::WA_StyledBackground);
-    m_list->setStyleSheet(QStringLiteral("#packageGroupByList { background: white; border: 1px solid #BDBDBD; }"
-                                         " QPushButton { border: none; border-bottom: 1px solid #E0E0E0;"
-                                         " text-align: left; padding: 8px 12px; background: white; }"));
+    m_list->setStyleSheet(
+        QStringLiteral("#packageGroupByList { background: white; border: 1px solid #BDBDBD; }"
+                       " QPushButton { border: none; border-bottom: 1px solid #E0E0E0;"
+                       " text-align: left; padding: 8px 12px; background: white; }"));
     auto* column = new QVBoxLayout(m_list);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    for (BulkListGroupBy value : {BulkListGroupBy::byAll, BulkListGroupBy::byPathologist, BulkListGroupBy::byCase}) {
+    for (BulkListGroupBy value :
+         {BulkListGroupBy::byAll, BulkListGroupBy::byPathologist, BulkListGroupBy::byCase}) {
         auto* option = new QPushButton(bulkenums::label(value), m_list);
         option->setObjectName(QStringLiteral("packageGroupByOption_") + bulkenums::label(value));
         connect(option, &QPushButton::clicked, this, [this, value] {
@@ -207,7 +210,8 @@ PackageDetailsView::PackageDetailsView(Args args, QWidget* parent)
     setObjectName(QStringLiteral("packageDetailsView"));
     if (!m_args.row) {
         // The package's row of the list it was opened from, for a package without slides.
-        for (const CaseAssemblyPackageModel& p : CorvaLog::current().get<CaseAssemblyPackageBloc>().state().packageList)
+        for (const CaseAssemblyPackageModel& p :
+             CorvaLog::current().get<CaseAssemblyPackageBloc>().state().packageList)
             if (p.packageId == m_args.packageId)
                 m_args.row = p;
     }
@@ -224,8 +228,9 @@ PackageDetailsView::PackageDetailsView(Args args, QWidget* parent)
     barRow->setContentsMargins(16, 6, 16, 6);
     auto* idColumn = new QVBoxLayout;
     m_number = barText(QStringLiteral("packageDetailsNumber"), bar, 2);
-    m_number->setStyleSheet(QStringLiteral("color: %1; font-weight: 700; font-size: 18px; background: transparent;")
-                                .arg(Theme::commentYellow.name()));
+    m_number->setStyleSheet(
+        QStringLiteral("color: %1; font-weight: 700; font-size: 18px; background: transparent;")
+            .arg(Theme::commentYellow.name()));
     m_creator = barText(QStringLiteral("packageDetailsCreator"), bar, 1);
     idColumn->addWidget(m_number);
     idColumn->addWidget(m_creator);
@@ -351,6 +356,8 @@ PackageDetailsView::PackageDetailsView(Args args, QWidget* parent)
                 m_deliveryLocation->setText(name);
                 m_deliveryLocation->lineEdit()->clearFocus();
                 m_picks.deliveryLocationId = chosen.accountId;
+                // The location's address replaces the package's, so its address id no longer holds.
+                m_picks.addressId = 0;
                 m_address1->setText(chosen.address1);
                 m_address2->setText(chosen.address2);
                 m_zip->setText(chosen.zip);
@@ -376,12 +383,14 @@ PackageDetailsView::PackageDetailsView(Args args, QWidget* parent)
     auto* second = new QVBoxLayout;
     auto* addressHead = new QHBoxLayout;
     auto* addressCaption = new QLabel(
-        QStringLiteral("<b>Address</b><span style=\"color:%1\"> *</span>").arg(Theme::mandatoryRed.name()), card);
+        QStringLiteral("<b>Address</b><span style=\"color:%1\"> *</span>").arg(Theme::mandatoryRed.name()),
+        card);
     addressHead->addWidget(addressCaption);
     addressHead->addStretch(1);
     m_selectAddress = new QPushButton(QStringLiteral("Select Address"), card);
     m_selectAddress->setObjectName(QStringLiteral("packageSelectAddress"));
-    m_selectAddress->setIcon(QIcon(svgPixmap(QStringLiteral("assets/case_assembly/location.svg"), QSize(18, 18))));
+    m_selectAddress->setIcon(
+        QIcon(svgPixmap(QStringLiteral("assets/case_assembly/location.svg"), QSize(18, 18))));
     m_selectAddress->setFlat(true);
     m_selectAddress->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(Theme::brandBlue.name()));
     connect(m_selectAddress, &QPushButton::clicked, this, &PackageDetailsView::selectAddress);
@@ -439,7 +448,8 @@ PackageDetailsView::PackageDetailsView(Args args, QWidget* parent)
     // Search / group / add bar.
     auto* searchRow = new QHBoxLayout;
     m_search = field(QStringLiteral("packageSlideSearch"), QStringLiteral("Search"), m_content);
-    m_search->addAction(QIcon(svgPixmap(QStringLiteral("assets/common/search.svg"), QSize(18, 18))), QLineEdit::LeadingPosition);
+    m_search->addAction(QIcon(svgPixmap(QStringLiteral("assets/common/search.svg"), QSize(18, 18))),
+                        QLineEdit::LeadingPosition);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_searchText = text;
         renderTable();
@@ -476,6 +486,7 @@ PackageDetailsView::PackageDetailsView(Args args, QWidget* parent)
 
     // Opening: this package, and the laboratory's expected slides fresh for "Add Slide".
     m_details.add(FetchPackageDetails{m_args.packageId});
+    m_sawLoading = m_details.state().isLoading;
     CorvaLog::current().get<CaseAssemblyBulkReload>().fetchBulkList(false);
     renderAppBar();
     renderBody();
@@ -495,20 +506,31 @@ RouteRequest PackageDetailsView::addSlideRoute(const SlidePackageDetailsModel& d
 bool PackageDetailsView::ownDetailsLoaded() const
 {
     const PackageDetailsState& s = m_details.state();
-    return !s.isLoading && !s.errorMsg && s.packageDetails && s.packageDetails->packageId == m_args.packageId &&
-           m_lastSeen;
+    return !s.isLoading && !m_loadError && s.packageDetails &&
+           s.packageDetails->packageId == m_args.packageId && m_lastSeen;
 }
 
 void PackageDetailsView::onDetailsState()
 {
     const PackageDetailsState& s = m_details.state();
-    if (s.isLoading)
+    // New details: a read of this page that finished, or slides taken out after an edit. The
+    // holder clears the read's message with its next change (an address reply, say), so the page
+    // keeps a failed read until the next one starts.
+    bool fresh = false;
+    if (s.isLoading) {
         m_sawLoading = true;
-    // New details: a finished read, or slides taken out after an edit.
-    const bool changed = s.packageDetails && !s.isLoading &&
-                         (m_sawLoading || !m_lastSeen || !(m_lastSeen->toJson() == s.packageDetails->toJson()));
-    if (changed && (m_sawLoading || m_lastSeen)) {
+        m_loadError.reset();
+    } else if (m_sawLoading) {
         m_sawLoading = false;
+        if (s.errorMsg)
+            m_loadError = s.errorMsg;
+        else
+            fresh = s.packageDetails.has_value();
+    } else if (s.packageDetails && m_lastSeen && !m_loadError &&
+               !(m_lastSeen->toJson() == s.packageDetails->toJson())) {
+        fresh = true;
+    }
+    if (fresh) {
         const SlidePackageDetailsModel details = *s.packageDetails;
         if (!m_lastSeen || m_lastSeen->packageId != details.packageId) {
             fillFields(details);
@@ -517,8 +539,6 @@ void PackageDetailsView::onDetailsState()
             requestLists(details, true);
         }
         m_lastSeen = details;
-    } else if (!s.isLoading && s.errorMsg) {
-        m_sawLoading = false;
     }
     renderAppBar();
     renderBody();
@@ -594,9 +614,9 @@ void PackageDetailsView::renderBody()
     const PackageDetailsState& s = m_details.state();
     if (s.isLoading) {
         m_bodyStack->setCurrentWidget(m_loading);
-    } else if (s.errorMsg) {
+    } else if (m_loadError) {
         m_error->setText(QStringLiteral("Error: <span style=\"color:%1\">%2</span>")
-                             .arg(Theme::error.name(), s.errorMsg->toHtmlEscaped()));
+                             .arg(Theme::error.name(), m_loadError->toHtmlEscaped()));
         m_bodyStack->setCurrentWidget(m_errorBox);
     } else if (!s.packageDetails || !m_lastSeen) {
         // Details of an earlier visit are not this page's until they are read again.
@@ -662,8 +682,8 @@ void PackageDetailsView::renderTable()
                                  .arg(Theme::tickedGreen.name()));
         grid->addWidget(badge, 0, 0);
         grid->addWidget(priorityColor(s.priority, QMargins(), row), 0, 1);
-        const QStringList texts{s.accessionNumber, s.patientName,  s.physicianName,
-                                s.physicianLocation, s.scannedBy, s.slides};
+        const QStringList texts{s.accessionNumber,   s.patientName, s.physicianName,
+                                s.physicianLocation, s.scannedBy,   s.slides};
         for (int i = 0; i < texts.size(); ++i) {
             if (hidden && *hidden == headers.at(i))
                 continue;
@@ -675,7 +695,8 @@ void PackageDetailsView::renderTable()
         auto* actions = new QHBoxLayout;
         auto* moveButton = new QToolButton(row);
         moveButton->setObjectName(QStringLiteral("packageSlideMove"));
-        moveButton->setIcon(QIcon(svgPixmap(QStringLiteral("assets/case_assembly/img_move.svg"), QSize(20, 20))));
+        moveButton->setIcon(
+            QIcon(svgPixmap(QStringLiteral("assets/case_assembly/img_move.svg"), QSize(20, 20))));
         moveButton->setText(QStringLiteral("Move"));
         connect(moveButton, &QToolButton::clicked, this, [self, details, s] {
             if (self)
@@ -705,8 +726,9 @@ void PackageDetailsView::renderTable()
         }
         auto* groupCard = new QFrame(table);
         groupCard->setObjectName(QStringLiteral("packageSlideGroup"));
-        groupCard->setStyleSheet(QStringLiteral("#packageSlideGroup { border: 1px solid #E0E0E0; border-radius: 8px;"
-                                                " background: white; }"));
+        groupCard->setStyleSheet(
+            QStringLiteral("#packageSlideGroup { border: 1px solid #E0E0E0; border-radius: 8px;"
+                           " background: white; }"));
         auto* shadow = new QGraphicsDropShadowEffect(groupCard);
         shadow->setBlurRadius(6);
         shadow->setOffset(0, 1);
@@ -730,9 +752,11 @@ void PackageDetailsView::renderTable()
 
 ShippingFields PackageDetailsView::fields() const
 {
-    return ShippingFields{m_recipient->text(), m_deliveryLocation->text(), m_address1->text(),
-                          m_address2->text(),  m_zip->text(),              m_city->text(),
-                          m_state->text(),     m_tracking->text(),         m_carrier->text()};
+    return ShippingFields{m_recipient->text(), m_deliveryLocation->text(),
+                          m_address1->text(),  m_address2->text(),
+                          m_zip->text(),       m_city->text(),
+                          m_state->text(),     m_tracking->text(),
+                          m_carrier->text()};
 }
 
 void PackageDetailsView::send(bool isSave, bool isFromRevert)
@@ -750,7 +774,8 @@ void PackageDetailsView::send(bool isSave, bool isFromRevert)
         picks.carrier = carrierNamed(m_details.state().carriers, carrierText);
     picks.carrierName = carrierText;
     PackagesServices::markPackageAsSent(
-        m_edit, sendValues(m_args.packageId, shown, picks, receiverOf(details, m_args.row), isSave, isFromRevert));
+        m_edit,
+        sendValues(m_args.packageId, shown, picks, receiverOf(details, m_args.row), isSave, isFromRevert));
 }
 
 void PackageDetailsView::onEditState()
@@ -761,7 +786,8 @@ void PackageDetailsView::onEditState()
     if (const auto* success = std::get_if<EditPackageSuccess>(&state)) {
         if (success->isReverted && !m_markingAsSent) {
             if (m_args.filter)
-                CorvaLog::current().get<CaseAssemblyPackageBloc>().add(CaseAssemblyFetchPackages{*m_args.filter, true});
+                CorvaLog::current().get<CaseAssemblyPackageBloc>().add(
+                    CaseAssemblyFetchPackages{*m_args.filter, true});
         } else if (success->isMarkedAsSent && m_markingAsSent) {
             close(true);
         } else if (!success->isMarkedAsSent && !success->isReverted && !success->hasSlidesLeft) {
@@ -821,8 +847,8 @@ void PackageDetailsView::selectAddress()
                 Utils::showSnackBar(kNoAddresses);
             return;
         }
-        auto options = RadioSelectionDialog::addressChoice(s.addresses, packageAddressId,
-                                                           &CorvaLog::current().get<CaseAssemblySelectionLink>());
+        auto options = RadioSelectionDialog::addressChoice(
+            s.addresses, packageAddressId, &CorvaLog::current().get<CaseAssemblySelectionLink>());
         options.onResult = [self](std::optional<QVariant> chosen) {
             if (!self || !chosen)
                 return;
@@ -841,7 +867,8 @@ void PackageDetailsView::selectAddress()
     settle();
 }
 
-void PackageDetailsView::move(const SlidePackageDetailsModel& details, const PackageSlideModel& slide, bool allSlide)
+void PackageDetailsView::move(const SlidePackageDetailsModel& details, const PackageSlideModel& slide,
+                              bool allSlide)
 {
     Q_UNUSED(allSlide);
     QPointer<PackageDetailsView> self(this);
@@ -855,25 +882,28 @@ void PackageDetailsView::move(const SlidePackageDetailsModel& details, const Pac
                                                                  : details.packageSlides.first().labAccountId;
               Utils::showCommonLoadingIndicator();
               auto connection = std::make_shared<QMetaObject::Connection>();
-              *connection = connect(&self->m_edit, &BlocBase::stateChanged, self, [self, connection, details, slide] {
-                  const EditPackageState& state = self->m_edit.state();
-                  const auto* loaded = std::get_if<EditPackagesListLoaded>(&state);
-                  if (!loaded && !std::holds_alternative<EditPackageFailure>(state))
-                      return;
-                  QObject::disconnect(*connection);
-                  Utils::closeCommonLoadingIndicator();
-                  if (!loaded)
-                      return;
-                  const QList<CaseAssemblyPackageModel> packages = loaded->packages;
-                  QTimer::singleShot(0, self, [self, details, slide, packages] {
-                      if (!self || !self->isVisible())
+              *connection =
+                  connect(&self->m_edit, &BlocBase::stateChanged, self, [self, connection, details, slide] {
+                      const EditPackageState& state = self->m_edit.state();
+                      const auto* loaded = std::get_if<EditPackagesListLoaded>(&state);
+                      if (!loaded && !std::holds_alternative<EditPackageFailure>(state))
                           return;
-                      auto options = SearchableSelectionPopup::packageMove(
-                          details, slide, packages, &CorvaLog::current().get<CaseAssemblySelectionLink>());
-                      auto* popup = new SearchableSelectionPopup(OverlayDialog::hostWindow(self), options);
-                      popup->showRoute();
+                      QObject::disconnect(*connection);
+                      Utils::closeCommonLoadingIndicator();
+                      if (!loaded)
+                          return;
+                      const QList<CaseAssemblyPackageModel> packages = loaded->packages;
+                      QTimer::singleShot(0, self, [self, details, slide, packages] {
+                          if (!self || !self->isVisible())
+                              return;
+                          auto options = SearchableSelectionPopup::packageMove(
+                              details, slide, packages,
+                              &CorvaLog::current().get<CaseAssemblySelectionLink>());
+                          auto* popup =
+                              new SearchableSelectionPopup(OverlayDialog::hostWindow(self), options);
+                          popup->showRoute();
+                      });
                   });
-              });
               self->m_edit.add(FetchPackagesListEvent{lab});
           }},
          {QStringLiteral("No"), {}}});

@@ -132,6 +132,7 @@ private:
     QString m_searchText;
     std::optional<SlidePackageDetailsModel> m_lastSeen;
     bool m_sawLoading = false;
+    std::optional<QString> m_loadError;
     bool m_userPickedCarrier = false;
     packageslides::ShippingPicks m_picks;
     bool m_markingAsSent = false;

@@ -59,7 +59,8 @@ QList<SlideGroup> tableGroups(const QList<PackageSlideModel>& slides, const QStr
             QList<PackageSlideModel> group = it.value();
             std::stable_sort(group.begin(), group.end(),
                              [](const auto& a, const auto& b) { return a.sequence < b.sequence; });
-            out.append({QStringLiteral("%1 (%2)").arg(group.first().accessionNumber).arg(group.size()), group});
+            out.append(
+                {QStringLiteral("%1 (%2)").arg(group.first().accessionNumber).arg(group.size()), group});
         }
         return out;
     }
@@ -193,8 +194,8 @@ QString creatorText(const QString& createdBy)
 
 ShippingFields fieldsOf(const SlidePackageDetailsModel& d)
 {
-    return ShippingFields{d.recipientName, d.destinationLocationName, d.address1, d.address2, d.zip,
-                          d.city,          d.state,                   d.trackingNumber, d.carrier};
+    return ShippingFields{d.recipientName, d.destinationLocationName, d.address1, d.address2, d.zip, d.city,
+                          d.state,         d.trackingNumber,          d.carrier};
 }
 
 bool hasRequiredAddress(const ShippingFields& f)

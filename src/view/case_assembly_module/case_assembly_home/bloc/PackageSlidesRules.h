@@ -4,9 +4,9 @@
 // search, grouping and columns, the isolation groups of a case, the creator text of the app bar,
 // and the values its Save, Mark as Sent and Revert send.
 
+#include "data/models/OrganizationAttributesModel.h"
 #include "data/models/PathologistModels.h"
 #include "data/models/SlidePackageModels.h"
-#include "data/models/OrganizationAttributesModel.h"
 #include "data/services/local_box/bulk_scan/BulkScanLocalSource.h"
 #include "view/case_assembly_module/case_assembly_area/bloc/IsolationRules.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/PackagesServices.h"
@@ -21,7 +21,8 @@ namespace packageslides {
 inline const QString kMoveQuestion = QStringLiteral("Do you want to move all slides of this case.");
 inline const QString kDeleteQuestion =
     QStringLiteral("Do you want to remove this slide only, or all slides in this case");
-inline const QString kDeleteConfirm = QStringLiteral("Are you sure you want to remove the selected slide(s)?");
+inline const QString kDeleteConfirm =
+    QStringLiteral("Are you sure you want to remove the selected slide(s)?");
 
 // The header texts, left to right (the actions column has none).
 QStringList headerTexts();
@@ -80,14 +81,16 @@ struct ShippingPicks {
     qint64 addressId = 0;
     std::optional<qint64> deliveryLocationId;
 };
-ShippingPicks picksOf(const SlidePackageDetailsModel& details, const QList<OrganizationAttributesModel>& carriers);
+ShippingPicks picksOf(const SlidePackageDetailsModel& details,
+                      const QList<OrganizationAttributesModel>& carriers);
 
 // The receiver of the package: its first slide's pathologist, else its row of the list.
 struct Receiver {
     qint64 userId = 0;
     qint64 accountId = 0;
 };
-Receiver receiverOf(const SlidePackageDetailsModel& details, const std::optional<CaseAssemblyPackageModel>& row);
+Receiver receiverOf(const SlidePackageDetailsModel& details,
+                    const std::optional<CaseAssemblyPackageModel>& row);
 
 PackageSendValues sendValues(qint64 packageId, const ShippingFields& fields, const ShippingPicks& picks,
                              const Receiver& receiver, bool isSave, bool isFromRevert);
