@@ -630,8 +630,12 @@ void PackageDetailsView::renderBody()
 void PackageDetailsView::renderTable()
 {
     const auto& d = m_details.state().packageDetails;
-    if (m_table)
+    if (m_table) {
+        // Out of the layout at once, so the old table leaves no gap until it is deleted.
+        m_tableLayout->removeWidget(m_table);
+        m_table->hide();
         m_table->deleteLater();
+    }
     if (!d || !m_lastSeen)
         return;
     const SlidePackageDetailsModel details = *d;
@@ -655,6 +659,7 @@ void PackageDetailsView::renderTable()
     {
         auto* header = new QWidget(table);
         header->setObjectName(QStringLiteral("packageSlidesHeader"));
+        header->setMinimumHeight(40);
         auto* grid = new QGridLayout(header);
         setColumns(grid);
         for (int i = 0; i < headers.size(); ++i) {
@@ -672,12 +677,15 @@ void PackageDetailsView::renderTable()
         row->setObjectName(QStringLiteral("packageSlideRow"));
         row->setProperty("slideMaterialId", s.slideMaterialId);
         row->setProperty("rowIndex", index);
+        row->setMinimumHeight(64);
         auto* grid = new QGridLayout(row);
         setColumns(grid);
         auto* badge = new QLabel(s.displayLabel, row);
         badge->setObjectName(QStringLiteral("packageSlideLabel"));
         badge->setWordWrap(true);
-        badge->setMaximumHeight(badge->fontMetrics().lineSpacing() * 2 + 8);
+        badge->setFixedWidth(110);
+        badge->setMinimumHeight(badge->fontMetrics().lineSpacing() + 10);
+        badge->setMaximumHeight(badge->fontMetrics().lineSpacing() * 2 + 10);
         badge->setStyleSheet(QStringLiteral("background: %1; color: white; font-weight: 700; padding: 4px;")
                                  .arg(Theme::tickedGreen.name()));
         grid->addWidget(badge, 0, 0);
@@ -698,6 +706,8 @@ void PackageDetailsView::renderTable()
         moveButton->setIcon(
             QIcon(svgPixmap(QStringLiteral("assets/case_assembly/img_move.svg"), QSize(20, 20))));
         moveButton->setText(QStringLiteral("Move"));
+        moveButton->setIconSize(QSize(22, 22));
+        moveButton->setAutoRaise(true);
         connect(moveButton, &QToolButton::clicked, this, [self, details, s] {
             if (self)
                 self->move(details, s, true);
@@ -706,6 +716,8 @@ void PackageDetailsView::renderTable()
         deleteButton->setObjectName(QStringLiteral("packageSlideDelete"));
         deleteButton->setIcon(QIcon(svgPixmap(QStringLiteral("assets/common/delete.svg"), QSize(20, 20))));
         deleteButton->setText(QStringLiteral("Delete"));
+        deleteButton->setIconSize(QSize(22, 22));
+        deleteButton->setAutoRaise(true);
         connect(deleteButton, &QToolButton::clicked, this, [self, details, s] {
             if (self)
                 self->remove(details, s, false);
@@ -747,6 +759,7 @@ void PackageDetailsView::renderTable()
         rows->addWidget(groupCard);
     }
     m_tableLayout->addWidget(table);
+    table->show();
     m_table = table;
 }
 
