@@ -29,6 +29,7 @@
 #include "view/case_assembly_module/case_assembly_area/bloc/PathAssignmentBloc.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/EditPackageBloc.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/PackageDetailsBloc.h"
+#include "view/case_assembly_module/case_assembly_home/bloc/PackagesServices.h"
 #include "view/case_assembly_module/case_assembly_settings/bloc/CaseAssemblySettingsBloc.h"
 #include "view/navbar/bloc/NavbarBloc.h"
 #include "view/profile_information/bloc/ProfileInformationBloc.h"
@@ -120,7 +121,10 @@ enum class Road {
     packageDetails,
     packageEdit,
     assignment,
-    settingsSave
+    settingsSave,
+    packageSend,
+    packageAddresses,
+    moveTargets
 };
 
 struct Row {
@@ -163,6 +167,9 @@ const QList<Row>& roads()
         {"package edit", Road::packageEdit, "/api/v1/caseassembly/editpackage", 1},
         {"pathologist assignment", Road::assignment, "/api/v1/caseassembly/assigncase", 1},
         {"general settings save", Road::settingsSave, "/api/v1/caseassembly/savesettings", 1},
+        {"package save", Road::packageSend, "/api/v1/caseassembly/markassent", 1},
+        {"package addresses", Road::packageAddresses, "/api/v2/masterdata/getadditionaladdresses", 1},
+        {"package move targets", Road::moveTargets, "/api/v1/caseassembly/getpackageslist", 1},
     };
     return rows;
 }
@@ -654,6 +661,42 @@ class TestFaultMatrix : public QObject {
             QTRY_VERIFY(!settings.state().isSaveLoading);
             break;
         }
+        case Road::packageSend: {
+            EditPackageBloc& edit = get<EditPackageBloc>();
+            PackageSendValues values;
+            values.packageId = 7001;
+            values.receiverUserId = 9001;
+            values.receiverAccountId = 6001;
+            values.isSave = true;
+            PackagesServices::markPackageAsSent(edit, values);
+            QTRY_VERIFY_WITH_TIMEOUT(!std::holds_alternative<EditPackageLoading>(edit.state()), 10000);
+            if (failed)
+                QVERIFY(std::holds_alternative<EditPackageFailure>(edit.state()));
+            else
+                QVERIFY(std::get<EditPackageSuccess>(edit.state()).hasSlidesLeft);
+            QTRY_VERIFY(!screen().isLoaderVisible());
+            break;
+        }
+        case Road::packageAddresses: {
+            PackageDetailsBloc& details = get<PackageDetailsBloc>();
+            details.add(FetchAdditionalAddresses{6001});
+            QTRY_VERIFY_WITH_TIMEOUT(!details.state().isLoadingAddresses, 10000);
+            // A failure empties nothing it does not know and hides "Select Address" by its message.
+            QCOMPARE(details.state().addressesErrorMsg.has_value(), failed);
+            if (!failed)
+                QCOMPARE(details.state().addresses.size(), 2);
+            break;
+        }
+        case Road::moveTargets: {
+            EditPackageBloc& edit = get<EditPackageBloc>();
+            edit.add(FetchPackagesListEvent{5101});
+            QTRY_VERIFY_WITH_TIMEOUT(!std::holds_alternative<EditPackageLoading>(edit.state()), 10000);
+            if (failed)
+                QVERIFY(std::get<EditPackageFailure>(edit.state()).message.startsWith("Failed to fetch packages list: "));
+            else
+                QVERIFY(!std::get<EditPackagesListLoaded>(edit.state()).packages.isEmpty());
+            break;
+        }
         case Road::flags: {
             const bool flag =
                 result(get<MasterDataRepo>().getPreviousStateValidationFlag(1001, ModuleName::grossing));
@@ -674,7 +717,8 @@ class TestFaultMatrix : public QObject {
         if (road == Road::badgeSignIn || road == Road::browserSignIn)
             return;
         if (road == Road::packageDetails || road == Road::packageEdit || road == Road::assignment ||
-            road == Road::settingsSave) {
+            road == Road::settingsSave || road == Road::packageSend || road == Road::packageAddresses ||
+            road == Road::moveTargets) {
             result(SessionManager::instance().setUserDetails(microtomyUser()));
             SharedPref::instance().setModuleName(ModuleName::caseassembly);
             if (road == Road::packageEdit) {
