@@ -446,6 +446,9 @@ private slots:
     void removeDigitalAndIsolate()
     {
         openLoaded();
+        QTRY_VERIFY(details().state().deliveryLocations.size() == 2 && details().state().carriers.size() == 2);
+        // Typed but unsaved: a removal keeps it, and the filled lists are not asked for again.
+        QTest::keyClicks(find<QLineEdit>("packageTracking"), "-B");
         // One slide removed from the package.
         tap(rowOf("86013")->findChild<QToolButton*>("packageSlideDelete"));
         answer("This Slide");
@@ -457,6 +460,10 @@ private slots:
         QCOMPARE(edit.value("slideMaterialId").toString(), QStringLiteral("86013"));
         QCOMPARE(edit.value("isAllSlides").toBool(), false);
         QCOMPARE(edit.value("caseId").toInteger(), 601);
+        QCOMPARE(text("packageTracking"), QStringLiteral("TRK-7012-B"));
+        settle(100);
+        QCOMPARE(locationLookups().size(), 1);
+        QCOMPARE(backend().requestsTo(kAddresses).size(), 1);
 
         // A whole case marked digital.
         tap(rowOf("86031")->findChild<QToolButton*>("packageSlideDelete"));
