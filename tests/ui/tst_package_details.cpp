@@ -446,7 +446,8 @@ private slots:
     void removeDigitalAndIsolate()
     {
         openLoaded();
-        QTRY_VERIFY(details().state().deliveryLocations.size() == 2 && details().state().carriers.size() == 2);
+        QTRY_VERIFY(details().state().deliveryLocations.size() == 2 &&
+                    details().state().carriers.size() == 2);
         // Typed but unsaved: a removal keeps it, and the filled lists are not asked for again.
         QTest::keyClicks(find<QLineEdit>("packageTracking"), "-B");
         // One slide removed from the package.
@@ -572,6 +573,18 @@ private slots:
         QTRY_VERIFY(!details().state().isLoading);
         settle(200);
         QVERIFY(!find<PackageDetailsView>("packageDetailsView"));
+
+        // Closed while the move targets load: their loader still closes.
+        backend().clearFaults();
+        openLoaded();
+        backend().setFault(kList, fake::Fault{.delayMs = 400});
+        tap(rowOf("86031")->findChild<QToolButton*>("packageSlideMove"));
+        answer("Yes");
+        QTRY_VERIFY(m_app->screen().isLoaderVisible());
+        nav().pop();
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+        settle(100);
+        QVERIFY(!top());
     }
 };
 

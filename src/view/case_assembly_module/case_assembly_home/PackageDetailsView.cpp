@@ -876,7 +876,7 @@ void PackageDetailsView::selectAddress()
         auto* dialog = new RadioSelectionDialog(OverlayDialog::hostWindow(self), options);
         dialog->showRoute();
     };
-    *connection = connect(&m_details, &BlocBase::stateChanged, this, settle);
+    *connection = connect(&m_details, &BlocBase::stateChanged, &m_details, settle);
     settle();
 }
 
@@ -895,9 +895,11 @@ void PackageDetailsView::move(const SlidePackageDetailsModel& details, const Pac
                                                                  : details.packageSlides.first().labAccountId;
               Utils::showCommonLoadingIndicator();
               auto connection = std::make_shared<QMetaObject::Connection>();
+              // Bound to the holder, not the page: the loader closes even when the page is gone.
+              EditPackageBloc* edit = &self->m_edit;
               *connection =
-                  connect(&self->m_edit, &BlocBase::stateChanged, self, [self, connection, details, slide] {
-                      const EditPackageState& state = self->m_edit.state();
+                  connect(edit, &BlocBase::stateChanged, edit, [self, edit, connection, details, slide] {
+                      const EditPackageState& state = edit->state();
                       const auto* loaded = std::get_if<EditPackagesListLoaded>(&state);
                       if (!loaded && !std::holds_alternative<EditPackageFailure>(state))
                           return;
@@ -906,6 +908,8 @@ void PackageDetailsView::move(const SlidePackageDetailsModel& details, const Pac
                       if (!loaded)
                           return;
                       const QList<CaseAssemblyPackageModel> packages = loaded->packages;
+                      if (!self)
+                          return;
                       QTimer::singleShot(0, self, [self, details, slide, packages] {
                           if (!self || !self->isVisible())
                               return;
