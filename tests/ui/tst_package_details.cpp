@@ -407,6 +407,41 @@ private slots:
         QVERIFY(!find<QPushButton>("packageSelectAddress")->isVisible());
     }
 
+    // After a delivery location is chosen, "Select Address" lists that location's addresses.
+    void selectAddressFollowsTheChosenLocation()
+    {
+        QJsonObject data = backend().store().value("caseassembly/packages").toObject();
+        QJsonObject addresses = data.value("addresses").toObject();
+        addresses.insert("6002", QJsonArray{QJsonObject{{"addressLabel", "North dock"},
+                                                        {"addressId", 41},
+                                                        {"address1", "2 Pier Rd"},
+                                                        {"address2", ""},
+                                                        {"zip", "73345"},
+                                                        {"state", "TX"},
+                                                        {"city", "Austin"}}});
+        data.insert("addresses", addresses);
+        backend().store().insert("caseassembly/packages", data);
+        openLoaded();
+        QTRY_VERIFY(details().state().deliveryLocations.size() == 2);
+        find<CustomDropdown>("packageDeliveryLocationDropdown")
+            ->choose(QVariant::fromValue(details().state().deliveryLocations.at(1)));
+        QTRY_VERIFY(find<QPushButton>("packageSelectAddress")->isVisible());
+        tap(find<QPushButton>("packageSelectAddress"));
+        QTRY_VERIFY(top() && top()->objectName() == "radioSelectionDialog");
+        QCOMPARE(backend().lastRequestTo(kAddresses)->query.queryItemValue("accountId"),
+                 QStringLiteral("6002"));
+        QCOMPARE(top()->findChildren<QLabel*>("radioCardTitle").first()->text(),
+                 QStringLiteral("North dock"));
+        tap(top()->findChildren<QLabel*>("radioCardTitle").at(0));
+        tap(inTop<QPushButton>("radioDone"));
+        QTRY_VERIFY(!top());
+        QCOMPARE(text("packageAddress1"), QStringLiteral("2 Pier Rd"));
+        tap(find<QPushButton>("packageDetailsSave"));
+        QTRY_VERIFY(backend().lastRequestTo(kSent));
+        QCOMPARE(lastSent().value("addressId").toInteger(), 41);
+        QCOMPARE(lastSent().value("deliveryLocationId").toInteger(), 6002);
+    }
+
     void tableSearchAndGrouping()
     {
         openLoaded();

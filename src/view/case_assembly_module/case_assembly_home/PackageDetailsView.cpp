@@ -680,15 +680,28 @@ void PackageDetailsView::renderTable()
         row->setMinimumHeight(64);
         auto* grid = new QGridLayout(row);
         setColumns(grid);
-        auto* badge = new QLabel(s.displayLabel, row);
+        // The label in white bold on a green block, a white check pin under it.
+        auto* block = new QWidget(row);
+        block->setObjectName(QStringLiteral("packageSlideBlock"));
+        block->setAttribute(Qt::WA_StyledBackground);
+        block->setStyleSheet(QStringLiteral("#packageSlideBlock { background: %1; border-radius: 4px; }")
+                                 .arg(Theme::tickedGreen.name()));
+        block->setFixedWidth(110);
+        auto* blockColumn = new QVBoxLayout(block);
+        blockColumn->setContentsMargins(4, 4, 4, 4);
+        blockColumn->setSpacing(2);
+        auto* badge = new QLabel(s.displayLabel, block);
         badge->setObjectName(QStringLiteral("packageSlideLabel"));
         badge->setWordWrap(true);
-        badge->setFixedWidth(110);
-        badge->setMinimumHeight(badge->fontMetrics().lineSpacing() + 10);
-        badge->setMaximumHeight(badge->fontMetrics().lineSpacing() * 2 + 10);
-        badge->setStyleSheet(QStringLiteral("background: %1; color: white; font-weight: 700; padding: 4px;")
-                                 .arg(Theme::tickedGreen.name()));
-        grid->addWidget(badge, 0, 0);
+        badge->setMaximumHeight(badge->fontMetrics().lineSpacing() * 2 + 2);
+        badge->setStyleSheet(QStringLiteral("color: white; font-weight: 700; background: transparent;"));
+        blockColumn->addWidget(badge);
+        auto* pin = new QLabel(block);
+        pin->setPixmap(
+            svgPixmap(QStringLiteral("assets/case_assembly/pin_check.svg"), QSize(16, 16), Qt::white));
+        pin->setStyleSheet(QStringLiteral("background: transparent;"));
+        blockColumn->addWidget(pin);
+        grid->addWidget(block, 0, 0);
         grid->addWidget(priorityColor(s.priority, QMargins(), row), 0, 1);
         const QStringList texts{s.accessionNumber,   s.patientName, s.physicianName,
                                 s.physicianLocation, s.scannedBy,   s.slides};
