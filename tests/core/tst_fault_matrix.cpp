@@ -30,6 +30,7 @@
 #include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyPackageBloc.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/EditPackageBloc.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/PackageDetailsBloc.h"
+#include "view/case_assembly_module/case_assembly_home/bloc/PackagesServices.h"
 #include "view/case_assembly_module/case_assembly_settings/bloc/CaseAssemblySettingsBloc.h"
 #include "view/navbar/bloc/NavbarBloc.h"
 #include "view/profile_information/bloc/ProfileInformationBloc.h"
@@ -123,7 +124,10 @@ enum class Road {
     assignment,
     settingsSave,
     packageList,
-    packageFilterList
+    packageFilterList,
+    packageSend,
+    packageAddresses,
+    moveTargets
 };
 
 struct Row {
@@ -169,6 +173,9 @@ const QList<Row>& roads()
         {"package list", Road::packageList, "/api/v1/caseassembly/getpackageslist", 1},
         {"package filter: pathologists", Road::packageFilterList, "/api/v2/masterdata/getpathologistsandaccounts", 1},
         {"package filter: creators", Road::packageFilterList, "/api/v2/masterdata/getassociatedusers", 1},
+        {"package save", Road::packageSend, "/api/v1/caseassembly/markassent", 1},
+        {"package addresses", Road::packageAddresses, "/api/v2/masterdata/getadditionaladdresses", 1},
+        {"package move targets", Road::moveTargets, "/api/v1/caseassembly/getpackageslist", 1},
     };
     return rows;
 }
@@ -695,6 +702,42 @@ class TestFaultMatrix : public QObject {
             QTRY_VERIFY(!list.state().filterDialogLoader);
             break;
         }
+        case Road::packageSend: {
+            EditPackageBloc& edit = get<EditPackageBloc>();
+            PackageSendValues values;
+            values.packageId = 7001;
+            values.receiverUserId = 9001;
+            values.receiverAccountId = 6001;
+            values.isSave = true;
+            PackagesServices::markPackageAsSent(edit, values);
+            QTRY_VERIFY_WITH_TIMEOUT(!std::holds_alternative<EditPackageLoading>(edit.state()), 10000);
+            if (failed)
+                QVERIFY(std::holds_alternative<EditPackageFailure>(edit.state()));
+            else
+                QVERIFY(std::get<EditPackageSuccess>(edit.state()).hasSlidesLeft);
+            QTRY_VERIFY(!screen().isLoaderVisible());
+            break;
+        }
+        case Road::packageAddresses: {
+            PackageDetailsBloc& details = get<PackageDetailsBloc>();
+            details.add(FetchAdditionalAddresses{6001});
+            QTRY_VERIFY_WITH_TIMEOUT(!details.state().isLoadingAddresses, 10000);
+            // A failure empties nothing it does not know and hides "Select Address" by its message.
+            QCOMPARE(details.state().addressesErrorMsg.has_value(), failed);
+            if (!failed)
+                QCOMPARE(details.state().addresses.size(), 2);
+            break;
+        }
+        case Road::moveTargets: {
+            EditPackageBloc& edit = get<EditPackageBloc>();
+            edit.add(FetchPackagesListEvent{5101});
+            QTRY_VERIFY_WITH_TIMEOUT(!std::holds_alternative<EditPackageLoading>(edit.state()), 10000);
+            if (failed)
+                QVERIFY(std::get<EditPackageFailure>(edit.state()).message.startsWith("Failed to fetch packages list: "));
+            else
+                QVERIFY(!std::get<EditPackagesListLoaded>(edit.state()).packages.isEmpty());
+            break;
+        }
         case Road::flags: {
             const bool flag =
                 result(get<MasterDataRepo>().getPreviousStateValidationFlag(1001, ModuleName::grossing));
@@ -715,7 +758,8 @@ class TestFaultMatrix : public QObject {
         if (road == Road::badgeSignIn || road == Road::browserSignIn)
             return;
         if (road == Road::packageDetails || road == Road::packageEdit || road == Road::assignment ||
-            road == Road::settingsSave) {
+            road == Road::settingsSave || road == Road::packageSend || road == Road::packageAddresses ||
+            road == Road::moveTargets) {
             result(SessionManager::instance().setUserDetails(microtomyUser()));
             SharedPref::instance().setModuleName(ModuleName::caseassembly);
             if (road == Road::packageEdit) {

@@ -579,8 +579,8 @@ private slots:
         QTRY_VERIFY(!find<PillDropdown>("packageTimeDropdown"));
         tap(row(0));
         QTRY_COMPARE(nav().currentRoute(), PackageListAndSearchView::kDetailsRoute);
-        QTRY_VERIFY(find<QLabel>("packageDetailsStandInTitle"));
-        QCOMPARE(find<QLabel>("packageDetailsStandInTitle")->text(), QStringLiteral("Package 7001"));
+        QTRY_VERIFY(find<QLabel>("packageDetailsNumber"));
+        QTRY_COMPARE(find<QLabel>("packageDetailsNumber")->text(), QStringLiteral("PKG-7001"));
     }
 
     void failedRefreshShowsItsError()

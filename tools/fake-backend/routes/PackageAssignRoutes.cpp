@@ -10,7 +10,7 @@
 // refused.
 //
 // Data: "caseassembly/packages" ({"rows", "details": {"<id>": details}, "addresses": {"<account>":
-// [..]}}; edits take slides out of the details), "caseassembly/assignment" ({"pathologists",
+// [..] or a failure text}}; edits take slides out of the details), "caseassembly/assignment" ({"pathologists",
 // "locations", "noPathologistCases", "thresholdPathologists", "refusingPathologists"}).
 // Accepted requests are appended to "caseassembly/edits", "caseassembly/sent" and
 // "caseassembly/assigned".
@@ -121,7 +121,11 @@ Response packageDetails(FakeBackend& backend, const Request& request)
 Response addresses(FakeBackend& backend, const Request& request)
 {
     const QString id = request.query.queryItemValue("accountId");
-    return ok(packages(backend).value("addresses").toObject().value(id).toArray());
+    const QJsonValue list = packages(backend).value("addresses").toObject().value(id);
+    // A text in place of the list is the failure that account's look-up answers with.
+    if (list.isString())
+        return failure(list.toString());
+    return ok(list.toArray());
 }
 
 Response editPackage(FakeBackend& backend, const Request& request)

@@ -1139,19 +1139,3 @@ QCoro::Task<> PackageListAndSearchView::handleMarkAsSent(CaseAssemblyPackageMode
     }
     PackagesServices::markPackageAsSent(m_edit, values);
 }
-
-PackageDetailsStandIn::PackageDetailsStandIn(qint64 packageId, QWidget* parent) : QWidget(parent)
-{
-    setObjectName(QStringLiteral("packageDetailsStandIn"));
-    auto* layout = new QVBoxLayout(this);
-    auto* label = new QLabel(QStringLiteral("Package %1").arg(packageId), this);
-    label->setObjectName(QStringLiteral("packageDetailsStandInTitle"));
-    layout->addWidget(label);
-    auto* back = new QPushButton(QStringLiteral("Back"), this);
-    back->setObjectName(QStringLiteral("packageDetailsStandInBack"));
-    connect(back, &QPushButton::clicked, this, [] {
-        Utils::navigatorKey().navigate({QString(), RouteRequest::Mode::pop, {}});
-    });
-    layout->addWidget(back);
-    layout->addStretch(1);
-}

@@ -145,10 +145,3 @@ private:
     QList<QWidget*> m_rowWidgets;
     bool m_reloading = false;
 };
-
-// Shows the opened package's number until the package details screen exists.
-class PackageDetailsStandIn : public QWidget {
-    Q_OBJECT
-public:
-    explicit PackageDetailsStandIn(qint64 packageId, QWidget* parent = nullptr);
-};
