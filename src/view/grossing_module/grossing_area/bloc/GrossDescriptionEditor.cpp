@@ -67,6 +67,8 @@ void GrossDescriptionEditor::plainEdited(const QString& text)
     m_text = text;
     m_typing = true;
     Utils::updateLastUpdatedTime();
+    // First, so the form's last change is the editor's own write (no regeneration after it).
+    Utils::removeMandetKey(&m_form, m_fieldKey);
     GrossAreaDataEvent edit;
     const auto state = m_form.loadedState();
     if (state && !state->isGrossingAreaEdited.value_or(false))
@@ -74,7 +76,6 @@ void GrossDescriptionEditor::plainEdited(const QString& text)
     if (text.isEmpty())
         edit.selectedGrossingTemplate = QString();
     writeDescription(edit, text, text);
-    Utils::removeMandetKey(&m_form, m_fieldKey);
 }
 
 bool GrossDescriptionEditor::isEmptyPage(const QString& html)
