@@ -114,6 +114,7 @@ GrossingTemplateDialogue::GrossingTemplateDialogue(QWidget* window, QList<GrossT
         rebuild();
     });
     rebuild();
+    m_search->setFocus(); // the route gives the focus to the control it chose
 }
 
 void GrossingTemplateDialogue::rebuild()

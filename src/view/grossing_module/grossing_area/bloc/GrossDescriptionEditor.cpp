@@ -43,10 +43,18 @@ void GrossDescriptionEditor::open()
         m_text = loaded ? P::grossDescriptionPlaceHolderToHTML(form, *loaded, form.selectedGrossingTemplate)
                         : form.selectedGrossingTemplate;
     m_htmlMode = Utils::isHTML(m_text);
-    m_lastGenerated = m_htmlMode ? QString() : m_text;
+    // Only text that the template gave counts as generated; typed text is never regenerated.
+    const QString generated =
+        loaded ? P::grossDescriptionPlaceHolderRemover(form, *loaded, form.selectedGrossingTemplate)
+               : QString();
+    const bool fromTemplate = m_text == generated || m_text == form.selectedGrossingTemplate;
+    m_lastGenerated = !m_htmlMode && fromTemplate ? m_text : QString();
+    m_seen = {form.grossDescriptionHTML, form.grossDescriptionText};
     emit modeChanged();
     if (m_htmlMode)
         emit pageContentChanged(m_text);
+    else
+        emit plainTextReplaced(m_text, false);
 }
 
 void GrossDescriptionEditor::writeDescription(GrossAreaDataEvent event, const QString& html,
@@ -55,6 +63,7 @@ void GrossDescriptionEditor::writeDescription(GrossAreaDataEvent event, const QS
     event.grossDescriptionHTML = html;
     event.grossDescriptionText = text;
     event.loadGrossDescription = false;
+    m_seen = {html, text};
     m_writing = true;
     m_form.grossAreaData(event);
     m_writing = false;
@@ -217,8 +226,15 @@ void GrossDescriptionEditor::formChanged()
     const std::optional<GrossingAreaLoadedState> previous = m_last;
     const std::optional<GrossingAreaLoadedState> next = m_form.loadedState();
     m_last = next;
+    if (m_writing || !next)
+        return;
+    // The form loaded late, or another jar's description arrived: start again from it.
+    if (!previous || std::pair{next->grossDescriptionHTML, next->grossDescriptionText} != m_seen) {
+        open();
+        return;
+    }
     const GrossingLoaded* loaded = m_grossing ? m_grossing() : nullptr;
-    if (m_writing || !previous || !loaded || !next)
+    if (!loaded)
         return;
     if (next->mandetKeys.contains(m_fieldKey.toLower()))
         emit focusRequested();

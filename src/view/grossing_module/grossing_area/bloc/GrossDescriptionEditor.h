@@ -106,7 +106,8 @@ private:
     GrossDescriptionPage* m_page = nullptr;
     std::optional<GrossingAreaLoadedState> m_last;
     QString m_text;
-    QString m_lastGenerated; // the plain text the host wrote last; typed text differs from it
+    std::pair<QString, QString> m_seen; // the form's description as the editor last saw or wrote it
+    QString m_lastGenerated;            // the plain text the host wrote last; typed text differs from it
     QString m_selectedTemplateId = QStringLiteral("0");
     bool m_htmlMode = false;
     bool m_typing = false;

@@ -102,8 +102,6 @@ GrossDescriptionWindows::GrossDescriptionWindows(FormFieldSetting setting, QWidg
     connect(m_templates, &QToolButton::clicked, this, &GrossDescriptionWindows::openTemplatePicker);
 
     m_editor->open();
-    if (!m_editor->isHtmlMode())
-        replacePlainText(m_editor->text(), false);
     showMode();
     renderBorder();
 }
