@@ -1,6 +1,7 @@
 #include "view/settings/GrossingTemplates.h"
 
 #include "data/SessionManager.h"
+#include "utils/Async.h"
 #include "utils/ThemeColors.h"
 #include "utils/Utils.h"
 #include "utils/widgets/DisplayWidgets.h"
@@ -8,6 +9,7 @@
 #include "view/settings/AddOrEditTemplate.h"
 #include "view/settings/bloc/GrossingTemplateBloc.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -389,12 +391,57 @@ void GrossingTemplates::openEdit(int row)
     dialog->showRoute();
 }
 
+int GrossingTemplates::rowAt(const QPoint& globalPos) const
+{
+    for (QWidget* w = m_results->childAt(m_results->mapFromGlobal(globalPos)); w && w != m_results;
+         w = w->parentWidget())
+        if (w->property("templateRow").isValid())
+            return w->property("templateRow").toInt();
+    return -1;
+}
+
 bool GrossingTemplates::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonRelease && watched->property("templateRow").isValid()) {
-        const int row = watched->property("templateRow").toInt();
-        QTimer::singleShot(0, this, [this, row] { openEdit(row); });
+    if (!watched->property("templateRow").isValid())
+        return QWidget::eventFilter(watched, event);
+    const int row = watched->property("templateRow").toInt();
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        const auto* press = static_cast<QMouseEvent*>(event);
+        if (press->button() != Qt::LeftButton)
+            break;
+        m_dragFrom = row;
+        m_pressAt = press->globalPosition().toPoint();
+        m_dragging = false;
         return true;
+    }
+    case QEvent::MouseMove: {
+        const auto* move = static_cast<QMouseEvent*>(event);
+        if (m_dragFrom >= 0 && (move->globalPosition().toPoint() - m_pressAt).manhattanLength() >=
+                                   QApplication::startDragDistance())
+            m_dragging = true;
+        return m_dragFrom >= 0;
+    }
+    case QEvent::MouseButtonRelease: {
+        const auto* release = static_cast<QMouseEvent*>(event);
+        const int from = m_dragFrom;
+        const bool dragged = m_dragging;
+        m_dragFrom = -1;
+        m_dragging = false;
+        if (!dragged) {
+            QTimer::singleShot(0, this, [this, row] { openEdit(row); });
+            return true;
+        }
+        // A row dropped on another row moves there, through the same rules and question as any re-order.
+        const int to = rowAt(release->globalPosition().toPoint());
+        if (from >= 0 && to >= 0 && to != from)
+            QTimer::singleShot(0, this, [this, from, to] {
+                detach(reorder(from, to), QStringLiteral("Error re-ordering: "));
+            });
+        return true;
+    }
+    default:
+        break;
     }
     return QWidget::eventFilter(watched, event);
 }

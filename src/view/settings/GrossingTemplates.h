@@ -45,6 +45,8 @@ private:
     QList<TemplateSiteModel> sites() const;
     QList<GrossTemplatesModel> templates() const;
     bool hasTemplateList() const;
+    // The displayed row under a point, or -1.
+    int rowAt(const QPoint& globalPos) const;
 
     GrossingTemplateBloc& m_bloc;
     GrossingTemplatesState m_view;
@@ -56,4 +58,7 @@ private:
     QWidget* m_chips = nullptr;
     QWidget* m_results = nullptr;
     QVBoxLayout* m_resultsLayout = nullptr;
+    int m_dragFrom = -1; // the row a press started on, while the button is down
+    QPoint m_pressAt;
+    bool m_dragging = false;
 };
