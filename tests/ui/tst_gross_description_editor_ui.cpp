@@ -334,6 +334,7 @@ private slots:
         auto* plain = find<QPlainTextEdit>("grossDescriptionPlain");
         QTRY_COMPARE(plain->toPlainText(), u"Received in formalin labelled {{SiteName}}."_s);
         QCOMPARE(GrossDescriptionWebArea::liveCount(), 0);
+        m_app->saveScreenshot("gross_description_plain");
 
         // Typed text survives a panel switch.
         plain->setFocus();
@@ -353,6 +354,7 @@ private slots:
         QTRY_VERIFY(qobject_cast<GrossingTemplateDialogue*>(OverlayDialog::topRoute(&m_app->window())));
         auto* picker = qobject_cast<GrossingTemplateDialogue*>(OverlayDialog::topRoute(&m_app->window()));
         QTRY_VERIFY(picker->findChild<QPushButton*>("grossingTemplateTile_41"));
+        m_app->saveScreenshot("gross_description_picker");
         tap(picker->findChild<QPushButton*>("grossingTemplateTile_41"));
         QTRY_VERIFY(find<QPushButton>("popupAction_0"));
         tap(find<QPushButton>("popupAction_0")); // Yes
@@ -373,6 +375,25 @@ private slots:
             kWeb);
         QTRY_COMPARE_WITH_TIMEOUT(form().loadedState()->grossDescriptionText, u"Colour Tan, site A."_s, kWeb);
         QVERIFY(form().loadedState()->grossDescriptionHTML.contains(u"id=\"GrossTColor\">Tan</label>"_s));
+        m_app->saveScreenshot("gross_description_html");
+
+        // Another panel releases the web view; coming back opens the page on the same text.
+        tap(find<QPushButton>("grossingNavItem5"));
+        QTRY_COMPARE(GrossDescriptionWebArea::liveCount(), 0);
+        tap(find<QPushButton>("grossingNavItem0"));
+        QTRY_VERIFY(find<GrossDescriptionWebArea>("grossDescriptionWebArea"));
+        area = find<GrossDescriptionWebArea>("grossDescriptionWebArea");
+        QTRY_VERIFY_WITH_TIMEOUT(area->isReady(), kWeb);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            js(area->page(), u"document.getElementById('editable-div').innerText.trim()"_s).toString(),
+            u"Colour Tan, site A."_s, kWeb);
+        QCOMPARE(GrossDescriptionWebArea::liveCount(), 1);
+
+        // Leaving while the page loads.
+        tap(find<QPushButton>("grossingNavItem5"));
+        tap(find<QPushButton>("grossingNavItem0"));
+        tap(find<QPushButton>("grossingNavItem5"));
+        QTRY_COMPARE(GrossDescriptionWebArea::liveCount(), 0);
     }
 };
 

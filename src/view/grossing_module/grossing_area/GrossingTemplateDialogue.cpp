@@ -3,6 +3,7 @@
 #include "utils/Activity.h"
 #include "utils/Async.h"
 #include "utils/Utils.h"
+#include "utils/widgets/DisplayWidgets.h"
 #include "view/grossing_module/grossing/bloc/GrossDescriptionValues.h"
 #include "view/grossing_module/grossing_area/bloc/TemplatePickerRules.h"
 #include "view/shell/Theme.h"
@@ -50,7 +51,8 @@ GrossingTemplateDialogue::GrossingTemplateDialogue(QWidget* window, QList<GrossT
     headerRow->addWidget(title, 1);
     auto* close = new QToolButton(header);
     close->setObjectName(QStringLiteral("grossingTemplateClose"));
-    close->setIcon(QIcon(QStringLiteral(":/assets/common/cancel.svg")));
+    close->setIcon(
+        QIcon(Utils::svgPixmap(QStringLiteral("assets/common/cancel.svg"), QSize(36, 36), Qt::white)));
     close->setIconSize(QSize(36, 36));
     close->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     headerRow->addWidget(close);
@@ -90,6 +92,9 @@ GrossingTemplateDialogue::GrossingTemplateDialogue(QWidget* window, QList<GrossT
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: white; }") +
+                            Theme::scrollBarStyle(6, QStringLiteral("#BFD5E7")));
     m_scroll->setFocusPolicy(Qt::NoFocus);
     inner->addWidget(m_scroll, 1);
     m_empty = new QLabel(TemplatePickerRules::kNoRecords, content);
@@ -128,6 +133,7 @@ void GrossingTemplateDialogue::rebuild()
     m_scroll->setVisible(!groups.isEmpty());
     auto* list = new QWidget;
     list->setObjectName(QStringLiteral("grossingTemplateGroups"));
+    list->setStyleSheet(QStringLiteral("#grossingTemplateGroups { background: white; }"));
     auto* column = new QVBoxLayout(list);
     column->setContentsMargins(0, 0, 12, 0);
     column->setSpacing(12);
