@@ -230,6 +230,22 @@ private slots:
         QVERIFY(!OverlayDialog::topRoute(m_window.get())); // no edit dialog after a drag
     }
 
+    // A key while the focus rests on nothing brings the focus back to the case-type field.
+    void keyWithoutFocusReturnsToCaseType()
+    {
+        openPage(2101);
+        chooseSurgical();
+        QWidget* field = find<QLineEdit>(u"templatesNameFilter"_s);
+        field->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        field->hide(); // the focused control goes away
+        if (QApplication::focusWidget())
+            QApplication::focusWidget()->clearFocus();
+        QTest::keyClick(m_window.get(), Qt::Key_Shift);
+        auto* caseType = m_page->findChild<CustomDropdown*>();
+        QTRY_VERIFY(caseType->isAncestorOf(QApplication::focusWidget()));
+    }
+
     void addWithSaveAndAddMoreThenSave()
     {
         openPage(2101);
