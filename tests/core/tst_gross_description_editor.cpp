@@ -271,6 +271,14 @@ private slots:
         e->plainEdited(QString());
         QCOMPARE(state().selectedGrossingTemplate, QString());
         QVERIFY(Utils::isGrossDescriptionEmpty());
+
+        // While the field is marked missing, every form change asks for the focus.
+        QSignalSpy focus(e.get(), &GrossDescriptionEditor::focusRequested);
+        form().grossAreaData({.color = u"Tan"_s});
+        QCOMPARE(focus.size(), 0);
+        form().highlightMandetoryFields(std::nullopt, {u"grossdescription"_s});
+        form().grossAreaData({.color = u"Brown"_s});
+        QCOMPARE(focus.size(), 2);
     }
 
     // A template choice: HTML with the form's values, and the edited flag kept for the same one.
