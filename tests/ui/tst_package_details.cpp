@@ -19,6 +19,7 @@
 #include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyStandIns.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/EditPackageBloc.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/PackageDetailsBloc.h"
+#include "view/case_assembly_module/case_assembly_home/bloc/PackageFilterRules.h"
 #include "view/custom_dropdown/CustomDropdown.h"
 #include "view/shell/Navigator.h"
 #include "view/widgets/SearchableSelectionPopup.h"
@@ -202,14 +203,16 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&m_app->window()));
         QTRY_VERIFY(find<QWidget>("tab_Packages"));
         tap(find<QWidget>("tab_Packages"));
-        QTRY_VERIFY(find<QLineEdit>("packageNumberFilter") || find<QWidget>("packageRow0"));
         auto& list = m_app->composition().get<CaseAssemblyPackageBloc>();
         QTRY_VERIFY(!list.state().isLoading && find<QWidget>("packageRow0"));
-        if (auto* number = find<QLineEdit>("packageNumberFilter")) {
-            QTest::keyClicks(number, "PKG-7012");
-            QTest::keyClick(number, Qt::Key_Return);
-            QTRY_VERIFY(list.state().packageList.size() == 1 && !list.state().isLoading);
-        }
+        // Filter by its number through the panel, as the user does.
+        tap(find<QWidget>("packageFilterToggle"));
+        QTRY_VERIFY(find<QWidget>("packageFilterPanel")->isVisible());
+        tap(find<QWidget>(QStringLiteral("filterRow_%1").arg(int(packagefilters::PanelRow::packageNumber))));
+        QTRY_VERIFY(find<QLineEdit>("packageNumberField"));
+        QTest::keyClicks(find<QLineEdit>("packageNumberField"), "PKG-7012");
+        tap(find<QWidget>("packageFilterDone"));
+        QTRY_VERIFY(list.state().packageList.size() == 1 && !list.state().isLoading);
         QWidget* row = nullptr;
         for (int i = 0; i < list.state().packageList.size(); ++i)
             if (list.state().packageList.at(i).packageId == 7012)
