@@ -6,9 +6,12 @@
 #include "utils/widgets/ContactUsDialog.h"
 #include "view/grossing_module/grossing/bloc/GrossingBloc.h"
 #include "view/grossing_module/grossing/bloc/GrossingViewRules.h"
+#include "view/grossing_module/grossing_area/bloc/CassetteListRules.h"
 #include "view/grossing_module/grossing_area/bloc/GrossingAreaBloc.h"
 #include "view/grossing_module/grossing_area/bloc/GrossingFormLayout.h"
+#include "view/grossing_module/grossing_area/fields/CassetCounterWidget.h"
 #include "view/grossing_module/grossing_area/fields/GrossingFormFields.h"
+#include "view/grossing_module/grossing_area/fields/TextFieldWithNumPad.h"
 #include "view/shell/Theme.h"
 
 #include <QDebug>
@@ -69,7 +72,31 @@ GrossingAreaWidget::GrossingAreaWidget(AccountCaseTypeConfig caseTypeConfig, QSc
     buildLayout(form);
     connect(&CorvaLog::current().get<GrossingBloc>(), &BlocBase::stateChanged, this,
             &GrossingAreaWidget::render);
+    if (const GrossingLoaded* open = CorvaLog::current().get<GrossingBloc>().loaded())
+        m_screenCassettes = open->materialInfo;
+    connect(&CorvaLog::current().get<GrossingBloc>(), &BlocBase::stateChanged, this,
+            &GrossingAreaWidget::followGrossingScreen);
     render();
+}
+
+void GrossingAreaWidget::followGrossingScreen()
+{
+    const GrossingLoaded* open = CorvaLog::current().get<GrossingBloc>().loaded();
+    auto* form = dynamic_cast<GrossingAreaBloc*>(&CorvaLog::current().get<GrossingAreaBlocSeam>());
+    // Only a reload brings new cassette records; other screen changes leave the form's list alone.
+    if (!open || !form || open->materialInfo == m_screenCassettes)
+        return;
+    m_screenCassettes = open->materialInfo;
+    const auto state = form->loadedState();
+    if (!state)
+        return;
+    // Verifications made on the form and not yet saved are not overwritten.
+    if (CassetteListRules::formKeepsCassettes(state->materialInfo, open->materialInfo))
+        return;
+    GrossAreaDataEvent follow;
+    follow.materialInfo = open->materialInfo;
+    follow.loadGrossDescription = state->loadGrossDescription;
+    form->grossAreaData(follow);
 }
 
 void GrossingAreaWidget::render()
@@ -146,6 +173,10 @@ QWidget* GrossingAreaWidget::fieldFor(FormFieldSetting& field, int layoutNumber)
         return new ProstateLengthWidget(field);
     case FormFieldType::radioPopUp:
         return new RadioPopUpForCaseType(field, layoutNumber);
+    case FormFieldType::cassetCounter:
+        return new CassetCounterWidget(field);
+    case FormFieldType::textFieldPopUp:
+        return new TextFieldWithNumPad(field, layoutNumber);
     default:
         break;
     }
