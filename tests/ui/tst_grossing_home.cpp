@@ -549,6 +549,8 @@ private slots:
 
     void printRouting()
     {
+        // A form without the cassette counter: the counter would give jar C its first cassette.
+        useLayout(uR"({"desktop": [{"column": [{"heading": "Notes", "key": "notes", "formFieldType": "text"}]}]})"_s);
         openHome();
         openJar(u"S26-2001:C"_s);
         tap(find<QToolButton>("grossingPrintButton"));

@@ -81,7 +81,9 @@ void TextFieldWithNumPad::render()
 {
     const GrossingAreaBloc* f = form();
     const auto state = f ? f->loadedState() : std::nullopt;
-    setVisible(state.has_value());
+    // A field without its parent yet must not be shown: it would open as a window of its own.
+    if (parentWidget())
+        setVisible(state.has_value());
     if (!state)
         return;
     const bool site = state->siteNotSubmitted;
