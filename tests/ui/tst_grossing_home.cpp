@@ -7,6 +7,7 @@
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
 #include "routes/MasterDataRoutes.h"
+#include "utils/Async.h"
 #include "utils/Connectivity.h"
 #include "utils/Routes.h"
 #include "utils/SessionHooks.h"
@@ -19,6 +20,7 @@
 #include "view/grossing_module/home/JarPopUp.h"
 #include "view/grossing_module/home/bloc/HomeBloc.h"
 #include "view/grossing_module/grossing_area/bloc/GrossingAreaBloc.h"
+#include "view/printing/bloc/PrintingBloc.h"
 #include "view/shell/Navigator.h"
 
 #include <QApplication>
@@ -136,6 +138,14 @@ class TestGrossingHome : public QObject {
         backend().store().insert(fake::masterdata::kCaseTypeConfigs, configs);
     }
     OverlayDialog* top() { return OverlayDialog::topRoute(&m_app->window()); }
+    // The shown button of that name (closed popups may linger until deleted).
+    QPushButton* visibleButton(const QString& name)
+    {
+        for (QPushButton* b : m_app->window().findChildren<QPushButton*>(name))
+            if (b->isVisible())
+                return b;
+        return nullptr;
+    }
     GrossingBloc& get() { return m_app->composition().get<GrossingBloc>(); }
 
 private slots:
@@ -489,6 +499,212 @@ private slots:
         QCOMPARE(info["siteMargins"].toBool(), !before);
         QCOMPARE(info["grossattr4"].toString(), u"Brown"_s);
         QCOMPARE(info["grossattr1"].toString(), u"2"_s);
+    }
+
+    // The cassette counter and the volume pad on a general cytology jar saved with no cassette.
+    void cassetteCounterAndVolumeOnACytologyJar()
+    {
+        openHome();
+        openJar(u"S26-3001:A"_s);
+        auto& form = dynamic_cast<GrossingAreaBloc&>(m_app->composition().get<GrossingAreaBlocSeam>());
+        auto* counter = find<QWidget>("cassetteCounter_cassettes");
+        auto* title = counter->findChild<QLabel*>("cassetteTitle");
+        auto* minus = counter->findChild<QToolButton*>("cassetteMinus");
+        auto* plus = counter->findChild<QToolButton*>("cassettePlus");
+        auto* count = counter->findChild<QToolButton*>("cassetteCount");
+        // A submitted jar with no cassette starts with cassette 1, and that is no edit.
+        QTRY_COMPARE(title->text(), u"Cassettes 0/1"_s);
+        QCOMPARE(form.loadedState()->materialInfo.size(), 1);
+        QCOMPARE(form.loadedState()->materialInfo[0].labelId, u"S26-3001-A-1"_s);
+        QCOMPARE(form.loadedState()->cassetCount, u"1"_s);
+        QVERIFY(!form.loadedState()->isGrossingAreaEdited.value_or(false));
+        QVERIFY(!minus->isEnabled());
+        QVERIFY(counter->findChild<QWidget*>("cassetteCard_0"));
+        QCOMPARE(counter->findChild<QWidget*>("cassetteCard_0")->findChild<QLabel*>("cassetteName")->text(), u"A1"_s);
+
+        // Saved values that read "null" start empty; the volume comes from grossattr5.
+        QCOMPARE(form.loadedState()->fixative, std::optional<QString>(QString()));
+        auto* volume = find<QWidget>("numPadField_volume")->findChild<QToolButton*>("numPadFieldBox");
+        QCOMPARE(volume->property("value").toString(), u"12.5"_s);
+        tap(volume);
+        QTRY_VERIFY(top() && top()->findChild<QLineEdit*>("numPadField"));
+        auto* field = top()->findChild<QLineEdit*>("numPadField");
+        QTRY_VERIFY(field->hasFocus());
+        field->selectAll();
+        QTest::keyClicks(field, u"2.50"_s);
+        tap(top()->findChild<QWidget*>("numPadDone"));
+        QTRY_COMPARE(form.loadedState()->volume, std::optional<QString>(u"2.5"_s));
+        QCOMPARE(volume->property("value").toString(), u"2.5"_s);
+        QCOMPARE(form.loadedState()->isGrossingAreaEdited, std::optional<bool>(true));
+        QTRY_VERIFY(!top());
+
+        // Plus adds cassette 2 and hands the live cassettes to printing.
+        tap(plus);
+        QTRY_COMPARE(title->text(), u"Cassettes 0/2"_s);
+        QTRY_VERIFY(counter->findChild<QWidget*>("cassetteCard_1"));
+        QCOMPARE(m_app->composition().get<PrintingBloc>().loaded()->cassettes->size(), 2);
+
+        // The pad above 200 changes nothing and says so (the text has no "to").
+        tap(count);
+        QTRY_VERIFY(top() && top()->findChild<QLineEdit*>("numPadField"));
+        field = top()->findChild<QLineEdit*>("numPadField");
+        QTRY_VERIFY(field->hasFocus());
+        field->selectAll();
+        QTest::keyClicks(field, u"250"_s);
+        tap(top()->findChild<QWidget*>("numPadDone"));
+        QTRY_VERIFY(showsText(u"Cassette count should be less than or equal 200."_s));
+        QCOMPARE(count->text(), u"2"_s);
+        QCOMPARE(form.loadedState()->materialInfo.size(), 2);
+        QTRY_VERIFY(!top());
+
+        // Minus removes cassette 2 from view; its record stays for the save.
+        tap(minus);
+        QTRY_COMPARE(title->text(), u"Cassettes 0/1"_s);
+        QTRY_VERIFY(!counter->findChild<QWidget*>("cassetteCard_1"));
+        QCOMPARE(form.loadedState()->materialInfo[1].status, u"deleted"_s);
+
+        // The comment dialog closed with Escape changes nothing.
+        const QList<CaseMaterialInfoModel> before = form.loadedState()->materialInfo;
+        tap(counter->findChild<QWidget*>("cassetteCard_0")->findChild<QToolButton*>("cassetteCommentButton"));
+        QTRY_VERIFY(top());
+        const QPointer<OverlayDialog> dialog = top();
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QTRY_VERIFY(!dialog);
+        settle(50);
+        QCOMPARE(form.loadedState()->materialInfo, before);
+
+        // No printer configured: the print button says so.
+        tap(counter->findChild<QWidget*>("cassetteCard_0")->findChild<QToolButton*>("cassettePrintButton"));
+        QTRY_VERIFY(showsText(u"Printer Not Configured!"_s));
+        QTest::keyClick(top(), Qt::Key_Escape);
+        QTRY_VERIFY(!top());
+
+        // Saved on leaving: the volume and the one live cassette of two records.
+        tap(find<QToolButton>("grossingHomeButton"));
+        QTRY_VERIFY(top() && top()->findChild<QPushButton*>("popupAction_0"));
+        tap(top()->findChild<QPushButton*>("popupAction_0"));
+        QTRY_COMPARE(nav().currentRoute(), Routes::home);
+        const QJsonObject body = backend().lastRequestTo(kSave)->json();
+        QCOMPARE(body["info"]["grossattr5"].toString(), u"2.5"_s);
+        QCOMPARE(body["info"]["cassetteCount"].toInt(), 1);
+        QCOMPARE(body["cassetteInfo"].toArray().size(), 2);
+    }
+
+    // A pieces change asks before it rewrites the comments built from a pieces template.
+    void piecesRewriteTemplatedCommentsOnlyWhenConfirmed()
+    {
+        openHome();
+        openJar(u"S26-3005:A"_s);
+        auto& form = dynamic_cast<GrossingAreaBloc&>(m_app->composition().get<GrossingAreaBlocSeam>());
+        auto* pieces = find<QWidget>("numPadField_pieces")->findChild<QToolButton*>("numPadFieldBox");
+        QCOMPARE(pieces->property("value").toString(), u"3"_s);
+        QTRY_VERIFY(form.loadedState()->caseCommentsTemplateModel &&
+                    !form.loadedState()->caseCommentsTemplateModel->isEmpty());
+        auto comment = [&] { return form.loadedState()->materialInfo[0].materialDetails[0].comments; };
+        QCOMPARE(comment(), u"3 pieces in jar, 1 in cassette"_s);
+        auto enter = [&](const QString& value) {
+            tap(pieces);
+            QTRY_VERIFY(top() && top()->findChild<QLineEdit*>("numPadField"));
+            auto* field = top()->findChild<QLineEdit*>("numPadField");
+            QTRY_VERIFY(field->hasFocus());
+            field->selectAll();
+            QTest::keyClicks(field, value);
+            tap(top()->findChild<QWidget*>("numPadDone"));
+            QTRY_VERIFY(showsText(u"The cassette comment will be modified. Are you sure you want to proceed?"_s));
+        };
+        enter(u"7"_s);
+        if (QTest::currentTestFailed())
+            return;
+        tap(visibleButton(u"popupAction_1"_s)); // No
+        QTRY_VERIFY(!top());
+        QCOMPARE(pieces->property("value").toString(), u"3"_s);
+        QCOMPARE(comment(), u"3 pieces in jar, 1 in cassette"_s);
+        QVERIFY(!form.loadedState()->isGrossingAreaEdited.value_or(false));
+
+        enter(u"7"_s);
+        if (QTest::currentTestFailed())
+            return;
+        tap(visibleButton(u"popupAction_0"_s)); // Yes
+        QTRY_COMPARE(comment(), u"7 pieces in jar, 1 in cassette"_s);
+        QCOMPARE(pieces->property("value").toString(), u"7"_s);
+        QCOMPARE(form.loadedState()->pieces, std::optional<QString>(u"7"_s));
+        QCOMPARE(form.loadedState()->isGrossingAreaEdited, std::optional<bool>(true));
+        QTRY_VERIFY(find<QWidget>("cassetteCounter_cassettes")->findChild<QLabel*>("cassetteComment"));
+        QCOMPARE(find<QWidget>("cassetteCounter_cassettes")->findChild<QLabel*>("cassetteComment")->toolTip(),
+                 u"7 pieces in jar, 1 in cassette"_s);
+        QTRY_VERIFY(!top());
+
+        // Leaving with "No" keeps the jar as saved.
+        tap(find<QToolButton>("grossingHomeButton"));
+        QTRY_VERIFY(find<QPushButton>("popupAction_1"));
+        tap(find<QPushButton>("popupAction_1"));
+        QTRY_COMPARE(nav().currentRoute(), Routes::home);
+    }
+
+    // From the home's scan to the finished jar: colour, fragments and cassettes changed on the
+    // form, saved (the fake checks the body) and finished, which closes the screen.
+    void endToEndColourFragmentsCassettesSaveAndFinish()
+    {
+        openHome();
+        openJar(u"S26-3003:A"_s);
+        auto& form = dynamic_cast<GrossingAreaBloc&>(m_app->composition().get<GrossingAreaBlocSeam>());
+        // Start values of a gi histology_plus jar: two fragments with their dimensions, brown.
+        auto* fragments = find<QWidget>("fragmentCounter_fragments");
+        QCOMPARE(fragments->findChild<QToolButton*>("fragmentCount")->text(), u"2"_s);
+        QTRY_COMPARE(form.loadedState()->color, std::optional<QString>(u"Brown"_s));
+        QCOMPARE(form.loadedState()->textControllersLength->mid(0, 2), (QStringList{u"4"_s, u"1.5"_s}));
+
+        auto* colour = find<QWidget>("radioField_color")->findChild<QToolButton*>("radioFieldCard");
+        // The picker opens once the organisation's options are in: tap until it does.
+        QTRY_VERIFY([&] {
+            if (!top())
+                tap(colour);
+            return top() && top()->findChild<QPushButton*>("pickerOption_0");
+        }());
+        QCOMPARE(top()->findChild<QPushButton*>("pickerOption_0")->text(), u"Tan"_s);
+        tap(top()->findChild<QPushButton*>("pickerOption_0"));
+        QTRY_COMPARE(form.loadedState()->color, std::optional<QString>(u"Tan"_s));
+        QTRY_VERIFY(!top());
+        tap(fragments->findChild<QToolButton*>("fragmentPlus"));
+        QCOMPARE(form.loadedState()->fragmentCount, std::optional<QString>(u"3"_s));
+        auto* counter = find<QWidget>("cassetteCounter_cassettes");
+        tap(counter->findChild<QToolButton*>("cassettePlus"));
+        QTRY_COMPARE(counter->findChild<QLabel*>("cassetteTitle")->text(), u"Cassettes 0/2"_s);
+
+        // Save: the leave prompt's "Yes" is the save the screen offers until its own buttons.
+        const GrossingLoaded open = *get().loaded();
+        const std::optional<GrossingDetailsSaveModel> payload = result(form.saveGrossingDataPayload(open));
+        QVERIFY(payload);
+        SaveGrossingDetailsEvent save;
+        save.request = *payload;
+        save.jar = open.jarDetails;
+        QVERIFY(result(form.saveGrossingDetails(save)));
+        QJsonObject body = backend().lastRequestTo(kSave)->json();
+        QCOMPARE(body["from"].toString(), u"save"_s);
+        const QJsonObject info = body["info"].toObject();
+        QCOMPARE(info["grossattr4"].toString(), u"Tan"_s);
+        QCOMPARE(info["grossattr1"].toString(), u"3"_s);
+        QCOMPARE(info["cassetteCount"].toInt(), 2);
+        const QJsonArray cassettes = body["cassetteInfo"].toArray();
+        QCOMPARE(cassettes.size(), 2);
+        QCOMPARE(cassettes[1]["materialId"].toInt(), 0);
+        QCOMPARE(cassettes[1]["sequence"].toInt(), 2);
+
+        // Finish: saved as a finish, the completion message, and the screen closes.
+        const std::optional<GrossingDetailsSaveModel> finish =
+            result(form.saveGrossingDataPayload(*get().loaded(), true));
+        QVERIFY(finish);
+        SaveGrossingDetailsEvent done;
+        done.request = *finish;
+        done.isFinish = true;
+        done.jar = get().loaded()->jarDetails;
+        done.isAllCassetsVerified = true;
+        detach(form.saveGrossingDetails(done), u"finish: "_s);
+        // The case's only jar: the case moves on.
+        QTRY_VERIFY(showsText(u"Data saved and case moved to the Processing status"_s));
+        QTRY_COMPARE(nav().currentRoute(), Routes::home);
+        body = backend().lastRequestTo(kSave)->json();
+        QCOMPARE(body["from"].toString(), u"FinishCase"_s);
     }
 
     // A configuration that is not JSON shows the error panel and flags no mandatory field.

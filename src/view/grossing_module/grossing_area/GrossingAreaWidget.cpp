@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 GrossingAreaWidget::GrossingAreaWidget(AccountCaseTypeConfig caseTypeConfig, QScrollArea*, QWidget* parent)
@@ -152,10 +153,15 @@ void GrossingAreaWidget::sendStartValues(GrossingAreaBloc& form)
         live += c.status.compare(QStringLiteral("deleted"), Qt::CaseInsensitive) != 0;
     start.cassetCount = QString::number(live);
     form.grossAreaData(start);
+    // Asked once the screen's load has told the form which jar is open: the form drops replies
+    // for a jar other than the open one, and this form is built while that load still runs.
     if (!open->caseInformation.caseType.isEmpty())
-        detach(form.getCassetteCommentData(open->caseInformation.caseType,
-                                           QString::number(open->caseInformation.labOrgId)),
-               QStringLiteral("Error loading the cassette comment templates: "));
+        QTimer::singleShot(0, this,
+                           [&form, caseType = open->caseInformation.caseType,
+                            org = QString::number(open->caseInformation.labOrgId)] {
+                               detach(form.getCassetteCommentData(caseType, org),
+                                      QStringLiteral("Error loading the cassette comment templates: "));
+                           });
 }
 
 QWidget* GrossingAreaWidget::fieldFor(FormFieldSetting& field, int layoutNumber)

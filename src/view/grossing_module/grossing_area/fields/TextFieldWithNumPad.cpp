@@ -106,7 +106,7 @@ void TextFieldWithNumPad::tapped()
 {
     const GrossingAreaBloc* f = form();
     const auto state = f ? f->loadedState() : std::nullopt;
-    if (!state || state->siteNotSubmitted || m_asking)
+    if (!state || state->siteNotSubmitted)
         return;
     NumberPadArgs args;
     args.title = m_setting.heading;
@@ -131,7 +131,6 @@ void TextFieldWithNumPad::accepted(const QString& text)
                   : QList<OrganizationCommentsModel>();
         if (state && !templates.isEmpty() &&
             CassetteListRules::templatesMentionPiecesInJar(state->materialInfo, templates)) {
-            m_asking = true;
             // The pad closes first.
             QTimer::singleShot(200, this, [this, text] {
                 detach(confirmPieces(text), QStringLiteral("Error in the pieces confirmation: "));
@@ -174,7 +173,6 @@ QCoro::Task<> TextFieldWithNumPad::confirmPieces(QString text)
     const PopupAnswer answer = co_await Utils::navigatorKey().showPopup(ask);
     if (!self)
         co_return;
-    m_asking = false;
     if (answer.is(QStringLiteral("Yes"))) {
         sendPieces(text);
         if (GrossingAreaBloc* f = form(); f && f->loadedState()) {

@@ -35,5 +35,4 @@ private:
     QString m_value;
     QLabel* m_title = nullptr;
     QToolButton* m_box = nullptr;
-    bool m_asking = false;
 };
