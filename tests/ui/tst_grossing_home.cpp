@@ -707,6 +707,79 @@ private slots:
         QCOMPARE(body["from"].toString(), u"FinishCase"_s);
     }
 
+    // The fragment count pad (Multiple, above 10, a number) and the dimension pad's canonical
+    // decimals on a jar saved with "Multiple" fragments.
+    void fragmentPadsOnAMultipleJar()
+    {
+        openHome();
+        openJar(u"S26-3004:A"_s);
+        auto& form = dynamic_cast<GrossingAreaBloc&>(m_app->composition().get<GrossingAreaBlocSeam>());
+        auto* fragments = find<QWidget>("fragmentCounter_fragments");
+        auto* count = fragments->findChild<QToolButton*>("fragmentCount");
+        QCOMPARE(count->text(), u"Multiple"_s);
+        QVERIFY(!fragments->findChild<QToolButton*>("fragmentMinus")->isEnabled());
+        QVERIFY(!fragments->findChild<QWidget*>("fragmentRow_1"));
+        // Fragment 2's saved length (grossattr7) is emptied while Multiple.
+        QCOMPARE(form.loadedState()->textControllersLength->mid(0, 2), (QStringList{u"5"_s, QString()}));
+
+        auto typeOnCountPad = [&](const QString& text) {
+            tap(count);
+            QTRY_VERIFY(top() && top()->findChild<QLineEdit*>("numPadField"));
+            auto* field = top()->findChild<QLineEdit*>("numPadField");
+            QTRY_VERIFY(field->hasFocus());
+            field->selectAll();
+            QTest::keyClicks(field, text);
+            tap(top()->findChild<QWidget*>("numPadDone"));
+            QTRY_VERIFY(!top());
+        };
+        typeOnCountPad(u"12"_s);
+        QTRY_VERIFY(showsText(u"Fragment count should be less than or equal to 10."_s));
+        QCOMPARE(count->text(), u"Multiple"_s);
+        typeOnCountPad(u"3"_s);
+        QCOMPARE(count->text(), u"3"_s);
+        QCOMPARE(form.loadedState()->fragmentCount, std::optional<QString>(u"3"_s));
+        QCOMPARE(form.loadedState()->isGrossingAreaEdited, std::optional<bool>(true));
+        QTRY_VERIFY(fragments->findChild<QWidget*>("fragmentRow_2"));
+
+        // "Multiple" on the pad's own button, then plus leaves it at one fragment.
+        tap(count);
+        QTRY_VERIFY(top() && top()->findChild<QWidget*>("numPadMultiple"));
+        tap(top()->findChild<QWidget*>("numPadMultiple"));
+        QTRY_COMPARE(count->text(), u"Multiple"_s);
+        QCOMPARE(form.loadedState()->fragmentCount, std::optional<QString>(u"Multiple"_s));
+        QTRY_VERIFY(!top());
+        tap(fragments->findChild<QToolButton*>("fragmentPlus"));
+        QCOMPARE(count->text(), u"1"_s);
+
+        // The dimension pad: 7., 3 and 2.50 are stored as 7.0, 3 and 2.5 (the pad itself keeps a
+        // lone point from being submitted).
+        tap(fragments->findChild<QWidget*>("fragmentRow_0")->findChild<QLabel*>("fragmentBox_0"));
+        QTRY_VERIFY(top() && top()->findChild<QLineEdit*>("numPadField_length"));
+        QPointer<OverlayDialog> pad = top();
+        auto* length = pad->findChild<QLineEdit*>("numPadField_length");
+        QTRY_VERIFY(length->hasFocus());
+        length->selectAll();
+        QTest::keyClicks(length, u"7."_s);
+        tap(pad->findChild<QLineEdit*>("numPadField_breadth"));
+        pad->findChild<QLineEdit*>("numPadField_breadth")->selectAll();
+        QTest::keyClicks(pad->findChild<QLineEdit*>("numPadField_breadth"), u"3"_s);
+        tap(pad->findChild<QLineEdit*>("numPadField_height"));
+        pad->findChild<QLineEdit*>("numPadField_height")->selectAll();
+        QTest::keyClicks(pad->findChild<QLineEdit*>("numPadField_height"), u"2.50"_s);
+        tap(pad->findChild<QWidget*>("numPadDone"));
+        QTRY_VERIFY(!pad || !pad->isVisible());
+        QTRY_COMPARE(form.loadedState()->textControllersLength->at(0), u"7.0"_s);
+        QCOMPARE(form.loadedState()->textControllersBreadth->at(0), u"3"_s);
+        QCOMPARE(form.loadedState()->textControllersHeight->at(0), u"2.5"_s);
+        QTRY_COMPARE(fragments->findChild<QWidget*>("fragmentRow_0")->findChild<QLabel*>("fragmentBox_2")->text(),
+                     u"2.5"_s);
+
+        tap(find<QToolButton>("grossingHomeButton"));
+        QTRY_VERIFY(visibleButton(u"popupAction_1"_s));
+        tap(visibleButton(u"popupAction_1"_s));
+        QTRY_COMPARE(nav().currentRoute(), Routes::home);
+    }
+
     // A configuration that is not JSON shows the error panel and flags no mandatory field.
     void unreadableConfigurationShowsTheErrorPanel()
     {
