@@ -780,6 +780,60 @@ private slots:
         QTRY_COMPARE(nav().currentRoute(), Routes::home);
     }
 
+    // What each case type's jar opens with, from its saved values and the organisation's options.
+    void startValuesPerCaseType_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QStringList>("checks");
+        QTest::newRow("general cytology")
+            << u"S26-3001:A"_s
+            << QStringList{u"clarity=Cloudy"_s, u"volume=12.5"_s, u"fixative=Formalin"_s, u"color=Tan"_s,
+                           u"pieces="_s, u"cassettes=Cassettes 0/1"_s};
+        QTest::newRow("prostate histology")
+            << u"S26-3002:A"_s
+            << QStringList{u"cores=3"_s, u"coreLengths=1.2,0.8,1.5"_s, u"volume="_s, u"clarity="_s,
+                           u"cassettes=Cassettes 0/2"_s};
+        QTest::newRow("gi histology_plus")
+            << u"S26-3003:A"_s << QStringList{u"fragments=2"_s, u"color=Brown"_s, u"cassettes=Cassettes 0/1"_s};
+        QTest::newRow("gyn histology_main")
+            << u"S26-3004:A"_s
+            << QStringList{u"fragments=Multiple"_s, u"containerAnatomic=Cervix"_s, u"cassettes=Cassettes 1/3"_s};
+        QTest::newRow("dermatology") << u"S26-3005:A"_s
+                                     << QStringList{u"pieces=3"_s, u"color=Tan"_s, u"cassettes=Cassettes 0/2"_s};
+    }
+    void startValuesPerCaseType()
+    {
+        QFETCH(QString, label);
+        QFETCH(QStringList, checks);
+        openHome();
+        openJar(label);
+        auto& form = dynamic_cast<GrossingAreaBloc&>(m_app->composition().get<GrossingAreaBlocSeam>());
+        auto value = [&](const QString& name) -> QString {
+            const auto s = form.loadedState();
+            if (name == u"cassettes"_s)
+                return find<QWidget>("cassetteCounter_cassettes")->findChild<QLabel*>("cassetteTitle")->text();
+            if (name == u"coreLengths"_s)
+                return find<QWidget>("prostateLength_coreLengths")->findChild<QToolButton*>("prostateLengthField")->text();
+            if (name == u"fragments"_s)
+                return find<QWidget>("fragmentCounter_fragments")->findChild<QToolButton*>("fragmentCount")->text();
+            const std::optional<QString> v = name == u"clarity"_s            ? s->clarity
+                                             : name == u"volume"_s           ? s->volume
+                                             : name == u"fixative"_s         ? s->fixative
+                                             : name == u"color"_s            ? s->color
+                                             : name == u"pieces"_s           ? s->pieces
+                                             : name == u"cores"_s            ? s->cores
+                                             : name == u"containerAnatomic"_s ? s->conatinerAnatomic
+                                                                             : std::nullopt;
+            return v.value_or(QString());
+        };
+        for (const QString& check : checks) {
+            const QString name = check.section('=', 0, 0);
+            QTRY_COMPARE(value(name), check.section('=', 1));
+        }
+        // Start values are no edit, except a jar that gets its first cassette (still none).
+        QVERIFY(!form.loadedState()->isGrossingAreaEdited.value_or(false));
+    }
+
     // A configuration that is not JSON shows the error panel and flags no mandatory field.
     void unreadableConfigurationShowsTheErrorPanel()
     {

@@ -299,11 +299,12 @@ QCoro::Task<> RadioPopUpForCaseType::loadDefaultRadioPopUpValues()
         break;
     case Attribute::fixative:
         saved = jar.fixative;
-        none = saved.isEmpty();
+        // Exactly empty (a blank stays), or "null" in any case, which the save writes for none.
+        none = saved.isEmpty() || saved.compare(QStringLiteral("null"), Qt::CaseInsensitive) == 0;
         break;
     case Attribute::containerAnatomic:
         saved = jar.containerAnatomicSite;
-        none = saved.isEmpty();
+        none = saved.isEmpty() || saved.compare(QStringLiteral("null"), Qt::CaseInsensitive) == 0;
         break;
     case Attribute::other:
         render();
