@@ -11,6 +11,7 @@
 #include "utils/Connectivity.h"
 #include "utils/Routes.h"
 #include "utils/SessionHooks.h"
+#include "utils/StreamManager.h"
 #include "utils/Utils.h"
 #include "utils/widgets/OverlayDialog.h"
 #include "view/grossing_module/grossing/GrossingView.h"
@@ -32,6 +33,7 @@
 #include <QMediaPlayer>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -741,6 +743,17 @@ private slots:
         QCOMPARE(form.loadedState()->isGrossingAreaEdited, std::optional<bool>(true));
         QTRY_VERIFY(fragments->findChild<QWidget*>("fragmentRow_2"));
 
+        // Reported missing: empty rows turn red, a filled one stays grey, and the screen's
+        // highlight goes back to off once the red rows are drawn.
+        form.highlightMandatoryFields({u"fragments"_s});
+        QTRY_VERIFY(fragments->findChild<QWidget*>("fragmentRow_2")->property("red").toBool());
+        QVERIFY(!fragments->findChild<QWidget*>("fragmentRow_0")->property("red").toBool());
+        QSignalSpy highlight(&StreamManager::instance(), &StreamManager::valueChanged);
+        StreamManager::instance().updateValue(true);
+        QTRY_COMPARE(highlight.size(), 2);
+        QCOMPARE(highlight.at(1).at(0).toBool(), false);
+        form.highlightMandatoryFields({});
+
         // "Multiple" on the pad's own button, then plus leaves it at one fragment.
         tap(count);
         QTRY_VERIFY(top() && top()->findChild<QWidget*>("numPadMultiple"));
@@ -832,6 +845,39 @@ private slots:
         }
         // Start values are no edit, except a jar that gets its first cassette (still none).
         QVERIFY(!form.loadedState()->isGrossingAreaEdited.value_or(false));
+    }
+
+    // A reload of the grossing screen keeps a verification made on the form and not yet saved;
+    // without one, the form takes the screen's reloaded cassettes.
+    void screenReloadKeepsCassettesVerifiedOnTheForm()
+    {
+        openHome();
+        openJar(u"S26-3003:A"_s);
+        auto& form = dynamic_cast<GrossingAreaBloc&>(m_app->composition().get<GrossingAreaBlocSeam>());
+        auto reload = [&] {
+            const qsizetype loads = backend().requestsTo(kLoad).size();
+            get().add(GetGrossingDetails::forJar(get().loaded()->jarDetails, false));
+            QTRY_COMPARE(backend().requestsTo(kLoad).size(), loads + 1);
+            QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+            settle(50);
+        };
+        // The cassette scanned on the form (the screen's scan writes it so).
+        QList<CaseMaterialInfoModel> cassettes = form.loadedState()->materialInfo;
+        cassettes[0].materialDetails[0] =
+            cassettes[0].materialDetails[0].copyWith({.verificationStatus = u"Verified"_s});
+        form.grossAreaData(GrossAreaDataEvent{.materialInfo = cassettes});
+        auto* title = find<QWidget>("cassetteCounter_cassettes")->findChild<QLabel*>("cassetteTitle");
+        QTRY_COMPARE(title->text(), u"Cassettes 1/1"_s);
+        reload();
+        QCOMPARE(form.loadedState()->materialInfo[0].materialDetails[0].verificationStatus, u"Verified"_s);
+        QCOMPARE(title->text(), u"Cassettes 1/1"_s);
+
+        // Back to the saved state: the next reload's records become the form's.
+        cassettes[0].materialDetails[0] = cassettes[0].materialDetails[0].copyWith({.verificationStatus = QString()});
+        form.grossAreaData(GrossAreaDataEvent{.materialInfo = cassettes});
+        reload();
+        QCOMPARE(form.loadedState()->materialInfo, get().loaded()->materialInfo);
+        QCOMPARE(title->text(), u"Cassettes 0/1"_s);
     }
 
     // A configuration that is not JSON shows the error panel and flags no mandatory field.
