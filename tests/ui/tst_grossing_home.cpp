@@ -880,6 +880,32 @@ private slots:
         QCOMPARE(title->text(), u"Cassettes 0/1"_s);
     }
 
+    // The account's short-to-long format on a gi histology_plus jar: one range row ("to", no
+    // height), heights emptied after the first frame, and that is no edit of the jar.
+    void shortToLongRangeOnAGiJar()
+    {
+        QJsonArray ext = backend().store().value(fake::masterdata::kExtAttributes).toArray();
+        ext.append(QJsonObject{{"entityId", 2101}, {"extAttrType", "3"},
+                               {"extattrname", "Grossing.ShorttoLongDimensionsFormat"},
+                               {"extattrvalue", "true"}, {"ExtAttrValue2", ""}});
+        backend().store().insert(fake::masterdata::kExtAttributes, ext);
+        openHome();
+        openJar(u"S26-3003:A"_s);
+        QVERIFY(get().loaded()->shorttoLongDimensionsFormat);
+        auto& form = dynamic_cast<GrossingAreaBloc&>(m_app->composition().get<GrossingAreaBlocSeam>());
+        auto* fragments = find<QWidget>("fragmentCounter_fragments");
+        QTRY_COMPARE(form.loadedState()->textControllersHeight, std::optional<QStringList>(QStringList(10, QString())));
+        // Fragment 2 is emptied; fragment 1 keeps its lowest and highest length.
+        QTRY_COMPARE(form.loadedState()->textControllersLength->mid(0, 2), (QStringList{u"4"_s, QString()}));
+        QVERIFY(!form.loadedState()->isGrossingAreaEdited.value_or(false));
+        QTRY_VERIFY(fragments->findChild<QWidget*>("fragmentRow_0"));
+        QVERIFY(!fragments->findChild<QWidget*>("fragmentRow_1"));
+        auto* row = fragments->findChild<QWidget*>("fragmentRow_0");
+        QVERIFY(!row->findChild<QLabel*>("fragmentBox_2"));
+        QCOMPARE(row->findChild<QLabel*>("fragmentBox_1")->text(), u"3"_s);
+        QCOMPARE(row->findChild<QLabel*>("fragmentBox_0")->height(), 36);
+    }
+
     // A configuration that is not JSON shows the error panel and flags no mandatory field.
     void unreadableConfigurationShowsTheErrorPanel()
     {

@@ -21,6 +21,8 @@
 
 #include <QDebug>
 #include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -527,8 +529,14 @@ FragmentCounterWidget::FragmentCounterWidget(FormFieldSetting setting, QWidget* 
 
     GrossingAreaBloc* f = form();
     if (const GrossingLoaded* open = CorvaLog::current().get<GrossingBloc>().loaded(); open && f) {
+        m_shortToLong = open->shorttoLongDimensionsFormat;
         m_range = open->shorttoLongDimensionsFormat && f->loadedState() &&
                   open->caseInformation.caseType.toLower() == QStringLiteral("gi histology_plus");
+        const QString key = QString::number(open->caseInformation.labAccountId) +
+                            QStringLiteral("_Grossing.ShorttoLongDimensionsFormat");
+        QTimer::singleShot(0, this, [this, key] {
+            detach(readShortToLongFormat(key), QStringLiteral("Error reading the dimensions format: "));
+        });
         const QString unit = open->specimenInfo.grossAttrDimension;
         m_unit = unit == QStringLiteral("null") ? QString() : unit;
         const FragmentRules::Start start = FragmentRules::fromJar(open->specimenInfo, m_range);
@@ -645,7 +653,7 @@ void FragmentCounterWidget::render()
             box->setObjectName(QStringLiteral("fragmentBox_%1").arg(field));
             box->setProperty("value", values.at(field));
             box->setAlignment(Qt::AlignCenter);
-            box->setFixedHeight(40);
+            box->setFixedHeight(field < 2 && m_shortToLong ? 36 : 40);
             box->setStyleSheet(
                 QStringLiteral("QLabel { background: %1; border: 0.95px solid %2; border-radius: 8px; "
                                "font-weight: 600; color: %3; }")
@@ -794,4 +802,33 @@ void FragmentCounterWidget::dimensionsEntered(const QStringList& l, const QStrin
     event.fragmentCount = m_multiple ? QStringLiteral("Multiple") : QString::number(m_count);
     f->grossAreaData(event);
     render();
+}
+
+QCoro::Task<> FragmentCounterWidget::readShortToLongFormat(QString key)
+{
+    const QPointer<FragmentCounterWidget> self(this);
+    std::optional<QString> attribute;
+    try {
+        attribute = co_await SessionManager::instance().getOrganizationAttributesData(key);
+    } catch (...) {
+        co_return; // the start values stay
+    }
+    if (!self || !attribute || attribute->isEmpty())
+        co_return;
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray("[") + attribute->toUtf8() + "]");
+    m_shortToLong = doc.isArray() && doc.array().first().toBool(false);
+    render();
+    GrossingAreaBloc* f = form();
+    // Only a format that reads true empties the heights, and that is no edit of the jar.
+    if (!m_range || !m_shortToLong || !f || !f->loadedState())
+        co_return;
+    f->emptyFragmentsBeyond(1);
+    const auto state = f->loadedState();
+    f->grossAreaData(GrossAreaDataEvent{.loadGrossDescription = false});
+    GrossAreaDataEvent lists;
+    lists.loadGrossDescription = true;
+    lists.textControllersLength = state->textControllersLength;
+    lists.textControllersBreadth = state->textControllersBreadth;
+    lists.textControllersHeight = QStringList(FragmentRules::kMaxFragments, QString());
+    f->grossAreaData(lists);
 }

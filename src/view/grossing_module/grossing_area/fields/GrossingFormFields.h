@@ -108,11 +108,13 @@ private:
     void onClickOfAddBulkFragments();
     void countEntered(const QString& text);
     void launchNumPad(int fragment, int field);
+    QCoro::Task<> readShortToLongFormat(QString key);
     void dimensionsEntered(const QStringList& lengths, const QStringList& breadths, const QStringList& heights,
                            int count);
 
     FormFieldSetting m_setting;
     bool m_highlight = false; // the last value of the highlight signal
+    bool m_shortToLong = false;
     int m_count = 1;
     bool m_multiple = false;
     QString m_multipleText;
