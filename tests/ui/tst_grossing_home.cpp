@@ -523,6 +523,7 @@ private slots:
         QVERIFY(!minus->isEnabled());
         QVERIFY(counter->findChild<QWidget*>("cassetteCard_0"));
         QCOMPARE(counter->findChild<QWidget*>("cassetteCard_0")->findChild<QLabel*>("cassetteName")->text(), u"A1"_s);
+        m_app->saveScreenshot("grossing_form_cytology");
 
         // Saved values that read "null" start empty; the volume comes from grossattr5.
         QCOMPARE(form.loadedState()->fixative, std::optional<QString>(QString()));
@@ -634,6 +635,8 @@ private slots:
         QTRY_VERIFY(find<QWidget>("cassetteCounter_cassettes")->findChild<QLabel*>("cassetteComment"));
         QCOMPARE(find<QWidget>("cassetteCounter_cassettes")->findChild<QLabel*>("cassetteComment")->toolTip(),
                  u"7 pieces in jar, 1 in cassette"_s);
+        settle(100);
+        m_app->saveScreenshot("grossing_form_dermatology");
         QTRY_VERIFY(!top());
 
         // Leaving with "No" keeps the jar as saved.

@@ -7,6 +7,7 @@
 #include "utils/StandardDialogs.h"
 #include "utils/ThemeColors.h"
 #include "utils/Utils.h"
+#include "utils/widgets/DisplayWidgets.h"
 #include "utils/widgets/ThemeValues.h"
 #include "view/grossing_module/grossing/bloc/GrossingBloc.h"
 #include "view/grossing_module/grossing/bloc/GrossingStation.h"
@@ -18,6 +19,7 @@
 #include "view/widgets/NumberPadPopup.h"
 
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -331,11 +333,13 @@ QWidget* CassetCounterWidget::cassetWidget(int index, const CaseMaterialInfoMode
             .arg(verified ? QStringLiteral("white") : QStringLiteral("black")));
     leftColumn->addWidget(name);
     if (verified) {
-        auto* mark = new QLabel(QStringLiteral("✔"), left);
+        auto* mark = new QLabel(left);
+        mark->setPixmap(Utils::svgPixmap(QStringLiteral("assets/common/check_circle.svg"), QSize(32, 32),
+                                         QColor(Qt::white)));
         mark->setObjectName(QStringLiteral("cassetteVerifiedMark"));
         mark->setAlignment(Qt::AlignCenter);
         mark->setFixedSize(54, 34);
-        mark->setStyleSheet(QStringLiteral("color: white; font-size: 22px; background: transparent;"));
+        mark->setStyleSheet(QStringLiteral("background: transparent;"));
         leftColumn->addWidget(mark, 0, Qt::AlignCenter);
     }
     row->addWidget(left, 1);
@@ -356,7 +360,11 @@ QWidget* CassetCounterWidget::cassetWidget(int index, const CaseMaterialInfoMode
     auto* buttons = new QHBoxLayout;
     auto* commentButton = new QToolButton(right);
     commentButton->setObjectName(QStringLiteral("cassetteCommentButton"));
-    commentButton->setText(comment.isEmpty() ? QStringLiteral("🗨") : QStringLiteral("🗪"));
+    commentButton->setIcon(
+        QIcon(Utils::svgPixmap(comment.isEmpty() ? QStringLiteral("assets/common/comment.svg")
+                                                 : QStringLiteral("assets/common/comment_text.svg"),
+                               QSize(24, 24), Theme::brandBlue)));
+    commentButton->setIconSize(QSize(24, 24));
     commentButton->setToolTip(QStringLiteral("Comment"));
     commentButton->setFixedHeight(38);
     commentButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -366,7 +374,9 @@ QWidget* CassetCounterWidget::cassetWidget(int index, const CaseMaterialInfoMode
             .arg(Theme::brandBlue.name(), ThemeColor::grey));
     auto* printButton = new QToolButton(right);
     printButton->setObjectName(QStringLiteral("cassettePrintButton"));
-    printButton->setText(QStringLiteral("🖶"));
+    printButton->setIcon(QIcon(Utils::svgPixmap(QStringLiteral("assets/common/print.svg"), QSize(24, 24),
+                                                printed ? QColor(Qt::white) : Theme::brandBlue)));
+    printButton->setIconSize(QSize(24, 24));
     printButton->setToolTip(QStringLiteral("Print"));
     printButton->setProperty("printed", printed);
     printButton->setFixedHeight(38);

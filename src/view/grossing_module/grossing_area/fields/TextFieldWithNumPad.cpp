@@ -13,6 +13,7 @@
 #include "view/widgets/NumberPadPopup.h"
 
 #include <QDebug>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QTimer>
@@ -53,9 +54,14 @@ TextFieldWithNumPad::TextFieldWithNumPad(FormFieldSetting setting, int layoutNum
       m_layoutNumber(layoutNumber)
 {
     setObjectName(QStringLiteral("numPadField_") + m_setting.key);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    // Alone in its place (layout number 1) the field takes 48 % of the width.
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* column = new QVBoxLayout;
     column->setSpacing(5);
+    outer->addLayout(column, 48);
+    if (m_layoutNumber == 1)
+        outer->addStretch(52);
     m_title = new QLabel(this);
     m_title->setTextFormat(Qt::RichText);
     m_title->setText(Utils::headdingWithAsterisk(m_setting.heading, m_setting.mandatory));
@@ -63,9 +69,8 @@ TextFieldWithNumPad::TextFieldWithNumPad(FormFieldSetting setting, int layoutNum
     m_box = new QToolButton(this);
     m_box->setObjectName(QStringLiteral("numPadFieldBox"));
     m_box->setMinimumSize(80, 40);
-    m_box->setSizePolicy(m_layoutNumber == 1 ? QSizePolicy::Preferred : QSizePolicy::Expanding,
-                         QSizePolicy::Fixed);
-    column->addWidget(m_box, 0, m_layoutNumber == 1 ? Qt::AlignLeft : Qt::Alignment());
+    m_box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    column->addWidget(m_box);
     connect(m_box, &QToolButton::clicked, this, &TextFieldWithNumPad::tapped);
     if (m_heading == kCores)
         qWarning().noquote() << "Grossing form: the number-pad field" << m_setting.key
