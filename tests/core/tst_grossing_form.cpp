@@ -564,8 +564,7 @@ private slots:
             result(repo.getCaseCommentsTemplateData(u"Surgical"_s, u"1001"_s, u"Embedding Comments"_s));
         QCOMPARE(list.size(), 2);
         QCOMPARE(list.at(0).sequence, 1);
-        QVERIFY(result(repo.getCaseCommentsTemplateData(u"Surgical"_s, u"1001"_s, u"Cassette Comments"_s))
-                    .isEmpty());
+        QVERIFY(result(repo.getCaseCommentsTemplateData(u"Surgical"_s, u"1001"_s, u"Isolation"_s)).isEmpty());
     }
 
     void templatesInBothModes()
@@ -678,8 +677,8 @@ private slots:
         result(std::move(reply));
         QVERIFY(!form().loadedState()->caseCommentsTemplateModel);
         result(form().getCassetteCommentData(u"Surgical"_s, u"1001"_s));
-        QCOMPARE(form().caseCommentsTemplates(),
-                 std::optional<QList<OrganizationCommentsModel>>(QList<OrganizationCommentsModel>{}));
+        QVERIFY(form().caseCommentsTemplates());
+        QCOMPARE(form().caseCommentsTemplates()->size(), 2); // the organisation's cassette comments
     }
 
     void closingWhileASaveIsInFlight()

@@ -21,6 +21,7 @@
 #include "view/grossing_module/home/JarPopUp.h"
 #include "view/grossing_module/home/bloc/HomeBloc.h"
 #include "view/grossing_module/grossing_area/bloc/GrossingAreaBloc.h"
+#include "view/grossing_module/grossing_area/fields/CassetCounterWidget.h"
 #include "view/printing/bloc/PrintingBloc.h"
 #include "view/shell/Navigator.h"
 
@@ -33,6 +34,7 @@
 #include <QMediaPlayer>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
@@ -653,11 +655,12 @@ private slots:
         openHome();
         openJar(u"S26-3003:A"_s);
         auto& form = dynamic_cast<GrossingAreaBloc&>(m_app->composition().get<GrossingAreaBlocSeam>());
-        // Start values of a gi histology_plus jar: two fragments with their dimensions, brown.
+        // Start values of a gi histology_plus jar (its account reads dimensions short to long):
+        // two fragments, one range row whose second fragment is emptied after the first frame.
         auto* fragments = find<QWidget>("fragmentCounter_fragments");
         QCOMPARE(fragments->findChild<QToolButton*>("fragmentCount")->text(), u"2"_s);
         QTRY_COMPARE(form.loadedState()->color, std::optional<QString>(u"Brown"_s));
-        QCOMPARE(form.loadedState()->textControllersLength->mid(0, 2), (QStringList{u"4"_s, u"1.5"_s}));
+        QTRY_COMPARE(form.loadedState()->textControllersLength->mid(0, 2), (QStringList{u"4"_s, QString()}));
 
         auto* colour = find<QWidget>("radioField_color")->findChild<QToolButton*>("radioFieldCard");
         // The picker opens once the organisation's options are in: tap until it does.
@@ -883,15 +886,10 @@ private slots:
         QCOMPARE(title->text(), u"Cassettes 0/1"_s);
     }
 
-    // The account's short-to-long format on a gi histology_plus jar: one range row ("to", no
-    // height), heights emptied after the first frame, and that is no edit of the jar.
+    // The account's short-to-long format (account 2101 of the fake) on a gi histology_plus jar: one
+    // range row ("to", no height), heights emptied after the first frame, and that is no edit.
     void shortToLongRangeOnAGiJar()
     {
-        QJsonArray ext = backend().store().value(fake::masterdata::kExtAttributes).toArray();
-        ext.append(QJsonObject{{"entityId", 2101}, {"extAttrType", "3"},
-                               {"extattrname", "Grossing.ShorttoLongDimensionsFormat"},
-                               {"extattrvalue", "true"}, {"ExtAttrValue2", ""}});
-        backend().store().insert(fake::masterdata::kExtAttributes, ext);
         openHome();
         openJar(u"S26-3003:A"_s);
         QVERIFY(get().loaded()->shorttoLongDimensionsFormat);
@@ -907,6 +905,28 @@ private slots:
         QVERIFY(!row->findChild<QLabel*>("fragmentBox_2"));
         QCOMPARE(row->findChild<QLabel*>("fragmentBox_1")->text(), u"3"_s);
         QCOMPARE(row->findChild<QLabel*>("fragmentBox_0")->height(), 36);
+    }
+
+    // The counter going while its comment dialog is open: the dialog's close touches nothing of
+    // it, and the counter's slots are emptied.
+    void counterGoesWhileItsCommentDialogIsOpen()
+    {
+        openHome();
+        openJar(u"S26-3005:A"_s);
+        auto& form = dynamic_cast<GrossingAreaBloc&>(m_app->composition().get<GrossingAreaBlocSeam>());
+        auto* counter = find<QWidget>("cassetteCounter_cassettes");
+        QVERIFY(form.cassetteCounterRefresh);
+        QCOMPARE(CassetCounterWidget::scrollController(), counter->findChild<QScrollArea*>("cassetteList"));
+        tap(counter->findChild<QWidget*>("cassetteCard_1")->findChild<QToolButton*>("cassetteCommentButton"));
+        QTRY_VERIFY(top());
+        const QPointer<OverlayDialog> dialog = top();
+        delete counter;
+        QVERIFY(!form.cassetteCounterRefresh);
+        QVERIFY(!CassetCounterWidget::scrollController());
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QTRY_VERIFY(!dialog);
+        settle(50);
+        QCOMPARE(nav().currentRoute(), Routes::grossing);
     }
 
     // A configuration that is not JSON shows the error panel and flags no mandatory field.
