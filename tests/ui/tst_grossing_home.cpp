@@ -543,8 +543,11 @@ private slots:
         QCOMPARE(form.loadedState()->isGrossingAreaEdited, std::optional<bool>(true));
         QTRY_VERIFY(!top());
 
-        // Plus adds cassette 2 and hands the live cassettes to printing.
+        // Plus adds cassette 2 and hands the live cassettes to printing; a jar completed before
+        // counts as not completed again (the number pad and minus leave that status).
+        const_cast<GrossingLoaded*>(get().loaded())->specimenInfo.jarStatus = u"GROSSING COMPLETED"_s;
         tap(plus);
+        QCOMPARE(get().loaded()->specimenInfo.jarStatus, QString());
         QTRY_COMPARE(title->text(), u"Cassettes 0/2"_s);
         QTRY_VERIFY(counter->findChild<QWidget*>("cassetteCard_1"));
         QCOMPARE(m_app->composition().get<PrintingBloc>().loaded()->cassettes->size(), 2);
@@ -563,7 +566,9 @@ private slots:
         QTRY_VERIFY(!top());
 
         // Minus removes cassette 2 from view; its record stays for the save.
+        const_cast<GrossingLoaded*>(get().loaded())->specimenInfo.jarStatus = u"Grossing Completed"_s;
         tap(minus);
+        QCOMPARE(get().loaded()->specimenInfo.jarStatus, u"Grossing Completed"_s);
         QTRY_COMPARE(title->text(), u"Cassettes 0/1"_s);
         QTRY_VERIFY(!counter->findChild<QWidget*>("cassetteCard_1"));
         QCOMPARE(form.loadedState()->materialInfo[1].status, u"deleted"_s);
