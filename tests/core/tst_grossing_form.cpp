@@ -18,6 +18,7 @@
 #include "view/grossing_module/grossing/bloc/GrossingBloc.h"
 #include "view/grossing_module/grossing/bloc/GrossingStation.h"
 #include "view/grossing_module/grossing_area/bloc/GrossDescriptionPlaceholders.h"
+#include "view/grossing_module/grossing_area/bloc/CassetteListRules.h"
 #include "view/grossing_module/grossing_area/bloc/FragmentRules.h"
 #include "view/grossing_module/grossing_area/bloc/GrossingAreaBloc.h"
 #include "view/grossing_module/grossing_area/bloc/GrossingFormLayout.h"
@@ -140,6 +141,59 @@ GrossingAreaLoadedState formState()
 QString lbl(const QString& id, const QString& value)
 {
     return u"<label contenteditable = \"false\" id=\""_s + id + u"\">"_s + value + u"</label>"_s;
+}
+
+// A cassette list written as "1,2vc,3dp": the sequence, then d removed, v verified, s skipped
+// verification, c commented, p printed. Saved cassettes have id 100 + sequence and pieces "3".
+QList<CaseMaterialInfoModel> cassettes(const QString& text)
+{
+    QList<CaseMaterialInfoModel> list;
+    for (const QString& token : text.split(',', Qt::SkipEmptyParts)) {
+        const qint64 seq = token.left(1).toLongLong();
+        CaseMaterialInfoModel c;
+        c.materialId = 100 + seq;
+        c.sequence = seq;
+        c.labelId = u"S26-9:A-"_s + QString::number(seq);
+        c.status = token.contains('d') ? u"Deleted"_s : QString();
+        MaterialDetailModel d;
+        d.materialId = c.materialId;
+        d.pieces = u"3"_s;
+        d.cassetteCommentId = token.contains('c') ? u"7"_s : u"0"_s;
+        d.comments = token.contains('c') ? u"Old"_s : QString();
+        d.verificationStatus = token.contains('v') ? u"Verified"_s
+                               : token.contains('s') ? u"Skipped Verification"_s
+                                                     : QString();
+        d.printStatus = token.contains('p') ? u"printed"_s : QString();
+        c.materialDetails = {d};
+        list << c;
+    }
+    return list;
+}
+
+// The same notation back, with i for template ids, n for a new cassette and ":pieces".
+QString written(const QList<CaseMaterialInfoModel>& list)
+{
+    QStringList out;
+    for (const CaseMaterialInfoModel& c : list) {
+        const MaterialDetailModel& d = c.materialDetails.first();
+        QString t = QString::number(c.sequence);
+        if (c.status.toLower() == u"deleted"_s)
+            t += 'd';
+        if (d.verificationStatus.toLower() == u"verified"_s)
+            t += 'v';
+        if (d.verificationStatus.toLower() == u"skipped verification"_s)
+            t += 's';
+        if (!d.comments.isEmpty())
+            t += 'c';
+        if (d.cassetteCommentId != u"0"_s)
+            t += 'i';
+        if (!d.printStatus.isEmpty())
+            t += 'p';
+        if (c.materialId == 0)
+            t += 'n';
+        out << t + ':' + d.pieces;
+    }
+    return out.join(',');
 }
 
 } // namespace
@@ -302,6 +356,115 @@ private slots:
         QCOMPARE(row.children.size(), 2);
         QCOMPARE(mandatory.size(), 2);
     }
+    // The counter's list changes: a removed cassette comes back before a new one is appended,
+    // removal keeps the record, and "skipped verification" survives only a jar completed elsewhere.
+    void cassetteListChanges_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("oldCount");
+        QTest::addColumn<int>("newCount");
+        QTest::addColumn<bool>("completedElsewhere");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("add revives") << "1,2,3dp" << "add" << 0 << 0 << false << "1:3,2:3,3p:1";
+        QTest::newRow("add appends") << "1,2" << "add" << 0 << 0 << false << "1:3,2:3,3n:1";
+        QTest::newRow("add to an empty list") << "" << "add" << 0 << 0 << false << "1n:1";
+        QTest::newRow("add revives the first gap") << "1,2d,3d" << "add" << 0 << 0 << false << "1:3,2:1,3d:3";
+        QTest::newRow("minus clears") << "1,2vcp" << "minus" << 0 << 0 << false << "1:3,2dp:3";
+        QTest::newRow("minus keeps skipped") << "1,2s" << "minus" << 0 << 0 << true << "1:3,2ds:3";
+        QTest::newRow("minus drops skipped") << "1,2s" << "minus" << 0 << 0 << false << "1:3,2d:3";
+        QTest::newRow("minus with none live") << "1d" << "minus" << 0 << 0 << false << "1d:3";
+        QTest::newRow("pad up") << "1,2,3dc,4d" << "numpad" << 2 << 5 << false << "1:3,2:3,3i:1,4:1,5n:1";
+        QTest::newRow("pad down") << "1,2,3v,4,5p" << "numpad" << 5 << 2 << false << "1:3,2:3,3d:1,4d:1,5dp:1";
+        QTest::newRow("pad down keeps skipped") << "1,2s" << "numpad" << 2 << 1 << true << "1:3,2ds:1";
+        QTest::newRow("pad down past the list") << "1" << "numpad" << 3 << 0 << false << "1d:1";
+        QTest::newRow("pad equal") << "1,2c" << "numpad" << 2 << 2 << false << "1:3,2ci:3";
+    }
+    void cassetteListChanges()
+    {
+        QFETCH(QString, list);
+        QFETCH(QString, action);
+        QFETCH(int, oldCount);
+        QFETCH(int, newCount);
+        QFETCH(bool, completedElsewhere);
+        QFETCH(QString, expected);
+        QList<CaseMaterialInfoModel> l = cassettes(list);
+        const CassetteListRules::Jar jar{55, u"S26-9"_s, u"-"_s, u"A"_s, completedElsewhere};
+        if (action == "add")
+            CassetteListRules::add(l, jar);
+        else if (action == "minus")
+            CassetteListRules::minus(l, jar);
+        else
+            QCOMPARE(CassetteListRules::numpad(l, jar, newCount, oldCount), newCount != oldCount);
+        QCOMPARE(written(l), expected);
+        for (qsizetype i = 0; i < l.size(); ++i) {
+            if (l[i].materialId == 0) {
+                // A new cassette: its own label from the jar, and a detail entry of its own.
+                QCOMPARE(l[i].labelId, u"S26-9-A-"_s + QString::number(l[i].sequence));
+                QCOMPARE(l[i].caseId, 55);
+                QCOMPARE(l[i].materialType, u"Cassettes"_s);
+                QCOMPARE(l[i].materialDetails.size(), 1);
+            } else {
+                // A revived or removed cassette keeps its id and label.
+                QCOMPARE(l[i].labelId, u"S26-9:A-"_s + QString::number(l[i].sequence));
+                QCOMPARE(l[i].materialDetails.first().materialId, l[i].materialId);
+            }
+        }
+    }
+
+    // Two cassettes added by one pad change have separate details; the title counts "verified"
+    // only; a reload keeps the form's list only when a verification differs on both sides.
+    void cassetteListCountsAndReloads()
+    {
+        QList<CaseMaterialInfoModel> l = cassettes(u"1"_s);
+        CassetteListRules::numpad(l, {}, 3, 1);
+        l[1].materialDetails[0].comments = u"Only here"_s;
+        QVERIFY(l[2].materialDetails[0].comments.isEmpty());
+
+        QCOMPARE(CassetteListRules::verifiedCount(cassettes(u"1v,2s,3dv,4V"_s)), 1);
+        QList<CaseMaterialInfoModel> upper = cassettes(u"1,2"_s);
+        upper[0].materialDetails[0].verificationStatus = u"VERIFIED"_s;
+        QCOMPARE(CassetteListRules::verifiedCount(upper), 1);
+
+        QVERIFY(CassetteListRules::formKeepsCassettes(cassettes(u"1v,2"_s), cassettes(u"1,2"_s)));
+        QVERIFY(!CassetteListRules::formKeepsCassettes(cassettes(u"1v,2"_s), cassettes(u"1v,2"_s)));
+        QVERIFY(!CassetteListRules::formKeepsCassettes(cassettes(u"1v"_s), cassettes(u""_s)));
+        QVERIFY(!CassetteListRules::formKeepsCassettes(cassettes(u"1v,2d"_s), cassettes(u"1v,2v"_s).mid(0, 1)));
+        // Removed cassettes are left out before comparing positions.
+        QVERIFY(!CassetteListRules::formKeepsCassettes(cassettes(u"1d,2v"_s), cassettes(u"2v"_s)));
+        QVERIFY(!CassetteListRules::formKeepsCassettes(cassettes(u"1,2,3v"_s), cassettes(u"1,2"_s)));
+    }
+
+    // A pieces change rewrites comments from their templates in id order, without separator.
+    void piecesRewriteCassetteComments()
+    {
+        OrganizationCommentsModel jarPieces, cassettePieces, plain;
+        jarPieces.id = 4;
+        jarPieces.description = u"{{PiecesInJar}} pieces in jar, "_s;
+        cassettePieces.id = 9;
+        cassettePieces.description = u"{{PiecesInCassette}} in cassette"_s;
+        plain.id = 5;
+        plain.description = u"Plain"_s;
+        const QList<OrganizationCommentsModel> templates{cassettePieces, plain, jarPieces};
+        QList<CaseMaterialInfoModel> l = cassettes(u"1c,2,3c,4c"_s);
+        l[0].materialDetails[0].cassetteCommentId = u"4,9"_s;
+        l[0].materialDetails[0].pieces = u"2"_s;
+        l[1].materialDetails[0].cassetteCommentId = u"4"_s; // no comment: left alone
+        l[2].materialDetails[0].cassetteCommentId = u"77"_s; // no template: left alone
+        l[3].materialDetails[0].cassetteCommentId = u"9,4"_s;
+        QVERIFY(CassetteListRules::templatesMentionPiecesInJar(l, templates));
+        QVERIFY(!CassetteListRules::templatesMentionPiecesInJar(cassettes(u"1c"_s), {jarPieces}));
+        l[3].materialDetails[0].cassetteCommentId = u"5,9"_s;
+        QVERIFY(!CassetteListRules::templatesMentionPiecesInJar(l.mid(2), templates));
+        l[3].materialDetails[0].cassetteCommentId = u"9,4"_s;
+
+        CassetteListRules::rewriteCommentsForPieces(l, templates, u"7"_s);
+        QCOMPARE(l[0].materialDetails[0].comments, u"7 pieces in jar, 2 in cassette"_s);
+        QCOMPARE(l[0].materialDetails[0].pieces, u"2"_s);
+        QCOMPARE(l[1].materialDetails[0].comments, QString());
+        QCOMPARE(l[2].materialDetails[0].comments, u"Old"_s);
+        QCOMPARE(l[3].materialDetails[0].comments, u"3 in cassette7 pieces in jar, "_s);
+    }
     void init()
     {
         m_fixture = std::make_unique<FakeBackendFixture>();
@@ -401,8 +564,7 @@ private slots:
             result(repo.getCaseCommentsTemplateData(u"Surgical"_s, u"1001"_s, u"Embedding Comments"_s));
         QCOMPARE(list.size(), 2);
         QCOMPARE(list.at(0).sequence, 1);
-        QVERIFY(result(repo.getCaseCommentsTemplateData(u"Surgical"_s, u"1001"_s, u"Cassette Comments"_s))
-                    .isEmpty());
+        QVERIFY(result(repo.getCaseCommentsTemplateData(u"Surgical"_s, u"1001"_s, u"Isolation"_s)).isEmpty());
     }
 
     void templatesInBothModes()
@@ -515,8 +677,8 @@ private slots:
         result(std::move(reply));
         QVERIFY(!form().loadedState()->caseCommentsTemplateModel);
         result(form().getCassetteCommentData(u"Surgical"_s, u"1001"_s));
-        QCOMPARE(form().caseCommentsTemplates(),
-                 std::optional<QList<OrganizationCommentsModel>>(QList<OrganizationCommentsModel>{}));
+        QVERIFY(form().caseCommentsTemplates());
+        QCOMPARE(form().caseCommentsTemplates()->size(), 2); // the organisation's cassette comments
     }
 
     void closingWhileASaveIsInFlight()

@@ -7,9 +7,11 @@
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
 #include "routes/MasterDataRoutes.h"
+#include "utils/Async.h"
 #include "utils/Connectivity.h"
 #include "utils/Routes.h"
 #include "utils/SessionHooks.h"
+#include "utils/StreamManager.h"
 #include "utils/Utils.h"
 #include "utils/widgets/OverlayDialog.h"
 #include "view/grossing_module/grossing/GrossingView.h"
@@ -19,6 +21,8 @@
 #include "view/grossing_module/home/JarPopUp.h"
 #include "view/grossing_module/home/bloc/HomeBloc.h"
 #include "view/grossing_module/grossing_area/bloc/GrossingAreaBloc.h"
+#include "view/grossing_module/grossing_area/fields/CassetCounterWidget.h"
+#include "view/printing/bloc/PrintingBloc.h"
 #include "view/shell/Navigator.h"
 
 #include <QApplication>
@@ -30,6 +34,8 @@
 #include <QMediaPlayer>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -136,6 +142,14 @@ class TestGrossingHome : public QObject {
         backend().store().insert(fake::masterdata::kCaseTypeConfigs, configs);
     }
     OverlayDialog* top() { return OverlayDialog::topRoute(&m_app->window()); }
+    // The shown button of that name (closed popups may linger until deleted).
+    QPushButton* visibleButton(const QString& name)
+    {
+        for (QPushButton* b : m_app->window().findChildren<QPushButton*>(name))
+            if (b->isVisible())
+                return b;
+        return nullptr;
+    }
     GrossingBloc& get() { return m_app->composition().get<GrossingBloc>(); }
 
 private slots:
@@ -491,6 +505,435 @@ private slots:
         QCOMPARE(info["grossattr1"].toString(), u"2"_s);
     }
 
+    // The cassette counter and the volume pad on a general cytology jar saved with no cassette.
+    void cassetteCounterAndVolumeOnACytologyJar()
+    {
+        openHome();
+        openJar(u"S26-3001:A"_s);
+        auto& form = dynamic_cast<GrossingAreaBloc&>(m_app->composition().get<GrossingAreaBlocSeam>());
+        auto* counter = find<QWidget>("cassetteCounter_cassettes");
+        auto* title = counter->findChild<QLabel*>("cassetteTitle");
+        auto* minus = counter->findChild<QToolButton*>("cassetteMinus");
+        auto* plus = counter->findChild<QToolButton*>("cassettePlus");
+        auto* count = counter->findChild<QToolButton*>("cassetteCount");
+        // A submitted jar with no cassette starts with cassette 1, and that is no edit.
+        QTRY_COMPARE(title->text(), u"Cassettes 0/1"_s);
+        QCOMPARE(form.loadedState()->materialInfo.size(), 1);
+        QCOMPARE(form.loadedState()->materialInfo[0].labelId, u"S26-3001-A-1"_s);
+        QCOMPARE(form.loadedState()->cassetCount, u"1"_s);
+        QVERIFY(!form.loadedState()->isGrossingAreaEdited.value_or(false));
+        QVERIFY(!minus->isEnabled());
+        QVERIFY(counter->findChild<QWidget*>("cassetteCard_0"));
+        QCOMPARE(counter->findChild<QWidget*>("cassetteCard_0")->findChild<QLabel*>("cassetteName")->text(), u"A1"_s);
+        m_app->saveScreenshot("grossing_form_cytology");
+
+        // Saved values that read "null" start empty; the volume comes from grossattr5.
+        QCOMPARE(form.loadedState()->fixative, std::optional<QString>(QString()));
+        auto* volume = find<QWidget>("numPadField_volume")->findChild<QToolButton*>("numPadFieldBox");
+        QCOMPARE(volume->property("value").toString(), u"12.5"_s);
+        tap(volume);
+        QTRY_VERIFY(top() && top()->findChild<QLineEdit*>("numPadField"));
+        auto* field = top()->findChild<QLineEdit*>("numPadField");
+        QTRY_VERIFY(field->hasFocus());
+        field->selectAll();
+        QTest::keyClicks(field, u"2.50"_s);
+        tap(top()->findChild<QWidget*>("numPadDone"));
+        QTRY_COMPARE(form.loadedState()->volume, std::optional<QString>(u"2.5"_s));
+        QCOMPARE(volume->property("value").toString(), u"2.5"_s);
+        QCOMPARE(form.loadedState()->isGrossingAreaEdited, std::optional<bool>(true));
+        QTRY_VERIFY(!top());
+
+        // Plus adds cassette 2 and hands the live cassettes to printing; a jar completed before
+        // counts as not completed again (the number pad and minus leave that status).
+        const_cast<GrossingLoaded*>(get().loaded())->specimenInfo.jarStatus = u"GROSSING COMPLETED"_s;
+        tap(plus);
+        QCOMPARE(get().loaded()->specimenInfo.jarStatus, QString());
+        QTRY_COMPARE(title->text(), u"Cassettes 0/2"_s);
+        QTRY_VERIFY(counter->findChild<QWidget*>("cassetteCard_1"));
+        QCOMPARE(m_app->composition().get<PrintingBloc>().loaded()->cassettes->size(), 2);
+
+        // The pad above 200 changes nothing and says so (the text has no "to").
+        tap(count);
+        QTRY_VERIFY(top() && top()->findChild<QLineEdit*>("numPadField"));
+        field = top()->findChild<QLineEdit*>("numPadField");
+        QTRY_VERIFY(field->hasFocus());
+        field->selectAll();
+        QTest::keyClicks(field, u"250"_s);
+        tap(top()->findChild<QWidget*>("numPadDone"));
+        QTRY_VERIFY(showsText(u"Cassette count should be less than or equal 200."_s));
+        QCOMPARE(count->text(), u"2"_s);
+        QCOMPARE(form.loadedState()->materialInfo.size(), 2);
+        QTRY_VERIFY(!top());
+
+        // Minus removes cassette 2 from view; its record stays for the save.
+        const_cast<GrossingLoaded*>(get().loaded())->specimenInfo.jarStatus = u"Grossing Completed"_s;
+        tap(minus);
+        QCOMPARE(get().loaded()->specimenInfo.jarStatus, u"Grossing Completed"_s);
+        QTRY_COMPARE(title->text(), u"Cassettes 0/1"_s);
+        QTRY_VERIFY(!counter->findChild<QWidget*>("cassetteCard_1"));
+        QCOMPARE(form.loadedState()->materialInfo[1].status, u"deleted"_s);
+
+        // The comment dialog closed with Escape changes nothing.
+        const QList<CaseMaterialInfoModel> before = form.loadedState()->materialInfo;
+        tap(counter->findChild<QWidget*>("cassetteCard_0")->findChild<QToolButton*>("cassetteCommentButton"));
+        QTRY_VERIFY(top());
+        const QPointer<OverlayDialog> dialog = top();
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QTRY_VERIFY(!dialog);
+        settle(50);
+        QCOMPARE(form.loadedState()->materialInfo, before);
+
+        // No printer configured: the print button says so.
+        tap(counter->findChild<QWidget*>("cassetteCard_0")->findChild<QToolButton*>("cassettePrintButton"));
+        QTRY_VERIFY(showsText(u"Printer Not Configured!"_s));
+        QTest::keyClick(top(), Qt::Key_Escape);
+        QTRY_VERIFY(!top());
+
+        // Saved on leaving: the volume and the one live cassette of two records.
+        tap(find<QToolButton>("grossingHomeButton"));
+        QTRY_VERIFY(top() && top()->findChild<QPushButton*>("popupAction_0"));
+        tap(top()->findChild<QPushButton*>("popupAction_0"));
+        QTRY_COMPARE(nav().currentRoute(), Routes::home);
+        const QJsonObject body = backend().lastRequestTo(kSave)->json();
+        QCOMPARE(body["info"]["grossattr5"].toString(), u"2.5"_s);
+        QCOMPARE(body["info"]["cassetteCount"].toInt(), 1);
+        QCOMPARE(body["cassetteInfo"].toArray().size(), 2);
+    }
+
+    // A pieces change asks before it rewrites the comments built from a pieces template.
+    void piecesRewriteTemplatedCommentsOnlyWhenConfirmed()
+    {
+        openHome();
+        openJar(u"S26-3005:A"_s);
+        auto& form = dynamic_cast<GrossingAreaBloc&>(m_app->composition().get<GrossingAreaBlocSeam>());
+        auto* pieces = find<QWidget>("numPadField_pieces")->findChild<QToolButton*>("numPadFieldBox");
+        QCOMPARE(pieces->property("value").toString(), u"3"_s);
+        QTRY_VERIFY(form.loadedState()->caseCommentsTemplateModel &&
+                    !form.loadedState()->caseCommentsTemplateModel->isEmpty());
+        auto comment = [&] { return form.loadedState()->materialInfo[0].materialDetails[0].comments; };
+        QCOMPARE(comment(), u"3 pieces in jar, 1 in cassette"_s);
+        auto enter = [&](const QString& value) {
+            tap(pieces);
+            QTRY_VERIFY(top() && top()->findChild<QLineEdit*>("numPadField"));
+            auto* field = top()->findChild<QLineEdit*>("numPadField");
+            QTRY_VERIFY(field->hasFocus());
+            field->selectAll();
+            QTest::keyClicks(field, value);
+            tap(top()->findChild<QWidget*>("numPadDone"));
+            QTRY_VERIFY(showsText(u"The cassette comment will be modified. Are you sure you want to proceed?"_s));
+        };
+        enter(u"7"_s);
+        if (QTest::currentTestFailed())
+            return;
+        tap(visibleButton(u"popupAction_1"_s)); // No
+        QTRY_VERIFY(!top());
+        QCOMPARE(pieces->property("value").toString(), u"3"_s);
+        QCOMPARE(comment(), u"3 pieces in jar, 1 in cassette"_s);
+        QVERIFY(!form.loadedState()->isGrossingAreaEdited.value_or(false));
+
+        enter(u"7"_s);
+        if (QTest::currentTestFailed())
+            return;
+        tap(visibleButton(u"popupAction_0"_s)); // Yes
+        QTRY_COMPARE(comment(), u"7 pieces in jar, 1 in cassette"_s);
+        QCOMPARE(pieces->property("value").toString(), u"7"_s);
+        QCOMPARE(form.loadedState()->pieces, std::optional<QString>(u"7"_s));
+        QCOMPARE(form.loadedState()->isGrossingAreaEdited, std::optional<bool>(true));
+        QTRY_VERIFY(find<QWidget>("cassetteCounter_cassettes")->findChild<QLabel*>("cassetteComment"));
+        QCOMPARE(find<QWidget>("cassetteCounter_cassettes")->findChild<QLabel*>("cassetteComment")->toolTip(),
+                 u"7 pieces in jar, 1 in cassette"_s);
+        settle(100);
+        m_app->saveScreenshot("grossing_form_dermatology");
+        QTRY_VERIFY(!top());
+
+        // Leaving with "No" keeps the jar as saved.
+        tap(find<QToolButton>("grossingHomeButton"));
+        QTRY_VERIFY(find<QPushButton>("popupAction_1"));
+        tap(find<QPushButton>("popupAction_1"));
+        QTRY_COMPARE(nav().currentRoute(), Routes::home);
+    }
+
+    // From the home's scan to the finished jar: colour, fragments and cassettes changed on the
+    // form, saved (the fake checks the body) and finished, which closes the screen.
+    void endToEndColourFragmentsCassettesSaveAndFinish()
+    {
+        openHome();
+        openJar(u"S26-3003:A"_s);
+        auto& form = dynamic_cast<GrossingAreaBloc&>(m_app->composition().get<GrossingAreaBlocSeam>());
+        // Start values of a gi histology_plus jar (its account reads dimensions short to long):
+        // two fragments, one range row whose second fragment is emptied after the first frame.
+        auto* fragments = find<QWidget>("fragmentCounter_fragments");
+        QCOMPARE(fragments->findChild<QToolButton*>("fragmentCount")->text(), u"2"_s);
+        QTRY_COMPARE(form.loadedState()->color, std::optional<QString>(u"Brown"_s));
+        QTRY_COMPARE(form.loadedState()->textControllersLength->mid(0, 2), (QStringList{u"4"_s, QString()}));
+
+        auto* colour = find<QWidget>("radioField_color")->findChild<QToolButton*>("radioFieldCard");
+        // The picker opens once the organisation's options are in: tap until it does.
+        QTRY_VERIFY([&] {
+            if (!top())
+                tap(colour);
+            return top() && top()->findChild<QPushButton*>("pickerOption_0");
+        }());
+        QCOMPARE(top()->findChild<QPushButton*>("pickerOption_0")->text(), u"Tan"_s);
+        tap(top()->findChild<QPushButton*>("pickerOption_0"));
+        QTRY_COMPARE(form.loadedState()->color, std::optional<QString>(u"Tan"_s));
+        QTRY_VERIFY(!top());
+        tap(fragments->findChild<QToolButton*>("fragmentPlus"));
+        QCOMPARE(form.loadedState()->fragmentCount, std::optional<QString>(u"3"_s));
+        auto* counter = find<QWidget>("cassetteCounter_cassettes");
+        tap(counter->findChild<QToolButton*>("cassettePlus"));
+        QTRY_COMPARE(counter->findChild<QLabel*>("cassetteTitle")->text(), u"Cassettes 0/2"_s);
+
+        // Save: the leave prompt's "Yes" is the save the screen offers until its own buttons.
+        const GrossingLoaded open = *get().loaded();
+        const std::optional<GrossingDetailsSaveModel> payload = result(form.saveGrossingDataPayload(open));
+        QVERIFY(payload);
+        SaveGrossingDetailsEvent save;
+        save.request = *payload;
+        save.jar = open.jarDetails;
+        QVERIFY(result(form.saveGrossingDetails(save)));
+        QJsonObject body = backend().lastRequestTo(kSave)->json();
+        QCOMPARE(body["from"].toString(), u"save"_s);
+        const QJsonObject info = body["info"].toObject();
+        QCOMPARE(info["grossattr4"].toString(), u"Tan"_s);
+        QCOMPARE(info["grossattr1"].toString(), u"3"_s);
+        QCOMPARE(info["cassetteCount"].toInt(), 2);
+        const QJsonArray cassettes = body["cassetteInfo"].toArray();
+        QCOMPARE(cassettes.size(), 2);
+        QCOMPARE(cassettes[1]["materialId"].toInt(), 0);
+        QCOMPARE(cassettes[1]["sequence"].toInt(), 2);
+
+        // Finish: saved as a finish, the completion message, and the screen closes.
+        const std::optional<GrossingDetailsSaveModel> finish =
+            result(form.saveGrossingDataPayload(*get().loaded(), true));
+        QVERIFY(finish);
+        SaveGrossingDetailsEvent done;
+        done.request = *finish;
+        done.isFinish = true;
+        done.jar = get().loaded()->jarDetails;
+        done.isAllCassetsVerified = true;
+        detach(form.saveGrossingDetails(done), u"finish: "_s);
+        // The case's only jar: the case moves on.
+        QTRY_VERIFY(showsText(u"Data saved and case moved to the Processing status"_s));
+        QTRY_COMPARE(nav().currentRoute(), Routes::home);
+        body = backend().lastRequestTo(kSave)->json();
+        QCOMPARE(body["from"].toString(), u"FinishCase"_s);
+    }
+
+    // The fragment count pad (Multiple, above 10, a number) and the dimension pad's canonical
+    // decimals on a jar saved with "Multiple" fragments.
+    void fragmentPadsOnAMultipleJar()
+    {
+        openHome();
+        openJar(u"S26-3004:A"_s);
+        auto& form = dynamic_cast<GrossingAreaBloc&>(m_app->composition().get<GrossingAreaBlocSeam>());
+        auto* fragments = find<QWidget>("fragmentCounter_fragments");
+        auto* count = fragments->findChild<QToolButton*>("fragmentCount");
+        QCOMPARE(count->text(), u"Multiple"_s);
+        QVERIFY(!fragments->findChild<QToolButton*>("fragmentMinus")->isEnabled());
+        QVERIFY(!fragments->findChild<QWidget*>("fragmentRow_1"));
+        // Fragment 2's saved length (grossattr7) is emptied while Multiple.
+        QCOMPARE(form.loadedState()->textControllersLength->mid(0, 2), (QStringList{u"5"_s, QString()}));
+
+        auto typeOnCountPad = [&](const QString& text) {
+            tap(count);
+            QTRY_VERIFY(top() && top()->findChild<QLineEdit*>("numPadField"));
+            auto* field = top()->findChild<QLineEdit*>("numPadField");
+            QTRY_VERIFY(field->hasFocus());
+            field->selectAll();
+            QTest::keyClicks(field, text);
+            tap(top()->findChild<QWidget*>("numPadDone"));
+            QTRY_VERIFY(!top());
+        };
+        typeOnCountPad(u"12"_s);
+        QTRY_VERIFY(showsText(u"Fragment count should be less than or equal to 10."_s));
+        QCOMPARE(count->text(), u"Multiple"_s);
+        typeOnCountPad(u"3"_s);
+        QCOMPARE(count->text(), u"3"_s);
+        QCOMPARE(form.loadedState()->fragmentCount, std::optional<QString>(u"3"_s));
+        QCOMPARE(form.loadedState()->isGrossingAreaEdited, std::optional<bool>(true));
+        QTRY_VERIFY(fragments->findChild<QWidget*>("fragmentRow_2"));
+
+        // Reported missing: empty rows turn red, a filled one stays grey, and the screen's
+        // highlight goes back to off once the red rows are drawn.
+        form.highlightMandatoryFields({u"fragments"_s});
+        QTRY_VERIFY(fragments->findChild<QWidget*>("fragmentRow_2")->property("red").toBool());
+        QVERIFY(!fragments->findChild<QWidget*>("fragmentRow_0")->property("red").toBool());
+        QSignalSpy highlight(&StreamManager::instance(), &StreamManager::valueChanged);
+        StreamManager::instance().updateValue(true);
+        QTRY_COMPARE(highlight.size(), 2);
+        QCOMPARE(highlight.at(1).at(0).toBool(), false);
+        form.highlightMandatoryFields({});
+
+        // "Multiple" on the pad's own button, then plus leaves it at one fragment.
+        tap(count);
+        QTRY_VERIFY(top() && top()->findChild<QWidget*>("numPadMultiple"));
+        tap(top()->findChild<QWidget*>("numPadMultiple"));
+        QTRY_COMPARE(count->text(), u"Multiple"_s);
+        QCOMPARE(form.loadedState()->fragmentCount, std::optional<QString>(u"Multiple"_s));
+        QTRY_VERIFY(!top());
+        tap(fragments->findChild<QToolButton*>("fragmentPlus"));
+        QCOMPARE(count->text(), u"1"_s);
+
+        // The dimension pad: 7., 3 and 2.50 are stored as 7.0, 3 and 2.5 (the pad itself keeps a
+        // lone point from being submitted).
+        tap(fragments->findChild<QWidget*>("fragmentRow_0")->findChild<QLabel*>("fragmentBox_0"));
+        QTRY_VERIFY(top() && top()->findChild<QLineEdit*>("numPadField_length"));
+        QPointer<OverlayDialog> pad = top();
+        auto* length = pad->findChild<QLineEdit*>("numPadField_length");
+        QTRY_VERIFY(length->hasFocus());
+        length->selectAll();
+        QTest::keyClicks(length, u"7."_s);
+        tap(pad->findChild<QLineEdit*>("numPadField_breadth"));
+        pad->findChild<QLineEdit*>("numPadField_breadth")->selectAll();
+        QTest::keyClicks(pad->findChild<QLineEdit*>("numPadField_breadth"), u"3"_s);
+        tap(pad->findChild<QLineEdit*>("numPadField_height"));
+        pad->findChild<QLineEdit*>("numPadField_height")->selectAll();
+        QTest::keyClicks(pad->findChild<QLineEdit*>("numPadField_height"), u"2.50"_s);
+        tap(pad->findChild<QWidget*>("numPadDone"));
+        QTRY_VERIFY(!pad || !pad->isVisible());
+        QTRY_COMPARE(form.loadedState()->textControllersLength->at(0), u"7.0"_s);
+        QCOMPARE(form.loadedState()->textControllersBreadth->at(0), u"3"_s);
+        QCOMPARE(form.loadedState()->textControllersHeight->at(0), u"2.5"_s);
+        QTRY_COMPARE(fragments->findChild<QWidget*>("fragmentRow_0")->findChild<QLabel*>("fragmentBox_2")->text(),
+                     u"2.5"_s);
+
+        tap(find<QToolButton>("grossingHomeButton"));
+        QTRY_VERIFY(visibleButton(u"popupAction_1"_s));
+        tap(visibleButton(u"popupAction_1"_s));
+        QTRY_COMPARE(nav().currentRoute(), Routes::home);
+    }
+
+    // What each case type's jar opens with, from its saved values and the organisation's options.
+    void startValuesPerCaseType_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QStringList>("checks");
+        QTest::newRow("general cytology")
+            << u"S26-3001:A"_s
+            << QStringList{u"clarity=Cloudy"_s, u"volume=12.5"_s, u"fixative=Formalin"_s, u"color=Tan"_s,
+                           u"pieces="_s, u"cassettes=Cassettes 0/1"_s};
+        QTest::newRow("prostate histology")
+            << u"S26-3002:A"_s
+            << QStringList{u"cores=3"_s, u"coreLengths=1.2,0.8,1.5"_s, u"volume="_s, u"clarity="_s,
+                           u"cassettes=Cassettes 0/2"_s};
+        QTest::newRow("gi histology_plus")
+            << u"S26-3003:A"_s << QStringList{u"fragments=2"_s, u"color=Brown"_s, u"cassettes=Cassettes 0/1"_s};
+        QTest::newRow("gyn histology_main")
+            << u"S26-3004:A"_s
+            << QStringList{u"fragments=Multiple"_s, u"containerAnatomic=Cervix"_s, u"cassettes=Cassettes 1/3"_s};
+        QTest::newRow("dermatology") << u"S26-3005:A"_s
+                                     << QStringList{u"pieces=3"_s, u"color=Tan"_s, u"cassettes=Cassettes 0/2"_s};
+    }
+    void startValuesPerCaseType()
+    {
+        QFETCH(QString, label);
+        QFETCH(QStringList, checks);
+        openHome();
+        openJar(label);
+        auto& form = dynamic_cast<GrossingAreaBloc&>(m_app->composition().get<GrossingAreaBlocSeam>());
+        auto value = [&](const QString& name) -> QString {
+            const auto s = form.loadedState();
+            if (name == u"cassettes"_s)
+                return find<QWidget>("cassetteCounter_cassettes")->findChild<QLabel*>("cassetteTitle")->text();
+            if (name == u"coreLengths"_s)
+                return find<QWidget>("prostateLength_coreLengths")->findChild<QToolButton*>("prostateLengthField")->text();
+            if (name == u"fragments"_s)
+                return find<QWidget>("fragmentCounter_fragments")->findChild<QToolButton*>("fragmentCount")->text();
+            const std::optional<QString> v = name == u"clarity"_s            ? s->clarity
+                                             : name == u"volume"_s           ? s->volume
+                                             : name == u"fixative"_s         ? s->fixative
+                                             : name == u"color"_s            ? s->color
+                                             : name == u"pieces"_s           ? s->pieces
+                                             : name == u"cores"_s            ? s->cores
+                                             : name == u"containerAnatomic"_s ? s->conatinerAnatomic
+                                                                             : std::nullopt;
+            return v.value_or(QString());
+        };
+        for (const QString& check : checks) {
+            const QString name = check.section('=', 0, 0);
+            QTRY_COMPARE(value(name), check.section('=', 1));
+        }
+        // Start values are no edit, except a jar that gets its first cassette (still none).
+        QVERIFY(!form.loadedState()->isGrossingAreaEdited.value_or(false));
+    }
+
+    // A reload of the grossing screen keeps a verification made on the form and not yet saved;
+    // without one, the form takes the screen's reloaded cassettes.
+    void screenReloadKeepsCassettesVerifiedOnTheForm()
+    {
+        openHome();
+        openJar(u"S26-3003:A"_s);
+        auto& form = dynamic_cast<GrossingAreaBloc&>(m_app->composition().get<GrossingAreaBlocSeam>());
+        auto reload = [&] {
+            const qsizetype loads = backend().requestsTo(kLoad).size();
+            get().add(GetGrossingDetails::forJar(get().loaded()->jarDetails, false));
+            QTRY_COMPARE(backend().requestsTo(kLoad).size(), loads + 1);
+            QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+            settle(50);
+        };
+        // The cassette scanned on the form (the screen's scan writes it so).
+        QList<CaseMaterialInfoModel> cassettes = form.loadedState()->materialInfo;
+        cassettes[0].materialDetails[0] =
+            cassettes[0].materialDetails[0].copyWith({.verificationStatus = u"Verified"_s});
+        form.grossAreaData(GrossAreaDataEvent{.materialInfo = cassettes});
+        auto* title = find<QWidget>("cassetteCounter_cassettes")->findChild<QLabel*>("cassetteTitle");
+        QTRY_COMPARE(title->text(), u"Cassettes 1/1"_s);
+        reload();
+        QCOMPARE(form.loadedState()->materialInfo[0].materialDetails[0].verificationStatus, u"Verified"_s);
+        QCOMPARE(title->text(), u"Cassettes 1/1"_s);
+
+        // Back to the saved state: the next reload's records become the form's.
+        cassettes[0].materialDetails[0] = cassettes[0].materialDetails[0].copyWith({.verificationStatus = QString()});
+        form.grossAreaData(GrossAreaDataEvent{.materialInfo = cassettes});
+        reload();
+        QCOMPARE(form.loadedState()->materialInfo, get().loaded()->materialInfo);
+        QCOMPARE(title->text(), u"Cassettes 0/1"_s);
+    }
+
+    // The account's short-to-long format (account 2101 of the fake) on a gi histology_plus jar: one
+    // range row ("to", no height), heights emptied after the first frame, and that is no edit.
+    void shortToLongRangeOnAGiJar()
+    {
+        openHome();
+        openJar(u"S26-3003:A"_s);
+        QVERIFY(get().loaded()->shorttoLongDimensionsFormat);
+        auto& form = dynamic_cast<GrossingAreaBloc&>(m_app->composition().get<GrossingAreaBlocSeam>());
+        auto* fragments = find<QWidget>("fragmentCounter_fragments");
+        QTRY_COMPARE(form.loadedState()->textControllersHeight, std::optional<QStringList>(QStringList(10, QString())));
+        // Fragment 2 is emptied; fragment 1 keeps its lowest and highest length.
+        QTRY_COMPARE(form.loadedState()->textControllersLength->mid(0, 2), (QStringList{u"4"_s, QString()}));
+        QVERIFY(!form.loadedState()->isGrossingAreaEdited.value_or(false));
+        QTRY_VERIFY(fragments->findChild<QWidget*>("fragmentRow_0"));
+        QVERIFY(!fragments->findChild<QWidget*>("fragmentRow_1"));
+        auto* row = fragments->findChild<QWidget*>("fragmentRow_0");
+        QVERIFY(!row->findChild<QLabel*>("fragmentBox_2"));
+        QCOMPARE(row->findChild<QLabel*>("fragmentBox_1")->text(), u"3"_s);
+        QCOMPARE(row->findChild<QLabel*>("fragmentBox_0")->height(), 36);
+    }
+
+    // The counter going while its comment dialog is open: the dialog's close touches nothing of
+    // it, and the counter's slots are emptied.
+    void counterGoesWhileItsCommentDialogIsOpen()
+    {
+        openHome();
+        openJar(u"S26-3005:A"_s);
+        auto& form = dynamic_cast<GrossingAreaBloc&>(m_app->composition().get<GrossingAreaBlocSeam>());
+        auto* counter = find<QWidget>("cassetteCounter_cassettes");
+        QVERIFY(form.cassetteCounterRefresh);
+        QCOMPARE(CassetCounterWidget::scrollController(), counter->findChild<QScrollArea*>("cassetteList"));
+        tap(counter->findChild<QWidget*>("cassetteCard_1")->findChild<QToolButton*>("cassetteCommentButton"));
+        QTRY_VERIFY(top());
+        const QPointer<OverlayDialog> dialog = top();
+        delete counter;
+        QVERIFY(!form.cassetteCounterRefresh);
+        QVERIFY(!CassetCounterWidget::scrollController());
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QTRY_VERIFY(!dialog);
+        settle(50);
+        QCOMPARE(nav().currentRoute(), Routes::grossing);
+    }
+
     // A configuration that is not JSON shows the error panel and flags no mandatory field.
     void unreadableConfigurationShowsTheErrorPanel()
     {
@@ -549,6 +992,8 @@ private slots:
 
     void printRouting()
     {
+        // A form without the cassette counter: the counter would give jar C its first cassette.
+        useLayout(uR"({"desktop": [{"column": [{"heading": "Notes", "key": "notes", "formFieldType": "text"}]}]})"_s);
         openHome();
         openJar(u"S26-2001:C"_s);
         tap(find<QToolButton>("grossingPrintButton"));

@@ -390,12 +390,29 @@ Response updateSiteNotSubmitted(FakeBackend& backend, const Request& request)
     return failure(QStringLiteral("No such jar"), 404);
 }
 
+// One case of each grossing form case type (data/grossing/formcases.json): its cases join the
+// station's, its form layouts the case type configurations, its options the organisation's.
+void addFormCases(FakeBackend& backend)
+{
+    const QJsonObject form = FakeBackend::fixture(QStringLiteral("grossing/formcases.json")).toObject();
+    auto append = [&backend](const QString& key, const QJsonValue& items) {
+        QJsonArray list = backend.store().value(key).toArray();
+        for (const QJsonValue& item : items.toArray())
+            list.append(item);
+        backend.store().insert(key, list);
+    };
+    append(kCasesKey, form["cases"]);
+    append(masterdata::kCaseTypeConfigs, form["configs"]);
+    append(masterdata::kOrgAttributes, form["attributes"]);
+}
+
 } // namespace
 
 void installGrossingRoutes(FakeBackend& backend)
 {
     const QJsonObject data = FakeBackend::fixture(QStringLiteral("grossing/station.json")).toObject();
     backend.store().insert(kCasesKey, data["cases"]);
+    addFormCases(backend);
     backend.store().insert(kTemplatesKey, data["templates"]);
     // The seeded supplements live in the supplement store: deletable, and the audio notes play.
     const QByteArray wav = silentWav();

@@ -6,16 +6,20 @@
 #include "utils/widgets/ContactUsDialog.h"
 #include "view/grossing_module/grossing/bloc/GrossingBloc.h"
 #include "view/grossing_module/grossing/bloc/GrossingViewRules.h"
+#include "view/grossing_module/grossing_area/bloc/CassetteListRules.h"
 #include "view/grossing_module/grossing_area/bloc/GrossingAreaBloc.h"
 #include "view/grossing_module/grossing_area/bloc/GrossingFormLayout.h"
 #include "view/grossing_module/grossing_area/fields/GrossDescriptionWindows.h"
+#include "view/grossing_module/grossing_area/fields/CassetCounterWidget.h"
 #include "view/grossing_module/grossing_area/fields/GrossingFormFields.h"
+#include "view/grossing_module/grossing_area/fields/TextFieldWithNumPad.h"
 #include "view/shell/Theme.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 GrossingAreaWidget::GrossingAreaWidget(AccountCaseTypeConfig caseTypeConfig, QScrollArea*, QWidget* parent)
@@ -51,7 +55,31 @@ GrossingAreaWidget::GrossingAreaWidget(AccountCaseTypeConfig caseTypeConfig, QSc
     buildLayout(form);
     connect(&CorvaLog::current().get<GrossingBloc>(), &BlocBase::stateChanged, this,
             &GrossingAreaWidget::render);
+    if (const GrossingLoaded* open = CorvaLog::current().get<GrossingBloc>().loaded())
+        m_screenCassettes = open->materialInfo;
+    connect(&CorvaLog::current().get<GrossingBloc>(), &BlocBase::stateChanged, this,
+            &GrossingAreaWidget::followGrossingScreen);
     render();
+}
+
+void GrossingAreaWidget::followGrossingScreen()
+{
+    const GrossingLoaded* open = CorvaLog::current().get<GrossingBloc>().loaded();
+    auto* form = dynamic_cast<GrossingAreaBloc*>(&CorvaLog::current().get<GrossingAreaBlocSeam>());
+    // Only a reload brings new cassette records; other screen changes leave the form's list alone.
+    if (!open || !form || open->materialInfo == m_screenCassettes)
+        return;
+    m_screenCassettes = open->materialInfo;
+    const auto state = form->loadedState();
+    if (!state)
+        return;
+    // Verifications made on the form and not yet saved are not overwritten.
+    if (CassetteListRules::formKeepsCassettes(state->materialInfo, open->materialInfo))
+        return;
+    GrossAreaDataEvent follow;
+    follow.materialInfo = open->materialInfo;
+    follow.loadGrossDescription = state->loadGrossDescription;
+    form->grossAreaData(follow);
 }
 
 void GrossingAreaWidget::render()
@@ -100,10 +128,15 @@ void GrossingAreaWidget::sendStartValues(GrossingAreaBloc& form)
         live += c.status.compare(QStringLiteral("deleted"), Qt::CaseInsensitive) != 0;
     start.cassetCount = QString::number(live);
     form.grossAreaData(start);
+    // Asked once the screen's load has told the form which jar is open: the form drops replies
+    // for a jar other than the open one, and this form is built while that load still runs.
     if (!open->caseInformation.caseType.isEmpty())
-        detach(form.getCassetteCommentData(open->caseInformation.caseType,
-                                           QString::number(open->caseInformation.labOrgId)),
-               QStringLiteral("Error loading the cassette comment templates: "));
+        QTimer::singleShot(0, this,
+                           [&form, caseType = open->caseInformation.caseType,
+                            org = QString::number(open->caseInformation.labOrgId)] {
+                               detach(form.getCassetteCommentData(caseType, org),
+                                      QStringLiteral("Error loading the cassette comment templates: "));
+                           });
 }
 
 QWidget* GrossingAreaWidget::fieldFor(FormFieldSetting& field, int layoutNumber)
@@ -130,6 +163,10 @@ QWidget* GrossingAreaWidget::fieldFor(FormFieldSetting& field, int layoutNumber)
         qWarning().noquote() << "Grossing form: only the first textField gets the description editor:"
                              << field.key;
         break;
+    case FormFieldType::cassetCounter:
+        return new CassetCounterWidget(field);
+    case FormFieldType::textFieldPopUp:
+        return new TextFieldWithNumPad(field, layoutNumber);
     default:
         break;
     }

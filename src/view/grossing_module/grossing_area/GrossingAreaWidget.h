@@ -4,6 +4,7 @@
 // The gross description editor is the form's textField.
 
 #include "data/models/AccountCaseTypeConfig.h"
+#include "data/models/CaseMaterialInfoModel.h"
 #include "data/models/FormFieldSetting.h"
 
 #include <QWidget>
@@ -26,6 +27,7 @@ private:
     void buildLayout(GrossingAreaBloc* form);
     QWidget* fieldFor(FormFieldSetting& field, int layoutNumber);
     QWidget* rowField(FormFieldSetting& field);
+    void followGrossingScreen();
 
     AccountCaseTypeConfig m_caseTypeConfig;
     QLabel* m_cassettes = nullptr;
@@ -33,4 +35,5 @@ private:
     QHBoxLayout* m_rows = nullptr;
     QList<FormFieldSetting> m_mandatory;
     bool m_hasDescriptionEditor = false;
+    QList<CaseMaterialInfoModel> m_screenCassettes; // the screen's list last followed
 };

@@ -7,6 +7,7 @@
 #include "utils/Async.h"
 #include "utils/DisplayHelpers.h"
 #include "utils/ScreenInterface.h"
+#include "utils/StreamManager.h"
 #include "utils/Utils.h"
 #include "view/grossing_module/grossing/bloc/GrossingBloc.h"
 #include "view/grossing_module/grossing_area/bloc/FragmentRules.h"
@@ -14,15 +15,20 @@
 #include "view/shell/Theme.h"
 #include "view/widgets/CoresPopUp.h"
 #include "view/widgets/LengthNumpadPopup.h"
+#include "view/widgets/NumberPadPopup.h"
 #include "view/widgets/PadDialog.h"
 #include "view/widgets/RadioPopup.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QMouseEvent>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -295,11 +301,12 @@ QCoro::Task<> RadioPopUpForCaseType::loadDefaultRadioPopUpValues()
         break;
     case Attribute::fixative:
         saved = jar.fixative;
-        none = saved.isEmpty();
+        // Exactly empty (a blank stays), or "null" in any case, which the save writes for none.
+        none = saved.isEmpty() || saved.compare(QStringLiteral("null"), Qt::CaseInsensitive) == 0;
         break;
     case Attribute::containerAnatomic:
         saved = jar.containerAnatomicSite;
-        none = saved.isEmpty();
+        none = saved.isEmpty() || saved.compare(QStringLiteral("null"), Qt::CaseInsensitive) == 0;
         break;
     case Attribute::other:
         render();
@@ -514,11 +521,22 @@ FragmentCounterWidget::FragmentCounterWidget(FormFieldSetting setting, QWidget* 
     column->addWidget(m_rows);
     connect(m_plus, &QToolButton::clicked, this, &FragmentCounterWidget::plus);
     connect(m_minus, &QToolButton::clicked, this, &FragmentCounterWidget::minus);
+    connect(m_countButton, &QToolButton::clicked, this, &FragmentCounterWidget::onClickOfAddBulkFragments);
+    connect(&StreamManager::instance(), &StreamManager::valueChanged, this, [this](bool highlight) {
+        m_highlight = highlight;
+        render();
+    });
 
     GrossingAreaBloc* f = form();
     if (const GrossingLoaded* open = CorvaLog::current().get<GrossingBloc>().loaded(); open && f) {
+        m_shortToLong = open->shorttoLongDimensionsFormat;
         m_range = open->shorttoLongDimensionsFormat && f->loadedState() &&
                   open->caseInformation.caseType.toLower() == QStringLiteral("gi histology_plus");
+        const QString key = QString::number(open->caseInformation.labAccountId) +
+                            QStringLiteral("_Grossing.ShorttoLongDimensionsFormat");
+        QTimer::singleShot(0, this, [this, key] {
+            detach(readShortToLongFormat(key), QStringLiteral("Error reading the dimensions format: "));
+        });
         const QString unit = open->specimenInfo.grossAttrDimension;
         m_unit = unit == QStringLiteral("null") ? QString() : unit;
         const FragmentRules::Start start = FragmentRules::fromJar(open->specimenInfo, m_range);
@@ -635,16 +653,182 @@ void FragmentCounterWidget::render()
             box->setObjectName(QStringLiteral("fragmentBox_%1").arg(field));
             box->setProperty("value", values.at(field));
             box->setAlignment(Qt::AlignCenter);
-            box->setFixedHeight(40);
+            box->setFixedHeight(field < 2 && m_shortToLong ? 36 : 40);
             box->setStyleSheet(
                 QStringLiteral("QLabel { background: %1; border: 0.95px solid %2; border-radius: 8px; "
                                "font-weight: 600; color: %3; }")
                     .arg(grey, red ? QStringLiteral("#E15353") : QStringLiteral("#9E9E9E"),
                          values.at(field).isEmpty() || site ? QStringLiteral("#9E9E9E")
                                                             : QStringLiteral("black")));
+            box->setProperty("fragment", i);
+            box->setProperty("field", field);
+            box->installEventFilter(this);
             line->addWidget(box, 1);
         }
         row->setProperty("red", red);
+        // The screen's check asked for the highlight: once the red rows are drawn it goes off.
+        if (red && m_highlight) {
+            m_highlight = false;
+            QTimer::singleShot(0, &StreamManager::instance(), [] { StreamManager::instance().updateValue(false); });
+        }
         rows->addWidget(row);
     }
+}
+
+bool FragmentCounterWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease && watched->property("fragment").isValid()) {
+        const GrossingAreaBloc* f = form();
+        const auto state = f ? f->loadedState() : std::nullopt;
+        if (state && !state->siteNotSubmitted)
+            launchNumPad(watched->property("fragment").toInt(), watched->property("field").toInt());
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FragmentCounterWidget::onClickOfAddBulkFragments()
+{
+    NumberPadArgs args;
+    args.valueType = SingleNumPadType::fragmentNumPad;
+    args.title = QStringLiteral("Fragments");
+    args.value = m_multiple ? m_multipleText : QString::number(m_count);
+    args.onValueSubmit = [self = QPointer<FragmentCounterWidget>(this)](const QString& text) {
+        if (self)
+            self->countEntered(text);
+    };
+    NumberPadPopup::showInDialog(window(), args);
+}
+
+void FragmentCounterWidget::countEntered(const QString& text)
+{
+    GrossingAreaBloc* f = form();
+    if (!f)
+        return;
+    const int oldCount = m_count;
+    const bool oldMultiple = m_multiple;
+    bool whole = false;
+    const int v = text.trimmed().toInt(&whole);
+    if (text.trimmed().toLower() == QStringLiteral("multiple")) {
+        m_multiple = true;
+        m_multipleText = QStringLiteral("Multiple");
+        f->emptyFragmentsBeyond(1);
+        f->grossAreaData(GrossAreaDataEvent{.isGrossingAreaEdited = true, .fragmentCount = m_multipleText});
+        // False then true makes the description editor take the new dimensions.
+        f->grossAreaData(GrossAreaDataEvent{.loadGrossDescription = false});
+        const auto state = f->loadedState();
+        GrossAreaDataEvent lists;
+        lists.isGrossingAreaEdited = true;
+        lists.loadGrossDescription = true;
+        lists.textControllersLength = state->textControllersLength;
+        lists.textControllersBreadth = state->textControllersBreadth;
+        lists.textControllersHeight = state->textControllersHeight;
+        f->grossAreaData(lists);
+    } else if (whole && v <= FragmentRules::kMaxFragments) {
+        m_multiple = false;
+        m_count = v;
+        if (m_count != oldCount || m_multiple != oldMultiple) {
+            f->grossAreaData(
+                GrossAreaDataEvent{.isGrossingAreaEdited = true, .fragmentCount = QString::number(m_count)});
+            f->emptyFragmentsBeyond(m_range ? 1 : m_count);
+        }
+    }
+    render();
+    if (whole && v > FragmentRules::kMaxFragments)
+        Utils::showSnackBar(QStringLiteral("Fragment count should be less than or equal to 10."));
+}
+
+void FragmentCounterWidget::launchNumPad(int fragment, int field)
+{
+    const GrossingAreaBloc* f = form();
+    const auto state = f ? f->loadedState() : std::nullopt;
+    if (!state)
+        return;
+    NumberPadArgs args;
+    args.padType = NumPadType::multipleNumPad;
+    args.lengths = state->textControllersLength.value_or(QStringList());
+    args.breadths = state->textControllersBreadth.value_or(QStringList());
+    args.heights = state->textControllersHeight.value_or(QStringList());
+    args.initialFragmentIndex = fragment;
+    args.unitText = m_unit;
+    args.focusedDimension = field;
+    args.hideFragmentNavigation = m_multiple || m_range;
+    args.isLengthRange = m_range;
+    args.grossingForm = &CorvaLog::current().get<GrossingAreaBlocSeam>();
+    args.onDimensionsSubmit = [self = QPointer<FragmentCounterWidget>(this)](
+                                  const QStringList& l, const QStringList& b, const QStringList& h, int count) {
+        if (self)
+            self->dimensionsEntered(l, b, h, count);
+    };
+    NumberPadPopup::showInDialog(window(), args);
+}
+
+void FragmentCounterWidget::dimensionsEntered(const QStringList& l, const QStringList& b, const QStringList& h,
+                                              int count)
+{
+    GrossingAreaBloc* f = form();
+    const auto state = f ? f->loadedState() : std::nullopt;
+    if (!state)
+        return;
+    QStringList lengths = state->textControllersLength.value_or(QStringList());
+    QStringList breadths = state->textControllersBreadth.value_or(QStringList());
+    QStringList heights = state->textControllersHeight.value_or(QStringList());
+    auto at = [](const QStringList& list, int i) { return i < list.size() ? list.at(i) : QString(); };
+    auto put = [](QStringList& list, int i, const QString& value) {
+        while (list.size() <= i)
+            list.append(QString());
+        list[i] = value;
+    };
+    bool allFilled = true;
+    for (int i = 0; i < count; ++i) {
+        if (at(l, i) != at(lengths, i) || at(b, i) != at(breadths, i) || at(h, i) != at(heights, i)) {
+            put(lengths, i, FragmentRules::canonical(at(l, i)));
+            put(breadths, i, FragmentRules::canonical(at(b, i)));
+            put(heights, i, FragmentRules::canonical(at(h, i)));
+        }
+        allFilled = allFilled && !QString(at(lengths, i) + at(breadths, i) + at(heights, i)).isEmpty();
+    }
+    if (allFilled)
+        Utils::removeMandetKey(f, m_setting.key);
+    if (!m_multiple)
+        m_count = count;
+    f->grossAreaData(GrossAreaDataEvent{.loadGrossDescription = false});
+    GrossAreaDataEvent event;
+    event.isGrossingAreaEdited = true;
+    event.loadGrossDescription = true;
+    event.textControllersLength = lengths;
+    event.textControllersBreadth = breadths;
+    event.textControllersHeight = heights;
+    event.fragmentCount = m_multiple ? QStringLiteral("Multiple") : QString::number(m_count);
+    f->grossAreaData(event);
+    render();
+}
+
+QCoro::Task<> FragmentCounterWidget::readShortToLongFormat(QString key)
+{
+    const QPointer<FragmentCounterWidget> self(this);
+    std::optional<QString> attribute;
+    try {
+        attribute = co_await SessionManager::instance().getOrganizationAttributesData(key);
+    } catch (...) {
+        co_return; // the start values stay
+    }
+    if (!self || !attribute || attribute->isEmpty())
+        co_return;
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray("[") + attribute->toUtf8() + "]");
+    m_shortToLong = doc.isArray() && doc.array().first().toBool(false);
+    render();
+    GrossingAreaBloc* f = form();
+    // Only a format that reads true empties the heights, and that is no edit of the jar.
+    if (!m_range || !m_shortToLong || !f || !f->loadedState())
+        co_return;
+    f->emptyFragmentsBeyond(1);
+    const auto state = f->loadedState();
+    f->grossAreaData(GrossAreaDataEvent{.loadGrossDescription = false});
+    GrossAreaDataEvent lists;
+    lists.loadGrossDescription = true;
+    lists.textControllersLength = state->textControllersLength;
+    lists.textControllersBreadth = state->textControllersBreadth;
+    lists.textControllersHeight = QStringList(FragmentRules::kMaxFragments, QString());
+    f->grossAreaData(lists);
 }

@@ -98,12 +98,23 @@ class FragmentCounterWidget : public QWidget {
 public:
     explicit FragmentCounterWidget(FormFieldSetting setting, QWidget* parent = nullptr);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void render();
     void plus();
     void minus();
+    void onClickOfAddBulkFragments();
+    void countEntered(const QString& text);
+    void launchNumPad(int fragment, int field);
+    QCoro::Task<> readShortToLongFormat(QString key);
+    void dimensionsEntered(const QStringList& lengths, const QStringList& breadths, const QStringList& heights,
+                           int count);
 
     FormFieldSetting m_setting;
+    bool m_highlight = false; // the last value of the highlight signal
+    bool m_shortToLong = false;
     int m_count = 1;
     bool m_multiple = false;
     QString m_multipleText;
