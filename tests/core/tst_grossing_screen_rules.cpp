@@ -81,26 +81,29 @@ private slots:
         QTest::addColumn<R::Outcome>("outcome");
         QTest::addColumn<int>("index");
         const QString two = u"ACC;1;1//|ACC;1;2//Verified"_s;
-        QTest::newRow("case and blanks ignored") << two << u"  acc;1;1 "_s << 2LL << false << R::Outcome::verified << 0;
-        QTest::newRow("already verified") << two << u"ACC;1;2"_s << 2LL << false << R::Outcome::alreadyVerified << 1;
-        QTest::newRow("skipped counts as verified")
-            << u"ACC;1;1//Skipped Verification"_s << u"ACC;1;1"_s << 2LL << false << R::Outcome::alreadyVerified << 0;
-        QTest::newRow("site not submitted, cassette") << two << u"ACC;1;1"_s << 2LL << true
-                                                      << R::Outcome::siteNotSubmitted << 0;
+        QTest::newRow("case and blanks ignored")
+            << two << u"  acc;1;1 "_s << 2LL << false << R::Outcome::verified << 0;
+        QTest::newRow("already verified")
+            << two << u"ACC;1;2"_s << 2LL << false << R::Outcome::alreadyVerified << 1;
+        QTest::newRow("skipped counts as verified") << u"ACC;1;1//Skipped Verification"_s << u"ACC;1;1"_s
+                                                    << 2LL << false << R::Outcome::alreadyVerified << 0;
+        QTest::newRow("site not submitted, cassette")
+            << two << u"ACC;1;1"_s << 2LL << true << R::Outcome::siteNotSubmitted << 0;
         QTest::newRow("empty") << two << u"  "_s << 2LL << false << R::Outcome::emptyScan << -1;
-        QTest::newRow("own jar label") << two << u"acc;1"_s << 2LL << false << R::Outcome::jarAlreadyOpened << -1;
-        QTest::newRow("accession of a one-jar case") << two << u"ACC"_s << 1LL << false
-                                                     << R::Outcome::jarAlreadyOpened << -1;
-        QTest::newRow("accession of a case with more jars") << two << u"ACC"_s << 2LL << false
-                                                            << R::Outcome::otherJar << -1;
-        QTest::newRow("label of this jar, no live cassette") << two << u"ACC;1;9"_s << 2LL << false
-                                                             << R::Outcome::wrongCassette << -1;
+        QTest::newRow("own jar label")
+            << two << u"acc;1"_s << 2LL << false << R::Outcome::jarAlreadyOpened << -1;
+        QTest::newRow("accession of a one-jar case")
+            << two << u"ACC"_s << 1LL << false << R::Outcome::jarAlreadyOpened << -1;
+        QTest::newRow("accession of a case with more jars")
+            << two << u"ACC"_s << 2LL << false << R::Outcome::otherJar << -1;
+        QTest::newRow("label of this jar, no live cassette")
+            << two << u"ACC;1;9"_s << 2LL << false << R::Outcome::wrongCassette << -1;
         // Only live cassettes are given: a deleted one's label is a wrong cassette.
-        QTest::newRow("deleted cassette") << u"ACC;1;1//"_s << u"ACC;1;3"_s << 2LL << false
-                                          << R::Outcome::wrongCassette << -1;
+        QTest::newRow("deleted cassette")
+            << u"ACC;1;1//"_s << u"ACC;1;3"_s << 2LL << false << R::Outcome::wrongCassette << -1;
         // Jar 12 of the same case is another jar, though its label contains "ACC;1".
-        QTest::newRow("another jar sharing the prefix") << two << u"ACC;12;A"_s << 2LL << false
-                                                        << R::Outcome::otherJar << -1;
+        QTest::newRow("another jar sharing the prefix")
+            << two << u"ACC;12;A"_s << 2LL << false << R::Outcome::otherJar << -1;
         QTest::newRow("another jar") << two << u"ACC;2"_s << 2LL << false << R::Outcome::otherJar << -1;
     }
     void verification()
@@ -127,7 +130,8 @@ private slots:
         R::ScanContext context; // the grossing state is not loaded
         QCOMPARE(R::verifyCassette(cassettes(u"A;1;1//"_s), u"B;1"_s, context).outcome, R::Outcome::nothing);
         // A cassette still verifies.
-        QCOMPARE(R::verifyCassette(cassettes(u"A;1;1//"_s), u"A;1;1"_s, context).outcome, R::Outcome::verified);
+        QCOMPARE(R::verifyCassette(cassettes(u"A;1;1//"_s), u"A;1;1"_s, context).outcome,
+                 R::Outcome::verified);
     }
 
     void labelsOfTheJar_data()
@@ -179,24 +183,24 @@ private slots:
         QTest::addColumn<bool>("fromQuorvex");
         QTest::addColumn<bool>("siteNotSubmitted");
         QTest::addColumn<int>("finish"); // -1 hidden, else the value it carries
-        QTest::newRow("grossing, all verified") << u"a//Verified|b/deleted/"_s << u"Grossing"_s << u"Accessioned"_s
-                                                << false << false << 1;
-        QTest::newRow("grossing, one unverified") << u"a//Verified|b//"_s << u"grossing"_s << u"Accessioned"_s
-                                                  << false << false << -1;
+        QTest::newRow("grossing, all verified")
+            << u"a//Verified|b/deleted/"_s << u"Grossing"_s << u"Accessioned"_s << false << false << 1;
+        QTest::newRow("grossing, one unverified")
+            << u"a//Verified|b//"_s << u"grossing"_s << u"Accessioned"_s << false << false << -1;
         QTest::newRow("grossing, unverified, site not submitted")
             << u"a//"_s << u"Grossing"_s << u"Accessioned"_s << false << true << 0;
-        QTest::newRow("grossing, jar completed") << u"a//Verified"_s << u"Grossing"_s << u"Grossing Completed"_s
-                                                 << false << false << -1;
-        QTest::newRow("grossing, no cassette") << QString() << u"Grossing"_s << u"Accessioned"_s << false << false
-                                               << 1;
-        QTest::newRow("other status, all verified") << u"a//verified"_s << u"Processing"_s << u"x"_s << false
-                                                    << false << 1;
+        QTest::newRow("grossing, jar completed")
+            << u"a//Verified"_s << u"Grossing"_s << u"Grossing Completed"_s << false << false << -1;
+        QTest::newRow("grossing, no cassette")
+            << QString() << u"Grossing"_s << u"Accessioned"_s << false << false << 1;
+        QTest::newRow("other status, all verified")
+            << u"a//verified"_s << u"Processing"_s << u"x"_s << false << false << 1;
         QTest::newRow("other status, counted verified, one skipped")
             << u"a//Verified|b//Skipped Verification"_s << u"Processing"_s << u"x"_s << false << false << 1;
         QTest::newRow("other status, all skipped, completed here")
             << u"a//Skipped Verification"_s << u"Processing"_s << u"x"_s << true << false << 1;
-        QTest::newRow("other status, unverified") << u"a//|b//Verified"_s << u"Processing"_s << u"x"_s << true
-                                                  << false << -1;
+        QTest::newRow("other status, unverified")
+            << u"a//|b//Verified"_s << u"Processing"_s << u"x"_s << true << false << -1;
     }
     void finishButton()
     {
@@ -206,8 +210,8 @@ private slots:
         QFETCH(bool, fromQuorvex);
         QFETCH(bool, siteNotSubmitted);
         QFETCH(int, finish);
-        const std::optional<bool> shown =
-            R::finishButton(cassettes(list), caseStatus, jar(u";"_s, u"1"_s, jarStatus, fromQuorvex), siteNotSubmitted);
+        const std::optional<bool> shown = R::finishButton(
+            cassettes(list), caseStatus, jar(u";"_s, u"1"_s, jarStatus, fromQuorvex), siteNotSubmitted);
         QCOMPARE(shown.has_value(), finish >= 0);
         if (shown)
             QCOMPARE(*shown, finish == 1);
@@ -233,20 +237,21 @@ private slots:
         QTest::addColumn<QStringList>("empty");
         QTest::newRow("no fields") << QList<FormFieldSetting>{} << QString() << QStringList{};
         QTest::newRow("colour spelt in capitals, value NULL")
-            << QList<FormFieldSetting>{mandatory(u"  COLOR "_s)} << u"color=NULL"_s << QStringList{u"color"_s};
-        QTest::newRow("not mandatory") << QList<FormFieldSetting>{mandatory(u"color"_s, false)} << u"color="_s
-                                       << QStringList{};
+            << QList<FormFieldSetting>{mandatory(u"  COLOR "_s)} << u"color=NULL"_s
+            << QStringList{u"color"_s};
+        QTest::newRow("not mandatory")
+            << QList<FormFieldSetting>{mandatory(u"color"_s, false)} << u"color="_s << QStringList{};
         QTest::newRow("each key once, in order")
-            << QList<FormFieldSetting>{mandatory(u"pieces"_s), mandatory(u"fixative"_s), mandatory(u"Pieces"_s),
-                                       mandatory(u"unknown"_s)}
+            << QList<FormFieldSetting>{mandatory(u"pieces"_s), mandatory(u"fixative"_s),
+                                       mandatory(u"Pieces"_s), mandatory(u"unknown"_s)}
             << u"blank"_s << QStringList{u"pieces"_s, u"fixative"_s};
         QTest::newRow("blank description") << QList<FormFieldSetting>{mandatory(u"grossDescription"_s)}
                                            << u"description=   "_s << QStringList{u"grossdescription"_s};
         QTest::newRow("description with a placeholder passes")
             << QList<FormFieldSetting>{mandatory(u"grossdescription"_s)} << u"description=?? cm"_s
             << QStringList{};
-        QTest::newRow("fragment row with only its length") << QList<FormFieldSetting>{mandatory(u"fragment(s)"_s)}
-                                                           << u"fragments=2"_s << QStringList{};
+        QTest::newRow("fragment row with only its length")
+            << QList<FormFieldSetting>{mandatory(u"fragment(s)"_s)} << u"fragments=2"_s << QStringList{};
         QTest::newRow("second fragment row blank") << QList<FormFieldSetting>{mandatory(u"fragment(s)"_s)}
                                                    << u"fragments=3"_s << QStringList{u"fragment(s)"_s};
         QTest::newRow("gi histology_plus checks the first row only")
@@ -260,8 +265,9 @@ private slots:
         QTest::newRow("blank prostate length leaves both empty")
             << QList<FormFieldSetting>{mandatory(u"length"_s), mandatory(u"dimensions"_s)} << u"prostate= "_s
             << QStringList{u"length"_s, u"dimensions"_s};
-        QTest::newRow("prostate length filled") << QList<FormFieldSetting>{mandatory(u"length"_s), mandatory(u"dimensions"_s)}
-                                                << u"prostate=2"_s << QStringList{};
+        QTest::newRow("prostate length filled")
+            << QList<FormFieldSetting>{mandatory(u"length"_s), mandatory(u"dimensions"_s)} << u"prostate=2"_s
+            << QStringList{};
     }
     void mandatoryFields()
     {

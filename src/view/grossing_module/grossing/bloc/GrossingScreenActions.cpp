@@ -71,6 +71,19 @@ void GrossingScreenActions::setScanResult(ScanResult result)
     emit scanResultChanged();
 }
 
+void GrossingScreenActions::scheduleReset()
+{
+    // Each scan's reset runs on its own: a first scan's reset also clears a second one's result.
+    auto* reset = new QTimer(this);
+    reset->setObjectName(QStringLiteral("grossingScanReset"));
+    reset->setSingleShot(true);
+    connect(reset, &QTimer::timeout, this, [this, reset] {
+        setScanResult(ScanResult::none);
+        reset->deleteLater();
+    });
+    reset->start(kResetMs);
+}
+
 void GrossingScreenActions::fail(const QString& message)
 {
     snack(message);
@@ -143,7 +156,7 @@ QCoro::Task<> GrossingScreenActions::verifyCassette(QList<CaseMaterialInfoModel>
         }
         emit clearScanField();
         // The reset is due from this scan whatever the hand-over does meanwhile.
-        QTimer::singleShot(kResetMs, this, [this] { setScanResult(ScanResult::none); });
+        scheduleReset();
         co_await nextJar(scan, cassettes);
         co_return;
     }
@@ -160,7 +173,7 @@ QCoro::Task<> GrossingScreenActions::verifyCassette(QList<CaseMaterialInfoModel>
         m_form.grossAreaData(data);
         setScanResult(ScanResult::success);
         emit clearScanField();
-        QTimer::singleShot(kResetMs, this, [this] { setScanResult(ScanResult::none); });
+        scheduleReset();
         const GrossingLoaded* now = m_grossing.loaded();
         if (!now || now->dontOpenCassetteDetails || !m_hooks.openCommentDialog)
             co_return;
@@ -168,7 +181,8 @@ QCoro::Task<> GrossingScreenActions::verifyCassette(QList<CaseMaterialInfoModel>
         const QString comments =
             cassette.materialDetails.isEmpty() ? QString() : cassette.materialDetails.first().comments;
         const QString title = now->specimenInfo.sequenceLabel + QString::number(cassette.sequence);
-        const std::optional<QStringList> answer = co_await m_hooks.openCommentDialog(comments, title, v.index);
+        const std::optional<QStringList> answer =
+            co_await m_hooks.openCommentDialog(comments, title, v.index);
         if (!self)
             co_return;
         if (answer && !answer->isEmpty()) {
@@ -199,7 +213,7 @@ QCoro::Task<> GrossingScreenActions::verifyCassette(QList<CaseMaterialInfoModel>
     }
     }
     emit clearScanField();
-    QTimer::singleShot(kResetMs, this, [this] { setScanResult(ScanResult::none); });
+    scheduleReset();
 }
 
 QCoro::Task<> GrossingScreenActions::nextJar(QString scan, QList<CaseMaterialInfoModel> cassettes)
@@ -284,7 +298,8 @@ QCoro::Task<bool> GrossingScreenActions::saveGrossing(bool isFinish, SaveOptions
     if (!s)
         co_return false;
     const GrossingLoaded state = *s;
-    const std::optional<GrossingDetailsSaveModel> payload = co_await m_form.saveGrossingDataPayload(state, isFinish);
+    const std::optional<GrossingDetailsSaveModel> payload =
+        co_await m_form.saveGrossingDataPayload(state, isFinish);
     if (!payload || !self)
         co_return false;
     co_await afterFrame();

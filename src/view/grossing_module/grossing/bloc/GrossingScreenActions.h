@@ -74,6 +74,7 @@ signals:
 private:
     void setScanResult(ScanResult result);
     void fail(const QString& message);
+    void scheduleReset();
     QCoro::Task<> nextJar(QString scan, QList<CaseMaterialInfoModel> cassettes);
 
     GrossingBloc& m_grossing;

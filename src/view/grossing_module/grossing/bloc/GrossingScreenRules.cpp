@@ -122,11 +122,13 @@ std::optional<bool> finishButton(const QList<CaseMaterialInfoModel>& formCassett
     }
     const QString status = caseStatus.toLower();
     if (status == QStringLiteral("grossing")) {
-        if (jar.jarStatus.toLower() != QStringLiteral("grossing completed") && (allVerified || siteNotSubmitted))
+        if (jar.jarStatus.toLower() != QStringLiteral("grossing completed") &&
+            (allVerified || siteNotSubmitted))
             return allVerified;
         return std::nullopt;
     }
-    if (allVerified || (allCountedVerified && counted > 0) || (jar.isGrossingCompletedFromQuorvex && counted == 0))
+    if (allVerified || (allCountedVerified && counted > 0) ||
+        (jar.isGrossingCompletedFromQuorvex && counted == 0))
         return true;
     return std::nullopt;
 }

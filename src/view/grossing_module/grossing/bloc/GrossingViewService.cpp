@@ -23,7 +23,8 @@ QString rowText(const std::optional<QStringList>& list, int row)
 bool fragmentsEmpty(const GrossingAreaLoadedState& form, int rows)
 {
     for (int i = 0; i < rows; ++i)
-        if (rowText(form.textControllersLength, i).isEmpty() && rowText(form.textControllersBreadth, i).isEmpty() &&
+        if (rowText(form.textControllersLength, i).isEmpty() &&
+            rowText(form.textControllersBreadth, i).isEmpty() &&
             rowText(form.textControllersHeight, i).isEmpty())
             return true;
     return false;
@@ -70,7 +71,8 @@ QStringList emptyMandatoryFields(const QList<FormFieldSetting>& fields, const Gr
             empty = form.grossDescriptionText.trimmed().isEmpty();
         // A prostate length that is absent or blank leaves "length" and "dimensions" unfilled.
         else if (key == QStringLiteral("length") || key == QStringLiteral("dimensions"))
-            empty = !form.proStateTextControllersLength || form.proStateTextControllersLength->trimmed().isEmpty();
+            empty = !form.proStateTextControllersLength ||
+                    form.proStateTextControllersLength->trimmed().isEmpty();
         if (empty && !keys.contains(key))
             keys.append(key);
     }

@@ -5,8 +5,8 @@
 #include "utils/Async.h"
 #include "utils/DateTimeUtils.h"
 #include "utils/DisplayHelpers.h"
-#include "utils/Utils.h"
 #include "utils/ThemeColors.h"
+#include "utils/Utils.h"
 #include "utils/widgets/FlowLayout.h"
 #include "utils/widgets/ThemeValues.h"
 #include "view/grossing_module/grossing/bloc/GrossingBloc.h"
@@ -102,7 +102,8 @@ void GrossingImagesPopup::fillList(QVBoxLayout* list)
             Utils::isValidString(s.subCategory),
             Utils::isValidString(s.userDiplayName).value_or(QStringLiteral("N/A")), true,
             [this, s] {
-                m_bloc.add(grossing::ViewAttachmentEvent{s.attachmentName, s.fileId, s.filePath, s.basePath, false});
+                m_bloc.add(
+                    grossing::ViewAttachmentEvent{s.attachmentName, s.fileId, s.filePath, s.basePath, false});
             },
             [this, s] { detach(confirmDelete(s.attachmentName, s.fileId, s.category), kLogPrefix); });
         list->addWidget(row);
