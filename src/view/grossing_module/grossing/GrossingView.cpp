@@ -1,13 +1,19 @@
 #include "view/grossing_module/grossing/GrossingView.h"
 
 #include "app/CorvaLog.h"
+#include "data/SessionManager.h"
 #include "data/SharedPref.h"
+#include "utils/Activity.h"
 #include "utils/Async.h"
 #include "utils/ConnectivityWatch.h"
 #include "utils/StandardDialogs.h"
 #include "utils/ThemeColors.h"
 #include "utils/Utils.h"
+#include "utils/widgets/BarcodeKeyboardListener.h"
 #include "utils/widgets/DisplayWidgets.h"
+#include "utils/widgets/OverlayDialog.h"
+#include "utils/widgets/ThemeValues.h"
+#include "utils/widgets/TintedIcon.h"
 #include "view/case_audit_details/CaseAuditDetailsView.h"
 #include "view/case_audit_details/bloc/CaseAuditDetailsBloc.h"
 #include "view/case_information/CaseInformationView.h"
@@ -24,22 +30,13 @@
 #include "view/grossing_module/grossing/bloc/GrossingBloc.h"
 #include "view/grossing_module/grossing/bloc/GrossingScreenActions.h"
 #include "view/grossing_module/grossing/bloc/GrossingScreenRules.h"
-#include "view/grossing_module/grossing/grossing_images_popup/GrossingImagesPopup.h"
-#include "view/verification_module/VerificationBottomNavBar.h"
-#include "view/widgets/CaseCommentDialogue.h"
-#include "utils/Activity.h"
-#include "utils/widgets/BarcodeKeyboardListener.h"
-#include "utils/widgets/OverlayDialog.h"
-#include "utils/widgets/ThemeValues.h"
-#include "utils/widgets/TintedIcon.h"
-#include "data/SessionManager.h"
 #include "view/grossing_module/grossing/bloc/GrossingStation.h"
 #include "view/grossing_module/grossing/bloc/GrossingViewRules.h"
+#include "view/grossing_module/grossing/grossing_images_popup/GrossingImagesPopup.h"
 #include "view/grossing_module/grossing_area/GrossingAreaWidget.h"
 #include "view/grossing_module/grossing_area/bloc/GrossingAreaBloc.h"
 #include "view/grossing_module/grossing_area/bloc/GrossingAreaSeam.h"
 #include "view/grossing_module/home/JarPopUp.h"
-#include "view/widgets/OverridePreviousStateValidationCmtPopup.h"
 #include "view/internal_doc_and_attach/InternalDocAndAttachmentsView.h"
 #include "view/internal_doc_and_attach/bloc/PendingSupplementFile.h"
 #include "view/navbar/bloc/NavbarBloc.h"
@@ -51,7 +48,10 @@
 #include "view/qa_flags/QAView.h"
 #include "view/qa_flags/bloc/QABloc.h"
 #include "view/shell/Theme.h"
+#include "view/verification_module/VerificationBottomNavBar.h"
 #include "view/widgets/BackAction.h"
+#include "view/widgets/CaseCommentDialogue.h"
+#include "view/widgets/OverridePreviousStateValidationCmtPopup.h"
 
 #include <QClipboard>
 #include <QCoroSignal>
@@ -170,9 +170,10 @@ GrossingView::GrossingView(JarDetailsModel jarDetails, AccountCaseTypeConfig cas
     m_showBar->setFocusPolicy(Qt::NoFocus);
     m_showBar->setFixedSize(44, 26);
     m_showBar->setIcon(QIcon(Utils::svgPixmap(QStringLiteral("assets/common/arrow_up.svg"), QSize(20, 20))));
-    m_showBar->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-top-left-radius: "
-                                            "8px; border-top-right-radius: 8px; }")
-                                 .arg(Theme::brandBlue.name()));
+    m_showBar->setStyleSheet(
+        QStringLiteral("QToolButton { background: %1; border: none; border-top-left-radius: "
+                       "8px; border-top-right-radius: 8px; }")
+            .arg(Theme::brandBlue.name()));
     m_showBar->hide();
     column->addWidget(m_showBar, 0, Qt::AlignRight);
     connect(m_showBar, &QToolButton::clicked, this, [this] {
@@ -202,7 +203,8 @@ GrossingView::GrossingView(JarDetailsModel jarDetails, AccountCaseTypeConfig cas
             return;
         // After the frame, the form's cassette list brings the verified cassette into view.
         QTimer::singleShot(0, guard, [guard, index] {
-            if (auto* list = guard ? guard->findChild<QScrollArea*>(QStringLiteral("grossingCassetteList")) : nullptr)
+            if (auto* list =
+                    guard ? guard->findChild<QScrollArea*>(QStringLiteral("grossingCassetteList")) : nullptr)
                 list->horizontalScrollBar()->setValue(index * 85);
         });
     };
@@ -471,8 +473,8 @@ QCoro::Task<> GrossingView::onBarTap(int index)
             co_return;
         case GrossingScreenRules::YesAction::saveDirty: {
             // Whatever is unsaved is saved; the page changes only after every save succeeded.
-            const bool saved = co_await GrossingStation::saveDirty(c.get<GrossingBloc>(), form(), qa, formEdited,
-                                                                    qaEdited, pending);
+            const bool saved = co_await GrossingStation::saveDirty(c.get<GrossingBloc>(), form(), qa,
+                                                                   formEdited, qaEdited, pending);
             if (self && saved)
                 self->goToPanel(index);
             co_return;
@@ -484,7 +486,8 @@ QCoro::Task<> GrossingView::onBarTap(int index)
     if (page == 0) {
         form().resetEditedVariables();
         if (const GrossingLoaded* now = grossingBloc().loaded())
-            form().grossAreaData(GrossAreaDataEvent{.cassetCount = QString::number(now->specimenInfo.cassetteCount)});
+            form().grossAreaData(
+                GrossAreaDataEvent{.cassetCount = QString::number(now->specimenInfo.cassetteCount)});
     } else if (page == 2 || page == 3) {
         qa.add(ResetPageEvent{});
         qa.add(IsQAModifiedEvent{false, this});
@@ -611,7 +614,8 @@ void GrossingView::styleScanField()
     }
     m_scanField->setProperty("scanResult", int(m_actions->scanResult()));
     m_scanField->setStyleSheet(
-        QStringLiteral("QLineEdit { border: 2px solid %1; border-radius: 4px; padding: 6px; font-size: 16px; }")
+        QStringLiteral(
+            "QLineEdit { border: 2px solid %1; border-radius: 4px; padding: 6px; font-size: 16px; }")
             .arg(border.name()));
     m_scanIcon->setIcon(Utils::tintedIcon(icon, iconColour));
 }
@@ -794,15 +798,16 @@ void GrossingView::renderHeader()
     }
     if (onForm) {
         const bool active = m_actions->isSaveActive();
-        auto* save = headerButton(QStringLiteral("grossingSaveButton"), QStringLiteral("assets/common/save.svg"),
-                                  QStringLiteral("Save"), m_header);
+        auto* save = headerButton(QStringLiteral("grossingSaveButton"),
+                                  QStringLiteral("assets/common/save.svg"), QStringLiteral("Save"), m_header);
         save->setIcon(QIcon(Utils::svgPixmap(QStringLiteral("assets/common/save.svg"), QSize(26, 26),
                                              active ? QColor(Qt::white) : Theme::grey)));
         save->setEnabled(active);
         connect(save, &QToolButton::clicked, this, [this] {
             GrossingScreenActions::SaveOptions options;
             options.reloadBlocOnSave = true;
-            detach(m_actions->saveGrossing(false, options), QStringLiteral("Error saving the grossing form: "));
+            detach(m_actions->saveGrossing(false, options),
+                   QStringLiteral("Error saving the grossing form: "));
         });
         layout->addWidget(save);
     }
