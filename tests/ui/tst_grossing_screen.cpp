@@ -209,6 +209,22 @@ class TestGrossingScreen : public QObject {
         return path;
     }
 
+    QWidget* imagesPopup() { return find<QWidget>("grossingImagesPopup"); }
+    template <class T> T* inPopup(const QString& name)
+    {
+        return imagesPopup() ? imagesPopup()->findChild<T*>(name) : nullptr;
+    }
+    QStringList sentSubCategories()
+    {
+        QStringList out;
+        for (const auto& r : backend().requestsTo(kSupplements)) {
+            const QJsonArray body = QJsonDocument::fromJson(r.body).array();
+            if (!body.isEmpty() && body.first().toObject()["FileStatus"].toString().toLower() == u"new"_s)
+                out << body.first().toObject()["SubCategory"].toString();
+        }
+        return out;
+    }
+
 private slots:
     void init()
     {
@@ -418,6 +434,289 @@ private slots:
         tap(find<QPushButton>("popupAction_1"));
         QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
         QCOMPARE(nav().currentRoute(), Routes::grossing);
+    }
+
+    // ---- bottom bar -------------------------------------------------------------------------
+
+    void barOrderBadgesAndEvents()
+    {
+        QJsonArray counts;
+        for (const QJsonValue& v : backend().store().value(u"setup/caseattributecounts"_s).toArray())
+            if (v["caseId"].toInteger() != 52001)
+                counts.append(v);
+        // The QA routes keep the QA and flag counts; the attachments count is the fixture's.
+        counts.append(
+            QJsonObject{{"caseId", 52001}, {"qaCount", 0}, {"flagCount", 0}, {"attachmentCount", 99}});
+        backend().store().insert(u"setup/caseattributecounts"_s, counts);
+        openJar(u"S26-2001:A"_s);
+        // The places, left to right, carry the panels 0, 5, 1, 2, 3, 6, 4 with the asset names as
+        // written (the doubled underscore, the dot before "_select").
+        const QStringList plain{
+            u"img_edit_grossing"_s, u"case_info_icon"_s, u"img_patient_details"_s, u"img_qa"_s, u"img_flag"_s,
+            u"img_attachments"_s,   u"img_audit"_s};
+        const QStringList selected{u"img_edit_grossing_select"_s,
+                                   u"case_info__icon_select"_s,
+                                   u"img_patient_details_select"_s,
+                                   u"img_qa_select"_s,
+                                   u"img_flag_select"_s,
+                                   u"img_attachments._select"_s,
+                                   u"img_audit_select"_s};
+        for (int i = 0; i < 7; ++i) {
+            QCOMPARE(VerificationBottomNavBar::icons().at(i).normal,
+                     u"assets/common/%1.svg"_s.arg(plain.at(i)));
+            QCOMPARE(VerificationBottomNavBar::icons().at(i).selected,
+                     u"assets/common/%1.svg"_s.arg(selected.at(i)));
+        }
+        QVERIFY(barItem(0)->property("selectedPage").toBool());
+        // Badges: a count of 0 shows none, 99 and 100 as "99" and "99+".
+        auto badge = [&](int index) {
+            auto* label = find<QLabel>(u"verificationNavBadge_%1"_s.arg(R::kBarOrder.indexOf(index)));
+            return label->isVisible() ? label->text() : QString();
+        };
+        QTRY_COMPARE(badge(6), u"99"_s);
+        QCOMPARE(badge(2), QString());
+        QCOMPARE(badge(3), QString());
+        // The selected item is inert.
+        const int loads = int(backend().requestsTo(kLoad).size());
+        tap(barItem(0));
+        settle(200);
+        QCOMPARE(int(backend().requestsTo(kLoad).size()), loads);
+
+        // The attachments item asks for the counts again.
+        QJsonArray more;
+        for (const QJsonValue& v : backend().store().value(u"setup/caseattributecounts"_s).toArray())
+            if (v["caseId"].toInteger() != 52001)
+                more.append(v);
+        more.append(
+            QJsonObject{{"caseId", 52001}, {"qaCount", 0}, {"flagCount", 0}, {"attachmentCount", 100}});
+        backend().store().insert(u"setup/caseattributecounts"_s, more);
+        tap(barItem(6));
+        QTRY_COMPARE(badge(6), u"99+"_s);
+        QTRY_COMPARE(grossing().loaded()->currentIndex, 6);
+
+        // QA: the checklist page opens and loads its "qa" list; audit opens its page.
+        tap(barItem(2));
+        QTRY_COMPARE(grossing().loaded()->currentIndex, 2);
+        QTRY_VERIFY(!backend().requestsTo(u"/api/v2/getcasequalityattributes"_s).isEmpty());
+        QTRY_VERIFY(barItem(2)->property("selectedPage").toBool());
+        tap(barItem(4));
+        QTRY_COMPARE(grossing().loaded()->currentIndex, 4);
+        tap(barItem(1));
+        QTRY_COMPARE(grossing().loaded()->currentIndex, 1);
+        // The grossing item switches back only once the reload ended.
+        backend().setFault(kLoad, {.delayMs = 600});
+        tap(barItem(0));
+        settle(200);
+        QCOMPARE(grossing().loaded()->currentIndex, 1);
+        QTRY_COMPARE(grossing().loaded()->currentIndex, 0);
+        backend().clearFaults();
+
+        // Collapsed: nothing of the bar shows; the arrow brings it back.
+        tap(find<QToolButton>("verificationNavCollapse"));
+        QTRY_VERIFY(!find<QWidget>("grossingBottomNavBar")->isVisible());
+        QVERIFY(!barItem(5)->isVisible());
+        tap(find<QToolButton>("grossingShowBar"));
+        QTRY_VERIFY(find<QWidget>("grossingBottomNavBar")->isVisible());
+    }
+
+    void barPromptOnAnEditedForm()
+    {
+        openJar(u"S26-2001:A"_s);
+        auto edit = [&] {
+            auto* description = find<QPlainTextEdit>("grossingAreaDescription");
+            description->setFocus();
+            description->appendPlainText(u"Edited."_s);
+            QTRY_VERIFY(form().loadedState()->isGrossingAreaEdited.value_or(false));
+        };
+        edit();
+        // "No": nothing saved, the loaded cassette count back, the page switches.
+        form().grossAreaData(GrossAreaDataEvent{.cassetCount = u"9"_s});
+        tap(barItem(5));
+        QTRY_VERIFY(find<QLabel>("popupMessage"));
+        QCOMPARE(find<QLabel>("popupMessage")->text(),
+                 u"You have modified the data on this page. Do you wish to save these changes? "_s);
+        tap(find<QPushButton>("popupAction_1"));
+        QTRY_COMPARE(grossing().loaded()->currentIndex, 5);
+        QVERIFY(backend().requestsTo(kSave).isEmpty());
+        QCOMPARE(form().loadedState()->cassetCount, u"3"_s);
+        QVERIFY(!form().loadedState()->isGrossingAreaEdited.value_or(false));
+
+        // Esc keeps the page; "Yes" on page 0 saves first, then switches.
+        tap(barItem(0));
+        QTRY_COMPARE(grossing().loaded()->currentIndex, 0);
+        QTRY_VERIFY(find<QPlainTextEdit>("grossingAreaDescription"));
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+        edit();
+        tap(barItem(4));
+        QTRY_VERIFY(top());
+        QTest::keyClick(top(), Qt::Key_Escape);
+        QTRY_VERIFY(!top());
+        QTRY_VERIFY(!find<QPushButton>("popupAction_0"));
+        QCOMPARE(grossing().loaded()->currentIndex, 0);
+        backend().setFault(kSave, {.status = 500});
+        tap(barItem(4));
+        QTRY_VERIFY(find<QPushButton>("popupAction_0"));
+        tap(find<QPushButton>("popupAction_0"));
+        QTRY_VERIFY(showsText(u"Failed to Save Data"_s));
+        settle(200);
+        // A failed save keeps the page and the edits.
+        QCOMPARE(grossing().loaded()->currentIndex, 0);
+        QVERIFY(form().loadedState()->isGrossingAreaEdited.value_or(false));
+        backend().clearFaults();
+        QTRY_VERIFY(!top());
+        QTRY_VERIFY(!find<QPushButton>("popupAction_0"));
+        tap(barItem(4));
+        QTRY_VERIFY(find<QPushButton>("popupAction_0"));
+        tap(find<QPushButton>("popupAction_0"));
+        QTRY_COMPARE(grossing().loaded()->currentIndex, 4);
+        QCOMPARE(backend().requestsTo(kSave).size(), 2);
+        QCOMPARE(backend().lastRequestTo(kSave)->json()["from"], QJsonValue(u"save"_s));
+    }
+
+    void barPromptOnAttachmentsPage()
+    {
+        openJar(u"S26-2001:A"_s);
+        tap(barItem(6));
+        QTRY_COMPARE(grossing().loaded()->currentIndex, 6);
+        QDir().mkpath(Utils::tempFolder());
+        const QString capture = Utils::tempFolder() + u"/capture.png"_s;
+        QFile file(capture);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(pngBytes());
+        file.close();
+        PendingSupplementFile::instance().setPending(capture, true);
+        tap(barItem(4));
+        QTRY_VERIFY(find<QLabel>("popupMessage"));
+        QCOMPARE(find<QLabel>("popupMessage")->text(),
+                 u"Your changes will be discarded. Do you wish to continue?"_s);
+        tap(find<QPushButton>("popupAction_1"));
+        QTRY_VERIFY(!top());
+        settle(100);
+        // "No" stays on the page with the picture pending.
+        QCOMPARE(grossing().loaded()->currentIndex, 6);
+        QVERIFY(QFile::exists(capture));
+        QVERIFY(PendingSupplementFile::instance().isPending());
+        tap(barItem(4));
+        QTRY_VERIFY(find<QPushButton>("popupAction_0"));
+        tap(find<QPushButton>("popupAction_0"));
+        QTRY_COMPARE(grossing().loaded()->currentIndex, 4);
+        QVERIFY(!QFile::exists(capture));
+        QVERIFY(!PendingSupplementFile::instance().isPending());
+    }
+
+    // ---- grossing images popup --------------------------------------------------------------
+
+    void imagesChipsInTheOrderTicked()
+    {
+        openJar(u"S26-2001:A"_s);
+        tap(find<QPushButton>("grossingImagesTitle"));
+        QTRY_VERIFY(imagesPopup() && top() == imagesPopup());
+        QCOMPARE(inPopup<QLabel>("imagesTitle")->text(), u"Images"_s);
+        QTRY_COMPARE(grossing().loaded()->grossingImagesCategories.size(), 3);
+        const QString picked = makeFile(u"cut 1.png"_s);
+        m_files.next = picked;
+        tap(inPopup<QToolButton>("galleryButton"));
+        QTRY_VERIFY(inPopup<QPushButton>("grossingImageCategory_2") &&
+                    inPopup<QPushButton>("grossingImageCategory_2")->isVisible());
+        QCOMPARE(inPopup<QPushButton>("pendingFileName")->text(), u"cut 1.png"_s);
+        // The first chip takes the focus after a gallery pick.
+        QTRY_VERIFY2(
+            inPopup<QPushButton>("grossingImageCategory_0")->hasFocus(),
+            qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : u"none"_s));
+        for (int i : {0, 2, 1})
+            tap(inPopup<QPushButton>(u"grossingImageCategory_%1"_s.arg(i)));
+        // Unticking and ticking again moves a category to the end.
+        tap(inPopup<QPushButton>("grossingImageCategory_2"));
+        tap(inPopup<QPushButton>("grossingImageCategory_2"));
+        const QStringList names = grossing().loaded()->grossingImagesCategories;
+        QCOMPARE(names.size(), 3);
+        const int before = int(grossing().loaded()->grossingImages.size());
+        tap(inPopup<QPushButton>("saveButton"));
+        QTRY_COMPARE(sentSubCategories(),
+                     QStringList{names.at(0) + u","_s + names.at(1) + u","_s + names.at(2)});
+        QTRY_COMPARE(int(grossing().loaded()->grossingImages.size()), before + 1);
+        // List mode stays open with nothing pending; a picked file is never deleted.
+        QTRY_VERIFY(!inPopup<QWidget>("saveButton")->isVisible());
+        QVERIFY(QFile::exists(picked));
+        QCOMPARE(backend().lastRequestTo(kSupplements)->body.contains("cut 1.png"), true);
+
+        // No category ticked sends an empty subcategory.
+        m_files.next = picked;
+        tap(inPopup<QToolButton>("galleryButton"));
+        QTRY_VERIFY(inPopup<QPushButton>("saveButton")->isVisible());
+        tap(inPopup<QPushButton>("saveButton"));
+        QTRY_COMPARE(sentSubCategories().size(), 2);
+        QCOMPARE(sentSubCategories().last(), QString());
+        QTest::keyClick(top(), Qt::Key_Escape);
+        QTRY_VERIFY(!imagesPopup());
+    }
+
+    void imagesAddButtonAndCaptures()
+    {
+        openJar(u"S26-2001:A"_s);
+        // Without a camera: the popup in add mode, and its camera button says so.
+        tap(find<QPushButton>("grossingImagesAdd"));
+        QTRY_VERIFY(imagesPopup());
+        QCOMPARE(inPopup<QLabel>("imagesTitle")->text(), u"Add Image"_s);
+        QTRY_VERIFY(inPopup<QLabel>("imagesMessage")->isVisible());
+        QCOMPARE(inPopup<QLabel>("imagesMessage")->text(), u"No Images Selected"_s);
+        tap(inPopup<QToolButton>("cameraButton"));
+        QTRY_VERIFY(showsText(u"No cameras available."_s));
+        // A failed upload keeps the picture and the popup open (also in add mode).
+        const QString picked = makeFile(u"gross.png"_s);
+        m_files.next = picked;
+        tap(inPopup<QToolButton>("galleryButton"));
+        QTRY_VERIFY(inPopup<QPushButton>("saveButton")->isVisible());
+        backend().setFault(kSupplements, {.status = 500});
+        tap(inPopup<QPushButton>("saveButton"));
+        QTRY_VERIFY(showsText(u"Failed to upload file."_s));
+        QTRY_VERIFY(inPopup<QPushButton>("saveButton") && inPopup<QPushButton>("saveButton")->isVisible());
+        QVERIFY(imagesPopup());
+        backend().clearFaults();
+        tap(inPopup<QPushButton>("saveButton"));
+        QTRY_VERIFY(!imagesPopup()); // add mode closes once uploaded
+        QVERIFY(QFile::exists(picked));
+
+        // With a camera: the capture opens the list with the picture pending; it is deleted after
+        // its upload, and after Cancel or Esc.
+        m_camera->cameras = {{u"USB Camera <video0>"_s}};
+        auto capture = [&](QString& shot) {
+            tap(find<QPushButton>("grossingImagesAdd"));
+            QTRY_VERIFY(m_app->window().findChild<QWidget*>(u"windowsCamera"_s) ||
+                        !m_app->window().findChildren<QToolButton*>(u"captureButton"_s).isEmpty());
+            QTRY_VERIFY(!m_app->window().findChildren<QToolButton*>(u"captureButton"_s).isEmpty());
+            QToolButton* shutter = m_app->window().findChildren<QToolButton*>(u"captureButton"_s).first();
+            QTRY_VERIFY(shutter->isEnabled());
+            QTest::mouseClick(shutter, Qt::LeftButton);
+            QTRY_VERIFY(imagesPopup() && inPopup<QPushButton>("saveButton") &&
+                        inPopup<QPushButton>("saveButton")->isVisible());
+            QCOMPARE(inPopup<QLabel>("imagesTitle")->text(), u"Images"_s);
+            shot = m_camera->pictures.last();
+        };
+        QString shot;
+        capture(shot);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(QFile::exists(shot));
+        tap(inPopup<QPushButton>("saveButton"));
+        QTRY_VERIFY(!QFile::exists(shot));
+        QVERIFY(imagesPopup());
+        QTest::keyClick(top(), Qt::Key_Escape);
+        QTRY_VERIFY(!imagesPopup());
+        capture(shot);
+        if (QTest::currentTestFailed())
+            return;
+        tap(inPopup<QPushButton>("cancelButton"));
+        QTRY_VERIFY(!QFile::exists(shot));
+        QTest::keyClick(top(), Qt::Key_Escape);
+        QTRY_VERIFY(!imagesPopup());
+        capture(shot);
+        if (QTest::currentTestFailed())
+            return;
+        QTest::keyClick(top(), Qt::Key_Escape);
+        QTRY_VERIFY(!imagesPopup());
+        QVERIFY(!QFile::exists(shot));
+        QTRY_VERIFY(showsText(u"Changes Discarded"_s));
     }
 
     void closingWhileTheFinishSaves()

@@ -136,10 +136,9 @@ void GrossingImagesPopup::save()
 
 void GrossingImagesPopup::focusAfterGalleryPick()
 {
-    if (!m_chipButtons.isEmpty() && m_chipButtons.first()->isVisible())
-        m_chipButtons.first()->setFocus(Qt::OtherFocusReason);
-    else
-        focusSave();
+    // The next drawing of the add area places the focus: the first chip, or Save without chips.
+    m_focusRequest = true;
+    renderExtraRow();
 }
 
 void GrossingImagesPopup::toggle(const QString& category)
@@ -194,6 +193,13 @@ void GrossingImagesPopup::renderExtraRow()
                                      chosen ? QStringLiteral("white") : Theme::brandBlue.name(),
                                      Theme::brandBlue.name()));
         chip->show();
+    }
+    if (m_focusRequest && m_chips->isVisible()) {
+        m_focusRequest = false;
+        if (!m_chipButtons.isEmpty())
+            m_chipButtons.first()->setFocus(Qt::OtherFocusReason);
+        else
+            focusSave();
     }
 }
 

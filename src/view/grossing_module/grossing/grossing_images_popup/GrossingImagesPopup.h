@@ -59,4 +59,5 @@ private:
     QList<QPushButton*> m_chipButtons;
     QStringList m_chosen;
     bool m_wasPending = false;
+    bool m_focusRequest = false;
 };
