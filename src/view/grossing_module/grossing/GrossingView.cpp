@@ -222,7 +222,7 @@ GrossingView::GrossingView(JarDetailsModel jarDetails, AccountCaseTypeConfig cas
         if (m_scanField)
             m_scanField->clear();
     });
-    connect(m_actions, &GrossingScreenActions::finishChanged, this, &GrossingView::renderHeader);
+    connect(m_actions, &GrossingScreenActions::finishChanged, this, &GrossingView::requestHeader);
     // The idle auto-save check; its timer runs with the screen.
     GrossingAutoSave::Hooks saveHooks;
     saveHooks.isTopRoute = [guard] { return guard && guard->isTopRoute(); };
@@ -254,7 +254,15 @@ GrossingView::GrossingView(JarDetailsModel jarDetails, AccountCaseTypeConfig cas
     // The form's state drives the header's save and Finish buttons and the scan field.
     if (auto* area = dynamic_cast<GrossingAreaBloc*>(&form()))
         connect(area, &GrossingAreaBloc::stateChanged, this, [this] {
-            renderHeader();
+            // Only what the header shows of the form redraws it.
+            const auto state = form().loadedState();
+            const int finish = m_actions->finishButton() ? int(*m_actions->finishButton()) : -1;
+            const QList<int> shown{int(m_actions->isSaveActive()), finish,
+                                   int(state && state->siteNotSubmitted)};
+            if (shown != m_headerShows) {
+                m_headerShows = shown;
+                requestHeader();
+            }
             if (m_scanBox)
                 m_scanBox->setVisible(form().loadedState().has_value());
         });
@@ -689,6 +697,18 @@ void GrossingView::render()
     renderCounters();
     renderPanel();
     renderBar();
+}
+
+void GrossingView::requestHeader()
+{
+    // Redrawn after the current event: a tapped header button is never deleted in its own click.
+    if (m_headerRequested)
+        return;
+    m_headerRequested = true;
+    QTimer::singleShot(0, this, [this] {
+        m_headerRequested = false;
+        renderHeader();
+    });
 }
 
 void GrossingView::renderHeader()

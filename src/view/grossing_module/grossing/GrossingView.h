@@ -45,6 +45,7 @@ protected:
 private:
     void render();
     void renderHeader();
+    void requestHeader();
     void renderCounters();
     void renderPanel();
     QWidget* buildError();
@@ -84,6 +85,8 @@ private:
     VerificationBottomNavBar* m_bar = nullptr;
     QToolButton* m_showBar = nullptr;
     bool m_barVisible = true;
+    bool m_headerRequested = false;
+    QList<int> m_headerShows; // save active, Finish, site not submitted, as last drawn
     QWidget* m_scanBox = nullptr;
     QLineEdit* m_scanField = nullptr;
     QToolButton* m_scanIcon = nullptr;
