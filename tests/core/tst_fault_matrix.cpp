@@ -14,29 +14,29 @@
 #include "data/repository/MasterDataRepo.h"
 #include "data/repository/ProfileInformationRepo.h"
 #include "utils/Connectivity.h"
+#include "utils/OneShot.h"
 #include "utils/Routes.h"
 #include "utils/Utils.h"
-#include "view/grossing_module/grossing/bloc/GrossingBloc.h"
-#include "view/grossing_module/grossing/bloc/GrossingScreenActions.h"
-#include "view/grossing_module/grossing_area/bloc/GrossingAreaSeam.h"
-#include "view/grossing_module/home/bloc/HomeBloc.h"
-#include "view/embedding_module/embedding/bloc/EmbeddingBloc.h"
-#include "view/embedding_module/embedding_area/bloc/EmbeddingAreaBloc.h"
-#include "view/embedding_module/embedding_home/bloc/EmbeddingHomeBloc.h"
-#include "view/login/bloc/LoginBloc.h"
-#include "view/microtomy_module/bloc/MicrotomyAreaBloc.h"
-#include "utils/OneShot.h"
 #include "view/case_assembly_module/case_assembly/bloc/CaseAssemblyViewService.h"
 #include "view/case_assembly_module/case_assembly_area/bloc/CaseAssemblyAreaBloc.h"
 #include "view/case_assembly_module/case_assembly_area/bloc/PathAssignmentBloc.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/EditPackageBloc.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/PackageDetailsBloc.h"
 #include "view/case_assembly_module/case_assembly_settings/bloc/CaseAssemblySettingsBloc.h"
+#include "view/embedding_module/embedding/bloc/EmbeddingBloc.h"
+#include "view/embedding_module/embedding_area/bloc/EmbeddingAreaBloc.h"
+#include "view/embedding_module/embedding_home/bloc/EmbeddingHomeBloc.h"
+#include "view/grossing_module/grossing/bloc/GrossingBloc.h"
+#include "view/grossing_module/grossing/bloc/GrossingScreenActions.h"
+#include "view/grossing_module/grossing_area/bloc/GrossingAreaSeam.h"
+#include "view/grossing_module/home/bloc/HomeBloc.h"
+#include "view/login/bloc/LoginBloc.h"
+#include "view/microtomy_module/bloc/MicrotomyAreaBloc.h"
 #include "view/navbar/bloc/NavbarBloc.h"
 #include "view/profile_information/bloc/ProfileInformationBloc.h"
-#include "view/verification_module/bloc/VerificationAreaBloc.h"
 #include "view/receiving_module/bloc/ReceivingAreaBloc.h"
 #include "view/receiving_module/bloc/ReceivingHomeBloc.h"
+#include "view/verification_module/bloc/VerificationAreaBloc.h"
 
 #include <QJsonArray>
 #include <QTemporaryFile>
@@ -161,7 +161,8 @@ const QList<Row>& roads()
         {"embedding screen load", Road::embeddingLoad, "/api/v1/embedding/getembeddingdetails", 1},
         {"embedding save", Road::embeddingSave, "/api/v1/embedding/saveembeddingdetails", 1},
         {"receiving package look-up", Road::receivingLoad, "/api/v1/receiving/getscanneddata", 1},
-        {"receiving ordering facilities", Road::receivingFacilities, "/api/v2/masterdata/getorderingfacilities", 1},
+        {"receiving ordering facilities", Road::receivingFacilities,
+         "/api/v2/masterdata/getorderingfacilities", 1},
         {"receiving save", Road::receivingSave, "/api/v1/receiving/savepackagedetails", 1},
         {"case assembly load", Road::caseAssemblyLoad, "/api/v1/caseassembly/getcaseinfo", 1},
         {"case assembly validation", Road::caseAssemblyFinish, "/api/v1/caseassembly/runvalidation", 1},
@@ -488,7 +489,8 @@ class TestFaultMatrix : public QObject {
                 QVERIFY(form.loadedState()->isGrossingAreaEdited.value_or(false));
                 QVERIFY(!actions.isFinishInProgress());
             } else {
-                QVERIFY(screen().snackBarMessages().last().startsWith(QStringLiteral("Data saved and case moved")));
+                QVERIFY(screen().snackBarMessages().last().startsWith(
+                    QStringLiteral("Data saved and case moved")));
             }
             break;
         }

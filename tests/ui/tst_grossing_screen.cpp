@@ -604,6 +604,41 @@ private slots:
         QVERIFY(!PendingSupplementFile::instance().isPending());
     }
 
+    // On the QA page with an edited checklist, "Yes" saves it and the page changes once the save
+    // called back.
+    void barQAYesSavesThenMoves()
+    {
+        openJar(u"S26-2001:A"_s);
+        tap(barItem(2));
+        QABloc& qa = m_app->composition().get<QABloc>();
+        QTRY_VERIFY(qa.loaded() && !qa.loaded()->masterQualityAttributes.isEmpty());
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+        const QualityAttributeItem item = qa.loaded()->masterQualityAttributes.first().items.first();
+        for (int i = 0; i < 2; ++i)
+            qa.add(MultiSelection{0, 0, item.attributeId, 52001, u"qa"_s});
+        QTRY_VERIFY(qa.isQAEdited());
+        QTRY_COMPARE(qa.loaded()->changedQAitems.size(), 1);
+        // A failed save keeps the page.
+        backend().setFault(u"/api/v2/savecasequalityattributes"_s, {.status = 500});
+        tap(barItem(4));
+        QTRY_VERIFY(find<QPushButton>("popupAction_0"));
+        tap(find<QPushButton>("popupAction_0"));
+        QTRY_COMPARE(backend().requestsTo(u"/api/v2/savecasequalityattributes"_s).size(), 1);
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+        settle(200);
+        QCOMPARE(grossing().loaded()->currentIndex, 2);
+        backend().clearFaults();
+        QTRY_VERIFY(!find<QPushButton>("popupAction_0"));
+        tap(barItem(4));
+        QTRY_VERIFY(find<QLabel>("popupMessage"));
+        QCOMPARE(find<QLabel>("popupMessage")->text(),
+                 u"You have modified the data on this page. Do you wish to save these changes? "_s);
+        tap(find<QPushButton>("popupAction_0"));
+        QTRY_COMPARE(grossing().loaded()->currentIndex, 4);
+        QCOMPARE(backend().requestsTo(u"/api/v2/savecasequalityattributes"_s).size(), 2);
+        QVERIFY(!qa.isQAEdited());
+    }
+
     // ---- grossing images popup --------------------------------------------------------------
 
     void imagesChipsInTheOrderTicked()
