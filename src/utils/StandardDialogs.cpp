@@ -10,7 +10,8 @@ const QString& kBlue = ThemeColor::brandBlue;
 
 namespace Utils {
 
-void showPreviousStateValidation(std::function<void(std::shared_ptr<PopupHandle> question)> overrideAction)
+void showPreviousStateValidation(std::function<void(std::shared_ptr<PopupHandle> question)> overrideAction,
+                                 std::function<void()> onClosed)
 {
     auto handle = std::make_shared<PopupHandle>();
     handle->onPress = [weak = std::weak_ptr<PopupHandle>(handle), overrideAction](const QString&) {
@@ -27,9 +28,13 @@ void showPreviousStateValidation(std::function<void(std::shared_ptr<PopupHandle>
         PopupButton{QStringLiteral("No"), QStringLiteral("no"), kBlue, true}};
     popup.autoClose = true;
     popup.handle = handle;
-    detach([](PopupRequest popup) -> QCoro::Task<> { co_await navigatorKey().showPopup(std::move(popup)); }(
-                                      popup),
-           QStringLiteral("Error showing the previous-state question: "));
+    detach(
+        [](PopupRequest popup, std::function<void()> onClosed) -> QCoro::Task<> {
+            co_await navigatorKey().showPopup(std::move(popup));
+            if (onClosed)
+                onClosed();
+        }(popup, std::move(onClosed)),
+        QStringLiteral("Error showing the previous-state question: "));
 }
 
 void printNotConfigPopup()

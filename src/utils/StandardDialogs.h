@@ -10,8 +10,10 @@ namespace Utils {
 
 // "Previous state is not validated for this material…": "Yes (Override)" runs the action and
 // leaves the question open; the action closes it through the handle once it is done (typically
-// after the override reason). "No" counts 3, 2, 1 and then closes it by itself.
-void showPreviousStateValidation(std::function<void(std::shared_ptr<PopupHandle> question)> overrideAction);
+// after the override reason). "No" counts 3, 2, 1 and then closes it by itself. `onClosed` runs
+// once the question is gone, however it closed.
+void showPreviousStateValidation(std::function<void(std::shared_ptr<PopupHandle> question)> overrideAction,
+                                 std::function<void()> onClosed = {});
 
 // "Printer Not Configured!" with one "Close" button.
 void printNotConfigPopup();

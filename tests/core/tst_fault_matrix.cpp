@@ -14,16 +14,9 @@
 #include "data/repository/MasterDataRepo.h"
 #include "data/repository/ProfileInformationRepo.h"
 #include "utils/Connectivity.h"
+#include "utils/OneShot.h"
 #include "utils/Routes.h"
 #include "utils/Utils.h"
-#include "view/grossing_module/grossing/bloc/GrossingBloc.h"
-#include "view/grossing_module/home/bloc/HomeBloc.h"
-#include "view/embedding_module/embedding/bloc/EmbeddingBloc.h"
-#include "view/embedding_module/embedding_area/bloc/EmbeddingAreaBloc.h"
-#include "view/embedding_module/embedding_home/bloc/EmbeddingHomeBloc.h"
-#include "view/login/bloc/LoginBloc.h"
-#include "view/microtomy_module/bloc/MicrotomyAreaBloc.h"
-#include "utils/OneShot.h"
 #include "view/case_assembly_module/case_assembly/bloc/CaseAssemblyViewService.h"
 #include "view/case_assembly_module/case_assembly_area/bloc/CaseAssemblyAreaBloc.h"
 #include "view/case_assembly_module/case_assembly_area/bloc/PathAssignmentBloc.h"
@@ -32,13 +25,23 @@
 #include "view/case_assembly_module/case_assembly_home/bloc/PackageDetailsBloc.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/PackagesServices.h"
 #include "view/case_assembly_module/case_assembly_settings/bloc/CaseAssemblySettingsBloc.h"
+#include "view/embedding_module/embedding/bloc/EmbeddingBloc.h"
+#include "view/embedding_module/embedding_area/bloc/EmbeddingAreaBloc.h"
+#include "view/embedding_module/embedding_home/bloc/EmbeddingHomeBloc.h"
+#include "view/grossing_module/grossing/bloc/GrossingBloc.h"
+#include "view/grossing_module/grossing/bloc/GrossingScreenActions.h"
+#include "view/grossing_module/grossing_area/bloc/GrossingAreaSeam.h"
+#include "view/grossing_module/home/bloc/HomeBloc.h"
+#include "view/login/bloc/LoginBloc.h"
+#include "view/microtomy_module/bloc/MicrotomyAreaBloc.h"
 #include "view/navbar/bloc/NavbarBloc.h"
 #include "view/profile_information/bloc/ProfileInformationBloc.h"
-#include "view/verification_module/bloc/VerificationAreaBloc.h"
 #include "view/receiving_module/bloc/ReceivingAreaBloc.h"
 #include "view/receiving_module/bloc/ReceivingHomeBloc.h"
+#include "view/verification_module/bloc/VerificationAreaBloc.h"
 
 #include <QJsonArray>
+#include <QTemporaryFile>
 #include <QtTest>
 
 using namespace test;
@@ -110,6 +113,8 @@ enum class Road {
     microtomySave,
     grossingScan,
     grossingLoad,
+    grossingFinish,
+    grossingImageUpload,
     embeddingScan,
     embeddingDayList,
     embeddingLoad,
@@ -156,12 +161,15 @@ const QList<Row>& roads()
         {"microtomy save", Road::microtomySave, "/api/v1/microtomy/saveverifiedslides", 1},
         {"grossing jar scan", Road::grossingScan, "/api/v2/scanjarlabel", 1},
         {"grossing jar load", Road::grossingLoad, "/api/v2/loadgrossingdetails", 1},
+        {"grossing finish", Road::grossingFinish, "/api/v2/savegrossingdetails", 1},
+        {"grossing image upload", Road::grossingImageUpload, "/api/v2/savecaseattachments", 1},
         {"embedding cassette scan", Road::embeddingScan, "/api/v1/embedding/scanacassette", 1},
         {"embedding blocks of the day", Road::embeddingDayList, "/api/v1/embedding/getcassettelist", 1},
         {"embedding screen load", Road::embeddingLoad, "/api/v1/embedding/getembeddingdetails", 1},
         {"embedding save", Road::embeddingSave, "/api/v1/embedding/saveembeddingdetails", 1},
         {"receiving package look-up", Road::receivingLoad, "/api/v1/receiving/getscanneddata", 1},
-        {"receiving ordering facilities", Road::receivingFacilities, "/api/v2/masterdata/getorderingfacilities", 1},
+        {"receiving ordering facilities", Road::receivingFacilities,
+         "/api/v2/masterdata/getorderingfacilities", 1},
         {"receiving save", Road::receivingSave, "/api/v1/receiving/savepackagedetails", 1},
         {"case assembly load", Road::caseAssemblyLoad, "/api/v1/caseassembly/getcaseinfo", 1},
         {"case assembly validation", Road::caseAssemblyFinish, "/api/v1/caseassembly/runvalidation", 1},
@@ -253,6 +261,7 @@ class TestFaultMatrix : public QObject {
     std::unique_ptr<CorvaLog> m_composition;
     MemoryStorage m_storage;
     Online m_online;
+    std::unique_ptr<QTemporaryFile> m_picture;
 
     fake::FakeBackend& backend() { return m_fixture->backend(); }
     RecordingScreen& screen() { return **m_screen; }
@@ -476,6 +485,49 @@ class TestFaultMatrix : public QObject {
                 QCOMPARE(std::get<GrossingError>(grossing.state()).message, GrossingError::kLoadFailed);
             } else {
                 QVERIFY(grossing.loaded() && grossing.loaded()->jarDetails == jar);
+            }
+            break;
+        }
+        case Road::grossingFinish: {
+            GrossingAreaBlocSeam& form = get<GrossingAreaBlocSeam>();
+            form.grossAreaData(GrossAreaDataEvent{.isGrossingAreaEdited = true});
+            GrossingScreenActions actions(get<GrossingBloc>(), form, {});
+            const qsizetype snacks = screen().snackBarMessages().size();
+            result(actions.finish(true));
+            QTRY_VERIFY(!screen().isLoaderVisible());
+            QVERIFY(screen().snackBarMessages().size() > snacks);
+            if (failed) {
+                // The edits stay and Finish can be pressed again.
+                QCOMPARE(screen().snackBarMessages().last(), QStringLiteral("Failed to Save Data"));
+                QVERIFY(form.loadedState()->isGrossingAreaEdited.value_or(false));
+                QVERIFY(!actions.isFinishInProgress());
+            } else {
+                QVERIFY(screen().snackBarMessages().last().startsWith(
+                    QStringLiteral("Data saved and case moved")));
+            }
+            break;
+        }
+        case Road::grossingImageUpload: {
+            GrossingBloc& grossing = get<GrossingBloc>();
+            const qsizetype before = grossing.loaded()->grossingImages.size();
+            grossing::SaveCaseSupplementEvent upload;
+            upload.isImage = true;
+            upload.caseId = 52001;
+            upload.filePath = m_picture->fileName();
+            upload.attachmentName = QStringLiteral("gross.png");
+            upload.caseStatus = QStringLiteral("Grossing");
+            upload.sequence = 1;
+            upload.subCategory = QStringLiteral("Gross Photo");
+            grossing.add(upload);
+            QTRY_VERIFY_WITH_TIMEOUT(!grossing.loaded()->isCaseSupplementLoading, 10000);
+            QCOMPARE(grossing.loaded()->lastUploadFailed, failed);
+            if (failed) {
+                // The list stays; the popup keeps the picture for another try.
+                QCOMPARE(grossing.loaded()->grossingImages.size(), before);
+                QCOMPARE(screen().snackBarMessages().last(), QStringLiteral("Failed to upload file."));
+            } else {
+                // A reply lost past the time-out may have stored the first try as well.
+                QVERIFY(grossing.loaded()->grossingImages.size() > before);
             }
             break;
         }
@@ -803,11 +855,30 @@ class TestFaultMatrix : public QObject {
             backend().clearLog();
             return;
         }
-        if (road == Road::grossingScan || road == Road::grossingLoad) {
+        if (road == Road::grossingScan || road == Road::grossingLoad || road == Road::grossingFinish ||
+            road == Road::grossingImageUpload) {
             // The grossing fixtures belong to organisation 1001, account 2101.
             result(SessionManager::instance().setUserDetails(verificationUser()));
             SharedPref::instance().setModuleName(ModuleName::grossing);
             SharedPref::instance().setWorkStationId(QStringLiteral("WS-GROSS-01"));
+            if (road == Road::grossingFinish || road == Road::grossingImageUpload) {
+                JarDetailsModel jar;
+                jar.caseId = 52001;
+                jar.labOrgId = 1001;
+                jar.labAccountId = 2101;
+                jar.sequence = 1;
+                jar.sequenceLabel = QStringLiteral("A");
+                jar.accessionNumber = QStringLiteral("S26-2001");
+                jar.caseType = QStringLiteral("Surgical");
+                jar.caseStatus = QStringLiteral("Grossing");
+                get<GrossingBloc>().add(GetGrossingDetails::forJar(jar, true));
+                QTRY_VERIFY_WITH_TIMEOUT(get<GrossingBloc>().loaded() && !screen().isLoaderVisible(), 10000);
+                QTRY_VERIFY(get<GrossingAreaBlocSeam>().loadedState());
+                m_picture = std::make_unique<QTemporaryFile>();
+                QVERIFY(m_picture->open());
+                m_picture->write("picture");
+                m_picture->flush();
+            }
             backend().clearLog();
             return;
         }

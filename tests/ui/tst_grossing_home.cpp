@@ -180,6 +180,7 @@ private slots:
 
     void aScannedJarOpensTheScreenAndHomeGoesBack()
     {
+        result(SessionManager::instance().setAutoSaveInSeconds(u"300"_s)); // the auto-save check runs
         openHome();
         m_app->saveScreenshot("grossing_home");
         openJar(u"S26-2001:A"_s);
@@ -207,7 +208,7 @@ private slots:
         QTRY_VERIFY(showsText(u"Accession Number Copied to Clipboard"_s));
 
         // Another panel hides the form's actions and the counters; the home button stays.
-        tap(find<QPushButton>("grossingNavItem5"));
+        tap(find<QToolButton>("verificationNav_1")); // the bar's second place: case information
         QTRY_VERIFY(!find<QWidget>("grossingAreaWidget"));
         QVERIFY(!find<QToolButton>("grossingPrintButton"));
         QVERIFY(!find<QWidget>("grossingCounters")->isVisible());
@@ -221,7 +222,7 @@ private slots:
             timers << t;
         QCOMPARE(timers.size(), 3);
         for (const auto& t : timers)
-            QVERIFY(t && t->isActive());
+            QTRY_VERIFY(t && t->isActive());
         leaveToHome();
         QTRY_VERIFY(!find<GrossingView>("grossingView"));
         for (const auto& t : timers)
@@ -1039,8 +1040,11 @@ private slots:
         tap(find<QPushButton>("grossingErrorRetry"));
         QTRY_VERIFY(find<QWidget>("grossingAreaWidget") && find<QWidget>("grossingAreaWidget")->isVisible());
         QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+        // The grossing item reloads the jar when another panel is shown.
+        tap(find<QToolButton>("verificationNav_1"));
+        QTRY_VERIFY(!find<QWidget>("grossingAreaWidget"));
         backend().setFault(kLoad, {.status = 500});
-        tap(find<QPushButton>("grossingNavItem0"));
+        tap(find<QToolButton>("verificationNav_0"));
         QTRY_VERIFY(find<QLabel>("grossingErrorMessage")->isVisible());
         tap(find<QPushButton>("grossingErrorClose"));
         QTRY_COMPARE(nav().currentRoute(), Routes::home);

@@ -151,8 +151,8 @@ QCoro::Task<std::optional<QList<CaseSupplementalsModel>>> GrossingDetailsRepo::s
         logFailure(QStringLiteral("Error uploading a grossing supplement: "));
         if (indicator)
             screen.closeLinearIndicator();
-        if (upload.isAudio)
-            Utils::showSnackBar(kUploadAudioError);
+        // An unreadable answer is a failed upload too: the user hears of it.
+        Utils::showSnackBar(upload.isAudio ? kUploadAudioError : kUploadFileFailed);
     }
     co_return std::nullopt;
 }

@@ -329,6 +329,10 @@ void ImagesPopupBase::render()
         QTimer::singleShot(0, this, [this] { focusCamera(); });
     m_pickRowShown = pickRowShown;
     m_buttonRow->setVisible(!uploading && pending.has_value());
+    if (m_extraRow) {
+        m_extraRow->setVisible(addArea && !uploading && pending.has_value());
+        renderExtraRow();
+    }
     m_cancelButton->setVisible(offersCancel());
     m_fileName->setText(pending ? SupplementRequests::fileNameOf(*pending) : kChooseImage);
     const QColor cameraColour = m_cameraCount >= 1 ? Theme::brandBlue : Theme::grey;
@@ -456,10 +460,25 @@ QCoro::Task<> ImagesPopupBase::pickFile(bool fromGallery)
         co_return;
     adopt(*path, false);
     render();
-    if (fromGallery && focusSaveAfterGalleryPick())
+    if (fromGallery)
+        focusAfterGalleryPick();
+    else
+        focusCamera();
+}
+
+void ImagesPopupBase::focusAfterGalleryPick()
+{
+    if (focusSaveAfterGalleryPick())
         focusSave();
     else
         focusCamera();
+}
+
+void ImagesPopupBase::setExtraRow(QWidget* row)
+{
+    auto* add = static_cast<QVBoxLayout*>(m_addArea->layout());
+    add->insertWidget(add->indexOf(m_buttonRow), row);
+    m_extraRow = row;
 }
 
 QCoro::Task<> ImagesPopupBase::takePicture()

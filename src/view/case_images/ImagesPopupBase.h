@@ -93,6 +93,11 @@ protected:
     virtual void save() = 0;
     // Where the focus goes after a pick through the gallery button.
     virtual bool focusSaveAfterGalleryPick() const { return true; }
+    virtual void focusAfterGalleryPick();
+    // A row of the add area between the pick row and the buttons, shown with a pending picture;
+    // redrawn through renderExtraRow at each render.
+    void setExtraRow(QWidget* row);
+    virtual void renderExtraRow() {}
 
     PendingImage& pending() { return m_pending; }
     // The pending picture goes up now; its upload ends when the state holder's flag falls.
@@ -140,6 +145,7 @@ private:
     QVBoxLayout* m_listLayout = nullptr;
     QWidget* m_emptyPage = nullptr;
     QWidget* m_addArea = nullptr;
+    QWidget* m_extraRow = nullptr;
     QProgressBar* m_progress = nullptr;
     QWidget* m_pickRow = nullptr;
     QPushButton* m_fileName = nullptr;

@@ -1,13 +1,19 @@
 #include "view/grossing_module/grossing/GrossingView.h"
 
 #include "app/CorvaLog.h"
+#include "data/SessionManager.h"
 #include "data/SharedPref.h"
+#include "utils/Activity.h"
 #include "utils/Async.h"
 #include "utils/ConnectivityWatch.h"
 #include "utils/StandardDialogs.h"
 #include "utils/ThemeColors.h"
 #include "utils/Utils.h"
+#include "utils/widgets/BarcodeKeyboardListener.h"
 #include "utils/widgets/DisplayWidgets.h"
+#include "utils/widgets/OverlayDialog.h"
+#include "utils/widgets/ThemeValues.h"
+#include "utils/widgets/TintedIcon.h"
 #include "view/case_audit_details/CaseAuditDetailsView.h"
 #include "view/case_audit_details/bloc/CaseAuditDetailsBloc.h"
 #include "view/case_information/CaseInformationView.h"
@@ -20,13 +26,17 @@
 #include "view/grossing_module/grossing/audio/AudioRecorder.h"
 #include "view/grossing_module/grossing/audio/GrossingKeyHandler.h"
 #include "view/grossing_module/grossing/bloc/AudioNotesState.h"
+#include "view/grossing_module/grossing/bloc/GrossingAutoSave.h"
 #include "view/grossing_module/grossing/bloc/GrossingBloc.h"
+#include "view/grossing_module/grossing/bloc/GrossingScreenActions.h"
+#include "view/grossing_module/grossing/bloc/GrossingScreenRules.h"
 #include "view/grossing_module/grossing/bloc/GrossingStation.h"
 #include "view/grossing_module/grossing/bloc/GrossingViewRules.h"
+#include "view/grossing_module/grossing/grossing_images_popup/GrossingImagesPopup.h"
 #include "view/grossing_module/grossing_area/GrossingAreaWidget.h"
+#include "view/grossing_module/grossing_area/bloc/GrossingAreaBloc.h"
 #include "view/grossing_module/grossing_area/bloc/GrossingAreaSeam.h"
 #include "view/grossing_module/home/JarPopUp.h"
-#include "view/widgets/OverridePreviousStateValidationCmtPopup.h"
 #include "view/internal_doc_and_attach/InternalDocAndAttachmentsView.h"
 #include "view/internal_doc_and_attach/bloc/PendingSupplementFile.h"
 #include "view/navbar/bloc/NavbarBloc.h"
@@ -38,7 +48,10 @@
 #include "view/qa_flags/QAView.h"
 #include "view/qa_flags/bloc/QABloc.h"
 #include "view/shell/Theme.h"
+#include "view/verification_module/VerificationBottomNavBar.h"
 #include "view/widgets/BackAction.h"
+#include "view/widgets/CaseCommentDialogue.h"
+#include "view/widgets/OverridePreviousStateValidationCmtPopup.h"
 
 #include <QClipboard>
 #include <QCoroSignal>
@@ -46,9 +59,11 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -101,13 +116,6 @@ QToolButton* headerButton(const QString& name, const QString& asset, const QStri
     return button;
 }
 
-// The bar's order of the panels.
-const QList<int> kPanelOrder{0, 5, 1, 2, 3, 6, 4};
-const QStringList kPanelNames{QStringLiteral("Grossing"),   QStringLiteral("Patient"),
-                              QStringLiteral("QA"),         QStringLiteral("Flags"),
-                              QStringLiteral("Audit"),      QStringLiteral("Case Information"),
-                              QStringLiteral("Attachments")};
-
 } // namespace
 
 GrossingView::GrossingView(JarDetailsModel jarDetails, AccountCaseTypeConfig caseTypeConfig, bool forceReload,
@@ -156,6 +164,22 @@ GrossingView::GrossingView(JarDetailsModel jarDetails, AccountCaseTypeConfig cas
     m_body->setWidget(bodyContent);
     column->addWidget(m_body, 1);
     column->addWidget(buildNavStrip());
+    // The show-bar arrow, over the body's bottom right while the bar is collapsed.
+    m_showBar = new QToolButton(m_content);
+    m_showBar->setObjectName(QStringLiteral("grossingShowBar"));
+    m_showBar->setFocusPolicy(Qt::NoFocus);
+    m_showBar->setFixedSize(44, 26);
+    m_showBar->setIcon(QIcon(Utils::svgPixmap(QStringLiteral("assets/common/arrow_up.svg"), QSize(20, 20))));
+    m_showBar->setStyleSheet(
+        QStringLiteral("QToolButton { background: %1; border: none; border-top-left-radius: "
+                       "8px; border-top-right-radius: 8px; }")
+            .arg(Theme::brandBlue.name()));
+    m_showBar->hide();
+    column->addWidget(m_showBar, 0, Qt::AlignRight);
+    connect(m_showBar, &QToolButton::clicked, this, [this] {
+        m_barVisible = true;
+        renderBar();
+    });
     m_root->addWidget(m_content);
     m_error = buildError();
     m_root->addWidget(m_error);
@@ -170,10 +194,49 @@ GrossingView::GrossingView(JarDetailsModel jarDetails, AccountCaseTypeConfig cas
         bloc.add(ChangeNavBarItemEvent{0});
     Utils::setPopupOpen(false);
     m_connectivityWatch = Utils::startConnectivityWatch(this);
-    // The idle auto-save check belongs to the save flow; its timer runs with the screen.
-    m_autoSaveTimer = new QTimer(this);
-    m_autoSaveTimer->setObjectName(QStringLiteral("grossingAutoSaveTimer"));
-    m_autoSaveTimer->start(1000);
+    QPointer<GrossingView> guard(this);
+    GrossingScreenActions::Hooks actionHooks;
+    actionHooks.isMounted = [guard] { return !guard.isNull(); };
+    actionHooks.jsonConfig = m_caseTypeConfig.jsonConfig;
+    actionHooks.scrollToIndex = [guard](int index) {
+        if (!guard)
+            return;
+        // After the frame, the form's cassette list brings the verified cassette into view.
+        QTimer::singleShot(0, guard, [guard, index] {
+            if (auto* list =
+                    guard ? guard->findChild<QScrollArea*>(QStringLiteral("grossingCassetteList")) : nullptr)
+                list->horizontalScrollBar()->setValue(index * 85);
+        });
+    };
+    actionHooks.openCommentDialog = [guard](QString comments, QString title,
+                                            int index) -> QCoro::Task<std::optional<QStringList>> {
+        if (!guard)
+            co_return std::nullopt;
+        const CassetteCommentEditor::Result result = co_await CaseCommentDialogue::open(
+            guard->window(), comments, title, index, &CorvaLog::current().get<GrossingAreaBlocSeam>());
+        co_return QStringList{result.comment, result.templateIds};
+    };
+    m_actions = new GrossingScreenActions(bloc, form(), std::move(actionHooks), this);
+    connect(m_actions, &GrossingScreenActions::scanResultChanged, this, &GrossingView::styleScanField);
+    connect(m_actions, &GrossingScreenActions::clearScanField, this, [this] {
+        if (m_scanField)
+            m_scanField->clear();
+    });
+    connect(m_actions, &GrossingScreenActions::finishChanged, this, &GrossingView::requestHeader);
+    // The idle auto-save check; its timer runs with the screen.
+    GrossingAutoSave::Hooks saveHooks;
+    saveHooks.isTopRoute = [guard] { return guard && guard->isTopRoute(); };
+    saveHooks.isOverlayShown = [] { return AudioRecorder::isOverlayShown(); };
+    saveHooks.isFormEdited = [] {
+        const auto state = form().loadedState();
+        return state && state->isGrossingAreaEdited.value_or(false);
+    };
+    saveHooks.save = [guard] {
+        if (guard)
+            detach(guard->m_actions->autoSave(), QStringLiteral("Error in the grossing auto-save: "));
+    };
+    m_autoSave = new GrossingAutoSave(std::move(saveHooks), this);
+    detach(m_autoSave->start(), QStringLiteral("Error starting the grossing auto-save: "));
     AudioRecorder::shared().jarDetails = m_jar;
     m_blinkTimer = new QTimer(this);
     m_blinkTimer->setObjectName(QStringLiteral("grossingBlinkTimer"));
@@ -187,6 +250,25 @@ GrossingView::GrossingView(JarDetailsModel jarDetails, AccountCaseTypeConfig cas
             &GrossingView::renderCounters);
     connect(&CorvaLog::current().get<CasetagsBloc>(), &BlocBase::stateChanged, this,
             &GrossingView::renderCounters);
+    connect(&CorvaLog::current().get<NavbarBloc>(), &BlocBase::stateChanged, this, &GrossingView::renderBar);
+    // The form's state drives the header's save and Finish buttons and the scan field.
+    if (auto* area = dynamic_cast<GrossingAreaBloc*>(&form()))
+        connect(area, &GrossingAreaBloc::stateChanged, this, [this] {
+            // Only what the header shows of the form redraws it.
+            const auto state = form().loadedState();
+            const int finish = m_actions->finishButton() ? int(*m_actions->finishButton()) : -1;
+            const QList<int> shown{int(m_actions->isSaveActive()), finish,
+                                   int(state && state->siteNotSubmitted)};
+            if (shown != m_headerShows) {
+                m_headerShows = shown;
+                requestHeader();
+            }
+            if (m_scanBox)
+                m_scanBox->setVisible(form().loadedState().has_value());
+        });
+    new BarcodeKeyboardListener(this, [this](const QString& code) { onWedgeScan(code); });
+    // Every pointer press on the screen counts as activity; a press outside the scan field frees it.
+    qApp->installEventFilter(this);
     bloc.add(GetGrossingDetails::forJar(m_jar, m_forceReload));
     CorvaLog::current().get<NavbarBloc>().add(GetCaseAttributeCount{m_jar.caseId});
     m_printConfiguration = SharedPref::instance().getPrintConfiguration();
@@ -230,34 +312,60 @@ void GrossingView::installFormHooks()
         JarPopUp::open(self, request);
     };
     hooks.overridePreviousState = [self](JarDetailsModel jar) -> QCoro::Task<std::optional<QString>> {
-        auto answer = std::make_shared<std::optional<QString>>();
-        // Deleted once the reason dialog closes; a "No" to the question leaves the flow waiting.
+        // The flow waits until the question is answered: the reason given, or nothing on "No",
+        // on the close button or when the reason dialog was left and the question then closed.
+        struct Wait {
+            std::optional<QString> answer;
+            bool overriding = false;
+            bool done = false;
+            QPointer<QObject> waiter;
+        };
+        auto wait = std::make_shared<Wait>();
         auto* waiter = new QObject;
-        Utils::showPreviousStateValidation([self, jar, answer, waiter](std::shared_ptr<PopupHandle> question) {
-            detach(
-                [](QPointer<GrossingView> self, JarDetailsModel jar, std::shared_ptr<std::optional<QString>> answer,
-                   QObject* waiter, std::shared_ptr<PopupHandle> question) -> QCoro::Task<> {
-                    OverrideReasonArgs args;
-                    args.labOrgId = QString::number(jar.labOrgId);
-                    args.caseId = jar.caseId;
-                    args.caseStatus = jar.caseStatus;
-                    args.materialId = jar.specimenMaterialID;
-                    args.materialName = jar.accessionNumber;
-                    args.sequenceLabel = jar.sequenceLabel;
-                    args.moduleName = ModuleName::grossing;
-                    args.recordAudit = false; // audited after the save
-                    const auto [overridden, reason] =
-                        co_await OverridePreviousStateValidationCmtPopup::open(self, args, question);
-                    if (overridden) {
-                        *answer = reason;
-                        question->close();
-                    }
-                    waiter->deleteLater();
-                }(self, jar, answer, waiter, question),
-                QStringLiteral("Error in the previous-state override: "));
-        });
+        wait->waiter = waiter;
+        auto finish = [wait] {
+            if (wait->done)
+                return;
+            wait->done = true;
+            if (wait->waiter)
+                wait->waiter->deleteLater();
+        };
+        Utils::showPreviousStateValidation(
+            [self, jar, wait, finish](std::shared_ptr<PopupHandle> question) {
+                if (wait->overriding || wait->done)
+                    return;
+                wait->overriding = true;
+                detach(
+                    [](QPointer<GrossingView> self, JarDetailsModel jar, std::shared_ptr<Wait> wait,
+                       std::function<void()> finish, std::shared_ptr<PopupHandle> question) -> QCoro::Task<> {
+                        OverrideReasonArgs args;
+                        args.labOrgId = QString::number(jar.labOrgId);
+                        args.caseId = jar.caseId;
+                        args.caseStatus = jar.caseStatus;
+                        args.materialId = jar.specimenMaterialID;
+                        args.materialName = jar.accessionNumber;
+                        args.sequenceLabel = jar.sequenceLabel;
+                        args.moduleName = ModuleName::grossing;
+                        args.recordAudit = false; // audited after the save
+                        const auto [overridden, reason] =
+                            co_await OverridePreviousStateValidationCmtPopup::open(self, args, question);
+                        wait->overriding = false;
+                        if (overridden) {
+                            wait->answer = reason;
+                            question->close();
+                            finish();
+                        } else if (!question->isOpen()) {
+                            finish();
+                        }
+                    }(self, jar, wait, finish, question),
+                    QStringLiteral("Error in the previous-state override: "));
+            },
+            [wait, finish] {
+                if (!wait->overriding)
+                    finish();
+            });
         co_await qCoro(waiter, &QObject::destroyed);
-        co_return *answer;
+        co_return wait->answer;
     };
     hooks.attributeData = [](const QString& key) {
         const auto form = CorvaLog::current().get<GrossingAreaBlocSeam>().loadedState();
@@ -275,7 +383,7 @@ GrossingView::~GrossingView()
 
 QList<QTimer*> GrossingView::timers() const
 {
-    return {m_connectivityWatch.data(), m_blinkTimer, m_autoSaveTimer};
+    return {m_connectivityWatch.data(), m_blinkTimer, m_autoSave ? m_autoSave->timer() : nullptr};
 }
 
 QWidget* GrossingView::buildError()
@@ -308,25 +416,91 @@ QWidget* GrossingView::buildError()
 
 QWidget* GrossingView::buildNavStrip()
 {
-    // Until the bottom bar exists, a plain strip reaches the seven panels in the bar's order.
-    auto* strip = new QWidget(m_content);
-    strip->setObjectName(QStringLiteral("grossingNavStrip"));
-    strip->setAttribute(Qt::WA_StyledBackground);
-    strip->setStyleSheet(QStringLiteral("#grossingNavStrip { background: %1; } QPushButton { color: white; "
-                                        "background: transparent; border: none; font-size: 15px; }")
-                             .arg(Theme::brandBlue.name()));
-    strip->setFixedHeight(50);
-    auto* row = new QHBoxLayout(strip);
-    for (int index : kPanelOrder) {
-        auto* item = new QPushButton(kPanelNames.at(index), strip);
-        item->setObjectName(QStringLiteral("grossingNavItem%1").arg(index));
-        item->setFocusPolicy(Qt::NoFocus);
-        connect(item, &QPushButton::clicked, this, [this, index] { goToPanel(index); });
-        row->addWidget(item);
-        row->addSpacing(40);
+    // The verification screen's bar serves here: its seven places are the grossing bar's order.
+    m_bar = new VerificationBottomNavBar(m_content);
+    m_bar->setObjectName(QStringLiteral("grossingBottomNavBar"));
+    connect(m_bar, &VerificationBottomNavBar::iconTapped, this, [this](int position) {
+        detach(onBarTap(GrossingScreenRules::kBarOrder.value(position)),
+               QStringLiteral("Error in the grossing bottom bar: "));
+    });
+    connect(m_bar, &VerificationBottomNavBar::collapseTapped, this, [this] {
+        m_barVisible = false;
+        renderBar();
+    });
+    return m_bar;
+}
+
+void GrossingView::renderBar()
+{
+    const GrossingLoaded* s = grossingBloc().loaded();
+    const bool loaded = s && s->jarDetails == m_jar;
+    const int position = loaded ? int(GrossingScreenRules::kBarOrder.indexOf(s->currentIndex)) : -1;
+    m_bar->render(loaded && m_barVisible, loaded, position, CorvaLog::current().get<NavbarBloc>().state());
+    m_showBar->setVisible(loaded && !m_barVisible);
+}
+
+QCoro::Task<> GrossingView::onBarTap(int index)
+{
+    const GrossingLoaded* s = grossingBloc().loaded();
+    if (!s || s->currentIndex == index)
+        co_return;
+    const int page = s->currentIndex;
+    const QPointer<GrossingView> self(this);
+    CorvaLog& c = CorvaLog::current();
+    const auto formState = form().loadedState();
+    const bool formEdited = formState && formState->isGrossingAreaEdited.value_or(false);
+    const bool qaEdited = c.get<QABloc>().isQAEdited();
+    const bool pending = PendingSupplementFile::instance().isPending();
+    if (!formState || !(formEdited || qaEdited || pending)) {
+        goToPanel(index);
+        co_return;
     }
-    row->addStretch(1);
-    return strip;
+    PopupRequest prompt;
+    prompt.message = GrossingScreenRules::leaveQuestion(page);
+    prompt.popupType = CommonPopupType::info;
+    prompt.width = 500;
+    prompt.actions = {PopupButton{QStringLiteral("Yes"), QStringLiteral("yes"), ThemeColor::brandBlue, true},
+                      PopupButton{QStringLiteral("No"), QStringLiteral("no"), ThemeColor::grey}};
+    const PopupAnswer answer = co_await Utils::navigatorKey().showPopup(prompt);
+    if (!self)
+        co_return;
+    QABloc& qa = c.get<QABloc>();
+    if (answer.is(QStringLiteral("yes"))) {
+        switch (GrossingScreenRules::yesAction(page)) {
+        case GrossingScreenRules::YesAction::saveQA: {
+            qa.add(IsQAModifiedEvent{false, this});
+            // The page changes once the save called back (also with nothing to save).
+            const bool saved = co_await qa.save({});
+            if (self && saved)
+                self->goToPanel(index);
+            co_return;
+        }
+        case GrossingScreenRules::YesAction::discardAttachment:
+            PendingSupplementFile::instance().discard();
+            goToPanel(index);
+            co_return;
+        case GrossingScreenRules::YesAction::saveDirty: {
+            // Whatever is unsaved is saved; the page changes only after every save succeeded.
+            const bool saved = co_await GrossingStation::saveDirty(c.get<GrossingBloc>(), form(), qa,
+                                                                   formEdited, qaEdited, pending);
+            if (self && saved)
+                self->goToPanel(index);
+            co_return;
+        }
+        }
+    }
+    if (!answer.is(QStringLiteral("no")) || !GrossingScreenRules::noMoves(page))
+        co_return;
+    if (page == 0) {
+        form().resetEditedVariables();
+        if (const GrossingLoaded* now = grossingBloc().loaded())
+            form().grossAreaData(
+                GrossAreaDataEvent{.cassetCount = QString::number(now->specimenInfo.cassetteCount)});
+    } else if (page == 2 || page == 3) {
+        qa.add(ResetPageEvent{});
+        qa.add(IsQAModifiedEvent{false, this});
+    }
+    goToPanel(index);
 }
 
 void GrossingView::goToPanel(int index)
@@ -335,31 +509,169 @@ void GrossingView::goToPanel(int index)
     if (!s)
         return;
     CorvaLog& c = CorvaLog::current();
-    const CaseInfoModel& info = s->caseInformation;
+    const qint64 caseId = m_jar.caseId;
+    GrossingBloc& bloc = grossingBloc();
     switch (index) {
     case 0:
-        // The grossing area reloads the jar (and returns to panel 0).
-        grossingBloc().add(GetGrossingDetails::forJar(m_jar, false));
+        // The grossing area reloads the jar (and returns to panel 0 when the reload ends).
+        bloc.add(GetGrossingDetails::forJar(m_jar, false));
+        return;
+    case 5:
+        bloc.add(ChangeNavBarItemEvent{5});
+        c.get<CaseInformationBloc>().add(InitCaseInformation{caseId});
         return;
     case 1:
-        c.get<PatientInformationBloc>().add(GetPatientInfo{info.patientId, info.caseId});
-        break;
+        bloc.add(ChangeNavBarItemEvent{1});
+        c.get<PatientInformationBloc>().add(GetPatientInfo{s->caseInformation.patientId, caseId});
+        return;
     case 2:
-        c.get<QABloc>().add(FetchData{info.caseId, QStringLiteral("qa")});
-        break;
-    case 3:
-        c.get<QABloc>().add(FetchData{info.caseId, QStringLiteral("flags")});
-        break;
+    case 3: {
+        c.get<NavbarBloc>().add(GetCaseAttributeCount{caseId});
+        c.get<QABloc>().add(ResetPageEvent{});
+        bloc.add(ChangeNavBarItemEvent{index});
+        const QString panel = index == 2 ? QStringLiteral("qa") : QStringLiteral("flags");
+        // Without a stored user the page changes but loads nothing.
+        detach(
+            [](qint64 caseId, QString panel) -> QCoro::Task<> {
+                const std::optional<UserModel> user = co_await SessionManager::instance().getUserDetails();
+                if (user)
+                    CorvaLog::current().get<QABloc>().add(FetchData{caseId, panel});
+            }(caseId, panel),
+            QStringLiteral("Error loading the checklist: "));
+        return;
+    }
+    case 6:
+        c.get<NavbarBloc>().add(GetCaseAttributeCount{caseId});
+        bloc.add(ChangeNavBarItemEvent{6});
+        return;
     case 4:
-        c.get<CaseAuditDetailsBloc>().add(GetCaseAuditDetails{info.caseId});
-        break;
-    case 5:
-        c.get<CaseInformationBloc>().add(InitCaseInformation{info.caseId});
-        break;
+        c.get<QABloc>().add(ResetPageEvent{});
+        c.get<CaseAuditDetailsBloc>().add(GetCaseAuditDetails{caseId});
+        bloc.add(ChangeNavBarItemEvent{4});
+        return;
     default:
+        return;
+    }
+}
+
+QWidget* GrossingView::buildScanBox()
+{
+    auto* box = new QWidget(m_counters);
+    box->setObjectName(QStringLiteral("grossingScanBox"));
+    auto* line = new QHBoxLayout(box);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(0);
+    m_scanField = new QLineEdit(box);
+    m_scanField->setObjectName(QStringLiteral("grossingCassetteScanField"));
+    m_scanField->setPlaceholderText(GrossingScreenRules::kScanHint);
+    m_scanIcon = new QToolButton(box);
+    m_scanIcon->setObjectName(QStringLiteral("grossingCassetteScanIcon"));
+    m_scanIcon->setFocusPolicy(Qt::NoFocus);
+    m_scanIcon->setAutoRaise(true);
+    m_scanIcon->setIconSize(QSize(22, 22));
+    line->addWidget(m_scanField);
+    line->addWidget(m_scanIcon);
+    connect(m_scanField, &QLineEdit::textChanged, this, [this] {
+        Utils::updateLastUpdatedTime();
+        styleScanField();
+    });
+    connect(m_scanField, &QLineEdit::returnPressed, this, [this] {
+        const QString text = m_scanField->text().trimmed();
+        // Typed text is matched as typed: no ":" or "_" mapping on this path.
+        if (isTopRoute() && !text.isEmpty())
+            detach(m_actions->verifyCassette(m_actions->liveCassettes(), text),
+                   QStringLiteral("Error verifying a cassette: "));
+        m_scanField->clear();
+    });
+    connect(m_scanIcon, &QToolButton::clicked, this, &GrossingView::submitScanField);
+    styleScanField();
+    return box;
+}
+
+void GrossingView::submitScanField()
+{
+    detach(m_actions->verifyCassette(m_actions->liveCassettes(), m_scanField->text().trimmed()),
+           QStringLiteral("Error verifying a cassette: "));
+}
+
+void GrossingView::styleScanField()
+{
+    if (!m_scanField)
+        return;
+    QColor border = Theme::borderBlue;
+    QString icon = QStringLiteral("scanner");
+    QColor iconColour = Theme::grey;
+    switch (m_actions->scanResult()) {
+    case GrossingScreenActions::ScanResult::success:
+        border = Theme::checkGreen;
+        icon = QStringLiteral("check");
+        iconColour = Theme::checkGreen;
+        break;
+    case GrossingScreenActions::ScanResult::failure:
+        border = Theme::mandatoryRed;
+        icon = QStringLiteral("close_circle");
+        iconColour = Theme::mandatoryRed;
+        break;
+    case GrossingScreenActions::ScanResult::none:
+        if (!m_scanField->text().isEmpty()) {
+            border = Theme::brandBlue;
+            icon = QStringLiteral("arrow_forward");
+            iconColour = Theme::brandBlue;
+        }
         break;
     }
-    grossingBloc().add(ChangeNavBarItemEvent{index});
+    m_scanField->setProperty("scanResult", int(m_actions->scanResult()));
+    m_scanField->setStyleSheet(
+        QStringLiteral(
+            "QLineEdit { border: 2px solid %1; border-radius: 4px; padding: 6px; font-size: 16px; }")
+            .arg(border.name()));
+    m_scanIcon->setIcon(Utils::tintedIcon(icon, iconColour));
+}
+
+bool GrossingView::isTopRoute() const
+{
+    const auto* stack = qobject_cast<const QStackedWidget*>(parentWidget());
+    if (stack && stack->currentWidget() != this)
+        return false;
+    return !OverlayDialog::topRoute(const_cast<GrossingView*>(this)) && !Utils::isPopupOpen();
+}
+
+bool GrossingView::isScanSectionVisible() const
+{
+    return m_scanBox && m_scanBox->isVisible() && !m_scanBox->visibleRegion().isEmpty();
+}
+
+void GrossingView::onWedgeScan(const QString& code)
+{
+    if (!m_scanField || !m_scanBox || !m_scanBox->isVisible())
+        return;
+    // The focused scan field takes the keystrokes itself and hands them over with Enter, so one
+    // scan is verified once.
+    if (m_scanField->hasFocus())
+        return;
+    if (auto* description = findChild<QWidget*>(QStringLiteral("grossingAreaDescription"));
+        description && description->hasFocus())
+        return;
+    if (Utils::isLoaderVisible() || !isTopRoute())
+        return;
+    const QString text = GrossingScreenRules::wedgeText(code);
+    if (text.isEmpty())
+        return;
+    Utils::updateLastUpdatedTime();
+    detach(m_actions->verifyCassette({}, text), QStringLiteral("Error verifying a cassette: "));
+}
+
+bool GrossingView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && (widget == this || isAncestorOf(widget))) {
+            Utils::updateLastUpdatedTime();
+            if (m_scanField && m_scanField->hasFocus() && widget != m_scanField && widget != m_scanIcon)
+                m_scanField->clearFocus();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void GrossingView::render()
@@ -384,6 +696,19 @@ void GrossingView::render()
     renderHeader();
     renderCounters();
     renderPanel();
+    renderBar();
+}
+
+void GrossingView::requestHeader()
+{
+    // Redrawn after the current event: a tapped header button is never deleted in its own click.
+    if (m_headerRequested)
+        return;
+    m_headerRequested = true;
+    QTimer::singleShot(0, this, [this] {
+        m_headerRequested = false;
+        renderHeader();
+    });
 }
 
 void GrossingView::renderHeader()
@@ -491,6 +816,21 @@ void GrossingView::renderHeader()
         });
         layout->addWidget(record);
     }
+    if (onForm) {
+        const bool active = m_actions->isSaveActive();
+        auto* save = headerButton(QStringLiteral("grossingSaveButton"),
+                                  QStringLiteral("assets/common/save.svg"), QStringLiteral("Save"), m_header);
+        save->setIcon(QIcon(Utils::svgPixmap(QStringLiteral("assets/common/save.svg"), QSize(26, 26),
+                                             active ? QColor(Qt::white) : Theme::grey)));
+        save->setEnabled(active);
+        connect(save, &QToolButton::clicked, this, [this] {
+            GrossingScreenActions::SaveOptions options;
+            options.reloadBlocOnSave = true;
+            detach(m_actions->saveGrossing(false, options),
+                   QStringLiteral("Error saving the grossing form: "));
+        });
+        layout->addWidget(save);
+    }
     auto* home = headerButton(QStringLiteral("grossingHomeButton"), QStringLiteral("assets/common/home.svg"),
                               QStringLiteral("Home"), m_header);
     const AudioRecorder::SharedState& audio = AudioRecorder::shared();
@@ -506,6 +846,18 @@ void GrossingView::renderHeader()
         print->setEnabled(!siteNotSubmitted);
         connect(print, &QToolButton::clicked, this, &GrossingView::onPrintPressed);
         layout->addWidget(print);
+        if (const std::optional<bool> finish = m_actions->finishButton()) {
+            const bool value = *finish;
+            QWidget* button = Utils::buildFinishButton(
+                QStringLiteral("Finish"),
+                [self = QPointer<GrossingView>(this), value] {
+                    if (self && !self->m_actions->isFinishInProgress())
+                        detach(self->m_actions->finish(value), QStringLiteral("Error finishing the jar: "));
+                },
+                m_header);
+            button->setObjectName(QStringLiteral("grossingFinish"));
+            layout->addWidget(button);
+        }
     }
     // The header's refresh, for the audio notes and the state holder.
     AudioRecorder::shared().caseHeaderRefresh = [self =
@@ -524,7 +876,9 @@ void GrossingView::renderCounters()
 {
     QLayout* row = m_counters->layout();
     while (QLayoutItem* item = row->takeAt(0)) {
-        delete item->widget();
+        // The scan field keeps its text and focus across redraws.
+        if (item->widget() != m_scanBox)
+            delete item->widget();
         delete item;
     }
     const GrossingLoaded* s = grossingBloc().loaded();
@@ -571,13 +925,23 @@ void GrossingView::renderCounters()
             QStringLiteral("CaseTags"), QStringLiteral("Case Tags"), tags->caseTags.size(),
             [this, jarCase] { CaseTagsView::open(this, jarCase); },
             [this, jarCase] { CaseTagsView::open(this, jarCase); });
-    // The grossing images popup is built by its own issue.
     card(
         QStringLiteral("AudioFiles"), QStringLiteral("Audio Files"), s->audioFiles.size(),
         [this, caseId] { AudioPopup::open(this, caseId, true); },
         [this, caseId] { AudioPopup::open(this, caseId, false); });
-    card(QStringLiteral("Images"), QStringLiteral("Images"), s->grossingImages.size(), {}, {});
+    card(
+        QStringLiteral("Images"), QStringLiteral("Images"), s->grossingImages.size(),
+        [this] { GrossingImagesPopup::open(window(), {}); },
+        [this] {
+            detach(GrossingImagesPopup::openFromAddButton(window()),
+                   QStringLiteral("Error adding a grossing image: "));
+        });
     layout->addStretch(1);
+    if (!m_scanBox)
+        m_scanBox = buildScanBox();
+    layout->addWidget(m_scanBox);
+    m_scanBox->setVisible(form().loadedState().has_value());
+    m_scanField->setFixedWidth(std::max(160, int(window()->width() * 0.16)));
 }
 
 void GrossingView::renderPanel()

@@ -6,16 +6,21 @@
 #include "data/models/AccountCaseTypeConfig.h"
 #include "data/models/JarDetailsModel.h"
 
+#include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
 #include <optional>
 
+class GrossingAutoSave;
+class GrossingScreenActions;
 class QLabel;
+class QLineEdit;
 class QScrollArea;
 class QStackedWidget;
 class QTimer;
 class QToolButton;
 class QVBoxLayout;
+class VerificationBottomNavBar;
 
 class GrossingView : public QWidget {
     Q_OBJECT
@@ -31,15 +36,29 @@ public:
 
     // The screen's three 1-second timers (connectivity watch, record blink, auto-save check).
     QList<QTimer*> timers() const;
+    GrossingScreenActions& actions() const { return *m_actions; }
+    GrossingAutoSave& autoSave() const { return *m_autoSave; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void render();
     void renderHeader();
+    void requestHeader();
     void renderCounters();
     void renderPanel();
     QWidget* buildError();
     QWidget* buildNavStrip();
+    void renderBar();
+    QCoro::Task<> onBarTap(int index);
     void goToPanel(int index);
+    QWidget* buildScanBox();
+    void styleScanField();
+    bool isTopRoute() const;
+    bool isScanSectionVisible() const;
+    void onWedgeScan(const QString& code);
+    void submitScanField();
     void onHomePressed();
     void onPrintPressed();
     void blinkTick();
@@ -61,7 +80,16 @@ private:
     qint64 m_panelCase = -1;
     QPointer<QTimer> m_connectivityWatch;
     QTimer* m_blinkTimer = nullptr;
-    QTimer* m_autoSaveTimer = nullptr;
+    GrossingScreenActions* m_actions = nullptr;
+    GrossingAutoSave* m_autoSave = nullptr;
+    VerificationBottomNavBar* m_bar = nullptr;
+    QToolButton* m_showBar = nullptr;
+    bool m_barVisible = true;
+    bool m_headerRequested = false;
+    QList<int> m_headerShows; // save active, Finish, site not submitted, as last drawn
+    QWidget* m_scanBox = nullptr;
+    QLineEdit* m_scanField = nullptr;
+    QToolButton* m_scanIcon = nullptr;
     bool m_blinkRed = false;
     bool m_leaving = false;
 };

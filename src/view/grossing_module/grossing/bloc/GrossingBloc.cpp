@@ -56,7 +56,7 @@ bool GrossingLoaded::operator==(const GrossingLoaded& o) const
            validationOnTouchGrossAttributes == o.validationOnTouchGrossAttributes &&
            audioFiles == o.audioFiles && jarDetails == o.jarDetails &&
            enableAudioRecording == o.enableAudioRecording &&
-           isCaseSupplementLoading == o.isCaseSupplementLoading &&
+           isCaseSupplementLoading == o.isCaseSupplementLoading && lastUploadFailed == o.lastUploadFailed &&
            autoFinishGrossing == o.autoFinishGrossing && currentAudioFilePath == o.currentAudioFilePath &&
            dontOpenCassetteDetails == o.dontOpenCassetteDetails &&
            disableMandatoryVerification == o.disableMandatoryVerification &&
@@ -348,7 +348,10 @@ QCoro::Task<> GrossingBloc::on(grossing::SaveCaseSupplementEvent event)
     if (!loaded())
         co_return;
     const QPointer<GrossingBloc> self(this);
-    replaceLoaded([](GrossingLoaded& s) { s.isCaseSupplementLoading = true; });
+    replaceLoaded([](GrossingLoaded& s) {
+        s.isCaseSupplementLoading = true;
+        s.lastUploadFailed = false;
+    });
     GrossingDetailsRepo::Upload upload;
     upload.attachmentName = event.attachmentName;
     upload.caseId = event.caseId;
@@ -374,6 +377,7 @@ QCoro::Task<> GrossingBloc::on(grossing::SaveCaseSupplementEvent event)
     }
     replaceLoaded([&](GrossingLoaded& s) {
         s.isCaseSupplementLoading = false;
+        s.lastUploadFailed = !list;
         if (list && event.isAudio)
             s.audioFiles = *list;
         else if (list)

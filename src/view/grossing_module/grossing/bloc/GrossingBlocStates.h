@@ -38,6 +38,7 @@ struct GrossingLoaded {
     JarDetailsModel jarDetails;
     bool enableAudioRecording = false;
     bool isCaseSupplementLoading = false;
+    bool lastUploadFailed = false;   // the last supplement upload got no list back
     bool autoFinishGrossing = false; // read when a new loaded state is built, kept by copies
     QString currentAudioFilePath;
     bool dontOpenCassetteDetails = false;

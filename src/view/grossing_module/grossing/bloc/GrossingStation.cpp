@@ -82,10 +82,9 @@ QCoro::Task<> GrossingPrintPathImpl::sendPrintData(CassettePrintRequest request)
 
 namespace GrossingStation {
 
-QCoro::Task<bool> saveBeforeLeaving(GrossingBloc& grossing, GrossingAreaBlocSeam& form, QABloc& qa,
-                                    bool formEdited, bool qaEdited, bool attachmentPending)
+QCoro::Task<bool> saveDirty(GrossingBloc& grossing, GrossingAreaBlocSeam& form, QABloc& qa, bool formEdited,
+                            bool qaEdited, bool attachmentPending)
 {
-    const QPointer<GrossingBloc> self(&grossing);
     const QPointer<QABloc> qaBloc(&qa);
     bool ok = true;
     if (formEdited && grossing.loaded()) {
@@ -109,6 +108,14 @@ QCoro::Task<bool> saveBeforeLeaving(GrossingBloc& grossing, GrossingAreaBlocSeam
         ok = (co_await qaBloc->save({})) && ok;
     if (attachmentPending)
         PendingSupplementFile::instance().discard();
+    co_return ok;
+}
+
+QCoro::Task<bool> saveBeforeLeaving(GrossingBloc& grossing, GrossingAreaBlocSeam& form, QABloc& qa,
+                                    bool formEdited, bool qaEdited, bool attachmentPending)
+{
+    const QPointer<GrossingBloc> self(&grossing);
+    const bool ok = co_await saveDirty(grossing, form, qa, formEdited, qaEdited, attachmentPending);
     if (!ok || !self)
         co_return false;
     AudioRecorder::closeOverlay();

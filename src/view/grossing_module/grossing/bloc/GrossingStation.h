@@ -39,6 +39,11 @@ namespace GrossingStation {
 QCoro::Task<bool> saveBeforeLeaving(GrossingBloc& grossing, GrossingAreaBlocSeam& form, QABloc& qa,
                                     bool formEdited, bool qaEdited, bool attachmentPending);
 
+// "Yes" on the bottom bar's prompt: saves the edited form and the edited QA or flags, and discards
+// a pending attachment. True when every save succeeded.
+QCoro::Task<bool> saveDirty(GrossingBloc& grossing, GrossingAreaBlocSeam& form, QABloc& qa, bool formEdited,
+                            bool qaEdited, bool attachmentPending);
+
 // The session watch's save: the edited form, as a plain save or, on reconnect, an auto-save.
 QCoro::Task<> saveEditedForm(QPointer<GrossingBloc> grossing, GrossingAreaBlocSeam& form, bool autoSave);
 

@@ -1,0 +1,776 @@
+// The grossing screen's work through the real widgets against the fake back end: verifying
+// cassettes by scan, saving and finishing a jar, the hand-over to a scanned jar, the bottom bar
+// and the grossing images popup.
+#include "AppHarness.h"
+#include "FakeCamera.h"
+#include "MemoryStorage.h"
+#include "data/SecureStorage.h"
+#include "data/SessionManager.h"
+#include "data/SharedPref.h"
+#include "routes/MasterDataRoutes.h"
+#include "utils/Async.h"
+#include "utils/Connectivity.h"
+#include "utils/FileUtils.h"
+#include "utils/Routes.h"
+#include "utils/TempFolder.h"
+#include "utils/Utils.h"
+#include "utils/widgets/OverlayDialog.h"
+#include "view/grossing_module/grossing/GrossingView.h"
+#include "view/grossing_module/grossing/bloc/AudioNotesState.h"
+#include "view/grossing_module/grossing/bloc/GrossingBloc.h"
+#include "view/grossing_module/grossing/bloc/GrossingScreenActions.h"
+#include "view/grossing_module/grossing/bloc/GrossingScreenRules.h"
+#include "view/grossing_module/grossing/grossing_images_popup/GrossingImagesPopup.h"
+#include "view/grossing_module/grossing_area/bloc/GrossingAreaBloc.h"
+#include "view/internal_doc_and_attach/bloc/PendingSupplementFile.h"
+#include "view/navbar/bloc/NavbarBloc.h"
+#include "view/qa_flags/bloc/QABloc.h"
+#include "view/shell/Navigator.h"
+#include "view/verification_module/VerificationBottomNavBar.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMediaPlayer>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace test;
+using namespace Qt::StringLiterals;
+namespace R = GrossingScreenRules;
+
+namespace {
+
+const QString kLoad = u"/api/v2/loadgrossingdetails"_s;
+const QString kSave = u"/api/v2/savegrossingdetails"_s;
+const QString kSupplements = u"/api/v2/savecaseattachments"_s;
+
+class AlwaysOnline final : public ConnectivityService {
+public:
+    bool hasConnection() override { return true; }
+    QCoro::Task<bool> lookUp(QString) override { co_return true; }
+};
+
+class FakeFiles final : public PlatformFiles {
+public:
+    std::optional<QString> next;
+    QCoro::Task<std::optional<QString>> pickFile(FilePickType, QStringList) override { co_return next; }
+    QCoro::Task<std::optional<QString>> pickImageFromCamera() override { co_return std::nullopt; }
+    bool openFile(const QString&) override { return true; }
+    bool showInFolder(const QString&) override { return true; }
+};
+
+UserModel demoUser()
+{
+    UserModel user;
+    user.userId = 1010;
+    user.organizationId = 1001;
+    user.firstName = u"Setup"_s;
+    user.lastName = u"Demo"_s;
+    user.formattedDisplayName = u"Demo, Setup"_s;
+    user.organizationName = u"Demo Lab"_s;
+    for (qint64 id : {2101, 2102}) {
+        UserLocationModel location;
+        location.organizationId = 1001;
+        location.accountId = id;
+        user.locations.append(location);
+    }
+    return user;
+}
+
+// A form whose mandatory fields the jar fills by itself (fixative, description).
+const QString kSimpleLayout = uR"({"desktop": [{"column": [
+    {"heading": "Fixative", "key": "fixative", "formFieldType": "radioPopUp", "mandatory": true,
+     "radioPopUpOptions": [{"key": "Formalin", "value": "Formalin"}]},
+    {"heading": "Gross Description", "key": "grossdescription", "formFieldType": "textFieldPopUp",
+     "mandatory": true}]}]})"_s;
+
+QByteArray pngBytes()
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+class TestGrossingScreen : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<AppHarness> m_app;
+    MemoryStorage m_storage;
+    AlwaysOnline m_online;
+    FakeFiles m_files;
+    std::unique_ptr<FakeCamera> m_camera;
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    fake::FakeBackend& backend() { return m_app->backend().backend(); }
+    Navigator& nav() { return m_app->window().navigator(); }
+    template <class T> T* find(const QString& name) { return m_app->find<T>(name); }
+    void tap(QWidget* w)
+    {
+        QVERIFY(w);
+        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+    }
+    bool showsText(const QString& text)
+    {
+        for (QLabel* label : m_app->window().findChildren<QLabel*>())
+            if (label->isVisible() && label->text() == text)
+                return true;
+        return false;
+    }
+    OverlayDialog* top() { return OverlayDialog::topRoute(&m_app->window()); }
+    GrossingBloc& grossing() { return m_app->composition().get<GrossingBloc>(); }
+    GrossingAreaBloc& form()
+    {
+        return dynamic_cast<GrossingAreaBloc&>(m_app->composition().get<GrossingAreaBlocSeam>());
+    }
+    GrossingView* view() { return find<GrossingView>("grossingView"); }
+    QLineEdit* field() { return find<QLineEdit>("grossingCassetteScanField"); }
+    int scanResult() { return field()->property("scanResult").toInt(); }
+    QToolButton* barItem(int index)
+    {
+        return find<QToolButton>(u"verificationNav_%1"_s.arg(R::kBarOrder.indexOf(index)));
+    }
+    QPushButton* finishButton()
+    {
+        auto* box = find<QWidget>("grossingFinish");
+        return box ? box->findChild<QPushButton*>("finishButton") : nullptr;
+    }
+    // A scanner's keystrokes while nothing on the screen holds the focus.
+    void wedgeScan(const QString& code)
+    {
+        if (QWidget* focused = QApplication::focusWidget())
+            focused->clearFocus();
+        QTest::keyClicks(&m_app->window(), code);
+        QTest::keyClick(&m_app->window(), Qt::Key_Return);
+    }
+    void typeScan(const QString& text)
+    {
+        tap(field());
+        QTRY_VERIFY(field()->hasFocus());
+        field()->setText(text);
+        QTest::keyClick(field(), Qt::Key_Return);
+    }
+    void useLayout(const QString& text)
+    {
+        QJsonArray configs = backend().store().value(fake::masterdata::kCaseTypeConfigs).toArray();
+        for (qsizetype i = 0; i < configs.size(); ++i) {
+            QJsonObject c = configs[i].toObject();
+            if (c["caseType"] == u"Surgical"_s && c["status"] == u"Grossing"_s && c["labAccountId"] == 2101) {
+                c["jsonConfig"] = text;
+                configs[i] = c;
+            }
+        }
+        backend().store().insert(fake::masterdata::kCaseTypeConfigs, configs);
+    }
+    void openHome()
+    {
+        nav().replaceAll(Routes::home);
+        QVERIFY(QTest::qWaitForWindowExposed(&m_app->window()));
+        m_app->window().activateWindow();
+        QTRY_VERIFY(find<QLabel>("grossingHomeUserName") &&
+                    find<QLabel>("grossingHomeUserName")->isVisible());
+    }
+    void openJar(const QString& label)
+    {
+        openHome();
+        wedgeScan(label);
+        QTRY_COMPARE(nav().currentRoute(), Routes::grossing);
+        QTRY_VERIFY(find<QWidget>("grossingAreaWidget") && find<QWidget>("grossingAreaWidget")->isVisible());
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+        QTRY_VERIFY(field() && field()->isVisible());
+    }
+    void closeCommentDialog()
+    {
+        QTRY_VERIFY(top() && top()->objectName() == u"caseCommentDialogue"_s);
+        QTest::keyClick(top(), Qt::Key_Escape);
+        QTRY_VERIFY(!top());
+    }
+    QString makeFile(const QString& name)
+    {
+        const QString path = m_dir->filePath(name);
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(pngBytes());
+        return path;
+    }
+
+    QWidget* imagesPopup() { return find<QWidget>("grossingImagesPopup"); }
+    template <class T> T* inPopup(const QString& name)
+    {
+        return imagesPopup() ? imagesPopup()->findChild<T*>(name) : nullptr;
+    }
+    QStringList sentSubCategories()
+    {
+        QStringList out;
+        for (const auto& r : backend().requestsTo(kSupplements)) {
+            const QJsonArray body = QJsonDocument::fromJson(r.body).array();
+            if (!body.isEmpty() && body.first().toObject()["FileStatus"].toString().toLower() == u"new"_s)
+                out << body.first().toObject()["SubCategory"].toString();
+        }
+        return out;
+    }
+
+private slots:
+    void init()
+    {
+        m_app = std::make_unique<AppHarness>();
+        Utils::setConnectivityService(&m_online);
+        SecureStorage::setCurrent(&m_storage);
+        m_storage.entries.clear();
+        SessionManager::instance().resetCache();
+        result(SessionManager::instance().setApplicationId(FakeBackendFixture::kApplicationId));
+        result(SessionManager::instance().setUserDetails(demoUser()));
+        result(SessionManager::instance().setLoginType(u"qr"_s));
+        test::clearPreferences();
+        SharedPref::instance().setModuleName(ModuleName::grossing);
+        SharedPref::instance().setWorkStationId(u"WS-GROSS-01"_s);
+        AudioRecorder::resetShared();
+        m_dir = std::make_unique<QTemporaryDir>();
+        Utils::setTempFolder(m_dir->filePath(u"private-tmp"_s));
+        m_files = FakeFiles();
+        Utils::setPlatformFiles(&m_files);
+        m_camera = std::make_unique<FakeCamera>();
+        Utils::setCameraService(m_camera.get());
+        PendingSupplementFile::instance().discard();
+    }
+    void cleanup()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->window().findChildren<QMediaPlayer*>().isEmpty(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_app->screen().isLoaderVisible(), 10000);
+        settle(200);
+        m_app.reset();
+        Utils::setCameraService(nullptr);
+        m_camera.reset();
+        Utils::setPlatformFiles(nullptr);
+        Utils::setTempFolder({});
+        Utils::setConnectivityService(nullptr);
+        SecureStorage::setCurrent(nullptr);
+        PendingSupplementFile::instance().discard();
+    }
+
+    // Scan a jar at the home, verify its cassette by a scanner, Finish, and the home again.
+    void mainRoadScanVerifyFinish()
+    {
+        useLayout(kSimpleLayout);
+        openJar(u"S26-2001:A"_s);
+        QVERIFY(!finishButton()); // S26-2001-A-1 is not verified yet
+        QVERIFY(!find<QToolButton>("grossingSaveButton")->isEnabled());
+        // The scanner's "_" arrives as "-".
+        wedgeScan(u"S26-2001_A_1"_s);
+        QTRY_VERIFY(showsText(R::kVerified));
+        QCOMPARE(scanResult(), int(GrossingScreenActions::ScanResult::success));
+        closeCommentDialog();
+        QTRY_COMPARE(scanResult(), int(GrossingScreenActions::ScanResult::none));
+        QVERIFY(field()->text().isEmpty());
+        // The verified cassette makes the form edited: Save lights up, Finish shows.
+        QTRY_VERIFY(find<QToolButton>("grossingSaveButton")->isEnabled());
+        QTRY_VERIFY(finishButton() && finishButton()->isVisible());
+        m_app->saveScreenshot("grossing_screen_finish");
+        // Jar C of the case is still open: the back end completes this jar only.
+        backend().store().insert(u"grossing/saveAnswer"_s, u"Grossing Completed"_s);
+        tap(finishButton());
+        QTRY_COMPARE(nav().currentRoute(), Routes::home);
+        QTRY_VERIFY(showsText(u"Grossing completed for site A for S26-2001"_s));
+        QCOMPARE(backend().requestsTo(kSave).size(), 1);
+        const QJsonObject body = backend().lastRequestTo(kSave)->json();
+        QCOMPARE(body["from"].toString(), u"FinishCase"_s);
+        // The verification travels in the saved cassettes.
+        QVERIFY(QJsonDocument(body).toJson().contains("\"Verified\""));
+    }
+
+    void saveButtonSavesAndReloads()
+    {
+        openJar(u"S26-2001:A"_s);
+        auto* description = find<QPlainTextEdit>("grossingAreaDescription");
+        description->setFocus();
+        description->appendPlainText(u"Edited."_s);
+        QTRY_VERIFY(find<QToolButton>("grossingSaveButton")->isEnabled());
+        const int loads = int(backend().requestsTo(kLoad).size());
+        tap(find<QToolButton>("grossingSaveButton"));
+        QTRY_VERIFY(showsText(u"Data Saved"_s));
+        QCOMPARE(backend().lastRequestTo(kSave)->json()["from"], QJsonValue(u"save"_s));
+        QTRY_VERIFY(!find<QToolButton>("grossingSaveButton")->isEnabled());
+        QTRY_VERIFY(backend().requestsTo(kLoad).size() > loads); // the jar reloads after the save
+    }
+
+    // Scanning another jar's label on the screen saves this jar and opens that one.
+    void anotherJarsLabelOpensThatJar()
+    {
+        useLayout(kSimpleLayout);
+        openJar(u"S26-2001:A"_s);
+        wedgeScan(u"S26-2001:C"_s);
+        QTRY_VERIFY(grossing().loaded() && grossing().loaded()->jarDetails.sequenceLabel == u"C"_s);
+        QTRY_COMPARE(find<QLabel>("grossingAccession")->text(), u"S26-2001"_s);
+        QCOMPARE(nav().currentRoute(), Routes::grossing);
+        QVERIFY(backend().requestsTo(kSave).size() >= 1);
+    }
+
+    void missingMandatoryFieldsRefuseFinishAndHandOver()
+    {
+        // The default form asks for a length that this jar's form does not hold.
+        openJar(u"S26-2001:A"_s);
+        wedgeScan(u"S26-2001-A-1"_s);
+        closeCommentDialog();
+        QTRY_VERIFY(finishButton());
+        tap(finishButton());
+        QTRY_VERIFY(showsText(u"Please fill in all mandatory fields"_s));
+        QVERIFY(form().loadedState()->mandetKeys.contains(u"length"_s));
+        QCOMPARE(nav().currentRoute(), Routes::grossing);
+        // The button works again.
+        QVERIFY(!view()->actions().isFinishInProgress());
+        wedgeScan(u"S26-2001:C"_s);
+        QTRY_VERIFY(showsText(u"Please fill in all mandatory fields"_s));
+        settle(200);
+        QCOMPARE(grossing().loaded()->jarDetails.sequenceLabel, u"A"_s);
+        QVERIFY(backend().requestsTo(kSave).isEmpty());
+    }
+
+    void verificationOutcomes()
+    {
+        openJar(u"S26-2001:A"_s);
+        // Typed into the field: other letter case and blanks match.
+        typeScan(u" s26-2001-a-1 "_s);
+        QTRY_VERIFY(showsText(R::kVerified));
+        closeCommentDialog();
+        struct Row {
+            QString scan;
+            QString message;
+        };
+        const QList<Row> rows{{u"S26-2001-A-1"_s, R::kAlreadyVerified},
+                              {u"S26-2001-A-2"_s, R::kAlreadyVerified},
+                              {u"S26-2001-A-3"_s, R::kWrongCassette}, // deleted
+                              {u"S26-2001-A-77"_s, R::kWrongCassette},
+                              {u"s26-2001-a"_s, R::kJarAlreadyOpened}};
+        for (const Row& row : rows) {
+            typeScan(row.scan);
+            QTRY_VERIFY2(showsText(row.message), qPrintable(row.scan));
+            QCOMPARE(scanResult(), int(GrossingScreenActions::ScanResult::failure));
+            QVERIFY(field()->text().isEmpty());
+            // A cleared message for the next row.
+            for (QLabel* l : m_app->window().findChildren<QLabel*>())
+                if (l->text() == row.message)
+                    l->setText(QString());
+        }
+        // The field takes text as typed: no ":" mapping, so this is not a cassette of the jar.
+        QVERIFY(!R::isLabelOfJar(u"S26:2001-A-1"_s, u"S26-2001-A"_s, u"-"_s));
+
+        // The first scan's 2-second reset also clears a second scan's result.
+        qDeleteAll(view()->findChildren<QTimer*>(u"grossingScanReset"_s));
+        typeScan(u"S26-2001-A-2"_s);
+        QTRY_COMPARE(view()->findChildren<QTimer*>(u"grossingScanReset"_s).size(), 1);
+        QTimer* first = view()->findChildren<QTimer*>(u"grossingScanReset"_s).first();
+        typeScan(u"S26-2001-A-77"_s);
+        QTRY_COMPARE(view()->findChildren<QTimer*>(u"grossingScanReset"_s).size(), 2);
+        QCOMPARE(scanResult(), int(GrossingScreenActions::ScanResult::failure));
+        first->start(0);
+        QTRY_COMPARE(scanResult(), int(GrossingScreenActions::ScanResult::none));
+
+        // A scan under a dialog is ignored.
+        tap(find<QToolButton>("grossingPrintButton"));
+        QTRY_VERIFY(top());
+        const int saves = int(backend().requestsTo(kSave).size());
+        wedgeScan(u"S26-2001:C"_s);
+        settle(300);
+        QCOMPARE(grossing().loaded()->jarDetails.sequenceLabel, u"A"_s);
+        QCOMPARE(int(backend().requestsTo(kSave).size()), saves);
+        QTest::keyClick(top(), Qt::Key_Escape);
+        QTRY_VERIFY(!top());
+    }
+
+    void commentDialogSwitchedOff()
+    {
+        fake::masterdata::setExtAttribute(backend(), 1001, u"2"_s,
+                                          u"GrossingModule.DontOpenCassetteDetails"_s, u"true"_s, u""_s);
+        openJar(u"S26-2001:A"_s);
+        QTRY_VERIFY(grossing().loaded()->dontOpenCassetteDetails);
+        wedgeScan(u"S26-2001-A-1"_s);
+        QTRY_VERIFY(showsText(R::kVerified));
+        settle(300);
+        QVERIFY(!top());
+    }
+
+    void recordingStopsTheHandOver()
+    {
+        openJar(u"S26-2001:A"_s);
+        AudioRecorder::shared().playingFromWhichPage = PlayingFromWhichPage::audioRecorder;
+        AudioRecorder::showOverLay(m_app->window().size(), {});
+        QTRY_VERIFY(AudioRecorder::isOverlayShown());
+        wedgeScan(u"S26-2001:C"_s);
+        QTRY_VERIFY(showsText(R::kRecording));
+        QCOMPARE(grossing().loaded()->jarDetails.sequenceLabel, u"A"_s);
+        AudioRecorder::closeOverlay();
+    }
+
+    // "No" to the previous-stage question of a scanned jar ends the hand-over.
+    void previousStageNoEndsTheHandOver()
+    {
+        useLayout(kSimpleLayout);
+        openJar(u"S26-2001:A"_s);
+        bool done = false;
+        QPointer<GrossingView> screen(view());
+        detach(
+            [](QPointer<GrossingView> screen, bool* done) -> QCoro::Task<> {
+                co_await screen->actions().verifyCassette({}, u"S26-2004;A"_s);
+                *done = true;
+            }(screen, &done),
+            u"test: "_s);
+        QTRY_VERIFY(find<QPushButton>("popupAction_1"));
+        QCOMPARE(find<QPushButton>("popupAction_1")->text().left(2), u"No"_s);
+        tap(find<QPushButton>("popupAction_1"));
+        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+        QCOMPARE(nav().currentRoute(), Routes::grossing);
+    }
+
+    // ---- bottom bar -------------------------------------------------------------------------
+
+    void barOrderBadgesAndEvents()
+    {
+        QJsonArray counts;
+        for (const QJsonValue& v : backend().store().value(u"setup/caseattributecounts"_s).toArray())
+            if (v["caseId"].toInteger() != 52001)
+                counts.append(v);
+        // The QA routes keep the QA and flag counts; the attachments count is the fixture's.
+        counts.append(
+            QJsonObject{{"caseId", 52001}, {"qaCount", 0}, {"flagCount", 0}, {"attachmentCount", 99}});
+        backend().store().insert(u"setup/caseattributecounts"_s, counts);
+        openJar(u"S26-2001:A"_s);
+        // The places, left to right, carry the panels 0, 5, 1, 2, 3, 6, 4 with the asset names as
+        // written (the doubled underscore, the dot before "_select").
+        const QStringList plain{
+            u"img_edit_grossing"_s, u"case_info_icon"_s, u"img_patient_details"_s, u"img_qa"_s, u"img_flag"_s,
+            u"img_attachments"_s,   u"img_audit"_s};
+        const QStringList selected{u"img_edit_grossing_select"_s,
+                                   u"case_info__icon_select"_s,
+                                   u"img_patient_details_select"_s,
+                                   u"img_qa_select"_s,
+                                   u"img_flag_select"_s,
+                                   u"img_attachments._select"_s,
+                                   u"img_audit_select"_s};
+        for (int i = 0; i < 7; ++i) {
+            QCOMPARE(VerificationBottomNavBar::icons().at(i).normal,
+                     u"assets/common/%1.svg"_s.arg(plain.at(i)));
+            QCOMPARE(VerificationBottomNavBar::icons().at(i).selected,
+                     u"assets/common/%1.svg"_s.arg(selected.at(i)));
+        }
+        QVERIFY(barItem(0)->property("selectedPage").toBool());
+        // Badges: a count of 0 shows none, 99 and 100 as "99" and "99+".
+        auto badge = [&](int index) {
+            auto* label = find<QLabel>(u"verificationNavBadge_%1"_s.arg(R::kBarOrder.indexOf(index)));
+            return label->isVisible() ? label->text() : QString();
+        };
+        QTRY_COMPARE(badge(6), u"99"_s);
+        QCOMPARE(badge(2), QString());
+        QCOMPARE(badge(3), QString());
+        // The selected item is inert.
+        const int loads = int(backend().requestsTo(kLoad).size());
+        tap(barItem(0));
+        settle(200);
+        QCOMPARE(int(backend().requestsTo(kLoad).size()), loads);
+
+        // The attachments item asks for the counts again.
+        QJsonArray more;
+        for (const QJsonValue& v : backend().store().value(u"setup/caseattributecounts"_s).toArray())
+            if (v["caseId"].toInteger() != 52001)
+                more.append(v);
+        more.append(
+            QJsonObject{{"caseId", 52001}, {"qaCount", 0}, {"flagCount", 0}, {"attachmentCount", 100}});
+        backend().store().insert(u"setup/caseattributecounts"_s, more);
+        tap(barItem(6));
+        QTRY_COMPARE(badge(6), u"99+"_s);
+        QTRY_COMPARE(grossing().loaded()->currentIndex, 6);
+
+        // QA: the checklist page opens and loads its "qa" list; audit opens its page.
+        tap(barItem(2));
+        QTRY_COMPARE(grossing().loaded()->currentIndex, 2);
+        QTRY_VERIFY(!backend().requestsTo(u"/api/v2/getcasequalityattributes"_s).isEmpty());
+        QTRY_VERIFY(barItem(2)->property("selectedPage").toBool());
+        tap(barItem(4));
+        QTRY_COMPARE(grossing().loaded()->currentIndex, 4);
+        tap(barItem(1));
+        QTRY_COMPARE(grossing().loaded()->currentIndex, 1);
+        // The grossing item switches back only once the reload ended.
+        backend().setFault(kLoad, {.delayMs = 600});
+        tap(barItem(0));
+        settle(200);
+        QCOMPARE(grossing().loaded()->currentIndex, 1);
+        QTRY_COMPARE(grossing().loaded()->currentIndex, 0);
+        backend().clearFaults();
+
+        // Collapsed: nothing of the bar shows; the arrow brings it back.
+        tap(find<QToolButton>("verificationNavCollapse"));
+        QTRY_VERIFY(!find<QWidget>("grossingBottomNavBar")->isVisible());
+        QVERIFY(!barItem(5)->isVisible());
+        tap(find<QToolButton>("grossingShowBar"));
+        QTRY_VERIFY(find<QWidget>("grossingBottomNavBar")->isVisible());
+    }
+
+    void barPromptOnAnEditedForm()
+    {
+        openJar(u"S26-2001:A"_s);
+        auto edit = [&] {
+            auto* description = find<QPlainTextEdit>("grossingAreaDescription");
+            description->setFocus();
+            description->appendPlainText(u"Edited."_s);
+            QTRY_VERIFY(form().loadedState()->isGrossingAreaEdited.value_or(false));
+        };
+        edit();
+        // "No": nothing saved, the loaded cassette count back, the page switches.
+        form().grossAreaData(GrossAreaDataEvent{.cassetCount = u"9"_s});
+        tap(barItem(5));
+        QTRY_VERIFY(find<QLabel>("popupMessage"));
+        QCOMPARE(find<QLabel>("popupMessage")->text(),
+                 u"You have modified the data on this page. Do you wish to save these changes? "_s);
+        tap(find<QPushButton>("popupAction_1"));
+        QTRY_COMPARE(grossing().loaded()->currentIndex, 5);
+        QVERIFY(backend().requestsTo(kSave).isEmpty());
+        QCOMPARE(form().loadedState()->cassetCount, u"3"_s);
+        QVERIFY(!form().loadedState()->isGrossingAreaEdited.value_or(false));
+
+        // Esc keeps the page; "Yes" on page 0 saves first, then switches.
+        tap(barItem(0));
+        QTRY_COMPARE(grossing().loaded()->currentIndex, 0);
+        QTRY_VERIFY(find<QPlainTextEdit>("grossingAreaDescription"));
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+        edit();
+        tap(barItem(4));
+        QTRY_VERIFY(top());
+        QTest::keyClick(top(), Qt::Key_Escape);
+        QTRY_VERIFY(!top());
+        QTRY_VERIFY(!find<QPushButton>("popupAction_0"));
+        QCOMPARE(grossing().loaded()->currentIndex, 0);
+        backend().setFault(kSave, {.status = 500});
+        tap(barItem(4));
+        QTRY_VERIFY(find<QPushButton>("popupAction_0"));
+        tap(find<QPushButton>("popupAction_0"));
+        QTRY_VERIFY(showsText(u"Failed to Save Data"_s));
+        settle(200);
+        // A failed save keeps the page and the edits.
+        QCOMPARE(grossing().loaded()->currentIndex, 0);
+        QVERIFY(form().loadedState()->isGrossingAreaEdited.value_or(false));
+        backend().clearFaults();
+        QTRY_VERIFY(!top());
+        QTRY_VERIFY(!find<QPushButton>("popupAction_0"));
+        tap(barItem(4));
+        QTRY_VERIFY(find<QPushButton>("popupAction_0"));
+        tap(find<QPushButton>("popupAction_0"));
+        QTRY_COMPARE(grossing().loaded()->currentIndex, 4);
+        QCOMPARE(backend().requestsTo(kSave).size(), 2);
+        QCOMPARE(backend().lastRequestTo(kSave)->json()["from"], QJsonValue(u"save"_s));
+    }
+
+    void barPromptOnAttachmentsPage()
+    {
+        openJar(u"S26-2001:A"_s);
+        tap(barItem(6));
+        QTRY_COMPARE(grossing().loaded()->currentIndex, 6);
+        QDir().mkpath(Utils::tempFolder());
+        const QString capture = Utils::tempFolder() + u"/capture.png"_s;
+        QFile file(capture);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(pngBytes());
+        file.close();
+        PendingSupplementFile::instance().setPending(capture, true);
+        tap(barItem(4));
+        QTRY_VERIFY(find<QLabel>("popupMessage"));
+        QCOMPARE(find<QLabel>("popupMessage")->text(),
+                 u"Your changes will be discarded. Do you wish to continue?"_s);
+        tap(find<QPushButton>("popupAction_1"));
+        QTRY_VERIFY(!top());
+        settle(100);
+        // "No" stays on the page with the picture pending.
+        QCOMPARE(grossing().loaded()->currentIndex, 6);
+        QVERIFY(QFile::exists(capture));
+        QVERIFY(PendingSupplementFile::instance().isPending());
+        tap(barItem(4));
+        QTRY_VERIFY(find<QPushButton>("popupAction_0"));
+        tap(find<QPushButton>("popupAction_0"));
+        QTRY_COMPARE(grossing().loaded()->currentIndex, 4);
+        QVERIFY(!QFile::exists(capture));
+        QVERIFY(!PendingSupplementFile::instance().isPending());
+    }
+
+    // On the QA page with an edited checklist, "Yes" saves it and the page changes once the save
+    // called back.
+    void barQAYesSavesThenMoves()
+    {
+        openJar(u"S26-2001:A"_s);
+        tap(barItem(2));
+        QABloc& qa = m_app->composition().get<QABloc>();
+        QTRY_VERIFY(qa.loaded() && !qa.loaded()->masterQualityAttributes.isEmpty());
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+        const QualityAttributeItem item = qa.loaded()->masterQualityAttributes.first().items.first();
+        for (int i = 0; i < 2; ++i)
+            qa.add(MultiSelection{0, 0, item.attributeId, 52001, u"qa"_s});
+        QTRY_VERIFY(qa.isQAEdited());
+        QTRY_COMPARE(qa.loaded()->changedQAitems.size(), 1);
+        // A failed save keeps the page.
+        backend().setFault(u"/api/v2/savecasequalityattributes"_s, {.status = 500});
+        tap(barItem(4));
+        QTRY_VERIFY(find<QPushButton>("popupAction_0"));
+        tap(find<QPushButton>("popupAction_0"));
+        QTRY_COMPARE(backend().requestsTo(u"/api/v2/savecasequalityattributes"_s).size(), 1);
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+        settle(200);
+        QCOMPARE(grossing().loaded()->currentIndex, 2);
+        backend().clearFaults();
+        QTRY_VERIFY(!find<QPushButton>("popupAction_0"));
+        tap(barItem(4));
+        QTRY_VERIFY(find<QLabel>("popupMessage"));
+        QCOMPARE(find<QLabel>("popupMessage")->text(),
+                 u"You have modified the data on this page. Do you wish to save these changes? "_s);
+        tap(find<QPushButton>("popupAction_0"));
+        QTRY_COMPARE(grossing().loaded()->currentIndex, 4);
+        QCOMPARE(backend().requestsTo(u"/api/v2/savecasequalityattributes"_s).size(), 2);
+        QVERIFY(!qa.isQAEdited());
+    }
+
+    // ---- grossing images popup --------------------------------------------------------------
+
+    void imagesChipsInTheOrderTicked()
+    {
+        openJar(u"S26-2001:A"_s);
+        tap(find<QPushButton>("grossingImagesTitle"));
+        QTRY_VERIFY(imagesPopup() && top() == imagesPopup());
+        QCOMPARE(inPopup<QLabel>("imagesTitle")->text(), u"Images"_s);
+        QTRY_COMPARE(grossing().loaded()->grossingImagesCategories.size(), 3);
+        const QString picked = makeFile(u"cut 1.png"_s);
+        m_files.next = picked;
+        tap(inPopup<QToolButton>("galleryButton"));
+        QTRY_VERIFY(inPopup<QPushButton>("grossingImageCategory_2") &&
+                    inPopup<QPushButton>("grossingImageCategory_2")->isVisible());
+        QCOMPARE(inPopup<QPushButton>("pendingFileName")->text(), u"cut 1.png"_s);
+        // The first chip takes the focus after a gallery pick.
+        QTRY_VERIFY2(
+            inPopup<QPushButton>("grossingImageCategory_0")->hasFocus(),
+            qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : u"none"_s));
+        for (int i : {0, 2, 1})
+            tap(inPopup<QPushButton>(u"grossingImageCategory_%1"_s.arg(i)));
+        // Unticking and ticking again moves a category to the end.
+        tap(inPopup<QPushButton>("grossingImageCategory_2"));
+        tap(inPopup<QPushButton>("grossingImageCategory_2"));
+        const QStringList names = grossing().loaded()->grossingImagesCategories;
+        QCOMPARE(names.size(), 3);
+        const int before = int(grossing().loaded()->grossingImages.size());
+        tap(inPopup<QPushButton>("saveButton"));
+        QTRY_COMPARE(sentSubCategories(),
+                     QStringList{names.at(0) + u","_s + names.at(1) + u","_s + names.at(2)});
+        QTRY_COMPARE(int(grossing().loaded()->grossingImages.size()), before + 1);
+        // List mode stays open with nothing pending; a picked file is never deleted.
+        QTRY_VERIFY(!inPopup<QWidget>("saveButton")->isVisible());
+        QVERIFY(QFile::exists(picked));
+        QCOMPARE(backend().lastRequestTo(kSupplements)->body.contains("cut 1.png"), true);
+
+        // No category ticked sends an empty subcategory.
+        m_files.next = picked;
+        tap(inPopup<QToolButton>("galleryButton"));
+        QTRY_VERIFY(inPopup<QPushButton>("saveButton")->isVisible());
+        tap(inPopup<QPushButton>("saveButton"));
+        QTRY_COMPARE(sentSubCategories().size(), 2);
+        QCOMPARE(sentSubCategories().last(), QString());
+        QTest::keyClick(top(), Qt::Key_Escape);
+        QTRY_VERIFY(!imagesPopup());
+    }
+
+    void imagesAddButtonAndCaptures()
+    {
+        openJar(u"S26-2001:A"_s);
+        // Without a camera: the popup in add mode, and its camera button says so.
+        tap(find<QPushButton>("grossingImagesAdd"));
+        QTRY_VERIFY(imagesPopup());
+        QCOMPARE(inPopup<QLabel>("imagesTitle")->text(), u"Add Image"_s);
+        QTRY_VERIFY(inPopup<QLabel>("imagesMessage")->isVisible());
+        QCOMPARE(inPopup<QLabel>("imagesMessage")->text(), u"No Images Selected"_s);
+        tap(inPopup<QToolButton>("cameraButton"));
+        QTRY_VERIFY(showsText(u"No cameras available."_s));
+        // A failed upload keeps the picture and the popup open (also in add mode).
+        const QString picked = makeFile(u"gross.png"_s);
+        m_files.next = picked;
+        tap(inPopup<QToolButton>("galleryButton"));
+        QTRY_VERIFY(inPopup<QPushButton>("saveButton")->isVisible());
+        backend().setFault(kSupplements, {.status = 500});
+        tap(inPopup<QPushButton>("saveButton"));
+        QTRY_VERIFY(showsText(u"Failed to upload file."_s));
+        QTRY_VERIFY(inPopup<QPushButton>("saveButton") && inPopup<QPushButton>("saveButton")->isVisible());
+        QVERIFY(imagesPopup());
+        backend().clearFaults();
+        tap(inPopup<QPushButton>("saveButton"));
+        QTRY_VERIFY(!imagesPopup()); // add mode closes once uploaded
+        QVERIFY(QFile::exists(picked));
+
+        // With a camera: the capture opens the list with the picture pending; it is deleted after
+        // its upload, and after Cancel or Esc.
+        m_camera->cameras = {{u"USB Camera <video0>"_s}};
+        auto capture = [&](QString& shot) {
+            tap(find<QPushButton>("grossingImagesAdd"));
+            QTRY_VERIFY(m_app->window().findChild<QWidget*>(u"windowsCamera"_s) ||
+                        !m_app->window().findChildren<QToolButton*>(u"captureButton"_s).isEmpty());
+            QTRY_VERIFY(!m_app->window().findChildren<QToolButton*>(u"captureButton"_s).isEmpty());
+            QToolButton* shutter = m_app->window().findChildren<QToolButton*>(u"captureButton"_s).first();
+            QTRY_VERIFY(shutter->isEnabled());
+            QTest::mouseClick(shutter, Qt::LeftButton);
+            QTRY_VERIFY(imagesPopup() && inPopup<QPushButton>("saveButton") &&
+                        inPopup<QPushButton>("saveButton")->isVisible());
+            QCOMPARE(inPopup<QLabel>("imagesTitle")->text(), u"Images"_s);
+            shot = m_camera->pictures.last();
+        };
+        QString shot;
+        capture(shot);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(QFile::exists(shot));
+        tap(inPopup<QPushButton>("saveButton"));
+        QTRY_VERIFY(!QFile::exists(shot));
+        QVERIFY(imagesPopup());
+        QTest::keyClick(top(), Qt::Key_Escape);
+        QTRY_VERIFY(!imagesPopup());
+        capture(shot);
+        if (QTest::currentTestFailed())
+            return;
+        tap(inPopup<QPushButton>("cancelButton"));
+        QTRY_VERIFY(!QFile::exists(shot));
+        QTest::keyClick(top(), Qt::Key_Escape);
+        QTRY_VERIFY(!imagesPopup());
+        capture(shot);
+        if (QTest::currentTestFailed())
+            return;
+        QTest::keyClick(top(), Qt::Key_Escape);
+        QTRY_VERIFY(!imagesPopup());
+        QVERIFY(!QFile::exists(shot));
+        QTRY_VERIFY(showsText(u"Changes Discarded"_s));
+    }
+
+    void closingWhileTheFinishSaves()
+    {
+        useLayout(kSimpleLayout);
+        openJar(u"S26-2001:A"_s);
+        wedgeScan(u"S26-2001-A-1"_s);
+        closeCommentDialog();
+        QTRY_VERIFY(finishButton());
+        backend().setFault(kSave, {.delayMs = 800});
+        tap(finishButton());
+        tap(finishButton()); // a second tap is ignored
+        QTRY_COMPARE(backend().requestsTo(kSave).size(), 1);
+        nav().pop();
+        QTRY_VERIFY(!view());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_app->screen().isLoaderVisible(), 5000);
+        QCOMPARE(backend().requestsTo(kSave).size(), 1);
+    }
+};
+
+QTEST_MAIN(TestGrossingScreen)
+#include "tst_grossing_screen.moc"
