@@ -13,6 +13,7 @@
 #include "utils/Utils.h"
 #include "utils/widgets/OverlayDialog.h"
 #include "view/grossing_module/grossing/bloc/GrossingBloc.h"
+#include "view/grossing_module/grossing/bloc/GrossingScreenRules.h"
 #include "view/grossing_module/grossing_area/GrossingTemplateDialogue.h"
 #include "view/grossing_module/grossing_area/bloc/GrossDescriptionEditor.h"
 #include "view/grossing_module/grossing_area/bloc/GrossDescriptionPlaceholders.h"
@@ -142,6 +143,24 @@ class TestGrossDescriptionEditorUi : public QObject {
         SharedPref::instance().setWorkStationId(u"WS-GROSS-01"_s);
     }
     // The Surgical grossing form with the editor and the colour; one template with placeholders.
+    // The bottom bar's button of a panel.
+    QToolButton* barItem(int panel)
+    {
+        return find<QToolButton>(QStringLiteral("verificationNav_%1").arg(GrossingScreenRules::kBarOrder.indexOf(panel)));
+    }
+
+    // Moves to a panel; an edited form is saved first ("Yes" to the leave question).
+    void switchTo(int panel)
+    {
+        tap(barItem(panel));
+        GrossingBloc& grossing = m_app->composition().get<GrossingBloc>();
+        QTRY_VERIFY_WITH_TIMEOUT(find<QPushButton>("popupAction_0") || grossing.loaded()->currentIndex == panel, 10000);
+        if (auto* yes = find<QPushButton>("popupAction_0"))
+            tap(yes);
+        QTRY_COMPARE_WITH_TIMEOUT(grossing.loaded()->currentIndex, panel, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_app->screen().isLoaderVisible(), 10000);
+    }
+
     void openJarWithEditor()
     {
         fake::FakeBackend& backend = m_app->backend().backend();
@@ -341,9 +360,9 @@ private slots:
         plain->moveCursor(QTextCursor::End);
         QTest::keyClicks(plain, u" Firm"_s);
         QCOMPARE(form().loadedState()->isGrossingAreaEdited, std::optional<bool>(true));
-        tap(find<QPushButton>("grossingNavItem5"));
+        switchTo(5);
         QTRY_VERIFY(!find<GrossDescriptionWindows>("grossDescriptionWindows"));
-        tap(find<QPushButton>("grossingNavItem0"));
+        switchTo(0);
         QTRY_VERIFY(find<QPlainTextEdit>("grossDescriptionPlain"));
         plain = find<QPlainTextEdit>("grossDescriptionPlain");
         QCOMPARE(plain->toPlainText(), u"Received in formalin labelled {{SiteName}}. Firm"_s);
@@ -378,9 +397,9 @@ private slots:
         m_app->saveScreenshot("gross_description_html");
 
         // Another panel releases the web view; coming back opens the page on the same text.
-        tap(find<QPushButton>("grossingNavItem5"));
+        switchTo(5);
         QTRY_COMPARE(GrossDescriptionWebArea::liveCount(), 0);
-        tap(find<QPushButton>("grossingNavItem0"));
+        switchTo(0);
         QTRY_VERIFY(find<GrossDescriptionWebArea>("grossDescriptionWebArea"));
         area = find<GrossDescriptionWebArea>("grossDescriptionWebArea");
         QTRY_VERIFY_WITH_TIMEOUT(area->isReady(), kWeb);
@@ -390,9 +409,9 @@ private slots:
         QCOMPARE(GrossDescriptionWebArea::liveCount(), 1);
 
         // Leaving while the page loads.
-        tap(find<QPushButton>("grossingNavItem5"));
-        tap(find<QPushButton>("grossingNavItem0"));
-        tap(find<QPushButton>("grossingNavItem5"));
+        tap(barItem(5));
+        tap(barItem(0));
+        tap(barItem(5));
         QTRY_COMPARE(GrossDescriptionWebArea::liveCount(), 0);
     }
 };

@@ -296,7 +296,7 @@ private slots:
     void saveButtonSavesAndReloads()
     {
         openJar(u"S26-2001:A"_s);
-        auto* description = find<QPlainTextEdit>("grossingAreaDescription");
+        auto* description = find<QPlainTextEdit>("grossDescriptionPlain");
         description->setFocus();
         description->appendPlainText(u"Edited."_s);
         QTRY_VERIFY(find<QToolButton>("grossingSaveButton")->isEnabled());
@@ -523,7 +523,7 @@ private slots:
     {
         openJar(u"S26-2001:A"_s);
         auto edit = [&] {
-            auto* description = find<QPlainTextEdit>("grossingAreaDescription");
+            auto* description = find<QPlainTextEdit>("grossDescriptionPlain");
             description->setFocus();
             description->appendPlainText(u"Edited."_s);
             QTRY_VERIFY(form().loadedState()->isGrossingAreaEdited.value_or(false));
@@ -544,7 +544,7 @@ private slots:
         // Esc keeps the page; "Yes" on page 0 saves first, then switches.
         tap(barItem(0));
         QTRY_COMPARE(grossing().loaded()->currentIndex, 0);
-        QTRY_VERIFY(find<QPlainTextEdit>("grossingAreaDescription"));
+        QTRY_VERIFY(find<QPlainTextEdit>("grossDescriptionPlain"));
         QTRY_VERIFY(!m_app->screen().isLoaderVisible());
         edit();
         tap(barItem(4));
