@@ -183,23 +183,23 @@ private slots:
 
     void bulkRoadScanOverlayVerifySave()
     {
-        openBulk("  B24-1;A1;1 ");
+        openBulk("  B24-1;A;1;1 ");
         CurrentBulkScanOverlay* o = overlay();
         QCOMPARE(o->remainingSeconds(), 5);
         QCOMPARE(o->findChild<QLabel*>("bulkOverlayPath")->text(), QString("Dr. Mara Quint"));
         o->tick();
         QCOMPARE(o->remainingSeconds(), 4);
-        scanner("B24-1;A1;2", overlayField());
+        scanner("B24-1;A;1;2", overlayField());
         QTRY_COMPARE(bulk().currentScanList.size(), 2);
         QCOMPARE(o->remainingSeconds(), 5); // restarted by a new slide
         o->tick();
-        scanner("B24-1;A1;2", overlayField()); // the same label again: no restart
+        scanner("B24-1;A;1;2", overlayField()); // the same label again: no restart
         settle(100);
         QCOMPARE(o->remainingSeconds(), 4);
-        scanner("B24-1;A1;3", overlayField());
+        scanner("B24-1;A;1;3", overlayField());
         QTRY_COMPARE(bulk().currentScanList.size(), 3);
         // Another case: the first three are handed over, the overlay stays.
-        scanner("B24-2;A1;1", overlayField());
+        scanner("B24-2;A;1;1", overlayField());
         QTRY_COMPARE(bulk().state().verifiedList.size(), 3);
         QCOMPARE(overlay(), o);
         QCOMPARE(bulk().currentScanList.size(), 1);
@@ -207,14 +207,14 @@ private slots:
         m_app->saveScreenshot("bulk_overlay");
         tap(o->findChild<QPushButton*>("bulkOverlayNext"));
         QTRY_VERIFY(!overlay());
-        QTRY_COMPARE(cards(), QStringList({"B24-1;A1;1", "B24-1;A1;2", "B24-1;A1;3", "B24-2;A1;1"}));
+        QTRY_COMPARE(cards(), QStringList({"B24-1;A;1;1", "B24-1;A;1;2", "B24-1;A;1;3", "B24-2;A;1;1"}));
         QTRY_VERIFY(bulk().state().validateIds.isEmpty());
         QCOMPARE(backend().requestsTo(kValidation).size(), 2); // one per case
 
         // Search: two quick keystrokes, one search 400 ms later.
         auto* search = find<QLineEdit>("bulkSearchField");
         QTest::keyClicks(search, "B24-2");
-        QTRY_COMPARE(cards(), QStringList({"B24-2;A1;1"}));
+        QTRY_COMPARE(cards(), QStringList({"B24-2;A;1;1"}));
         search->clear();
         QTRY_COMPARE(cards().size(), 4);
         QTest::keyClicks(search, "ZZZ");
@@ -247,7 +247,7 @@ private slots:
 
     void countdownClosesAndDuplicateBlocksFinish()
     {
-        openBulk("B24-3;A1;1");
+        openBulk("B24-3;A;1;1");
         CurrentBulkScanOverlay* o = overlay();
         for (int expected : {4, 3, 2, 1}) {
             o->tick();
@@ -257,12 +257,12 @@ private slots:
         QVERIFY(overlay());
         o->tick();
         QTRY_VERIFY(!overlay());
-        QTRY_COMPARE(cards(), QStringList({"B24-3;A1;1"}));
+        QTRY_COMPARE(cards(), QStringList({"B24-3;A;1;1"}));
         QTRY_VERIFY(bulk().state().validateIds.isEmpty());
 
         // The same slide again: a duplicate; a barrier tap hands it over.
         auto* field = find<QLineEdit>("bulkScanField");
-        scanner("B24-3;A1;1", field);
+        scanner("B24-3;A;1;1", field);
         QTRY_VERIFY(overlay());
         QTest::mouseClick(overlay(), Qt::LeftButton, {}, QPoint(5, overlay()->height() - 5));
         QTRY_VERIFY(!overlay());
@@ -296,7 +296,7 @@ private slots:
 
     void closedWhileTheSlideLookupIsOut()
     {
-        openBulk("B24-4;A1;1");
+        openBulk("B24-4;A;1;1");
         tap(overlay()->findChild<QPushButton*>("bulkOverlayNext"));
         QTRY_VERIFY(!overlay());
         QTRY_VERIFY(bulk().state().validateIds.isEmpty());

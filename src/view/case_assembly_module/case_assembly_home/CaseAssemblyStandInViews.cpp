@@ -36,13 +36,6 @@ CaseAssemblyPackagesStandIn::CaseAssemblyPackagesStandIn(QWidget* parent) : QWid
     fill(this, QStringLiteral("caseAssemblyPackagesStandIn"), QStringLiteral("Packages"), false);
 }
 
-CaseAssemblyBulkScanStandIn::CaseAssemblyBulkScanStandIn(const QString& firstScan, QWidget* parent)
-    : QWidget(parent)
-{
-    fill(this, QStringLiteral("caseAssemblyBulkStandIn"), QStringLiteral("Bulk scanning: ") + firstScan,
-         true);
-}
-
 CaseAssemblySettingsStandIn::CaseAssemblySettingsStandIn(QWidget* parent) : QWidget(parent)
 {
     fill(this, QStringLiteral("caseAssemblySettingsStandIn"), QStringLiteral("General Settings"), true);

@@ -1,7 +1,7 @@
 #pragma once
 
 // Stand-ins for the case-assembly screens that later work builds: the Packages tab (the package
-// list), the bulk scan screen and the general settings. Each names itself and leads back.
+// list) and the general settings. Each names itself and leads back.
 
 #include <QWidget>
 
@@ -9,12 +9,6 @@ class CaseAssemblyPackagesStandIn : public QWidget {
     Q_OBJECT
 public:
     explicit CaseAssemblyPackagesStandIn(QWidget* parent = nullptr);
-};
-
-class CaseAssemblyBulkScanStandIn : public QWidget {
-    Q_OBJECT
-public:
-    explicit CaseAssemblyBulkScanStandIn(const QString& firstScan, QWidget* parent = nullptr);
 };
 
 class CaseAssemblySettingsStandIn : public QWidget {

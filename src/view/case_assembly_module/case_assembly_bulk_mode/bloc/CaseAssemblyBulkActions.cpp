@@ -156,7 +156,9 @@ void CaseAssemblyBulkBloc::on(RemoveDuplicateBeforeAddRequested)
 {
     if (!currentScanList.isEmpty())
         currentScanList.removeLast();
-    Utils::navigatorKey().navigate({QString(), RouteRequest::Mode::pop, {}});
+    // The overlay's own route closes, never whatever lies on top.
+    if (m_overlay)
+        m_overlay->dismiss();
 }
 
 void CaseAssemblyBulkBloc::on(LoadPrefillForAddToPackageRequested event)
@@ -244,7 +246,9 @@ QCoro::Task<> CaseAssemblyBulkBloc::on(FinishBulkScanRequested event)
         co_return;
     }
     Utils::showSnackBar(kSaved);
+    const quint64 run = m_run;
     co_await QCoro::sleepFor(std::chrono::milliseconds(800));
-    if (self)
-        Utils::navigatorKey().navigate({QString(), RouteRequest::Mode::pop, {}});
+    // The screen closes its own route; one closed meanwhile has nothing to close.
+    if (self && run == m_run)
+        emit bulkScreenCloseRequested();
 }
