@@ -105,7 +105,11 @@ class TestBulkScanBox : public QObject {
         QTRY_VERIFY(bloc.pendingVerifyList.isEmpty());
     }
     BulkScanLocalSource& local() { return *m_local; }
-    int boxCount() { return LocalBoxes::bulkScanBox().length(); }
+    int boxCount()
+    {
+        local().waitForWrites();
+        return LocalBoxes::bulkScanBox().length();
+    }
 
 private slots:
     void initTestCase()
@@ -267,7 +271,8 @@ private slots:
         const BulkScanItem back = local().findItemsByLabelId("C;A1;3").first().item;
         QVERIFY(!back.isSlideVerified && !back.isIsolated && back.isolateReason.isEmpty());
         QCOMPARE(local().verifiedCount(), 1);
-        // The mirror and the box agree.
+        // The mirror and the box agree once the worker has written.
+        local().waitForWrites();
         QCOMPARE(
             LocalBoxes::bulkScanBox().get(local().findItemsByLabelId("C;A1;3").first().key)->isSlideVerified,
             false);
@@ -364,6 +369,7 @@ private slots:
         QCOMPARE(local().findItemsByLabelId("R;A1;1").size(), 2);
         local().deleteDuplicateSlide(dup);
         QCOMPARE(local().findItemsByLabelId("R;A1;1").size(), 1);
+        local().waitForWrites();
         QVERIFY(!LocalBoxes::bulkScanBox().containsKey(dup));
         // A mismatch placeholder re-scanned as the right slide: the placeholder goes.
         const auto placeholder = local().addBarcodeMismatch("R;A1;9", item(-1, "R;A1;9", 0));

@@ -107,10 +107,12 @@ QCoro::Task<> CaseAssemblyBulkBloc::on(BulkItemAssignSubmitted event)
     Utils::showCommonLoadingIndicator();
     bool updated = false;
     QPointer<CaseAssemblyBulkBloc> self(this);
+    // The arguments are made before the co_await: g++ 12 loses track of a temporary made by ?:
+    // inside a co_await expression (the label was released twice).
+    const qint64 caseId = event.item ? event.item->item.caseId : 0;
+    const QString label = event.item ? event.item->item.slideSequenceLabel : QString();
     try {
-        updated =
-            co_await m_repo.updateSlideAssign(event.item ? event.item->item.caseId : 0, event.isAssign,
-                                              event.item ? event.item->item.slideSequenceLabel : QString());
+        updated = co_await m_repo.updateSlideAssign(caseId, event.isAssign, label);
     } catch (...) {
     }
     Utils::closeCommonLoadingIndicator();
