@@ -7,6 +7,7 @@
 #include "data/SharedPref.h"
 #include "data/models/UserModel.h"
 #include "data/services/local_box/LocalBoxService.h"
+#include "data/services/local_box/SqlCipherDatabase.h"
 #include "data/services/local_box/LocalBoxes.h"
 #include "data/services/local_box/bulk_scan/BulkScanLocalSource.h"
 #include "data/services/local_box/bulk_scan/BulkScanRemoteApi.h"
@@ -377,6 +378,28 @@ private slots:
         local().reScanBarCodeMisMatch(right, *placeholder);
         QVERIFY(local().findItemsByLabelId("R;A1;9").isEmpty());
         QVERIFY(local().findItemsByLabelId("R;A1;1").first().item.isSlideVerified);
+    }
+
+    void failedBoxWriteIsReported()
+    {
+        // A box whose table goes away under it: the worker's write fails after the call returned.
+        const QString name = QStringLiteral("bulk_scan_broken_box");
+        const QByteArray key(32, 'b');
+        BoxStore::deleteBoxFromDisk(name);
+        Box<BulkScanItem>& broken = BoxStore::openBox<BulkScanItem>(name, key);
+        SqlCipherDatabase::open(BoxStore::pathOf(name), key)->exec("DROP TABLE entries;");
+        {
+            BulkScanLocalSource source([&broken]() -> Box<BulkScanItem>& { return broken; },
+                                       [](const QString& text) { return text; });
+            BulkScanRepository repo(m_remote, source);
+            CaseAssemblyBulkBloc bloc(repo);
+            source.addSingleBulkItemToBox(item(1, "F;A;1;1", 11, true));
+            // The memory copy has it at once; the box refusal is reported with the label.
+            QCOMPARE(source.findItemsByLabelId("F;A;1;1").size(), 1);
+            QTRY_COMPARE(lastSnack(), CaseAssemblyBulkBloc::kNotStored + "F;A;1;1");
+            QCOMPARE(screen().sounds.last(), Sounds::errorBuzz);
+        }
+        BoxStore::deleteBoxFromDisk(name);
     }
 
     // ---- the state holder ------------------------------------------------------------------------------
