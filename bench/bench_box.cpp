@@ -129,12 +129,13 @@ void bulkSourceRows(int count, int rounds, const QList<std::pair<QString, BulkSc
     const QByteArray secret(32, 'k');
     Box<BulkScanItem>& box = BoxStore::openBox<BulkScanItem>(QStringLiteral("bench_bulk_box"), kKey);
     {
-        BulkScanLocalSource source([&box]() -> Box<BulkScanItem>& { return box; },
-                                   [secret](const QString& text) {
-                                       return QString::fromLatin1(QMessageAuthenticationCode::hash(
-                                                                      text.toUtf8(), secret, QCryptographicHash::Sha256)
-                                                                      .toBase64());
-                                   });
+        BulkScanLocalSource source(
+            [&box]() -> Box<BulkScanItem>& { return box; },
+            [secret](const QString& text) {
+                return QString::fromLatin1(
+                    QMessageAuthenticationCode::hash(text.toUtf8(), secret, QCryptographicHash::Sha256)
+                        .toBase64());
+            });
         QList<BulkScanItem> items;
         for (const auto& record : records)
             items.append(record.second);
@@ -143,9 +144,9 @@ void bulkSourceRows(int count, int rounds, const QList<std::pair<QString, BulkSc
         double load = 1e300;
         for (int i = 0; i < rounds; ++i)
             load = std::min(load, longestStallMs([&]() -> QCoro::Task<> {
-                           co_await source.replaceAll(items);
-                           sink += source.getAllBulkList().size(); // the state's copy of the box
-                       }));
+                                co_await source.replaceAll(items);
+                                sink += source.getAllBulkList().size(); // the state's copy of the box
+                            }));
         source.waitForWrites();
         bench::report("bulk box load, UI thread " + n, load, frame, 1.0, QStringLiteral("ms"));
 
@@ -176,7 +177,8 @@ void bulkSourceRows(int count, int rounds, const QList<std::pair<QString, BulkSc
             source.markSlideDuplicate(items.at(0).slideSequenceLabel);
             sink += labels.size();
         });
-        bench::report("bulk box duplicate marking, UI thread " + n, duplicates, frame, 1.0, QStringLiteral("ms"));
+        bench::report("bulk box duplicate marking, UI thread " + n, duplicates, frame, 1.0,
+                      QStringLiteral("ms"));
 
         const double list = bench::bestMs(rounds, [&] {
             sink += source.getVerifiedListForListView(BulkListGroupBy::byCase, QString()).size();

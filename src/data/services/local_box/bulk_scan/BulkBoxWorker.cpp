@@ -1,6 +1,8 @@
 #include "data/services/local_box/bulk_scan/BulkBoxWorker.h"
 
-BulkBoxWorker::BulkBoxWorker() : m_thread([this] { loop(); }) {}
+BulkBoxWorker::BulkBoxWorker() : m_thread([this] { loop(); })
+{
+}
 
 BulkBoxWorker::~BulkBoxWorker()
 {

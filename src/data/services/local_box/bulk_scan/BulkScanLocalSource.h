@@ -40,7 +40,10 @@ public:
     ~BulkScanLocalSource();
 
     // Hears, on the source's thread, the labels of a write that did not reach the box.
-    void setWriteFailed(std::function<void(const QStringList& labels)> handler) { m_onWriteFailed = std::move(handler); }
+    void setWriteFailed(std::function<void(const QStringList& labels)> handler)
+    {
+        m_onWriteFailed = std::move(handler);
+    }
     // Blocks until every write issued so far is in the box (tests; reading the box itself).
     void waitForWrites();
 
