@@ -322,7 +322,7 @@ private slots:
         QVERIFY(local().saveInitialSlides({item(1, "E;A1;1", 11, true), item(1, "E;A1;2", 12),
                                            item(2, "F;A1;1", 21), item(3, "G;A1;1", 31, true)}));
         local().markBulkAssign(3009, "Dr. New", 2007);
-        for (const QString& label : {"E;A1;1", "E;A1;2", "G;A1;1"}) {
+        for (const QString label : {"E;A1;1", "E;A1;2", "G;A1;1"}) {
             const BulkScanItem i = local().findItemsByLabelId(label).first().item;
             QCOMPARE(i.pathologist, QString("Dr. New"));
             QCOMPARE(i.pathUserId, 2007);
@@ -496,7 +496,7 @@ private slots:
     void everyCaseOfAHandOverIsValidated()
     {
         auto bloc = loadedBloc();
-        for (const QString& label : {"B24-5;A;1;1", "B24-5;A;1;2", "B24-7;A;1;1"}) {
+        for (const QString label : {"B24-5;A;1;1", "B24-5;A;1;2", "B24-7;A;1;1"}) {
             bloc->add(SlideFetchRequested{label, true, false, std::nullopt});
             QTRY_COMPARE(bloc->state().currentVerifiedSlide->item.slideSequenceLabel, QString(label));
             bloc->currentScanList.append(*bloc->state().currentVerifiedSlide);
@@ -608,12 +608,12 @@ private slots:
     void isolateTogglesTheCaseReasonOnOneSlide()
     {
         auto bloc = loadedBloc();
-        for (const QString& label : {"B24-12;A;1;1", "B24-12;A;1;2", "B24-12;A;1;3"})
+        for (const QString label : {"B24-12;A;1;1", "B24-12;A;1;2", "B24-12;A;1;3"})
             scanAndHandOver(*bloc, label);
         QTRY_COMPARE(bloc->state().verifiedList.size(), 3);
         const BulkEntry chosen = local().findItemsByLabelId("B24-12;A;1;2").first();
         bloc->add(ValidationActionSubmitted{chosen, ValidationActionEnum::isolate, "cracked"});
-        for (const QString& label : {"B24-12;A;1;1", "B24-12;A;1;2", "B24-12;A;1;3"})
+        for (const QString label : {"B24-12;A;1;1", "B24-12;A;1;2", "B24-12;A;1;3"})
             QVERIFY(local().findItemsByLabelId(label).first().item.isIsolated);
         QCOMPARE(local().findItemsByLabelId("B24-12;A;1;2").first().item.isolateReason, QString("cracked"));
         QVERIFY(local().findItemsByLabelId("B24-12;A;1;1").first().item.isolateReason.isEmpty());
@@ -623,7 +623,7 @@ private slots:
         QVERIFY(local().findItemsByLabelId("B24-12;A;1;1").first().item.isIsolated);
         bloc->add(ValidationActionSubmitted{local().findItemsByLabelId("B24-12;A;1;2").first(),
                                             ValidationActionEnum::isolate, QString()});
-        for (const QString& label : {"B24-12;A;1;1", "B24-12;A;1;2", "B24-12;A;1;3"})
+        for (const QString label : {"B24-12;A;1;1", "B24-12;A;1;2", "B24-12;A;1;3"})
             QVERIFY(!local().findItemsByLabelId(label).first().item.isIsolated);
     }
 
