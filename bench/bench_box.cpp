@@ -1,12 +1,20 @@
 // The encrypted local box with bulk-scan records: putAll, get and entries at 10k, 50k and 100k
-// items, against raw SQLCipher doing the same writes and reads of the same encoded bytes.
+// items, against raw SQLCipher doing the same writes and reads of the same encoded bytes. Then
+// bulk scanning's box operations at the same sizes, each against the 16 ms that the user-interface
+// thread may spend on one of them (the writes themselves run on the source's worker).
 #include "BenchReport.h"
 #include "data/services/local_box/LocalBox.h"
 #include "data/services/local_box/bulk_scan/BulkScanItem.h"
 #include "data/services/local_box/bulk_scan/BulkScanItemAdapter.h"
+#include "data/services/local_box/bulk_scan/BulkScanLocalSource.h"
+#include "view/case_assembly_module/case_assembly_bulk_mode/bloc/CaseAssemblyBulkBloc.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QMessageAuthenticationCode>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <sqlite3.h>
 
 namespace {
@@ -89,6 +97,108 @@ private:
     sqlite3* m_db = nullptr;
 };
 
+// The longest time the event loop did not turn while the task ran: its share of the UI thread.
+double longestStallMs(const std::function<QCoro::Task<>()>& start)
+{
+    QEventLoop loop;
+    bool done = false;
+    QElapsedTimer sinceTurn;
+    double longest = 0;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longest = std::max(longest, sinceTurn.nsecsElapsed() / 1e6);
+        sinceTurn.restart();
+    });
+    ticker.start();
+    sinceTurn.start();
+    [](const std::function<QCoro::Task<>()>& start, bool& done, QEventLoop& loop) -> QCoro::Task<> {
+        co_await start();
+        done = true;
+        loop.quit();
+    }(start, done, loop);
+    if (!done)
+        loop.exec();
+    return std::max(longest, sinceTurn.nsecsElapsed() / 1e6);
+}
+
+void bulkSourceRows(int count, int rounds, const QList<std::pair<QString, BulkScanItem>>& records)
+{
+    const QString n = QString::number(count);
+    const double frame = 16.0;
+    const QByteArray secret(32, 'k');
+    Box<BulkScanItem>& box = BoxStore::openBox<BulkScanItem>(QStringLiteral("bench_bulk_box"), kKey);
+    {
+        BulkScanLocalSource source(
+            [&box]() -> Box<BulkScanItem>& { return box; },
+            [secret](const QString& text) {
+                return QString::fromLatin1(
+                    QMessageAuthenticationCode::hash(text.toUtf8(), secret, QCryptographicHash::Sha256)
+                        .toBase64());
+            });
+        QList<BulkScanItem> items;
+        for (const auto& record : records)
+            items.append(record.second);
+        qsizetype sink = 0;
+
+        double load = 1e300;
+        for (int i = 0; i < rounds; ++i)
+            load = std::min(load, longestStallMs([&]() -> QCoro::Task<> {
+                                co_await source.replaceAll(items);
+                                sink += source.getAllBulkList().size(); // the state's copy of the box
+                            }));
+        source.waitForWrites();
+        bench::report("bulk box load, UI thread " + n, load, frame, 1.0, QStringLiteral("ms"));
+
+        // A run's scans: one in a hundred slides verified.
+        const int verified = std::max(1, count / 100);
+        const double verification = bench::bestMs(1, [&] {
+            for (int i = 0; i < verified; ++i) {
+                BulkScanItem item = items.at(i * 100);
+                item.isSlideVerified = true;
+                source.updateSlideByLabelId(item.slideSequenceLabel, item);
+                source.updateRemainSlideCountInBoxList(item.accessionNumber);
+            }
+        });
+        bench::report("bulk box verification, UI thread " + n, verification / verified, frame, 1.0,
+                      QStringLiteral("ms"));
+
+        const QString probe = items.at(count / 2).slideSequenceLabel.toLower();
+        const double scan = bench::bestMs(rounds * 100, [&] {
+            sink += source.firstByMatchKey(probe).has_value();
+            sink += source.findItemsByLabelId(items.at(count / 2).slideSequenceLabel).size();
+        });
+        bench::report("bulk box scan look-up, UI thread " + n, scan, frame, 1.0, QStringLiteral("ms"));
+
+        const double duplicates = bench::bestMs(rounds, [&] {
+            QHash<QString, int> labels;
+            for (const BulkEntry& e : source.getVerifiedBulkList())
+                ++labels[e.item.slideSequenceLabel];
+            source.markSlideDuplicate(items.at(0).slideSequenceLabel);
+            sink += labels.size();
+        });
+        bench::report("bulk box duplicate marking, UI thread " + n, duplicates, frame, 1.0,
+                      QStringLiteral("ms"));
+
+        const double list = bench::bestMs(rounds, [&] {
+            sink += source.getVerifiedListForListView(BulkListGroupBy::byCase, QString()).size();
+        });
+        bench::report("bulk box verified list, UI thread " + n, list, frame, 1.0, QStringLiteral("ms"));
+
+        const double body = bench::bestMs(rounds, [&] {
+            sink += CaseAssemblyBulkBloc::saveBody(1001, 101, 5101, source.getVerifiedBulkList(), true, 7001)
+                        .toBytes()
+                        .size();
+        });
+        bench::report("bulk box save body, UI thread " + n, body, frame, 1.0, QStringLiteral("ms"));
+
+        source.waitForWrites();
+        if (sink == 0)
+            std::printf("nothing read\n");
+    }
+    BoxStore::deleteBoxFromDisk(QStringLiteral("bench_bulk_box"));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -133,6 +243,7 @@ int main(int argc, char** argv)
         BoxStore::deleteBoxFromDisk(QStringLiteral("bench_box"));
         if (sink == 0)
             return 1;
+        bulkSourceRows(count, rounds, records);
     }
     return 0;
 }

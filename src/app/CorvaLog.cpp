@@ -382,9 +382,12 @@ void CorvaLog::registerAll()
     registerFactory<CaseAssemblyBulkBloc>([](CorvaLog& c) {
         auto bloc = std::make_unique<CaseAssemblyBulkBloc>(c.get<BulkScanRepository>());
         // The run reads the laboratory's override permission from the home's loaded state.
-        bloc->setOverrideAllowed([&c]() -> std::optional<bool> {
-            const auto* home = std::get_if<CaseAssemblyHomeLoadedState>(&c.get<CaseAssemblyHomeBloc>().state());
-            return home ? std::optional<bool>(home->overridePreviousStateValidation) : std::nullopt;
+        bloc->setOverrideAllowed([&c](qint64 organizationId) -> QCoro::Task<bool> {
+            if (const auto* home = std::get_if<CaseAssemblyHomeLoadedState>(&c.get<CaseAssemblyHomeBloc>().state()))
+                co_return home->overridePreviousStateValidation;
+            // The home has not loaded (yet): the run asks the back end itself rather than wait.
+            co_return co_await c.get<MasterDataRepo>().getPreviousStateValidationFlag(organizationId,
+                                                                                     ModuleName::caseassembly);
         });
         return bloc;
     });
@@ -415,6 +418,10 @@ void CorvaLog::registerAll()
         PathAssignmentOutlets followUps;
         followUps.updateAssignee = [&c](UpdateAssigneeEvent e) { c.get<CaseAssemblyAreaBloc>().add(e); };
         followUps.editPackage = [&c](EditPackageActionEvent e) { c.get<EditPackageBloc>().add(e); };
+        followUps.bulkAssignToPackage = [&c](QString pathologist, qint64 pathUserId, qint64 pathAccountId) {
+            c.get<CaseAssemblyBulkBloc>().add(
+                BulkAssignToPackageRequested{pathologist, QString(), QString(), pathUserId, pathAccountId});
+        };
         bloc->setOutlets(followUps);
         return bloc;
     });

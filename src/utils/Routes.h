@@ -79,4 +79,7 @@ inline const QString caseAssembly = QStringLiteral("caseAssembly");
 inline const QString caseAssemblyBulk = QStringLiteral("caseAssemblyBulk");
 inline const QString caseAssemblySettings = QStringLiteral("caseAssemblySettings");
 inline const QString overridePreviousStateValidationArg = QStringLiteral("overridePreviousStateValidation");
+// The bulk scan screen in add-to-package mode: the package (its JSON text) and the flag.
+inline const QString packageDetailsArg = QStringLiteral("packageDetails");
+inline const QString isAddToPackageArg = QStringLiteral("isAddToPackage");
 } // namespace Routes

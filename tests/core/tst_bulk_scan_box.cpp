@@ -7,6 +7,7 @@
 #include "data/SharedPref.h"
 #include "data/models/UserModel.h"
 #include "data/services/local_box/LocalBoxService.h"
+#include "data/services/local_box/SqlCipherDatabase.h"
 #include "data/services/local_box/LocalBoxes.h"
 #include "data/services/local_box/bulk_scan/BulkScanLocalSource.h"
 #include "data/services/local_box/bulk_scan/BulkScanRemoteApi.h"
@@ -75,7 +76,7 @@ class TestBulkScanBox : public QObject {
 
     std::unique_ptr<ScopedScreen> m_screen;
     CountingOverlay m_overlay;
-    std::optional<bool> m_overrideAllowed = false;
+    bool m_overrideAllowed = false;
     const QString kValidate = QStringLiteral("/api/v1/caseassembly/runvalidation");
 
     fake::FakeBackend& backend() { return m_fixture->backend(); }
@@ -89,7 +90,7 @@ class TestBulkScanBox : public QObject {
     {
         auto bloc = std::make_unique<CaseAssemblyBulkBloc>(*m_repo);
         bloc->setOverlayController(&m_overlay);
-        bloc->setOverrideAllowed([this] { return m_overrideAllowed; });
+        bloc->setOverrideAllowed([this](qint64) -> QCoro::Task<bool> { co_return m_overrideAllowed; });
         bloc->add(FetchBulkListRequested{true});
         [&] { QTRY_VERIFY(bloc->state().originalBoxList.size() == 200 && !bloc->state().isLoading); }();
         return bloc;
@@ -105,7 +106,11 @@ class TestBulkScanBox : public QObject {
         QTRY_VERIFY(bloc.pendingVerifyList.isEmpty());
     }
     BulkScanLocalSource& local() { return *m_local; }
-    int boxCount() { return LocalBoxes::bulkScanBox().length(); }
+    int boxCount()
+    {
+        local().waitForWrites();
+        return LocalBoxes::bulkScanBox().length();
+    }
 
 private slots:
     void initTestCase()
@@ -158,13 +163,13 @@ private slots:
         QVERIFY(local().getAllBulkList().first().item.createdAt.has_value());
 
         // A failed fetch leaves the box and its marks as they were.
-        const BulkEntry first = local().findItemsByLabelId("B24-1;A1;1").first();
-        local().updateSlideByLabelId("B24-1;A1;1", first.item);
+        const BulkEntry first = local().findItemsByLabelId("B24-1;A;1;1").first();
+        local().updateSlideByLabelId("B24-1;A;1;1", first.item);
         for (const fake::Fault& fault : {fake::Fault{.status = 500}, fake::Fault{.malformed = true}}) {
             backend().setFault(kSlides, fault);
             QVERIFY(!result(m_repo->saveSlidesOnFirstLoad()));
             QCOMPARE(boxCount(), 200);
-            QCOMPARE(local().findItemsByLabelId("B24-1;A1;1").first().item.verifiedSlides, 1);
+            QCOMPARE(local().findItemsByLabelId("B24-1;A;1;1").first().item.verifiedSlides, 1);
             backend().clearFaults();
         }
         // No laboratory: nothing is asked, the box stays.
@@ -191,7 +196,7 @@ private slots:
     void appendedSlidesAndCaseQuery()
     {
         QVERIFY(result(m_repo->saveSlidesOnFirstLoad()));
-        QVERIFY(result(m_repo->appendSlides("X24-900;A1;1")));
+        QVERIFY(result(m_repo->appendSlides("X24-900;A;1;1")));
         QCOMPARE(local().count(), 202);
         QVERIFY(!backend().lastRequestTo(kCaseSlides)->query.hasQueryItem("caseId"));
         // A label of no case: an empty reply, nothing added, no failure.
@@ -200,10 +205,10 @@ private slots:
         QCOMPARE(backend().lastRequestTo(kCaseSlides)->query.queryItemValue("labelId", QUrl::FullyDecoded),
                  QString("Q;1;2;3 &x"));
         // With a case, the case goes along.
-        QVERIFY(result(m_repo->updateSlideAssign(99900, true, "X24-900;A1;1")));
+        QVERIFY(result(m_repo->updateSlideAssign(99900, true, "X24-900;A;1;1")));
         QCOMPARE(backend().lastRequestTo(kCaseSlides)->query.queryItemValue("caseId"), QString("99900"));
         backend().setFault(kCaseSlides, fake::Fault{.status = 500});
-        QVERIFY(!result(m_repo->appendSlides("X24-900;A1;1")));
+        QVERIFY(!result(m_repo->appendSlides("X24-900;A;1;1")));
     }
 
     // ---- keys -----------------------------------------------------------------------------------------
@@ -267,7 +272,8 @@ private slots:
         const BulkScanItem back = local().findItemsByLabelId("C;A1;3").first().item;
         QVERIFY(!back.isSlideVerified && !back.isIsolated && back.isolateReason.isEmpty());
         QCOMPARE(local().verifiedCount(), 1);
-        // The mirror and the box agree.
+        // The mirror and the box agree once the worker has written.
+        local().waitForWrites();
         QCOMPARE(
             LocalBoxes::bulkScanBox().get(local().findItemsByLabelId("C;A1;3").first().key)->isSlideVerified,
             false);
@@ -316,7 +322,7 @@ private slots:
         QVERIFY(local().saveInitialSlides({item(1, "E;A1;1", 11, true), item(1, "E;A1;2", 12),
                                            item(2, "F;A1;1", 21), item(3, "G;A1;1", 31, true)}));
         local().markBulkAssign(3009, "Dr. New", 2007);
-        for (const QString& label : {"E;A1;1", "E;A1;2", "G;A1;1"}) {
+        for (const QString label : {"E;A1;1", "E;A1;2", "G;A1;1"}) {
             const BulkScanItem i = local().findItemsByLabelId(label).first().item;
             QCOMPARE(i.pathologist, QString("Dr. New"));
             QCOMPARE(i.pathUserId, 2007);
@@ -364,6 +370,7 @@ private slots:
         QCOMPARE(local().findItemsByLabelId("R;A1;1").size(), 2);
         local().deleteDuplicateSlide(dup);
         QCOMPARE(local().findItemsByLabelId("R;A1;1").size(), 1);
+        local().waitForWrites();
         QVERIFY(!LocalBoxes::bulkScanBox().containsKey(dup));
         // A mismatch placeholder re-scanned as the right slide: the placeholder goes.
         const auto placeholder = local().addBarcodeMismatch("R;A1;9", item(-1, "R;A1;9", 0));
@@ -371,6 +378,28 @@ private slots:
         local().reScanBarCodeMisMatch(right, *placeholder);
         QVERIFY(local().findItemsByLabelId("R;A1;9").isEmpty());
         QVERIFY(local().findItemsByLabelId("R;A1;1").first().item.isSlideVerified);
+    }
+
+    void failedBoxWriteIsReported()
+    {
+        // A box whose table goes away under it: the worker's write fails after the call returned.
+        const QString name = QStringLiteral("bulk_scan_broken_box");
+        const QByteArray key(32, 'b');
+        BoxStore::deleteBoxFromDisk(name);
+        Box<BulkScanItem>& broken = BoxStore::openBox<BulkScanItem>(name, key);
+        SqlCipherDatabase::open(BoxStore::pathOf(name), key)->exec("DROP TABLE entries;");
+        {
+            BulkScanLocalSource source([&broken]() -> Box<BulkScanItem>& { return broken; },
+                                       [](const QString& text) { return text; });
+            BulkScanRepository repo(m_remote, source);
+            CaseAssemblyBulkBloc bloc(repo);
+            source.addSingleBulkItemToBox(item(1, "F;A;1;1", 11, true));
+            // The memory copy has it at once; the box refusal is reported with the label.
+            QCOMPARE(source.findItemsByLabelId("F;A;1;1").size(), 1);
+            QTRY_COMPARE(lastSnack(), CaseAssemblyBulkBloc::kNotStored + "F;A;1;1");
+            QCOMPARE(screen().sounds.last(), Sounds::errorBuzz);
+        }
+        BoxStore::deleteBoxFromDisk(name);
     }
 
     // ---- the state holder ------------------------------------------------------------------------------
@@ -381,10 +410,10 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("currentLabel");
         QTest::addColumn<int>("boxAfter");
-        QTest::newRow("expected, trimmed, other case") << "  b24-1;a1;2 " << QString() << "B24-1;A1;2" << 200;
+        QTest::newRow("expected, trimmed, other case") << "  b24-1;a;1;2 " << QString() << "B24-1;A;1;2" << 200;
         QTest::newRow("previous state open")
-            << "B24-10;A1;1" << CaseAssemblyBulkBloc::kPreviousState << "B24-10;A1;1" << 200;
-        QTest::newRow("asked of the back end") << "X24-900;A1;1" << QString() << "X24-900;A1;1" << 202;
+            << "B24-10;A;1;1" << CaseAssemblyBulkBloc::kPreviousState << "B24-10;A;1;1" << 200;
+        QTest::newRow("asked of the back end") << "X24-900;A;1;1" << QString() << "X24-900;A;1;1" << 202;
         QTest::newRow("matches nothing")
             << "Zz;9;9;9" << CaseAssemblyBulkBloc::kMismatch << "Zz;9;9;9" << 200;
     }
@@ -408,8 +437,8 @@ private slots:
                 backend().lastRequestTo(kCaseSlides)->query.queryItemValue("labelId", QUrl::FullyDecoded),
                 QString("Zz;9;9;9"));
         // A scan inside the overlay opens none.
-        bloc->add(SlideFetchRequested{"B24-2;A1;1", true, false, std::nullopt});
-        QTRY_COMPARE(bloc->state().currentVerifiedSlide->item.slideSequenceLabel, QString("B24-2;A1;1"));
+        bloc->add(SlideFetchRequested{"B24-2;A;1;1", true, false, std::nullopt});
+        QTRY_COMPARE(bloc->state().currentVerifiedSlide->item.slideSequenceLabel, QString("B24-2;A;1;1"));
         QCOMPARE(m_overlay.opened, 1);
     }
 
@@ -426,10 +455,10 @@ private slots:
     void handOverVerifiesAndCounts()
     {
         auto bloc = loadedBloc();
-        scanAndHandOver(*bloc, "B24-3;A1;1");
+        scanAndHandOver(*bloc, "B24-3;A;1;1");
         QTRY_COMPARE(bloc->state().verifiedList.size(), 1);
-        QCOMPARE(local().findItemsByLabelId("B24-3;A1;1").first().item.verifiedSlides, 1);
-        QCOMPARE(local().findItemsByLabelId("B24-3;A1;2").first().item.verifiedSlides, 1);
+        QCOMPARE(local().findItemsByLabelId("B24-3;A;1;1").first().item.verifiedSlides, 1);
+        QCOMPARE(local().findItemsByLabelId("B24-3;A;1;2").first().item.verifiedSlides, 1);
         // A mismatch is stored as a verified entry of its own.
         scanAndHandOver(*bloc, "Q24-1;A;1;X");
         QTRY_COMPARE(bloc->state().verifiedList.size(), 2);
@@ -439,25 +468,25 @@ private slots:
     void duplicateGetsItsOwnEntryEvenUnderASearch()
     {
         auto bloc = loadedBloc();
-        scanAndHandOver(*bloc, "B24-4;A1;1");
+        scanAndHandOver(*bloc, "B24-4;A;1;1");
         QTRY_COMPARE(bloc->state().verifiedList.size(), 1);
         screen().snackBars.clear();
-        bloc->add(SlideFetchRequested{"B24-4;A1;1", false, false, std::nullopt});
+        bloc->add(SlideFetchRequested{"B24-4;A;1;1", false, false, std::nullopt});
         QTRY_COMPARE(lastSnack(), CaseAssemblyBulkBloc::kDuplicate);
-        QVERIFY(local().findItemsByLabelId("B24-4;A1;1").first().item.isDuplicateSlide);
+        QVERIFY(local().findItemsByLabelId("B24-4;A;1;1").first().item.isDuplicateSlide);
         bloc->currentScanList.append(*bloc->state().currentVerifiedSlide);
         m_overlay.close(BulkScanType::autoClose);
-        QTRY_COMPARE(local().findItemsByLabelId("B24-4;A1;1").size(), 2);
+        QTRY_COMPARE(local().findItemsByLabelId("B24-4;A;1;1").size(), 2);
         // Under a search that hides the slide, a repeated scan still never overwrites it.
         bloc->add(SearchVerifiedListRequested{"no such text", false});
         QTRY_VERIFY(bloc->state().verifiedList.isEmpty());
-        bloc->add(SlideFetchRequested{"B24-4;A1;1", false, false, std::nullopt});
+        bloc->add(SlideFetchRequested{"B24-4;A;1;1", false, false, std::nullopt});
         QTRY_VERIFY(bloc->state().currentVerifiedSlide);
         bloc->currentScanList.append(*bloc->state().currentVerifiedSlide);
         m_overlay.close(BulkScanType::nextClose);
-        QTRY_COMPARE(local().findItemsByLabelId("B24-4;A1;1").size(), 3);
+        QTRY_COMPARE(local().findItemsByLabelId("B24-4;A;1;1").size(), 3);
         int verified = 0;
-        for (const BulkEntry& e : local().findItemsByLabelId("B24-4;A1;1"))
+        for (const BulkEntry& e : local().findItemsByLabelId("B24-4;A;1;1"))
             verified += e.item.isSlideVerified;
         QCOMPARE(verified, 3);
     }
@@ -467,7 +496,7 @@ private slots:
     void everyCaseOfAHandOverIsValidated()
     {
         auto bloc = loadedBloc();
-        for (const QString& label : {"B24-5;A1;1", "B24-5;A1;2", "B24-7;A1;1"}) {
+        for (const QString label : {"B24-5;A;1;1", "B24-5;A;1;2", "B24-7;A;1;1"}) {
             bloc->add(SlideFetchRequested{label, true, false, std::nullopt});
             QTRY_COMPARE(bloc->state().currentVerifiedSlide->item.slideSequenceLabel, QString(label));
             bloc->currentScanList.append(*bloc->state().currentVerifiedSlide);
@@ -485,7 +514,7 @@ private slots:
         QCOMPARE(CaseAssemblyBulkBloc::failedList(bloc->state()).size(), 1);
         QCOMPARE(categories.value(FailedBulkCategory::partialScan).size(), 1);
         QCOMPARE(categories.value(FailedBulkCategory::partialScan).first().item.slideSequenceLabel,
-                 QString("B24-5;A1;1"));
+                 QString("B24-5;A;1;1"));
         QVERIFY(bloc->pendingVerifyList.isEmpty());
     }
 
@@ -500,7 +529,7 @@ private slots:
         QFETCH(bool, overrideAllowed);
         m_overrideAllowed = overrideAllowed;
         auto bloc = loadedBloc();
-        scanAndHandOver(*bloc, "B24-10;A1;1");
+        scanAndHandOver(*bloc, "B24-10;A;1;1");
         QTRY_VERIFY(bloc->state().validationResults.contains(80009) && bloc->state().validateIds.isEmpty());
         const ValidationResultModal v = bloc->state().validationResults.value(80009).first();
         QStringList names;
@@ -532,16 +561,32 @@ private slots:
     {
         auto bloc = loadedBloc();
         backend().setFault(kValidate, fake::Fault{.status = 500});
-        scanAndHandOver(*bloc, "B24-8;A1;1");
+        scanAndHandOver(*bloc, "B24-8;A;1;1");
         QTRY_COMPARE(lastSnack(), CaseAssemblyBulkBloc::kValidationFailed);
         QTRY_COMPARE(CaseAssemblyBulkBloc::failedList(bloc->state()).size(), 1);
+        QCOMPARE(CaseAssemblyBulkBloc::unansweredCases(bloc->state()), QList<qint64>{80007});
+        QCOMPARE(bloc->failedCountForSave(), 1);
+
+        // Finish validates such a case again first: still no answer keeps it failed...
+        const qsizetype sent = backend().requestsTo(kValidate).size();
+        result(bloc->revalidateUnanswered());
+        QCOMPARE(backend().requestsTo(kValidate).size(), sent + 1);
+        QCOMPARE(bloc->failedCountForSave(), 1);
+        // ...an answer settles it; a case that was answered is not asked again.
+        backend().clearFaults();
+        result(bloc->revalidateUnanswered());
+        QCOMPARE(backend().requestsTo(kValidate).size(), sent + 2);
+        QVERIFY(CaseAssemblyBulkBloc::unansweredCases(bloc->state()).isEmpty());
+        QCOMPARE(bloc->failedCountForSave(), 0);
+        result(bloc->revalidateUnanswered());
+        QCOMPARE(backend().requestsTo(kValidate).size(), sent + 2);
     }
 
     void duplicatesWithServerVerdicts()
     {
         auto bloc = loadedBloc();
-        scanAndHandOver(*bloc, "B24-11;A1;1");
-        scanAndHandOver(*bloc, "B24-11;A1;1");
+        scanAndHandOver(*bloc, "B24-11;A;1;1");
+        scanAndHandOver(*bloc, "B24-11;A;1;1");
         QTRY_COMPARE(backend().requestsTo(kValidate).size(), 2);
         QTRY_VERIFY(bloc->state().validateIds.isEmpty());
         QTRY_COMPARE(CaseAssemblyBulkBloc::failedCategoryList(bloc->state())
@@ -549,12 +594,12 @@ private slots:
                          .size(),
                      2);
         for (const ValidationResultModal& v : bloc->state().validationResults.value(80010))
-            if (v.slideLabelId == "B24-11;A1;1") {
+            if (v.slideLabelId == "B24-11;A;1;1") {
                 QVERIFY(v.isDuplicateSlide);
                 QCOMPARE(v.rulesResults.size(), 2);
                 QCOMPARE(v.rulesResults.at(1).actionName, QString("Duplicate Slide"));
             }
-        for (const BulkEntry& e : local().findItemsByLabelId("B24-11;A1;1"))
+        for (const BulkEntry& e : local().findItemsByLabelId("B24-11;A;1;1"))
             QVERIFY(e.item.isDuplicateSlide);
     }
 
@@ -563,70 +608,70 @@ private slots:
     void isolateTogglesTheCaseReasonOnOneSlide()
     {
         auto bloc = loadedBloc();
-        for (const QString& label : {"B24-12;A1;1", "B24-12;A1;2", "B24-12;A1;3"})
+        for (const QString label : {"B24-12;A;1;1", "B24-12;A;1;2", "B24-12;A;1;3"})
             scanAndHandOver(*bloc, label);
         QTRY_COMPARE(bloc->state().verifiedList.size(), 3);
-        const BulkEntry chosen = local().findItemsByLabelId("B24-12;A1;2").first();
+        const BulkEntry chosen = local().findItemsByLabelId("B24-12;A;1;2").first();
         bloc->add(ValidationActionSubmitted{chosen, ValidationActionEnum::isolate, "cracked"});
-        for (const QString& label : {"B24-12;A1;1", "B24-12;A1;2", "B24-12;A1;3"})
+        for (const QString label : {"B24-12;A;1;1", "B24-12;A;1;2", "B24-12;A;1;3"})
             QVERIFY(local().findItemsByLabelId(label).first().item.isIsolated);
-        QCOMPARE(local().findItemsByLabelId("B24-12;A1;2").first().item.isolateReason, QString("cracked"));
-        QVERIFY(local().findItemsByLabelId("B24-12;A1;1").first().item.isolateReason.isEmpty());
+        QCOMPARE(local().findItemsByLabelId("B24-12;A;1;2").first().item.isolateReason, QString("cracked"));
+        QVERIFY(local().findItemsByLabelId("B24-12;A;1;1").first().item.isolateReason.isEmpty());
         // A validation run does not release the isolation.
         bloc->add(RunValidationRequested{ValidationExecutionType::none, chosen});
         QTRY_VERIFY(bloc->state().validateIds.isEmpty());
-        QVERIFY(local().findItemsByLabelId("B24-12;A1;1").first().item.isIsolated);
-        bloc->add(ValidationActionSubmitted{local().findItemsByLabelId("B24-12;A1;2").first(),
+        QVERIFY(local().findItemsByLabelId("B24-12;A;1;1").first().item.isIsolated);
+        bloc->add(ValidationActionSubmitted{local().findItemsByLabelId("B24-12;A;1;2").first(),
                                             ValidationActionEnum::isolate, QString()});
-        for (const QString& label : {"B24-12;A1;1", "B24-12;A1;2", "B24-12;A1;3"})
+        for (const QString label : {"B24-12;A;1;1", "B24-12;A;1;2", "B24-12;A;1;3"})
             QVERIFY(!local().findItemsByLabelId(label).first().item.isIsolated);
     }
 
     void removeIgnoreDigitalAndReason()
     {
         auto bloc = loadedBloc();
-        scanAndHandOver(*bloc, "B24-13;A1;1");
-        scanAndHandOver(*bloc, "B24-13;A1;1");
-        QTRY_COMPARE(local().findItemsByLabelId("B24-13;A1;1").size(), 2);
+        scanAndHandOver(*bloc, "B24-13;A;1;1");
+        scanAndHandOver(*bloc, "B24-13;A;1;1");
+        QTRY_COMPARE(local().findItemsByLabelId("B24-13;A;1;1").size(), 2);
         QTRY_VERIFY(bloc->state().validateIds.isEmpty());
         // Remove of a duplicate deletes that entry only.
-        BulkEntry duplicate = local().findItemsByLabelId("B24-13;A1;1").last();
+        BulkEntry duplicate = local().findItemsByLabelId("B24-13;A;1;1").last();
         QVERIFY(duplicate.item.isDuplicateSlide);
         bloc->add(ValidationActionSubmitted{duplicate, ValidationActionEnum::remove, QString()});
-        QTRY_COMPARE(local().findItemsByLabelId("B24-13;A1;1").size(), 1);
+        QTRY_COMPARE(local().findItemsByLabelId("B24-13;A;1;1").size(), 1);
         QTRY_COMPARE(backend().requestsTo(kValidate).size(), 3); // its case is validated again
         QTRY_VERIFY(bloc->state().validateIds.isEmpty());
         settle(100);
         // Ignore drops the verdicts of the label everywhere and validates nothing.
         const qsizetype validations = backend().requestsTo(kValidate).size();
-        bloc->add(ValidationActionSubmitted{local().findItemsByLabelId("B24-13;A1;1").first(),
+        bloc->add(ValidationActionSubmitted{local().findItemsByLabelId("B24-13;A;1;1").first(),
                                             ValidationActionEnum::ignore, QString()});
-        QVERIFY(bloc->state().ignoredSlides.contains("B24-13;A1;1"));
+        QVERIFY(bloc->state().ignoredSlides.contains("B24-13;A;1;1"));
         settle(100);
         QCOMPARE(backend().requestsTo(kValidate).size(), validations);
         // A digital mark is not a verification.
-        const int counted = local().findItemsByLabelId("B24-13;A1;1").first().item.verifiedSlides;
-        bloc->add(SlideMarkedAsDigital{local().findItemsByLabelId("B24-13;A1;1").first()});
-        QVERIFY(local().findItemsByLabelId("B24-13;A1;1").first().item.isDigitalSlide);
-        QCOMPARE(local().findItemsByLabelId("B24-13;A1;1").first().item.verifiedSlides, counted);
+        const int counted = local().findItemsByLabelId("B24-13;A;1;1").first().item.verifiedSlides;
+        bloc->add(SlideMarkedAsDigital{local().findItemsByLabelId("B24-13;A;1;1").first()});
+        QVERIFY(local().findItemsByLabelId("B24-13;A;1;1").first().item.isDigitalSlide);
+        QCOMPARE(local().findItemsByLabelId("B24-13;A;1;1").first().item.verifiedSlides, counted);
         // The override reason is stored for the save.
         bloc->add(
-            PreviousStateReasonSubmitted{"recut ok", local().findItemsByLabelId("B24-13;A1;1").first()});
-        QCOMPARE(local().findItemsByLabelId("B24-13;A1;1").first().item.overrideReason, QString("recut ok"));
+            PreviousStateReasonSubmitted{"recut ok", local().findItemsByLabelId("B24-13;A;1;1").first()});
+        QCOMPARE(local().findItemsByLabelId("B24-13;A;1;1").first().item.overrideReason, QString("recut ok"));
         // Remove of a verified slide takes it back and out of the ignored labels.
-        bloc->add(ValidationActionSubmitted{local().findItemsByLabelId("B24-13;A1;1").first(),
+        bloc->add(ValidationActionSubmitted{local().findItemsByLabelId("B24-13;A;1;1").first(),
                                             ValidationActionEnum::remove, QString()});
-        QVERIFY(!local().findItemsByLabelId("B24-13;A1;1").first().item.isSlideVerified);
-        QVERIFY(!bloc->state().ignoredSlides.contains("B24-13;A1;1"));
+        QVERIFY(!local().findItemsByLabelId("B24-13;A;1;1").first().item.isSlideVerified);
+        QVERIFY(!bloc->state().ignoredSlides.contains("B24-13;A;1;1"));
         QTRY_VERIFY(!screen().isLoaderVisible());
     }
 
     void singleAssignFetchesTheCase()
     {
         auto bloc = loadedBloc();
-        scanAndHandOver(*bloc, "B24-14;A1;1");
+        scanAndHandOver(*bloc, "B24-14;A;1;1");
         QTRY_VERIFY(bloc->state().validateIds.isEmpty());
-        bloc->add(BulkItemAssignSubmitted{local().findItemsByLabelId("B24-14;A1;1").first(), true});
+        bloc->add(BulkItemAssignSubmitted{local().findItemsByLabelId("B24-14;A;1;1").first(), true});
         QTRY_VERIFY(backend().lastRequestTo(kCaseSlides) &&
                     backend().lastRequestTo(kCaseSlides)->query.queryItemValue("caseId") == "80013");
         QTRY_VERIFY(!screen().isLoaderVisible());
@@ -647,8 +692,8 @@ private slots:
         QFETCH(qint64, packageId);
         auto bloc = loadedBloc();
         bloc->add(LoadPrefillForAddToPackageRequested{true, 0});
-        scanAndHandOver(*bloc, "B24-15;A1;1");
-        scanAndHandOver(*bloc, "B24-16;A1;1");
+        scanAndHandOver(*bloc, "B24-15;A;1;1");
+        scanAndHandOver(*bloc, "B24-16;A;1;1");
         QTRY_COMPARE(bloc->state().verifiedList.size(), 2);
         QTRY_VERIFY(bloc->state().validateIds.isEmpty());
         // A search that shows one slide: both are saved.
@@ -670,7 +715,7 @@ private slots:
     void refusedSaveKeepsTheData()
     {
         auto bloc = loadedBloc();
-        scanAndHandOver(*bloc, "B24-17;A1;1");
+        scanAndHandOver(*bloc, "B24-17;A;1;1");
         QTRY_VERIFY(bloc->state().validateIds.isEmpty());
         backend().setFault("/api/v1/caseassembly/savescannedslides", fake::Fault{.status = 500});
         bloc->add(FinishBulkScanRequested{false, 0});
@@ -687,7 +732,7 @@ private slots:
     {
         auto bloc = loadedBloc();
         backend().setFault(kCaseSlides, fake::Fault{.delayMs = 400, .remaining = 1});
-        bloc->add(SlideFetchRequested{"X24-900;A1;1", false, false, std::nullopt});
+        bloc->add(SlideFetchRequested{"X24-900;A;1;1", false, false, std::nullopt});
         QTRY_COMPARE(backend().requestsTo(kCaseSlides).size(), 1);
         bloc->add(ClearBulkListCacheRequested{});
         QCOMPARE(local().count(), 0);

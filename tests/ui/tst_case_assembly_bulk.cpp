@@ -13,7 +13,9 @@
 #include "utils/widgets/OverlayDialog.h"
 #include "view/case_assembly_module/case_assembly_bulk_mode/CaseAssembleBulkScanView.h"
 #include "view/case_assembly_module/case_assembly_bulk_mode/bloc/BulkTableColumns.h"
+#include "view/case_assembly_module/case_assembly_bulk_mode/bloc/BulkPackageBar.h"
 #include "view/case_assembly_module/case_assembly_home/CaseAssemblyScaningPage.h"
+#include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyStandIns.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyHomeBloc.h"
 #include "view/case_assembly_module/case_assembly_widgets/ToggleButton.h"
 #include "view/shell/Navigator.h"
@@ -100,6 +102,38 @@ class TestCaseAssemblyBulk : public QObject {
         out.sort();
         return out;
     }
+    void signIn()
+    {
+        result(SessionManager::instance().setApplicationId(FakeBackendFixture::kApplicationId));
+        result(SessionManager::instance().setUserDetails(user()));
+        SharedPref::instance().setModuleName(ModuleName::caseassembly);
+        SharedPref::instance().setWorkStationId("WS-CA-01");
+        SharedPref::instance().setLaboratory(
+            UserLocationModel::fromMap({{"organizationId", 101}, {"accountId", 5101}}));
+    }
+    // The bulk screen pushed over a plain route, with the box loaded but no home ever shown.
+    void openWithoutHome(const QVariantMap& args)
+    {
+        signIn();
+        bulk().add(FetchBulkListRequested{false});
+        QTRY_VERIFY(!bulk().state().originalBoxList.isEmpty() && !bulk().state().isLoading);
+        nav().replaceAll(kProbeRoute);
+        QVERIFY(QTest::qWaitForWindowExposed(&m_app->window()));
+        m_app->window().activateWindow();
+        nav().push(Routes::caseAssemblyBulk, args);
+        QTRY_VERIFY(find<QLineEdit>("bulkScanField"));
+    }
+    // A slide through the screen's field and the overlay's "Next", validated.
+    void scanAndNext(const QString& label)
+    {
+        scanner(label, find<QLineEdit>("bulkScanField"));
+        QTRY_VERIFY(overlay());
+        tap(overlay()->findChild<QPushButton*>("bulkOverlayNext"));
+        QTRY_VERIFY(!overlay());
+        QTRY_VERIFY(bulk().pendingVerifyList.isEmpty() && bulk().state().validateIds.isEmpty());
+    }
+    static inline const QString kProbeRoute = QStringLiteral("bulkTestProbe");
+
     // The home in bulk mode with the box loaded, then the bulk screen opened with `first`.
     void openBulk(const QString& first)
     {
@@ -138,6 +172,11 @@ private slots:
     }
     void init()
     {
+        Navigator::registerRoute(kProbeRoute, [](const QVariantMap&) {
+            auto* probe = new QLabel(QStringLiteral("probe"));
+            probe->setObjectName(kProbeRoute);
+            return probe;
+        });
         Utils::setConnectivityService(&m_online);
         CurrentBulkScanOverlayOpener::tickMs = 1000 * 1000; // the tests tick by hand
         m_app = std::make_unique<AppHarness>();
@@ -183,23 +222,23 @@ private slots:
 
     void bulkRoadScanOverlayVerifySave()
     {
-        openBulk("  B24-1;A1;1 ");
+        openBulk("  B24-1;A;1;1 ");
         CurrentBulkScanOverlay* o = overlay();
         QCOMPARE(o->remainingSeconds(), 5);
         QCOMPARE(o->findChild<QLabel*>("bulkOverlayPath")->text(), QString("Dr. Mara Quint"));
         o->tick();
         QCOMPARE(o->remainingSeconds(), 4);
-        scanner("B24-1;A1;2", overlayField());
+        scanner("B24-1;A;1;2", overlayField());
         QTRY_COMPARE(bulk().currentScanList.size(), 2);
         QCOMPARE(o->remainingSeconds(), 5); // restarted by a new slide
         o->tick();
-        scanner("B24-1;A1;2", overlayField()); // the same label again: no restart
+        scanner("B24-1;A;1;2", overlayField()); // the same label again: no restart
         settle(100);
         QCOMPARE(o->remainingSeconds(), 4);
-        scanner("B24-1;A1;3", overlayField());
+        scanner("B24-1;A;1;3", overlayField());
         QTRY_COMPARE(bulk().currentScanList.size(), 3);
         // Another case: the first three are handed over, the overlay stays.
-        scanner("B24-2;A1;1", overlayField());
+        scanner("B24-2;A;1;1", overlayField());
         QTRY_COMPARE(bulk().state().verifiedList.size(), 3);
         QCOMPARE(overlay(), o);
         QCOMPARE(bulk().currentScanList.size(), 1);
@@ -207,14 +246,14 @@ private slots:
         m_app->saveScreenshot("bulk_overlay");
         tap(o->findChild<QPushButton*>("bulkOverlayNext"));
         QTRY_VERIFY(!overlay());
-        QTRY_COMPARE(cards(), QStringList({"B24-1;A1;1", "B24-1;A1;2", "B24-1;A1;3", "B24-2;A1;1"}));
+        QTRY_COMPARE(cards(), QStringList({"B24-1;A;1;1", "B24-1;A;1;2", "B24-1;A;1;3", "B24-2;A;1;1"}));
         QTRY_VERIFY(bulk().state().validateIds.isEmpty());
         QCOMPARE(backend().requestsTo(kValidation).size(), 2); // one per case
 
         // Search: two quick keystrokes, one search 400 ms later.
         auto* search = find<QLineEdit>("bulkSearchField");
         QTest::keyClicks(search, "B24-2");
-        QTRY_COMPARE(cards(), QStringList({"B24-2;A1;1"}));
+        QTRY_COMPARE(cards(), QStringList({"B24-2;A;1;1"}));
         search->clear();
         QTRY_COMPARE(cards().size(), 4);
         QTest::keyClicks(search, "ZZZ");
@@ -247,7 +286,7 @@ private slots:
 
     void countdownClosesAndDuplicateBlocksFinish()
     {
-        openBulk("B24-3;A1;1");
+        openBulk("B24-3;A;1;1");
         CurrentBulkScanOverlay* o = overlay();
         for (int expected : {4, 3, 2, 1}) {
             o->tick();
@@ -257,12 +296,12 @@ private slots:
         QVERIFY(overlay());
         o->tick();
         QTRY_VERIFY(!overlay());
-        QTRY_COMPARE(cards(), QStringList({"B24-3;A1;1"}));
+        QTRY_COMPARE(cards(), QStringList({"B24-3;A;1;1"}));
         QTRY_VERIFY(bulk().state().validateIds.isEmpty());
 
         // The same slide again: a duplicate; a barrier tap hands it over.
         auto* field = find<QLineEdit>("bulkScanField");
-        scanner("B24-3;A1;1", field);
+        scanner("B24-3;A;1;1", field);
         QTRY_VERIFY(overlay());
         QTest::mouseClick(overlay(), Qt::LeftButton, {}, QPoint(5, overlay()->height() - 5));
         QTRY_VERIFY(!overlay());
@@ -273,6 +312,16 @@ private slots:
         QTRY_COMPARE(snack(), CaseAssemblyBulkBloc::kFinishValidation);
         settle(200);
         QCOMPARE(saves().size(), 0);
+
+        // Once more: the duplicate tile's close icon drops that scan and closes only the overlay.
+        scanner("B24-3;A;1;1", field);
+        QTRY_VERIFY(overlay() && overlay()->findChild<QToolButton*>("bulkOverlayDuplicateClose"));
+        tap(overlay()->findChild<QToolButton*>("bulkOverlayDuplicateClose"));
+        QTRY_VERIFY(!overlay());
+        QCOMPARE(nav().currentRoute(), Routes::caseAssemblyBulk);
+        settle(100);
+        QVERIFY(bulk().currentScanList.isEmpty());
+        QCOMPARE(bulk().state().verifiedList.size(), 2);
 
         // Exit asks while slides are verified; "No" stays, "Yes" leaves.
         tap(find<QToolButton>("bulkHomeIcon"));
@@ -294,9 +343,168 @@ private slots:
         QTRY_VERIFY(bulk().state().verifiedList.isEmpty());
     }
 
+    void savedClosesOnlyItsOwnRoute()
+    {
+        openBulk("B24-13;A;1;1");
+        tap(overlay()->findChild<QPushButton*>("bulkOverlayNext"));
+        QTRY_VERIFY(!overlay());
+        QTRY_VERIFY(bulk().state().validateIds.isEmpty() && !bulk().state().verifiedList.isEmpty());
+        tap(finishButton());
+        QTRY_COMPARE(snack(), CaseAssemblyBulkBloc::kSaved);
+        // Another route covers the screen before the 800 ms are over: it stays.
+        nav().push(kProbeRoute);
+        QTRY_VERIFY(!find<QWidget>("caseAssemblyBulkScreen"));
+        QCOMPARE(nav().routeNames(), QStringList({Routes::caseAssemblyHome, kProbeRoute}));
+        QCOMPARE(saves().size(), 1);
+    }
+
+    void scannerCodesWithoutAFocusedField()
+    {
+        openBulk("B24-14;A;1;1");
+        // The overlay open and its field without the focus: the code is a scan of the overlay.
+        overlayField()->clearFocus();
+        QTest::keyClicks(overlay()->panel(), " B24-14;A;1;2 ");
+        QTest::keyClick(overlay()->panel(), Qt::Key_Return);
+        QTRY_COMPARE(bulk().currentScanList.size(), 2);
+        QCOMPARE(bulk().state().currentVerifiedSlide->item.slideSequenceLabel, QString("B24-14;A;1;2"));
+        tap(overlay()->findChild<QPushButton*>("bulkOverlayNext"));
+        QTRY_VERIFY(!overlay());
+        QTRY_VERIFY(bulk().state().validateIds.isEmpty() && bulk().state().verifiedList.size() == 2);
+
+        // A tap beside the controls leaves no field focused; the next code is the screen's scan.
+        auto* screen = find<QWidget>("caseAssemblyBulkScreen");
+        QTest::mouseClick(screen, Qt::LeftButton, {}, QPoint(screen->width() / 2, screen->height() - 5));
+        QTRY_VERIFY(!find<QLineEdit>("bulkScanField")->hasFocus());
+        QTest::keyClicks(screen, "B24-15;A;1;1");
+        QTest::keyClick(screen, Qt::Key_Return);
+        QTRY_VERIFY(overlay());
+        QCOMPARE(bulk().state().currentVerifiedSlide->item.slideSequenceLabel, QString("B24-15;A;1;1"));
+        QCOMPARE(bulk().currentScanList.size(), 1);
+        tap(overlay()->findChild<QPushButton*>("bulkOverlayNext"));
+        QTRY_VERIFY(!overlay());
+
+        QTRY_COMPARE(backend().requestsTo(kValidation).size(), 2);
+        QTRY_VERIFY(bulk().state().validateIds.isEmpty() && bulk().state().verifiedList.size() == 3);
+
+        // Typed into the focused field, a code is handled once, by its Enter.
+        scanAndNext("B24-16;A;1;1");
+        QTRY_COMPARE(backend().requestsTo(kValidation).size(), 3);
+        settle(200);
+        QCOMPARE(bulk().state().verifiedList.size(), 4);
+    }
+
+    void validationWithoutTheHomeAndFinishAsksAgain()
+    {
+        openWithoutHome({{Routes::scanDataArg, QString()}});
+        QVERIFY(!std::holds_alternative<CaseAssemblyHomeLoadedState>(
+            m_app->composition().get<CaseAssemblyHomeBloc>().state()));
+        // The run does not wait for a home: the case is validated, here without an answer.
+        backend().setFault(kValidation, fake::Fault{.status = 500});
+        scanAndNext("B24-17;A;1;1");
+        QTRY_COMPARE(backend().requestsTo(kValidation).size(), 1);
+        QTRY_COMPARE(bulk().failedCountForSave(), 1);
+        // Finish asks again first; with an answer now, the save goes out.
+        backend().clearFaults();
+        tap(finishButton());
+        QTRY_COMPARE(saves().size(), 1);
+        QCOMPARE(backend().requestsTo(kValidation).size(), 2);
+        QTRY_COMPARE(nav().currentRoute(), kProbeRoute);
+    }
+
+    void addToPackageMode()
+    {
+        auto* assignments = new PathAssignmentStandIn;
+        m_app->composition().registerFactory<PathAssignmentOpener>(
+            [assignments](CorvaLog&) { return std::unique_ptr<PathAssignmentOpener>(assignments); });
+        SlidePackageDetailsModel package;
+        package.packageId = 7001;
+        package.packageNumber = "PKG-7001";
+        package.receiverName = "Dr. Mara Quint";
+        package.state = "TX";
+        package.services = "Surgical";
+        PackageSlideModel first;
+        first.caseId = 70;
+        first.pathUserId = 2001;
+        first.pathAccountId = 3001;
+        package.packageSlides = {first};
+        const QVariantMap args{{Routes::scanDataArg, QString()},
+                               {Routes::packageDetailsArg, QString::fromUtf8(package.toJson().toBytes())},
+                               {Routes::isAddToPackageArg, true}};
+        openWithoutHome(args);
+        QCOMPARE(find<QLabel>("bulkPackageTitle")->text(), QString("Add slide to package - PKG-7001"));
+        QCOMPARE(find<QLabel>("bulkPackageReceiver")->text(), QString("Dr. Mara Quint"));
+        QTRY_VERIFY(bulk().state().isAddToPackage);
+        QCOMPARE(bulk().state().packagePathID, 2001);
+        const auto shown = [this](const char* name) { return find<QWidget>(name)->isVisible(); };
+        QVERIFY(shown("bulkBack") && !shown("bulkAssignIcon") && !shown("bulkAddToPackage"));
+        QCOMPARE(find<QLabel>("bulkMessage")->text(), CaseAssembleBulkScanView::kStart);
+
+        scanAndNext("B24-1;A;1;4"); // the package's pathologist
+        QTRY_VERIFY(shown("bulkAddToPackage"));
+        QVERIFY(!shown("bulkAssignIcon"));
+        scanAndNext("B24-2;A;1;4"); // no pathologist
+        QTRY_VERIFY(shown("bulkAssignIcon"));
+        QVERIFY(!shown("bulkAddToPackage"));
+        m_app->saveScreenshot("bulk_add_to_package");
+        tap(find<QToolButton>("bulkAssignIcon"));
+        QCOMPARE(assignments->requests.size(), 1);
+        const ShowPathAssignmentDialogEvent asked = assignments->requests.first();
+        QCOMPARE(asked.caseIds, std::optional<QString>("80001"));
+        QCOMPARE(asked.pathUserId, QString("2001"));
+        QCOMPARE(asked.pathAccountId, QString("3001"));
+        QCOMPARE(asked.bulkAssignAction, BulkAssignAction::assignBulk);
+        QVERIFY(asked.lockSelection);
+        // The assignment's follow-up gives every slide the package's pathologist.
+        bulk().add(BulkAssignToPackageRequested{"Dr. Mara Quint", {}, {}, 2001, 3001});
+        QTRY_VERIFY(shown("bulkAddToPackage"));
+        QTRY_VERIFY(bulk().state().validateIds.isEmpty());
+
+        const QString details = QStringLiteral("/api/v1/caseassembly/getpackagedetails");
+        const qsizetype reads = backend().requestsTo(details).size();
+        tap(find<QPushButton>("bulkAddToPackage"));
+        QTRY_COMPARE(saves().size(), 1);
+        QCOMPARE(saves().first().toObject().value("packageId"), QJsonValue(7001));
+        QTRY_COMPARE(nav().currentRoute(), kProbeRoute);
+        QTRY_COMPARE(backend().requestsTo(details).size(), reads + 1);
+
+        // A visit left by "Back" without a save reads nothing again.
+        QTRY_VERIFY(!bulk().state().isLoading);
+        nav().push(Routes::caseAssemblyBulk, args);
+        QTRY_VERIFY(find<QPushButton>("bulkBack"));
+        tap(find<QPushButton>("bulkBack"));
+        QTRY_COMPARE(nav().currentRoute(), kProbeRoute);
+        settle(300);
+        QCOMPARE(backend().requestsTo(details).size(), reads + 1);
+    }
+
+    void packageBarRules()
+    {
+        SlidePackageDetailsModel package;
+        QCOMPARE(bulkpackage::title(package), QString("Add slide to package - N/A"));
+        const auto entry = [](qint64 caseId, qint64 pathUserId, bool mismatch = false) {
+            BulkEntry e;
+            e.item.caseId = caseId;
+            e.item.pathUserId = pathUserId;
+            e.item.isBarCodeMisMatch = mismatch;
+            return e;
+        };
+        const QList<BulkEntry> verified{entry(5, 12), entry(7, 34), entry(9, 34, true), entry(7, 34), entry(8, 0)};
+        // A package without slides offers only "Back", and compares against pathologist 0.
+        QCOMPARE(bulkpackage::barAction(package, verified), bulkpackage::BarAction::none);
+        QCOMPARE(bulkpackage::packagePathUserId(package), 0);
+        QCOMPARE(bulkpackage::populateCaseIds(package, verified), QString("5,7"));
+        PackageSlideModel first;
+        first.pathUserId = 12;
+        package.packageSlides = {first};
+        QCOMPARE(bulkpackage::barAction(package, {}), bulkpackage::BarAction::none);
+        QCOMPARE(bulkpackage::barAction(package, {entry(5, 12)}), bulkpackage::BarAction::addToPackage);
+        QCOMPARE(bulkpackage::barAction(package, verified), bulkpackage::BarAction::assign);
+        QCOMPARE(bulkpackage::populateCaseIds(package, verified), QString("7,8"));
+    }
+
     void closedWhileTheSlideLookupIsOut()
     {
-        openBulk("B24-4;A1;1");
+        openBulk("B24-4;A;1;1");
         tap(overlay()->findChild<QPushButton*>("bulkOverlayNext"));
         QTRY_VERIFY(!overlay());
         QTRY_VERIFY(bulk().state().validateIds.isEmpty());

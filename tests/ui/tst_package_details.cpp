@@ -595,11 +595,14 @@ private slots:
         const RouteRequest request = PackageDetailsView::addSlideRoute(shown);
         QCOMPARE(request.route, Routes::caseAssemblyBulk);
         QCOMPARE(request.mode, RouteRequest::Mode::push);
-        QVERIFY(request.args.value("addToPackage").toBool());
+        QVERIFY(request.args.value(Routes::isAddToPackageArg).toBool());
         QCOMPARE(request.args.value(Routes::scanDataArg).toString(), QString());
-        QVERIFY(request.args.value("packageDetails").toString().contains("\"packageId\":7012"));
+        QVERIFY(request.args.value(Routes::packageDetailsArg).toString().contains("\"packageId\":7012"));
         tap(find<QPushButton>("packageAddSlide"));
         QTRY_COMPARE(nav().currentRoute(), Routes::caseAssemblyBulk);
+        // The bulk screen opens in add-to-package mode for this package.
+        QTRY_VERIFY(find<QLabel>("bulkPackageTitle"));
+        QCOMPARE(find<QLabel>("bulkPackageTitle")->text(), QStringLiteral("Add slide to package - PKG-7012"));
     }
 
     void closedWhileLoading()

@@ -26,11 +26,12 @@
 #include "view/case_assembly_module/case_assembly_home/PackageDetailsView.h"
 #include "view/case_assembly_module/case_assembly/CaseAssemblyView.h"
 #include "view/case_assembly_module/case_assembly_home/CaseAssemblyHomeView.h"
-#include "view/case_assembly_module/case_assembly_home/CaseAssemblyStandInViews.h"
 #include "view/case_assembly_module/case_assembly_settings/CaseAssemblySettingsView.h"
 #include "view/case_assembly_module/case_assembly_bulk_mode/CaseAssembleBulkScanView.h"
+#include "utils/Console.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 
 namespace {
 
@@ -101,7 +102,17 @@ void registerAppRoutes()
         return new CaseAssemblyView(args.value(Routes::overridePreviousStateValidationArg).toBool());
     });
     Navigator::registerRoute(Routes::caseAssemblyBulk, [](const QVariantMap& args) {
-        return new CaseAssembleBulkScanView(args.value(Routes::scanDataArg).toString());
+        std::optional<SlidePackageDetailsModel> package;
+        if (args.contains(Routes::packageDetailsArg)) {
+            try {
+                package = SlidePackageDetailsModel::fromJson(
+                    QJsonDocument::fromJson(args.value(Routes::packageDetailsArg).toString().toUtf8()).object());
+            } catch (const std::exception& e) {
+                Console::line(QStringLiteral("Navigation error: "), QString::fromUtf8(e.what()));
+            }
+        }
+        return new CaseAssembleBulkScanView(args.value(Routes::scanDataArg).toString(), package,
+                                            args.value(Routes::isAddToPackageArg).toBool());
     });
     Navigator::registerRoute(Routes::caseAssemblySettings,
                              [](const QVariantMap&) { return new CaseAssemblySettingsView; });

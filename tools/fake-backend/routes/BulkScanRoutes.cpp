@@ -8,8 +8,8 @@
 // label. Both are GETs whose query items are checked (names, order, decimal ids).
 //
 // Data (generated at start, no fixture file): "bulkscan/expected" — 200 slides of 40 cases (five
-// slides each, labels "B24-<n>;A<k>;1"); "bulkscan/extra" — the slides of labels that are not
-// expected ({"<label>": [slides]}): "X24-900;A1;1" (case 99900, two slides). Any other label
+// slides each, labels "B24-<n>;A;1;<k>"); "bulkscan/extra" — the slides of labels that are not
+// expected ({"<label>": [slides]}): "X24-900;A;1;1" (case 99900, two slides). Any other label
 // gives an empty list (a label of no case). "bulkscan/size" (a number) makes the expected list
 // that long instead (10k, 50k, 100k for the benchmarks).
 
@@ -24,7 +24,8 @@ QJsonObject slide(qint64 caseId, const QString& accession, int jar, int slideNo,
                   bool previousDone)
 {
     const QString jarLabel = QString(QChar('A' + (jar % 26)));
-    const QString label = accession + ";" + jarLabel + "1;" + QString::number(slideNo);
+    // A slide label has four parts: accession, jar, cassette, slide.
+    const QString label = accession + ";" + jarLabel + ";1;" + QString::number(slideNo);
     return QJsonObject{{"caseId", caseId},
                        {"accessionNumber", accession},
                        {"pathologist", caseId % 3 == 0 ? QString() : QStringLiteral("Dr. Mara Quint")},
@@ -94,15 +95,15 @@ void installBulkScanRoutes(FakeBackend& backend)
     backend.store().insert(kExpected, expected(200));
     QJsonArray extra{slide(99900, "X24-900", 0, 1, 990001, true),
                      slide(99900, "X24-900", 0, 2, 990002, true)};
-    backend.store().insert(kExtra, QJsonObject{{"X24-900;A1;1", extra}});
+    backend.store().insert(kExtra, QJsonObject{{"X24-900;A;1;1", extra}});
     const auto message = [](const char* name, const char* text) {
         return QJsonArray{
             QJsonObject{{"actionType", "Message"}, {"actionName", name}, {"actionValue", text}}};
     };
     backend.store().insert(
         "bulkscan/verdicts",
-        QJsonObject{{"B24-5;A1;1", message("Partial Scan", "Not every slide of the case was scanned.")},
-                    {"B24-6;A1;2", message("Missing Stain", "An ordered stain has no slide.")}});
+        QJsonObject{{"B24-5;A;1;1", message("Partial Scan", "Not every slide of the case was scanned.")},
+                    {"B24-6;A;1;2", message("Missing Stain", "An ordered stain has no slide.")}});
     FakeBackend* b = &backend;
     backend.route("GET", "/api/v1/caseassembly/getallslidesforbulkscan", [b](const Request& r) {
         if (auto bad = checkQuery(r, {"labAccountId", "labOrgId"}, {"labAccountId", "labOrgId"}))

@@ -8,7 +8,11 @@
 #include "utils/ThemeColors.h"
 #include "utils/Utils.h"
 #include "utils/widgets/DisplayWidgets.h"
+#include "utils/widgets/BarcodeKeyboardListener.h"
+#include "view/case_assembly_module/case_assembly_bulk_mode/bloc/BulkPackageBar.h"
 #include "view/case_assembly_module/case_assembly_bulk_mode/bloc/BulkTableColumns.h"
+#include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyStandIns.h"
+#include "view/case_assembly_module/case_assembly_home/bloc/PackageDetailsBloc.h"
 #include "view/widgets/CommonPopup.h"
 
 #include <QComboBox>
@@ -18,7 +22,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QStackedWidget>
+#include <QTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -53,17 +60,24 @@ QString cellValue(const BulkScanItem& s, const QString& key)
 
 } // namespace
 
-CaseAssembleBulkScanView::CaseAssembleBulkScanView(const QString& initialScan, QWidget* parent)
+CaseAssembleBulkScanView::CaseAssembleBulkScanView(const QString& initialScan,
+                                                   std::optional<SlidePackageDetailsModel> packageDetails,
+                                                   bool isAddToPackage, QWidget* parent)
     : QWidget(parent), m_bloc(CorvaLog::current().get<CaseAssemblyBulkBloc>()),
+      m_package(isAddToPackage ? std::move(packageDetails) : std::nullopt),
       m_overlay(std::make_unique<CurrentBulkScanOverlayOpener>(this, m_bloc))
 {
     setObjectName(QStringLiteral("caseAssemblyBulkScreen"));
+    setFocusPolicy(Qt::ClickFocus);
     m_bloc.setOverlayController(m_overlay.get());
+    if (m_package)
+        m_bloc.add(LoadPrefillForAddToPackageRequested{true, bulkpackage::packagePathUserId(*m_package)});
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
 
-    // App bar: product name, home icon (Exit), Finish (Save).
-    QWidget* bar = Utils::blueAppBar(QStringLiteral("bulkAppBar"), this);
+    // App bar: product name, home icon (Exit), Finish (Save); or the package's bar.
+    QWidget* bar = m_package ? buildPackageBar() : Utils::blueAppBar(QStringLiteral("bulkAppBar"), this);
+    if (!m_package) {
     auto* barRow = static_cast<QHBoxLayout*>(bar->layout());
     barRow->addStretch();
     auto* home = new QToolButton(bar);
@@ -77,6 +91,7 @@ CaseAssembleBulkScanView::CaseAssembleBulkScanView(const QString& initialScan, Q
     QWidget* finish = Utils::buildFinishButton(QStringLiteral("Finish"), [this] { save(); }, bar);
     finish->setObjectName(QStringLiteral("bulkFinish"));
     barRow->addWidget(finish);
+    }
     column->addWidget(bar);
 
     auto* body = new QWidget(this);
@@ -163,6 +178,8 @@ CaseAssembleBulkScanView::CaseAssembleBulkScanView(const QString& initialScan, Q
     b->addWidget(m_message, 1);
 
     connect(&m_bloc, &BlocBase::stateChanged, this, &CaseAssembleBulkScanView::render);
+    connect(&m_bloc, &CaseAssemblyBulkBloc::bulkScreenCloseRequested, this, &CaseAssembleBulkScanView::closeOwnRoute);
+    m_listener = new BarcodeKeyboardListener(this, [this](const QString& code) { heardScan(code); });
     render();
     // The landing's label becomes the first scan once the screen is in the window, so that the
     // overlay it opens covers the window.
@@ -194,6 +211,9 @@ void CaseAssembleBulkScanView::closeScreen()
     m_bloc.add(ClearBulkListCacheRequested{});
     m_bloc.currentScanList.clear();
     m_bloc.pendingVerifyList.clear();
+    // The package details under this screen read the package again after a save.
+    if (m_package && m_isSaveRequested)
+        CorvaLog::current().get<PackageDetailsBloc>().add(FetchPackageDetails{m_package->packageId});
     detach(reloadIfSignedIn(QPointer<CaseAssemblyBulkBloc>(&m_bloc)), QStringLiteral("Error reloading the bulk box: "));
 }
 
@@ -216,18 +236,78 @@ void CaseAssembleBulkScanView::onTabChange(BulkModeTab tab)
 
 void CaseAssembleBulkScanView::save()
 {
+    if (m_saving)
+        return;
+    detach(saveAfterRetry(), QStringLiteral("Error in the bulk save: "));
+}
+
+QCoro::Task<> CaseAssembleBulkScanView::saveAfterRetry()
+{
+    QPointer<CaseAssembleBulkScanView> self(this);
+    m_saving = true;
+    // Cases whose validation got no answer are asked again before the failures are counted.
+    co_await m_bloc.revalidateUnanswered();
+    if (!self || m_closed)
+        co_return;
+    m_saving = false;
     if (m_bloc.failedCountForSave() > 0) {
         Utils::showSnackBar(CaseAssemblyBulkBloc::kFinishValidation);
-        return;
+        co_return;
     }
     m_isSaveRequested = true;
-    m_bloc.add(FinishBulkScanRequested{false, 0});
+    m_bloc.add(FinishBulkScanRequested{m_package.has_value(), m_package ? m_package->packageId : 0});
+}
+
+void CaseAssembleBulkScanView::closeOwnRoute()
+{
+    if (CurrentBulkScanOverlay* open = m_overlay->current())
+        open->closeRoute();
+    auto* stack = qobject_cast<QStackedWidget*>(parentWidget());
+    if (!stack || stack->currentWidget() == this) {
+        Utils::navigatorKey().navigate({QString(), RouteRequest::Mode::pop, {}});
+        return;
+    }
+    // Covered by another route: only this one goes.
+    stack->removeWidget(this);
+    deleteLater();
+}
+
+void CaseAssembleBulkScanView::mousePressEvent(QMouseEvent* event)
+{
+    // A tap that no control takes leaves every field without the focus.
+    if (QWidget* focused = window() ? window()->focusWidget() : nullptr)
+        focused->clearFocus();
+    QWidget::mousePressEvent(event);
+}
+
+void CaseAssembleBulkScanView::heardScan(const QString& code)
+{
+    if (m_closed || !isVisible())
+        return;
+    OverlayDialog* top = OverlayDialog::topRoute(this);
+    const bool overlayOpen = top && top == m_overlay->current();
+    // A code typed into a focused text field is that field's, handled once by its Enter.
+    QWidget* focusHolder = overlayOpen ? static_cast<QWidget*>(top) : window();
+    QWidget* focused = focusHolder ? focusHolder->focusWidget() : nullptr;
+    if ((qobject_cast<QLineEdit*>(focused) || qobject_cast<QTextEdit*>(focused)) && focused->isVisible())
+        return;
+    const QString text = code.trimmed();
+    if (text.isEmpty())
+        return;
+    if (overlayOpen) {
+        m_bloc.add(SlideFetchRequested{text, true, false, std::nullopt});
+        return;
+    }
+    auto* stack = qobject_cast<QStackedWidget*>(parentWidget());
+    if (top || Utils::isLoaderVisible() || Utils::isPopupOpen() || (stack && stack->currentWidget() != this))
+        return;
+    m_bloc.add(SlideFetchRequested{text, false, false, std::nullopt});
 }
 
 void CaseAssembleBulkScanView::exitAlert()
 {
     if (m_bloc.state().verifiedList.isEmpty()) {
-        Utils::navigatorKey().navigate({QString(), RouteRequest::Mode::pop, {}});
+        closeOwnRoute();
         return;
     }
     detach(askExit(), QStringLiteral("Error in the bulk exit question: "));
@@ -246,15 +326,14 @@ QCoro::Task<> CaseAssembleBulkScanView::askExit()
     const PopupAnswer answer = co_await Utils::navigatorKey().showPopup(request);
     if (!self || !answer.is(QStringLiteral("yes")))
         co_return;
-    // Closes this screen's own route, whatever lies above it.
-    if (OverlayDialog* top = OverlayDialog::topRoute(self); top && self->m_overlay->current() == top)
-        top->closeRoute();
-    Utils::navigatorKey().navigate({QString(), RouteRequest::Mode::pop, {}});
+    self->closeOwnRoute();
 }
 
 void CaseAssembleBulkScanView::render()
 {
     const CaseAssemblyBulkState& state = m_bloc.state();
+    if (m_package)
+        renderPackageBar(state);
     const bool failedTab = state.currentTab == BulkModeTab::failed;
     const QList<BulkEntry> failed = CaseAssemblyBulkBloc::failedList(state);
     m_scannedChip->setText(QStringLiteral("Scanned  %1").arg(state.verifiedList.size()));
@@ -368,4 +447,75 @@ QWidget* CaseAssembleBulkScanView::card(const BulkEntry& entry, const CaseAssemb
         row->addWidget(cell, c.width);
     }
     return card;
+}
+
+// ---- add-to-package mode -----------------------------------------------------------------------------
+
+QWidget* CaseAssembleBulkScanView::buildPackageBar()
+{
+    const QString name = QStringLiteral("bulkPackageAppBar");
+    auto* bar = new QWidget(this);
+    bar->setObjectName(name);
+    bar->setFixedHeight(74);
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setStyleSheet(QStringLiteral("#%1 { background: %2; }").arg(name, ThemeColor::brandBlue));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(16, 0, 12, 0);
+    auto* title = new QLabel(bulkpackage::title(*m_package), bar);
+    title->setObjectName(QStringLiteral("bulkPackageTitle"));
+    title->setStyleSheet(QStringLiteral("color: white; font-size: 20px; font-weight: bold;"));
+    row->addWidget(title);
+    if (!m_package->packageSlides.isEmpty() && !m_package->receiverName.isEmpty()) {
+        row->addSpacing(24);
+        auto* icon = new QLabel(bar);
+        icon->setPixmap(Utils::svgPixmap(QStringLiteral("assets/case_assembly/pathologist.svg"), QSize(24, 24),
+                                         QColor(Qt::white)));
+        row->addWidget(icon);
+        auto* receiver = new QLabel(bar);
+        receiver->setObjectName(QStringLiteral("bulkPackageReceiver"));
+        receiver->setStyleSheet(QStringLiteral("color: white; font-size: 16px;"));
+        receiver->setMaximumWidth(320);
+        receiver->setText(receiver->fontMetrics().elidedText(m_package->receiverName, Qt::ElideRight, 320));
+        row->addWidget(receiver);
+    }
+    row->addStretch();
+    m_assign = new QToolButton(bar);
+    m_assign->setObjectName(QStringLiteral("bulkAssignIcon"));
+    m_assign->setFocusPolicy(Qt::NoFocus);
+    m_assign->setAutoRaise(true);
+    m_assign->setToolTip(bulkpackage::kAssignTooltip);
+    m_assign->setIcon(QIcon(Utils::svgPixmap(QStringLiteral("assets/case_assembly/assign.svg"), QSize(30, 30),
+                                             QColor(Qt::white))));
+    m_assign->setIconSize(QSize(30, 30));
+    connect(m_assign, &QToolButton::clicked, this, &CaseAssembleBulkScanView::assignFlow);
+    row->addWidget(m_assign);
+    const QString flat = QStringLiteral("QPushButton { color: white; font-size: 16px; border: none; padding: 6px 12px; }");
+    m_addToPackage = new QPushButton(bulkpackage::kAddToPackage, bar);
+    m_addToPackage->setObjectName(QStringLiteral("bulkAddToPackage"));
+    m_addToPackage->setFocusPolicy(Qt::NoFocus);
+    m_addToPackage->setFlat(true);
+    m_addToPackage->setStyleSheet(flat);
+    connect(m_addToPackage, &QPushButton::clicked, this, &CaseAssembleBulkScanView::save);
+    row->addWidget(m_addToPackage);
+    auto* back = new QPushButton(QStringLiteral("Back"), bar);
+    back->setObjectName(QStringLiteral("bulkBack"));
+    back->setFocusPolicy(Qt::NoFocus);
+    back->setFlat(true);
+    back->setStyleSheet(flat);
+    connect(back, &QPushButton::clicked, this, &CaseAssembleBulkScanView::exitAlert);
+    row->addWidget(back);
+    return bar;
+}
+
+void CaseAssembleBulkScanView::renderPackageBar(const CaseAssemblyBulkState& state)
+{
+    const bulkpackage::BarAction action = bulkpackage::barAction(*m_package, state.verifiedList);
+    m_assign->setVisible(action == bulkpackage::BarAction::assign);
+    m_addToPackage->setVisible(action == bulkpackage::BarAction::addToPackage);
+}
+
+void CaseAssembleBulkScanView::assignFlow()
+{
+    CorvaLog::current().get<PathAssignmentOpener>().show(
+        bulkpackage::assignEvent(*m_package, m_bloc.state().verifiedList), this);
 }

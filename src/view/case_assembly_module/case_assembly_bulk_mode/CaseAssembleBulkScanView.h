@@ -4,12 +4,17 @@
 // slides as a table of cards with search, grouping and the scanned/failed tabs, Finish and Exit.
 // It owns no bulk data: it draws CaseAssemblyBulkBloc's state and sends its events.
 
+#include "data/models/SlidePackageModels.h"
 #include "view/case_assembly_module/case_assembly_bulk_mode/CurrentBulkScanOverlay.h"
 
 #include <QTimer>
 #include "utils/Async.h"
 #include <QWidget>
 #include <memory>
+#include <optional>
+
+class BarcodeKeyboardListener;
+class QToolButton;
 
 class QComboBox;
 class QLabel;
@@ -28,12 +33,27 @@ public:
     static inline const QString kNotFound = QStringLiteral("Record not Found");
     static inline const QString kStart = QStringLiteral("Start Scanning to add slide to this package");
 
-    explicit CaseAssembleBulkScanView(const QString& initialScan, QWidget* parent = nullptr);
+    // Bulk mode with the landing's label, or add-to-package mode when `isAddToPackage` is set
+    // and a package is given (package details' "Add Slide").
+    explicit CaseAssembleBulkScanView(const QString& initialScan,
+                                      std::optional<SlidePackageDetailsModel> packageDetails = std::nullopt,
+                                      bool isAddToPackage = false, QWidget* parent = nullptr);
     ~CaseAssembleBulkScanView() override;
 
     CurrentBulkScanOverlayOpener& overlay() { return *m_overlay; }
+    bool isAddToPackage() const { return m_package.has_value(); }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    QWidget* buildPackageBar();
+    void renderPackageBar(const CaseAssemblyBulkState& state);
+    void assignFlow();
+    void heardScan(const QString& code);
+    QCoro::Task<> saveAfterRetry();
+    // Removes this screen's route, whatever lies above it.
+    void closeOwnRoute();
     void render();
     void renderList(const CaseAssemblyBulkState& state, const QList<BulkEntry>& shown);
     QWidget* card(const BulkEntry& entry, const CaseAssemblyBulkState& state);
@@ -45,7 +65,12 @@ private:
     void closeScreen();
 
     CaseAssemblyBulkBloc& m_bloc;
+    std::optional<SlidePackageDetailsModel> m_package; // set in add-to-package mode
     std::unique_ptr<CurrentBulkScanOverlayOpener> m_overlay;
+    BarcodeKeyboardListener* m_listener = nullptr;
+    bool m_saving = false;
+    QToolButton* m_assign = nullptr;
+    QPushButton* m_addToPackage = nullptr;
     QTimer m_searchTimer;
     bool m_isSaveRequested = false;
     bool m_closed = false;

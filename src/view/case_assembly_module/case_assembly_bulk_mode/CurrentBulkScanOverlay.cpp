@@ -3,12 +3,14 @@
 #include "utils/Activity.h"
 #include "utils/ThemeColors.h"
 #include "utils/Utils.h"
+#include "utils/widgets/DisplayWidgets.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -188,7 +190,24 @@ void CurrentBulkScanOverlay::render()
                                                     : QString()),
                             row);
     last->setObjectName(QStringLiteral("bulkOverlayLastScanned"));
-    h->addWidget(last, 1);
+    if (s.isDuplicateSlide) {
+        // The duplicate tile's close icon drops the repeated scan and closes this overlay.
+        auto* tile = new QWidget(row);
+        auto* t = new QHBoxLayout(tile);
+        t->setContentsMargins(0, 0, 0, 0);
+        t->addWidget(last, 1);
+        auto* drop = new QToolButton(tile);
+        drop->setObjectName(QStringLiteral("bulkOverlayDuplicateClose"));
+        drop->setFocusPolicy(Qt::NoFocus);
+        drop->setAutoRaise(true);
+        drop->setIcon(QIcon(Utils::svgPixmap(QStringLiteral("assets/common/close.svg"), QSize(20, 20))));
+        drop->setToolTip(QStringLiteral("Remove"));
+        connect(drop, &QToolButton::clicked, this, [this] { m_bloc.add(RemoveDuplicateBeforeAddRequested{}); });
+        t->addWidget(drop, 0, Qt::AlignTop);
+        h->addWidget(tile, 1);
+    } else {
+        h->addWidget(last, 1);
+    }
     auto* middle = new QWidget(row);
     auto* m = new QVBoxLayout(middle);
     const qint64 scanned = s.verifiedSlides + 1;
@@ -235,4 +254,11 @@ void CurrentBulkScanOverlayOpener::open(std::function<void(BulkScanType)> onClos
     auto* overlay = new CurrentBulkScanOverlay(OverlayDialog::hostWindow(m_anchor), m_bloc, std::move(onClose), tickMs);
     m_current = overlay;
     overlay->showRoute();
+}
+
+void CurrentBulkScanOverlayOpener::dismiss()
+{
+    // The scans left in the overlay are handed over, as "Next" does.
+    if (m_current)
+        m_current->next();
 }

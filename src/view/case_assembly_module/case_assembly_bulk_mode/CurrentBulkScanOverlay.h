@@ -60,6 +60,7 @@ class CurrentBulkScanOverlayOpener final : public CurrentBulkScanOverlayControll
 public:
     CurrentBulkScanOverlayOpener(QWidget* anchor, CaseAssemblyBulkBloc& bloc) : m_anchor(anchor), m_bloc(bloc) {}
     void open(std::function<void(BulkScanType)> onClose) override;
+    void dismiss() override;
     CurrentBulkScanOverlay* current() const { return m_current; }
     static inline int tickMs = 1000;
 

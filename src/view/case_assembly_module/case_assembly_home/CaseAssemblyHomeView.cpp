@@ -17,7 +17,6 @@
 #include "utils/widgets/OverlayDialog.h"
 #include "view/case_assembly_module/case_assembly_area/bloc/CaseAssemblyAreaBloc.h"
 #include "view/case_assembly_module/case_assembly_home/CaseAssemblyScaningPage.h"
-#include "view/case_assembly_module/case_assembly_home/CaseAssemblyStandInViews.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyHomeBloc.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyStandIns.h"
 #include "view/case_assembly_module/case_assembly_widgets/DynamicTabBar.h"

@@ -498,8 +498,8 @@ RouteRequest PackageDetailsView::addSlideRoute(const SlidePackageDetailsModel& d
 {
     QVariantMap args;
     args.insert(Routes::scanDataArg, QString());
-    args.insert(QStringLiteral("addToPackage"), true);
-    args.insert(QStringLiteral("packageDetails"), QString::fromUtf8(details.toJson().toBytes()));
+    args.insert(Routes::isAddToPackageArg, true);
+    args.insert(Routes::packageDetailsArg, QString::fromUtf8(details.toJson().toBytes()));
     return {Routes::caseAssemblyBulk, RouteRequest::Mode::push, args};
 }
 

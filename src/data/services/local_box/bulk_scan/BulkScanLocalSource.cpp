@@ -2,8 +2,12 @@
 
 #include "data/services/local_box/LocalBoxService.h"
 #include "data/services/local_box/LocalBoxes.h"
+#include "data/services/local_box/bulk_scan/BulkBoxWorker.h"
+#include "utils/Console.h"
 
+#include <QCoroSignal>
 #include <QDateTime>
+#include <QPointer>
 #include <QUuid>
 #include <algorithm>
 
@@ -12,6 +16,11 @@ namespace {
 QString newUuid()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QString matchKeyOf(const QString& label)
+{
+    return label.trimmed().toLower();
 }
 
 BulkScanItem withCreation(const BulkScanItem& item)
@@ -30,8 +39,40 @@ bool newerFirst(const BulkEntry& a, const BulkEntry& b)
 } // namespace
 
 BulkScanLocalSource::BulkScanLocalSource(BoxFn box, KeyFn keyOf)
-    : m_box(std::move(box)), m_keyOf(std::move(keyOf))
+    : m_box(std::move(box)), m_keyOf(std::move(keyOf)), m_context(std::make_unique<QObject>()),
+      m_worker(std::make_unique<BulkBoxWorker>())
 {
+}
+
+BulkScanLocalSource::~BulkScanLocalSource()
+{
+    m_worker.reset(); // runs what is queued; its reports to the context are dropped with it
+}
+
+void BulkScanLocalSource::waitForWrites()
+{
+    m_worker->waitForIdle();
+}
+
+void BulkScanLocalSource::post(std::function<void(Box<BulkScanItem>&)> work, QStringList labels)
+{
+    Box<BulkScanItem>* target = &box(); // throws, before anything changes, when the box is not open
+    QPointer<QObject> context(m_context.get());
+    m_worker->post([this, target, work = std::move(work), labels = std::move(labels), context] {
+        try {
+            work(*target);
+        } catch (...) {
+            const QString cause = Console::describe(std::current_exception());
+            QMetaObject::invokeMethod(
+                context.data(),
+                [this, labels, cause] {
+                    Console::line(QStringLiteral("Error writing the bulk box: "), cause);
+                    if (m_onWriteFailed)
+                        m_onWriteFailed(labels);
+                },
+                Qt::QueuedConnection);
+        }
+    });
 }
 
 Box<BulkScanItem>& BulkScanLocalSource::box() const
@@ -44,33 +85,40 @@ QString BulkScanLocalSource::keyOf(const QString& text) const
     return m_keyOf ? m_keyOf(text) : LocalBoxService::encryptKeyStrict(text);
 }
 
-void BulkScanLocalSource::index(const QString& key, const BulkScanItem& item)
+void BulkScanLocalSource::Mirror::index(const QString& key, const BulkScanItem& item)
 {
-    m_items.insert(key, item);
-    m_byLabel[item.slideSequenceLabel].insert(key);
-    m_byCase[item.caseId].insert(key);
-    m_byAccession[item.accessionNumber].insert(key);
+    all.reset();
+    items.insert(key, item);
+    byLabel[item.slideSequenceLabel].insert(key);
+    byMatchKey[matchKeyOf(item.slideSequenceLabel)].insert(key);
+    byCase[item.caseId].insert(key);
+    byAccession[item.accessionNumber].insert(key);
     if (item.isSlideVerified)
-        m_verified.insert(key);
+        verified.insert(key);
 }
 
-void BulkScanLocalSource::unindex(const QString& key)
+void BulkScanLocalSource::Mirror::unindex(const QString& key)
 {
-    const auto it = m_items.constFind(key);
-    if (it == m_items.constEnd())
+    const auto it = items.constFind(key);
+    if (it == items.constEnd())
         return;
-    m_byLabel[it->slideSequenceLabel].erase(key);
-    m_byCase[it->caseId].erase(key);
-    m_byAccession[it->accessionNumber].erase(key);
-    m_verified.erase(key);
-    m_items.remove(key);
+    all.reset();
+    byLabel[it->slideSequenceLabel].erase(key);
+    byMatchKey[matchKeyOf(it->slideSequenceLabel)].erase(key);
+    byCase[it->caseId].erase(key);
+    byAccession[it->accessionNumber].erase(key);
+    verified.erase(key);
+    items.remove(key);
 }
 
 void BulkScanLocalSource::write(const QList<std::pair<QString, BulkScanItem>>& entries)
 {
     if (entries.isEmpty())
         return;
-    box().putAll(entries); // throws before the mirror changes
+    QStringList labels;
+    for (const auto& entry : entries)
+        labels.append(entry.second.slideSequenceLabel);
+    post([entries](Box<BulkScanItem>& b) { b.putAll(entries); }, labels);
     for (const auto& [key, item] : entries) {
         unindex(key);
         index(key, item);
@@ -82,22 +130,33 @@ QList<BulkEntry> BulkScanLocalSource::entriesOf(const std::set<QString>& keys) c
     QList<BulkEntry> out;
     out.reserve(qsizetype(keys.size()));
     for (const QString& key : keys)
-        out.append({key, m_items.value(key)});
+        out.append({key, m_mirror.items.value(key)});
     return out;
 }
 
-QList<BulkEntry> BulkScanLocalSource::getAllBulkList() const
+namespace {
+
+template <class Items> QList<BulkEntry> entriesInOrder(const Items& items)
 {
     QList<BulkEntry> out;
-    out.reserve(m_items.size());
-    for (auto it = m_items.cbegin(); it != m_items.cend(); ++it)
+    out.reserve(items.size());
+    for (auto it = items.cbegin(); it != items.cend(); ++it)
         out.append({it.key(), it.value()});
     return out;
 }
 
+} // namespace
+
+QList<BulkEntry> BulkScanLocalSource::getAllBulkList() const
+{
+    if (!m_mirror.all)
+        m_mirror.all = entriesInOrder(m_mirror.items);
+    return *m_mirror.all;
+}
+
 QList<BulkEntry> BulkScanLocalSource::getVerifiedBulkList() const
 {
-    return entriesOf(m_verified);
+    return entriesOf(m_mirror.verified);
 }
 
 QList<BulkEntry> BulkScanLocalSource::getVerifiedListForListView(BulkListGroupBy groupBy,
@@ -131,23 +190,31 @@ QList<BulkEntry> BulkScanLocalSource::getVerifiedListForListView(BulkListGroupBy
 
 QList<BulkEntry> BulkScanLocalSource::findItemsByLabelId(const QString& label) const
 {
-    const auto it = m_byLabel.constFind(label);
-    return it == m_byLabel.constEnd() ? QList<BulkEntry>() : entriesOf(*it);
+    const auto it = m_mirror.byLabel.constFind(label);
+    return it == m_mirror.byLabel.constEnd() ? QList<BulkEntry>() : entriesOf(*it);
 }
 
 QList<BulkEntry> BulkScanLocalSource::verifiedOfCase(qint64 caseId) const
 {
     QList<BulkEntry> out;
-    for (const QString& key : m_byCase.value(caseId))
-        if (m_verified.count(key))
-            out.append({key, m_items.value(key)});
+    for (const QString& key : m_mirror.byCase.value(caseId))
+        if (m_mirror.verified.count(key))
+            out.append({key, m_mirror.items.value(key)});
     return out;
+}
+
+std::optional<BulkEntry> BulkScanLocalSource::firstByMatchKey(const QString& matchKey) const
+{
+    const auto it = m_mirror.byMatchKey.constFind(matchKey);
+    if (it == m_mirror.byMatchKey.constEnd() || it->empty())
+        return std::nullopt;
+    return BulkEntry{*it->begin(), m_mirror.items.value(*it->begin())};
 }
 
 std::optional<BulkEntry> BulkScanLocalSource::entry(const QString& key) const
 {
-    const auto it = m_items.constFind(key);
-    if (it == m_items.constEnd())
+    const auto it = m_mirror.items.constFind(key);
+    if (it == m_mirror.items.constEnd())
         return std::nullopt;
     return BulkEntry{key, *it};
 }
@@ -159,7 +226,7 @@ QString BulkScanLocalSource::generateUniqueKey(const QString& label, bool taken,
         return keyOf(newUuid());
     if (!taken) {
         const QString own = keyOf(label);
-        if (!m_items.contains(own) && !reserved.contains(own))
+        if (!m_mirror.items.contains(own) && !reserved.contains(own))
             return own;
     }
     return keyOf(label + QLatin1Char('_') + newUuid());
@@ -196,39 +263,64 @@ bool BulkScanLocalSource::saveInitialSlides(const QList<BulkScanItem>& items)
     }
 }
 
-bool BulkScanLocalSource::replaceAll(const QList<BulkScanItem>& items)
+QCoro::Task<bool> BulkScanLocalSource::replaceAll(QList<BulkScanItem> items)
 {
+    struct Outcome {
+        bool ok = false;
+        Mirror mirror;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    auto completion = std::make_shared<BulkBoxCompletion>();
+    Box<BulkScanItem>* target = nullptr;
     try {
-        QList<std::pair<QString, BulkScanItem>> pending;
-        QSet<QString> reserved;
-        QSet<QString> known;
-        for (const BulkScanItem& item : items) {
-            const QString identity = item.slideSequenceLabel + QChar(0) + QString::number(item.caseId) +
-                                     QChar(0) + QString::number(item.slideMaterialId);
-            const bool taken = known.contains(identity);
-            QString key;
-            if (item.slideSequenceLabel.isEmpty())
-                key = keyOf(newUuid());
-            else if (!taken && !reserved.contains(keyOf(item.slideSequenceLabel)))
-                key = keyOf(item.slideSequenceLabel);
-            else
-                key = keyOf(item.slideSequenceLabel + QLatin1Char('_') + newUuid());
-            reserved.insert(key);
-            known.insert(identity);
-            pending.append({key, withCreation(item)});
-        }
-        box().replaceAll(pending);
-        m_items.clear();
-        m_byLabel.clear();
-        m_byCase.clear();
-        m_byAccession.clear();
-        m_verified.clear();
-        for (const auto& [key, item] : pending)
-            index(key, item);
-        return true;
+        target = &box();
     } catch (...) {
-        return false;
+        co_return false;
     }
+    QPointer<BulkBoxCompletion> done(completion.get());
+    // Keys, the stored form and the indexes of a whole laboratory's slides: all on the worker.
+    m_worker->post([this, target, items = std::move(items), outcome, done] {
+        try {
+            QList<std::pair<QString, BulkScanItem>> pending;
+            pending.reserve(items.size());
+            QSet<QString> reserved;
+            QSet<QString> known;
+            for (const BulkScanItem& item : items) {
+                const QString identity = item.slideSequenceLabel + QChar(0) + QString::number(item.caseId) +
+                                         QChar(0) + QString::number(item.slideMaterialId);
+                const bool taken = known.contains(identity);
+                QString key;
+                if (item.slideSequenceLabel.isEmpty())
+                    key = keyOf(newUuid());
+                else if (!taken && !reserved.contains(keyOf(item.slideSequenceLabel)))
+                    key = keyOf(item.slideSequenceLabel);
+                else
+                    key = keyOf(item.slideSequenceLabel + QLatin1Char('_') + newUuid());
+                reserved.insert(key);
+                known.insert(identity);
+                pending.append({key, withCreation(item)});
+            }
+            target->replaceAll(pending);
+            for (const auto& [key, item] : pending)
+                outcome->mirror.index(key, item);
+            outcome->mirror.all = entriesInOrder(outcome->mirror.items);
+            outcome->ok = true;
+        } catch (...) {
+            Console::line(QStringLiteral("Error filling the bulk box: "),
+                          Console::describe(std::current_exception()));
+        }
+        QMetaObject::invokeMethod(
+            done.data(), [done] { emit done->finished(); }, Qt::QueuedConnection);
+    });
+    co_await qCoro(completion.get(), &BulkBoxCompletion::finished);
+    if (!outcome->ok)
+        co_return false;
+    // The old copy is freed on the worker too: a whole laboratory's slides take a while.
+    auto old = std::make_shared<Mirror>(std::move(m_mirror));
+    m_mirror = std::move(outcome->mirror);
+    outcome.reset();
+    m_worker->post([old = std::move(old)]() mutable { old.reset(); });
+    co_return true;
 }
 
 QString BulkScanLocalSource::addSingleBulkItemToBox(const BulkScanItem& item)
@@ -300,11 +392,11 @@ std::optional<QString> BulkScanLocalSource::updateSlideByLabelId(const QString& 
 void BulkScanLocalSource::updateRemainSlideCountInBoxList(const QString& accessionNumber)
 {
     QList<std::pair<QString, BulkScanItem>> changed;
-    const auto it = m_byAccession.constFind(accessionNumber);
-    if (it == m_byAccession.constEnd())
+    const auto it = m_mirror.byAccession.constFind(accessionNumber);
+    if (it == m_mirror.byAccession.constEnd())
         return;
     for (const QString& key : *it) {
-        BulkScanItem item = m_items.value(key);
+        BulkScanItem item = m_mirror.items.value(key);
         if (item.isSlideVerified)
             continue;
         item.verifiedSlides += 1;
@@ -337,9 +429,9 @@ std::optional<QString> BulkScanLocalSource::deleteVerifiedSlide(const QString& l
 
 void BulkScanLocalSource::deleteDuplicateSlide(const QString& key)
 {
-    if (!m_items.contains(key))
+    if (!m_mirror.items.contains(key))
         return;
-    box().remove(key);
+    post([key](Box<BulkScanItem>& b) { b.remove(key); }, {m_mirror.items.value(key).slideSequenceLabel});
     unindex(key);
 }
 
@@ -379,8 +471,8 @@ void BulkScanLocalSource::unmarkSlideDuplicate(const QString& label)
 void BulkScanLocalSource::markSlideIsolate(bool isolated, qint64 caseId)
 {
     QList<std::pair<QString, BulkScanItem>> changed;
-    for (const QString& key : m_byCase.value(caseId)) {
-        BulkScanItem item = m_items.value(key);
+    for (const QString& key : m_mirror.byCase.value(caseId)) {
+        BulkScanItem item = m_mirror.items.value(key);
         if (!item.isSlideVerified)
             continue;
         item.isIsolated = isolated;
@@ -413,14 +505,14 @@ void BulkScanLocalSource::markBulkAssign(qint64 pathAccountId, const QString& pa
     };
     QSet<qint64> cases;
     QMap<QString, BulkScanItem> changed;
-    for (const QString& key : m_verified) {
-        changed.insert(key, assign(m_items.value(key)));
-        cases.insert(m_items.value(key).caseId);
+    for (const QString& key : m_mirror.verified) {
+        changed.insert(key, assign(m_mirror.items.value(key)));
+        cases.insert(m_mirror.items.value(key).caseId);
     }
     for (const qint64 caseId : cases)
-        for (const QString& key : m_byCase.value(caseId))
+        for (const QString& key : m_mirror.byCase.value(caseId))
             if (!changed.contains(key))
-                changed.insert(key, assign(m_items.value(key)));
+                changed.insert(key, assign(m_mirror.items.value(key)));
     QList<std::pair<QString, BulkScanItem>> entries;
     for (auto it = changed.cbegin(); it != changed.cend(); ++it)
         entries.append({it.key(), it.value()});
@@ -457,10 +549,8 @@ void BulkScanLocalSource::updateSlideAssign(bool assign, const QString& label, B
 
 void BulkScanLocalSource::clearBulkListInBox()
 {
-    box().clear();
-    m_items.clear();
-    m_byLabel.clear();
-    m_byCase.clear();
-    m_byAccession.clear();
-    m_verified.clear();
+    post([](Box<BulkScanItem>& b) { b.clear(); }, {});
+    auto old = std::make_shared<Mirror>(std::move(m_mirror));
+    m_mirror = Mirror();
+    m_worker->post([old = std::move(old)]() mutable { old.reset(); });
 }

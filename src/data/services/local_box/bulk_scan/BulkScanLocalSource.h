@@ -2,18 +2,24 @@
 
 // The local operations of bulk scanning on the encrypted "bulk_scan_box". Records are values:
 // an entry is told apart by its box key. The source keeps the box's entries and indexes of
-// them (label, case, accession number, verified) in memory and writes every change through to
-// the box, so a scan, a verification or a duplicate mark never reads the whole box. It is the
-// box's only writer for the run.
+// them (label, scanned label, case, accession number, verified) in memory and writes every
+// change through to the box, so a scan, a verification or a duplicate mark never reads the whole
+// box. The writes run on a worker thread of the source, in the order issued; the memory copy
+// changes at once. It is the box's only writer for the run.
 
 #include "data/services/local_box/LocalBox.h"
 #include "data/services/local_box/bulk_scan/BulkScanItem.h"
 
+#include <QCoroTask>
 #include <QHash>
 #include <QMap>
 #include <QSet>
 #include <functional>
+#include <memory>
 #include <set>
+
+class BulkBoxWorker;
+class QObject;
 
 enum class BulkListGroupBy { byAll, byPathologist, byCase };
 
@@ -30,25 +36,38 @@ public:
 
     // The application's box and key function unless told otherwise (tests).
     explicit BulkScanLocalSource(BoxFn box = {}, KeyFn keyOf = {});
+    // Waits for the writes still queued.
+    ~BulkScanLocalSource();
+
+    // Hears, on the source's thread, the labels of a write that did not reach the box.
+    void setWriteFailed(std::function<void(const QStringList& labels)> handler)
+    {
+        m_onWriteFailed = std::move(handler);
+    }
+    // Blocks until every write issued so far is in the box (tests; reading the box itself).
+    void waitForWrites();
 
     QList<BulkEntry> getAllBulkList() const;
     QList<BulkEntry> getVerifiedBulkList() const;
     QList<BulkEntry> getVerifiedListForListView(BulkListGroupBy groupBy, const QString& search) const;
     // The records whose label equals the text exactly, in box order.
     QList<BulkEntry> findItemsByLabelId(const QString& label) const;
+    // The first record, in box order, whose label trimmed and lower-cased is `matchKey`.
+    std::optional<BulkEntry> firstByMatchKey(const QString& matchKey) const;
     std::optional<BulkEntry> entry(const QString& key) const;
     // The verified records of a case, in box order.
     QList<BulkEntry> verifiedOfCase(qint64 caseId) const;
-    int count() const { return int(m_items.size()); }
-    int verifiedCount() const { return int(m_verified.size()); }
+    int count() const { return int(m_mirror.items.size()); }
+    int verifiedCount() const { return int(m_mirror.verified.size()); }
 
     // A new key for a label; `reserved` holds keys already handed out to a batch not yet written.
     QString generateUniqueKey(const QString& label, bool taken, const QSet<QString>& reserved = {}) const;
 
     // Adds the records in one write; false (nothing written) on any error.
     bool saveInitialSlides(const QList<BulkScanItem>& items);
-    // Empties the box and writes the records in one transaction; false (box as it was) on error.
-    bool replaceAll(const QList<BulkScanItem>& items);
+    // Empties the box and writes the records in one transaction, keys and indexes made on the
+    // worker; false (box and memory as they were) on error.
+    QCoro::Task<bool> replaceAll(QList<BulkScanItem> items);
     // The key the record went under; throws BoxError when it could not be stored.
     QString addSingleBulkItemToBox(const BulkScanItem& item);
     // The record, marked verified, under the label's key or a suffixed one; nothing on error.
@@ -71,21 +90,34 @@ public:
     void clearBulkListInBox();
 
 private:
+    struct Mirror {
+        QMap<QString, BulkScanItem> items; // key order: the box's order
+        QHash<QString, std::set<QString>> byLabel;
+        QHash<QString, std::set<QString>> byMatchKey;
+        QHash<qint64, std::set<QString>> byCase;
+        QHash<QString, std::set<QString>> byAccession;
+        std::set<QString> verified;
+        // Every entry in box order, made once after a load and again only after a change.
+        mutable std::optional<QList<BulkEntry>> all;
+        void index(const QString& key, const BulkScanItem& item);
+        void unindex(const QString& key);
+    };
     enum class Prefer { firstUnverified, sameSlide };
     std::optional<QString> storedEntryOf(const QString& label, const BulkScanItem& item, Prefer prefer,
                                          bool fallBackToFirst, BulkScanItem* preferred = nullptr) const;
     void write(const QList<std::pair<QString, BulkScanItem>>& entries);
-    void index(const QString& key, const BulkScanItem& item);
-    void unindex(const QString& key);
+    // Queues box work; a failure reports the labels given.
+    void post(std::function<void(Box<BulkScanItem>&)> work, QStringList labels);
+    void index(const QString& key, const BulkScanItem& item) { m_mirror.index(key, item); }
+    void unindex(const QString& key) { m_mirror.unindex(key); }
     QList<BulkEntry> entriesOf(const std::set<QString>& keys) const;
     Box<BulkScanItem>& box() const;
     QString keyOf(const QString& text) const;
 
     BoxFn m_box;
     KeyFn m_keyOf;
-    QMap<QString, BulkScanItem> m_items; // key order: the box's order
-    QHash<QString, std::set<QString>> m_byLabel;
-    QHash<qint64, std::set<QString>> m_byCase;
-    QHash<QString, std::set<QString>> m_byAccession;
-    std::set<QString> m_verified;
+    Mirror m_mirror;
+    std::function<void(const QStringList&)> m_onWriteFailed;
+    std::unique_ptr<QObject> m_context; // results come back to the source's thread through it
+    std::unique_ptr<BulkBoxWorker> m_worker;
 };

@@ -29,7 +29,7 @@ QCoro::Task<bool> BulkScanRepository::saveSlidesOnFirstLoad()
         QString::number(lab->accountId), QString::number(lab->organizationId));
     if (!slides)
         co_return false;
-    co_return m_local.replaceAll(*slides);
+    co_return co_await m_local.replaceAll(*slides);
 }
 
 QCoro::Task<bool> BulkScanRepository::appendSlides(QString scanned)

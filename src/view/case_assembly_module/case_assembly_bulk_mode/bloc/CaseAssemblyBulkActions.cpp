@@ -107,11 +107,12 @@ QCoro::Task<> CaseAssemblyBulkBloc::on(BulkItemAssignSubmitted event)
     Utils::showCommonLoadingIndicator();
     bool updated = false;
     QPointer<CaseAssemblyBulkBloc> self(this);
-    // Named locals: g++ 12 destroys a `?:` temporary inside an awaited call twice.
+    // The arguments are made before the co_await: g++ 12 loses track of a temporary made by ?:
+    // inside a co_await expression (the label was released twice).
     const qint64 caseId = event.item ? event.item->item.caseId : 0;
-    const QString sequenceLabel = event.item ? event.item->item.slideSequenceLabel : QString();
+    const QString label = event.item ? event.item->item.slideSequenceLabel : QString();
     try {
-        updated = co_await m_repo.updateSlideAssign(caseId, event.isAssign, sequenceLabel);
+        updated = co_await m_repo.updateSlideAssign(caseId, event.isAssign, label);
     } catch (...) {
     }
     Utils::closeCommonLoadingIndicator();
@@ -157,7 +158,9 @@ void CaseAssemblyBulkBloc::on(RemoveDuplicateBeforeAddRequested)
 {
     if (!currentScanList.isEmpty())
         currentScanList.removeLast();
-    Utils::navigatorKey().navigate({QString(), RouteRequest::Mode::pop, {}});
+    // The overlay's own route closes, never whatever lies on top.
+    if (m_overlay)
+        m_overlay->dismiss();
 }
 
 void CaseAssemblyBulkBloc::on(LoadPrefillForAddToPackageRequested event)
@@ -245,7 +248,9 @@ QCoro::Task<> CaseAssemblyBulkBloc::on(FinishBulkScanRequested event)
         co_return;
     }
     Utils::showSnackBar(kSaved);
+    const quint64 run = m_run;
     co_await QCoro::sleepFor(std::chrono::milliseconds(800));
-    if (self)
-        Utils::navigatorKey().navigate({QString(), RouteRequest::Mode::pop, {}});
+    // The screen closes its own route; one closed meanwhile has nothing to close.
+    if (self && run == m_run)
+        emit bulkScreenCloseRequested();
 }

@@ -88,6 +88,15 @@ bool CaseAssemblyBulkState::operator==(const CaseAssemblyBulkState& o) const
 CaseAssemblyBulkBloc::CaseAssemblyBulkBloc(BulkScanRepository& repo, QObject* parent)
     : Bloc(CaseAssemblyBulkState{}, parent), m_repo(repo)
 {
+    // Box writes run on a worker: one that fails is reported when it does. No scan is silently lost.
+    QPointer<CaseAssemblyBulkBloc> self(this);
+    m_repo.local().setWriteFailed([self](const QStringList& labels) {
+        if (!self)
+            return;
+        for (const QString& label : labels)
+            Utils::showSnackBar(kNotStored + label);
+        Utils::loadAudio(Sounds::errorBuzz);
+    });
 }
 
 // ---- loading and the verified list ------------------------------------------------------------------
@@ -276,11 +285,9 @@ QCoro::Task<> CaseAssemblyBulkBloc::on(SlideFetchRequested event)
         }
         co_return;
     }
+    // The box's index of scanned labels, not a walk over a whole laboratory's slides.
     const auto fromBox = [&]() -> bool {
-        CaseAssemblyBulkState next = state();
-        next.originalBoxList = m_repo.local().getAllBulkList();
-        emitState(next);
-        const std::optional<BulkEntry> found = matchIn(next.originalBoxList, key);
+        const std::optional<BulkEntry> found = m_repo.local().firstByMatchKey(key);
         if (!found)
             return false;
         if (!found->item.isPreviousStateValidated) {
@@ -297,6 +304,8 @@ QCoro::Task<> CaseAssemblyBulkBloc::on(SlideFetchRequested event)
     const bool appended = co_await m_repo.appendSlides(text);
     if (!self || run != m_run)
         co_return; // the bulk screen closed meanwhile
+    // originalBoxList stays the box as loaded: copying a whole laboratory's slides on each
+    // appended label would hold the screen up; nothing reads the appended records from it.
     if (appended && fromBox())
         co_return;
     makeCurrent(BulkEntry{QString(), barcodeMismatchPlaceholder(text)});
@@ -336,9 +345,6 @@ void CaseAssemblyBulkBloc::on(SlideMarkedAsVerified event)
     }
     if (pendingVerifyList.isEmpty())
         return;
-    QSet<QString> known;
-    for (const BulkEntry& e : state().originalBoxList)
-        known.insert(e.key);
     // The validation run takes the pending records; they stay until it does.
     for (const BulkEntry& pending : std::as_const(pendingVerifyList)) {
         BulkScanItem item = pending.item;
@@ -354,7 +360,8 @@ void CaseAssemblyBulkBloc::on(SlideMarkedAsVerified event)
             bool verifiedBefore = false;
             for (const BulkEntry& e : local.findItemsByLabelId(label))
                 verifiedBefore = verifiedBefore || e.item.isSlideVerified;
-            if (pending.key.isEmpty() || !known.contains(pending.key)) {
+            // Not a record of the box (a placeholder has no key): stored as a new entry.
+            if (pending.key.isEmpty() || !local.entry(pending.key)) {
                 if (!local.addBarcodeMismatch(label, item))
                     throw std::runtime_error("not stored");
             } else if (verifiedBefore) {

@@ -48,6 +48,8 @@ class CurrentBulkScanOverlayController {
 public:
     virtual ~CurrentBulkScanOverlayController() = default;
     virtual void open(std::function<void(BulkScanType)> onClose) = 0;
+    // Closes the open overlay, if any (its remaining scans are handed over).
+    virtual void dismiss() {}
 };
 
 struct CaseAssemblyBulkState {
@@ -164,12 +166,10 @@ public:
     explicit CaseAssemblyBulkBloc(BulkScanRepository& repo, QObject* parent = nullptr);
 
     void setOverlayController(CurrentBulkScanOverlayController* controller) { m_overlay = controller; }
-    // Whether the laboratory allows previous-state overrides (the home's loaded state); nothing
-    // while the home is not loaded.
-    void setOverrideAllowed(std::function<std::optional<bool>()> source)
-    {
-        m_overrideAllowed = std::move(source);
-    }
+    // Whether the laboratory (of the organisation given) allows previous-state overrides: the
+    // home's loaded state, or the back end's answer while the home has not loaded.
+    using OverrideSource = std::function<QCoro::Task<bool>(qint64 organizationId)>;
+    void setOverrideAllowed(OverrideSource source) { m_overrideAllowed = std::move(source); }
 
     static inline const QString kValidationFailed = QStringLiteral("Validation failed. Please try again.");
 
@@ -209,6 +209,10 @@ public:
     static inline const QString kFinishValidation = QStringLiteral("Finish the validation!");
     // The failed slides over every verified record, whatever the search: what blocks the save.
     int failedCountForSave() const;
+    // The cases whose validation got no usable answer (no reply, a failure, an unreadable reply).
+    static QList<qint64> unansweredCases(const CaseAssemblyBulkState& state);
+    // Validates those cases again, one after the other; Finish runs it before it counts failures.
+    QCoro::Task<> revalidateUnanswered();
     // The save request: every verified record, whatever the search; "packageId" only when not 0.
     static OrderedJson saveBody(qint64 userId, qint64 labOrgId, qint64 labAccountId,
                                 const QList<BulkEntry>& verified, bool isAddToPackage, qint64 packageId);
@@ -219,6 +223,10 @@ public:
     // the run, never a real case's.
     BulkScanItem barcodeMismatchPlaceholder(const QString& text);
 
+signals:
+    // A save went through: the bulk screen closes its own route ("Saved!" was shown 800 ms ago).
+    void bulkScreenCloseRequested();
+
 private:
     void makeCurrent(const BulkEntry& entry);
     void handOn(const SlideFetchRequested& event);
@@ -227,7 +235,7 @@ private:
     QSet<QString> markDuplicates();
     QList<ValidationRuleResult> previousStateSet(bool overrideAllowed) const;
 
-    std::function<std::optional<bool>()> m_overrideAllowed;
+    OverrideSource m_overrideAllowed;
 
     BulkScanRepository& m_repo;
     CurrentBulkScanOverlayController* m_overlay = nullptr;

@@ -25,6 +25,9 @@ const ValidationRuleResult kRulePreviousState =
     rule("Message", "Previous State Not Validated", "Previous state was not validated");
 const ValidationRuleResult kRuleMismatch = rule("Message", "Barcode Mismatch", "Barcode mismatch found");
 const ValidationRuleResult kRuleDuplicate = rule("Message", "Duplicate Slide", "Duplicate slide detected");
+// Not from the back end: the case's request got no usable answer.
+const ValidationRuleResult kRuleUnanswered =
+    rule("Message", "Validation Failed", "Validation failed. Please try again.");
 const ValidationRuleResult kRulePathologist =
     rule("Message", "Pathologist mismatch", "Added Slide Path Mismatch Package Path");
 
@@ -166,10 +169,11 @@ QCoro::Task<> CaseAssemblyBulkBloc::validateCase(BulkScanItem subject, quint64 r
         const std::optional<UserLocationModel> lab = storedLaboratory();
         if (!user || !lab || run != m_run)
             co_return;
-        const std::optional<bool> overrideAllowed =
-            m_overrideAllowed ? m_overrideAllowed() : std::optional<bool>();
-        if (!overrideAllowed)
-            throw std::runtime_error("the home is not loaded");
+        bool overrideAllowed = false;
+        if (m_overrideAllowed)
+            overrideAllowed = co_await m_overrideAllowed(user->organizationId);
+        if (!self || run != m_run)
+            co_return;
         BulkScanLocalSource& local = m_repo.local();
         const QList<BulkEntry> caseRecords = local.verifiedOfCase(caseId);
         CaseAssemblyBulkState next = state();
@@ -207,8 +211,7 @@ QCoro::Task<> CaseAssemblyBulkBloc::validateCase(BulkScanItem subject, quint64 r
             // fails until it is validated again.
             QList<ValidationResultModal> failed;
             for (const BulkEntry& e : caseRecords)
-                failed.append(clientVerdict(
-                    e.item, {rule("Message", "Validation Failed", "Validation failed. Please try again.")}));
+                failed.append(clientVerdict(e.item, {kRuleUnanswered}));
             results.insert(caseId, failed);
             Utils::showSnackBar(kValidationFailed);
         } else if (!verdicts->isEmpty()) {
@@ -224,7 +227,7 @@ QCoro::Task<> CaseAssemblyBulkBloc::validateCase(BulkScanItem subject, quint64 r
                     return r.actionName == QStringLiteral("Duplicate Slide");
                 });
                 if (previousStateOpen(v.slideLabelId))
-                    v.rulesResults = previousStateSet(*overrideAllowed);
+                    v.rulesResults = previousStateSet(overrideAllowed);
             }
             results.insert(caseId, list);
         } else {
@@ -233,7 +236,7 @@ QCoro::Task<> CaseAssemblyBulkBloc::validateCase(BulkScanItem subject, quint64 r
                 if (duplicates.contains(e.item.slideSequenceLabel))
                     client.append(clientVerdict(e.item, {kRuleRemove, kRuleDuplicate}));
                 else if (previousStateOpen(e.item.slideSequenceLabel))
-                    client.append(clientVerdict(e.item, previousStateSet(*overrideAllowed)));
+                    client.append(clientVerdict(e.item, previousStateSet(overrideAllowed)));
             }
             const CaseAssemblyBulkState& now = state();
             bool packagePathologist = false;
@@ -333,4 +336,37 @@ CaseAssemblyBulkBloc::failedCategoryList(const CaseAssemblyBulkState& state)
     out.insert(FailedBulkCategory::unAssignedSlide, unassigned);
     out.insert(FailedBulkCategory::barcodeMismatch, mismatch);
     return out;
+}
+
+QList<qint64> CaseAssemblyBulkBloc::unansweredCases(const CaseAssemblyBulkState& state)
+{
+    QList<qint64> out;
+    for (auto it = state.validationResults.cbegin(); it != state.validationResults.cend(); ++it) {
+        bool unanswered = false;
+        for (const ValidationResultModal& v : it.value())
+            for (const ValidationRuleResult& r : v.rulesResults)
+                unanswered = unanswered || (r.actionType == kRuleUnanswered.actionType &&
+                                            r.actionName == kRuleUnanswered.actionName);
+        if (unanswered)
+            out.append(it.key());
+    }
+    return out;
+}
+
+QCoro::Task<> CaseAssemblyBulkBloc::revalidateUnanswered()
+{
+    const quint64 run = m_run;
+    const QList<qint64> cases = unansweredCases(state());
+    if (cases.isEmpty())
+        co_return;
+    QPointer<CaseAssemblyBulkBloc> self(this);
+    for (const qint64 caseId : cases) {
+        const QList<BulkEntry> records = m_repo.local().verifiedOfCase(caseId);
+        if (records.isEmpty())
+            continue;
+        co_await validateCase(records.last().item, run);
+        if (!self || run != m_run)
+            co_return;
+    }
+    add(RefreshVerifiedListRequested{});
 }
