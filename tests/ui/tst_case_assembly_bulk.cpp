@@ -268,7 +268,7 @@ private slots:
         QTRY_VERIFY(!overlay());
         QTRY_COMPARE(bulk().state().verifiedList.size(), 2);
         QTRY_VERIFY(bulk().state().validateIds.isEmpty());
-        QTRY_VERIFY(find<QPushButton>("bulkFailedChip")->text().endsWith("2"));
+        QTRY_COMPARE(find<QLabel>("bulkFailedCount")->text(), QString("2"));
         tap(finishButton());
         QTRY_COMPARE(snack(), CaseAssemblyBulkBloc::kFinishValidation);
         settle(200);

@@ -8,7 +8,11 @@
 #include "utils/ThemeColors.h"
 #include "utils/Utils.h"
 #include "utils/widgets/DisplayWidgets.h"
+#include "view/case_assembly_module/case_assembly_bulk_mode/BulkModeFailedButton.h"
+#include "view/case_assembly_module/case_assembly_bulk_mode/BulkModeFailedDropdown.h"
+#include "view/case_assembly_module/case_assembly_bulk_mode/BulkModeValidationPopUp.h"
 #include "view/case_assembly_module/case_assembly_bulk_mode/bloc/BulkTableColumns.h"
+#include "view/case_assembly_module/case_assembly_bulk_mode/bloc/BulkValidationRules.h"
 #include "view/widgets/CommonPopup.h"
 
 #include <QComboBox>
@@ -89,12 +93,7 @@ CaseAssembleBulkScanView::CaseAssembleBulkScanView(const QString& initialScan, Q
     m_scannedChip->setObjectName(QStringLiteral("bulkScannedChip"));
     m_scannedChip->setFocusPolicy(Qt::NoFocus);
     connect(m_scannedChip, &QPushButton::clicked, this, [this] { onTabChange(BulkModeTab::scanned); });
-    m_failedChip = new QPushButton(body);
-    m_failedChip->setObjectName(QStringLiteral("bulkFailedChip"));
-    m_failedChip->setFocusPolicy(Qt::NoFocus);
-    connect(m_failedChip, &QPushButton::clicked, this, [this] { onTabChange(BulkModeTab::failed); });
     header->addWidget(m_scannedChip);
-    header->addWidget(m_failedChip);
     header->addStretch();
     m_scan = new QLineEdit(body);
     m_scan->setObjectName(QStringLiteral("bulkScanField"));
@@ -133,6 +132,8 @@ CaseAssembleBulkScanView::CaseAssembleBulkScanView(const QString& initialScan, Q
     });
     sr->addWidget(m_groupBy);
     b->addWidget(m_searchRow);
+    m_failedChip = new BulkModeFailedDropdown(m_bloc, m_search, [this] { onTabChange(BulkModeTab::failed); }, body);
+    header->insertWidget(1, m_failedChip);
 
     m_searchTimer.setSingleShot(true);
     m_searchTimer.setInterval(400);
@@ -261,13 +262,13 @@ void CaseAssembleBulkScanView::render()
     m_scannedChip->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 14px; padding: 6px 12px; %2")
                                      .arg(ThemeColor::successGreen,
                                           failedTab ? QString() : QStringLiteral("border: 2px solid %1;").arg(ThemeColor::black)));
-    m_failedChip->setText(QStringLiteral("Failed  %1").arg(failed.size()));
-    m_failedChip->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 14px; padding: 6px 12px; %2")
-                                    .arg(ThemeColor::badgeRed,
-                                         failedTab ? QStringLiteral("border: 2px solid %1;").arg(ThemeColor::black) : QString()));
     m_failedTitle->setVisible(false);
 
-    const QList<BulkEntry>& shown = failedTab ? failed : state.verifiedList;
+    // The failed tab shows the chosen category, or every failed slide while a search is typed.
+    const QList<BulkEntry> shown = !failedTab ? state.verifiedList
+                                   : !m_search->text().isEmpty()
+                                       ? failed
+                                       : CaseAssemblyBulkBloc::failedCategoryList(state).value(state.failedCategoryBy);
     const bool loading = state.isLoading;
     const bool hasRows = !shown.isEmpty();
     const bool searching = !m_search->text().isEmpty();
@@ -343,16 +344,15 @@ QWidget* CaseAssembleBulkScanView::card(const BulkEntry& entry, const CaseAssemb
     auto* row = new QHBoxLayout(card);
     for (const bulktable::Column& c : bulktable::columns(state.groupBy)) {
         if (c.key == QLatin1String("Failed")) {
-            const int failures = bulktable::failureCount(s, state.validationResults);
-            auto* f = new QPushButton(failures ? QString::number(failures) : QString(), card);
-            f->setObjectName(QStringLiteral("bulkCardFailed"));
-            f->setFocusPolicy(Qt::NoFocus);
-            f->setFlat(true);
-            f->setStyleSheet(failures ? QStringLiteral("color: white; background: %1; border-radius: 10px;").arg(ThemeColor::badgeRed)
-                                      : QString());
-            connect(f, &QPushButton::clicked, this, [this, failures] {
-                if (failures)
-                    onTabChange(BulkModeTab::failed);
+            const int failures = bulkvalidation::failedButtonCount(s, state.validationResults);
+            if (failures < 1 || !bulkvalidation::verdictFor(state, s)) {
+                row->addWidget(new QWidget(card), c.width);
+                continue;
+            }
+            auto* f = new BulkModeFailedButton(failures, {}, card);
+            QPointer<BulkModeFailedButton> anchor(f);
+            connect(f, &QPushButton::clicked, this, [this, entry, anchor, state] {
+                BulkValidationActions::showValidationPopUp(entry, anchor, state, this);
             });
             row->addWidget(f, c.width);
             continue;

@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <memory>
 
+class BulkModeFailedDropdown;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -55,7 +56,7 @@ private:
     QLineEdit* m_search = nullptr;
     QComboBox* m_groupBy = nullptr;
     QPushButton* m_scannedChip = nullptr;
-    QPushButton* m_failedChip = nullptr;
+    BulkModeFailedDropdown* m_failedChip = nullptr;
     QWidget* m_searchRow = nullptr;
     QLabel* m_failedTitle = nullptr;
     QLabel* m_message = nullptr;
