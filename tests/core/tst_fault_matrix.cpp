@@ -27,6 +27,8 @@
 #include "view/case_assembly_module/case_assembly/bloc/CaseAssemblyViewService.h"
 #include "view/case_assembly_module/case_assembly_area/bloc/CaseAssemblyAreaBloc.h"
 #include "view/case_assembly_module/case_assembly_area/bloc/PathAssignmentBloc.h"
+#include "data/repository/CaseassemblyAreaRepo.h"
+#include "view/case_assembly_module/case_assembly_bulk_mode/bloc/BulkValidationRules.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/EditPackageBloc.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/PackageDetailsBloc.h"
 #include "view/case_assembly_module/case_assembly_settings/bloc/CaseAssemblySettingsBloc.h"
@@ -120,7 +122,9 @@ enum class Road {
     packageDetails,
     packageEdit,
     assignment,
-    settingsSave
+    settingsSave,
+    bulkCardCaseByLabel,
+    bulkCardCaseByAccession
 };
 
 struct Row {
@@ -163,6 +167,8 @@ const QList<Row>& roads()
         {"package edit", Road::packageEdit, "/api/v1/caseassembly/editpackage", 1},
         {"pathologist assignment", Road::assignment, "/api/v1/caseassembly/assigncase", 1},
         {"general settings save", Road::settingsSave, "/api/v1/caseassembly/savesettings", 1},
+        {"bulk card case by slide label", Road::bulkCardCaseByLabel, "/api/v1/caseassembly/getcaseinfo", 1},
+        {"bulk card case by accession", Road::bulkCardCaseByAccession, "/api/v1/caseassembly/getcaseinfo", 1},
     };
     return rows;
 }
@@ -654,6 +660,27 @@ class TestFaultMatrix : public QObject {
             QTRY_VERIFY(!settings.state().isSaveLoading);
             break;
         }
+        case Road::bulkCardCaseByLabel:
+        case Road::bulkCardCaseByAccession: {
+            // A failed slide's isolate reads its case by the slide's label, its assign by the
+            // accession number: nothing opens and the user hears "Failed!".
+            const QString scan = road == Road::bulkCardCaseByLabel ? QStringLiteral("B24-12;A1;1")
+                                                                   : QStringLiteral("B24-12");
+            const qsizetype before = screen().snackBarMessages().size();
+            const std::optional<CaseModel> found =
+                result(bulkvalidation::readCaseForCard(get<CaseassemblyAreaRepo>(), scan), 15000);
+            QTRY_VERIFY(!screen().isLoaderVisible());
+            if (failed) {
+                QVERIFY(!found);
+                QCOMPARE(screen().snackBarMessages().last(), bulkvalidation::kFailed);
+            } else {
+                QVERIFY(found);
+                QCOMPARE(found->accessionNumber, QStringLiteral("B24-12"));
+                QCOMPARE(found->pathologistId, 2001);
+                QCOMPARE(screen().snackBarMessages().size(), before);
+            }
+            break;
+        }
         case Road::flags: {
             const bool flag =
                 result(get<MasterDataRepo>().getPreviousStateValidationFlag(1001, ModuleName::grossing));
@@ -684,7 +711,8 @@ class TestFaultMatrix : public QObject {
             backend().clearLog();
             return;
         }
-        if (road == Road::caseAssemblyLoad || road == Road::caseAssemblyFinish) {
+        if (road == Road::caseAssemblyLoad || road == Road::caseAssemblyFinish ||
+            road == Road::bulkCardCaseByLabel || road == Road::bulkCardCaseByAccession) {
             result(SessionManager::instance().setUserDetails(microtomyUser()));
             SharedPref::instance().setModuleName(ModuleName::caseassembly);
             SharedPref::instance().setLaboratory(

@@ -100,18 +100,6 @@ QString actionName(validation_card::CardAction action)
     return QString();
 }
 
-std::optional<UserLocationModel> storedLaboratory()
-{
-    try {
-        const std::optional<QString> text = SharedPref::instance().getLaboratory();
-        if (!text || text->isEmpty())
-            return std::nullopt;
-        return UserLocationModel::fromJson(*text);
-    } catch (...) {
-        return std::nullopt;
-    }
-}
-
 // The record is still drawn: the screen is open and the verified list still holds it.
 bool stillShown(const QPointer<QWidget>& screen, const BulkEntry& record)
 {
@@ -121,35 +109,6 @@ bool stillShown(const QPointer<QWidget>& screen, const BulkEntry& record)
         if (e.key == record.key)
             return true;
     return false;
-}
-
-void failed()
-{
-    Utils::closeCommonLoadingIndicator();
-    Utils::showSnackBar(bulkvalidation::kFailed);
-}
-
-// The case of the record, read by `scanData`; nothing when the user or the laboratory is not
-// stored (then the loading overlay is already closed) or when the read failed.
-QCoro::Task<std::optional<CaseModel>> readCase(QString scanData, bool* stop)
-{
-    *stop = false;
-    Utils::showCommonLoadingIndicator();
-    const std::optional<UserModel> user = co_await SessionManager::instance().getUserDetails();
-    const std::optional<UserLocationModel> lab = storedLaboratory();
-    if (!user || !lab) {
-        Utils::closeCommonLoadingIndicator();
-        *stop = true;
-        co_return std::nullopt;
-    }
-    std::optional<CaseModel> found;
-    try {
-        found = co_await CorvaLog::current().get<CaseassemblyAreaRepo>().getCassetteDetails(
-            QString::number(lab->accountId), lab->organizationId, scanData);
-    } catch (...) {
-        found.reset();
-    }
-    co_return found;
 }
 
 } // namespace
@@ -292,12 +251,9 @@ void BulkModeValidationPopUp::run(const std::function<void()>& action)
 }
 
 BulkModeValidationPopUp* BulkValidationActions::showValidationPopUp(const BulkEntry& record, QWidget* anchor,
-                                                                    const CaseAssemblyBulkState& state,
+                                                                    const ValidationResultModal& verdict,
                                                                     QWidget* screen)
 {
-    const std::optional<ValidationResultModal> verdict = bulkvalidation::verdictFor(state, record.item);
-    if (!verdict)
-        return nullptr;
     QPointer<QWidget> shown(screen);
     BulkValidationPopUpActions actions;
     actions.ignore = [record] { ignore(record); };
@@ -313,7 +269,7 @@ BulkModeValidationPopUp* BulkValidationActions::showValidationPopUp(const BulkEn
     };
     if (record.item.isBarCodeMisMatch)
         actions.rescan = [record](QString text) { rescan(text, record); };
-    auto* popup = new BulkModeValidationPopUp(OverlayDialog::hostWindow(anchor ? anchor : screen), *verdict,
+    auto* popup = new BulkModeValidationPopUp(OverlayDialog::hostWindow(anchor ? anchor : screen), verdict,
                                               actions, anchor);
     popup->showRoute();
     return popup;
@@ -362,16 +318,9 @@ QCoro::Task<> BulkValidationActions::overridePreviousState(BulkEntry record, QPo
 
 QCoro::Task<> BulkValidationActions::isolate(BulkEntry record, QPointer<QWidget> screen)
 {
-    bool stop = false;
-    const std::optional<CaseModel> found = co_await readCase(record.item.slideSequenceLabel, &stop);
-    if (stop)
-        co_return;
-    if (!found) {
-        failed();
-        co_return;
-    }
-    Utils::closeCommonLoadingIndicator();
-    if (!stillShown(screen, record))
+    const std::optional<CaseModel> found = co_await bulkvalidation::readCaseForCard(
+        CorvaLog::current().get<CaseassemblyAreaRepo>(), record.item.slideSequenceLabel);
+    if (!found || !stillShown(screen, record))
         co_return;
     IsolateSlidesConfig config;
     config.slideGroups = bulkvalidation::slideGroups(*found);
@@ -388,15 +337,10 @@ QCoro::Task<> BulkValidationActions::isolate(BulkEntry record, QPointer<QWidget>
 
 QCoro::Task<> BulkValidationActions::assign(BulkEntry record, QPointer<QWidget> screen)
 {
-    bool stop = false;
-    const std::optional<CaseModel> found = co_await readCase(record.item.accessionNumber, &stop);
-    if (stop)
+    const std::optional<CaseModel> found = co_await bulkvalidation::readCaseForCard(
+        CorvaLog::current().get<CaseassemblyAreaRepo>(), record.item.accessionNumber);
+    if (!found)
         co_return;
-    if (!found) {
-        failed();
-        co_return;
-    }
-    Utils::closeCommonLoadingIndicator();
     co_await QCoro::sleepFor(std::chrono::milliseconds(assignDelayMs));
     if (!stillShown(screen, record))
         co_return;

@@ -45,11 +45,12 @@ private:
 // The card's side of the popup: opening it for a record and each action's handling.
 class BulkValidationActions {
 public:
-    // Opens the popup of `record` beside `anchor` from `state` (the state the card was drawn
-    // from); nothing when the state holds no verdict for it. `screen` is the bulk screen: an
-    // action that waits goes on only while it and the record are still shown.
+    // Opens the popup of `record` with its verdict (bulkvalidation::verdictFor of the state the
+    // card was drawn from) beside `anchor`. `screen` is the bulk screen: an action that waits goes
+    // on only while it and the record are still shown.
     static BulkModeValidationPopUp* showValidationPopUp(const BulkEntry& record, QWidget* anchor,
-                                                        const CaseAssemblyBulkState& state, QWidget* screen);
+                                                        const ValidationResultModal& verdict,
+                                                        QWidget* screen);
 
     static void ignore(const BulkEntry& record);
     static void remove(const BulkEntry& record);

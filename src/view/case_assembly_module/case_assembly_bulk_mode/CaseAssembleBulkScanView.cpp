@@ -345,14 +345,23 @@ QWidget* CaseAssembleBulkScanView::card(const BulkEntry& entry, const CaseAssemb
     for (const bulktable::Column& c : bulktable::columns(state.groupBy)) {
         if (c.key == QLatin1String("Failed")) {
             const int failures = bulkvalidation::failedButtonCount(s, state.validationResults);
-            if (failures < 1 || !bulkvalidation::verdictFor(state, s)) {
+            std::optional<ValidationResultModal> verdict = bulkvalidation::verdictFor(state, s);
+            if (failures < 1 || !verdict) {
                 row->addWidget(new QWidget(card), c.width);
                 continue;
             }
             auto* f = new BulkModeFailedButton(failures, {}, card);
             QPointer<BulkModeFailedButton> anchor(f);
-            connect(f, &QPushButton::clicked, this, [this, entry, anchor, state] {
-                BulkValidationActions::showValidationPopUp(entry, anchor, state, this);
+            // The verdict is the one this card was drawn with; the record is looked up by its key
+            // when tapped (a card never outlives a redraw).
+            const QString key = entry.key;
+            const QString label = s.slideSequenceLabel;
+            connect(f, &QPushButton::clicked, this, [this, key, label, anchor, verdict] {
+                for (const BulkEntry& e : m_bloc.state().verifiedList)
+                    if (e.key == key && e.item.slideSequenceLabel == label) {
+                        BulkValidationActions::showValidationPopUp(e, anchor, *verdict, this);
+                        return;
+                    }
             });
             row->addWidget(f, c.width);
             continue;

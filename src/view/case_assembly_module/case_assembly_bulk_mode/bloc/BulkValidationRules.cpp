@@ -1,5 +1,10 @@
 #include "view/case_assembly_module/case_assembly_bulk_mode/bloc/BulkValidationRules.h"
 
+#include "data/SessionManager.h"
+#include "data/SharedPref.h"
+#include "data/models/UserModel.h"
+#include "data/repository/CaseassemblyAreaRepo.h"
+#include "utils/Utils.h"
 #include "view/case_assembly_module/case_assembly_bulk_mode/bloc/BulkTableColumns.h"
 
 namespace bulkvalidation {
@@ -95,6 +100,31 @@ std::optional<SlideFetchRequested> rescan(const QString& text, const BulkEntry& 
     if (label.isEmpty())
         return std::nullopt;
     return SlideFetchRequested{label, false, true, record};
+}
+
+QCoro::Task<std::optional<CaseModel>> readCaseForCard(CaseassemblyAreaRepo& repo, QString scanData)
+{
+    Utils::showCommonLoadingIndicator();
+    std::optional<CaseModel> found;
+    try {
+        const std::optional<UserModel> user = co_await SessionManager::instance().getUserDetails();
+        std::optional<UserLocationModel> lab;
+        if (const std::optional<QString> text = SharedPref::instance().getLaboratory();
+            text && !text->isEmpty())
+            lab = UserLocationModel::fromJson(*text);
+        if (!user || !lab) {
+            Utils::closeCommonLoadingIndicator();
+            co_return std::nullopt;
+        }
+        found =
+            co_await repo.getCassetteDetails(QString::number(lab->accountId), lab->organizationId, scanData);
+    } catch (...) {
+        found.reset();
+    }
+    Utils::closeCommonLoadingIndicator();
+    if (!found)
+        Utils::showSnackBar(kFailed);
+    co_return found;
 }
 
 } // namespace bulkvalidation

@@ -8,7 +8,10 @@
 #include "view/case_assembly_module/case_assembly_area/bloc/PathAssignmentEvents.h"
 #include "view/case_assembly_module/case_assembly_bulk_mode/bloc/CaseAssemblyBulkBloc.h"
 
+#include <QCoroTask>
 #include <optional>
+
+class CaseassemblyAreaRepo;
 
 namespace bulkvalidation {
 
@@ -48,5 +51,10 @@ QSet<qint64> verifiedMaterialIds(const CaseAssemblyBulkState& state, qint64 case
 
 // A re-scan text, trimmed; nothing for an empty one.
 std::optional<SlideFetchRequested> rescan(const QString& text, const BulkEntry& record);
+
+// The case a card's isolate or assign needs, read by `scanData` (the slide label or the accession
+// number) behind the loading overlay, which is closed on every path. Nothing when the user or the
+// laboratory is not stored (quietly) or when the case cannot be read ("Failed!").
+QCoro::Task<std::optional<CaseModel>> readCaseForCard(CaseassemblyAreaRepo& repo, QString scanData);
 
 } // namespace bulkvalidation
