@@ -20,6 +20,8 @@ BulkModeFailedButton::BulkModeFailedButton(int count, std::function<void()> onTa
             .arg(ThemeColor::badgeRed, ThemeColor::tileFindings));
     setText(m_full);
     setToolTip(m_full);
+    // Room for the whole text at the usual counts; a narrower column cuts it with an ellipsis.
+    setMinimumWidth(std::min(160, fontMetrics().horizontalAdvance(m_full) + iconSize().width() + 36));
     connect(this, &QPushButton::clicked, this, [onTap = std::move(onTap)] {
         if (onTap)
             onTap();
@@ -35,6 +37,6 @@ void BulkModeFailedButton::resizeEvent(QResizeEvent* event)
 void BulkModeFailedButton::elide()
 {
     // One line, cut with an ellipsis when the column is narrow.
-    const int room = width() - iconSize().width() - 28;
+    const int room = width() - iconSize().width() - 24;
     setText(room > 0 ? fontMetrics().elidedText(m_full, Qt::ElideRight, room) : m_full);
 }
