@@ -10,6 +10,7 @@
 #include "utils/Routes.h"
 #include "utils/ThemeColors.h"
 #include "utils/widgets/OverlayDialog.h"
+#include "view/case_assembly_module/case_assembly/CaseAssemblyView.h"
 #include "view/case_assembly_module/case_assembly/CaseValidationsView.h"
 #include "view/case_assembly_module/case_assembly/IsolateSlidesDialog.h"
 #include "view/case_assembly_module/case_assembly/ValidationCard.h"
@@ -25,6 +26,8 @@
 #include "view/shell/Navigator.h"
 
 #include <QCheckBox>
+#include <QApplication>
+#include <QClipboard>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -446,6 +449,13 @@ private slots:
         QTRY_VERIFY(tile("C24-504;A1;4")->findChild<QToolButton*>("slideFindings"));
         tap(tile("C24-504;A1;4")->findChild<QToolButton*>("slideFindings"));
         QTRY_VERIFY(card("C24-504;A1;4"));
+        // The header: names that are empty or "null" read "N/A"; the accession copies itself.
+        QCOMPARE(view()->findChild<QLabel*>("caseValidationsPathologist")->text(), QString("N/A"));
+        QCOMPARE(view()->findChild<QLabel*>("caseValidationsPhysicianLocation")->text(), QString("N/A"));
+        QCOMPARE(view()->findChild<QLabel*>("caseValidationsPhysician")->text(), QString("Dr. Hollis Brandt"));
+        tap(view()->findChild<QPushButton*>("caseValidationsAccession"));
+        QTRY_COMPARE(snack(), CaseAssemblyView::kCopied);
+        QCOMPARE(QApplication::clipboard()->text(), QString("C24-504"));
         tap(card("C24-504;A1;4")->findChild<QToolButton*>("validationAction_override"));
         QTRY_VERIFY(top() && top()->findChild<QPlainTextEdit*>("reasonField"));
         QTest::keyClicks(top()->findChild<QPlainTextEdit*>("reasonField"), "Embedded at the sister lab");
