@@ -131,12 +131,19 @@ class TestBulkValidation : public QObject {
                 return true;
         return false;
     }
+    // The cards are redrawn with every state: a button found may be gone by the tap, so tap again
+    // until the popup is up.
+    bool tapFailedButton(const QString& label)
+    {
+        if (!popup())
+            if (BulkModeFailedButton* b = failedButton(label); b && b->isVisible())
+                tap(b);
+        return popup() != nullptr;
+    }
     void openPopup(const QString& label)
     {
         QTRY_VERIFY(bulk().state().validateIds.isEmpty());
-        QTRY_VERIFY(failedButton(label));
-        tap(failedButton(label));
-        QTRY_VERIFY(popup());
+        QTRY_VERIFY(tapFailedButton(label));
     }
     void scanner(const QString& code, QWidget* target)
     {

@@ -431,6 +431,16 @@ private slots:
                     return c;
             return nullptr;
         };
+        // A tile may be redrawn between finding its icon and the tap: tap again until the view is up.
+        auto openFrom = [&](const QString& label) {
+            if (!view()) {
+                QWidget* t = tile(label);
+                auto* icon = t ? t->findChild<QToolButton*>("slideFindings") : nullptr;
+                if (icon && icon->isVisible())
+                    tap(icon);
+            }
+            return card(label) != nullptr;
+        };
         // The open previous state blocks Finish.
         QTRY_VERIFY(find<QWidget>("caseAssemblyFinish"));
         tap(find<QPushButton>("finishButton"));
@@ -446,9 +456,7 @@ private slots:
             return n;
         };
         const int auditsBefore = audits();
-        QTRY_VERIFY(tile("C24-504;A1;4")->findChild<QToolButton*>("slideFindings"));
-        tap(tile("C24-504;A1;4")->findChild<QToolButton*>("slideFindings"));
-        QTRY_VERIFY(card("C24-504;A1;4"));
+        QTRY_VERIFY(openFrom("C24-504;A1;4"));
         // The header: names that are empty or "null" read "N/A"; the accession copies itself.
         QCOMPARE(view()->findChild<QLabel*>("caseValidationsPathologist")->text(), QString("N/A"));
         QCOMPARE(view()->findChild<QLabel*>("caseValidationsPhysicianLocation")->text(), QString("N/A"));
@@ -474,9 +482,7 @@ private slots:
         QCOMPARE(saves().size(), 0);
 
         // From the ignore finding's tile: scrolled to it and highlighted; ignore, remove, isolate.
-        QTRY_VERIFY(tile("C24-504;A1;2")->findChild<QToolButton*>("slideFindings"));
-        tap(tile("C24-504;A1;2")->findChild<QToolButton*>("slideFindings"));
-        QTRY_VERIFY(card("C24-504;A1;2"));
+        QTRY_VERIFY(openFrom("C24-504;A1;2"));
         QVERIFY(card("C24-504;A1;2")->isSelected());
         QCOMPARE(view()->findChild<QLabel*>("caseValidationsCount")->text(), QString("Validations (4)"));
         tap(card("C24-504;A1;2")->findChild<QToolButton*>("validationAction_ignore"));
