@@ -1,9 +1,7 @@
-// Bulk-scan reply to records: the whole road of a large slide list (envelope, then one record
-// per row through its reader), against the JSON parse alone.
+// Bulk-scan reply to records: the whole road of a large slide list (envelope and every row), against
+// Qt's JSON parse alone.
 #include "BenchReport.h"
-#include "data/models/CommonResponseModel.h"
-#include "data/models/JsonRead.h"
-#include "data/services/local_box/bulk_scan/BulkScanItem.h"
+#include "data/services/local_box/bulk_scan/BulkScanRemoteApi.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -47,13 +45,8 @@ int main(int argc, char** argv)
     const double floor =
         bench::bestMs(rounds, [&] { sink += QJsonDocument::fromJson(body).object().size(); });
     const double project = bench::bestMs(rounds, [&] {
-        const CommonResponseModel envelope = CommonResponseModel::fromJson(json::parseObject(body));
-        QList<BulkScanItem> items;
-        const QJsonArray rows = envelope.contentArray();
-        items.reserve(rows.size());
-        for (const QJsonValue& row : rows)
-            items.append(BulkScanItem::fromJson(row.toObject()));
-        sink += items.size();
+        const std::optional<QList<BulkScanItem>> items = BulkScanRemoteApi::readSlidesReply(body);
+        sink += items ? items->size() : 0;
     });
     if (sink == 0)
         return 1;

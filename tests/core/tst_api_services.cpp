@@ -429,6 +429,32 @@ private slots:
         else if (kind == "get")
             QVERIFY(result(api().getReq(kEnvelope, {{"answer", "success"}})));
     }
+
+    // A server that keeps connections open: later calls ride the same connection; one it closes
+    // while idle is replaced without a failed call; a lost reply on a kept connection is still
+    // sent once.
+    void keptConnections()
+    {
+        backend().setKeepAlive(true);
+        const int before = backend().connectionsSeen();
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(result(api().getReq(kEnvelope, {{"answer", "success"}})));
+        QCOMPARE(backend().connectionsSeen(), before + 1);
+
+        backend().closeIdleConnections();
+        settle(100);
+        QVERIFY(result(api().getReq(kEnvelope, {{"answer", "success"}})));
+        QCOMPARE(backend().connectionsSeen(), before + 2);
+        QCOMPARE(backend().requestsTo("/" + kEnvelope).size(), 4);
+
+        fake::Fault lost;
+        lost.closeWithoutReply = true;
+        lost.remaining = 1;
+        backend().setFault("/" + kEnvelope, lost);
+        QVERIFY(!result(api().postReq(kEnvelope, answer("success"))));
+        settle(300);
+        QCOMPARE(backend().requestsTo("/" + kEnvelope).size(), 5);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestApiServices)

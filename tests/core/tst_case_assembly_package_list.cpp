@@ -11,6 +11,7 @@
 #include "utils/Connectivity.h"
 #include "utils/Utils.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyPackageBloc.h"
+#include "view/case_assembly_module/case_assembly_home/bloc/PackageFilterRules.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -372,6 +373,158 @@ private slots:
         bloc().add(CaseAssemblySetFilterApplied{true});
         QVERIFY(st().isFilterApplied);
         QCOMPARE(changes.size(), 4);
+    }
+
+    // The filter rules of the Packages tab.
+
+    void chipsInOrderAndRemoved()
+    {
+        using namespace packagefilters;
+        PackageFilterChoices c;
+        QVERIFY(activeFilters(c).isEmpty());
+        c.selectedTimeRange = kLast48;
+        QVERIFY(activeFilters(c).isEmpty()); // the two quick windows give no chip
+        c.selectedTimeRange = kSelectRange;
+        c.startDateText = " 2026-11-02 ";
+        CaseAssemblyPathModel path;
+        path.pathUserId = 9002;
+        path.pathName = "Dr. Ben Ortiz";
+        c.selectedPathologist = path;
+        c.packageNumberText = "  PKG-7 ";
+        CaseAssemblyCreatedByModel creator;
+        creator.userId = 1002;
+        creator.formattedDisplayName = "Noor Haddad";
+        c.selectedCreatedBy = creator;
+        ReadingLocationModel location;
+        location.accountId = 6002;
+        location.accountName = "North Lab";
+        c.selectedShipTo = location;
+        // Only one date: the range chip reads "Select Range".
+        QCOMPARE(activeFilters(c),
+                 (QList<ActiveFilter>{{"timeRange", "Time Range", "Select Range"},
+                                      {"package", "Package#", "PKG-7"},
+                                      {"pathologist", "Pathologist", "Dr. Ben Ortiz"},
+                                      {"shipTo", "Ship To", "North Lab"},
+                                      {"createdBy", "Created By", "Noor Haddad"}}));
+        c.lastDateText = "2026-11-09";
+        QCOMPARE(activeFilters(c).first().value, QStringLiteral("2026-11-02 - 2026-11-09"));
+
+        const CaseAssemblyFilterModel f = filterModel(c, 5101, 3);
+        QCOMPARE(f.dateFilterType, QStringLiteral("CustomRange"));
+        QCOMPARE(f.createdDateFrom, QStringLiteral("2026-11-02"));
+        QCOMPARE(f.packageNumber, QStringLiteral("PKG-7"));
+        QCOMPARE(f.pageNumber, 3);
+
+        removeFilter(c, "timeRange");
+        QCOMPARE(c.selectedTimeRange, kLast24);
+        QVERIFY(c.startDateText.isEmpty() && c.lastDateText.isEmpty());
+        removeFilter(c, "package");
+        removeFilter(c, "pathologist");
+        QCOMPARE(activeFilters(c).size(), 2);
+        updateStatusSelection(c, kSent);
+        clearAll(c);
+        QVERIFY(activeFilters(c).isEmpty());
+        QCOMPARE(c.selectedStatus, kNew);
+        QVERIFY(!c.isSentSelected);
+        QCOMPARE(filterModel(c, 5101).toJson().toJsonValue(), filterModel(PackageFilterChoices{}, 5101).toJson().toJsonValue());
+    }
+
+    void statusTexts_data()
+    {
+        QTest::addColumn<int>("untracked");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QStringList>("dropdown"); // New, Sent
+        QTest::addColumn<QStringList>("panel");
+        QTest::newRow("3, New") << 3 << "New" << QStringList{"New (3)", "Sent"} << QStringList{"New (3)", "Sent"};
+        QTest::newRow("3, Sent") << 3 << "Sent" << QStringList{"New", "Sent (3)"} << QStringList{"New", "Sent (3)"};
+        QTest::newRow("0") << 0 << "New" << QStringList{"New", "Sent"} << QStringList{"New (0)", "Sent (0)"};
+    }
+    void statusTexts()
+    {
+        QFETCH(int, untracked);
+        QFETCH(QString, selected);
+        QFETCH(QStringList, dropdown);
+        QFETCH(QStringList, panel);
+        using namespace packagefilters;
+        QCOMPARE((QStringList{dropdownStatusText(kNew, selected, untracked), dropdownStatusText(kSent, selected, untracked)}),
+                 dropdown);
+        QCOMPARE((QStringList{panelStatusText(kNew, selected, untracked), panelStatusText(kSent, selected, untracked)}),
+                 panel);
+        QList<CaseAssemblyPackageModel> rows(4);
+        rows[1].trackingNumber = "1Z99";
+        rows[2].trackingNumber = "   ";
+        QCOMPARE(untrackedCount(rows), 3);
+    }
+
+    void calendarRangeAndDone()
+    {
+        using namespace packagefilters;
+        const QDate a(2026, 11, 2), b(2026, 11, 9);
+        // Two dates (the first showing) start a new range; the second tap closes it, in order.
+        QCOMPARE(pickDay({QDate::currentDate(), QDate::currentDate().addDays(5)}, b), QList<QDate>{b});
+        QCOMPARE(pickDay({b}, a), (QList<QDate>{a, b}));
+        QCOMPARE(valueText({}), (QPair<QString, QString>{}));
+        QCOMPARE(valueText({a}), (QPair<QString, QString>{"2026-11-02", ""}));
+        QCOMPARE(valueText({a, b}), (QPair<QString, QString>{"2026-11-02", "2026-11-09"}));
+
+        PackageFilterChoices c;
+        QVERIFY(doneEnabled(PanelRow::status, c) && doneEnabled(PanelRow::createdDate, c));
+        c.packageNumberText = "   ";
+        QVERIFY(!doneEnabled(PanelRow::packageNumber, c));
+        c.packageNumberText = " 7 ";
+        QVERIFY(doneEnabled(PanelRow::packageNumber, c));
+        QVERIFY(!doneEnabled(PanelRow::pathologist, c) && !doneEnabled(PanelRow::shipTo, c) &&
+                !doneEnabled(PanelRow::createdBy, c));
+    }
+
+    void editorEntries()
+    {
+        using namespace packagefilters;
+        const auto path = [](qint64 id, std::optional<QString> title, std::optional<QString> name,
+                             std::optional<bool> active) {
+            CaseAssemblyPathModel p;
+            p.pathUserId = id;
+            p.title = title;
+            p.pathName = name;
+            p.isActive = active;
+            return p;
+        };
+        const QList<CaseAssemblyPathModel> paths{path(1, "Prof.", "Dev Rao", true), path(2, {}, "Ben Ortiz", false),
+                                                 path(3, {}, {}, {}), path(4, "", "  ", true)};
+        QCOMPARE(pathologistText(paths.at(0)), QStringLiteral("Prof. Dev Rao"));
+        QCOMPARE(pathologistText(paths.at(3)), QStringLiteral("N/A"));
+        QCOMPARE(pathologistsMatching(paths, "", true).size(), 2);
+        // Without "IsActive" a pathologist is inactive.
+        QCOMPARE(pathologistsMatching(paths, "", false).size(), 2);
+        QCOMPARE(pathologistsMatching(paths, "PROF", true).size(), 1);
+        QCOMPARE(pathologistsMatching(paths, "ortiz", true).size(), 0);
+
+        ReadingLocationModel north;
+        north.accountName = "North Lab";
+        north.accountType = "Reference Lab";
+        QCOMPARE(locationsMatching({north}, "reference").size(), 1);
+        QCOMPARE(locationsMatching({north}, "south").size(), 0);
+
+        const auto creator = [](qint64 id, QString name, QString key) {
+            CaseAssemblyCreatedByModel c;
+            c.userId = id;
+            c.formattedDisplayName = name;
+            c.commonkey = key;
+            return c;
+        };
+        const QList<CaseAssemblyCreatedByModel> creators{creator(1, "Noor Haddad", "nhaddad"),
+                                                         creator(2, " Ines Varga ", "ivarga ")};
+        QList<CreatorEntry> entries = creatorEntries(creators, "", "ivarga", "Ines Varga");
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(entries.first().text, kMyPackages);
+        QCOMPARE(entries.first().creator.userId, 2);
+        entries = creatorEntries(creators, "MY", "ivarga", "Ines Varga");
+        QCOMPARE(entries.size(), 1);
+        QVERIFY(entries.first().own);
+        QVERIFY(creatorEntries(creators, "varga", "ivarga", "Ines Varga").isEmpty());
+        // The name counts too, letter case included; without a user nothing is "My Packages".
+        QCOMPARE(creatorEntries(creators, "", "ivarga", "ines varga").first().text, QStringLiteral("Noor Haddad"));
+        QCOMPARE(creatorEntries(creators, "", "", "").last().text, QStringLiteral(" Ines Varga "));
     }
 
     void closingWhileALoadIsOut()

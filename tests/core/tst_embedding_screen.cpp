@@ -24,6 +24,7 @@
 #include "view/embedding_module/embedding_area/bloc/EmbeddingFormRules.h"
 #include "view/embedding_module/embedding_home/bloc/EmbeddingDialogs.h"
 #include "view/embedding_module/embedding_home/bloc/EmbeddingHomeBloc.h"
+#include "view/embedding_module/embedding_home/bloc/EmbeddingHomeRules.h"
 #include "view/internal_doc_and_attach/bloc/PendingSupplementFile.h"
 
 #include <QJsonArray>
@@ -778,6 +779,28 @@ private slots:
         QCOMPARE(Composer::filter(all, u"flat "_s).size(), 1);
         QCOMPARE(Composer::filter(all, QString()).size(), 3);
         QVERIFY(Composer::filter(all, u"none"_s).isEmpty());
+    }
+
+    void pickerGroupsByJarAndSizesTiles()
+    {
+        const auto make = [](const QString& name, const QString& jar, const QString& site) {
+            CassetteDetailsModel c;
+            c.cassetteDisplayName = name;
+            c.sequenceLabel = jar;
+            c.siteDisplayName = site;
+            return c;
+        };
+        const QList<CassetteDetailsModel> list{make("A1", "A", "Colon"), make("B1", "B", "Rectum"),
+                                               make("A2", "A", "Colon (later)"), make("C1", "C", "Anus")};
+        const auto groups = EmbeddingHomeRules::groupByJar(list);
+        QCOMPARE(groups.size(), 3);
+        QCOMPARE(groups[0].title, u"Colon"_s); // the first cassette's site
+        QCOMPARE(groups[0].cassettes, (QList<CassetteDetailsModel>{list[0], list[2]}));
+        QCOMPARE(groups[1].cassettes, QList<CassetteDetailsModel>{list[1]});
+        QCOMPARE(groups[2].title, u"Anus"_s);
+        QVERIFY(EmbeddingHomeRules::groupByJar({}).isEmpty());
+        QCOMPARE(EmbeddingHomeRules::pickerTileWidth(QString(20, u'x')), 250);
+        QCOMPARE(EmbeddingHomeRules::pickerTileWidth(QString(21, u'x')), 300);
     }
 };
 

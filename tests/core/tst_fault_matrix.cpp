@@ -27,10 +27,12 @@
 #include "view/case_assembly_module/case_assembly/bloc/CaseAssemblyViewService.h"
 #include "view/case_assembly_module/case_assembly_area/bloc/CaseAssemblyAreaBloc.h"
 #include "view/case_assembly_module/case_assembly_area/bloc/PathAssignmentBloc.h"
+#include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyPackageBloc.h"
 #include "data/repository/CaseassemblyAreaRepo.h"
 #include "view/case_assembly_module/case_assembly_bulk_mode/bloc/BulkValidationRules.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/EditPackageBloc.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/PackageDetailsBloc.h"
+#include "view/case_assembly_module/case_assembly_home/bloc/PackagesServices.h"
 #include "view/case_assembly_module/case_assembly_settings/bloc/CaseAssemblySettingsBloc.h"
 #include "view/navbar/bloc/NavbarBloc.h"
 #include "view/profile_information/bloc/ProfileInformationBloc.h"
@@ -123,6 +125,11 @@ enum class Road {
     packageEdit,
     assignment,
     settingsSave,
+    packageList,
+    packageFilterList,
+    packageSend,
+    packageAddresses,
+    moveTargets,
     bulkCardCaseByLabel,
     bulkCardCaseByAccession
 };
@@ -167,6 +174,12 @@ const QList<Row>& roads()
         {"package edit", Road::packageEdit, "/api/v1/caseassembly/editpackage", 1},
         {"pathologist assignment", Road::assignment, "/api/v1/caseassembly/assigncase", 1},
         {"general settings save", Road::settingsSave, "/api/v1/caseassembly/savesettings", 1},
+        {"package list", Road::packageList, "/api/v1/caseassembly/getpackageslist", 1},
+        {"package filter: pathologists", Road::packageFilterList, "/api/v2/masterdata/getpathologistsandaccounts", 1},
+        {"package filter: creators", Road::packageFilterList, "/api/v2/masterdata/getassociatedusers", 1},
+        {"package save", Road::packageSend, "/api/v1/caseassembly/markassent", 1},
+        {"package addresses", Road::packageAddresses, "/api/v2/masterdata/getadditionaladdresses", 1},
+        {"package move targets", Road::moveTargets, "/api/v1/caseassembly/getpackageslist", 1},
         {"bulk card case by slide label", Road::bulkCardCaseByLabel, "/api/v1/caseassembly/getcaseinfo", 1},
         {"bulk card case by accession", Road::bulkCardCaseByAccession, "/api/v1/caseassembly/getcaseinfo", 1},
     };
@@ -660,6 +673,77 @@ class TestFaultMatrix : public QObject {
             QTRY_VERIFY(!settings.state().isSaveLoading);
             break;
         }
+        case Road::packageList: {
+            CaseAssemblyPackageBloc& list = get<CaseAssemblyPackageBloc>();
+            CaseAssemblyFilterModel filter;
+            filter.labAccountId = 5101;
+            filter.status = "new";
+            filter.dateFilterType = "24";
+            list.add(CaseAssemblyFetchPackages{filter, true});
+            QTRY_VERIFY_WITH_TIMEOUT(!list.state().isLoading, 10000);
+            if (failed)
+                QVERIFY(list.state().errorMsg &&
+                        list.state().errorMsg->startsWith("Exception: Error fetching package list: ") &&
+                        list.state().packageList.isEmpty());
+            else
+                QVERIFY(!list.state().errorMsg && !list.state().packageList.isEmpty());
+            break;
+        }
+        case Road::packageFilterList: {
+            CaseAssemblyPackageBloc& list = get<CaseAssemblyPackageBloc>();
+            const bool creators = route.endsWith("getassociatedusers");
+            if (creators)
+                list.add(CaseAssemblyFetchCreatedByList{});
+            else
+                list.add(CaseAssemblyFetchPathologists{});
+            const auto entries = [&] {
+                return creators ? list.state().createdByList.size() : list.state().pathologistList.size();
+            };
+            if (failed) {
+                QTRY_VERIFY_WITH_TIMEOUT(list.state().errorMsg.has_value(), 10000);
+                QCOMPARE(entries(), 0);
+            } else {
+                QTRY_VERIFY_WITH_TIMEOUT(entries() > 0, 10000);
+            }
+            QTRY_VERIFY(!list.state().filterDialogLoader);
+            break;
+        }
+        case Road::packageSend: {
+            EditPackageBloc& edit = get<EditPackageBloc>();
+            PackageSendValues values;
+            values.packageId = 7001;
+            values.receiverUserId = 9001;
+            values.receiverAccountId = 6001;
+            values.isSave = true;
+            PackagesServices::markPackageAsSent(edit, values);
+            QTRY_VERIFY_WITH_TIMEOUT(!std::holds_alternative<EditPackageLoading>(edit.state()), 10000);
+            if (failed)
+                QVERIFY(std::holds_alternative<EditPackageFailure>(edit.state()));
+            else
+                QVERIFY(std::get<EditPackageSuccess>(edit.state()).hasSlidesLeft);
+            QTRY_VERIFY(!screen().isLoaderVisible());
+            break;
+        }
+        case Road::packageAddresses: {
+            PackageDetailsBloc& details = get<PackageDetailsBloc>();
+            details.add(FetchAdditionalAddresses{6001});
+            QTRY_VERIFY_WITH_TIMEOUT(!details.state().isLoadingAddresses, 10000);
+            // A failure empties nothing it does not know and hides "Select Address" by its message.
+            QCOMPARE(details.state().addressesErrorMsg.has_value(), failed);
+            if (!failed)
+                QCOMPARE(details.state().addresses.size(), 2);
+            break;
+        }
+        case Road::moveTargets: {
+            EditPackageBloc& edit = get<EditPackageBloc>();
+            edit.add(FetchPackagesListEvent{5101});
+            QTRY_VERIFY_WITH_TIMEOUT(!std::holds_alternative<EditPackageLoading>(edit.state()), 10000);
+            if (failed)
+                QVERIFY(std::get<EditPackageFailure>(edit.state()).message.startsWith("Failed to fetch packages list: "));
+            else
+                QVERIFY(!std::get<EditPackagesListLoaded>(edit.state()).packages.isEmpty());
+            break;
+        }
         case Road::bulkCardCaseByLabel:
         case Road::bulkCardCaseByAccession: {
             // A failed slide's isolate reads its case by the slide's label, its assign by the
@@ -701,7 +785,8 @@ class TestFaultMatrix : public QObject {
         if (road == Road::badgeSignIn || road == Road::browserSignIn)
             return;
         if (road == Road::packageDetails || road == Road::packageEdit || road == Road::assignment ||
-            road == Road::settingsSave) {
+            road == Road::settingsSave || road == Road::packageSend || road == Road::packageAddresses ||
+            road == Road::moveTargets) {
             result(SessionManager::instance().setUserDetails(microtomyUser()));
             SharedPref::instance().setModuleName(ModuleName::caseassembly);
             if (road == Road::packageEdit) {
@@ -711,8 +796,9 @@ class TestFaultMatrix : public QObject {
             backend().clearLog();
             return;
         }
-        if (road == Road::caseAssemblyLoad || road == Road::caseAssemblyFinish ||
-            road == Road::bulkCardCaseByLabel || road == Road::bulkCardCaseByAccession) {
+        if (road == Road::caseAssemblyLoad || road == Road::caseAssemblyFinish || road == Road::packageList ||
+            road == Road::packageFilterList || road == Road::bulkCardCaseByLabel ||
+            road == Road::bulkCardCaseByAccession) {
             result(SessionManager::instance().setUserDetails(microtomyUser()));
             SharedPref::instance().setModuleName(ModuleName::caseassembly);
             SharedPref::instance().setLaboratory(

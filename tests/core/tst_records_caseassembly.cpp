@@ -4,7 +4,10 @@
 #include "data/models/JsonRead.h"
 #include "data/models/PathologistModels.h"
 #include "data/models/SlidePackageModels.h"
+#include "data/services/local_box/bulk_scan/BulkScanRemoteApi.h"
 
+#include <QFile>
+#include <QJsonDocument>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -45,6 +48,38 @@ QList<Specimen> jarWithSlides(const QList<SlideInformation>& slides)
     Specimen jar;
     jar.cassetteInformation = {cassette};
     return {jar};
+}
+
+// The first row of the fake back end's bulk-scan list, as compact JSON.
+QJsonObject bulkRow()
+{
+    QFile file(QStringLiteral(QUORVEX_SOURCE_DIR "/tools/fake-backend/data/client/bulk_scan_slides.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("bulk-scan fixture missing");
+    return QJsonDocument::fromJson(file.readAll()).object().value(u"content"_s).toArray().at(0).toObject();
+}
+
+QByteArray rowText(const QJsonObject& row)
+{
+    return QJsonDocument(row).toJson(QJsonDocument::Compact);
+}
+
+QByteArray envelope(const QByteArray& rows, const QByteArray& status = "\"Success\"")
+{
+    return "{\"status\":" + status + ",\"statusCode\":200,\"content\":[" + rows + "]}";
+}
+
+// The general road: the document, its envelope, then one record per row.
+std::optional<QList<BulkScanItem>> throughDocument(const QByteArray& body)
+{
+    try {
+        const CommonResponseModel reply = CommonResponseModel::fromJson(json::parseObject(body));
+        if (!reply.isSuccess())
+            return std::nullopt;
+        return BulkScanRemoteApi::readSlides(reply.content);
+    } catch (const JsonReadError&) {
+        return std::nullopt;
+    }
 }
 
 } // namespace
@@ -514,6 +549,67 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(JsonReadError, GeneralSettingsModel::fromJson(withoutList));
         withoutList.insert(u"PathologistList"_s, QJsonArray());
         QVERIFY(GeneralSettingsModel::fromJson(withoutList).pathologistList.isEmpty());
+    }
+
+    // The bulk list's own reader gives what the general road gives, row for row.
+    void bulkReplyReaderMatchesTheDocumentRoad_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("records"); // -1: no list
+        const QJsonObject row = bulkRow();
+        const auto with = [&row](const QString& key, const QJsonValue& value) {
+            QJsonObject changed = row;
+            changed.insert(key, value);
+            return rowText(changed);
+        };
+        const auto without = [&row](const QString& key) {
+            QJsonObject changed = row;
+            changed.remove(key);
+            return rowText(changed);
+        };
+        const QByteArray good = rowText(row);
+        QTest::newRow("fixture") << envelope(good + "," + good) << 2;
+        QTest::newRow("status other case") << envelope(good, "\"SUCCESS\"") << 1;
+        QTest::newRow("failure status") << envelope(good, "\"Failure\"") << -1;
+        QTest::newRow("status a number") << envelope(good, "1") << -1;
+        QTest::newRow("content null") << QByteArray(R"({"status":"Success","content":null})") << -1;
+        QTest::newRow("content an object") << QByteArray(R"({"status":"Success","content":{}})") << -1;
+        QTest::newRow("empty list") << envelope("") << 0;
+        QTest::newRow("not JSON") << QByteArray("{\"status\":") << -1;
+        QTest::newRow("trailing bytes") << envelope(good) + "x" << -1;
+        QTest::newRow("a list at the top") << "[" + good + "]" << -1;
+        QTest::newRow("row not an object") << envelope("5," + good) << 1;
+        QTest::newRow("required text missing") << envelope(without("pathologist") + "," + good) << 1;
+        QTest::newRow("required id null") << envelope(with("caseId", QJsonValue::Null)) << 0;
+        QTest::newRow("id as text") << envelope(with("caseId", u"5"_s)) << 0;
+        QTest::newRow("id with a fraction") << envelope(with("jars", 1.5)) << 0;
+        QTest::newRow("id written 1e3") << envelope(R"({"jars":1e3,)" + good.mid(1)) << 1;
+        QTest::newRow("id past 2^53") << envelope(with("caseId", 9007199254740994.0)) << 0;
+        QTest::newRow("flag as 0") << envelope(with("isIsolated", 0)) << 0;
+        QTest::newRow("label null") << envelope(with("displayLabel", QJsonValue::Null)) << 1;
+        QTest::newRow("label absent") << envelope(without("displayLabel")) << 1;
+        QTest::newRow("label a number") << envelope(with("displayLabel", 3)) << 0;
+        QTest::newRow("digital path absent") << envelope(without("isDigitalPathEnabled")) << 1;
+        QTest::newRow("digital path text") << envelope(with("isDigitalPathEnabled", u"yes"_s)) << 0;
+        QTest::newRow("date absent") << envelope(without("createdAt")) << 1;
+        QTest::newRow("date null") << envelope(with("createdAt", QJsonValue::Null)) << 1;
+        QTest::newRow("date with offset") << envelope(with("createdAt", u"2024-05-02T09:15:30+02:00"_s)) << 1;
+        QTest::newRow("date unreadable") << envelope(with("createdAt", u"May 2"_s)) << 0;
+        QTest::newRow("date a number") << envelope(with("createdAt", 5)) << 0;
+        QTest::newRow("escaped text") << envelope(with("pathologist", u"Dr. \u00e9\"\\ \U0001F600"_s)) << 1;
+        QTest::newRow("key seen twice, last counts") << envelope(R"({"caseId":"x",)" + good.mid(1)) << 1;
+        QTest::newRow("unknown keys") << envelope(R"({"extra":[1,{"a":null}],)" + good.mid(1)) << 1;
+    }
+
+    void bulkReplyReaderMatchesTheDocumentRoad()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, records);
+        const std::optional<QList<BulkScanItem>> general = throughDocument(body);
+        const std::optional<QList<BulkScanItem>> own = BulkScanRemoteApi::readSlidesReply(body);
+        QCOMPARE(general ? int(general->size()) : -1, records);
+        QCOMPARE(own ? int(own->size()) : -1, records);
+        QVERIFY(own == general);
     }
 };
 

@@ -14,6 +14,8 @@
 #include "utils/widgets/OverlayDialog.h"
 #include "view/case_assembly_module/case_assembly_settings/AddPathologistDialog.h"
 #include "view/case_assembly_module/case_assembly_settings/CaseAssemblySettingsView.h"
+#include "view/case_assembly_module/case_assembly_settings/ColorPickerDialog.h"
+#include "view/case_assembly_module/case_assembly_settings/PathologistColourParts.h"
 #include "view/shell/Navigator.h"
 #include "view/widgets/CommonPopup.h"
 #include "view/widgets/search_field_with_dropdown/DynamicSearchField.h"
@@ -21,6 +23,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QtTest>
 
@@ -60,6 +63,24 @@ class TestCaseAssemblySettingsUi : public QObject {
     fake::FakeBackend& backend() { return m_app->backend().backend(); }
     void tap(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
     OverlayDialog* top() { return OverlayDialog::topRoute(&m_app->window()); }
+    static QWidget* dot(QWidget* dialog, const QString& selector, const QString& name)
+    {
+        auto* panel = dialog->findChild<ColorSelector*>(selector);
+        return panel ? panel->findChild<QWidget*>(name) : nullptr;
+    }
+    // A colour dialog straight over the window, its result kept.
+    AddPathologistDialog* colourDialog(bool isEdit, const QString& background, const QString& font,
+                                       std::optional<QVariantMap>* result)
+    {
+        auto* dialog = new AddPathologistDialog(&m_app->window(), "Dr. Ada Lind", isEdit, background, font,
+                                                [result](QVariantMap r) { *result = r; });
+        dialog->showRoute();
+        return dialog;
+    }
+    QString header(QWidget* dialog, const QString& selector)
+    {
+        return dialog->findChild<ColorSelector*>(selector)->findChild<QLabel*>("colorSelectorText")->text();
+    }
     CaseAssemblySettingsView* view()
     {
         return m_app->find<CaseAssemblySettingsView>("caseAssemblySettingsView");
@@ -187,13 +208,9 @@ private slots:
         auto* dialog = qobject_cast<AddPathologistDialog*>(top());
         QCOMPARE(dialog->backgroundColor(), QStringLiteral("#FFFFFF"));
         QCOMPARE(dialog->fontColor(), QStringLiteral("#000000"));
-        // The same colour both ways is refused.
-        tap(dialog->findChild<QPushButton*>("fontDotFFFFFF"));
-        tap(dialog->findChild<QPushButton*>("dialogSaveButton"));
-        QVERIFY(!dialog->findChild<QLabel*>("addPathologistError")->text().isEmpty());
-        QCOMPARE(top(), dialog);
-        tap(dialog->findChild<QPushButton*>("backgroundDotFFD09C"));
-        tap(dialog->findChild<QPushButton*>("fontDot2962FF"));
+        tap(dot(dialog, "backgroundSelector", "colorDotFFD09C"));
+        tap(dialog->findChild<ColorSelector*>("fontSelector")->findChild<QWidget*>("colorSelectorHeader"));
+        tap(dot(dialog, "fontSelector", "colorDot2962FF"));
         tap(dialog->findChild<QPushButton*>("dialogSaveButton"));
         QTRY_VERIFY(!top());
         // Dr. Eva Moss's organisation is not given by the look-up: External.
@@ -204,6 +221,97 @@ private slots:
         QVERIFY(!top());
         QCOMPARE(button()->text(), QStringLiteral("Back"));
         QVERIFY(saves().isEmpty());
+    }
+
+    void colourDialogStartsWhiteOnBlack()
+    {
+        m_app->window().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m_app->window()));
+        std::optional<QVariantMap> result;
+        QPointer<AddPathologistDialog> dialog = colourDialog(false, {}, {}, &result);
+        QCOMPARE(dialog->findChild<QLabel*>("addPathologistTitle")->text(),
+                 QStringLiteral("Add Pathologist"));
+        QVERIFY(dialog->findChild<QLabel*>("previewChip")->styleSheet().contains("border: 1px solid black"));
+        QVERIFY(dialog->findChild<ColorSelector*>("backgroundSelector")->isOpen());
+        QVERIFY(!dialog->findChild<ColorSelector*>("fontSelector")->isOpen());
+        QCOMPARE(dialog->findChild<QPushButton*>("dialogSaveButton")->text(), QStringLiteral("Add"));
+        tap(dialog->findChild<QPushButton*>("dialogSaveButton"));
+        QTRY_VERIFY(!dialog);
+        QVERIFY(result);
+        QCOMPARE(result->value("backgroundColor").toString(), QStringLiteral("#FFFFFF"));
+        QCOMPARE(result->value("fontColor").toString(), QStringLiteral("#000000"));
+        QCOMPARE(result->value("name").toString(), QStringLiteral("Dr. Ada Lind"));
+
+        // Closed by its close button: nothing comes back.
+        result.reset();
+        dialog = colourDialog(false, {}, {}, &result);
+        tap(dialog->findChild<QWidget*>("addPathologistClose"));
+        QTRY_VERIFY(!dialog);
+        QVERIFY(!result);
+    }
+
+    void colourDialogNeverSharesAColour()
+    {
+        m_app->window().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m_app->window()));
+        std::optional<QVariantMap> result;
+        auto* dialog = colourDialog(true, "#000000", "#FFFFFF", &result);
+        tap(dialog->findChild<ColorSelector*>("fontSelector")->findChild<QWidget*>("colorSelectorHeader"));
+        QVERIFY(dialog->findChild<ColorSelector*>("fontSelector")->isOpen());
+        // The no-colour cell is black for the font: the background's colour, so nothing changes.
+        tap(dot(dialog, "fontSelector", "colorDotNone"));
+        QCOMPARE(dialog->fontColor(), QStringLiteral("#FFFFFF"));
+        // The no-colour cell for the background is white: the font's colour.
+        tap(dot(dialog, "backgroundSelector", "colorDotNone"));
+        QCOMPARE(dialog->backgroundColor(), QStringLiteral("#000000"));
+        tap(dot(dialog, "fontSelector", "colorDotFF1744"));
+        QCOMPARE(dialog->fontColor(), QStringLiteral("#FF1744"));
+        tap(dot(dialog, "backgroundSelector", "colorDotNone"));
+        QCOMPARE(dialog->backgroundColor(), QStringLiteral("#FFFFFF"));
+        QCOMPARE(header(dialog, "backgroundSelector"), QStringLiteral("Background Colour :  FFFFFF"));
+        dialog->closeRoute();
+    }
+
+    void colourDialogEditsAndFreePicker()
+    {
+        m_app->window().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m_app->window()));
+        std::optional<QVariantMap> result;
+        QPointer<AddPathologistDialog> dialog = colourDialog(true, "#FFD09C", "#2962FF", &result);
+        QCOMPARE(header(dialog, "backgroundSelector"), QStringLiteral("Background Colour :  FFD09C"));
+        QCOMPARE(header(dialog, "fontSelector"), QStringLiteral("Font Colour :  2962FF"));
+        QVERIFY(dialog->findChild<QLabel*>("previewChip")->styleSheet().contains("#ffd09c"));
+
+        // The free picker cancelled leaves the colour; selected, its colour is taken.
+        tap(dot(dialog, "backgroundSelector", "colorDotCustom"));
+        QTRY_VERIFY(qobject_cast<ColorPickerDialog*>(top()));
+        auto* picker = qobject_cast<ColorPickerDialog*>(top());
+        QCOMPARE(picker->current(), QColor("#FFD09C"));
+        auto* area = picker->findChild<QWidget*>("colorPickerArea");
+        QTest::mouseClick(area, Qt::LeftButton, {}, QPoint(area->width() - 1, 0));
+        QVERIFY(picker->current() != QColor("#FFD09C"));
+        tap(picker->findChild<QPushButton*>("colorPickerCancel"));
+        QTRY_COMPARE(top(), static_cast<OverlayDialog*>(dialog.data()));
+        QCOMPARE(dialog->backgroundColor(), QStringLiteral("#FFD09C"));
+
+        tap(dot(dialog, "backgroundSelector", "colorDotCustom"));
+        QTRY_VERIFY(qobject_cast<ColorPickerDialog*>(top()));
+        picker = qobject_cast<ColorPickerDialog*>(top());
+        area = picker->findChild<QWidget*>("colorPickerArea");
+        QTest::mouseClick(area, Qt::LeftButton, {}, QPoint(0, area->height() - 1)); // black
+        QCOMPARE(picker->current(), QColor(Qt::black));
+        tap(picker->findChild<QPushButton*>("colorPickerSelect"));
+        QTRY_COMPARE(top(), static_cast<OverlayDialog*>(dialog.data()));
+        QCOMPARE(dialog->backgroundColor(), QStringLiteral("#000000"));
+
+        // Updated unchanged otherwise: the same six digits come back.
+        tap(dot(dialog, "backgroundSelector", "colorDotFFD09C"));
+        QCOMPARE(dialog->findChild<QPushButton*>("dialogSaveButton")->text(), QStringLiteral("Update"));
+        saveArtefact(&m_app->window(), "pathologist_colours");
+        tap(dialog->findChild<QPushButton*>("dialogSaveButton"));
+        QTRY_VERIFY(!dialog);
+        QCOMPARE(result->value("backgroundColor").toString(), QStringLiteral("#FFD09C"));
+        QCOMPARE(result->value("fontColor").toString(), QStringLiteral("#2962FF"));
     }
 
     void chosenTwiceEditsTheEntry()

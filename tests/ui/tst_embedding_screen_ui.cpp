@@ -7,6 +7,7 @@
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
 #include "utils/Connectivity.h"
+#include "utils/DateTimeUtils.h"
 #include "utils/Routes.h"
 #include "utils/SessionHooks.h"
 #include "utils/SessionWatch.h"
@@ -16,10 +17,16 @@
 #include "view/embedding_module/embedding/EmbeddingView.h"
 #include "view/embedding_module/embedding/bloc/EmbeddingAutoSave.h"
 #include "view/embedding_module/embedding/bloc/EmbeddingBloc.h"
+#include "view/embedding_module/embedding/bloc/EmbeddingTabFlow.h"
 #include "view/embedding_module/embedding_area/EmbeddingComments.h"
+#include "view/embedding_module/embedding_area/ReembeddingSection.h"
 #include "view/embedding_module/embedding_area/bloc/EmbeddingAreaBloc.h"
 #include "view/embedding_module/embedding_area/bloc/EmbeddingCommentsText.h"
+#include "view/embedding_module/embedding_home/EmbeddingCassetteDetailsPopUp.h"
+#include "view/embedding_module/embedding_home/bloc/EmbeddingDialogs.h"
 #include "view/embedding_module/embedding_home/bloc/EmbeddingHomeBloc.h"
+#include "view/internal_doc_and_attach/bloc/PendingSupplementFile.h"
+#include "view/qa_flags/bloc/QABloc.h"
 #include "view/shell/Navigator.h"
 
 #include <QApplication>
@@ -29,6 +36,7 @@
 #include <QMediaPlayer>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -75,6 +83,46 @@ UserModel demoUser()
         user.locations.append(location);
     }
     return user;
+}
+
+// The reason dialogs answered by the test (each nothing unless set); the real cassette picker.
+class ScriptedDialogs final : public EmbeddingDialogs {
+public:
+    explicit ScriptedDialogs(QWidget* window) : m_window(window) {}
+    std::optional<QString> redoReason;
+    std::optional<QString> overrideReasonText;
+    QList<OverrideReasonRequest> overrides;
+
+    QCoro::Task<std::optional<std::pair<bool, QString>>> redoEmbeddingReason(QString) override
+    {
+        if (!redoReason)
+            co_return std::nullopt;
+        co_return std::pair<bool, QString>{true, *redoReason};
+    }
+    QCoro::Task<std::pair<bool, QString>> overrideReason(OverrideReasonRequest request) override
+    {
+        overrides.append(request);
+        co_return overrideReasonText ? std::pair<bool, QString>{true, *overrideReasonText}
+                                     : std::pair<bool, QString>{false, QString()};
+    }
+    void openCassettePicker(CassettePickerRequest request) override
+    {
+        EmbeddingCassetteDetailsPopUp::open(m_window, std::move(request));
+    }
+
+private:
+    QWidget* m_window;
+};
+
+CassetteDetailsModel cassette(const QString& label, const QString& name, const QString& jar,
+                              const QString& site)
+{
+    CassetteDetailsModel c;
+    c.cassetteLableId = label;
+    c.cassetteDisplayName = name;
+    c.sequenceLabel = jar;
+    c.siteDisplayName = site;
+    return c;
 }
 
 } // namespace
@@ -131,9 +179,101 @@ class TestEmbeddingScreenUi : public QObject {
         QTRY_VERIFY(find<QPlainTextEdit>("embeddingCommentsField") && !Utils::isLoaderVisible());
     }
     QPlainTextEdit* comment() { return find<QPlainTextEdit>("embeddingCommentsField"); }
+    int openTab()
+    {
+        const auto* loaded = std::get_if<EmbeddingLoaded>(&get<EmbeddingBloc>().state());
+        return loaded ? loaded->navBarIndex : -1;
+    }
+    const EmbeddingAreaLoaded* area()
+    {
+        return std::get_if<EmbeddingAreaLoaded>(&get<EmbeddingAreaBloc>().state());
+    }
+    QToolButton* tab(int i) { return find<QToolButton>(u"embeddingNav_%1"_s.arg(i)); }
+    bool popupShows(const QString& message)
+    {
+        QWidget* top = OverlayDialog::topRoute(&m_app->window());
+        auto* label = top ? top->findChild<QLabel*>("popupMessage") : nullptr;
+        return label && label->text() == message;
+    }
     QPushButton* finishButton()
     {
         return find<QWidget>("embeddingFinish")->findChild<QPushButton*>("finishButton");
+    }
+
+    // A2 of S26-1001 is embedded, with one earlier re-embedding ("Block cracked").
+    void openEmbeddedCassette(bool redo)
+    {
+        nav().replaceAll(Routes::embeddingHome);
+        QVERIFY(QTest::qWaitForWindowExposed(&m_app->window()));
+        m_app->window().activateWindow();
+        QTRY_VERIFY(find<QPushButton>("embeddingBlocksChip") && !Utils::isLoaderVisible());
+        scanWithScanner(u"S26-1001-A-2"_s);
+        QTRY_VERIFY(find<QPushButton>("popupAction_1"));
+        tap(find<QPushButton>(redo ? "popupAction_0" : "popupAction_1"));
+        QTRY_COMPARE(nav().currentRoute(), Routes::embedding);
+        QTRY_VERIFY(find<QWidget>("reembeddingSection") && !Utils::isLoaderVisible());
+        QTRY_VERIFY(find<QWidget>("reembeddingSection")->isVisible());
+    }
+    template <class T> T* inTop(const char* name)
+    {
+        QWidget* top = OverlayDialog::topRoute(&m_app->window());
+        return top ? top->findChild<T*>(name) : nullptr;
+    }
+    // The entry on show (a replaced one may linger until it is deleted).
+    QWidget* entry(int i)
+    {
+        for (QWidget* w : m_app->window().findChildren<QWidget*>(u"reembeddingEntry_%1"_s.arg(i)))
+            if (w->isVisible())
+                return w;
+        return nullptr;
+    }
+    QString entryText(int i)
+    {
+        QWidget* e = entry(i);
+        return e ? e->findChild<QLabel*>("reembeddingReasonText")->text() : QString();
+    }
+
+    EmbeddingCassetteDetailsPopUp* picker()
+    {
+        return qobject_cast<EmbeddingCassetteDetailsPopUp*>(OverlayDialog::topRoute(&m_app->window()));
+    }
+    QStringList tileNames()
+    {
+        QStringList names;
+        if (picker())
+            for (QPushButton* tile : picker()->tiles())
+                names.append(tile->text());
+        return names;
+    }
+    QPushButton* tileFor(const QString& name)
+    {
+        if (picker())
+            for (QPushButton* tile : picker()->tiles())
+                if (tile->text() == name)
+                    return tile;
+        return nullptr;
+    }
+    QString currentLabel()
+    {
+        const auto* home = get<EmbeddingHomeBloc>().loaded();
+        return home ? home->currentCassette.cassetteLableId : QString();
+    }
+    void openHome()
+    {
+        nav().replaceAll(Routes::embeddingHome);
+        QVERIFY(QTest::qWaitForWindowExposed(&m_app->window()));
+        m_app->window().activateWindow();
+        QTRY_VERIFY(find<QPushButton>("embeddingBlocksChip") && !Utils::isLoaderVisible());
+    }
+    // The whole case scanned on the screen opens the picker from the screen.
+    void scanTheCaseOnTheScreen()
+    {
+        auto* field = find<QLineEdit>("embeddingViewScanField");
+        tap(field);
+        QTest::keyClicks(field, u"S26-1001"_s);
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_VERIFY(picker());
+        QTRY_COMPARE(tileNames().size(), 5);
     }
 
 private slots:
@@ -389,6 +529,658 @@ private slots:
         QTRY_VERIFY(find<QPlainTextEdit>("embeddingCommentsField"));
         QTRY_VERIFY(!Utils::isLoaderVisible());
         QCOMPARE(backend().requestsTo(kDetails).size(), 2);
+    }
+
+    void bottomBarBadgesAndTabs()
+    {
+        openScreen(u"S26-1001-A-1"_s);
+        // Case 41001 counts: QA 99, flags 100, attachments 0.
+        QTRY_COMPARE(find<QLabel>("embeddingNavBadge_4")->text(), u"99"_s);
+        QVERIFY(find<QLabel>("embeddingNavBadge_4")->isVisible());
+        QCOMPARE(find<QLabel>("embeddingNavBadge_5")->text(), u"99+"_s);
+        QVERIFY(find<QLabel>("embeddingNavBadge_5")->isVisible());
+        for (int i : {0, 1, 2, 3, 6, 7})
+            QVERIFY2(!find<QLabel>(u"embeddingNavBadge_%1"_s.arg(i))->isVisible(),
+                     qPrintable(QString::number(i)));
+        QVERIFY(tab(0)->property("selectedPage").toBool());
+
+        QList<int> seen;
+        connect(&get<EmbeddingBloc>(), &BlocBase::stateChanged, this, [&] { seen.append(openTab()); });
+        const qsizetype loads = backend().requestsTo(kDetails).size();
+        tap(tab(0)); // the open tab is inert
+        tap(tab(2));
+        QTRY_COMPARE(openTab(), 2);
+        QTRY_VERIFY(tab(2)->property("selectedPage").toBool());
+        QVERIFY(!seen.contains(0) || seen.indexOf(0) > seen.indexOf(2));
+        QCOMPARE(backend().requestsTo(kDetails).size(), loads);
+        QTRY_VERIFY(!comment());
+        // The form tab reloads the embedding details.
+        tap(tab(0));
+        QTRY_COMPARE(backend().requestsTo(kDetails).size(), loads + 1);
+        QTRY_VERIFY(comment() && !Utils::isLoaderVisible());
+        QCOMPARE(openTab(), 0);
+        disconnect(&get<EmbeddingBloc>(), nullptr, this, nullptr);
+    }
+
+    void hiddenBarTakesNoTaps()
+    {
+        openScreen(u"S26-1001-A-1"_s);
+        auto* bar = find<QWidget>("embeddingBottomNavBar");
+        QVERIFY(bar->isVisible());
+        QVERIFY(!find<QToolButton>("embeddingNavShowTab")->isVisible());
+        tap(find<QToolButton>("embeddingNavCollapse"));
+        QTRY_VERIFY(!bar->isVisible());
+        QVERIFY(find<QToolButton>("embeddingNavShowTab")->isVisible());
+        QList<int> seen;
+        connect(&get<EmbeddingBloc>(), &BlocBase::stateChanged, this, [&] { seen.append(openTab()); });
+        tap(tab(2));
+        tap(find<QToolButton>("embeddingNavShowTab"));
+        QTRY_VERIFY(bar->isVisible());
+        QVERIFY(!find<QToolButton>("embeddingNavShowTab")->isVisible());
+        tap(tab(3));
+        QTRY_COMPARE(openTab(), 3);
+        QVERIFY(!seen.contains(2));
+        disconnect(&get<EmbeddingBloc>(), nullptr, this, nullptr);
+    }
+
+    void leavingTheEditedFormAsks_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<bool>("saveFails");
+        QTest::addColumn<int>("tabAfter");
+        QTest::addColumn<int>("saves");
+        QTest::addColumn<bool>("editedAfter");
+        QTest::newRow("no discards the edits") << false << false << 2 << 0 << false;
+        QTest::newRow("yes saves, then moves") << true << false << 2 << 1 << false;
+        QTest::newRow("a failed save stays") << true << true << 0 << 1 << true;
+    }
+    void leavingTheEditedFormAsks()
+    {
+        QFETCH(bool, yes);
+        QFETCH(bool, saveFails);
+        QFETCH(int, tabAfter);
+        QFETCH(int, saves);
+        QFETCH(bool, editedAfter);
+        openScreen(u"S26-1001-A-1"_s);
+        comment()->setFocus();
+        QTest::keyClicks(comment(), u"Flat"_s);
+        QTRY_VERIFY(area() && area()->isEmbeddingAreaEdited);
+        const auto session = area()->currectSessinCassettes;
+        if (saveFails)
+            backend().setFault(kSave, {.status = 500, .remaining = 1});
+        tap(tab(2));
+        QTRY_VERIFY(popupShows(EmbeddingTabFlow::question(0)));
+        QVERIFY(EmbeddingTabFlow::question(0).endsWith(u"changes? "_s));
+        tap(find<QPushButton>(yes ? "popupAction_0" : "popupAction_1"));
+        QTRY_COMPARE(backend().requestsTo(kSave).size(), saves);
+        QTRY_COMPARE(openTab(), tabAfter);
+        QTRY_VERIFY(!Utils::isLoaderVisible());
+        QTRY_COMPARE(area()->isEmbeddingAreaEdited, editedAfter);
+        QCOMPARE(area()->currectSessinCassettes, session);
+        if (saves)
+            QCOMPARE(lastFrom(), u"Save"_s);
+    }
+
+    void aPendingFileOnTheAttachmentsTab()
+    {
+        openScreen(u"S26-1001-A-1"_s);
+        tap(tab(6));
+        QTRY_COMPARE(openTab(), 6);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"picked.pdf"_s);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        PendingSupplementFile::instance().setPending(path, false);
+        tap(tab(2));
+        QTRY_VERIFY(popupShows(EmbeddingService::kDiscardQuestion));
+        tap(find<QPushButton>("popupAction_1")); // "No": the tab and its file stay
+        QTRY_VERIFY(!OverlayDialog::topRoute(&m_app->window()));
+        QCOMPARE(openTab(), 6);
+        QVERIFY(PendingSupplementFile::instance().isPending());
+        tap(tab(2));
+        QTRY_VERIFY(popupShows(EmbeddingService::kDiscardQuestion));
+        tap(find<QPushButton>("popupAction_0"));
+        QTRY_COMPARE(openTab(), 2);
+        QVERIFY(!PendingSupplementFile::instance().isPending());
+        QVERIFY(QFile::exists(path)); // a picked file is never deleted
+    }
+
+    void theQAHolderIsResetByTheTabRules()
+    {
+        openScreen(u"S26-1001-A-1"_s);
+        QABloc& qa = get<QABloc>();
+        tap(tab(4));
+        QTRY_VERIFY(qa.loaded() && qa.loaded()->panelType == u"qa"_s);
+        tap(tab(7)); // QA to audit keeps the QA holder
+        QTRY_COMPARE(openTab(), 7);
+        QVERIFY(qa.loaded() && qa.loaded()->panelType == u"qa"_s);
+        tap(tab(5)); // to flags: reset, then the flags load
+        QTRY_VERIFY(qa.loaded() && qa.loaded()->panelType == u"flags"_s);
+        tap(tab(7)); // flags to audit resets
+        QTRY_COMPARE(openTab(), 7);
+        QTRY_VERIFY(std::holds_alternative<QAInitial>(qa.state()));
+        QTRY_VERIFY(!Utils::isLoaderVisible());
+    }
+
+    void reembeddingHistoryWithoutRedo()
+    {
+        openEmbeddedCassette(false);
+        QCOMPARE(entryText(0), u"Block cracked"_s);
+        QWidget* first = entry(0);
+        QCOMPARE(first->findChild<QLabel*>("reembeddingUser")->text(), u"Demo, Setup"_s);
+        QCOMPARE(first->findChild<QLabel*>("reembeddingTime")->text(),
+                 Utils::getConvertedDateTime(u"2026-12-14 09:30:00"_s));
+        QVERIFY(!find<QToolButton>("reembeddingEdit"));
+        QVERIFY(!entry(1));
+    }
+
+    void reembeddingReasonEditedAndSent()
+    {
+        ScriptedDialogs dialogs(&m_app->window());
+        dialogs.redoReason = u"Knife mark"_s;
+        EmbeddingDialogs::setCurrent(&dialogs);
+        openEmbeddedCassette(true);
+        // The reason of this re-embedding comes first, editable and without a header.
+        QCOMPARE(entryText(0), u"Knife mark"_s);
+        QVERIFY(!entry(0)->findChild<QLabel*>("reembeddingUser"));
+        QCOMPARE(entryText(1), u"Block cracked"_s);
+        QVERIFY(entry(1)->findChild<QLabel*>("reembeddingUser"));
+
+        const auto openEditor = [this] {
+            tap(entry(0)->findChild<QToolButton*>("reembeddingEdit"));
+            QTRY_VERIFY(qobject_cast<ReembeddingReasonDialog*>(OverlayDialog::topRoute(&m_app->window())));
+        };
+        openEditor();
+        auto* field = inTop<QPlainTextEdit>("reembeddingReasonField");
+        auto* done = inTop<QPushButton>("reembeddingReasonDone");
+        QCOMPARE(field->toPlainText(), u"Knife mark"_s);
+        QVERIFY(done->isEnabled());
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Delete);
+        QVERIFY(!done->isEnabled()); // empty: no Done
+        field->setPlainText(QString(499, u'a'));
+        field->moveCursor(QTextCursor::End);
+        QTest::keyClicks(field, u"bc"_s); // the 501st character is not taken
+        QCOMPARE(field->toPlainText().size(), 500);
+        // The close icon changes nothing; the typed text is there at the next opening.
+        tap(inTop<QPushButton>("reembeddingReasonClose"));
+        QTRY_VERIFY(!OverlayDialog::topRoute(&m_app->window()));
+        QCOMPARE(entryText(0), u"Knife mark"_s);
+        QVERIFY(!area()->isReembeddingReasonEdited);
+        openEditor();
+        field = inTop<QPlainTextEdit>("reembeddingReasonField");
+        QCOMPARE(field->toPlainText().size(), 500);
+        field->setPlainText(u"Chipped edge"_s);
+        tap(inTop<QPushButton>("reembeddingReasonDone"));
+        QTRY_VERIFY(!OverlayDialog::topRoute(&m_app->window()));
+        QTRY_COMPARE(entryText(0), u"Chipped edge"_s);
+        QVERIFY(area()->isReembeddingReasonEdited);
+
+        // Another tab and back: the form reloads as a re-embedding with the edited reason.
+        const qsizetype loads = backend().requestsTo(kDetails).size();
+        tap(tab(2));
+        QTRY_COMPARE(openTab(), 2);
+        tap(tab(0));
+        QTRY_COMPARE(backend().requestsTo(kDetails).size(), loads + 1);
+        QTRY_VERIFY(comment() && !Utils::isLoaderVisible());
+        QTRY_COMPARE(entryText(0), u"Chipped edge"_s);
+        QVERIFY(entry(0)->findChild<QToolButton*>("reembeddingEdit"));
+        QCOMPARE(entryText(1), u"Block cracked"_s);
+
+        // The finish sends the edited reason.
+        QCOMPARE(finishButton()->text(), u"Finish"_s);
+        tap(finishButton());
+        QTRY_COMPARE(backend().requestsTo(kSave).size(), 1);
+        const auto sent = backend().lastRequestTo(kSave)->json();
+        QCOMPARE(sent.value("from").toString(), u"ReEmbedding"_s);
+        QCOMPARE(sent.value("auditReason").toString(), u"Chipped edge"_s);
+        QTRY_COMPARE(nav().currentRoute(), Routes::embeddingHome);
+        EmbeddingDialogs::setCurrent(nullptr);
+    }
+
+    void pickerGroupsSearchesAndTakesScans()
+    {
+        openHome();
+        CassettePickerRequest request;
+        request.title = EmbeddingHomeBloc::kPickerTitle;
+        request.cassettes = {cassette(u"S26-1001-A-1"_s, u"A1"_s, u"A"_s, u"Colon, right"_s),
+                             cassette(u"S26-1001-B-1"_s, u"B1"_s, u"B"_s, u"Colon, left"_s),
+                             cassette(u"S26-1001-A-2"_s, u"A2"_s, u"A"_s, u"Colon, right"_s)};
+        request.cassettes[2].embeddingStatus = true;
+        EmbeddingCassetteDetailsPopUp::open(&m_app->window(), request);
+        QTRY_VERIFY(picker() && picker()->isVisible());
+        auto* title = picker()->findChild<QLabel*>("cassettePickerTitle");
+        auto* search = picker()->findChild<QLineEdit*>("cassettePickerSearch");
+        // Jar A (A1, A2) first, then jar B, each headed by its site.
+        QCOMPARE(tileNames(), QStringList({u"A1"_s, u"A2"_s, u"B1"_s}));
+        QStringList groups;
+        for (QLabel* label : picker()->findChildren<QLabel*>("cassettePickerGroup"))
+            if (label->isVisible())
+                groups.append(label->text());
+        QCOMPARE(groups, QStringList({u"Colon, right"_s, u"Colon, left"_s}));
+        QCOMPARE(title->text(), u"Select a Cassette (3)"_s);
+        for (QPushButton* tile : picker()->tiles())
+            QTRY_VERIFY(tile->isVisible());
+        QVERIFY(tileFor(u"A2"_s)->findChild<QLabel*>("cassettePickerEmbedded"));
+        QVERIFY(!tileFor(u"A1"_s)->findChild<QLabel*>("cassettePickerEmbedded"));
+        QCOMPARE(tileFor(u"A1"_s)->width(), 250);
+
+        // Typing filters on name or label; the button clears and gives the focus back.
+        QTRY_VERIFY(search->hasFocus());
+        QTest::keyClicks(search, u"-2"_s); // on the label
+        QTRY_COMPARE(tileNames(), QStringList({u"A2"_s}));
+        QCOMPARE(title->text(), u"Select a Cassette (1)"_s);
+        search->clear();
+        QTest::keyClicks(search, u"  b-1"_s); // leading blanks do not count
+        QTRY_COMPARE(tileNames(), QStringList({u"B1"_s}));
+        tap(picker()->findChild<QToolButton*>("cassettePickerSearchButton"));
+        QTRY_COMPARE(tileNames().size(), 3);
+        QVERIFY(search->text().isEmpty() && search->hasFocus());
+        search->setText(u"zz"_s);
+        QTest::keyClick(search, Qt::Key_Return);
+        QTRY_VERIFY(picker()->findChild<QLabel*>("cassettePickerEmpty")->isVisible());
+        QVERIFY(showsText(EmbeddingCassetteDetailsPopUp::kNoCassette));
+        search->clear();
+        QTest::keyClick(search, Qt::Key_Return);
+        QTRY_COMPARE(tileNames().size(), 3);
+
+        // A scan fills the search box (normalised) and never picks.
+        scanWithScanner(u"B_1"_s);
+        QTRY_COMPARE(search->text(), u"B-1"_s);
+        QCOMPARE(tileNames(), QStringList({u"B1"_s}));
+        QVERIFY(picker());
+        QCOMPARE(nav().currentRoute(), Routes::embeddingHome);
+        // Not while another dialog lies over the picker.
+        auto* over = new ReembeddingReasonDialog(&m_app->window(), QString());
+        over->showRoute();
+        QTRY_COMPARE(OverlayDialog::topRoute(&m_app->window()), over);
+        over->findChild<QPlainTextEdit*>("reembeddingReasonField")->setFocus();
+        QTRY_VERIFY(over->findChild<QPlainTextEdit*>("reembeddingReasonField")->hasFocus());
+        scanWithScanner(u"A_2"_s);
+        QCOMPARE(search->text(), u"B-1"_s);
+        over->closeWith();
+        // The picker is the top route again, in the active application window.
+        QTRY_VERIFY(picker() && OverlayDialog::topRoute(&m_app->window()) != over);
+        QTRY_VERIFY(QApplication::activeWindow() == &m_app->window());
+        tap(picker()->findChild<QToolButton*>("cassettePickerSearchButton"));
+        QTRY_COMPARE(tileNames().size(), 3);
+
+        // Tab goes through the tiles in order, then the close button; the focused tile glows.
+        QTest::keyClick(search, Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), tileFor(u"A1"_s));
+        QVERIFY(tileFor(u"A1"_s)->property("highlighted").toBool());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), tileFor(u"A2"_s));
+        QVERIFY(!tileFor(u"A1"_s)->property("highlighted").toBool());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), picker()->findChild<QPushButton*>("cassettePickerClose"));
+        QVERIFY(!tileFor(u"B1"_s)->property("highlighted").toBool());
+        // From nothing focused, Tab goes to the first cassette.
+        picker()->panel()->setFocus();
+        QTest::keyClick(picker()->panel(), Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), tileFor(u"A1"_s));
+        QVERIFY(tileFor(u"A1"_s)->property("highlighted").toBool());
+
+        // Enter on a focused tile picks it: A1 opens.
+        QTest::keyClick(tileFor(u"A1"_s), Qt::Key_Return);
+        QTRY_COMPARE(nav().currentRoute(), Routes::embedding);
+        QTRY_COMPARE(currentLabel(), u"S26-1001-A-1"_s);
+        QTRY_VERIFY(!Utils::isLoaderVisible());
+    }
+
+    void pickerFromTheHome_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("tile");
+        QTest::addColumn<QString>("answer"); // the question's button, or "" for none
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<bool>("redo");
+        QTest::newRow("not embedded opens") << "b"
+                                            << "B1"
+                                            << ""
+                                            << "" << true << false;
+        QTest::newRow("redo: no opens without redo") << "A2"
+                                                     << "A2"
+                                                     << "popupAction_1"
+                                                     << "" << true << false;
+        QTest::newRow("redo: yes with the reason") << "A2"
+                                                   << "A2"
+                                                   << "popupAction_0"
+                                                   << "Knife mark" << true << true;
+        QTest::newRow("redo: closed opens nothing") << "A2"
+                                                    << "A2"
+                                                    << "popupCloseIcon"
+                                                    << "" << false << false;
+        QTest::newRow("previous stage overridden") << "3"
+                                                   << "A3"
+                                                   << "popupAction_0"
+                                                   << "Checked" << true << false;
+        QTest::newRow("override cancelled") << "3"
+                                            << "A3"
+                                            << "popupAction_0"
+                                            << "" << false << false;
+    }
+    void pickerFromTheHome()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QString, tile);
+        QFETCH(QString, answer);
+        QFETCH(QString, reason);
+        QFETCH(bool, opens);
+        QFETCH(bool, redo);
+        ScriptedDialogs dialogs(&m_app->window());
+        if (!reason.isEmpty()) {
+            dialogs.redoReason = reason;
+            dialogs.overrideReasonText = reason;
+        }
+        EmbeddingDialogs::setCurrent(&dialogs);
+        openHome();
+        scanWithScanner(u"S26-1001"_s);
+        QTRY_VERIFY(picker());
+        QCOMPARE(tileNames().size(), 5);
+        auto* search = picker()->findChild<QLineEdit*>("cassettePickerSearch");
+        QTRY_VERIFY(search->hasFocus());
+        QTest::keyClicks(search, filter);
+        QTRY_VERIFY(tileFor(tile));
+        tap(tileFor(tile));
+        if (!answer.isEmpty()) {
+            QTRY_VERIFY(!picker() && OverlayDialog::topRoute(&m_app->window()));
+            QTRY_VERIFY(OverlayDialog::topRoute(&m_app->window())->findChild<QAbstractButton*>(answer));
+            tap(OverlayDialog::topRoute(&m_app->window())->findChild<QAbstractButton*>(answer));
+        }
+        if (opens) {
+            QTRY_COMPARE(nav().currentRoute(), Routes::embedding);
+            QTRY_COMPARE(currentLabel(), u"S26-1001-"_s + tile.left(1) + u"-"_s + tile.mid(1));
+            QCOMPARE(get<EmbeddingHomeBloc>().loaded()->redoEmbedding, redo);
+            QCOMPARE(get<EmbeddingHomeBloc>().loaded()->redoEmbeddingReason, redo ? reason : QString());
+            QTRY_VERIFY(find<QPlainTextEdit>("embeddingCommentsField") && !Utils::isLoaderVisible());
+        } else {
+            QTRY_VERIFY(!OverlayDialog::topRoute(&m_app->window()));
+            QCOMPARE(nav().currentRoute(), Routes::embeddingHome);
+        }
+        if (tile == u"A3"_s) {
+            QCOMPARE(dialogs.overrides.size(), 1);
+            QVERIFY(dialogs.overrides.first().recordsAudit);
+            QCOMPARE(dialogs.overrides.first().displayName, u"A3"_s);
+        }
+        EmbeddingDialogs::setCurrent(nullptr);
+    }
+
+    void pickerFromTheScreen()
+    {
+        openScreen(u"S26-1001-A-1"_s);
+        comment()->setFocus();
+        QTest::keyClicks(comment(), u"Flat"_s);
+        scanTheCaseOnTheScreen();
+        // The open cassette: a message inside the picker, which stays; nothing saved.
+        tap(tileFor(u"A1"_s));
+        QTRY_VERIFY(showsText(EmbeddingCassetteDetailsPopUp::kAlreadyOpened));
+        QVERIFY(picker());
+        QVERIFY(backend().requestsTo(kSave).isEmpty());
+        // A failed save of the open cassette keeps it open.
+        backend().setFault(kSave, {.status = 500, .remaining = 1});
+        tap(tileFor(u"B1"_s));
+        QTRY_COMPARE(backend().requestsTo(kSave).size(), 1);
+        QTRY_VERIFY(!Utils::isLoaderVisible());
+        QVERIFY(!picker());
+        QCOMPARE(currentLabel(), u"S26-1001-A-1"_s);
+        QCOMPARE(nav().currentRoute(), Routes::embedding);
+        // Saved (finished with the comment), then the picked cassette replaces it.
+        scanTheCaseOnTheScreen();
+        tap(tileFor(u"B1"_s));
+        QTRY_COMPARE(currentLabel(), u"S26-1001-B-1"_s);
+        QCOMPARE(backend().requestsTo(kSave).size(), 2);
+        const auto sent = backend().lastRequestTo(kSave)->json();
+        QCOMPARE(sent.value("from").toString(), u"Finish"_s);
+        QTRY_VERIFY(find<QLabel>("embeddingHeaderCassette") &&
+                    find<QLabel>("embeddingHeaderCassette")->text().startsWith(u"B1 ("_s));
+        QTRY_VERIFY(!Utils::isLoaderVisible());
+        QCOMPARE(nav().currentRoute(), Routes::embedding);
+    }
+
+    void aViewedEmbeddedCassetteIsLeftWithoutASave()
+    {
+        ScriptedDialogs dialogs(&m_app->window());
+        dialogs.overrideReasonText = u"Checked"_s;
+        EmbeddingDialogs::setCurrent(&dialogs);
+        openEmbeddedCassette(false);
+        scanTheCaseOnTheScreen();
+        // A3's previous stage is open; the override is allowed and its reason given.
+        tap(tileFor(u"A3"_s));
+        QTRY_VERIFY(!picker() && OverlayDialog::topRoute(&m_app->window()));
+        QTRY_VERIFY(OverlayDialog::topRoute(&m_app->window())->findChild<QPushButton*>("popupAction_0"));
+        tap(OverlayDialog::topRoute(&m_app->window())->findChild<QPushButton*>("popupAction_0"));
+        QTRY_COMPARE(currentLabel(), u"S26-1001-A-3"_s);
+        QCOMPARE(dialogs.overrides.size(), 1);
+        QVERIFY(!dialogs.overrides.first().recordsAudit); // the screen records it itself
+        QTRY_COMPARE(backend().requestsTo(u"/api/v1/microtomy/recordaudit"_s).size(), 1);
+        QVERIFY(backend().requestsTo(kSave).isEmpty());
+        QTRY_VERIFY(find<QPlainTextEdit>("embeddingCommentsField") && !Utils::isLoaderVisible());
+        EmbeddingDialogs::setCurrent(nullptr);
+    }
+
+    // A pick from the screen tells "completed" on the next screen only when the cassette left
+    // was embedded and unedited and the picked one is embedded (A4: previous stage open, embedded).
+    void completedMessageAfterAPick_data()
+    {
+        QTest::addColumn<bool>("editLeftCassette");
+        QTest::newRow("left unedited: told") << false;
+        QTest::newRow("left edited: saved, not told") << true;
+    }
+    void completedMessageAfterAPick()
+    {
+        QFETCH(bool, editLeftCassette);
+        ScriptedDialogs dialogs(&m_app->window());
+        dialogs.overrideReasonText = u"Checked"_s;
+        EmbeddingDialogs::setCurrent(&dialogs);
+        openEmbeddedCassette(false);
+        if (editLeftCassette) {
+            comment()->setFocus();
+            QTest::keyClicks(comment(), u" flat"_s);
+            QTRY_VERIFY(area() && area()->isEmbeddingAreaEdited);
+        }
+        scanTheCaseOnTheScreen();
+        tap(tileFor(u"A4"_s));
+        // The previous-stage question, then the redo question: "No" opens A4 as it is.
+        QTRY_VERIFY(!picker() && inTop<QPushButton>("popupAction_0"));
+        tap(inTop<QPushButton>("popupAction_0"));
+        QTRY_VERIFY(popupShows(EmbeddingHomeBloc::kRedoQuestion));
+        tap(inTop<QPushButton>("popupAction_1"));
+        QTRY_COMPARE(currentLabel(), u"S26-1001-A-4"_s);
+        QTRY_VERIFY(find<QPlainTextEdit>("embeddingCommentsField") && !Utils::isLoaderVisible());
+        QCOMPARE(backend().requestsTo(kSave).size(), editLeftCassette ? 1 : 0);
+        // The notice is given as the screen first shows, which has happened by now.
+        QCOMPARE(showsText(EmbeddingView::kCompleted), !editLeftCassette);
+        EmbeddingDialogs::setCurrent(nullptr);
+    }
+
+    void leavingEditedQAAsks_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("yes saves the answers, then loads the flags once") << true;
+        QTest::newRow("no drops them") << false;
+    }
+    void leavingEditedQAAsks()
+    {
+        QFETCH(bool, yes);
+        const QString saveQA = u"/api/v2/savecasequalityattributes"_s;
+        const QString loadQA = u"/api/v2/getcasequalityattributes"_s;
+        openScreen(u"S26-1001-A-1"_s);
+        QABloc& qa = get<QABloc>();
+        tap(tab(4));
+        QTRY_VERIFY(qa.loaded() && qa.loaded()->panelType == u"qa"_s);
+        QTRY_VERIFY(find<QWidget>("qaTile"));
+        tap(find<QWidget>("qaTile"));
+        QTRY_VERIFY(qa.isQAEdited());
+        const qsizetype loads = backend().requestsTo(loadQA).size();
+        tap(tab(5));
+        QTRY_VERIFY(popupShows(EmbeddingTabFlow::question(4)));
+        tap(find<QPushButton>(yes ? "popupAction_0" : "popupAction_1"));
+        QTRY_COMPARE(openTab(), 5);
+        QTRY_VERIFY(qa.loaded() && qa.loaded()->panelType == u"flags"_s);
+        QTRY_VERIFY(!Utils::isLoaderVisible());
+        QCOMPARE(backend().requestsTo(saveQA).size(), yes ? 1 : 0);
+        QCOMPARE(backend().requestsTo(loadQA).size(), loads + 1);
+        QVERIFY(!qa.isQAEdited());
+    }
+
+    // A QA edit left over on a tab with nothing of its own to save: the question is the save
+    // question, "Yes" saves the edit, "No" drops it, and the chosen tab opens either way.
+    void leftoverEditsAskOnEveryTab_data()
+    {
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<bool>("yes");
+        for (int shown : {1, 2, 3, 7})
+            for (bool yes : {true, false})
+                QTest::addRow("tab %d, %s", shown, yes ? "yes" : "no") << shown << yes;
+    }
+    void leftoverEditsAskOnEveryTab()
+    {
+        QFETCH(int, shown);
+        QFETCH(bool, yes);
+        const QString saveQA = u"/api/v2/savecasequalityattributes"_s;
+        openScreen(u"S26-1001-A-1"_s);
+        QABloc& qa = get<QABloc>();
+        tap(tab(4));
+        QTRY_VERIFY(qa.loaded() && qa.loaded()->panelType == u"qa"_s);
+        QTRY_VERIFY(!Utils::isLoaderVisible());
+        tap(tab(shown)); // nothing edited yet: no question; the QA holder stays loaded
+        QTRY_COMPARE(openTab(), shown);
+        QVERIFY(qa.loaded());
+        const QALoadedState loaded = *qa.loaded();
+        QVERIFY(!loaded.fillteredQualityAttribute.isEmpty() &&
+                !loaded.fillteredQualityAttribute.first().items.isEmpty());
+        const QualityAttributeItem item = loaded.fillteredQualityAttribute.first().items.first();
+        qa.add(MultiSelection{0, 0, item.attributeId, loaded.caseId, loaded.panelType});
+        QTRY_VERIFY(qa.isQAEdited());
+
+        const int target = shown == 2 ? 3 : 2;
+        tap(tab(target));
+        QTRY_VERIFY(popupShows(EmbeddingTabFlow::question(shown)));
+        QCOMPARE(EmbeddingTabFlow::question(shown), EmbeddingService::kLeaveQuestion + u" "_s);
+        tap(find<QPushButton>(yes ? "popupAction_0" : "popupAction_1"));
+        QTRY_COMPARE(openTab(), target);
+        QTRY_VERIFY(!Utils::isLoaderVisible());
+        QTRY_VERIFY(!qa.isQAEdited());
+        QCOMPARE(backend().requestsTo(saveQA).size(), yes ? 1 : 0);
+        QVERIFY(backend().requestsTo(kSave).isEmpty());
+    }
+
+    // Without the override permission a cassette whose previous stage is open is refused inside
+    // the picker, which stays; nothing opens and nothing is saved.
+    void previousStageRefusedInThePicker_data()
+    {
+        QTest::addColumn<bool>("fromScreen");
+        QTest::newRow("from the home") << false;
+        QTest::newRow("from the screen") << true;
+    }
+    void previousStageRefusedInThePicker()
+    {
+        QFETCH(bool, fromScreen);
+        ScriptedDialogs dialogs(&m_app->window());
+        dialogs.overrideReasonText = u"Checked"_s;
+        EmbeddingDialogs::setCurrent(&dialogs);
+        // The permission's look-up fails once: the scan at the home reads "not allowed".
+        backend().setFault(u"/api/v2/masterdata/getmxextattr"_s, {.status = 500, .remaining = 1});
+        if (fromScreen) {
+            openScreen(u"S26-1001-A-1"_s);
+            comment()->setFocus();
+            QTest::keyClicks(comment(), u"Flat"_s); // the mandatory comment
+            scanTheCaseOnTheScreen();
+        } else {
+            openHome();
+            scanWithScanner(u"S26-1001"_s);
+            QTRY_VERIFY(picker());
+            QTRY_COMPARE(tileNames().size(), 5);
+        }
+        QVERIFY(!get<EmbeddingHomeBloc>().loaded()->overridePreviousStateValidation);
+        const QString before = currentLabel();
+        tap(tileFor(u"A3"_s));
+        QTRY_VERIFY(showsText(EmbeddingHomeBloc::kCompletePreviousStage));
+        QVERIFY(picker());
+        QVERIFY(dialogs.overrides.isEmpty());
+        QCOMPARE(currentLabel(), before);
+        QCOMPARE(nav().currentRoute(), fromScreen ? Routes::embedding : Routes::embeddingHome);
+        QVERIFY(backend().requestsTo(kSave).isEmpty());
+        picker()->closeWith();
+        QTRY_VERIFY(!picker());
+        EmbeddingDialogs::setCurrent(nullptr);
+    }
+
+    // The screen closes while the save before a pick is in flight: the picked cassette never opens.
+    void pickedWhileTheScreenCloses()
+    {
+        openScreen(u"S26-1001-A-1"_s);
+        comment()->setFocus();
+        QTest::keyClicks(comment(), u"Flat"_s);
+        scanTheCaseOnTheScreen();
+        backend().setFault(kSave, {.delayMs = 600, .remaining = 1});
+        QPointer<EmbeddingView> view = find<EmbeddingView>("embeddingView");
+        QVERIFY(view);
+        tap(tileFor(u"B1"_s));
+        QTRY_COMPARE(backend().requestsTo(kSave).size(), 1);
+        nav().replaceAll(Routes::embeddingHome);
+        QTRY_VERIFY(!view);
+        // The save's loader stays until its reply has landed.
+        QVERIFY(Utils::isLoaderVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!Utils::isLoaderVisible(), 5000);
+        QCOMPARE(nav().currentRoute(), Routes::embeddingHome);
+        QCOMPARE(currentLabel(), u"S26-1001-A-1"_s);
+        QCOMPARE(backend().requestsTo(kDetails).size(), 1);
+        QVERIFY(find<QPushButton>("embeddingBlocksChip")->isVisible());
+    }
+
+    void newcomerPicksMovesBetweenTabsAndReembeds()
+    {
+        ScriptedDialogs dialogs(&m_app->window());
+        dialogs.redoReason = u"Knife mark"_s;
+        EmbeddingDialogs::setCurrent(&dialogs);
+        // The whole case at the home: the picker; B1 opens.
+        openHome();
+        scanWithScanner(u"S26-1001"_s);
+        QTRY_VERIFY(picker());
+        QTRY_VERIFY(tileFor(u"B1"_s));
+        tap(tileFor(u"B1"_s));
+        QTRY_COMPARE(nav().currentRoute(), Routes::embedding);
+        QTRY_COMPARE(currentLabel(), u"S26-1001-B-1"_s);
+        QTRY_VERIFY(comment() && !Utils::isLoaderVisible());
+        // An edit, then another tab: saved first.
+        comment()->setFocus();
+        QTest::keyClicks(comment(), u"Flat"_s);
+        tap(tab(3));
+        QTRY_VERIFY(popupShows(EmbeddingTabFlow::question(0)));
+        tap(find<QPushButton>("popupAction_0"));
+        QTRY_COMPARE(openTab(), 3);
+        QCOMPARE(backend().requestsTo(kSave).size(), 1);
+        QCOMPARE(lastFrom(), u"Save"_s);
+        tap(tab(0));
+        QTRY_VERIFY(comment() && !Utils::isLoaderVisible());
+        if (comment()->toPlainText().trimmed().isEmpty()) {
+            comment()->setFocus();
+            QTest::keyClicks(comment(), u"Flat"_s);
+        }
+        // The case again on the screen; A2 is embedded: re-embed it with a reason.
+        scanTheCaseOnTheScreen();
+        tap(tileFor(u"A2"_s));
+        QTRY_VERIFY(!picker() && OverlayDialog::topRoute(&m_app->window()));
+        QTRY_VERIFY(OverlayDialog::topRoute(&m_app->window())->findChild<QPushButton*>("popupAction_0"));
+        tap(OverlayDialog::topRoute(&m_app->window())->findChild<QPushButton*>("popupAction_0"));
+        QTRY_COMPARE(currentLabel(), u"S26-1001-A-2"_s);
+        QCOMPARE(backend().requestsTo(kSave).size(), 2); // B1 finished on the way
+        QCOMPARE(lastFrom(), u"Finish"_s);
+        QTRY_VERIFY(find<QWidget>("reembeddingSection") && find<QWidget>("reembeddingSection")->isVisible());
+        QTRY_VERIFY(!Utils::isLoaderVisible());
+        QTRY_COMPARE(entryText(0), u"Knife mark"_s);
+        QTRY_COMPARE(finishButton()->text(), u"Finish"_s);
+        tap(finishButton());
+        QTRY_COMPARE(backend().requestsTo(kSave).size(), 3);
+        QCOMPARE(lastFrom(), u"ReEmbedding"_s);
+        QCOMPARE(backend().lastRequestTo(kSave)->json().value("auditReason").toString(), u"Knife mark"_s);
+        QTRY_COMPARE(nav().currentRoute(), Routes::embeddingHome);
+        EmbeddingDialogs::setCurrent(nullptr);
     }
 };
 

@@ -183,7 +183,7 @@ private slots:
         QVERIFY(find<QToolButton>("grossingPrintButton")->isVisible());
         QVERIFY(find<QToolButton>("grossingRecordButton")); // the organisation records audio
         // The description starts from the site's default template.
-        QTRY_COMPARE(find<QPlainTextEdit>("grossingAreaDescription")->toPlainText(),
+        QTRY_COMPARE(find<QPlainTextEdit>("grossDescriptionPlain")->toPlainText(),
                      u"Received in formalin labelled {{SiteName}}."_s);
         m_app->saveScreenshot("grossing_screen");
 
@@ -508,7 +508,7 @@ private slots:
         openHome();
         openJar(u"S26-2001:A"_s);
         auto edit = [&] {
-            auto* description = find<QPlainTextEdit>("grossingAreaDescription");
+            auto* description = find<QPlainTextEdit>("grossDescriptionPlain");
             description->setFocus();
             description->appendPlainText(u"Edited."_s);
         };

@@ -211,6 +211,41 @@ private slots:
         QVERIFY(screen().popups.isEmpty());
     }
 
+    // Dragging a row onto another asks the re-order question; a click without a drag edits.
+    void dragRowOntoAnother()
+    {
+        openPage(2101);
+        chooseSurgical();
+        const QStringList before = shownIds();
+        screen().popupAnswers = {PopupAnswer{u"Yes"_s, {}}};
+        QWidget* from = find<QWidget>(u"templatesRow1"_s);
+        QWidget* onto = find<QWidget>(u"templatesRow2"_s);
+        QTest::mousePress(from, Qt::LeftButton, {}, QPoint(10, 5));
+        QTest::mouseMove(from, from->mapFromGlobal(onto->mapToGlobal(QPoint(10, 5))));
+        QTest::mouseRelease(from, Qt::LeftButton, {}, from->mapFromGlobal(onto->mapToGlobal(QPoint(10, 5))));
+        QTRY_COMPARE(screen().popups.size(), 1);
+        QTRY_COMPARE(backend().requestsTo(kSwap).size(), 1);
+        QCOMPARE(backend().lastRequestTo(kSwap)->json().value("draggedTempID").toString(), before[1]);
+        QCOMPARE(backend().lastRequestTo(kSwap)->json().value("swappedTempID").toString(), before[2]);
+        QVERIFY(!OverlayDialog::topRoute(m_window.get())); // no edit dialog after a drag
+    }
+
+    // A key while the focus rests on nothing brings the focus back to the case-type field.
+    void keyWithoutFocusReturnsToCaseType()
+    {
+        openPage(2101);
+        chooseSurgical();
+        QWidget* field = find<QLineEdit>(u"templatesNameFilter"_s);
+        field->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        field->hide(); // the focused control goes away
+        if (QApplication::focusWidget())
+            QApplication::focusWidget()->clearFocus();
+        QTest::keyClick(m_window.get(), Qt::Key_Shift);
+        auto* caseType = m_page->findChild<CustomDropdown*>();
+        QTRY_VERIFY(caseType->isAncestorOf(QApplication::focusWidget()));
+    }
+
     void addWithSaveAndAddMoreThenSave()
     {
         openPage(2101);

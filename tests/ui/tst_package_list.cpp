@@ -7,18 +7,19 @@
 #include "data/models/UserModel.h"
 #include "utils/Connectivity.h"
 #include "utils/Routes.h"
+#include "view/case_assembly_module/case_assembly_home/PackageFilterWidgets.h"
 #include "view/case_assembly_module/case_assembly_home/PackageListAndSearchView.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyPackageBloc.h"
 #include "view/case_assembly_module/case_assembly_widgets/ToggleButton.h"
 #include "view/shell/Navigator.h"
 
-#include <QComboBox>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTableView>
 #include <QToolButton>
 #include <QtTest>
 
@@ -34,6 +35,22 @@ public:
 
 const QString kList = QStringLiteral("/api/v1/caseassembly/getpackageslist");
 const QString kSent = QStringLiteral("/api/v1/caseassembly/markassent");
+const QString kPaths = QStringLiteral("/api/v2/masterdata/getpathologistsandaccounts");
+const QString kCreators = QStringLiteral("/api/v2/masterdata/getassociatedusers");
+
+// The filter actions of the reload table.
+enum class Act {
+    statusFromDropdown,
+    last48FromPill,
+    last48InPanel,
+    rangeInDropdown,
+    rangeInPanelThenDone,
+    numberThenDone,
+    cancelKeepsNumber,
+    removeOneOfTwoChips,
+    removeOnlyChipWhileSent,
+    clearAll
+};
 
 UserModel user()
 {
@@ -41,7 +58,7 @@ UserModel user()
         QJsonObject{{"firstName", "Ines"},
                     {"lastName", "Varga"},
                     {"title", ""},
-                    {"formattedDisplayName", "Varga, Ines"},
+                    {"formattedDisplayName", "Ines Varga"},
                     {"commonKey", "ivarga"},
                     {"organizationName", "Lab One Pathology"},
                     {"userId", 1001},
@@ -61,10 +78,20 @@ class TestPackageList : public QObject {
 
     Navigator& nav() { return m_app->window().navigator(); }
     template <class T> T* find(const QString& name) { return m_app->find<T>(name); }
-    void tap(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+    void tap(QWidget* w)
+    {
+        QVERIFY(w);
+        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+    }
+    void tap(const QString& name)
+    {
+        QTRY_VERIFY2(find<QWidget>(name) && find<QWidget>(name)->isVisible(), qPrintable(name));
+        tap(find<QWidget>(name));
+    }
     fake::FakeBackend& backend() { return m_app->backend().backend(); }
     CaseAssemblyPackageBloc& bloc() { return m_app->composition().get<CaseAssemblyPackageBloc>(); }
     QJsonObject lastList() { return backend().lastRequestTo(kList)->json(); }
+    qsizetype listRequests() { return backend().requestsTo(kList).size(); }
     int rows()
     {
         auto* view = find<PackageListAndSearchView>("packageListAndSearchView");
@@ -84,13 +111,72 @@ class TestPackageList : public QObject {
         QTRY_VERIFY(bar->maximum() > 0);
         bar->setValue(bar->maximum());
     }
-    void pick(const QString& combo, const QString& text)
+    QPushButton* button(const QString& name) { return find<QPushButton>(name); }
+    void openPanel(packagefilters::PanelRow panelRow)
     {
-        auto* box = find<QComboBox>(combo);
-        QTRY_VERIFY(box->findText(text) >= 0);
-        const int index = box->findText(text);
-        box->setCurrentIndex(index);
-        emit box->activated(index);
+        if (!bloc().state().isFilterExpanded)
+            tap("packageFilterToggle");
+        QTRY_VERIFY(find<QWidget>("packageFilterPanel")->isVisible());
+        tap(QStringLiteral("filterRow_%1").arg(int(panelRow)));
+    }
+    void typeNumber(const QString& text)
+    {
+        openPanel(packagefilters::PanelRow::packageNumber);
+        auto* field = find<QLineEdit>("packageNumberField");
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, text);
+    }
+    void applyNumber(const QString& text)
+    {
+        typeNumber(text);
+        tap("packageFilterDone");
+        idle();
+        QTRY_VERIFY(!find<QWidget>("packageFilterPanel")->isVisible());
+    }
+    void pickStatus(const QString& status)
+    {
+        tap("packageStatusPill");
+        QTRY_VERIFY(find<PillDropdown>("packageStatusDropdown"));
+        tap("statusEntry" + status);
+        QTRY_VERIFY(!find<PillDropdown>("packageStatusDropdown"));
+        idle();
+    }
+    // A day of the shown month, tapped on the calendar itself.
+    void tapDay(const QString& calendar, const QDate& day)
+    {
+        auto* cal = find<RangeCalendar>(calendar);
+        QTRY_VERIFY(cal && cal->isVisible());
+        cal->setCurrentPage(day.year(), day.month());
+        auto* view = cal->findChild<QTableView*>("qt_calendar_calendarview");
+        QVERIFY(view);
+        for (int r = 0; r < view->model()->rowCount(); ++r)
+            for (int c = 0; c < view->model()->columnCount(); ++c) {
+                const QModelIndex index = view->model()->index(r, c);
+                if (index.data().toString() == QString::number(day.day())) {
+                    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+                    return;
+                }
+            }
+        QFAIL("day not shown");
+    }
+    QStringList chips()
+    {
+        QList<QWidget*> shownChips;
+        for (QWidget* w : find<QWidget>("packageChipRow")->findChildren<QWidget*>())
+            if (w->objectName().startsWith("chip_") && w->isVisible())
+                shownChips.append(w);
+        std::sort(shownChips.begin(), shownChips.end(),
+                  [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
+        QStringList out;
+        for (QWidget* w : shownChips)
+            out << w->findChild<QLabel*>("chipValue")->text();
+        return out;
+    }
+    void tapChipClose(const QString& type)
+    {
+        QTRY_VERIFY(find<QWidget>("chip_" + type));
+        tap(find<QWidget>("chip_" + type)->findChild<QToolButton*>("chipClose"));
     }
 
     void openPackages()
@@ -139,6 +225,9 @@ private slots:
             QCOMPARE(body.value(key).toString(), QString());
         QCOMPARE(body.value("pathologistUserId").toInteger(), 0);
         QCOMPARE(body.value("destinationAcctId").toInteger(), 0);
+        QCOMPARE(button("packageStatusPill")->text(), QStringLiteral("New"));
+        QCOMPARE(button("packageTimePill")->text(), QStringLiteral("Last 24 hrs"));
+        QVERIFY(!find<QWidget>("packageClearAll")->isVisible());
 
         // The second package has no pathologist, ship-to or slides: "N/A" for blanks only.
         QCOMPARE(cell(1, "receiverUserName"), QStringLiteral("N/A"));
@@ -161,46 +250,284 @@ private slots:
         QCOMPARE(lastList().value("pageNumber").toInteger(), 3);
     }
 
-    void filtersAndClearAll()
+    // Which actions ask for the list again, and the applied flag that follows.
+    void reloadTable_data()
     {
+        QTest::addColumn<Act>("act");
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<bool>("applied");
+        QTest::newRow("status from the dropdown") << Act::statusFromDropdown << 1 << false;
+        QTest::newRow("Last 48 hrs from the pill") << Act::last48FromPill << 1 << true;
+        QTest::newRow("Last 48 hrs in the panel") << Act::last48InPanel << 1 << true;
+        QTest::newRow("range in the dropdown") << Act::rangeInDropdown << 1 << true;
+        QTest::newRow("range in the panel, then Done") << Act::rangeInPanelThenDone << 1 << true;
+        QTest::newRow("package number, then Done") << Act::numberThenDone << 1 << true;
+        QTest::newRow("Cancel keeps the number") << Act::cancelKeepsNumber << 0 << false;
+        QTest::newRow("one of two chips removed") << Act::removeOneOfTwoChips << 1 << true;
+        QTest::newRow("the only chip removed while Sent") << Act::removeOnlyChipWhileSent << 1 << false;
+        QTest::newRow("Clear All") << Act::clearAll << 1 << false;
+    }
+    void reloadTable()
+    {
+        QFETCH(Act, act);
+        QFETCH(int, requests);
+        QFETCH(bool, applied);
         openPackages();
-        auto* number = find<QLineEdit>("packageNumberFilter");
-        tap(number);
-        QTest::keyClicks(number, "PKG-7012");
-        QTest::keyClick(number, Qt::Key_Return);
-        QTRY_COMPARE(rows(), 1);
-        QCOMPARE(lastList().value("packageNumber").toString(), QStringLiteral("PKG-7012"));
-        QTRY_VERIFY(find<QPushButton>("packageClearAll")->isVisible());
+        const QDate month = QDate::currentDate().addMonths(-1);
+        const QDate from(month.year(), month.month(), 10), to(month.year(), month.month(), 12);
+        // Set-up of the chip rows.
+        if (act == Act::removeOneOfTwoChips) {
+            applyNumber("PKG-70");
+            openPanel(packagefilters::PanelRow::shipTo);
+            tap("shipEntry_6002");
+            tap("packageFilterDone");
+            idle();
+            QTRY_COMPARE(chips(), (QStringList{"PKG-70", "North Lab"}));
+        } else if (act == Act::removeOnlyChipWhileSent || act == Act::clearAll) {
+            pickStatus("Sent");
+            applyNumber("PKG-710");
+            QTRY_COMPARE(chips(), QStringList{"PKG-710"});
+        }
+        const qsizetype before = listRequests();
 
-        tap(find<QPushButton>("packageClearAll"));
-        QTRY_COMPARE(rows(), 10);
-        QCOMPARE(lastList().value("packageNumber").toString(), QString());
-
-        pick("packagePathologistFilter", "Dr. Ben Ortiz");
-        QTRY_COMPARE(rows(), 7);
-        QCOMPARE(lastList().value("pathologistUserId").toInteger(), 9002);
-        pick("packageShipToFilter", "North Lab");
+        switch (act) {
+        case Act::statusFromDropdown: {
+            tap("packageStatusPill");
+            QTRY_VERIFY(find<PillDropdown>("packageStatusDropdown"));
+            // Under its pill, left edges aligned.
+            QWidget* pill = button("packageStatusPill");
+            QWidget* content = find<PillDropdown>("packageStatusDropdown")->content();
+            QCOMPARE(content->mapTo(&m_app->window(), QPoint(0, 0)),
+                     pill->mapTo(&m_app->window(), QPoint(0, pill->height())));
+            tap("statusEntrySent");
+            QTRY_VERIFY(!find<PillDropdown>("packageStatusDropdown"));
+            QTRY_COMPARE(listRequests(), before + 1);
+            QCOMPARE(lastList().value("status").toString(), QStringLiteral("SENT"));
+            QCOMPARE(button("packageStatusPill")->text(), QStringLiteral("Sent"));
+            break;
+        }
+        case Act::last48FromPill:
+            tap("packageTimePill");
+            tap("dropdownLast48");
+            QTRY_VERIFY(!find<PillDropdown>("packageTimeDropdown"));
+            QTRY_COMPARE(listRequests(), before + 1);
+            QCOMPARE(lastList().value("dateFilterType").toString(), QStringLiteral("48"));
+            // "Clear All" shows, with no chip.
+            QTRY_VERIFY(find<QWidget>("packageClearAll")->isVisible());
+            QCOMPARE(chips(), QStringList());
+            break;
+        case Act::last48InPanel:
+            openPanel(packagefilters::PanelRow::createdDate);
+            tap("panelLast48");
+            QTRY_COMPARE(listRequests(), before + 1);
+            QCOMPARE(lastList().value("dateFilterType").toString(), QStringLiteral("48"));
+            break;
+        case Act::rangeInDropdown:
+            tap("packageTimePill");
+            tap("dropdownSelectRange");
+            tapDay("dropdownCalendar", from);
+            QTRY_COMPARE(find<QLineEdit>("dropdownStartDate")->text(), from.toString("yyyy-MM-dd"));
+            QCOMPARE(find<QLineEdit>("dropdownLastDate")->text(), QString());
+            settle(200);
+            QCOMPARE(listRequests(), before);
+            tapDay("dropdownCalendar", to);
+            QTRY_VERIFY(!find<PillDropdown>("packageTimeDropdown"));
+            QTRY_COMPARE(listRequests(), before + 1);
+            QCOMPARE(lastList().value("dateFilterType").toString(), QStringLiteral("CustomRange"));
+            QCOMPARE(lastList().value("createdDateFrom").toString(), from.toString("yyyy-MM-dd"));
+            QCOMPARE(lastList().value("createdDateTo").toString(), to.toString("yyyy-MM-dd"));
+            QTRY_COMPARE(chips(),
+                         QStringList{from.toString("yyyy-MM-dd") + " - " + to.toString("yyyy-MM-dd")});
+            break;
+        case Act::rangeInPanelThenDone:
+            openPanel(packagefilters::PanelRow::createdDate);
+            tap("panelSelectRange");
+            tapDay("panelCalendar", to);
+            tapDay("panelCalendar", from);
+            QTRY_COMPARE(find<QLineEdit>("panelLastDate")->text(), to.toString("yyyy-MM-dd"));
+            QCOMPARE(find<QLineEdit>("panelStartDate")->text(), from.toString("yyyy-MM-dd"));
+            settle(200);
+            QCOMPARE(listRequests(), before);
+            tap("packageFilterDone");
+            QTRY_COMPARE(listRequests(), before + 1);
+            QCOMPARE(lastList().value("createdDateFrom").toString(), from.toString("yyyy-MM-dd"));
+            QVERIFY(!bloc().state().isFilterExpanded);
+            break;
+        case Act::numberThenDone:
+            openPanel(packagefilters::PanelRow::packageNumber);
+            QVERIFY(!button("packageFilterDone")->isEnabled());
+            typeNumber("   ");
+            QVERIFY(!button("packageFilterDone")->isEnabled());
+            typeNumber("PKG-7012");
+            QVERIFY(button("packageFilterDone")->isEnabled());
+            tap("packageFilterDone");
+            QTRY_COMPARE(listRequests(), before + 1);
+            QCOMPARE(lastList().value("packageNumber").toString(), QStringLiteral("PKG-7012"));
+            QTRY_COMPARE(rows(), 1);
+            break;
+        case Act::cancelKeepsNumber:
+            typeNumber("PKG-701");
+            tap("packageFilterCancel");
+            QTRY_VERIFY(!find<QWidget>("packageFilterPanel")->isVisible());
+            break;
+        case Act::removeOneOfTwoChips:
+            tapChipClose("shipTo");
+            QTRY_COMPARE(listRequests(), before + 1);
+            QCOMPARE(lastList().value("destinationAcctId").toInteger(), 0);
+            QCOMPARE(lastList().value("packageNumber").toString(), QStringLiteral("PKG-70"));
+            QTRY_COMPARE(chips(), QStringList{"PKG-70"});
+            break;
+        case Act::removeOnlyChipWhileSent:
+            tapChipClose("package");
+            QTRY_COMPARE(listRequests(), before + 1);
+            QCOMPARE(lastList().value("status").toString(), QStringLiteral("SENT"));
+            QCOMPARE(lastList().value("packageNumber").toString(), QString());
+            QTRY_VERIFY(!find<QWidget>("packageClearAll")->isVisible());
+            break;
+        case Act::clearAll:
+            tap("packageClearAll");
+            QTRY_COMPARE(listRequests(), before + 1);
+            QCOMPARE(lastList().value("status").toString(), QStringLiteral("new"));
+            QCOMPARE(lastList().value("packageNumber").toString(), QString());
+            QCOMPARE(button("packageStatusPill")->text(), QStringLiteral("New"));
+            break;
+        }
         idle();
-        QCOMPARE(lastList().value("destinationAcctId").toInteger(), 6002);
-        tap(find<QPushButton>("packageClearAll"));
-        QTRY_COMPARE(rows(), 10);
+        settle(200);
+        QCOMPARE(listRequests(), before + requests);
+        QCOMPARE(bloc().state().isFilterApplied, applied);
 
-        // "My Packages" comes first among the creators.
-        auto* creators = find<QComboBox>("packageCreatedByFilter");
-        QTRY_COMPARE(creators->itemText(1), QStringLiteral("My Packages"));
-        pick("packageCreatedByFilter", "Noor Haddad");
-        QTRY_COMPARE(rows(), 10);
-        idle();
-        QCOMPARE(lastList().value("createdBy").toString(), QStringLiteral("1002,1003"));
+        if (act == Act::cancelKeepsNumber) {
+            // The typed number goes with the next request, a next page included.
+            scrollToEnd();
+            QTRY_COMPARE(listRequests(), before + 1);
+            QCOMPARE(lastList().value("packageNumber").toString(), QStringLiteral("PKG-701"));
+            QCOMPARE(lastList().value("pageNumber").toInteger(), 2);
+        }
     }
 
-    void sentListAndMarkAsSentSendsStoredValues()
+    void editorsListPickAndChip()
+    {
+        openPackages();
+        openPanel(packagefilters::PanelRow::pathologist);
+        // Active first; "Inactive" closed until opened.
+        QTRY_VERIFY(find<QPushButton>("pathEntry_9001"));
+        QCOMPARE(button("pathEntry_9004")->text(), QStringLiteral("Prof. Dr. Dev Rao"));
+        QVERIFY(!find<QPushButton>("pathEntry_9003"));
+        // Colours from General Settings.
+        QTRY_VERIFY(button("pathEntry_9001")->styleSheet().contains("#ff2962ff", Qt::CaseInsensitive));
+        tap("pathSectionInactive");
+        QTRY_VERIFY(find<QPushButton>("pathEntry_9003"));
+        QVERIFY(find<QPushButton>("pathEntry_9006")); // explicitly inactive
+        QVERIFY(find<QPushButton>("pathEntry_9007")); // no flag
+        QVERIFY(button("pathEntry_9003")->styleSheet().contains("#ffffd09c", Qt::CaseInsensitive));
+        QVERIFY(!button("packageFilterDone")->isEnabled());
+        QTest::keyClicks(find<QLineEdit>("pathologistSearch"), "ORTIZ");
+        QTRY_VERIFY(!find<QPushButton>("pathEntry_9001"));
+        tap("pathEntry_9002");
+        QTRY_VERIFY(button("pathEntry_9002")->styleSheet().contains(ThemeColor::accentBlue));
+        tap("packageFilterDone");
+        QTRY_COMPARE(rows(), 7);
+        QCOMPARE(lastList().value("pathologistUserId").toInteger(), 9002);
+        QCOMPARE(lastList().value("pathologist").toString(), QStringLiteral("Dr. Ben Ortiz"));
+
+        openPanel(packagefilters::PanelRow::shipTo);
+        tap("shipEntry_6002");
+        openPanel(packagefilters::PanelRow::createdBy);
+        // "My Packages" first, found by typing "my".
+        QTRY_VERIFY(find<QPushButton>("creatorEntry_1001"));
+        QCOMPARE(button("creatorEntry_1001")->text(), QStringLiteral("My Packages"));
+        QVERIFY(button("creatorEntry_1001")->x() < button("creatorEntry_1002")->x());
+        QTest::keyClicks(find<QLineEdit>("createdBySearch"), "my");
+        QTRY_VERIFY(!find<QPushButton>("creatorEntry_1002"));
+        tap("creatorEntry_1001");
+        tap("packageFilterDone");
+        idle();
+        QTRY_COMPARE(lastList().value("createdBy").toString(), QStringLiteral("1001"));
+        QCOMPARE(lastList().value("destinationAcctId").toInteger(), 6002);
+        QTRY_COMPARE(chips(), (QStringList{"Dr. Ben Ortiz", "North Lab", "Ines Varga"}));
+        m_app->saveScreenshot("package_filters");
+
+        // Each list is asked for once while the screen lives.
+        openPanel(packagefilters::PanelRow::pathologist);
+        openPanel(packagefilters::PanelRow::createdBy);
+        settle(200);
+        QCOMPARE(backend().requestsTo(kCreators).size(), 1);
+        QCOMPARE(backend().requestsTo(kPaths).size(), 2); // pathologists, then locations
+    }
+
+    void errorBoxes_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<int>("panelRow");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("pathologists")
+            << kPaths << int(packagefilters::PanelRow::pathologist) << "pathologistError"
+            << "Failed to load pathologists. Please try again.";
+        QTest::newRow("locations") << kPaths << int(packagefilters::PanelRow::shipTo) << "shipToError"
+                                   << "Failed to load reading locations. Please try again.";
+        QTest::newRow("creators") << kCreators << int(packagefilters::PanelRow::createdBy) << "createdByError"
+                                  << "Failed to load created by list. Please try again.";
+    }
+    void errorBoxes()
+    {
+        QFETCH(QString, route);
+        QFETCH(int, panelRow);
+        QFETCH(QString, box);
+        QFETCH(QString, text);
+        openPackages();
+        backend().setFault(route, fake::Fault{.status = 500});
+        openPanel(packagefilters::PanelRow(panelRow));
+        QTRY_VERIFY(find<QWidget>(box) && find<QWidget>(box)->isVisible());
+        QCOMPARE(find<QLabel>(box + "Text")->text(), text);
+        QTRY_VERIFY(m_app->screen().currentSnackBar());
+    }
+
+    void untrackedCounts()
+    {
+        openPackages();
+        // Every loaded package lacks a tracking number.
+        tap("packageStatusPill");
+        QTRY_COMPARE(button("statusEntryNew")->text(), QStringLiteral("New (10)"));
+        QCOMPARE(button("statusEntrySent")->text(), QStringLiteral("Sent"));
+        tap("packageStatusPill"); // a second tap closes it
+        QTRY_VERIFY(!find<PillDropdown>("packageStatusDropdown"));
+
+        QJsonObject data = backend().store().value("caseassembly/packages").toObject();
+        QJsonArray all = data.value("rows").toArray();
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            QJsonObject r = all.at(i).toObject();
+            r.insert("trackingNumber", QString("1Z" + QString::number(i)));
+            all.replace(i, r);
+        }
+        data.insert("rows", all);
+        backend().store().insert("caseassembly/packages", data);
+        pickStatus("New");
+        tap("packageStatusPill");
+        QTRY_COMPARE(button("statusEntryNew")->text(), QStringLiteral("New"));
+        // A tap beside the dropdown closes it.
+        QTest::mouseClick(find<PillDropdown>("packageStatusDropdown"), Qt::LeftButton, {}, QPoint(5, 5));
+        QTRY_VERIFY(!find<PillDropdown>("packageStatusDropdown"));
+        openPanel(packagefilters::PanelRow::status);
+        QCOMPARE(button("panelStatusNew")->text(), QStringLiteral("New (0)"));
+        QCOMPARE(button("panelStatusSent")->text(), QStringLiteral("Sent (0)"));
+        // The panel's status changes the rows' icons at once and asks for nothing until "Done".
+        const qsizetype before = listRequests();
+        tap("panelStatusSent");
+        QTRY_VERIFY(row(0)->findChild<QToolButton*>("revertPackage"));
+        QCOMPARE(button("packageStatusPill")->text(), QStringLiteral("Sent"));
+        settle(200);
+        QCOMPARE(listRequests(), before);
+    }
+
+    void markAsSentAndRevertSendStoredValues()
     {
         openPackages();
         scrollToEnd();
         QTRY_COMPARE(rows(), 20);
         idle();
-        const qsizetype before = backend().requestsTo(kList).size();
+        const qsizetype before = listRequests();
         tap(row(0)->findChild<QToolButton*>("markPackageAsSent"));
         QTRY_COMPARE(backend().store().value("caseassembly/sent").toArray().size(), 1);
         const QJsonObject sent = backend().store().value("caseassembly/sent").toArray().first().toObject();
@@ -211,33 +538,49 @@ private slots:
         QCOMPARE(sent.value("zip").toString(), QStringLiteral("73301"));
         QCOMPARE(sent.value("deliveryLocationId").toInteger(), 6001);
         // The loaded pages reload in order.
-        QTRY_COMPARE(backend().requestsTo(kList).size(), before + 2);
+        QTRY_COMPARE(listRequests(), before + 2);
         idle();
         const auto requests = backend().requestsTo(kList);
         QCOMPARE(requests.at(before).json().value("pageNumber").toInteger(), 1);
         QCOMPARE(requests.at(before + 1).json().value("pageNumber").toInteger(), 2);
         QTRY_COMPARE(rows(), 20);
+        QVERIFY(cell(0, "packageNumber") != QStringLiteral("PKG-7001"));
 
-        auto* status = find<QComboBox>("packageStatusFilter");
-        status->setCurrentIndex(1);
-        QTRY_COMPARE(rows(), 6);
+        pickStatus("Sent");
+        QTRY_COMPARE(rows(), 7);
         QCOMPARE(lastList().value("status").toString(), QStringLiteral("SENT"));
         QVERIFY(row(0)->findChild<QToolButton*>("revertPackage"));
         QVERIFY(!row(0)->findChild<QToolButton*>("markPackageAsSent"));
+        QCOMPARE(cell(0, "packageNumber"), QStringLiteral("PKG-7001"));
+        tap(row(0)->findChild<QToolButton*>("revertPackage"));
+        QTRY_COMPARE(backend().store().value("caseassembly/sent").toArray().size(), 2);
+        const QJsonObject reverted = backend().store().value("caseassembly/sent").toArray().last().toObject();
+        QCOMPARE(reverted.value("from").toString(), QStringLiteral("revert"));
+        QCOMPARE(reverted.value("recipientName").toString(), QStringLiteral("Front desk"));
+        QTRY_COMPARE(rows(), 6);
     }
 
-    void tappingARowOpensItsDetails()
+    void rowTapsWithPanelOrDropdownOpen()
     {
         openPackages();
-        bloc().add(CaseAssemblyToggleFilterExpanded{true});
+        tap("packageFilterToggle");
+        QTRY_VERIFY(bloc().state().isFilterExpanded);
         tap(row(0));
         settle(100);
         QCOMPARE(nav().currentRoute(), Routes::caseAssemblyHome);
-        bloc().add(CaseAssemblyToggleFilterExpanded{false});
+        // Opening a dropdown closes the panel; the rows then ignore taps until it closes.
+        tap("packageTimePill");
+        QTRY_VERIFY(!bloc().state().isFilterExpanded);
+        QVERIFY(find<PillDropdown>("packageTimeDropdown"));
+        tap(row(0));
+        settle(100);
+        QCOMPARE(nav().currentRoute(), Routes::caseAssemblyHome);
+        tap("packageTimePill");
+        QTRY_VERIFY(!find<PillDropdown>("packageTimeDropdown"));
         tap(row(0));
         QTRY_COMPARE(nav().currentRoute(), PackageListAndSearchView::kDetailsRoute);
-        QTRY_VERIFY(find<QLabel>("packageDetailsStandInTitle"));
-        QCOMPARE(find<QLabel>("packageDetailsStandInTitle")->text(), QStringLiteral("Package 7001"));
+        QTRY_VERIFY(find<QLabel>("packageDetailsNumber"));
+        QTRY_COMPARE(find<QLabel>("packageDetailsNumber")->text(), QStringLiteral("PKG-7001"));
     }
 
     void failedRefreshShowsItsError()
@@ -255,12 +598,15 @@ private slots:
         QTRY_VERIFY(m_app->screen().currentSnackBar());
     }
 
-    void closingWhileAPageIsOut()
+    void closingWhileAPageIsOutOrADropdownIsOpen()
     {
         openPackages();
+        tap("packageStatusPill");
+        QTRY_VERIFY(find<PillDropdown>("packageStatusDropdown"));
         scrollToEnd();
         QTRY_VERIFY(bloc().state().isPaginating);
         nav().replaceAll(Routes::selectModule);
+        QTRY_VERIFY(!find<PillDropdown>("packageStatusDropdown"));
         settle(1500);
         QCOMPARE(bloc().state().packageList.size(), 20);
     }

@@ -256,6 +256,10 @@ bool FakeBackend::handleRequest(const QHttpServerRequest& httpRequest, QTcpSocke
         request.headers.append({h.first.toLower(), h.second});
     request.body = httpRequest.body();
     m_log.append(request);
+    if (!socket->property("fakeSeen").toBool()) {
+        socket->setProperty("fakeSeen", true);
+        ++m_connectionsSeen;
+    }
 
     if (auto it = m_faults.find(request.path); it != m_faults.end()) {
         Fault fault = it.value();
@@ -331,10 +335,24 @@ void FakeBackend::respond(QTcpSocket* socket, const Response& response)
     for (const auto& h : response.headers)
         out += h.first + ": " + h.second + "\r\n";
     out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
-    out += "Connection: close\r\n\r\n";
+    out += m_options.keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
     out += response.body;
     socket->write(out);
-    socket->disconnectFromHost();
+    if (!m_options.keepAlive) {
+        socket->disconnectFromHost();
+        return;
+    }
+    m_kept.removeAll(nullptr);
+    if (!m_kept.contains(socket))
+        m_kept.append(socket);
+}
+
+void FakeBackend::closeIdleConnections()
+{
+    const QList<QPointer<QTcpSocket>> kept = std::exchange(m_kept, {});
+    for (const QPointer<QTcpSocket>& socket : kept)
+        if (socket)
+            socket->disconnectFromHost();
 }
 
 } // namespace fake

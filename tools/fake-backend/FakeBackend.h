@@ -13,6 +13,7 @@
 #include <QJsonValue>
 #include <QList>
 #include <QPair>
+#include <QPointer>
 #include <QUrlQuery>
 #include <functional>
 #include <optional>
@@ -81,6 +82,9 @@ public:
         QByteArray transactionId = "0b9e6f1a-2c53-4d8e-9a71-5f2e3c4d6b10";
         QByteArray hash = QByteArray(86, 'h') + "==";
         QByteArray senderAgentId = "quorvex-fake-agent";
+        // Keep each connection open for the next request, as real servers do; off, every
+        // answer closes its connection.
+        bool keepAlive = false;
     };
 
     explicit FakeBackend(Options options, QObject* parent = nullptr);
@@ -102,6 +106,12 @@ public:
 
     void setFault(const QString& path, Fault fault);
     void clearFaults();
+
+    void setKeepAlive(bool on) { m_options.keepAlive = on; }
+    // Connections that brought at least one request.
+    int connectionsSeen() const { return m_connectionsSeen; }
+    // Closes every kept connection, as a server does with idle ones.
+    void closeIdleConnections();
 
     QList<Request> requests() const { return m_log; }
     QList<Request> requestsTo(const QString& path) const;
@@ -142,6 +152,8 @@ private:
     QHash<QString, Fault> m_faults;
     QList<Request> m_log;
     QJsonObject m_store;
+    int m_connectionsSeen = 0;
+    QList<QPointer<QTcpSocket>> m_kept;
 };
 
 // Installs every route group (each area adds its group in routes/).

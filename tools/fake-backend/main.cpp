@@ -22,6 +22,7 @@ int main(int argc, char** argv)
     fake::FakeBackend::Options options;
     options.certificatePath = parser.value(QStringLiteral("cert"));
     options.keyPath = parser.value(QStringLiteral("key"));
+    options.keepAlive = true;
     fake::FakeBackend backend(options);
     fake::installAllRoutes(backend);
     if (!backend.start(quint16(parser.value(QStringLiteral("port")).toUInt()))) {

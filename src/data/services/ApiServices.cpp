@@ -183,6 +183,14 @@ QCoro::Task<std::optional<CommonResponseModel>> ApiServices::postReq(QString pat
 QCoro::Task<std::optional<CommonResponseModel>> ApiServices::getReq(QString path,
                                                                     QueryParameters queryParameters)
 {
+    const std::optional<QByteArray> body = co_await getBodyReq(std::move(path), std::move(queryParameters));
+    if (!body)
+        co_return std::nullopt;
+    co_return CommonResponseModel::fromJson(json::parseObject(*body));
+}
+
+QCoro::Task<std::optional<QByteArray>> ApiServices::getBodyReq(QString path, QueryParameters queryParameters)
+{
     SessionManager& session = SessionManager::instance();
     const std::optional<QString> firstId = co_await session.getApplicationId();
     const std::optional<QString> baseUrl = baseUrlFor(firstId);
@@ -203,7 +211,7 @@ QCoro::Task<std::optional<CommonResponseModel>> ApiServices::getReq(QString path
         co_return std::nullopt;
     if (reply.body.trimmed().isEmpty())
         throw ApiError(QStringLiteral("The server sent no body"));
-    co_return CommonResponseModel::fromJson(json::parseObject(reply.body));
+    co_return reply.body;
 }
 
 QCoro::Task<std::optional<QByteArray>> ApiServices::bytesRequest(Method method, QString path,

@@ -100,6 +100,8 @@ public:
     // Throws ApiError when a 2xx reply has no body.
     QCoro::Task<std::optional<CommonResponseModel>> getReq(QString path,
                                                            QueryParameters queryParameters = {});
+    // The same GET, giving the reply's bytes unread (large lists read them with their own reader).
+    QCoro::Task<std::optional<QByteArray>> getBodyReq(QString path, QueryParameters queryParameters = {});
     // The reply's bytes, only for status 200. Throws ApiError for an unlisted application id.
     QCoro::Task<std::optional<QByteArray>> getBytesgetReq(QString path, QueryParameters queryParameters = {});
     QCoro::Task<std::optional<QByteArray>> getBytesPostReq(RequestBody body);

@@ -1,13 +1,16 @@
 #include "view/settings/GrossingTemplates.h"
 
 #include "data/SessionManager.h"
+#include "utils/Async.h"
 #include "utils/ThemeColors.h"
 #include "utils/Utils.h"
 #include "utils/widgets/DisplayWidgets.h"
+#include "utils/widgets/OverlayDialog.h"
 #include "view/custom_dropdown/CustomDropdown.h"
 #include "view/settings/AddOrEditTemplate.h"
 #include "view/settings/bloc/GrossingTemplateBloc.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -389,12 +392,98 @@ void GrossingTemplates::openEdit(int row)
     dialog->showRoute();
 }
 
+int GrossingTemplates::rowAt(const QPoint& globalPos) const
+{
+    for (QWidget* w = m_results->childAt(m_results->mapFromGlobal(globalPos)); w && w != m_results;
+         w = w->parentWidget())
+        if (w->property("templateRow").isValid())
+            return w->property("templateRow").toInt();
+    return -1;
+}
+
+void GrossingTemplates::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    qApp->installEventFilter(this);
+}
+
+void GrossingTemplates::hideEvent(QHideEvent* event)
+{
+    qApp->removeEventFilter(this);
+    QWidget::hideEvent(event);
+}
+
+GrossingTemplates::~GrossingTemplates()
+{
+    qApp->removeEventFilter(this);
+}
+
+void GrossingTemplates::keyHeard()
+{
+    // A key while the focus rests on nothing visible brings it back to the case type, unless a
+    // dialog covers the page (its own handler decides there).
+    if (OverlayDialog::topRoute(window()))
+        return;
+    const QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus->width() == 0 || !focus->isVisible() || !isAncestorOf(focus))
+        m_caseType->lineEdit()->setFocus(Qt::OtherFocusReason);
+}
+
 bool GrossingTemplates::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonRelease && watched->property("templateRow").isValid()) {
-        const int row = watched->property("templateRow").toInt();
-        QTimer::singleShot(0, this, [this, row] { openEdit(row); });
+    // Every key of the application is heard once, where it starts (the focused widget, or the
+    // window when nothing has the focus), and goes on.
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        const QWidget* focus = QApplication::focusWidget();
+        if (watched == focus || (!focus && static_cast<QWidget*>(watched)->isWindow()))
+            keyHeard();
+    }
+    if (!watched->property("templateRow").isValid())
+        return QWidget::eventFilter(watched, event);
+    const int row = watched->property("templateRow").toInt();
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        const auto* press = static_cast<QMouseEvent*>(event);
+        if (press->button() != Qt::LeftButton)
+            break;
+        m_dragFrom = row;
+        m_pressAt = press->globalPosition().toPoint();
+        m_dragging = false;
         return true;
+    }
+    case QEvent::MouseMove: {
+        const auto* move = static_cast<QMouseEvent*>(event);
+        if (m_dragFrom >= 0 && (move->globalPosition().toPoint() - m_pressAt).manhattanLength() >=
+                                   QApplication::startDragDistance())
+            m_dragging = true;
+        return m_dragFrom >= 0;
+    }
+    case QEvent::MouseButtonRelease: {
+        const auto* release = static_cast<QMouseEvent*>(event);
+        const int from = m_dragFrom;
+        // A release away from the press is a drag even when no move was delivered in between.
+        const bool dragged =
+            m_dragging || (release->globalPosition().toPoint() - m_pressAt).manhattanLength() >=
+                              QApplication::startDragDistance();
+        m_dragFrom = -1;
+        m_dragging = false;
+        if (!dragged) {
+            QTimer::singleShot(0, this, [this, row] { openEdit(row); });
+            return true;
+        }
+        // A row dropped on another row moves there, through the same rules and question as any re-order.
+        const int to = rowAt(release->globalPosition().toPoint());
+        // reorder takes the insertion index: below the row when moving down.
+        if (from >= 0 && to >= 0 && to != from) {
+            const int insertAt = to > from ? to + 1 : to;
+            QTimer::singleShot(0, this, [this, from, insertAt] {
+                detach(reorder(from, insertAt), QStringLiteral("Error re-ordering: "));
+            });
+        }
+        return true;
+    }
+    default:
+        break;
     }
     return QWidget::eventFilter(watched, event);
 }

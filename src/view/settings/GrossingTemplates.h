@@ -20,6 +20,7 @@ class GrossingTemplates : public QWidget {
     Q_OBJECT
 public:
     explicit GrossingTemplates(GrossingTemplateBloc& bloc, QWidget* parent = nullptr);
+    ~GrossingTemplates() override;
 
     const GrossingTemplatesState& viewState() const { return m_view; }
     // The add dialog's callback after a save: the page follows the dialog's case type.
@@ -33,6 +34,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void onState();
@@ -45,6 +48,9 @@ private:
     QList<TemplateSiteModel> sites() const;
     QList<GrossTemplatesModel> templates() const;
     bool hasTemplateList() const;
+    void keyHeard();
+    // The displayed row under a point, or -1.
+    int rowAt(const QPoint& globalPos) const;
 
     GrossingTemplateBloc& m_bloc;
     GrossingTemplatesState m_view;
@@ -56,4 +62,7 @@ private:
     QWidget* m_chips = nullptr;
     QWidget* m_results = nullptr;
     QVBoxLayout* m_resultsLayout = nullptr;
+    int m_dragFrom = -1; // the row a press started on, while the button is down
+    QPoint m_pressAt;
+    bool m_dragging = false;
 };

@@ -23,6 +23,7 @@
 #include "view/receiving_module/ReceivingHomeView.h"
 #include "view/receiving_module/ReceivingView.h"
 #include "view/case_assembly_module/case_assembly_home/PackageListAndSearchView.h"
+#include "view/case_assembly_module/case_assembly_home/PackageDetailsView.h"
 #include "view/case_assembly_module/case_assembly/CaseAssemblyView.h"
 #include "view/case_assembly_module/case_assembly_home/CaseAssemblyHomeView.h"
 #include "view/case_assembly_module/case_assembly_home/CaseAssemblyStandInViews.h"
@@ -105,7 +106,10 @@ void registerAppRoutes()
     Navigator::registerRoute(Routes::caseAssemblySettings,
                              [](const QVariantMap&) { return new CaseAssemblySettingsView; });
     Navigator::registerRoute(PackageListAndSearchView::kDetailsRoute, [](const QVariantMap& args) {
-        return new PackageDetailsStandIn(args.value(QStringLiteral("packageId")).toLongLong());
+        PackageDetailsView::Args details;
+        details.packageId = args.value(QStringLiteral("packageId")).toLongLong();
+        details.isSentSelected = args.value(QStringLiteral("isSentSelected")).toBool();
+        return new PackageDetailsView(details);
     });
     Navigator::registerRoute(Routes::selectModule, [](const QVariantMap&) { return new SelectProcess; });
     Navigator::registerRoute(Routes::deviceSettings, [](const QVariantMap& args) {

@@ -10,7 +10,7 @@
 // refused.
 //
 // Data: "caseassembly/packages" ({"rows", "details": {"<id>": details}, "addresses": {"<account>":
-// [..]}}; edits take slides out of the details), "caseassembly/assignment" ({"pathologists",
+// [..] or a failure text}}; edits take slides out of the details), "caseassembly/assignment" ({"pathologists",
 // "locations", "noPathologistCases", "thresholdPathologists", "refusingPathologists"}).
 // Accepted requests are appended to "caseassembly/edits", "caseassembly/sent" and
 // "caseassembly/assigned".
@@ -121,7 +121,11 @@ Response packageDetails(FakeBackend& backend, const Request& request)
 Response addresses(FakeBackend& backend, const Request& request)
 {
     const QString id = request.query.queryItemValue("accountId");
-    return ok(packages(backend).value("addresses").toObject().value(id).toArray());
+    const QJsonValue list = packages(backend).value("addresses").toObject().value(id);
+    // A text in place of the list is the failure that account's look-up answers with.
+    if (list.isString())
+        return failure(list.toString());
+    return ok(list.toArray());
 }
 
 Response editPackage(FakeBackend& backend, const Request& request)
@@ -198,6 +202,21 @@ Response markAsSent(FakeBackend& backend, const Request& request)
     if (!packages(backend).value("details").toObject().contains(id))
         return failure(QStringLiteral("Package %1 not found").arg(id));
     record(backend, "caseassembly/sent", body);
+    // Marked as sent, the package leaves the new list; reverted, it comes back.
+    const QString from = body.value("from").toString();
+    if (from != QLatin1String("save")) {
+        QJsonObject data = packages(backend);
+        QJsonArray rows = data.value("rows").toArray();
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            QJsonObject r = rows.at(i).toObject();
+            if (r.value("packageId").toInteger() == body.value("packageId").toInteger()) {
+                r.insert("status", from == QLatin1String("sent") ? "sent" : "new");
+                rows.replace(i, r);
+            }
+        }
+        data.insert("rows", rows);
+        backend.store().insert(kPackages, data);
+    }
     return ok(QJsonValue(QJsonValue::Null), "Success");
 }
 

@@ -155,6 +155,23 @@ QJsonObject creator(qint64 id, const QString& name, const QString& key)
 void installPackageListRoutes(FakeBackend& backend)
 {
     addRows(backend);
+    // Three active pathologists and one marked inactive for the filter's two sections; the others
+    // leave "IsActive" out. One of them carries a title.
+    QJsonObject assignment = backend.store().value("caseassembly/assignment").toObject();
+    QJsonArray pathologists = assignment.value("pathologists").toArray();
+    for (qsizetype i = 0; i < pathologists.size(); ++i) {
+        QJsonObject p = pathologists.at(i).toObject();
+        const qint64 id = p.value("PathUserID").toInteger();
+        if (id == 9001 || id == 9002 || id == 9004)
+            p.insert("IsActive", true);
+        else if (id == 9006)
+            p.insert("IsActive", false);
+        if (id == 9004)
+            p.insert("Title", "Prof.");
+        pathologists.replace(i, p);
+    }
+    assignment.insert("pathologists", pathologists);
+    backend.store().insert("caseassembly/assignment", assignment);
     backend.store().insert("caseassembly/listPageSize", 10);
     // The signed-in user (1001), one creator listed twice with blanks around the name.
     backend.store().insert("caseassembly/creators", QJsonArray{creator(1001, "Ines Varga", "ivarga"),

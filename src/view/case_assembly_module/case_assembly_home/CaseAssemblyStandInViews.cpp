@@ -42,8 +42,3 @@ CaseAssemblyBulkScanStandIn::CaseAssemblyBulkScanStandIn(const QString& firstSca
     fill(this, QStringLiteral("caseAssemblyBulkStandIn"), QStringLiteral("Bulk scanning: ") + firstScan,
          true);
 }
-
-CaseAssemblySettingsStandIn::CaseAssemblySettingsStandIn(QWidget* parent) : QWidget(parent)
-{
-    fill(this, QStringLiteral("caseAssemblySettingsStandIn"), QStringLiteral("General Settings"), true);
-}

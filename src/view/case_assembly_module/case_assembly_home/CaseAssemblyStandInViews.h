@@ -1,7 +1,7 @@
 #pragma once
 
 // Stand-ins for the case-assembly screens that later work builds: the Packages tab (the package
-// list), the bulk scan screen and the general settings. Each names itself and leads back.
+// list) and the bulk scan screen. Each names itself and leads back.
 
 #include <QWidget>
 
@@ -15,10 +15,4 @@ class CaseAssemblyBulkScanStandIn : public QWidget {
     Q_OBJECT
 public:
     explicit CaseAssemblyBulkScanStandIn(const QString& firstScan, QWidget* parent = nullptr);
-};
-
-class CaseAssemblySettingsStandIn : public QWidget {
-    Q_OBJECT
-public:
-    explicit CaseAssemblySettingsStandIn(QWidget* parent = nullptr);
 };

@@ -1,111 +1,118 @@
 #include "view/case_assembly_module/case_assembly_settings/AddPathologistDialog.h"
 
-#include "utils/ThemeColors.h"
+#include "view/case_assembly_module/case_assembly/bloc/CaseAssemblyViewService.h"
+#include "view/case_assembly_module/case_assembly_settings/ColorPickerDialog.h"
+#include "view/case_assembly_module/case_assembly_settings/PathologistColourParts.h"
+#include "view/shell/Theme.h"
 
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPushButton>
+#include <QPointer>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
-namespace {
-
-QWidget* colourRow(QWidget* parent, const QString& prefix, const std::function<void(QString)>& pick)
-{
-    auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    for (const QString& c : AddPathologistDialog::kPalette) {
-        auto* dot = new QPushButton(row);
-        dot->setObjectName(prefix + c.mid(1));
-        dot->setFixedSize(28, 28);
-        dot->setStyleSheet(
-            QStringLiteral("background: %1; border: 1px solid #9E9E9E; border-radius: 14px;").arg(c));
-        QObject::connect(dot, &QPushButton::clicked, row, [pick, c] { pick(c); });
-        layout->addWidget(dot);
-    }
-    layout->addStretch();
-    return row;
-}
-
-} // namespace
+using pathologistcolours::Role;
 
 AddPathologistDialog::AddPathologistDialog(QWidget* window, const QString& name, bool isEdit,
                                            QString backgroundColor, QString fontColor,
                                            std::function<void(QVariantMap)> onSaved)
-    : OverlayDialog(window, QColor(255, 255, 255, 180), false),
-      m_background(backgroundColor.isEmpty() ? QStringLiteral("#FFFFFF") : backgroundColor.toUpper()),
-      m_font(fontColor.isEmpty() ? QStringLiteral("#000000") : fontColor.toUpper()),
-      m_onSaved(std::move(onSaved))
+    : OverlayDialog(window, Theme::veil, true), m_name(name), m_background(qRgb(255, 255, 255)),
+      m_font(qRgb(0, 0, 0)), m_onSaved(std::move(onSaved))
 {
+    if (isEdit && !backgroundColor.isEmpty()) {
+        m_background = CaseAssemblyViewService::hexToColor(backgroundColor);
+        if (!fontColor.isEmpty())
+            m_font = CaseAssemblyViewService::hexToColor(fontColor);
+    }
     setObjectName(QStringLiteral("addPathologistDialog"));
-    panel()->setStyleSheet(QStringLiteral("background: white; border-radius: 8px;"));
-    auto* column = new QVBoxLayout(panel());
-    auto* header = new QHBoxLayout;
-    auto* title =
-        new QLabel(isEdit ? QStringLiteral("Edit Pathologist") : QStringLiteral("Add Pathologist"), panel());
-    title->setObjectName(QStringLiteral("addPathologistTitle"));
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600;"));
-    auto* close = new QPushButton(QStringLiteral("✕"), panel());
-    close->setObjectName(QStringLiteral("addPathologistClose"));
-    close->setFlat(true);
-    connect(close, &QPushButton::clicked, this, [this] { closeRoute(); });
-    header->addWidget(title);
-    header->addStretch();
-    header->addWidget(close);
-    column->addLayout(header);
+    QWidget* frame = panel();
+    frame->setObjectName(QStringLiteral("addPathologistPanel"));
+    frame->setAttribute(Qt::WA_StyledBackground);
+    frame->setStyleSheet(QStringLiteral("#addPathologistPanel { background: white; border-radius: 14px; }"));
+    frame->setFixedWidth(640);
+    auto* column = new QVBoxLayout(frame);
+    column->setContentsMargins(0, 0, 0, 16);
+    column->addWidget(new DialogHeader(
+        isEdit ? QStringLiteral("Edit Pathologist") : QStringLiteral("Add Pathologist"),
+        [this] { dismissRequested(); }, frame));
 
-    m_preview = new QLabel(name, panel());
-    m_preview->setObjectName(QStringLiteral("previewChip"));
-    m_preview->setAlignment(Qt::AlignCenter);
-    m_preview->setMinimumHeight(36);
-    column->addWidget(m_preview);
-
-    column->addWidget(new QLabel(QStringLiteral("Background Colour"), panel()));
-    column->addWidget(colourRow(panel(), QStringLiteral("backgroundDot"), [this](QString c) {
-        m_background = c;
-        refresh();
-    }));
-    column->addWidget(new QLabel(QStringLiteral("Font Colour"), panel()));
-    column->addWidget(colourRow(panel(), QStringLiteral("fontDot"), [this](QString c) {
-        m_font = c;
-        refresh();
-    }));
-    m_error = new QLabel(panel());
-    m_error->setObjectName(QStringLiteral("addPathologistError"));
-    m_error->setStyleSheet(QStringLiteral("color: #D32F2F;"));
-    column->addWidget(m_error);
-
-    auto* saveButton = new QPushButton(QStringLiteral("Save"), panel());
-    saveButton->setObjectName(QStringLiteral("dialogSaveButton"));
-    saveButton->setStyleSheet(
-        QStringLiteral("background: %1; color: white; padding: 8px 24px; border-radius: 4px;")
-            .arg(ThemeColor::brandBlue));
-    connect(saveButton, &QPushButton::clicked, this, [this] { save(); });
-    column->addWidget(saveButton, 0, Qt::AlignRight);
-    refresh();
+    // The body scrolls when it does not fit.
+    auto* scroll = new QScrollArea(frame);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* body = new QWidget(scroll);
+    body->setObjectName(QStringLiteral("addPathologistBody"));
+    body->setAttribute(Qt::WA_StyledBackground);
+    body->setStyleSheet(QStringLiteral("#addPathologistBody { background: white; }"));
+    auto* rows = new QVBoxLayout(body);
+    rows->setContentsMargins(20, 12, 20, 12);
+    rows->setSpacing(12);
+    m_preview = new PreviewChip(name, m_background, m_font, 260, body);
+    rows->addWidget(m_preview);
+    m_backgroundPanel = new ColorSelector(
+        QStringLiteral("Background Colour"), m_background, pathologistcolours::backgroundPalette(), true,
+        [this] { m_backgroundPanel->setOpen(!m_backgroundPanel->isOpen()); },
+        [this](std::optional<QRgb> c) { choose(Role::background, c); },
+        [this] { openPicker(Role::background); }, body);
+    m_backgroundPanel->setObjectName(QStringLiteral("backgroundSelector"));
+    rows->addWidget(m_backgroundPanel);
+    m_fontPanel = new ColorSelector(
+        QStringLiteral("Font Colour"), m_font, pathologistcolours::fontPalette(), false,
+        [this] { m_fontPanel->setOpen(!m_fontPanel->isOpen()); },
+        [this](std::optional<QRgb> c) { choose(Role::font, c); }, [this] { openPicker(Role::font); }, body);
+    m_fontPanel->setObjectName(QStringLiteral("fontSelector"));
+    rows->addWidget(m_fontPanel);
+    rows->addStretch(1);
+    scroll->setWidget(body);
+    scroll->setMinimumHeight(std::min(600, body->sizeHint().height() + 24));
+    column->addWidget(scroll, 1);
+    column->addWidget(
+        new DialogSaveButton(
+            isEdit ? QStringLiteral("Update") : QStringLiteral("Add"), 200, [this] { save(); }, frame),
+        0, Qt::AlignHCenter);
 }
 
-void AddPathologistDialog::refresh()
+void AddPathologistDialog::choose(Role role, std::optional<QRgb> colour)
 {
-    m_preview->setStyleSheet(
-        QStringLiteral("background: %1; color: %2; border: 1px solid #BDBDBD; border-radius: "
-                       "18px; padding: 4px 16px;")
-            .arg(m_background, m_font));
-    m_error->clear();
+    const std::optional<QRgb> taken =
+        pathologistcolours::choose(role, colour, role == Role::background ? m_font : m_background);
+    if (!taken)
+        return;
+    if (role == Role::background) {
+        m_background = *taken;
+        m_backgroundPanel->setSelected(*taken);
+    } else {
+        m_font = *taken;
+        m_fontPanel->setSelected(*taken);
+    }
+    m_preview->setColours(m_background, m_font);
+}
+
+void AddPathologistDialog::openPicker(Role role)
+{
+    QPointer<AddPathologistDialog> self(this);
+    auto* picker =
+        new ColorPickerDialog(hostWindow(this), QColor(role == Role::background ? m_background : m_font), {},
+                              [self, role](QColor c) {
+                                  if (self)
+                                      self->choose(role, c.rgb());
+                              },
+                              {});
+    picker->showRoute();
 }
 
 void AddPathologistDialog::save()
 {
-    // Text in its own background colour cannot be read.
-    if (m_background == m_font) {
-        m_error->setText(QStringLiteral("Background and font colour cannot be the same."));
-        return;
-    }
-    const QVariantMap result{{QStringLiteral("fontColor"), m_font},
-                             {QStringLiteral("backgroundColor"), m_background}};
+    const QVariantMap result{{QStringLiteral("name"), m_name},
+                             {QStringLiteral("backgroundColor"), backgroundColor()},
+                             {QStringLiteral("fontColor"), fontColor()}};
     auto onSaved = m_onSaved;
     closeRoute(QDialog::Accepted);
     if (onSaved)
         onSaved(result);
+}
+
+void AddPathologistDialog::dismissRequested()
+{
+    // Closed without "Add" / "Update": nothing is handed back.
+    closeRoute();
 }

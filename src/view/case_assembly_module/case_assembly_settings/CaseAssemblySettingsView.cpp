@@ -5,6 +5,7 @@
 #include "utils/Utils.h"
 #include "view/case_assembly_module/case_assembly/bloc/CaseAssemblyViewService.h"
 #include "view/case_assembly_module/case_assembly_settings/AddPathologistDialog.h"
+#include "view/case_assembly_module/case_assembly_settings/PathologistColourParts.h"
 #include "view/case_assembly_module/case_assembly_settings/bloc/CaseAssemblySettingsBloc.h"
 #include "view/widgets/search_field_with_dropdown/DynamicSearchField.h"
 
@@ -244,17 +245,16 @@ CaseAssemblySettingsView::CaseAssemblySettingsView(QWidget* parent)
     m_saving = new QLabel(QStringLiteral("Saving..."), this);
     m_saving->setObjectName(QStringLiteral("settingsSaving"));
     bottom->addWidget(m_saving);
-    m_saveButton = new QPushButton(this);
+    m_saveButton = new DialogSaveButton(
+        QString(), 200,
+        [this] {
+            if (m_bloc.state().hasUnsaved())
+                m_bloc.add(SaveGeneralSettings{});
+            else
+                Utils::navigatorKey().navigate({QString(), RouteRequest::Mode::pop, {}});
+        },
+        this);
     m_saveButton->setObjectName(QStringLiteral("settingsSaveButton"));
-    m_saveButton->setStyleSheet(
-        QStringLiteral("background: %1; color: white; padding: 8px 32px; border-radius: 4px;")
-            .arg(ThemeColor::brandBlue));
-    connect(m_saveButton, &QPushButton::clicked, this, [this] {
-        if (m_bloc.state().hasUnsaved())
-            m_bloc.add(SaveGeneralSettings{});
-        else
-            Utils::navigatorKey().navigate({QString(), RouteRequest::Mode::pop, {}});
-    });
     bottom->addWidget(m_saveButton);
     column->addLayout(bottom);
 

@@ -20,6 +20,7 @@
 #include "view/case_tags/bloc/CasetagsBloc.h"
 #include "view/embedding_module/embedding/bloc/EmbeddingAutoSave.h"
 #include "view/embedding_module/embedding/bloc/EmbeddingBloc.h"
+#include "view/embedding_module/embedding/bloc/EmbeddingTabFlow.h"
 #include "view/embedding_module/embedding_area/EmbeddingAreaWidget.h"
 #include "view/embedding_module/embedding_area/EmbeddingComments.h"
 #include "view/embedding_module/embedding_area/bloc/EmbeddingAreaBloc.h"
@@ -36,6 +37,7 @@
 #include "view/qa_flags/QAWidgets.h"
 #include "view/shell/Theme.h"
 #include "view/widgets/BackAction.h"
+#include "view/widgets/CaseTabBar.h"
 #include "view/widgets/DialogParts.h"
 
 #include <QApplication>
@@ -130,6 +132,29 @@ QToolButton* iconButton(const QString& name, const QString& asset, const QString
     return button;
 }
 
+// The bottom bar's tabs, by index (the index is the page's).
+QList<CaseTabBar::Tab> embeddingTabs()
+{
+    using B = CaseTabBar::Badge;
+    return {
+        {QStringLiteral("assets/common/img_edit_grossing.svg"),
+         QStringLiteral("assets/common/img_edit_grossing_select.svg")},
+        {QStringLiteral("assets/embedding/jardetails.svg"),
+         QStringLiteral("assets/embedding/jardetails_select.svg")},
+        {QStringLiteral("assets/common/case_info_icon.svg"),
+         QStringLiteral("assets/common/case_info__icon_select.svg")},
+        {QStringLiteral("assets/common/img_patient_details.svg"),
+         QStringLiteral("assets/common/img_patient_details_select.svg")},
+        {QStringLiteral("assets/common/img_qa.svg"), QStringLiteral("assets/common/img_qa_select.svg"),
+         B::qa},
+        {QStringLiteral("assets/common/img_flag.svg"), QStringLiteral("assets/common/img_flag_select.svg"),
+         B::flags},
+        {QStringLiteral("assets/common/img_attachments.svg"),
+         QStringLiteral("assets/common/img_attachments._select.svg"), B::attachments},
+        {QStringLiteral("assets/common/img_audit.svg"), QStringLiteral("assets/common/img_audit_select.svg")},
+    };
+}
+
 } // namespace
 
 EmbeddingView::EmbeddingView(AccountCaseTypeConfig accountCaseTypeConfig, bool showCompletedMessage,
@@ -143,8 +168,27 @@ EmbeddingView::EmbeddingView(AccountCaseTypeConfig accountCaseTypeConfig, bool s
     setStyleSheet(QStringLiteral("#embeddingView { background: white; }"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
     m_body = new QStackedWidget(this);
-    column->addWidget(m_body);
+    column->addWidget(m_body, 1);
+    m_bar = new CaseTabBar(QStringLiteral("embedding"), embeddingTabs(), this);
+    column->addWidget(m_bar);
+    connect(m_bar, &CaseTabBar::iconTapped, this, &EmbeddingView::onTabTapped);
+    connect(m_bar, &CaseTabBar::collapseTapped, this, [this] { setBarVisible(false); });
+    // The tab that brings the hidden bar back.
+    m_showBar = new QToolButton(this);
+    m_showBar->setObjectName(QStringLiteral("embeddingNavShowTab"));
+    m_showBar->setFocusPolicy(Qt::NoFocus);
+    m_showBar->setFixedSize(44, 28);
+    m_showBar->setIcon(QIcon(Utils::svgPixmap(QStringLiteral("assets/embedding/arrow_upward.svg"),
+                                              QSize(20, 20), QColor(Qt::white))));
+    m_showBar->setIconSize(QSize(20, 20));
+    m_showBar->setStyleSheet(
+        QStringLiteral("QToolButton { background: %1; border: none; border-top-left-radius: 8px;"
+                       " border-top-right-radius: 8px; }")
+            .arg(Theme::brandBlue.name()));
+    m_showBar->hide();
+    connect(m_showBar, &QToolButton::clicked, this, [this] { setBarVisible(true); });
 
     auto* blank = new QWidget(m_body);
     blank->setObjectName(QStringLiteral("embeddingBlankPage"));
@@ -260,8 +304,10 @@ EmbeddingView::EmbeddingView(AccountCaseTypeConfig accountCaseTypeConfig, bool s
 
     for (BlocBase* bloc : std::initializer_list<BlocBase*>{
              &screenBloc(), &areaBloc(), &homeBloc(), &c().get<CasenotesBloc>(), &c().get<CasetagsBloc>(),
-             &c().get<CaseImagesBloc>(), &c().get<JarInformationBloc>()})
+             &c().get<CaseImagesBloc>(), &c().get<JarInformationBloc>(), &c().get<NavbarBloc>()})
         connect(bloc, &BlocBase::stateChanged, this, [this] { render(); });
+
+    m_tabFlow = new EmbeddingTabFlow(c(), context(), this);
 
     // Opening.
     m_connectivityWatch = Utils::startConnectivityWatch(this);
@@ -328,8 +374,11 @@ void EmbeddingView::resizeEvent(QResizeEvent* event)
 
 void EmbeddingView::positionOverlays()
 {
+    const int bottom = height() - (m_bar && m_bar->isVisible() ? m_bar->height() : 0);
+    m_showBar->move(20, height() - m_showBar->height());
+    m_showBar->raise();
     m_chips->adjustSize();
-    m_chips->move(width() - m_chips->width() - 16 - 8, height() - m_chips->height() - 16);
+    m_chips->move(width() - m_chips->width() - 16 - 8, bottom - m_chips->height() - 16);
     m_chips->raise();
     const int arrowY = height() / 2 - 50;
     m_jarPrevious->move(4, arrowY);
@@ -338,7 +387,7 @@ void EmbeddingView::positionOverlays()
     m_jarNext->raise();
     if (m_qaActions) {
         m_qaActions->adjustSize();
-        m_qaActions->move(width() - m_qaActions->width() - 24, height() - m_qaActions->height() - 16);
+        m_qaActions->move(width() - m_qaActions->width() - 24, bottom - m_qaActions->height() - 16);
         m_qaActions->raise();
     }
     if (m_blocksPage) {
@@ -668,6 +717,7 @@ QWidget* EmbeddingView::pageFor(int index, QWidget* parent)
 
 void EmbeddingView::render()
 {
+    renderBar();
     const EmbeddingState& state = screenBloc().state();
     if (std::holds_alternative<EmbeddingError>(state)) {
         m_body->setCurrentWidget(homeBloc().loaded() ? m_errorPage : m_body->widget(0));
@@ -775,4 +825,30 @@ void EmbeddingView::renderCounts()
     };
     setCount(m_sessionChip, area ? area->currectSessinCassettes.size() : 0);
     setCount(m_blocksChip, home && home->cassettesForTheDay ? home->cassettesForTheDay->size() : 0);
+}
+
+void EmbeddingView::renderBar()
+{
+    const auto* loaded = loadedScreen();
+    const bool shown = loaded && m_barVisible;
+    m_bar->render(shown, loaded && loadedArea(), loaded ? loaded->navBarIndex : -1,
+                  c().get<NavbarBloc>().state());
+    m_showBar->setVisible(loaded && !m_barVisible);
+}
+
+void EmbeddingView::setBarVisible(bool visible)
+{
+    m_barVisible = visible;
+    renderBar();
+    positionOverlays();
+}
+
+void EmbeddingView::onTabTapped(int index)
+{
+    const auto* loaded = loadedScreen();
+    if (!loaded || !m_barVisible)
+        return;
+    Utils::updateLastUpdatedTime();
+    detach(m_tabFlow->tap(index, loaded->navBarIndex, m_redoEmbedding, m_redoEmbeddingReason),
+           QStringLiteral("Error switching the embedding tab: "));
 }

@@ -11,6 +11,8 @@
 #include <QWidget>
 
 class BarcodeKeyboardListener;
+class CaseTabBar;
+class EmbeddingTabFlow;
 class EmbeddingAutoSave;
 class QLabel;
 class QLineEdit;
@@ -57,6 +59,9 @@ private:
     void onScanned(const QString& code);
     void showBlocks(const QString& title, bool session);
     void positionOverlays();
+    void renderBar();
+    void onTabTapped(int index);
+    void setBarVisible(bool visible);
     void resizeEvent(QResizeEvent* event) override;
 
     EmbeddingService& m_service;
@@ -99,4 +104,8 @@ private:
     EmbeddingAutoSave* m_autoSave = nullptr;
     QPointer<QTimer> m_connectivityWatch;
     BarcodeKeyboardListener* m_listener = nullptr;
+    CaseTabBar* m_bar = nullptr;
+    QToolButton* m_showBar = nullptr;
+    EmbeddingTabFlow* m_tabFlow = nullptr;
+    bool m_barVisible = true;
 };

@@ -7,6 +7,7 @@
 #include "utils/widgets/PixelFont.h"
 #include "view/embedding_module/embedding/bloc/EmbeddingBloc.h"
 #include "view/embedding_module/embedding_area/EmbeddingComments.h"
+#include "view/embedding_module/embedding_area/ReembeddingSection.h"
 #include "view/embedding_module/embedding_area/bloc/EmbeddingAreaBloc.h"
 #include "view/embedding_module/embedding_area/bloc/EmbeddingCommentsText.h"
 #include "view/embedding_module/embedding_area/bloc/EmbeddingFormRules.h"
@@ -159,7 +160,8 @@ CassetteDetailsCard::CassetteDetailsCard(FormFieldSetting field, QList<QWidget*>
     scroll->setMaximumHeight(std::max(120, windowHeight - 438));
     column->addWidget(scroll);
     outer->addWidget(frame);
-    // The re-embedding section joins here when the reasons list is not empty (a later step).
+    // Shown only while the reasons list is not empty.
+    outer->addWidget(new ReembeddingSection(m_redoEmbedding, this));
     connect(&homeBloc(), &BlocBase::stateChanged, this, [this] { render(); });
     render();
 }

@@ -1,12 +1,17 @@
 #include "view/embedding_module/embedding_home/EmbeddingWidgetDialogs.h"
 
 #include "utils/Console.h"
+#include "view/embedding_module/embedding_home/EmbeddingCassetteDetailsPopUp.h"
 #include "view/widgets/OverridePreviousStateValidationCmtPopup.h"
 #include "view/widgets/RedoEmbeddingCmtsPopup.h"
 
 EmbeddingWidgetDialogs::EmbeddingWidgetDialogs(QWidget* window) : m_window(window)
 {
     EmbeddingDialogs::setCurrent(this);
+    setCassettePicker([this](CassettePickerRequest request) {
+        if (m_window)
+            EmbeddingCassetteDetailsPopUp::open(m_window, std::move(request));
+    });
 }
 
 EmbeddingWidgetDialogs::~EmbeddingWidgetDialogs()

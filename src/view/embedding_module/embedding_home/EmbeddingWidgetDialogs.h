@@ -1,7 +1,8 @@
 #pragma once
 
 // The embedding station's dialogs drawn with widgets over the application window: the shared
-// re-embedding and override reason dialogs. Installs itself as the current set while it lives.
+// re-embedding and override reason dialogs and the cassette picker. Installs itself as the current set while
+// it lives.
 
 #include "view/embedding_module/embedding_home/bloc/EmbeddingDialogs.h"
 
@@ -16,8 +17,8 @@ public:
 
     QCoro::Task<std::optional<std::pair<bool, QString>>> redoEmbeddingReason(QString labOrgId) override;
     QCoro::Task<std::pair<bool, QString>> overrideReason(OverrideReasonRequest request) override;
-    // The picker is its own screen (a later step); until it is installed here the scan that
-    // needs it ends with one console line.
+    // The cassette picker (EmbeddingCassetteDetailsPopUp unless replaced); without one the scan
+    // that needs it ends with one console line.
     void openCassettePicker(CassettePickerRequest request) override;
     void setCassettePicker(std::function<void(CassettePickerRequest)> picker)
     {

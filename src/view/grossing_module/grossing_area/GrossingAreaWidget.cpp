@@ -8,6 +8,7 @@
 #include "view/grossing_module/grossing/bloc/GrossingViewRules.h"
 #include "view/grossing_module/grossing_area/bloc/GrossingAreaBloc.h"
 #include "view/grossing_module/grossing_area/bloc/GrossingFormLayout.h"
+#include "view/grossing_module/grossing_area/fields/GrossDescriptionWindows.h"
 #include "view/grossing_module/grossing_area/fields/GrossingFormFields.h"
 #include "view/shell/Theme.h"
 
@@ -25,14 +26,6 @@ GrossingAreaWidget::GrossingAreaWidget(AccountCaseTypeConfig caseTypeConfig, QSc
     column->setContentsMargins(16, 12, 16, 12);
     // The grossing screen scrolls: the form never squeezes its fields below their minimum.
     column->setSizeConstraint(QLayout::SetMinimumSize);
-    auto* heading = new QLabel(QStringLiteral("Gross Description"), this);
-    heading->setStyleSheet(
-        QStringLiteral("font-size: 18px; font-weight: 600; color: %1;").arg(Theme::brandBlue.name()));
-    column->addWidget(heading);
-    m_description = new QPlainTextEdit(this);
-    m_description->setObjectName(QStringLiteral("grossingAreaDescription"));
-    m_description->setMinimumHeight(160);
-    column->addWidget(m_description);
     m_cassettes = new QLabel(this);
     m_cassettes->setObjectName(QStringLiteral("grossingAreaCassettes"));
     m_cassettes->setWordWrap(true);
@@ -53,17 +46,6 @@ GrossingAreaWidget::GrossingAreaWidget(AccountCaseTypeConfig caseTypeConfig, QSc
     auto* form = dynamic_cast<GrossingAreaBloc*>(&CorvaLog::current().get<GrossingAreaBlocSeam>());
     if (form) {
         connect(form, &GrossingAreaBloc::stateChanged, this, &GrossingAreaWidget::render);
-        connect(m_description, &QPlainTextEdit::textChanged, this, [this, form] {
-            if (m_rendering)
-                return;
-            // The stand-in editor is plain text: its HTML is its text.
-            GrossAreaDataEvent edit;
-            edit.isGrossingAreaEdited = true;
-            edit.loadGrossDescription = false;
-            edit.grossDescriptionHTML = m_description->toPlainText();
-            edit.grossDescriptionText = m_description->toPlainText();
-            form->grossAreaData(edit);
-        });
         sendStartValues(*form);
     }
     buildLayout(form);
@@ -74,13 +56,6 @@ GrossingAreaWidget::GrossingAreaWidget(AccountCaseTypeConfig caseTypeConfig, QSc
 
 void GrossingAreaWidget::render()
 {
-    const auto state = CorvaLog::current().get<GrossingAreaBlocSeam>().loadedState();
-    m_rendering = true;
-    if (state) {
-        if (m_description->toPlainText() != state->grossDescriptionText && !m_description->hasFocus())
-            m_description->setPlainText(state->grossDescriptionText);
-    }
-    m_rendering = false;
     QStringList lines;
     if (const GrossingLoaded* open = CorvaLog::current().get<GrossingBloc>().loaded()) {
         for (const CaseMaterialInfoModel& c : GrossingViewRules::liveCassettes(open->materialInfo)) {
@@ -146,6 +121,15 @@ QWidget* GrossingAreaWidget::fieldFor(FormFieldSetting& field, int layoutNumber)
         return new ProstateLengthWidget(field);
     case FormFieldType::radioPopUp:
         return new RadioPopUpForCaseType(field, layoutNumber);
+    case FormFieldType::textField:
+        // The editor's text is one for the whole form: a second textField would fight over it.
+        if (!m_hasDescriptionEditor) {
+            m_hasDescriptionEditor = true;
+            return new GrossDescriptionWindows(field);
+        }
+        qWarning().noquote() << "Grossing form: only the first textField gets the description editor:"
+                             << field.key;
+        break;
     default:
         break;
     }

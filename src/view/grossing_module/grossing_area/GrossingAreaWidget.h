@@ -1,7 +1,7 @@
 #pragma once
 
 // Panel 0 of the grossing screen: the grossing form laid out from the case type's configuration.
-// The gross description editor is still a plain-text stand-in above the configured fields.
+// The gross description editor is the form's textField.
 
 #include "data/models/AccountCaseTypeConfig.h"
 #include "data/models/FormFieldSetting.h"
@@ -29,9 +29,8 @@ private:
 
     AccountCaseTypeConfig m_caseTypeConfig;
     QLabel* m_cassettes = nullptr;
-    QPlainTextEdit* m_description = nullptr;
     QHBoxLayout* m_columns = nullptr;
     QHBoxLayout* m_rows = nullptr;
     QList<FormFieldSetting> m_mandatory;
-    bool m_rendering = false;
+    bool m_hasDescriptionEditor = false;
 };

@@ -1,5 +1,7 @@
 #include "view/verification_module/bloc/VerificationLayout.h"
 
+#include "view/navbar/bloc/NavbarBadge.h"
+
 #include "data/models/JsonRead.h"
 #include "utils/DisplayHelpers.h"
 
@@ -167,9 +169,7 @@ QString counterText(qsizetype count)
 
 std::optional<QString> badgeText(qint64 count)
 {
-    if (count <= 0)
-        return std::nullopt;
-    return count >= 100 ? u"99+"_s : QString::number(count);
+    return navbarBadgeText(count);
 }
 
 bool isAllJarVerified(int navBarIndex, const VerificationAreaLoaded& area)

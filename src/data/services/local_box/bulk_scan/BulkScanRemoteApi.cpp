@@ -3,6 +3,7 @@
 #include "data/models/JsonRead.h"
 #include "data/repository/CaseassemblyAreaRepo.h"
 #include "data/services/ApiServices.h"
+#include "data/services/local_box/bulk_scan/BulkScanReplyReader.h"
 #include "utils/Console.h"
 
 #include <QJsonArray>
@@ -27,6 +28,16 @@ std::optional<QList<BulkScanItem>> BulkScanRemoteApi::readSlides(const QJsonValu
     return out;
 }
 
+std::optional<QList<BulkScanItem>> BulkScanRemoteApi::readSlidesReply(const QByteArray& body)
+{
+    const std::optional<bulkreply::Slides> reply = bulkreply::read(body);
+    if (!reply || !reply->success)
+        return std::nullopt;
+    if (reply->skipped > 0)
+        Console::line(QStringLiteral("Bulk scan: rows skipped as unreadable: "), QString::number(reply->skipped));
+    return reply->items;
+}
+
 QCoro::Task<std::optional<QList<BulkScanItem>>>
 BulkScanRemoteApi::fetchSlidesForBulkScan(QString labAccountId, QString labOrgId)
 {
@@ -34,10 +45,8 @@ BulkScanRemoteApi::fetchSlidesForBulkScan(QString labAccountId, QString labOrgId
         QueryParameters query;
         query.append({QStringLiteral("labAccountId"), labAccountId});
         query.append({QStringLiteral("labOrgId"), labOrgId});
-        const auto reply = co_await ApiServices::instance().getReq(kSlidesPath, query);
-        if (!reply || !reply->isSuccess())
-            co_return std::nullopt;
-        co_return readSlides(reply->content);
+        const auto body = co_await ApiServices::instance().getBodyReq(kSlidesPath, query);
+        co_return body ? readSlidesReply(*body) : std::nullopt;
     } catch (...) {
     }
     co_return std::nullopt;
@@ -53,10 +62,8 @@ BulkScanRemoteApi::getCaseSlidesByLabel(qint64 caseId, QString labAccountId, QSt
         query.append({QStringLiteral("labOrgId"), labOrgId});
         if (caseId != 0)
             query.append({QStringLiteral("caseId"), QString::number(caseId)});
-        const auto reply = co_await ApiServices::instance().getReq(kCaseSlidesPath, query);
-        if (!reply || !reply->isSuccess())
-            co_return std::nullopt;
-        co_return readSlides(reply->content);
+        const auto body = co_await ApiServices::instance().getBodyReq(kCaseSlidesPath, query);
+        co_return body ? readSlidesReply(*body) : std::nullopt;
     } catch (...) {
     }
     co_return std::nullopt;

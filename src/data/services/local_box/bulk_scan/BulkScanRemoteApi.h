@@ -32,4 +32,6 @@ public:
     // The records of a reply's content; rows that do not read are skipped and counted in one
     // console line. Nothing when the content is not a list.
     static std::optional<QList<BulkScanItem>> readSlides(const QJsonValue& content);
+    // The same from a whole reply's bytes: nothing unless it reads and its status is a success.
+    static std::optional<QList<BulkScanItem>> readSlidesReply(const QByteArray& body);
 };

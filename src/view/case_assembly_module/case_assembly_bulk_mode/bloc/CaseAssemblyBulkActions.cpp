@@ -107,12 +107,11 @@ QCoro::Task<> CaseAssemblyBulkBloc::on(BulkItemAssignSubmitted event)
     Utils::showCommonLoadingIndicator();
     bool updated = false;
     QPointer<CaseAssemblyBulkBloc> self(this);
-    // Worked out before the co_await: g++ 12 destroys a ?: temporary of a co_await's operand
-    // twice, which released the label's text while the box still held it.
+    // Named locals: g++ 12 destroys a `?:` temporary inside an awaited call twice.
     const qint64 caseId = event.item ? event.item->item.caseId : 0;
-    const QString label = event.item ? event.item->item.slideSequenceLabel : QString();
+    const QString sequenceLabel = event.item ? event.item->item.slideSequenceLabel : QString();
     try {
-        updated = co_await m_repo.updateSlideAssign(caseId, event.isAssign, label);
+        updated = co_await m_repo.updateSlideAssign(caseId, event.isAssign, sequenceLabel);
     } catch (...) {
     }
     Utils::closeCommonLoadingIndicator();

@@ -207,6 +207,17 @@ QCoro::Task<> EmbeddingService::getCassetteInfo(EmbeddingScreenContext context,
                                            redoEmbeddingReason, message);
 }
 
+QCoro::Task<> EmbeddingService::openPicked(EmbeddingScreenContext context, CassetteDetailsModel openCassette,
+                                           CassetteDetailsModel picked, AccountCaseTypeConfig configuration,
+                                           bool redoEmbedding, QString redoEmbeddingReason)
+{
+    const bool message = openCassette.embeddingStatus && !formEdited();
+    QList<CassetteDetailsModel> one;
+    one.append(picked);
+    co_await checkPreviousStateAndNavigate(context, openCassette, one, configuration, redoEmbedding,
+                                           redoEmbeddingReason, message);
+}
+
 QCoro::Task<> EmbeddingService::checkPreviousStateAndNavigate(
     EmbeddingScreenContext context, CassetteDetailsModel openCassette, QList<CassetteDetailsModel> cassettes,
     AccountCaseTypeConfig configuration, bool redoEmbedding, QString redoEmbeddingReason, bool message)
@@ -426,7 +437,8 @@ QCoro::Task<> EmbeddingService::leave(EmbeddingScreenContext context, bool redoE
             bool saved = true;
             if (qaDirty) {
                 m_qa.add(IsQAModifiedEvent{false, {}});
-                saved = co_await m_qa.save({}) && saved;
+                const std::function<void()> noCallback;
+                saved = co_await m_qa.save(noCallback) && saved;
             }
             if (formDirty && context.mounted()) {
                 EmbeddingSaveOptions options;
@@ -470,5 +482,8 @@ QCoro::Task<> EmbeddingService::saveForSession(SessionHooks::SaveReason reason)
         co_return;
     EmbeddingSaveOptions options;
     options.isAutoSave = reason == SessionHooks::SaveReason::reconnect;
-    co_await saveEmbeddingArea({}, home->currentCassette, true, false, options);
+    // Named locals: g++ 12 destroys braced temporaries in an awaited call twice.
+    const EmbeddingScreenContext noScreen;
+    const CassetteDetailsModel cassette = home->currentCassette;
+    co_await saveEmbeddingArea(noScreen, cassette, true, false, options);
 }

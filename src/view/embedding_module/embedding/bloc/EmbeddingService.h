@@ -78,6 +78,12 @@ public:
     QCoro::Task<> verifyCassette(EmbeddingScreenContext context, CassetteDetailsModel openCassette,
                                  bool redoEmbedding, QString redoEmbeddingReason, QString scanned);
 
+    // A cassette picked in the picker opened from this screen: the checks and the move of a scan of
+    // that one cassette (previous stage, redo question, the open cassette's save, the next screen).
+    QCoro::Task<> openPicked(EmbeddingScreenContext context, CassetteDetailsModel openCassette,
+                             CassetteDetailsModel picked, AccountCaseTypeConfig configuration,
+                             bool redoEmbedding, QString redoEmbeddingReason);
+
     // The header's Finish or Done.
     QCoro::Task<> finish(EmbeddingScreenContext context, bool redoEmbedding, QString redoEmbeddingReason);
     // The header's home icon.

@@ -170,9 +170,11 @@ QCoro::Task<> EmbeddingAreaBloc::save(SaveEmbeddingAreaEvent event)
     screen.showLoader();
     const QString commentIds = current->embeddingCommentsSelectedId.join(QLatin1Char(','));
     const QString comments = m_commentsText ? m_commentsText() : current->embeddingCommnet;
+    // A named local: g++ 12 destroys a `?:` temporary inside an awaited call twice.
+    const QString auditReason = event.isSave ? QString() : event.auditReason;
     const bool saved = co_await m_repo.saveEmbeddingAreaRepo(
         event.caseId, event.cassette, event.delimiter, commentIds, comments, event.isSave, event.materialData,
-        event.performedBy, event.isSave ? QString() : event.auditReason);
+        event.performedBy, auditReason);
     screen.closeLoader();
     if (!saved) {
         Utils::showSnackBar(kSaveFailed);

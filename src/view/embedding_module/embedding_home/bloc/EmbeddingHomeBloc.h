@@ -118,9 +118,11 @@ public:
 
     const EmbeddingHomeLoadedState* loaded() const { return std::get_if<EmbeddingHomeLoadedState>(&state()); }
 
-private:
+    // "Previous state…" and, on its override, the reason dialog (audited); then the cassette opens.
     void overridePreviousStage(const CassetteDetailsModel& cassette,
                                const AccountCaseTypeConfig& configuration);
+
+private:
     void replaceLoaded(const std::function<void(EmbeddingHomeLoadedState&)>& change);
 
     EmbeddingHomeRepo& m_repo;

@@ -59,4 +59,25 @@ QList<CassetteDetailsModel> filterCassettes(const QList<CassetteDetailsModel>& c
     return out;
 }
 
+QList<CassetteGroup> groupByJar(const QList<CassetteDetailsModel>& cassettes)
+{
+    QList<CassetteGroup> groups;
+    QStringList jars;
+    for (const CassetteDetailsModel& c : cassettes) {
+        const qsizetype at = jars.indexOf(c.sequenceLabel);
+        if (at >= 0) {
+            groups[at].cassettes.append(c);
+            continue;
+        }
+        jars.append(c.sequenceLabel);
+        groups.append(CassetteGroup{c.siteDisplayName, {c}});
+    }
+    return groups;
+}
+
+int pickerTileWidth(const QString& displayName)
+{
+    return displayName.size() <= 20 ? 250 : 300;
+}
+
 } // namespace EmbeddingHomeRules

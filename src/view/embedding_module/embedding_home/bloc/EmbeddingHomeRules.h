@@ -33,4 +33,15 @@ QString tileLabel(const CassetteDetailsModel& cassette);
 QList<CassetteDetailsModel> filterCassettes(const QList<CassetteDetailsModel>& cassettes,
                                             const QString& filter);
 
+// The cassette picker's groups: one per jar (`sequenceLabel`), in the order of each jar's first
+// cassette, headed by that cassette's site name; the cassettes keep their order.
+struct CassetteGroup {
+    QString title;
+    QList<CassetteDetailsModel> cassettes;
+    bool operator==(const CassetteGroup&) const = default;
+};
+QList<CassetteGroup> groupByJar(const QList<CassetteDetailsModel>& cassettes);
+// A picker tile's width: 250 for a display name of at most 20 characters, else 300.
+int pickerTileWidth(const QString& displayName);
+
 } // namespace EmbeddingHomeRules

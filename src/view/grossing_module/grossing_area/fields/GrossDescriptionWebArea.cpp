@@ -1,0 +1,201 @@
+#include "view/grossing_module/grossing_area/fields/GrossDescriptionWebArea.h"
+
+#include <QDebug>
+#include <QLabel>
+#include <QStackedLayout>
+#include <QWebChannel>
+#include <QWebEngineFileSystemAccessRequest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+namespace {
+
+int g_live = 0;
+
+// Stays on the editor page: every navigation elsewhere, every new window and every permission
+// request is refused without asking.
+class EditorPage final : public QWebEnginePage {
+public:
+    EditorPage(QWebEngineProfile* profile, int& denied, QObject* parent)
+        : QWebEnginePage(profile, parent), m_denied(denied)
+    {
+        connect(this, &QWebEnginePage::featurePermissionRequested, this,
+                [this](const QUrl& origin, QWebEnginePage::Feature feature) {
+                    ++m_denied;
+                    setFeaturePermission(origin, feature, QWebEnginePage::PermissionDeniedByUser);
+                });
+        connect(this, &QWebEnginePage::fileSystemAccessRequested, this,
+                [this](QWebEngineFileSystemAccessRequest request) {
+                    ++m_denied;
+                    request.reject();
+                });
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
+    {
+        const bool ours = isMainFrame && url == GrossDescriptionWebArea::kPageUrl;
+        if (!ours)
+            qWarning().noquote() << "Gross description editor: navigation refused:" << url.toDisplayString();
+        return ours;
+    }
+    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
+                                  const QString&) override
+    {
+        if (level == ErrorMessageLevel)
+            qWarning().noquote() << "Gross description editor page:" << line << message;
+    }
+
+private:
+    int& m_denied;
+};
+
+} // namespace
+
+const QUrl GrossDescriptionWebArea::kPageUrl(QStringLiteral("qrc:/editor/grossDescription.html"));
+
+GrossDescriptionChannel::GrossDescriptionChannel(std::function<bool()> fromEditorPage, QObject* parent)
+    : QObject(parent), m_fromEditorPage(std::move(fromEditorPage))
+{
+}
+
+bool GrossDescriptionChannel::accepted(const QString& html, const QString& text) const
+{
+    if (!m_fromEditorPage()) {
+        qWarning() << "Gross description editor: a call from another page was refused";
+        return false;
+    }
+    if (html.size() > kMaxText || text.size() > kMaxText) {
+        qWarning() << "Gross description editor: an oversized message was refused";
+        return false;
+    }
+    return true;
+}
+
+void GrossDescriptionChannel::ready()
+{
+    if (accepted({}, {}))
+        emit pageReady();
+}
+
+void GrossDescriptionChannel::loaded(const QString& html, const QString& text)
+{
+    if (accepted(html, text))
+        emit pageLoaded(html, text);
+}
+
+void GrossDescriptionChannel::input(const QString& html, const QString& text)
+{
+    if (accepted(html, text))
+        emit pageInput(html, text);
+}
+
+void GrossDescriptionChannel::labelsApplied(const QString& html, const QString& text)
+{
+    if (accepted(html, text))
+        emit pageLabelsApplied(html, text);
+}
+
+GrossDescriptionWebArea::GrossDescriptionWebArea(QWidget* parent) : QWidget(parent)
+{
+    ++g_live;
+    setObjectName(QStringLiteral("grossDescriptionWebArea"));
+    auto* stack = new QStackedLayout(this);
+    stack->setStackingMode(QStackedLayout::StackAll);
+    stack->setContentsMargins(0, 0, 0, 0);
+
+    // Off the record: nothing of the page is written to disk.
+    m_profile = new QWebEngineProfile(this);
+    m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    m_page = new EditorPage(m_profile, m_denied, nullptr);
+    QWebEngineSettings* settings = m_page->settings();
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    settings->setAttribute(QWebEngineSettings::LocalStorageEnabled, false);
+    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    settings->setAttribute(QWebEngineSettings::AutoLoadImages, false);
+    settings->setAttribute(QWebEngineSettings::AllowRunningInsecureContent, false);
+    settings->setAttribute(QWebEngineSettings::AllowGeolocationOnInsecureOrigins, false);
+    settings->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, false);
+    settings->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
+    settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+    settings->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
+    m_page->setBackgroundColor(Qt::transparent);
+
+    m_channel = new GrossDescriptionChannel([this] { return m_page && m_page->url() == kPageUrl; }, this);
+    m_webChannel = new QWebChannel(this);
+    m_webChannel->registerObject(QStringLiteral("editor"), m_channel);
+    m_page->setWebChannel(m_webChannel);
+
+    m_view = new QWebEngineView(this);
+    m_view->setObjectName(QStringLiteral("grossDescriptionWebView"));
+    m_view->setContextMenuPolicy(Qt::NoContextMenu);
+    m_view->setPage(m_page);
+    m_loading = new QLabel(QStringLiteral("Loading..."), this);
+    m_loading->setObjectName(QStringLiteral("grossDescriptionLoading"));
+    m_loading->setAlignment(Qt::AlignCenter);
+    m_loading->setFixedSize(100, 50);
+    stack->addWidget(m_loading);
+    stack->addWidget(m_view);
+    stack->setCurrentWidget(m_loading);
+
+    connect(m_channel, &GrossDescriptionChannel::pageReady, this, [this] {
+        m_ready = true;
+        if (m_pending)
+            emit m_channel->contentPushed(*std::exchange(m_pending, std::nullopt));
+    });
+    connect(m_channel, &GrossDescriptionChannel::pageLoaded, this, [this] {
+        m_loading->hide();
+        emit contentShown();
+    });
+    connect(m_channel, &GrossDescriptionChannel::pageInput, this, &GrossDescriptionWebArea::input);
+    connect(m_channel, &GrossDescriptionChannel::pageLabelsApplied, this,
+            &GrossDescriptionWebArea::labelsApplied);
+    connect(m_page, &QWebEnginePage::loadFinished, this, [](bool ok) {
+        if (!ok)
+            qWarning() << "Gross description editor: the page did not load";
+    });
+    m_page->load(kPageUrl);
+}
+
+GrossDescriptionWebArea::~GrossDescriptionWebArea()
+{
+    --g_live;
+    // The view goes before its page, and the page before its profile.
+    delete m_view;
+    delete m_page;
+    m_page = nullptr;
+    delete m_profile;
+}
+
+QWebEnginePage* GrossDescriptionWebArea::page() const
+{
+    return m_page;
+}
+
+int GrossDescriptionWebArea::liveCount()
+{
+    return g_live;
+}
+
+void GrossDescriptionWebArea::setContent(const QString& html)
+{
+    if (!m_ready) {
+        m_pending = html;
+        return;
+    }
+    emit m_channel->contentPushed(html);
+}
+
+void GrossDescriptionWebArea::updateLabels(const QStringList& newAndOld)
+{
+    if (m_ready)
+        emit m_channel->labelsPushed(newAndOld);
+}

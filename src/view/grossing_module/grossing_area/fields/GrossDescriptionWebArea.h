@@ -1,0 +1,81 @@
+#pragma once
+
+// The HTML area of the gross-description editor: one web view running the editor page from our
+// resources, an off-the-record profile, and one narrow channel object. Created only when the
+// editor first needs HTML mode, so no other screen ever loads the web engine.
+
+#include "view/grossing_module/grossing_area/bloc/GrossDescriptionEditor.h"
+
+#include <QObject>
+#include <QUrl>
+#include <QWidget>
+
+class QLabel;
+class QWebChannel;
+class QWebEnginePage;
+class QWebEngineProfile;
+class QWebEngineView;
+
+// The one object the page sees. Calls are taken only while the page shows the editor page.
+class GrossDescriptionChannel : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qsizetype kMaxText = 4 * 1024 * 1024;
+    GrossDescriptionChannel(std::function<bool()> fromEditorPage, QObject* parent);
+
+    Q_INVOKABLE void ready();
+    Q_INVOKABLE void loaded(const QString& html, const QString& text);
+    Q_INVOKABLE void input(const QString& html, const QString& text);
+    Q_INVOKABLE void labelsApplied(const QString& html, const QString& text);
+
+signals:
+    // Host to page.
+    void contentPushed(const QString& html);
+    void labelsPushed(const QStringList& values);
+    // Page to host, after the checks.
+    void pageReady();
+    void pageLoaded(const QString& html, const QString& text);
+    void pageInput(const QString& html, const QString& text);
+    void pageLabelsApplied(const QString& html, const QString& text);
+
+private:
+    bool accepted(const QString& html, const QString& text) const;
+    std::function<bool()> m_fromEditorPage;
+};
+
+class GrossDescriptionWebArea : public QWidget, public GrossDescriptionPage {
+    Q_OBJECT
+public:
+    static const QUrl kPageUrl;
+
+    explicit GrossDescriptionWebArea(QWidget* parent = nullptr);
+    ~GrossDescriptionWebArea() override;
+
+    void setContent(const QString& html) override;
+    void updateLabels(const QStringList& newAndOld) override;
+
+    QWebEngineView* view() const { return m_view; }
+    QWebEnginePage* page() const;
+    GrossDescriptionChannel* channel() const { return m_channel; }
+    bool isReady() const { return m_ready; }
+    int deniedPermissions() const { return m_denied; }
+
+    // How many web areas exist now (at most one is ever made at a time).
+    static int liveCount();
+
+signals:
+    void input(const QString& html, const QString& text);
+    void labelsApplied(const QString& html, const QString& text);
+    void contentShown();
+
+private:
+    QWebEngineProfile* m_profile = nullptr;
+    QWebEnginePage* m_page = nullptr;
+    QWebEngineView* m_view = nullptr;
+    QWebChannel* m_webChannel = nullptr;
+    GrossDescriptionChannel* m_channel = nullptr;
+    QLabel* m_loading = nullptr;
+    bool m_ready = false;
+    std::optional<QString> m_pending;
+    int m_denied = 0;
+};

@@ -1,0 +1,188 @@
+#include "view/grossing_module/grossing_area/fields/GrossDescriptionWindows.h"
+
+#include "app/CorvaLog.h"
+#include "utils/DisplayHelpers.h"
+#include "view/grossing_module/grossing/bloc/GrossingBloc.h"
+#include "view/grossing_module/grossing_area/GrossingTemplateDialogue.h"
+#include "view/grossing_module/grossing_area/bloc/GrossDescriptionEditor.h"
+#include "view/grossing_module/grossing_area/bloc/GrossingAreaBloc.h"
+#include "view/grossing_module/grossing_area/fields/GrossDescriptionWebArea.h"
+#include "view/shell/Theme.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QTextBlock>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+GrossingAreaBloc& form()
+{
+    return dynamic_cast<GrossingAreaBloc&>(CorvaLog::current().get<GrossingAreaBlocSeam>());
+}
+
+const GrossingLoaded* openJar()
+{
+    return CorvaLog::current().get<GrossingBloc>().loaded();
+}
+
+} // namespace
+
+GrossDescriptionWindows::GrossDescriptionWindows(FormFieldSetting setting, QWidget* parent)
+    : QWidget(parent), m_setting(std::move(setting))
+{
+    setObjectName(QStringLiteral("grossDescriptionWindows"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 8, 0, 8);
+    column->setSpacing(0);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(0);
+    auto* title = new QLabel(Utils::headdingWithAsterisk(m_setting.heading, m_setting.mandatory,
+                                                         {QStringLiteral("#FFFFFF"), 16, 700}),
+                             this);
+    title->setObjectName(QStringLiteral("grossDescriptionHeading"));
+    title->setTextFormat(Qt::RichText);
+    title->setFixedHeight(40);
+    title->setContentsMargins(12, 0, 0, 0);
+    title->setStyleSheet(QStringLiteral("background: rgb(0, 90, 158); border-top-left-radius: 8px;"));
+    header->addWidget(title, 4);
+    m_templates = new QToolButton(this);
+    m_templates->setObjectName(QStringLiteral("grossDescriptionTemplates"));
+    m_templates->setIcon(QIcon(QStringLiteral(":/assets/grossing/grossDescription.svg")));
+    m_templates->setIconSize(QSize(24, 24));
+    m_templates->setToolTip(QStringLiteral("Grossing Templates"));
+    m_templates->setFixedHeight(40);
+    m_templates->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_templates->setStyleSheet(QStringLiteral(
+        "QToolButton { background: rgb(0, 90, 158); border: none; border-top-right-radius: 8px; }"));
+    header->addWidget(m_templates, 1);
+    column->addLayout(header);
+
+    m_card = new QFrame(this);
+    m_card->setObjectName(QStringLiteral("grossDescriptionCard"));
+    auto* cardLayout = new QVBoxLayout(m_card);
+    cardLayout->setContentsMargins(1, 1, 1, 1);
+    m_areas = new QStackedWidget(m_card);
+    m_areas->setMinimumHeight(120);
+    cardLayout->addWidget(m_areas);
+    column->addWidget(m_card);
+
+    m_plain = new QPlainTextEdit(m_areas);
+    m_plain->setObjectName(QStringLiteral("grossDescriptionPlain"));
+    m_plain->setFrameShape(QFrame::NoFrame);
+    m_plain->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_plain->setMinimumHeight(120);
+    m_plain->setStyleSheet(QStringLiteral("QPlainTextEdit { padding: 8px; background: white; }") +
+                           Theme::scrollBarStyle(6, QStringLiteral("#BFD5E7")));
+    m_plain->installEventFilter(this);
+    m_areas->addWidget(m_plain);
+
+    m_editor = new GrossDescriptionEditor(form(), &openJar, m_setting.key, this);
+    connect(m_plain, &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_replacing)
+            m_editor->plainEdited(m_plain->toPlainText());
+    });
+    connect(m_editor, &GrossDescriptionEditor::modeChanged, this, &GrossDescriptionWindows::showMode);
+    connect(m_editor, &GrossDescriptionEditor::pageContentChanged, this,
+            [this](const QString& html) { ensureWebArea()->setContent(html); });
+    connect(m_editor, &GrossDescriptionEditor::plainTextReplaced, this,
+            &GrossDescriptionWindows::replacePlainText);
+    connect(m_editor, &GrossDescriptionEditor::focusRequested, this, [this] {
+        if (!m_editor->isHtmlMode())
+            m_plain->setFocus();
+    });
+    connect(&form(), &GrossingAreaBloc::stateChanged, this, &GrossDescriptionWindows::renderBorder);
+    connect(m_templates, &QToolButton::clicked, this, &GrossDescriptionWindows::openTemplatePicker);
+
+    m_editor->open();
+    showMode();
+    renderBorder();
+}
+
+GrossDescriptionWindows::~GrossDescriptionWindows()
+{
+    m_editor->setPage(nullptr);
+}
+
+GrossDescriptionWebArea* GrossDescriptionWindows::ensureWebArea()
+{
+    if (m_web)
+        return m_web;
+    m_web = new GrossDescriptionWebArea(m_areas);
+    m_web->setMinimumHeight(120);
+    m_areas->addWidget(m_web);
+    m_editor->setPage(m_web);
+    connect(m_web, &GrossDescriptionWebArea::input, m_editor, &GrossDescriptionEditor::pageInput);
+    connect(m_web, &GrossDescriptionWebArea::labelsApplied, m_editor, &GrossDescriptionEditor::labelsApplied);
+    return m_web;
+}
+
+void GrossDescriptionWindows::showMode()
+{
+    if (m_editor->isHtmlMode()) {
+        m_areas->setCurrentWidget(ensureWebArea());
+        m_areas->setFixedHeight(320);
+    } else {
+        m_areas->setCurrentWidget(m_plain);
+        m_areas->setMinimumHeight(120);
+        m_areas->setMaximumHeight(QWIDGETSIZE_MAX);
+    }
+}
+
+void GrossDescriptionWindows::renderBorder()
+{
+    const auto state = form().loadedState();
+    const QStringList keys = state ? state->mandetKeys : QStringList();
+    const QColor border = QColor::fromRgba(Utils::mandatBorderColour(keys, m_setting.key));
+    m_card->setStyleSheet(
+        QStringLiteral("#grossDescriptionCard { background: white; border: 1px solid %1; "
+                       "border-bottom-left-radius: 10px; border-bottom-right-radius: 10px; }")
+            .arg(border.name()));
+    m_card->setProperty("missing", state && state->mandetKeys.contains(m_setting.key.toLower()));
+}
+
+void GrossDescriptionWindows::replacePlainText(const QString& text, bool keepCaret)
+{
+    if (m_plain->toPlainText() == text)
+        return;
+    const int caret = m_plain->textCursor().selectionStart();
+    m_replacing = true;
+    m_plain->setPlainText(text);
+    m_replacing = false;
+    if (keepCaret) {
+        QTextCursor cursor = m_plain->textCursor();
+        cursor.setPosition(qMin(caret, int(text.size())));
+        m_plain->setTextCursor(cursor);
+    }
+}
+
+bool GrossDescriptionWindows::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_plain && (event->type() == QEvent::FocusOut))
+        m_editor->setTyping(false);
+    else if (watched == m_plain && event->type() == QEvent::FocusIn)
+        m_editor->setTyping(true);
+    return QWidget::eventFilter(watched, event);
+}
+
+void GrossDescriptionWindows::openTemplatePicker()
+{
+    const auto state = form().loadedState();
+    if (!state)
+        return;
+    QPointer<GrossDescriptionWindows> self(this);
+    auto* picker = new GrossingTemplateDialogue(
+        window(), state->grossTemplates, m_editor->selectedTemplateId(),
+        m_editor->differsFromChosenTemplate(), [self](const GrossTemplatesModel& chosen) {
+            if (self)
+                self->m_editor->templateChosen(chosen);
+        });
+    picker->showRoute();
+}

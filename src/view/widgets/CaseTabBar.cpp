@@ -1,0 +1,105 @@
+#include "view/widgets/CaseTabBar.h"
+
+#include "utils/widgets/DisplayWidgets.h"
+#include "utils/widgets/ThemeValues.h"
+#include "view/navbar/bloc/NavbarBadge.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+CaseTabBar::CaseTabBar(const QString& prefix, QList<Tab> tabs, QWidget* parent)
+    : QWidget(parent), m_tabs(std::move(tabs))
+{
+    setObjectName(prefix + u"BottomNavBar"_s);
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(u"#%1 { background: %2; }"_s.arg(objectName(), Theme::brandBlue.name()));
+    setFixedHeight(kHeight);
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_content = new QWidget(this);
+    outer->addWidget(m_content);
+    auto* row = new QHBoxLayout(m_content);
+    row->setContentsMargins(30, 0, 16, 0);
+    row->setSpacing(60);
+    for (int i = 0; i < m_tabs.size(); ++i)
+        row->addWidget(buildIcon(prefix, i));
+    row->addStretch(1);
+    auto* collapse = new QToolButton(m_content);
+    collapse->setObjectName(prefix + u"NavCollapse"_s);
+    collapse->setFocusPolicy(Qt::NoFocus);
+    collapse->setIcon(QIcon(Utils::svgPixmap(u"assets/common/arrow_down.svg"_s, QSize(24, 24))));
+    collapse->setIconSize(QSize(24, 24));
+    collapse->setStyleSheet(
+        u"QToolButton { background: %1; border-radius: 6px; padding: 2px; }"_s.arg(Theme::lightBlue.name()));
+    connect(collapse, &QToolButton::clicked, this, &CaseTabBar::collapseTapped);
+    row->addWidget(collapse);
+}
+
+QWidget* CaseTabBar::buildIcon(const QString& prefix, int index)
+{
+    auto* button = new QToolButton(m_content);
+    button->setObjectName(prefix + u"Nav_%1"_s.arg(index));
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setFixedSize(56, 44);
+    button->setIconSize(QSize(28, 28));
+    connect(button, &QToolButton::clicked, this, [this, index] {
+        // The open tab is inert.
+        if (index != m_page)
+            emit iconTapped(index);
+    });
+    auto* badge = new QLabel(button);
+    badge->setObjectName(prefix + u"NavBadge_%1"_s.arg(index));
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setMinimumSize(18, 18);
+    badge->setStyleSheet(
+        u"background: %1; color: white; border-radius: 9px; font-size: 12px; font-weight: bold;"
+        " padding: 0 3px;"_s.arg(Theme::messageRed.name()));
+    badge->hide();
+    m_buttons.append(button);
+    m_badges.append(badge);
+    return button;
+}
+
+void CaseTabBar::render(bool visible, bool content, int page, const NavbarState& counts)
+{
+    setVisible(visible);
+    m_content->setVisible(content);
+    m_page = page;
+    const auto* loaded = std::get_if<NavbarLoaded>(&counts);
+    for (int i = 0; i < m_buttons.size(); ++i) {
+        QToolButton* button = m_buttons.at(i);
+        const Tab& tab = m_tabs.at(i);
+        const bool current = i == page;
+        button->setIcon(QIcon(Utils::svgPixmap(current ? tab.selected : tab.normal, QSize(28, 28))));
+        button->setProperty("selectedPage", current);
+        button->setStyleSheet(current
+                                  ? u"QToolButton { background: white; border: none;"
+                                    " border-bottom-left-radius: 12px; border-bottom-right-radius: 12px; }"_s
+                                  : u"QToolButton { background: transparent; border: none; }"_s);
+        qint64 count = 0;
+        if (loaded) {
+            switch (tab.badge) {
+            case Badge::qa:
+                count = loaded->qaCount;
+                break;
+            case Badge::flags:
+                count = loaded->flagCount;
+                break;
+            case Badge::attachments:
+                count = loaded->attachmentCount;
+                break;
+            case Badge::none:
+                break;
+            }
+        }
+        const std::optional<QString> text = navbarBadgeText(count);
+        QLabel* badge = m_badges.at(i);
+        badge->setText(text.value_or(QString()));
+        badge->adjustSize();
+        badge->move(button->width() - badge->width(), 0);
+        badge->setVisible(text.has_value());
+    }
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+// A case screen's bottom bar: one icon per tab with its badge, the open tab's icon on a white tab
+// (inert), and the arrow that collapses the bar. It keeps no state: the screen renders it from
+// its page and badge states and hears its taps. Object names start with the given prefix.
+
+#include "view/navbar/bloc/NavbarBloc.h"
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QToolButton;
+
+class CaseTabBar : public QWidget {
+    Q_OBJECT
+public:
+    enum class Badge { none, qa, flags, attachments };
+    struct Tab {
+        QString normal;
+        QString selected;
+        Badge badge = Badge::none;
+    };
+    static constexpr int kHeight = 50;
+
+    // Names: "<prefix>BottomNavBar", "<prefix>Nav_<i>", "<prefix>NavBadge_<i>", "<prefix>NavCollapse".
+    CaseTabBar(const QString& prefix, QList<Tab> tabs, QWidget* parent = nullptr);
+
+    // `content` false while the screen's states are not loaded: the strip stays empty.
+    void render(bool visible, bool content, int page, const NavbarState& counts);
+
+signals:
+    void iconTapped(int index);
+    void collapseTapped();
+
+private:
+    QWidget* buildIcon(const QString& prefix, int index);
+
+    QList<Tab> m_tabs;
+    QList<QToolButton*> m_buttons;
+    QList<QLabel*> m_badges;
+    QWidget* m_content = nullptr;
+    int m_page = -1;
+};
