@@ -422,6 +422,17 @@ void CorvaLog::registerAll()
             c.get<CaseAssemblyBulkBloc>().add(
                 BulkAssignToPackageRequested{pathologist, QString(), QString(), pathUserId, pathAccountId});
         };
+        // A bulk card's assignment: the slide is re-read with its new pathologist.
+        followUps.bulkItemAssigned = [&c](BulkScanItem item) {
+            auto& bulk = c.get<CaseAssemblyBulkBloc>();
+            BulkEntry entry{QString(), item};
+            for (const BulkEntry& e : bulk.state().verifiedList)
+                if (e.item.slideSequenceLabel == item.slideSequenceLabel) {
+                    entry = e;
+                    break;
+                }
+            bulk.add(BulkItemAssignSubmitted{entry, true});
+        };
         bloc->setOutlets(followUps);
         return bloc;
     });

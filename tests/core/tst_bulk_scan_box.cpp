@@ -300,8 +300,11 @@ private slots:
         QFETCH(bool, verified);
         QFETCH(bool, isolated);
         QFETCH(int, verifiedSlides);
-        QVERIFY(local().saveInitialSlides({item(1, "A;A1;1", 11, storedVerified)}));
+        BulkScanItem storedItem = item(1, "A;A1;1", 11, storedVerified);
+        storedItem.isolateReason = "Held for a consult";
+        QVERIFY(local().saveInitialSlides({storedItem}));
         BulkScanItem fetched = item(1, "A;A1;1", 11);
+        fetched.isolateReason.clear();
         fetched.pathologist = "Dr. New";
         fetched.verifiedSlides = 0;
         fetched.overrideReason.clear();
@@ -312,6 +315,8 @@ private slots:
         QCOMPARE(now.first().item.isSlideVerified, verified);
         QCOMPARE(now.first().item.isIsolated, isolated);
         QCOMPARE(now.first().item.verifiedSlides, verifiedSlides);
+        // The reason "Unassign and Isolate" stored survives the re-read that isolates the slide.
+        QCOMPARE(now.first().item.isolateReason, isolated ? QString("Held for a consult") : QString());
         if (!assign)
             QVERIFY(now.first().item.pathologistFontColor.isEmpty() == !storedVerified ||
                     now.first().item.pathologistFontColor == "#FFFFFF");

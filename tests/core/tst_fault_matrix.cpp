@@ -21,6 +21,8 @@
 #include "view/case_assembly_module/case_assembly_area/bloc/CaseAssemblyAreaBloc.h"
 #include "view/case_assembly_module/case_assembly_area/bloc/PathAssignmentBloc.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyPackageBloc.h"
+#include "data/repository/CaseassemblyAreaRepo.h"
+#include "view/case_assembly_module/case_assembly_bulk_mode/bloc/BulkValidationRules.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/EditPackageBloc.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/PackageDetailsBloc.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/PackagesServices.h"
@@ -132,7 +134,9 @@ enum class Road {
     packageFilterList,
     packageSend,
     packageAddresses,
-    moveTargets
+    moveTargets,
+    bulkCardCaseByLabel,
+    bulkCardCaseByAccession
 };
 
 struct Row {
@@ -184,6 +188,8 @@ const QList<Row>& roads()
         {"package save", Road::packageSend, "/api/v1/caseassembly/markassent", 1},
         {"package addresses", Road::packageAddresses, "/api/v2/masterdata/getadditionaladdresses", 1},
         {"package move targets", Road::moveTargets, "/api/v1/caseassembly/getpackageslist", 1},
+        {"bulk card case by slide label", Road::bulkCardCaseByLabel, "/api/v1/caseassembly/getcaseinfo", 1},
+        {"bulk card case by accession", Road::bulkCardCaseByAccession, "/api/v1/caseassembly/getcaseinfo", 1},
     };
     return rows;
 }
@@ -790,6 +796,27 @@ class TestFaultMatrix : public QObject {
                 QVERIFY(!std::get<EditPackagesListLoaded>(edit.state()).packages.isEmpty());
             break;
         }
+        case Road::bulkCardCaseByLabel:
+        case Road::bulkCardCaseByAccession: {
+            // A failed slide's isolate reads its case by the slide's label, its assign by the
+            // accession number: nothing opens and the user hears "Failed!".
+            const QString scan = road == Road::bulkCardCaseByLabel ? QStringLiteral("B24-12;A;1;1")
+                                                                   : QStringLiteral("B24-12");
+            const qsizetype before = screen().snackBarMessages().size();
+            const std::optional<CaseModel> found =
+                result(bulkvalidation::readCaseForCard(get<CaseassemblyAreaRepo>(), scan), 15000);
+            QTRY_VERIFY(!screen().isLoaderVisible());
+            if (failed) {
+                QVERIFY(!found);
+                QCOMPARE(screen().snackBarMessages().last(), bulkvalidation::kFailed);
+            } else {
+                QVERIFY(found);
+                QCOMPARE(found->accessionNumber, QStringLiteral("B24-12"));
+                QCOMPARE(found->pathologistId, 2001);
+                QCOMPARE(screen().snackBarMessages().size(), before);
+            }
+            break;
+        }
         case Road::flags: {
             const bool flag =
                 result(get<MasterDataRepo>().getPreviousStateValidationFlag(1001, ModuleName::grossing));
@@ -822,7 +849,8 @@ class TestFaultMatrix : public QObject {
             return;
         }
         if (road == Road::caseAssemblyLoad || road == Road::caseAssemblyFinish || road == Road::packageList ||
-            road == Road::packageFilterList) {
+            road == Road::packageFilterList || road == Road::bulkCardCaseByLabel ||
+            road == Road::bulkCardCaseByAccession) {
             result(SessionManager::instance().setUserDetails(microtomyUser()));
             SharedPref::instance().setModuleName(ModuleName::caseassembly);
             SharedPref::instance().setLaboratory(

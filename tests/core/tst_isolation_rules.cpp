@@ -1,6 +1,8 @@
 // The isolate dialog's text rules (template chips in and out of the reason), its slide list
-// (prefixes, letters, what each mode shows) and the validation card's label and action rules.
+// (prefixes, letters, what each mode shows), the validation card's label and action rules, and
+// what the bulk popup's actions build.
 #include "view/case_assembly_module/case_assembly_area/bloc/IsolationRules.h"
+#include "view/case_assembly_module/case_assembly_bulk_mode/bloc/BulkValidationRules.h"
 
 #include <QtTest>
 
@@ -208,6 +210,102 @@ private slots:
         QCOMPARE(buttons[3].action, CardAction::assign);
         QCOMPARE(buttons[4].action, CardAction::ignore);
         QVERIFY(validation_card::actions(ValidationResultModal{}).isEmpty());
+    }
+
+    void bulkAssignEvent_data()
+    {
+        QTest::addColumn<qint64>("pathologistId");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("ids"); // pathAccountId, pathUserId, oldPathUserId
+        QTest::newRow("no pathologist") << qint64(0) << "Assign" << ",,";
+        QTest::newRow("a pathologist") << qint64(2001) << "Reassign" << "3001,2001,2001";
+    }
+    void bulkAssignEvent()
+    {
+        QFETCH(qint64, pathologistId);
+        CaseModel c;
+        c.caseId = 80013;
+        c.caseType = "Dermatology";
+        c.pathologistId = pathologistId;
+        c.pathAccountId = pathologistId ? 3001 : 0;
+        c.services = "TC";
+        c.ofAccountId = 3310;
+        c.facilityState = "TX";
+        c.caseStatus = "Case Assembly";
+        BulkEntry record{"k1", {}};
+        record.item.accessionNumber = "B24-14";
+        record.item.slideSequenceLabel = "B24-14;A;1;1";
+        const ShowPathAssignmentDialogEvent e = bulkvalidation::assignEvent(c, record);
+        QCOMPARE(e.caseId, QString("80013"));
+        QTEST(e.action, "action");
+        QTEST(QStringList({e.pathAccountId, e.pathUserId, e.oldPathUserId}).join(','), "ids");
+        QCOMPARE(e.accessionNumber, QString("B24-14"));
+        QCOMPARE(e.bulkAssignAction, BulkAssignAction::assignSingle);
+        QCOMPARE(e.bulkScanItem->slideSequenceLabel, record.item.slideSequenceLabel);
+        QVERIFY(!e.lockSelection);
+        QCOMPARE(e.ofAccountId, qint64(3310));
+    }
+
+    void bulkCategoriesAndRescan()
+    {
+        // Two failed slides: a missing stain and a mismatch; only their categories and "All".
+        CaseAssemblyBulkState state;
+        BulkScanItem stain;
+        stain.caseId = 1;
+        stain.slideSequenceLabel = "B1;A1;1";
+        stain.pathologist = "Dr. Q";
+        stain.displayLabel = "A1-1";
+        BulkScanItem mismatch;
+        mismatch.caseId = -1;
+        mismatch.slideSequenceLabel = "ZZ";
+        mismatch.pathologist = "Dr. Q";
+        mismatch.displayLabel = "N/A";
+        mismatch.isBarCodeMisMatch = true;
+        state.verifiedList = {{"a", stain}, {"b", mismatch}};
+        ValidationResultModal v1;
+        v1.slideLabelId = stain.slideSequenceLabel;
+        v1.rulesResults = {rule("Message", "Missing Stain", "x"), rule("Message", "Other", "y")};
+        ValidationResultModal v2;
+        v2.slideLabelId = "ZZ";
+        v2.rulesResults = {rule("ActionButton", "Remove", "Remove"), rule("Message", "Barcode Mismatch", "z")};
+        state.validationResults = {{1, {v1}}, {-1, {v2}}};
+        const QList<bulkvalidation::CategoryRow> rows = bulkvalidation::categoryRows(state);
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows[0], (bulkvalidation::CategoryRow{FailedBulkCategory::all, "All (2)", false}));
+        QCOMPARE(rows[1], (bulkvalidation::CategoryRow{FailedBulkCategory::missingStain, "Missing stain (1)", true}));
+        QCOMPARE(rows[2],
+                 (bulkvalidation::CategoryRow{FailedBulkCategory::barcodeMismatch, "Barcode mismatch (1)", true}));
+        QVERIFY(bulkvalidation::categoryRows(CaseAssemblyBulkState{}).isEmpty());
+        QCOMPARE(bulkvalidation::failedButtonCount(stain, state.validationResults), 2);
+        QCOMPARE(bulkvalidation::failedButtonCount(mismatch, state.validationResults), 1);
+        QCOMPARE(bulkvalidation::verdictFor(state, mismatch)->rulesResults.size(), 2);
+        QVERIFY(!bulkvalidation::verdictFor(state, BulkScanItem{}));
+
+        QVERIFY(!bulkvalidation::rescan("   ", state.verifiedList[1]));
+        const auto event = bulkvalidation::rescan(" B1;A1;2 ", state.verifiedList[1]);
+        QCOMPARE(event->labelId, QString("B1;A1;2"));
+        QVERIFY(!event->fromOverlay);
+        QVERIFY(event->isMismatchRescan);
+        QCOMPARE(event->mismatchItem->key, QString("b"));
+    }
+
+    void bulkSlideGroupsLaterSiteReplaces()
+    {
+        CaseModel c;
+        Specimen a;
+        a.siteDisplayName = "Skin";
+        a.cassetteInformation = {cassette(1, {slide(1, "X;A1;1", 1, false)})};
+        Specimen b;
+        b.siteDisplayName = "Lung";
+        b.cassetteInformation = {cassette(1, {slide(2, "X;B1;1", 1, false)})};
+        Specimen a2 = a;
+        a2.cassetteInformation = {cassette(2, {slide(3, "X;C2;1", 1, false)})};
+        c.specimens = {a, b, a2};
+        const isolation::SlideGroups groups = bulkvalidation::slideGroups(c);
+        QCOMPARE(groups.size(), 2);
+        QCOMPARE(groups[0].first, QString("Skin"));
+        QCOMPARE(groups[0].second.first().sequence, qint64(2));
+        QCOMPARE(groups[1].first, QString("Lung"));
     }
 };
 

@@ -307,7 +307,7 @@ private slots:
         QTRY_VERIFY(!overlay());
         QTRY_COMPARE(bulk().state().verifiedList.size(), 2);
         QTRY_VERIFY(bulk().state().validateIds.isEmpty());
-        QTRY_VERIFY(find<QPushButton>("bulkFailedChip")->text().endsWith("2"));
+        QTRY_COMPARE(find<QLabel>("bulkFailedCount")->text(), QString("2"));
         tap(finishButton());
         QTRY_COMPARE(snack(), CaseAssemblyBulkBloc::kFinishValidation);
         settle(200);
@@ -345,7 +345,7 @@ private slots:
 
     void savedClosesOnlyItsOwnRoute()
     {
-        openBulk("B24-13;A;1;1");
+        openBulk("B24-21;A;1;1");
         tap(overlay()->findChild<QPushButton*>("bulkOverlayNext"));
         QTRY_VERIFY(!overlay());
         QTRY_VERIFY(bulk().state().validateIds.isEmpty() && !bulk().state().verifiedList.isEmpty());

@@ -10,11 +10,15 @@
 #include "utils/Routes.h"
 #include "utils/ThemeColors.h"
 #include "utils/widgets/OverlayDialog.h"
+#include "view/case_assembly_module/case_assembly/CaseAssemblyView.h"
 #include "view/case_assembly_module/case_assembly/CaseValidationsView.h"
 #include "view/case_assembly_module/case_assembly/IsolateSlidesDialog.h"
 #include "view/case_assembly_module/case_assembly/ValidationCard.h"
 #include "view/case_assembly_module/case_assembly/bloc/CaseAssemblyBloc.h"
+#include "routes/MasterDataRoutes.h"
 #include "view/case_assembly_module/case_assembly_area/CaseAssemblyAreaView.h"
+#include "view/case_assembly_module/case_assembly_area/PathAssignmentDialogs.h"
+#include "view/case_assembly_module/case_assembly_area/PathAssignmentView.h"
 #include "view/case_assembly_module/case_assembly_area/bloc/CaseAssemblyAreaBloc.h"
 #include "view/case_assembly_module/case_assembly_home/CaseAssemblyScaningPage.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyStandIns.h"
@@ -22,6 +26,8 @@
 #include "view/shell/Navigator.h"
 
 #include <QCheckBox>
+#include <QApplication>
+#include <QClipboard>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -56,6 +62,7 @@ UserModel user()
                     {"userId", 1001},
                     {"organizationId", 101},
                     {"accountId", 5101},
+                    {"roles", QJsonArray{QJsonObject{{"roleName", "Technician"}, {"isPrimary", true}}}},
                     {"locations", QJsonArray{QJsonObject{{"accountId", 5101}, {"organizationId", 101}}}},
                     {"error", ""}});
 }
@@ -391,6 +398,197 @@ private slots:
                         QVERIFY(slide.isIsolated);
                         QCOMPARE(slide.isIsolatedReason, QString("Re-cut (level 2). See note*"));
                     }
+    }
+
+    // The case road end to end: a slide whose previous state is open blocks Finish until it is
+    // overridden from the view; the server's findings are then settled from a tile's view
+    // (ignore, remove, isolate with a template reason, assign), a slide is marked digital, and
+    // Finish saves once.
+    void caseModeRoadSettlesEveryFinding()
+    {
+        fake::masterdata::setExtAttribute(backend(), 101, "2", "QuorvexPlus.OverridePreviousStateValidation",
+                                          "true", "");
+        MainWindow* window = &m_app->window();
+        m_app->composition().registerFactory<PathAssignmentOpener>(
+            [window](CorvaLog& c) -> std::unique_ptr<PathAssignmentOpener> {
+                return std::make_unique<PathAssignmentDialogs>(c.get<PathAssignmentBloc>(), window);
+            });
+        openHome();
+        openCase("C24-504");
+        for (const QString label : {"C24-504;A1;1", "C24-504;A1;2", "C24-504;A1;3", "C24-504;A1;4", "C24-504;A1;5"}) {
+            tap(slideField());
+            scanner(label, slideField());
+            QTRY_VERIFY(tile(label) &&
+                        tile(label)->property("tileColor").toString() != QString()); // drawn
+        }
+        auto top = [this] { return OverlayDialog::topRoute(&m_app->window()); };
+        auto view = [top] { return qobject_cast<CaseValidationsView*>(top()); };
+        auto card = [view](const QString& label) -> ValidationCard* {
+            if (!view())
+                return nullptr;
+            for (ValidationCard* c : view()->findChildren<ValidationCard*>())
+                if (c->property("slideLabelId").toString() == label && c->isVisible())
+                    return c;
+            return nullptr;
+        };
+        // A tile may be redrawn between finding its icon and the tap: tap again until the view is up.
+        auto openFrom = [&](const QString& label) {
+            if (!view()) {
+                QWidget* t = tile(label);
+                auto* icon = t ? t->findChild<QToolButton*>("slideFindings") : nullptr;
+                if (icon && icon->isVisible())
+                    tap(icon);
+            }
+            return card(label) != nullptr;
+        };
+        // The open previous state blocks Finish.
+        QTRY_VERIFY(find<QWidget>("caseAssemblyFinish"));
+        tap(find<QPushButton>("finishButton"));
+        QTRY_COMPARE(snack(), CaseAssemblyAreaBloc::kValidationErrors);
+        settle(200);
+        QCOMPARE(backend().requestsTo("/api/v1/caseassembly/runvalidation").size(), 0);
+
+        // Override from the view with a reason: one audit, the finding goes.
+        auto audits = [this] {
+            int n = 0;
+            for (const auto& r : backend().requests())
+                n += r.path.endsWith("/recordaudit");
+            return n;
+        };
+        const int auditsBefore = audits();
+        QTRY_VERIFY(openFrom("C24-504;A1;4"));
+        // The header: names that are empty or "null" read "N/A"; the accession copies itself.
+        QCOMPARE(view()->findChild<QLabel*>("caseValidationsPathologist")->text(), QString("N/A"));
+        QCOMPARE(view()->findChild<QLabel*>("caseValidationsPhysicianLocation")->text(), QString("N/A"));
+        QCOMPARE(view()->findChild<QLabel*>("caseValidationsPhysician")->text(), QString("Dr. Hollis Brandt"));
+        tap(view()->findChild<QPushButton*>("caseValidationsAccession"));
+        QTRY_COMPARE(snack(), CaseAssemblyView::kCopied);
+        QCOMPARE(QApplication::clipboard()->text(), QString("C24-504"));
+        tap(card("C24-504;A1;4")->findChild<QToolButton*>("validationAction_override"));
+        QTRY_VERIFY(top() && top()->findChild<QPlainTextEdit*>("reasonField"));
+        QTest::keyClicks(top()->findChild<QPlainTextEdit*>("reasonField"), "Embedded at the sister lab");
+        tap(top()->findChild<QPushButton*>("reasonDone"));
+        QTRY_COMPARE(snack(), CaseAssemblyAreaBloc::kOverrideDone);
+        QTRY_COMPARE(audits(), auditsBefore + 1);
+        QTRY_VERIFY(!card("C24-504;A1;4"));
+        if (view())
+            tap(view()->findChild<QPushButton*>("caseValidationsBack"));
+        QTRY_VERIFY(!view());
+
+        // Finish now shows the server's four findings.
+        tap(find<QPushButton>("finishButton"));
+        QTRY_COMPARE(snack(), CaseAssemblyAreaBloc::kValidationErrors);
+        QTRY_COMPARE(area().loaded()->validationResults.size(), 4);
+        QCOMPARE(saves().size(), 0);
+
+        // From the ignore finding's tile: scrolled to it and highlighted; ignore, remove, isolate.
+        QTRY_VERIFY(openFrom("C24-504;A1;2"));
+        QVERIFY(card("C24-504;A1;2")->isSelected());
+        QCOMPARE(view()->findChild<QLabel*>("caseValidationsCount")->text(), QString("Validations (4)"));
+        tap(card("C24-504;A1;2")->findChild<QToolButton*>("validationAction_ignore"));
+        QTRY_COMPARE(view()->findChild<QLabel*>("caseValidationsCount")->text(), QString("Validations (3)"));
+        tap(card("C24-504;A1;1")->findChild<QToolButton*>("validationAction_remove"));
+        QTRY_COMPARE(view()->findChild<QLabel*>("caseValidationsCount")->text(), QString("Validations (2)"));
+        tap(card("C24-504;A1;3")->findChild<QToolButton*>("validationAction_isolate"));
+        QTRY_VERIFY(qobject_cast<IsolateSlidesDialog*>(top()));
+        auto* dialog = qobject_cast<IsolateSlidesDialog*>(top());
+        auto chip = [dialog](const QString& name) -> QToolButton* {
+            for (QToolButton* c : dialog->findChildren<QToolButton*>("isolateChip"))
+                if (c->text() == name && !c->property("gone").toBool())
+                    return c;
+            return nullptr;
+        };
+        QTRY_VERIFY(chip("Damaged"));
+        tap(chip("Damaged"));
+        QTRY_VERIFY(!dialog->findChild<QPlainTextEdit*>("isolateReason")->toPlainText().isEmpty());
+        const QString reason = dialog->findChild<QPlainTextEdit*>("isolateReason")->toPlainText();
+        tap(dialog->findChild<QPushButton*>("isolateButton"));
+        QTRY_COMPARE(snack(), CaseAssemblyAreaBloc::kIsolated);
+        QTRY_VERIFY(!view() && !qobject_cast<IsolateSlidesDialog*>(top()));
+
+        // Assign from the case's header: nothing newly verified is left to validate.
+        const qsizetype validations = backend().requestsTo("/api/v1/caseassembly/runvalidation").size();
+        tap(find<QToolButton>("caseAssemblyAssign"));
+        QTRY_VERIFY(qobject_cast<PathAssignmentView*>(top()));
+        tap(top()->findChild<QLineEdit*>("pathologistField"));
+        QPushButton* lind = nullptr;
+        QTRY_VERIFY(top() && !top()->findChildren<QPushButton*>("selectionItem").isEmpty());
+        for (QPushButton* b : top()->findChildren<QPushButton*>("selectionItem"))
+            if (b->toolTip() == "Dr. Ada Lind" && b->isVisibleTo(top()))
+                lind = b;
+        QVERIFY(lind);
+        tap(lind);
+        QTRY_VERIFY(qobject_cast<PathAssignmentView*>(top()) &&
+                    top()->findChild<QPushButton*>("pathAssignmentAction")->isEnabled());
+        tap(top()->findChild<QPushButton*>("pathAssignmentAction"));
+        QTRY_COMPARE(snack(), QString("Case assigned successfully."));
+        QTRY_COMPARE(area().loaded()->caseModel.pathologistId, 9001);
+        QTRY_VERIFY(area().loaded()->validationResults.isEmpty());
+        settle(200);
+        QCOMPARE(backend().requestsTo("/api/v1/caseassembly/runvalidation").size(), validations);
+
+        // A digital mark on the slide verified before, then one save.
+        auto* check = tile("C24-504;B1;1")->findChild<QCheckBox*>("digitalCheck");
+        QVERIFY(check && !check->isChecked());
+        check->click();
+        QTRY_VERIFY(tile("C24-504;B1;1")->findChild<QCheckBox*>("digitalCheck")->isChecked());
+        tap(find<QPushButton>("finishButton"));
+        QTRY_COMPARE(saves().size(), 1);
+        QTRY_COMPARE(nav().currentRoute(), Routes::caseAssemblyHome);
+        const QJsonObject body = saves().first().toObject();
+        QMap<qint64, QJsonObject> sent;
+        for (const QJsonValue& v : body.value("scannedSlideDetails").toArray())
+            sent.insert(v["slideMaterialId"].toInteger(), v.toObject());
+        QCOMPARE(sent.keys(), (QList<qint64>{710012, 710014, 710016, 710018})); // A1;1 was removed
+        for (const QJsonObject& s : sent) {
+            QCOMPARE(s.value("isIsolated"), QJsonValue(1));
+            QCOMPARE(s.value("isolateReason").toString(), reason);
+        }
+        QCOMPARE(body.value("scannedDigitalSlides").toArray().size(), 1);
+        QCOMPARE(body.value("scannedDigitalSlides")[0]["slideMaterialId"], QJsonValue(710110));
+        QCOMPARE(body.value("scannedDigitalSlides")[0]["isDigitalSlide"], QJsonValue(1));
+        settle(200);
+        QCOMPARE(saves().size(), 1);
+    }
+
+    // An assignment with a newly verified slide left validates again and, clean now, saves.
+    void assignmentValidatesAgain()
+    {
+        MainWindow* window = &m_app->window();
+        m_app->composition().registerFactory<PathAssignmentOpener>(
+            [window](CorvaLog& c) -> std::unique_ptr<PathAssignmentOpener> {
+                return std::make_unique<PathAssignmentDialogs>(c.get<PathAssignmentBloc>(), window);
+            });
+        openHome();
+        openCase("C24-502");
+        tap(slideField());
+        scanner("C24-502;A1;1", slideField());
+        QTRY_COMPARE(snack(), CaseAssemblyAreaBloc::kVerified);
+        tap(find<QPushButton>("finishButton"));
+        QTRY_COMPARE(snack(), CaseAssemblyAreaBloc::kValidationErrors);
+        QTRY_VERIFY(tile("C24-502;A1;1")->findChild<QToolButton*>("slideFindings"));
+        tap(tile("C24-502;A1;1")->findChild<QToolButton*>("slideFindings"));
+        auto top = [this] { return OverlayDialog::topRoute(&m_app->window()); };
+        QTRY_VERIFY(qobject_cast<CaseValidationsView*>(top()));
+        tap(top()->findChild<QToolButton*>("validationAction_assign"));
+        QTRY_VERIFY(qobject_cast<PathAssignmentView*>(top()));
+        QCOMPARE(top()->findChild<QLabel*>("pathAssignmentTitle")->text(), QString("Assign"));
+        tap(top()->findChild<QLineEdit*>("pathologistField"));
+        QPushButton* lind = nullptr;
+        QTRY_VERIFY(top() && !top()->findChildren<QPushButton*>("selectionItem").isEmpty());
+        for (QPushButton* b : top()->findChildren<QPushButton*>("selectionItem"))
+            if (b->toolTip() == "Dr. Ada Lind" && b->isVisibleTo(top()))
+                lind = b;
+        QVERIFY(lind);
+        tap(lind);
+        QTRY_VERIFY(qobject_cast<PathAssignmentView*>(top()) &&
+                    top()->findChild<QPushButton*>("pathAssignmentAction")->isEnabled());
+        const qsizetype validations = backend().requestsTo("/api/v1/caseassembly/runvalidation").size();
+        tap(top()->findChild<QPushButton*>("pathAssignmentAction"));
+        QTRY_COMPARE(backend().requestsTo("/api/v1/caseassembly/runvalidation").size(), validations + 1);
+        QCOMPARE(backend().lastRequestTo("/api/v1/caseassembly/runvalidation")->json().value("pathUserId"),
+                 QJsonValue(9001));
+        QTRY_COMPARE(saves().size(), 1);
     }
 
     void bottomBarHidesAndPagesChange()

@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QWidget>
 
 BarcodeKeyboardListener::BarcodeKeyboardListener(QWidget* owner, Callback onBarcodeScanned)
@@ -45,8 +48,19 @@ QString BarcodeKeyboardListener::keyLabel(const QKeyEvent& event)
 
 bool BarcodeKeyboardListener::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        // The first receiver is the widget with the focus; parents offered the same event after
+        // it are not.
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && event != m_lastPress)
+            m_enterInTextField = qobject_cast<QLineEdit*>(watched) || qobject_cast<QTextEdit*>(watched) ||
+                                 qobject_cast<QPlainTextEdit*>(watched);
+        m_lastPress = event;
+        return false;
+    }
     if (event->type() != QEvent::KeyRelease || !watched->isWidgetType())
         return false;
+    m_lastPress = nullptr; // the press is over; the next one may reuse its address
     // The same event offered again to a parent of the widget that saw it is not a new key.
     const bool propagated =
         event == m_lastEvent && m_lastReceiver && watched != m_lastReceiver &&

@@ -24,6 +24,10 @@ public:
     // key, nothing (empty) for Shift and other keys that print nothing.
     static QString keyLabel(const QKeyEvent& event);
 
+    // Whether the last Enter went down in a text field. A field acts on the press, the listener
+    // on the release: by then the field may be gone (a popup it closed), yet the code was its.
+    bool lastEnterPressedInTextField() const { return m_enterInTextField; }
+
 signals:
     void barcodeScanned(const QString& code);
 
@@ -38,4 +42,6 @@ private:
     // A key event travels up the widget tree while nobody takes it; count it once.
     const QEvent* m_lastEvent = nullptr;
     QPointer<QObject> m_lastReceiver;
+    bool m_enterInTextField = false;
+    const QEvent* m_lastPress = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "FakeBackend.h"
+#include "routes/BulkSlides.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QUrlQuery>
@@ -90,6 +92,155 @@ std::optional<Response> checkQuery(const Request& request, const QStringList& na
 
 } // namespace
 
+namespace {
+
+QJsonObject withAssignment(QJsonObject slide, const QHash<qint64, QJsonObject>& assigned)
+{
+    const auto it = assigned.constFind(slide.value("caseId").toInteger());
+    if (it == assigned.constEnd())
+        return slide;
+    const bool unassign = it->value("action").toString().compare("Unassign", Qt::CaseInsensitive) == 0;
+    slide.insert("pathologist", unassign ? QString() : it->value("PathologistName").toString());
+    slide.insert("pathUserId", unassign ? 0 : it->value("pathUserId").toInteger());
+    slide.insert("pathAccountId", unassign ? 0 : it->value("pathAccountId").toInteger());
+    return slide;
+}
+
+QHash<qint64, QJsonObject> assignments(FakeBackend& backend)
+{
+    QHash<qint64, QJsonObject> out;
+    for (const QJsonValue& v : backend.store().value("caseassembly/assigned").toArray())
+        out.insert(v.toObject().value("caseId").toString().toLongLong(), v.toObject());
+    return out;
+}
+
+} // namespace
+
+QJsonArray bulkSlides(FakeBackend& backend)
+{
+    const QHash<qint64, QJsonObject> assigned = assignments(backend);
+    QJsonArray out;
+    for (const QJsonValue& v : backend.store().value(kExpected).toArray())
+        out.append(withAssignment(v.toObject(), assigned));
+    const QJsonObject extra = backend.store().value(kExtra).toObject();
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        for (const QJsonValue& v : it.value().toArray())
+            out.append(withAssignment(v.toObject(), assigned));
+    return out;
+}
+
+std::optional<QJsonObject> bulkCase(FakeBackend& backend, const QString& scan)
+{
+    const QJsonArray all = bulkSlides(backend);
+    QString accession;
+    for (const QJsonValue& v : all) {
+        const QJsonObject s = v.toObject();
+        if (scan.compare(s.value("accessionNumber").toString(), Qt::CaseInsensitive) == 0 ||
+            scan.compare(s.value("slideSequenceLabel").toString(), Qt::CaseInsensitive) == 0) {
+            accession = s.value("accessionNumber").toString();
+            break;
+        }
+    }
+    if (accession.isEmpty())
+        return std::nullopt;
+    QJsonObject first;
+    QList<QString> jarOrder;
+    QHash<QString, QJsonArray> slidesOfJar;
+    QHash<QString, QJsonObject> jarOf;
+    for (const QJsonValue& v : all) {
+        const QJsonObject s = v.toObject();
+        if (s.value("accessionNumber").toString() != accession)
+            continue;
+        if (first.isEmpty())
+            first = s;
+        const QString jar = s.value("jarSequenceLabel").toString();
+        if (!jarOf.contains(jar)) {
+            jarOrder.append(jar);
+            jarOf.insert(jar, s);
+        }
+        slidesOfJar[jar].append(QJsonObject{
+            {"caseId", s.value("caseId")},
+            {"slideMaterialId", s.value("slideMaterialId")},
+            {"slideLabelId", s.value("slideSequenceLabel")},
+            {"sequence", s.value("slideSequence").toString().toInt()},
+            {"parentMaterialId", s.value("cassetteMaterialId")},
+            {"caseProcedureId", s.value("caseProcedureId")},
+            {"procedureDisplayName", s.value("procedureName")},
+            {"printedBy", 2231},
+            {"printedDate", "2024-11-03T07:45:10"},
+            {"levelInfo", QJsonValue::Null},
+            {"slideLocation", "Tray 1"},
+            {"slideComments", QJsonValue::Null},
+            {"commentId", QJsonValue::Null},
+            {"isSlideVerified", false},
+            {"materialData", QJsonValue::Null},
+            {"testName", "Routine"},
+            {"labelSequence", s.value("slideSequence").toString().toInt()},
+            {"procedureName", s.value("procedureName")},
+            {"cptCode", s.value("cPTCodes")},
+            {"isPreviousStateValidated", s.value("isPreviousStateValidated")},
+            {"isOverRidden", false},
+            {"isNewlyVerified ", false},
+            {"isDigitalSlide", s.value("isDigitalSlide")},
+            {"isIsolated", s.value("isIsolated")},
+            {"isIsolatedReason", ""},
+            {"isIgnored", false},
+            {"isDigitalChanged ", false}});
+    }
+    QJsonArray specimens;
+    int count = 0;
+    for (const QString& jar : jarOrder) {
+        const QJsonObject s = jarOf.value(jar);
+        const QString letter = jar.section(';', -1);
+        const QJsonArray slides = slidesOfJar.value(jar);
+        count += int(slides.size());
+        specimens.append(QJsonObject{
+            {"caseId", s.value("caseId")},
+            {"sequence", s.value("jarSequence").toString().toInt()},
+            {"labelCount", 1},
+            {"sequenceLabel", letter},
+            {"siteId", 11},
+            {"siteDisplayName", QStringLiteral("Skin, site %1").arg(letter)},
+            {"specimenMaterialId", s.value("jarMaterialId")},
+            {"cassetteCount", 1},
+            {"slideCount", 0},
+            {"cassetteInformation",
+             QJsonArray{QJsonObject{{"cassetteMaterialId", s.value("cassetteMaterialId")},
+                                    {"parentMaterialId", s.value("jarMaterialId")},
+                                    {"sequence", s.value("cassetteSequence").toString().toInt()},
+                                    {"slidesInformation", slides}}}}});
+    }
+    const qint64 pathologist = first.value("pathUserId").toInteger();
+    return QJsonObject{{"caseId", first.value("caseId")},
+                       {"caseType", "Dermatology"},
+                       {"caseStatus", "Case Assembly"},
+                       {"labOrgId", 101},
+                       {"labAccountId", 5101},
+                       {"ofAccountId", 3310},
+                       {"caseTypeDisplayName", "Dermatology"},
+                       {"patientId", 20000 + first.value("caseId").toInteger() % 10000},
+                       {"patientName", "Lund, Aren"},
+                       {"dob", "03/14/1979"},
+                       {"accessionNumber", accession},
+                       {"priority", "Routine"},
+                       {"delimiter", ";"},
+                       {"totalSlidesCount", count},
+                       {"completedSlidesCount", 0},
+                       {"pathologistName", first.value("pathologist")},
+                       {"pathologistLocation", pathologist ? QStringLiteral("Central Reading Lab") : QString()},
+                       {"physicianName", "Dr. Hollis Brandt"},
+                       {"physicianLocation", "null"},
+                       {"specimens", specimens},
+                       {"caseTags", QJsonArray()},
+                       {"caseNotes", QJsonArray()},
+                       {"pathologistId", pathologist},
+                       {"physicianId", 4410},
+                       {"pathAccountId", first.value("pathAccountId")},
+                       {"facilityState", "TX"},
+                       {"isDigitalPathEnabled", true},
+                       {"services", "TC"}};
+}
+
 void installBulkScanRoutes(FakeBackend& backend)
 {
     backend.store().insert(kExpected, expected(200));
@@ -103,7 +254,22 @@ void installBulkScanRoutes(FakeBackend& backend)
     backend.store().insert(
         "bulkscan/verdicts",
         QJsonObject{{"B24-5;A;1;1", message("Partial Scan", "Not every slide of the case was scanned.")},
-                    {"B24-6;A;1;2", message("Missing Stain", "An ordered stain has no slide.")}});
+                    {"B24-6;A;1;2", message("Missing Stain", "An ordered stain has no slide.")},
+                    // Verdicts that offer isolation, assignment and ignoring (action names as the
+                    // back end writes them, in mixed letter case).
+                    {"B24-12;A;1;1", QJsonArray{message("Specimen Review", "The specimen is held for review.")[0],
+                                              QJsonObject{{"actionType", "ActionButton"}, {"actionName", "Isolate"},
+                                                          {"actionValue", "Isolate Case"}},
+                                              QJsonObject{{"actionType", "ActionButton"}, {"actionName", "ignore"},
+                                                          {"actionValue", "Ignore"}}}},
+                    {"B24-14;A;1;1", QJsonArray{message("Pathologist Not Assigned", "No pathologist is assigned.")[0],
+                                              QJsonObject{{"actionType", "ActionButton"}, {"actionName", "Assign"},
+                                                          {"actionValue", "Assign Pathologist"}},
+                                              QJsonObject{{"actionType", "ActionButton"}, {"actionName", "IGNORE"},
+                                                          {"actionValue", "Ignore"}}}},
+                    {"B24-13;A;1;1", QJsonArray{message("Stain Check", "The stain needs a second look.")[0],
+                                              QJsonObject{{"actionType", "ActionButton"}, {"actionName", "Ignore"},
+                                                          {"actionValue", "Ignore"}}}}});
     FakeBackend* b = &backend;
     backend.route("GET", "/api/v1/caseassembly/getallslidesforbulkscan", [b](const Request& r) {
         if (auto bad = checkQuery(r, {"labAccountId", "labOrgId"}, {"labAccountId", "labOrgId"}))
@@ -129,6 +295,10 @@ void installBulkScanRoutes(FakeBackend& backend)
             for (const QJsonValue& v : b->store().value(kExpected).toArray())
                 if (v.toObject().value("slideSequenceLabel").toString() == label)
                     found.append(v);
+        // An accepted assignment shows in the slides read again.
+        const QHash<qint64, QJsonObject> assigned = assignments(*b);
+        for (qsizetype i = 0; i < found.size(); ++i)
+            found[i] = withAssignment(found.at(i).toObject(), assigned);
         return ok(found);
     });
 }

@@ -1,5 +1,6 @@
 #include "FakeBackend.h"
 #include "KeyOrder.h"
+#include "routes/BulkSlides.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -153,7 +154,10 @@ Response caseInfo(FakeBackend& backend, const Request& request)
     static const QRegularExpression digits(QStringLiteral("^\\d+$"));
     if (!digits.match(request.json().value("labAccountId").toString()).hasMatch())
         return Response::error(400, "\"labAccountId\" must be an account id as text");
-    const std::optional<QJsonObject> found = findCase(backend, request.json().value("scanData").toString());
+    const QString scan = request.json().value("scanData").toString();
+    std::optional<QJsonObject> found = findCase(backend, scan);
+    if (!found)
+        found = bulkCase(backend, scan); // a bulk card asks by slide label or accession number
     if (!found)
         return ok(QString()); // the back end answers an unknown text with an empty content
     return ok(*found);
@@ -182,13 +186,22 @@ Response validateBulk(FakeBackend& backend, const Request& request)
     validated.append(request.json());
     backend.store().insert(kValidated, validated);
     const QJsonObject rulesByLabel = backend.store().value("bulkscan/verdicts").toObject();
+    const bool assigned = request.json().value("pathUserId").toInteger() != 0;
     QJsonArray findings;
     for (const QJsonValue& item : request.json().value("slidesInput").toArray()) {
         const QJsonObject slide = item.toObject();
         QJsonObject verdict = slide;
         verdict.remove("cassetteMaterialId");
         verdict.insert("caseId", request.json().value("caseId"));
-        verdict.insert("rulesResults", rulesByLabel.value(slide.value("slideLabelId").toString()).toArray());
+        QJsonArray rules = rulesByLabel.value(slide.value("slideLabelId").toString()).toArray();
+        // An assigned case has no "Assign" verdict: the finding goes with its message.
+        bool assignVerdict = false;
+        for (const QJsonValue& rule : std::as_const(rules))
+            assignVerdict = assignVerdict ||
+                            rule.toObject().value("actionName").toString().compare("Assign", Qt::CaseInsensitive) == 0;
+        if (assigned && assignVerdict)
+            rules = QJsonArray();
+        verdict.insert("rulesResults", rules);
         findings.append(verdict);
     }
     return ok(findings);

@@ -5,16 +5,24 @@
 #include "data/models/UserModel.h"
 #include "utils/Async.h"
 #include "utils/DisplayHelpers.h"
+#include "utils/ThemeColors.h"
 #include "utils/Utils.h"
+#include "utils/widgets/DisplayWidgets.h"
+#include "view/case_assembly_module/case_assembly/CaseAssemblyView.h"
 #include "view/case_assembly_module/case_assembly/IsolateSlidesDialog.h"
 #include "view/case_assembly_module/case_assembly/ValidationCard.h"
+#include "view/case_assembly_module/case_assembly/bloc/CaseAssemblyBloc.h"
 #include "view/case_assembly_module/case_assembly_area/bloc/CaseAssemblyAreaBloc.h"
 #include "view/case_assembly_module/case_assembly_area/bloc/IsolationReasonsTemplateBloc.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyStandIns.h"
 #include "view/shell/Theme.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -32,6 +40,37 @@ CaseValidationsView::IsolateOpener& isolateOpener()
 QString orNa(const QString& text)
 {
     return Utils::isValidString(text).value_or(QStringLiteral("N/A"));
+}
+
+// An icon and a one-line text with the same text as its tooltip.
+QWidget* iconText(const QString& asset, const QString& name, const QString& text, QWidget* parent)
+{
+    auto* line = new QWidget(parent);
+    auto* row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    auto* icon = new QLabel(line);
+    icon->setPixmap(Utils::svgPixmap(asset, QSize(18, 18)));
+    row->addWidget(icon);
+    auto* value = new QLabel(text, line);
+    value->setObjectName(name);
+    value->setToolTip(text);
+    value->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(ThemeColor::primaryText));
+    row->addWidget(value, 1);
+    return line;
+}
+
+QWidget* twoLines(QWidget* first, QWidget* second, QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    first->setParent(box);
+    second->setParent(box);
+    column->addWidget(first);
+    column->addWidget(second);
+    return box;
 }
 
 } // namespace
@@ -77,15 +116,12 @@ CaseValidationsView::CaseValidationsView(QWidget* window, CaseAssemblyAreaBloc& 
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    const CaseModel& c = state.caseModel;
-    m_headerText = new QLabel(frame);
-    m_headerText->setObjectName(QStringLiteral("caseValidationsHeader"));
-    m_headerText->setContentsMargins(18, 10, 18, 10);
-    m_headerText->setText(QStringList{c.accessionNumber, c.patientName, orNa(c.pathologistName),
-                                      orNa(c.pathologistLocation), orNa(c.physicianName),
-                                      orNa(c.physicianLocation), c.getVerifiedSlidesCountString()}
-                              .join(QStringLiteral("   |   ")));
-    layout->addWidget(m_headerText);
+    m_header = new QWidget(frame);
+    m_header->setObjectName(QStringLiteral("caseValidationsHeader"));
+    auto* headerRow = new QHBoxLayout(m_header);
+    headerRow->setContentsMargins(18, 10, 18, 10);
+    headerRow->setSpacing(24);
+    layout->addWidget(m_header);
 
     m_count = new QLabel(frame);
     m_count->setObjectName(QStringLiteral("caseValidationsCount"));
@@ -115,6 +151,8 @@ CaseValidationsView::CaseValidationsView(QWidget* window, CaseAssemblyAreaBloc& 
             self->closeRoute();
     });
     connect(&m_bloc, &BlocBase::stateChanged, this, &CaseValidationsView::rebuild);
+    connect(&CorvaLog::current().get<CaseAssemblyBloc>(), &BlocBase::stateChanged, this,
+            &CaseValidationsView::rebuildHeader);
     rebuild();
     QTimer::singleShot(0, this, [this] { scrollToHighlighted(0); });
 }
@@ -124,8 +162,69 @@ CaseValidationsView::~CaseValidationsView()
     m_bloc.setCloseValidationsView({});
 }
 
+void CaseValidationsView::rebuildHeader()
+{
+    auto* row = static_cast<QHBoxLayout*>(m_header->layout());
+    while (QLayoutItem* item = row->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            // Out of the tree at once (a tap may still run inside it).
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        delete item;
+    }
+    // Drawn only while both the case screen and its pane are loaded.
+    const CaseAssemblyAreaLoaded* loaded = m_bloc.loaded();
+    if (!loaded ||
+        !std::holds_alternative<CaseAssemblyLoaded>(CorvaLog::current().get<CaseAssemblyBloc>().state()))
+        return;
+    const CaseModel& c = loaded->caseModel;
+    row->addWidget(Utils::priorityColor(c.priority, QMargins(0, 0, 0, 0), m_header));
+
+    auto* accession = new QPushButton(c.accessionNumber);
+    accession->setObjectName(QStringLiteral("caseValidationsAccession"));
+    accession->setFlat(true);
+    accession->setFocusPolicy(Qt::NoFocus);
+    accession->setToolTip(c.accessionNumber);
+    accession->setStyleSheet(
+        QStringLiteral("QPushButton { font-size: 18px; font-weight: 700; color: %1; border: none;"
+                       " text-align: left; }")
+            .arg(ThemeColor::brandBlue));
+    const QString accessionText = c.accessionNumber;
+    connect(accession, &QPushButton::clicked, this, [accessionText] {
+        QApplication::clipboard()->setText(accessionText);
+        Utils::showSnackBar(CaseAssemblyView::kCopied);
+    });
+    row->addWidget(twoLines(accession,
+                            iconText(QStringLiteral("assets/case_assembly/patient.svg"),
+                                     QStringLiteral("caseValidationsPatient"), c.patientName, nullptr),
+                            m_header),
+                   2);
+    const QString location = QStringLiteral("assets/case_assembly/location.svg");
+    row->addWidget(
+        twoLines(iconText(QStringLiteral("assets/case_assembly/pathologist.svg"),
+                          QStringLiteral("caseValidationsPathologist"), orNa(c.pathologistName), nullptr),
+                 iconText(location, QStringLiteral("caseValidationsPathologistLocation"),
+                          orNa(c.pathologistLocation), nullptr),
+                 m_header),
+        2);
+    row->addWidget(
+        twoLines(iconText(QStringLiteral("assets/case_assembly/physician.svg"),
+                          QStringLiteral("caseValidationsPhysician"), orNa(c.physicianName), nullptr),
+                 iconText(location, QStringLiteral("caseValidationsPhysicianLocation"),
+                          orNa(c.physicianLocation), nullptr),
+                 m_header),
+        2);
+    row->addWidget(iconText(QStringLiteral("assets/case_assembly/slide.svg"),
+                            QStringLiteral("caseValidationsSlides"), c.getVerifiedSlidesCountString(),
+                            m_header),
+                   1);
+}
+
 void CaseValidationsView::rebuild()
 {
+    rebuildHeader();
     const CaseAssemblyAreaLoaded* loaded = m_bloc.loaded();
     const QList<ValidationResultModal> findings = loaded ? loaded->validationResults : m_openedFindings;
     const QString accession = loaded ? loaded->caseModel.accessionNumber : m_openedCase.accessionNumber;
@@ -171,7 +270,11 @@ void CaseValidationsView::scrollToHighlighted(int attempt)
             m_list->adjustSize();
             // The card ends a fifth of the way down the visible area.
             const int y = card->y() - m_scroll->viewport()->height() / 5;
-            m_scroll->verticalScrollBar()->setValue(std::max(0, y));
+            auto* scroll = new QPropertyAnimation(m_scroll->verticalScrollBar(), "value", this);
+            scroll->setDuration(1400);
+            scroll->setEasingCurve(QEasingCurve::InOutQuart);
+            scroll->setEndValue(std::clamp(y, 0, m_scroll->verticalScrollBar()->maximum()));
+            scroll->start(QAbstractAnimation::DeleteWhenStopped);
             return;
         }
     }

@@ -37,6 +37,7 @@ public:
 
 private:
     void rebuild();
+    void rebuildHeader();
     void scrollToHighlighted(int attempt);
     void onIsolate();
     void onAssign();
@@ -50,5 +51,5 @@ private:
     QScrollArea* m_scroll = nullptr;
     QWidget* m_list = nullptr;
     QVBoxLayout* m_listLayout = nullptr;
-    QLabel* m_headerText = nullptr;
+    QWidget* m_header = nullptr;
 };

@@ -13,6 +13,10 @@
 #include "view/case_assembly_module/case_assembly_bulk_mode/bloc/BulkTableColumns.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyStandIns.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/PackageDetailsBloc.h"
+#include "view/case_assembly_module/case_assembly_bulk_mode/BulkModeFailedButton.h"
+#include "view/case_assembly_module/case_assembly_bulk_mode/BulkModeFailedDropdown.h"
+#include "view/case_assembly_module/case_assembly_bulk_mode/BulkModeValidationPopUp.h"
+#include "view/case_assembly_module/case_assembly_bulk_mode/bloc/BulkValidationRules.h"
 #include "view/widgets/CommonPopup.h"
 
 #include <QComboBox>
@@ -104,12 +108,7 @@ CaseAssembleBulkScanView::CaseAssembleBulkScanView(const QString& initialScan,
     m_scannedChip->setObjectName(QStringLiteral("bulkScannedChip"));
     m_scannedChip->setFocusPolicy(Qt::NoFocus);
     connect(m_scannedChip, &QPushButton::clicked, this, [this] { onTabChange(BulkModeTab::scanned); });
-    m_failedChip = new QPushButton(body);
-    m_failedChip->setObjectName(QStringLiteral("bulkFailedChip"));
-    m_failedChip->setFocusPolicy(Qt::NoFocus);
-    connect(m_failedChip, &QPushButton::clicked, this, [this] { onTabChange(BulkModeTab::failed); });
     header->addWidget(m_scannedChip);
-    header->addWidget(m_failedChip);
     header->addStretch();
     m_scan = new QLineEdit(body);
     m_scan->setObjectName(QStringLiteral("bulkScanField"));
@@ -148,6 +147,8 @@ CaseAssembleBulkScanView::CaseAssembleBulkScanView(const QString& initialScan,
     });
     sr->addWidget(m_groupBy);
     b->addWidget(m_searchRow);
+    m_failedChip = new BulkModeFailedDropdown(m_bloc, m_search, [this] { onTabChange(BulkModeTab::failed); }, body);
+    header->insertWidget(1, m_failedChip);
 
     m_searchTimer.setSingleShot(true);
     m_searchTimer.setInterval(400);
@@ -291,6 +292,9 @@ void CaseAssembleBulkScanView::heardScan(const QString& code)
     QWidget* focused = focusHolder ? focusHolder->focusWidget() : nullptr;
     if ((qobject_cast<QLineEdit*>(focused) || qobject_cast<QTextEdit*>(focused)) && focused->isVisible())
         return;
+    // A field that took the Enter (a popup's re-scan field, say) may have closed by now.
+    if (m_listener->lastEnterPressedInTextField())
+        return;
     const QString text = code.trimmed();
     if (text.isEmpty())
         return;
@@ -340,13 +344,13 @@ void CaseAssembleBulkScanView::render()
     m_scannedChip->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 14px; padding: 6px 12px; %2")
                                      .arg(ThemeColor::successGreen,
                                           failedTab ? QString() : QStringLiteral("border: 2px solid %1;").arg(ThemeColor::black)));
-    m_failedChip->setText(QStringLiteral("Failed  %1").arg(failed.size()));
-    m_failedChip->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 14px; padding: 6px 12px; %2")
-                                    .arg(ThemeColor::badgeRed,
-                                         failedTab ? QStringLiteral("border: 2px solid %1;").arg(ThemeColor::black) : QString()));
     m_failedTitle->setVisible(false);
 
-    const QList<BulkEntry>& shown = failedTab ? failed : state.verifiedList;
+    // The failed tab shows the chosen category, or every failed slide while a search is typed.
+    const QList<BulkEntry> shown = !failedTab ? state.verifiedList
+                                   : !m_search->text().isEmpty()
+                                       ? failed
+                                       : CaseAssemblyBulkBloc::failedCategoryList(state).value(state.failedCategoryBy);
     const bool loading = state.isLoading;
     const bool hasRows = !shown.isEmpty();
     const bool searching = !m_search->text().isEmpty();
@@ -422,16 +426,24 @@ QWidget* CaseAssembleBulkScanView::card(const BulkEntry& entry, const CaseAssemb
     auto* row = new QHBoxLayout(card);
     for (const bulktable::Column& c : bulktable::columns(state.groupBy)) {
         if (c.key == QLatin1String("Failed")) {
-            const int failures = bulktable::failureCount(s, state.validationResults);
-            auto* f = new QPushButton(failures ? QString::number(failures) : QString(), card);
-            f->setObjectName(QStringLiteral("bulkCardFailed"));
-            f->setFocusPolicy(Qt::NoFocus);
-            f->setFlat(true);
-            f->setStyleSheet(failures ? QStringLiteral("color: white; background: %1; border-radius: 10px;").arg(ThemeColor::badgeRed)
-                                      : QString());
-            connect(f, &QPushButton::clicked, this, [this, failures] {
-                if (failures)
-                    onTabChange(BulkModeTab::failed);
+            const int failures = bulkvalidation::failedButtonCount(s, state.validationResults);
+            std::optional<ValidationResultModal> verdict = bulkvalidation::verdictFor(state, s);
+            if (failures < 1 || !verdict) {
+                row->addWidget(new QWidget(card), c.width);
+                continue;
+            }
+            auto* f = new BulkModeFailedButton(failures, {}, card);
+            QPointer<BulkModeFailedButton> anchor(f);
+            // The verdict is the one this card was drawn with; the record is looked up by its key
+            // when tapped (a card never outlives a redraw).
+            const QString key = entry.key;
+            const QString label = s.slideSequenceLabel;
+            connect(f, &QPushButton::clicked, this, [this, key, label, anchor, verdict] {
+                for (const BulkEntry& e : m_bloc.state().verifiedList)
+                    if (e.key == key && e.item.slideSequenceLabel == label) {
+                        BulkValidationActions::showValidationPopUp(e, anchor, *verdict, this);
+                        return;
+                    }
             });
             row->addWidget(f, c.width);
             continue;

@@ -16,6 +16,7 @@
 class BarcodeKeyboardListener;
 class QToolButton;
 
+class BulkModeFailedDropdown;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -80,7 +81,7 @@ private:
     QLineEdit* m_search = nullptr;
     QComboBox* m_groupBy = nullptr;
     QPushButton* m_scannedChip = nullptr;
-    QPushButton* m_failedChip = nullptr;
+    BulkModeFailedDropdown* m_failedChip = nullptr;
     QWidget* m_searchRow = nullptr;
     QLabel* m_failedTitle = nullptr;
     QLabel* m_message = nullptr;

@@ -543,6 +543,8 @@ void BulkScanLocalSource::updateSlideAssign(bool assign, const QString& label, B
         fetched.isSlideVerified = true;
         fetched.isIsolated = true;
         keepCounts();
+        // "Unassign and Isolate" stored its reason just before this re-read.
+        fetched.isolateReason = stored.isolateReason;
     }
     write({{*key, fetched}});
 }

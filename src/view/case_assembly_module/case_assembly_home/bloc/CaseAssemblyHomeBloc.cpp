@@ -4,6 +4,8 @@
 #include "data/repository/MasterDataRepo.h"
 #include "utils/SessionHooks.h"
 
+#include <QPointer>
+
 CaseAssemblyHomeBloc::CaseAssemblyHomeBloc(LoginRepo& login, MasterDataRepo& masterData, QObject* parent)
     : Bloc(CaseAssemblyHomeInitial{}, parent), m_login(login), m_masterData(masterData)
 {
@@ -12,8 +14,9 @@ CaseAssemblyHomeBloc::CaseAssemblyHomeBloc(LoginRepo& login, MasterDataRepo& mas
 QCoro::Task<> CaseAssemblyHomeBloc::on(LoadHomeEventCAM)
 {
     const quint64 load = ++m_load;
+    QPointer<CaseAssemblyHomeBloc> self(this); // the home may be gone when a wait ends
     const std::optional<UserModel> user = co_await SessionManager::instance().getUserDetails();
-    if (load != m_load)
+    if (!self || load != m_load)
         co_return;
     if (!user) {
         emitState(CaseAssemblyHomeFailedState{});
@@ -21,7 +24,7 @@ QCoro::Task<> CaseAssemblyHomeBloc::on(LoadHomeEventCAM)
     }
     const bool flag =
         co_await m_masterData.getPreviousStateValidationFlag(user->organizationId, ModuleName::caseassembly);
-    if (load != m_load)
+    if (!self || load != m_load)
         co_return;
     emitState(CaseAssemblyHomeLoadedState{*user, flag});
 }
@@ -40,7 +43,10 @@ void CaseAssemblyHomeBloc::on(AppbarRefreshEventCAM event)
 QCoro::Task<> CaseAssemblyHomeBloc::logOut(bool sessionExpired)
 {
     ++m_load; // a load still on its way does not bring the user back
+    QPointer<CaseAssemblyHomeBloc> self(this);
     co_await Utils::signOut();
+    if (!self)
+        co_return;
     if (m_onSignedOut)
         m_onSignedOut();
     emitState(CaseAssemblyLogoutState{sessionExpired});
