@@ -18,11 +18,11 @@ namespace R = GrossingScreenRules;
 namespace {
 
 // Cassettes written as "label/status/verification" joined by "|".
-QList<CaseMaterialInfoModel> cassettes(const QString& spec)
+QList<CaseMaterialInfoModel> cassettes(const QString& written)
 {
     QList<CaseMaterialInfoModel> list;
     int sequence = 0;
-    for (const QString& one : spec.split(u'|', Qt::SkipEmptyParts)) {
+    for (const QString& one : written.split(u'|', Qt::SkipEmptyParts)) {
         const QStringList parts = one.split(u'/');
         MaterialDetailModel detail;
         detail.materialId = 900 + sequence;
