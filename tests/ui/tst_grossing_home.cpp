@@ -195,7 +195,7 @@ private slots:
         QCOMPARE(cardTitle("CaseTags"), u"Case Tags (1)"_s);
         QCOMPARE(cardTitle("AudioFiles"), u"Audio Files (2)"_s);
         QCOMPARE(cardTitle("Images"), u"Images (1)"_s);
-        QVERIFY(find<QToolButton>("grossingPrintButton")->isVisible());
+        QTRY_VERIFY(find<QToolButton>("grossingPrintButton") && find<QToolButton>("grossingPrintButton")->isVisible());
         QVERIFY(find<QToolButton>("grossingRecordButton")); // the organisation records audio
         // The description starts from the site's default template.
         QTRY_COMPARE(find<QPlainTextEdit>("grossDescriptionPlain")->toPlainText(),

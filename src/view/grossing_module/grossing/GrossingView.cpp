@@ -1,5 +1,7 @@
 #include "view/grossing_module/grossing/GrossingView.h"
 
+#include "view/grossing_module/grossing_area/fields/CassetCounterWidget.h"
+
 #include "app/CorvaLog.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
@@ -36,6 +38,7 @@
 #include "view/grossing_module/grossing_area/GrossingAreaWidget.h"
 #include "view/grossing_module/grossing_area/bloc/GrossingAreaBloc.h"
 #include "view/grossing_module/grossing_area/bloc/GrossingAreaSeam.h"
+#include "view/grossing_module/grossing_area/fields/CassetCounterWidget.h"
 #include "view/grossing_module/home/JarPopUp.h"
 #include "view/internal_doc_and_attach/InternalDocAndAttachmentsView.h"
 #include "view/internal_doc_and_attach/bloc/PendingSupplementFile.h"
@@ -203,9 +206,11 @@ GrossingView::GrossingView(JarDetailsModel jarDetails, AccountCaseTypeConfig cas
             return;
         // After the frame, the form's cassette list brings the verified cassette into view.
         QTimer::singleShot(0, guard, [guard, index] {
-            if (auto* list =
-                    guard ? guard->findChild<QScrollArea*>(QStringLiteral("grossingCassetteList")) : nullptr)
-                list->horizontalScrollBar()->setValue(index * 85);
+            QScrollArea* list = guard ? CassetCounterWidget::scrollController() : nullptr;
+            if (!list || !list->widget())
+                return;
+            if (auto* card = list->widget()->findChild<QWidget*>(QStringLiteral("cassetteCard_%1").arg(index)))
+                list->ensureWidgetVisible(card);
         });
     };
     actionHooks.openCommentDialog = [guard](QString comments, QString title,
