@@ -58,8 +58,6 @@ QCoro::Task<> startUp(MainWindow* window)
 
 int main(int argc, char** argv)
 {
-    // The gross-description editor's web view needs the shared GL context, set before the app.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationDomain(QStringLiteral("com.example"));
     QCoreApplication::setOrganizationName(QStringLiteral("com.example"));

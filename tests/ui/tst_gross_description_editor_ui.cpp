@@ -18,7 +18,7 @@
 #include "view/grossing_module/grossing_area/bloc/GrossDescriptionEditor.h"
 #include "view/grossing_module/grossing_area/bloc/GrossDescriptionPlaceholders.h"
 #include "view/grossing_module/grossing_area/bloc/GrossingAreaBloc.h"
-#include "view/grossing_module/grossing_area/fields/GrossDescriptionWebArea.h"
+#include "view/grossing_module/grossing_area/fields/web/GrossDescriptionWebArea.h"
 #include "view/grossing_module/grossing_area/fields/GrossDescriptionWindows.h"
 #include "view/shell/Navigator.h"
 

@@ -24,6 +24,7 @@
 #include "view/grossing_module/grossing_area/bloc/GrossingAreaBloc.h"
 #include "view/internal_doc_and_attach/bloc/PendingSupplementFile.h"
 #include "view/navbar/bloc/NavbarBloc.h"
+#include "view/grossing_module/grossing_area/fields/GrossDescriptionWebSurface.h"
 #include "view/qa_flags/bloc/QABloc.h"
 #include "view/shell/Navigator.h"
 #include "view/verification_module/VerificationBottomNavBar.h"
@@ -261,6 +262,22 @@ private slots:
         Utils::setConnectivityService(nullptr);
         SecureStorage::setCurrent(nullptr);
         PendingSupplementFile::instance().discard();
+    }
+
+    // The web engine stays out of the process until an editor first needs its HTML area (loading
+    // it creates an OpenGL context). Runs first, before any screen could have loaded it.
+    void webEngineLoadsOnFirstUse()
+    {
+        const auto mapped = [] {
+            QFile maps(u"/proc/self/maps"_s);
+            return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6WebEngineCore");
+        };
+        QVERIFY(!mapped());
+        QWidget host;
+        GrossDescriptionWebSurface* area = descriptionweb::create(&host);
+        QVERIFY(area);
+        QCOMPARE(area->widget()->objectName(), u"grossDescriptionWebArea"_s);
+        QVERIFY(mapped());
     }
 
     // Scan a jar at the home, verify its cassette by a scanner, Finish, and the home again.

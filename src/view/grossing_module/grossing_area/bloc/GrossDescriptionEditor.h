@@ -7,6 +7,7 @@
 
 #include "data/models/GrossTemplatesModel.h"
 #include "view/grossing_module/grossing/bloc/GrossingBlocStates.h"
+#include "view/grossing_module/grossing_area/bloc/GrossDescriptionPage.h"
 #include "view/grossing_module/grossing_area/bloc/GrossingAreaSeam.h"
 
 #include <QObject>
@@ -17,16 +18,6 @@
 #include <optional>
 
 class GrossingAreaBloc;
-
-// What the host asks of the editor page.
-class GrossDescriptionPage {
-public:
-    virtual ~GrossDescriptionPage() = default;
-    // Replaces the page's content (the page drops anything active before inserting it).
-    virtual void setContent(const QString& html) = 0;
-    // updateHTML: 24 values, new then old for each live label, in kLiveLabelIds order.
-    virtual void updateLabels(const QStringList& newAndOld) = 0;
-};
 
 class GrossDescriptionEditor : public QObject {
     Q_OBJECT

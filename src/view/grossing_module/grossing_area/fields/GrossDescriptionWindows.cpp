@@ -6,7 +6,6 @@
 #include "view/grossing_module/grossing_area/GrossingTemplateDialogue.h"
 #include "view/grossing_module/grossing_area/bloc/GrossDescriptionEditor.h"
 #include "view/grossing_module/grossing_area/bloc/GrossingAreaBloc.h"
-#include "view/grossing_module/grossing_area/fields/GrossDescriptionWebArea.h"
 #include "view/shell/Theme.h"
 
 #include <QEvent>
@@ -91,7 +90,10 @@ GrossDescriptionWindows::GrossDescriptionWindows(FormFieldSetting setting, QWidg
     });
     connect(m_editor, &GrossDescriptionEditor::modeChanged, this, &GrossDescriptionWindows::showMode);
     connect(m_editor, &GrossDescriptionEditor::pageContentChanged, this,
-            [this](const QString& html) { ensureWebArea()->setContent(html); });
+            [this](const QString& html) {
+                if (ensureWebArea())
+                    m_web->setContent(html);
+            });
     connect(m_editor, &GrossDescriptionEditor::plainTextReplaced, this,
             &GrossDescriptionWindows::replacePlainText);
     connect(m_editor, &GrossDescriptionEditor::focusRequested, this, [this] {
@@ -111,23 +113,34 @@ GrossDescriptionWindows::~GrossDescriptionWindows()
     m_editor->setPage(nullptr);
 }
 
-GrossDescriptionWebArea* GrossDescriptionWindows::ensureWebArea()
+QWidget* GrossDescriptionWindows::ensureWebArea()
 {
-    if (m_web)
-        return m_web;
-    m_web = new GrossDescriptionWebArea(m_areas);
-    m_web->setMinimumHeight(120);
-    m_areas->addWidget(m_web);
+    if (m_webWidget)
+        return m_webWidget;
+    m_web = descriptionweb::create(m_areas);
+    if (!m_web)
+        return nullptr;
+    m_webWidget = m_web->widget();
+    m_webWidget->setMinimumHeight(120);
+    m_areas->addWidget(m_webWidget);
     m_editor->setPage(m_web);
-    connect(m_web, &GrossDescriptionWebArea::input, m_editor, &GrossDescriptionEditor::pageInput);
-    connect(m_web, &GrossDescriptionWebArea::labelsApplied, m_editor, &GrossDescriptionEditor::labelsApplied);
-    return m_web;
+    QPointer<GrossDescriptionEditor> editor(m_editor);
+    m_web->onInput = [editor](const QString& html, const QString& text) {
+        if (editor)
+            editor->pageInput(html, text);
+    };
+    m_web->onLabelsApplied = [editor](const QString& html, const QString& text) {
+        if (editor)
+            editor->labelsApplied(html, text);
+    };
+    return m_webWidget;
 }
 
 void GrossDescriptionWindows::showMode()
 {
-    if (m_editor->isHtmlMode()) {
-        m_areas->setCurrentWidget(ensureWebArea());
+    // Without its web area (the library did not load) the description stays in the plain field.
+    if (QWidget* web = m_editor->isHtmlMode() ? ensureWebArea() : nullptr) {
+        m_areas->setCurrentWidget(web);
         m_areas->setFixedHeight(320);
     } else {
         m_areas->setCurrentWidget(m_plain);

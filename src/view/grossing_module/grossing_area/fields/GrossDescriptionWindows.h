@@ -4,7 +4,7 @@
 // editor page in a web view when the description is HTML; the template button opens the picker.
 
 #include "data/models/FormFieldSetting.h"
-#include "view/grossing_module/grossing_area/fields/GrossDescriptionWebArea.h"
+#include "view/grossing_module/grossing_area/fields/GrossDescriptionWebSurface.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -22,7 +22,8 @@ public:
     ~GrossDescriptionWindows() override;
 
     GrossDescriptionEditor* editor() const { return m_editor; }
-    GrossDescriptionWebArea* webArea() const { return m_web; }
+    // The HTML area, once made (null when its library could not load).
+    QWidget* webArea() const { return m_webWidget; }
     // Opens the template picker (the header's button).
     void openTemplatePicker();
 
@@ -33,7 +34,7 @@ private:
     void showMode();
     void renderBorder();
     void replacePlainText(const QString& text, bool keepCaret);
-    GrossDescriptionWebArea* ensureWebArea();
+    QWidget* ensureWebArea();
 
     FormFieldSetting m_setting;
     GrossDescriptionEditor* m_editor = nullptr;
@@ -41,6 +42,7 @@ private:
     QFrame* m_card = nullptr;
     QPlainTextEdit* m_plain = nullptr;
     QToolButton* m_templates = nullptr;
-    QPointer<GrossDescriptionWebArea> m_web;
+    GrossDescriptionWebSurface* m_web = nullptr;
+    QPointer<QWidget> m_webWidget; // the same area as a widget: gone with it
     bool m_replacing = false;
 };

@@ -1,10 +1,10 @@
 #pragma once
 
 // The HTML area of the gross-description editor: one web view running the editor page from our
-// resources, an off-the-record profile, and one narrow channel object. Created only when the
-// editor first needs HTML mode, so no other screen ever loads the web engine.
+// resources, an off-the-record profile, and one narrow channel object. It is built as a library
+// of its own, loaded only when an editor first needs HTML mode.
 
-#include "view/grossing_module/grossing_area/bloc/GrossDescriptionEditor.h"
+#include "view/grossing_module/grossing_area/fields/GrossDescriptionWebSurface.h"
 
 #include <QObject>
 #include <QUrl>
@@ -43,7 +43,7 @@ private:
     std::function<bool()> m_fromEditorPage;
 };
 
-class GrossDescriptionWebArea : public QWidget, public GrossDescriptionPage {
+class GrossDescriptionWebArea : public QWidget, public GrossDescriptionWebSurface {
     Q_OBJECT
 public:
     static const QUrl kPageUrl;
@@ -53,6 +53,7 @@ public:
 
     void setContent(const QString& html) override;
     void updateLabels(const QStringList& newAndOld) override;
+    QWidget* widget() override { return this; }
 
     QWebEngineView* view() const { return m_view; }
     QWebEnginePage* page() const;

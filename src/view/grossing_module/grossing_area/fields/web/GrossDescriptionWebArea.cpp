@@ -1,4 +1,4 @@
-#include "view/grossing_module/grossing_area/fields/GrossDescriptionWebArea.h"
+#include "view/grossing_module/grossing_area/fields/web/GrossDescriptionWebArea.h"
 
 #include <QDebug>
 #include <QLabel>
@@ -103,6 +103,16 @@ GrossDescriptionWebArea::GrossDescriptionWebArea(QWidget* parent) : QWidget(pare
 {
     ++g_live;
     setObjectName(QStringLiteral("grossDescriptionWebArea"));
+    // The host holds no header of this library: it hears the page through the surface.
+    connect(this, &GrossDescriptionWebArea::input, this, [this](const QString& html, const QString& text) {
+        if (onInput)
+            onInput(html, text);
+    });
+    connect(this, &GrossDescriptionWebArea::labelsApplied, this,
+            [this](const QString& html, const QString& text) {
+                if (onLabelsApplied)
+                    onLabelsApplied(html, text);
+            });
     auto* stack = new QStackedLayout(this);
     stack->setStackingMode(QStackedLayout::StackAll);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -198,4 +208,21 @@ void GrossDescriptionWebArea::updateLabels(const QStringList& newAndOld)
 {
     if (m_ready)
         emit m_channel->labelsPushed(newAndOld);
+}
+
+// The engine's own start-up hook. It runs by itself only when the engine is loaded before the
+// application object; loaded later, as here, it is called once before the first view: it makes
+// the shared OpenGL context the engine renders with.
+namespace QtWebEngineCore {
+void initialize();
+} // namespace QtWebEngineCore
+
+extern "C" Q_DECL_EXPORT GrossDescriptionWebSurface* quorvex_create_description_web(QWidget* parent)
+{
+    static const bool initialised = [] {
+        QtWebEngineCore::initialize();
+        return true;
+    }();
+    Q_UNUSED(initialised);
+    return new GrossDescriptionWebArea(parent);
 }

@@ -1,0 +1,41 @@
+#include "view/grossing_module/grossing_area/fields/GrossDescriptionWebSurface.h"
+
+#include "utils/Console.h"
+
+#include <QCoreApplication>
+#include <QLibrary>
+
+namespace descriptionweb {
+
+namespace {
+
+Factory loadFactory()
+{
+    // Next to the application once installed; the build's own copy when run from the build.
+    const QStringList candidates{QCoreApplication::applicationDirPath() +
+                                     QStringLiteral("/libquorvex_editor_web.so"),
+                                 QStringLiteral(QUORVEX_EDITOR_WEB_LIBRARY)};
+    QString error;
+    for (const QString& path : candidates) {
+        QLibrary library(path);
+        if (!library.load()) {
+            error = library.errorString();
+            continue;
+        }
+        if (auto factory = reinterpret_cast<Factory>(library.resolve(kFactorySymbol)))
+            return factory;
+        error = library.errorString();
+    }
+    Console::line(QStringLiteral("Gross description editor: the web area could not be loaded: "), error);
+    return nullptr;
+}
+
+} // namespace
+
+GrossDescriptionWebSurface* create(QWidget* parent)
+{
+    static const Factory factory = loadFactory();
+    return factory ? factory(parent) : nullptr;
+}
+
+} // namespace descriptionweb
