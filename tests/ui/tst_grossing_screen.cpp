@@ -40,6 +40,7 @@
 #include <QMediaPlayer>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -278,6 +279,12 @@ private slots:
         QVERIFY(area);
         QCOMPARE(area->widget()->objectName(), u"grossDescriptionWebArea"_s);
         QVERIFY(mapped());
+        // Loaded this late, the engine still runs the editor page and shows content.
+        host.resize(400, 300);
+        host.show();
+        QSignalSpy shown(area->widget(), SIGNAL(contentShown()));
+        area->setContent(u"<p>Firm, tan.</p>"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(shown.count() > 0, 30000);
     }
 
     // Scan a jar at the home, verify its cassette by a scanner, Finish, and the home again.
