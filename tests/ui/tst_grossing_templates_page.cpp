@@ -218,6 +218,14 @@ private slots:
         chooseSurgical();
         const QStringList before = shownIds();
         screen().popupAnswers = {PopupAnswer{u"Yes"_s, {}}};
+        // The rows are laid out in their final places before the drag.
+        QTRY_VERIFY(find<QWidget>(u"templatesRow1"_s) && find<QWidget>(u"templatesRow2"_s) &&
+                    find<QWidget>(u"templatesRow1"_s)->isVisible() &&
+                    find<QWidget>(u"templatesRow2"_s)->mapToGlobal(QPoint()).y() >=
+                        find<QWidget>(u"templatesRow1"_s)->mapToGlobal(QPoint()).y() +
+                            find<QWidget>(u"templatesRow1"_s)->height());
+        QVERIFY(QTest::qWaitForWindowExposed(find<QWidget>(u"templatesRow1"_s)->window()));
+        settle(100);
         QWidget* from = find<QWidget>(u"templatesRow1"_s);
         QWidget* onto = find<QWidget>(u"templatesRow2"_s);
         QTest::mousePress(from, Qt::LeftButton, {}, QPoint(10, 5));
