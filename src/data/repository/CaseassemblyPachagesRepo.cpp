@@ -11,6 +11,19 @@ QString exceptionText(const std::exception& error)
     return QStringLiteral("Exception: ") + QString::fromStdString(error.what());
 }
 
+QString exceptionText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const PackagesRepoError& e) {
+        return e.text();
+    } catch (const std::exception& e) {
+        return exceptionText(e);
+    } catch (...) {
+        return QStringLiteral("Exception: unknown error");
+    }
+}
+
 namespace {
 
 // The envelope of a raising read: a missing reply or a failure status raise.

@@ -13,6 +13,7 @@
 #include <QCoroTask>
 #include <QList>
 #include <QString>
+#include <exception>
 #include <optional>
 #include <stdexcept>
 #include <variant>
@@ -27,6 +28,8 @@ public:
 
 // The text of any failure as the raising reads and their holders write it.
 QString exceptionText(const std::exception& error);
+// The same for a caught failure of any kind (an unknown one reads "Exception: unknown error").
+QString exceptionText(std::exception_ptr error);
 
 // A signed-in user without a primary role cannot ask for associated pathologists.
 class NoPrimaryRoleError : public std::runtime_error {

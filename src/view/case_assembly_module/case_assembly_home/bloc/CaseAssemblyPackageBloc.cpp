@@ -23,19 +23,6 @@ template <class T> bool sameJson(const QList<T>& a, const QList<T>& b)
     return true;
 }
 
-QString errorText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const PackagesRepoError& e) {
-        return e.text();
-    } catch (const std::exception& e) {
-        return exceptionText(e);
-    } catch (...) {
-        return QStringLiteral("Exception: unknown error");
-    }
-}
-
 // The stored laboratory; nothing when none is stored. Throws when it cannot be read.
 std::optional<UserLocationModel> storedLaboratory()
 {
@@ -197,7 +184,7 @@ QCoro::Task<> CaseAssemblyPackageBloc::on(CaseAssemblyFetchPackages event)
     }
     if (error) {
         CaseAssemblyPackageState::Changes changes{
-            .isLoading = false, .errorMsg = errorText(error), .isPaginating = false};
+            .isLoading = false, .errorMsg = exceptionText(error), .isPaginating = false};
         if (event.isRefresh)
             changes.packageList = QList<CaseAssemblyPackageModel>{};
         apply(changes);
@@ -231,7 +218,7 @@ QCoro::Task<> CaseAssemblyPackageBloc::on(CaseAssemblyFetchPathologists)
     } catch (...) {
         if (!self)
             co_return;
-        apply({.errorMsg = errorText(std::current_exception()),
+        apply({.errorMsg = exceptionText(std::current_exception()),
                .pathologistList = QList<CaseAssemblyPathModel>{},
                .filterDialogLoader = false});
         co_return;
@@ -258,7 +245,7 @@ QCoro::Task<> CaseAssemblyPackageBloc::on(CaseAssemblyFetchCreatedByList)
     } catch (...) {
         if (!self)
             co_return;
-        apply({.errorMsg = errorText(std::current_exception()),
+        apply({.errorMsg = exceptionText(std::current_exception()),
                .createdByList = QList<CaseAssemblyCreatedByModel>{},
                .filterDialogLoader = false});
     }
@@ -282,7 +269,7 @@ QCoro::Task<> CaseAssemblyPackageBloc::on(CaseAssemblyFetchReadingLocations)
     } catch (...) {
         if (!self)
             co_return;
-        apply({.errorMsg = errorText(std::current_exception()),
+        apply({.errorMsg = exceptionText(std::current_exception()),
                .readingLocationList = QList<ReadingLocationModel>{},
                .filterDialogLoader = false});
     }

@@ -17,19 +17,6 @@ template <class T> bool sameJson(const QList<T>& a, const QList<T>& b)
     return true;
 }
 
-QString errorText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const PackagesRepoError& e) {
-        return e.text();
-    } catch (const std::exception& e) {
-        return exceptionText(e);
-    } catch (...) {
-        return QStringLiteral("Exception: unknown error");
-    }
-}
-
 } // namespace
 
 PackageDetailsState PackageDetailsState::copyWith(const Changes& c) const
@@ -100,7 +87,7 @@ QCoro::Task<> PackageDetailsBloc::on(FetchPackageDetails event)
     try {
         details = co_await m_repo.getPackageDetails(event.packageId);
     } catch (...) {
-        error = errorText(std::current_exception());
+        error = exceptionText(std::current_exception());
     }
     if (!self || mine != m_detailsRequest)
         co_return;
@@ -130,7 +117,7 @@ QCoro::Task<> PackageDetailsBloc::on(FetchDeliveryLocations event)
         else
             locations = QList<ReadingLocationModel>{};
     } catch (...) {
-        error = errorText(std::current_exception());
+        error = exceptionText(std::current_exception());
     }
     if (!self || mine != m_locationsRequest)
         co_return;
@@ -156,7 +143,7 @@ QCoro::Task<> PackageDetailsBloc::on(FetchPackageCarriers event)
             throw std::runtime_error("No carrier source");
         carriers = co_await m_carriers(organizationId);
     } catch (...) {
-        error = errorText(std::current_exception());
+        error = exceptionText(std::current_exception());
     }
     if (!self || mine != m_carriersRequest)
         co_return;
@@ -176,7 +163,7 @@ QCoro::Task<> PackageDetailsBloc::on(FetchAdditionalAddresses event)
     try {
         addresses = co_await m_repo.getAdditionalAddresses(event.accountId);
     } catch (...) {
-        error = errorText(std::current_exception());
+        error = exceptionText(std::current_exception());
     }
     if (!self || mine != m_addressesRequest)
         co_return;

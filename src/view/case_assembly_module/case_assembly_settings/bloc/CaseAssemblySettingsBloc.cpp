@@ -45,19 +45,6 @@ template <class T> bool sameJsonLists(const QList<T>& a, const QList<T>& b)
     return true;
 }
 
-QString errorText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const PackagesRepoError& e) {
-        return e.text();
-    } catch (const std::exception& e) {
-        return exceptionText(e);
-    } catch (...) {
-        return QStringLiteral("Exception: unknown error");
-    }
-}
-
 OrderedJson settingsBody(const UserModel& user)
 {
     OrderedJson body;
@@ -127,7 +114,7 @@ QCoro::Task<> CaseAssemblySettingsBloc::on(FetchGeneralSettings event)
     try {
         settings = co_await m_home.fetchGeneralSettings(QString::number(user->organizationId));
     } catch (...) {
-        error = errorText(std::current_exception());
+        error = exceptionText(std::current_exception());
     }
     if (!self)
         co_return;
@@ -174,7 +161,7 @@ QCoro::Task<> CaseAssemblySettingsBloc::on(FetchGeneralSettingDialogList event)
                 s.readingLocationList = *l;
         });
     } catch (...) {
-        const QString text = errorText(std::current_exception());
+        const QString text = exceptionText(std::current_exception());
         if (!self)
             co_return;
         update([&](auto& s) {
@@ -354,7 +341,7 @@ QCoro::Task<> CaseAssemblySettingsBloc::on(SaveGeneralSettings)
             Utils::showSnackBar(QStringLiteral("Failed to save general settings. Please try again."));
         }
     } catch (...) {
-        const QString text = errorText(std::current_exception());
+        const QString text = exceptionText(std::current_exception());
         if (!self)
             co_return;
         Utils::showSnackBar(QStringLiteral("Error: ") + text);
