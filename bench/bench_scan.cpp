@@ -2,10 +2,13 @@
 // selection painted, against the fake back end in its own process on loopback; the floor is one
 // HTTPS request on a fresh connection plus one repaint of a window. Then the user picks a station
 // and finishes its settings, and the memory at the station home is read against a bare window.
+// The run starts as the application does (stores, splash), so the sign-in finds the secure store
+// as a real start leaves it.
 // Usage: bench_scan <build folder> <source folder>   (run under scripts/test-env.sh)
 #include "BenchReport.h"
 #include "ProcessProbe.h"
 #include "app/CorvaLog.h"
+#include "app/StartUp.h"
 #include "data/AppConfig.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
@@ -130,7 +133,20 @@ int main(int argc, char** argv)
     SharedPref::instance().setModuleName(ModuleName::none);
     SharedPref::instance().setWorkStationId(QString());
 
-    window.navigator().replaceAll(Routes::login, {{Routes::sessionExpiredArg, false}});
+    // As the application starts: the stores, then the splash, which hands over to the sign-in.
+    bool storesReady = false;
+    bool storesFailed = false;
+    [](bool& ready, bool& failed) -> QCoro::Task<> {
+        try {
+            co_await StartUp::prepareStores();
+        } catch (...) {
+            failed = true;
+        }
+        ready = true;
+    }(storesReady, storesFailed);
+    if (!waitFor([&] { return storesReady; }) || storesFailed)
+        fail("the stores could not be prepared");
+    window.navigator().push(Routes::splash);
     QWidget* scanner = nullptr;
     if (!waitFor([&] {
             scanner = window.findChild<QWidget*>(QStringLiteral("barcodeFocusNode"));

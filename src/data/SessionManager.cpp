@@ -73,8 +73,26 @@ QCoro::Task<> SessionManager::saveKeyIndex(QStringList keys)
     m_keyIndex = keys;
 }
 
+namespace {
+
+// Sign-out removes these by name, so they need no place in the key index (and a first write of
+// one costs a single storage call, not two).
+bool isFixedKey(const QString& key)
+{
+    return key == SessionManager::kUserDetails || key == SessionManager::kApplicationId ||
+           key == SessionManager::kLoginType || key == SessionManager::kAutoSaveInSeconds ||
+           key == SessionManager::kControlScan || key == SessionManager::kDeviceSettingKey ||
+           key == SessionManager::kModulesConfigKey || key == SessionManager::kBoxEncryptionKey;
+}
+
+} // namespace
+
 QCoro::Task<> SessionManager::writeEntry(QString key, QString value)
 {
+    if (isFixedKey(key)) {
+        co_await SecureStorage::current().write(key, value);
+        co_return;
+    }
     // The index is written first: an entry that exists is always listed.
     QStringList keys = co_await keyIndex();
     if (!keys.contains(key)) {

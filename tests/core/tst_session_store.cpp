@@ -199,6 +199,10 @@ private slots:
         for (const QString& key : freeForm)
             result(sm.setOrganizationAttributesData(key, "true"));
         rawWrite(SessionManager::kBoxEncryptionKey, QString(64, 'a')); // written outside the queue
+        // Only what sign-out cannot name itself is listed: a fixed key costs one storage call.
+        const std::optional<QString> index = rawRead(SessionManager::kKeyIndex);
+        QVERIFY(index);
+        QCOMPARE(QJsonDocument::fromJson(index->toUtf8()).toVariant().toStringList(), freeForm);
 
         result(sm.deleteLocalCacheKey());
 
