@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <typeindex>
 #include <utility>
@@ -39,16 +40,36 @@ public:
     void clear();
 
 protected:
-    std::optional<QByteArray> rawGet(const QString& key, int typeId) const;
-    QList<std::pair<QString, QByteArray>> rawEntries(int typeId) const;
+    // Called with one row's key (UTF-8) and stored bytes, both valid only during the call.
+    using RowVisitor = void (*)(void* context, QByteArrayView key, QByteArrayView value);
+
+    // Hands the key's row to `visit`; false when the key is absent.
+    template <class F> bool visitRow(const QString& key, int typeId, F& visit) const
+    {
+        return rawGet(key, typeId, &visitor<F>, &visit);
+    }
+    // Hands every row to `visit`, in key order.
+    template <class F> void visitRows(int typeId, F& visit) const { rawEntries(typeId, &visitor<F>, &visit); }
+
     // All or nothing; with `clearFirst` the box is emptied in the same transaction.
     void rawPutAll(const QList<std::pair<QString, QByteArray>>& entries, int typeId, bool clearFirst = false);
     // Removes the keys in one transaction.
     void rawRemoveAll(const QStringList& keys);
 
 private:
+    template <class F> static void visitor(void* context, QByteArrayView key, QByteArrayView value)
+    {
+        (*static_cast<F*>(context))(key, value);
+    }
+    bool rawGet(const QString& key, int typeId, RowVisitor visit, void* context) const;
+    void rawEntries(int typeId, RowVisitor visit, void* context) const;
+
     QString m_name;
     std::unique_ptr<SqlCipherDatabase> m_db;
+    // The reads prepared once, not per call; the lock keeps two threads off one statement.
+    mutable std::mutex m_readLock;
+    mutable std::unique_ptr<SqlCipherDatabase::Statement> m_getStatement;
+    mutable std::unique_ptr<SqlCipherDatabase::Statement> m_entriesStatement;
 };
 
 template <class T> class Box : public BoxBase {
@@ -60,11 +81,13 @@ public:
 
     std::optional<T> get(const QString& key) const
     {
-        const std::optional<QByteArray> bytes = rawGet(key, m_adapter->typeId());
-        if (!bytes)
-            return std::nullopt;
-        BoxReader reader(*bytes);
-        return m_adapter->read(reader);
+        std::optional<T> out;
+        auto decode = [this, &out](QByteArrayView, QByteArrayView value) {
+            BoxReader reader(value);
+            out = m_adapter->read(reader);
+        };
+        visitRow(key, m_adapter->typeId(), decode);
+        return out;
     }
 
     void put(const QString& key, const T& record) { putAll({{key, record}}); }
@@ -100,12 +123,12 @@ public:
     QList<std::pair<QString, T>> entries() const
     {
         QList<std::pair<QString, T>> out;
-        const auto raw = rawEntries(m_adapter->typeId());
-        out.reserve(raw.size());
-        for (const auto& [key, bytes] : raw) {
-            BoxReader reader(bytes);
-            out.append({key, m_adapter->read(reader)});
-        }
+        // Decoded from SQLite's own bytes as the rows come: no copy of the box in between.
+        auto decode = [this, &out](QByteArrayView key, QByteArrayView value) {
+            BoxReader reader(value);
+            out.emplaceBack(QString::fromUtf8(key), m_adapter->read(reader));
+        };
+        visitRows(m_adapter->typeId(), decode);
         return out;
     }
 
