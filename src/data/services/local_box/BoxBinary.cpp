@@ -32,6 +32,23 @@ void BoxWriter::writeBool(bool value)
 
 void BoxWriter::writeString(const QString& value)
 {
+    // Most texts are ASCII, whose UTF-8 is the same bytes: copied straight, with no UTF-8 copy.
+    const qsizetype start = m_bytes.size();
+    writeByte(quint8(BoxReader::Kind::text));
+    writeRaw(quint64(value.size()), 4);
+    m_bytes.resize(start + 5 + value.size());
+    char* out = m_bytes.data() + start + 5;
+    bool ascii = true;
+    for (const QChar c : value) {
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+        *out++ = char(c.unicode());
+    }
+    if (ascii)
+        return;
+    m_bytes.resize(start);
     const QByteArray utf8 = value.toUtf8();
     writeByte(quint8(BoxReader::Kind::text));
     writeRaw(quint64(utf8.size()), 4);

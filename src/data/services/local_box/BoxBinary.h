@@ -16,7 +16,8 @@
 
 class BoxWriter {
 public:
-    void reserve(qsizetype size) { m_bytes.reserve(size); }
+    // Empties the buffer but keeps its room, for the next record.
+    void clear() { m_bytes.resize(0); }
     void writeByte(quint8 value);
     void writeNull();
     void writeInt(qint64 value);

@@ -143,7 +143,7 @@ void BoxBase::rawEntries(int typeId, RowVisitor visit, void* context) const
     }
 }
 
-void BoxBase::rawPutAll(const QList<std::pair<QString, QByteArray>>& entries, int typeId, bool clearFirst)
+void BoxBase::rawPutAll(qsizetype count, int typeId, bool clearFirst, RowSource row, void* context)
 {
     m_db->exec("BEGIN IMMEDIATE;");
     try {
@@ -152,9 +152,9 @@ void BoxBase::rawPutAll(const QList<std::pair<QString, QByteArray>>& entries, in
         // SQLite 3.15 has no UPSERT; REPLACE keeps one row per key.
         auto stmt =
             m_db->prepare("INSERT OR REPLACE INTO entries (key, type_id, value) VALUES (?1, ?2, ?3);");
-        for (const auto& [key, bytes] : entries) {
-            const QByteArray utf8 = key.toUtf8();
-            stmt.bindTextView(1, utf8).bind(2, qint64(typeId)).bindBlobView(3, bytes);
+        for (qsizetype i = 0; i < count; ++i) {
+            const auto [key, bytes] = row(context, i);
+            stmt.bindTextView(1, key).bind(2, qint64(typeId)).bindBlobView(3, bytes);
             stmt.step();
             stmt.reset();
         }

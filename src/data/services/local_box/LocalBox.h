@@ -51,8 +51,14 @@ protected:
     // Hands every row to `visit`, in key order.
     template <class F> void visitRows(int typeId, F& visit) const { rawEntries(typeId, &visitor<F>, &visit); }
 
+    // One row to write: its key (UTF-8) and stored bytes.
+    using Row = std::pair<QByteArrayView, QByteArrayView>;
+    // Writes `count` rows, the i-th from `row(i)` whose bytes need only last until the next call.
     // All or nothing; with `clearFirst` the box is emptied in the same transaction.
-    void rawPutAll(const QList<std::pair<QString, QByteArray>>& entries, int typeId, bool clearFirst = false);
+    template <class F> void writeAll(qsizetype count, int typeId, bool clearFirst, F& row)
+    {
+        rawPutAll(count, typeId, clearFirst, &source<F>, &row);
+    }
     // Removes the keys in one transaction.
     void rawRemoveAll(const QStringList& keys);
 
@@ -61,6 +67,12 @@ private:
     {
         (*static_cast<F*>(context))(key, value);
     }
+    using RowSource = Row (*)(void* context, qsizetype index);
+    template <class F> static Row source(void* context, qsizetype index)
+    {
+        return (*static_cast<F*>(context))(index);
+    }
+    void rawPutAll(qsizetype count, int typeId, bool clearFirst, RowSource row, void* context);
     bool rawGet(const QString& key, int typeId, RowVisitor visit, void* context) const;
     void rawEntries(int typeId, RowVisitor visit, void* context) const;
 
@@ -93,30 +105,10 @@ public:
     void put(const QString& key, const T& record) { putAll({{key, record}}); }
 
     // All or nothing.
-    void putAll(const QList<std::pair<QString, T>>& entries)
-    {
-        QList<std::pair<QString, QByteArray>> raw;
-        raw.reserve(entries.size());
-        for (const auto& [key, record] : entries) {
-            BoxWriter writer;
-            m_adapter->write(writer, record);
-            raw.append({key, writer.bytes()});
-        }
-        rawPutAll(raw, m_adapter->typeId());
-    }
+    void putAll(const QList<std::pair<QString, T>>& entries) { writeRows(entries, false); }
 
     // Empties the box and puts the entries, in one transaction.
-    void replaceAll(const QList<std::pair<QString, T>>& entries)
-    {
-        QList<std::pair<QString, QByteArray>> raw;
-        raw.reserve(entries.size());
-        for (const auto& [key, record] : entries) {
-            BoxWriter writer;
-            m_adapter->write(writer, record);
-            raw.append({key, writer.bytes()});
-        }
-        rawPutAll(raw, m_adapter->typeId(), true);
-    }
+    void replaceAll(const QList<std::pair<QString, T>>& entries) { writeRows(entries, true); }
     void removeAll(const QStringList& keys) { rawRemoveAll(keys); }
 
     // Entries in key order.
@@ -141,6 +133,21 @@ public:
     }
 
 private:
+    // Each record is encoded as its row is written, into one buffer reused for all of them.
+    void writeRows(const QList<std::pair<QString, T>>& entries, bool clearFirst)
+    {
+        BoxWriter writer;
+        QByteArray key;
+        auto row = [&](qsizetype index) -> Row {
+            const auto& [text, record] = entries.at(index);
+            writer.clear();
+            m_adapter->write(writer, record);
+            key = text.toUtf8();
+            return {key, writer.bytes()};
+        };
+        writeAll(entries.size(), m_adapter->typeId(), clearFirst, row);
+    }
+
     std::shared_ptr<const TypeAdapter<T>> m_adapter;
 };
 
