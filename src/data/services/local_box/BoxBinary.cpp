@@ -66,14 +66,6 @@ void BoxWriter::writeDateTime(const std::optional<QDateTime>& value)
     writeByte(value->timeSpec() == Qt::UTC ? 1 : 0);
 }
 
-BoxReader::Kind BoxReader::readKind()
-{
-    const quint8 tag = readByte();
-    if (tag > quint8(Kind::dateTime))
-        throw BoxError(QStringLiteral("Unknown value type in a stored record"));
-    return Kind(tag);
-}
-
 QString BoxReader::readText()
 {
     const auto size = qsizetype(readRaw<4>());

@@ -54,7 +54,13 @@ public:
 
     // The same values read in two steps, without a QVariant: the tag (unknown tags throw), then
     // the value of that kind, or skip() past it.
-    Kind readKind();
+    Kind readKind()
+    {
+        const quint8 tag = readByte();
+        if (tag > quint8(Kind::dateTime))
+            throw BoxError(QStringLiteral("Unknown value type in a stored record"));
+        return Kind(tag);
+    }
     qint64 readInteger() { return qint64(readRaw<8>()); }
     bool readBoolean() { return readByte() != 0; }
     QString readText();

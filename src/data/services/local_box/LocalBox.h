@@ -127,7 +127,9 @@ public:
     QList<T> values() const
     {
         QList<T> out;
-        for (auto& entry : entries())
+        auto all = entries();
+        out.reserve(all.size());
+        for (auto& entry : all)
             out.append(std::move(entry.second));
         return out;
     }
