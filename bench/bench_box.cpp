@@ -144,6 +144,22 @@ void note(const QString& name, double project, double floor, const QString& unit
     std::fflush(stdout);
 }
 
+struct Side {
+    std::function<void()> work;
+    std::function<void()> prepare = {};
+};
+
+// Each side's fastest run, in milliseconds. The sides take turns, `perTurn` runs at a time, so
+// that a busy spell on this shared machine falls on all of them alike.
+QList<double> bestInTurns(int turns, int perTurn, const QList<Side>& sides)
+{
+    QList<double> best(sides.size(), 1e300);
+    for (int turn = 0; turn < turns; ++turn)
+        for (qsizetype i = 0; i < sides.size(); ++i)
+            best[i] = std::min(best[i], bench::bestMs(perTurn, sides[i].work, sides[i].prepare));
+    return best;
+}
+
 // The longest time the event loop did not turn while the task ran: its share of the UI thread.
 double longestStallMs(const std::function<QCoro::Task<>()>& start)
 {
@@ -273,26 +289,29 @@ int main(int argc, char** argv)
 
         Box<BulkScanItem>& box = BoxStore::openBox<BulkScanItem>(QStringLiteral("bench_box"), kKey);
         RawBox raw(dir.filePath(QStringLiteral("raw_%1.db").arg(count)));
-        const double boxPut = bench::bestMs(
-            rounds, [&] { box.putAll(records); }, [&] { box.clear(); });
-        const double rawPut = bench::bestMs(
-            rounds, [&] { raw.putAll(encoded); }, [&] { raw.exec("DELETE FROM entries;"); });
-        bench::report("local box putAll " + n, boxPut, rawPut, 1.2, QStringLiteral("ms"));
+        // Three turns even with --quick: one run of a disk write is at the mercy of the neighbours.
+        const int turns = 3;
+        const auto put =
+            bestInTurns(turns, 1,
+                        {{[&] { box.putAll(records); }, [&] { box.clear(); }},
+                         {[&] { raw.putAll(encoded); }, [&] { raw.exec("DELETE FROM entries;"); }}});
+        bench::report("local box putAll " + n, put[0], put[1], 1.2, QStringLiteral("ms"));
 
         const QString probeKey = QString::fromUtf8(probe);
-        const double boxGet = bench::bestMs(rounds * 200, [&] { sink += box.get(probeKey).has_value(); });
-        const double rawGet =
-            bench::bestMs(rounds * 200, [&] { sink += raw.get(probe, *adapter).has_value(); });
-        const double bytesGet = bench::bestMs(rounds * 200, [&] { sink += raw.bytesGet(probe); });
-        bench::report("local box get " + n, boxGet * 1000, rawGet * 1000, 1.2, QStringLiteral("us"));
-        note("local box get " + n + " against bytes only, prepared per look-up", boxGet * 1000,
-             bytesGet * 1000, QStringLiteral("us"));
+        const auto get = bestInTurns(turns, rounds * 200,
+                                     {{[&] { sink += box.get(probeKey).has_value(); }},
+                                      {[&] { sink += raw.get(probe, *adapter).has_value(); }},
+                                      {[&] { sink += raw.bytesGet(probe); }}});
+        bench::report("local box get " + n, get[0] * 1000, get[1] * 1000, 1.2, QStringLiteral("us"));
+        note("local box get " + n + " against bytes only, prepared per look-up", get[0] * 1000, get[2] * 1000,
+             QStringLiteral("us"));
 
-        const double boxAll = bench::bestMs(rounds, [&] { sink += box.entries().size(); });
-        const double rawAll = bench::bestMs(rounds, [&] { sink += raw.entries(*adapter).size(); });
-        const double bytesAll = bench::bestMs(rounds, [&] { sink += raw.bytesEntries(); });
-        bench::report("local box entries " + n, boxAll, rawAll, 1.2, QStringLiteral("ms"));
-        note("local box entries " + n + " against bytes only", boxAll, bytesAll, QStringLiteral("ms"));
+        const auto all = bestInTurns(turns, 1,
+                                     {{[&] { sink += box.entries().size(); }},
+                                      {[&] { sink += raw.entries(*adapter).size(); }},
+                                      {[&] { sink += raw.bytesEntries(); }}});
+        bench::report("local box entries " + n, all[0], all[1], 1.2, QStringLiteral("ms"));
+        note("local box entries " + n + " against bytes only", all[0], all[2], QStringLiteral("ms"));
         BoxStore::deleteBoxFromDisk(QStringLiteral("bench_box"));
         if (sink == 0)
             return 1;
