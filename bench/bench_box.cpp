@@ -150,13 +150,16 @@ struct Side {
 };
 
 // Each side's fastest run, in milliseconds. The sides take turns, `perTurn` runs at a time, so
-// that a busy spell on this shared machine falls on all of them alike.
+// that a busy spell on this shared machine falls on all of them alike; every other turn goes in
+// reverse order, so that no side always follows another's disk writes.
 QList<double> bestInTurns(int turns, int perTurn, const QList<Side>& sides)
 {
     QList<double> best(sides.size(), 1e300);
     for (int turn = 0; turn < turns; ++turn)
-        for (qsizetype i = 0; i < sides.size(); ++i)
+        for (qsizetype n = 0; n < sides.size(); ++n) {
+            const qsizetype i = turn % 2 ? sides.size() - 1 - n : n;
             best[i] = std::min(best[i], bench::bestMs(perTurn, sides[i].work, sides[i].prepare));
+        }
     return best;
 }
 
@@ -289,8 +292,8 @@ int main(int argc, char** argv)
 
         Box<BulkScanItem>& box = BoxStore::openBox<BulkScanItem>(QStringLiteral("bench_box"), kKey);
         RawBox raw(dir.filePath(QStringLiteral("raw_%1.db").arg(count)));
-        // Three turns even with --quick: one run of a disk write is at the mercy of the neighbours.
-        const int turns = 3;
+        // Five turns even with --quick: one run of a disk write is at the mercy of the neighbours.
+        const int turns = 5;
         const auto put =
             bestInTurns(turns, 1,
                         {{[&] { box.putAll(records); }, [&] { box.clear(); }},
