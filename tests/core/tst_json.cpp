@@ -5,6 +5,8 @@
 #include "data/models/OrderedJson.h"
 
 #include <QtTest>
+#include <cmath>
+#include <limits>
 
 namespace {
 QJsonObject obj(const char* text)
@@ -120,6 +122,39 @@ private slots:
         QCOMPARE(body.toBytes(), QByteArray("{\"zeta\":2,\"alpha\":\"x\",\"mid\":[true,null]}"));
         QCOMPARE(body.keys(), QStringList({"zeta", "alpha", "mid"}));
         QCOMPARE(body.toObject(), obj("{\"alpha\":\"x\",\"mid\":[true,null],\"zeta\":2}"));
+    }
+
+    // Scalars and keys are written as QJsonDocument writes them, whichever way they are written.
+    void orderedWriteMatchesQt_data()
+    {
+        QTest::addColumn<QJsonValue>("value");
+        QTest::newRow("plain text") << QJsonValue("S24-1 H&E </b>");
+        QTest::newRow("quote and backslash") << QJsonValue("a\"b\\c");
+        QTest::newRow("control character") << QJsonValue(QString("tab\there") + QChar(0x1f));
+        QTest::newRow("delete character") << QJsonValue(QString(QChar(0x7f)));
+        QTest::newRow("non-ASCII") << QJsonValue(QString::fromUtf8("Dr. Ñandú ☃"));
+        QTest::newRow("lone surrogate") << QJsonValue(QString(QChar(0xd800)) + "x");
+        QTest::newRow("empty text") << QJsonValue("");
+        QTest::newRow("largest integer") << QJsonValue(std::numeric_limits<qint64>::max());
+        QTest::newRow("negative integer") << QJsonValue(-42);
+        QTest::newRow("whole double") << QJsonValue(1e16);
+        QTest::newRow("small whole double") << QJsonValue(3.0);
+        QTest::newRow("fraction") << QJsonValue(-1.5e-7);
+        QTest::newRow("not a number") << QJsonValue(std::nan(""));
+        QTest::newRow("null") << QJsonValue(QJsonValue::Null);
+        QTest::newRow("false") << QJsonValue(false);
+    }
+    void orderedWriteMatchesQt()
+    {
+        QFETCH(QJsonValue, value);
+        const QByteArray qt = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+        QCOMPARE(OrderedJson(value).toBytes(), qt.mid(1, qt.size() - 2));
+        QCOMPARE(OrderedJson::array().append(value).toBytes(), qt);
+        if (value.isString()) {
+            OrderedJson keyed;
+            keyed.insert(value.toString(), 1);
+            QCOMPARE(keyed.toBytes(), "{" + qt.mid(1, qt.size() - 2) + ":1}");
+        }
     }
 
     void orderedParseRoundTrips_data()

@@ -403,6 +403,90 @@ private slots:
         BoxReader r3(missing.bytes());
         QVERIFY_THROWS_EXCEPTION(BoxError, adapter.read(r3));
     }
+
+    // Fields after the first 35: repeated copies, other kinds, unknown tags.
+    void storedFieldCopies_data()
+    {
+        QTest::addColumn<QByteArray>("tail");
+        QTest::addColumn<int>("extra");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<qint64>("caseId");
+        QTest::addColumn<bool>("dated");
+        const auto field = [](int index, const std::function<void(BoxWriter&)>& value) {
+            BoxWriter w;
+            w.writeByte(quint8(index));
+            value(w);
+            return w.bytes();
+        };
+        const qint64 id = fixtureSlides()[0].caseId;
+        QTest::newRow("last copy counts")
+            << field(0, [](BoxWriter& w) { w.writeInt(7); }) << 1 << QString() << 7ll << true;
+        QTest::newRow("null creation time after a date")
+            << field(28, [](BoxWriter& w) { w.writeNull(); }) << 1 << QString() << id << false;
+        QTest::newRow("creation time as text")
+            << field(28, [](BoxWriter& w) { w.writeString("2024-05-02"); }) << 1
+            << QString("Stored field 28 has the wrong type") << id << true;
+        QTest::newRow("wrong kind after a right copy")
+            << field(3, [](BoxWriter& w) { w.writeInt(3); }) << 1
+            << QString("Stored field 3 is missing or has the wrong type") << id << true;
+        QTest::newRow("null in a required field")
+            << field(5, [](BoxWriter& w) { w.writeNull(); }) << 1
+            << QString("Stored field 5 is missing or has the wrong type") << id << true;
+        QTest::newRow("right copy after a wrong one")
+            << field(3, [](BoxWriter& w) { w.writeInt(3); }) +
+                   field(3, [](BoxWriter& w) { w.writeString(fixtureSlides()[0].facilityName); })
+            << 2 << QString() << id << true;
+        QTest::newRow("unknown tag") << field(40, [](BoxWriter& w) { w.writeByte(9); }) << 1
+                                     << QString("Unknown value type in a stored record") << id << true;
+    }
+
+    void storedFieldCopies()
+    {
+        QFETCH(QByteArray, tail);
+        QFETCH(int, extra);
+        QFETCH(QString, error);
+        QFETCH(qint64, caseId);
+        QFETCH(bool, dated);
+        const BulkScanItemAdapter adapter;
+        BoxWriter writer;
+        adapter.write(writer, fixtureSlides()[0]);
+        QByteArray bytes = writer.bytes() + tail;
+        bytes[0] = char(35 + extra);
+        BoxReader reader(bytes);
+        try {
+            const BulkScanItem read = adapter.read(reader);
+            QVERIFY2(error.isEmpty(), "no error");
+            QCOMPARE(read.caseId, caseId);
+            QCOMPARE(read.createdAt.has_value(), dated);
+            QCOMPARE(read.facilityName, fixtureSlides()[0].facilityName);
+        } catch (const BoxError& e) {
+            QCOMPARE(e.message(), error);
+        }
+    }
+
+    // A row that cannot be read fails the read, and leaves the box readable and writable.
+    void unreadableRowLeavesTheBoxUsable()
+    {
+        result(StartUp::prepareStores());
+        Box<BulkScanItem>& box = LocalBoxes::bulkScanBox();
+        const QList<BulkScanItem> slides = fixtureSlides();
+        box.putAll({{"a", slides[0]}, {"b", slides[1]}, {"c", slides[1]}});
+        auto other = SqlCipherDatabase::open(BoxStore::pathOf(LocalBoxService::kBulkScanBox),
+                                             QByteArray::fromHex(storedKey()->toLatin1()));
+        other->exec("UPDATE entries SET value = x'00' WHERE key = 'b';");
+
+        for (int round = 0; round < 2; ++round) {
+            QVERIFY_THROWS_EXCEPTION(BoxError, box.entries());
+            QVERIFY_THROWS_EXCEPTION(BoxError, box.get("b"));
+            QCOMPARE(box.get("a"), std::optional<BulkScanItem>(slides[0]));
+        }
+        // Another connection can write: no read was left open.
+        other->exec("DELETE FROM entries WHERE key = 'b';");
+        QCOMPARE(box.keys(), QStringList({"a", "c"}));
+        QCOMPARE(box.values(), QList<BulkScanItem>({slides[0], slides[1]}));
+        box.put("d", slides[0]);
+        QCOMPARE(box.length(), 3);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestLocalBox)

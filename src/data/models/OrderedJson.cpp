@@ -106,15 +106,63 @@ QJsonValue OrderedJson::toJsonValue() const
     return {};
 }
 
+namespace {
+
+// A text with nothing JSON escapes and nothing beyond ASCII: QJsonDocument writes it as it is.
+bool writePlainText(QByteArray& out, QStringView text)
+{
+    for (const QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() > 0x7e || c == u'"' || c == u'\\')
+            return false;
+    const qsizetype start = out.size();
+    out.resize(start + text.size() + 2);
+    char* to = out.data() + start;
+    *to++ = '"';
+    for (const QChar c : text)
+        *to++ = char(c.unicode());
+    *to = '"';
+    return true;
+}
+
+// The common scalars written straight, byte for byte as QJsonDocument writes them (a request body
+// has thousands); the rest, doubles and texts to escape, through QJsonDocument itself.
+void writeScalar(QByteArray& out, const QJsonValue& value)
+{
+    switch (value.type()) {
+    case QJsonValue::Null:
+        out += "null";
+        return;
+    case QJsonValue::Bool:
+        out += value.toBool() ? "true" : "false";
+        return;
+    case QJsonValue::String:
+        if (writePlainText(out, value.toString()))
+            return;
+        break;
+    case QJsonValue::Double: {
+        // Held as an integer (not a double that happens to be whole, which may print as 1e+16).
+        const QVariant number = value.toVariant();
+        if (number.typeId() == QMetaType::LongLong) {
+            out += QByteArray::number(number.toLongLong());
+            return;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    out += wrapped.mid(1, wrapped.size() - 2);
+}
+
+} // namespace
+
 void OrderedJson::write(QByteArray& out) const
 {
     switch (m_kind) {
-    case Kind::Scalar: {
-        // QJsonDocument formats scalars exactly as it would inside a document.
-        QByteArray wrapped = QJsonDocument(QJsonArray{m_scalar}).toJson(QJsonDocument::Compact);
-        out += wrapped.mid(1, wrapped.size() - 2);
+    case Kind::Scalar:
+        writeScalar(out, m_scalar);
         return;
-    }
     case Kind::Object: {
         out += '{';
         bool first = true;
@@ -122,7 +170,8 @@ void OrderedJson::write(QByteArray& out) const
             if (!first)
                 out += ',';
             first = false;
-            OrderedJson(member.first).write(out);
+            if (!writePlainText(out, member.first))
+                writeScalar(out, QJsonValue(member.first));
             out += ':';
             member.second.write(out);
         }

@@ -1,11 +1,5 @@
 #include "data/services/local_box/BoxBinary.h"
 
-#include "data/services/local_box/BoxError.h"
-
-namespace {
-enum Tag : quint8 { tagNull = 0, tagInt = 1, tagBool = 2, tagString = 3, tagDateTime = 4 };
-}
-
 void BoxWriter::writeByte(quint8 value)
 {
     m_bytes.append(char(value));
@@ -13,31 +7,50 @@ void BoxWriter::writeByte(quint8 value)
 
 void BoxWriter::writeRaw(quint64 value, int size)
 {
-    for (int i = 0; i < size; ++i)
-        m_bytes.append(char((value >> (8 * i)) & 0xFF));
+    const quint64 little = qToLittleEndian(value);
+    char raw[8];
+    std::memcpy(raw, &little, sizeof raw);
+    m_bytes.append(raw, size);
 }
 
 void BoxWriter::writeNull()
 {
-    writeByte(tagNull);
+    writeByte(quint8(BoxReader::Kind::null));
 }
 
 void BoxWriter::writeInt(qint64 value)
 {
-    writeByte(tagInt);
+    writeByte(quint8(BoxReader::Kind::integer));
     writeRaw(quint64(value), 8);
 }
 
 void BoxWriter::writeBool(bool value)
 {
-    writeByte(tagBool);
+    writeByte(quint8(BoxReader::Kind::boolean));
     writeByte(value ? 1 : 0);
 }
 
 void BoxWriter::writeString(const QString& value)
 {
+    // Most texts are ASCII, whose UTF-8 is the same bytes: copied straight, with no UTF-8 copy.
+    const qsizetype start = m_bytes.size();
+    writeByte(quint8(BoxReader::Kind::text));
+    writeRaw(quint64(value.size()), 4);
+    m_bytes.resize(start + 5 + value.size());
+    char* out = m_bytes.data() + start + 5;
+    bool ascii = true;
+    for (const QChar c : value) {
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+        *out++ = char(c.unicode());
+    }
+    if (ascii)
+        return;
+    m_bytes.resize(start);
     const QByteArray utf8 = value.toUtf8();
-    writeByte(tagString);
+    writeByte(quint8(BoxReader::Kind::text));
     writeRaw(quint64(utf8.size()), 4);
     m_bytes.append(utf8);
 }
@@ -48,55 +61,64 @@ void BoxWriter::writeDateTime(const std::optional<QDateTime>& value)
         writeNull();
         return;
     }
-    writeByte(tagDateTime);
+    writeByte(quint8(BoxReader::Kind::dateTime));
     writeRaw(quint64(value->toMSecsSinceEpoch()), 8);
     writeByte(value->timeSpec() == Qt::UTC ? 1 : 0);
 }
 
-void BoxReader::need(qsizetype size) const
+QString BoxReader::readText()
 {
-    if (m_pos + size > m_bytes.size())
-        throw BoxError(QStringLiteral("Not enough bytes available."));
-}
-
-quint8 BoxReader::readByte()
-{
-    need(1);
-    return quint8(m_bytes.at(m_pos++));
-}
-
-quint64 BoxReader::readRaw(int size)
-{
+    const auto size = qsizetype(readRaw<4>());
     need(size);
-    quint64 value = 0;
-    for (int i = 0; i < size; ++i)
-        value |= quint64(quint8(m_bytes.at(m_pos + i))) << (8 * i);
+    const QString text = QString::fromUtf8(m_data + m_pos, size);
     m_pos += size;
-    return value;
+    return text;
+}
+
+QDateTime BoxReader::readDateTime()
+{
+    const auto ms = qint64(readRaw<8>());
+    const bool utc = readByte() != 0;
+    return QDateTime::fromMSecsSinceEpoch(ms, utc ? Qt::UTC : Qt::LocalTime);
+}
+
+void BoxReader::skip(Kind kind)
+{
+    switch (kind) {
+    case Kind::null:
+        return;
+    case Kind::integer:
+        readRaw<8>();
+        return;
+    case Kind::boolean:
+        readByte();
+        return;
+    case Kind::text: {
+        const auto size = qsizetype(readRaw<4>());
+        need(size);
+        m_pos += size;
+        return;
+    }
+    case Kind::dateTime:
+        readRaw<8>();
+        readByte();
+        return;
+    }
 }
 
 QVariant BoxReader::read()
 {
-    switch (readByte()) {
-    case tagNull:
+    switch (readKind()) {
+    case Kind::null:
         return {};
-    case tagInt:
-        return QVariant::fromValue(qint64(readRaw(8)));
-    case tagBool:
-        return QVariant(readByte() != 0);
-    case tagString: {
-        const auto size = qsizetype(readRaw(4));
-        need(size);
-        const QString text = QString::fromUtf8(m_bytes.constData() + m_pos, size);
-        m_pos += size;
-        return text;
+    case Kind::integer:
+        return QVariant::fromValue(readInteger());
+    case Kind::boolean:
+        return QVariant(readBoolean());
+    case Kind::text:
+        return readText();
+    case Kind::dateTime:
+        return readDateTime();
     }
-    case tagDateTime: {
-        const auto ms = qint64(readRaw(8));
-        const bool utc = readByte() != 0;
-        return QDateTime::fromMSecsSinceEpoch(ms, utc ? Qt::UTC : Qt::LocalTime);
-    }
-    default:
-        throw BoxError(QStringLiteral("Unknown value type in a stored record"));
-    }
+    return {};
 }

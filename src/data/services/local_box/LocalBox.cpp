@@ -94,30 +94,56 @@ void BoxBase::rawRemoveAll(const QStringList& keys)
     }
 }
 
-std::optional<QByteArray> BoxBase::rawGet(const QString& key, int typeId) const
+namespace {
+
+// Leaves a cached statement ready for its next use, however the use ended.
+class ResetOnExit {
+public:
+    explicit ResetOnExit(SqlCipherDatabase::Statement& stmt) : m_stmt(stmt) {}
+    ~ResetOnExit() { m_stmt.reset(); }
+    ResetOnExit(const ResetOnExit&) = delete;
+    ResetOnExit& operator=(const ResetOnExit&) = delete;
+
+private:
+    SqlCipherDatabase::Statement& m_stmt;
+};
+
+} // namespace
+
+bool BoxBase::rawGet(const QString& key, int typeId, RowVisitor visit, void* context) const
 {
-    auto stmt = m_db->prepare("SELECT type_id, value FROM entries WHERE key = ?1;");
-    stmt.bind(1, key);
+    const QByteArray utf8 = key.toUtf8();
+    std::lock_guard lock(m_readLock);
+    if (!m_getStatement)
+        m_getStatement = std::make_unique<SqlCipherDatabase::Statement>(
+            m_db->prepare("SELECT type_id, value FROM entries WHERE key = ?1;"));
+    SqlCipherDatabase::Statement& stmt = *m_getStatement;
+    ResetOnExit done(stmt);
+    stmt.bindTextView(1, utf8);
     if (!stmt.step())
-        return std::nullopt;
+        return false;
     if (stmt.columnInt(0) != typeId)
         throw BoxError(QStringLiteral("Box \"%1\" holds a record of another type").arg(m_name));
-    return stmt.columnBlob(1);
+    visit(context, utf8, stmt.columnView(1));
+    return true;
 }
 
-QList<std::pair<QString, QByteArray>> BoxBase::rawEntries(int typeId) const
+void BoxBase::rawEntries(int typeId, RowVisitor visit, void* context) const
 {
-    QList<std::pair<QString, QByteArray>> out;
-    auto stmt = m_db->prepare("SELECT key, type_id, value FROM entries ORDER BY key;");
+    std::lock_guard lock(m_readLock);
+    if (!m_entriesStatement)
+        m_entriesStatement = std::make_unique<SqlCipherDatabase::Statement>(
+            m_db->prepare("SELECT key, type_id, value FROM entries ORDER BY key;"));
+    SqlCipherDatabase::Statement& stmt = *m_entriesStatement;
+    ResetOnExit done(stmt);
     while (stmt.step()) {
         if (stmt.columnInt(1) != typeId)
             throw BoxError(QStringLiteral("Box \"%1\" holds a record of another type").arg(m_name));
-        out.append({stmt.columnText(0), stmt.columnBlob(2)});
+        visit(context, stmt.columnView(0), stmt.columnView(2));
     }
-    return out;
 }
 
-void BoxBase::rawPutAll(const QList<std::pair<QString, QByteArray>>& entries, int typeId, bool clearFirst)
+void BoxBase::rawPutAll(qsizetype count, int typeId, bool clearFirst, RowSource row, void* context)
 {
     m_db->exec("BEGIN IMMEDIATE;");
     try {
@@ -126,8 +152,9 @@ void BoxBase::rawPutAll(const QList<std::pair<QString, QByteArray>>& entries, in
         // SQLite 3.15 has no UPSERT; REPLACE keeps one row per key.
         auto stmt =
             m_db->prepare("INSERT OR REPLACE INTO entries (key, type_id, value) VALUES (?1, ?2, ?3);");
-        for (const auto& [key, bytes] : entries) {
-            stmt.bind(1, key).bind(2, qint64(typeId)).bind(3, bytes);
+        for (qsizetype i = 0; i < count; ++i) {
+            const auto [key, bytes] = row(context, i);
+            stmt.bindTextView(1, key).bind(2, qint64(typeId)).bindBlobView(3, bytes);
             stmt.step();
             stmt.reset();
         }

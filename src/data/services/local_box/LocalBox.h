@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <typeindex>
 #include <utility>
@@ -39,16 +40,48 @@ public:
     void clear();
 
 protected:
-    std::optional<QByteArray> rawGet(const QString& key, int typeId) const;
-    QList<std::pair<QString, QByteArray>> rawEntries(int typeId) const;
+    // Called with one row's key (UTF-8) and stored bytes, both valid only during the call.
+    using RowVisitor = void (*)(void* context, QByteArrayView key, QByteArrayView value);
+
+    // Hands the key's row to `visit`; false when the key is absent.
+    template <class F> bool visitRow(const QString& key, int typeId, F& visit) const
+    {
+        return rawGet(key, typeId, &visitor<F>, &visit);
+    }
+    // Hands every row to `visit`, in key order.
+    template <class F> void visitRows(int typeId, F& visit) const { rawEntries(typeId, &visitor<F>, &visit); }
+
+    // One row to write: its key (UTF-8) and stored bytes.
+    using Row = std::pair<QByteArrayView, QByteArrayView>;
+    // Writes `count` rows, the i-th from `row(i)` whose bytes need only last until the next call.
     // All or nothing; with `clearFirst` the box is emptied in the same transaction.
-    void rawPutAll(const QList<std::pair<QString, QByteArray>>& entries, int typeId, bool clearFirst = false);
+    template <class F> void writeAll(qsizetype count, int typeId, bool clearFirst, F& row)
+    {
+        rawPutAll(count, typeId, clearFirst, &source<F>, &row);
+    }
     // Removes the keys in one transaction.
     void rawRemoveAll(const QStringList& keys);
 
 private:
+    template <class F> static void visitor(void* context, QByteArrayView key, QByteArrayView value)
+    {
+        (*static_cast<F*>(context))(key, value);
+    }
+    using RowSource = Row (*)(void* context, qsizetype index);
+    template <class F> static Row source(void* context, qsizetype index)
+    {
+        return (*static_cast<F*>(context))(index);
+    }
+    void rawPutAll(qsizetype count, int typeId, bool clearFirst, RowSource row, void* context);
+    bool rawGet(const QString& key, int typeId, RowVisitor visit, void* context) const;
+    void rawEntries(int typeId, RowVisitor visit, void* context) const;
+
     QString m_name;
     std::unique_ptr<SqlCipherDatabase> m_db;
+    // The reads prepared once, not per call; the lock keeps two threads off one statement.
+    mutable std::mutex m_readLock;
+    mutable std::unique_ptr<SqlCipherDatabase::Statement> m_getStatement;
+    mutable std::unique_ptr<SqlCipherDatabase::Statement> m_entriesStatement;
 };
 
 template <class T> class Box : public BoxBase {
@@ -60,64 +93,63 @@ public:
 
     std::optional<T> get(const QString& key) const
     {
-        const std::optional<QByteArray> bytes = rawGet(key, m_adapter->typeId());
-        if (!bytes)
-            return std::nullopt;
-        BoxReader reader(*bytes);
-        return m_adapter->read(reader);
+        std::optional<T> out;
+        auto decode = [this, &out](QByteArrayView, QByteArrayView value) {
+            BoxReader reader(value);
+            out = m_adapter->read(reader);
+        };
+        visitRow(key, m_adapter->typeId(), decode);
+        return out;
     }
 
     void put(const QString& key, const T& record) { putAll({{key, record}}); }
 
     // All or nothing.
-    void putAll(const QList<std::pair<QString, T>>& entries)
-    {
-        QList<std::pair<QString, QByteArray>> raw;
-        raw.reserve(entries.size());
-        for (const auto& [key, record] : entries) {
-            BoxWriter writer;
-            m_adapter->write(writer, record);
-            raw.append({key, writer.bytes()});
-        }
-        rawPutAll(raw, m_adapter->typeId());
-    }
+    void putAll(const QList<std::pair<QString, T>>& entries) { writeRows(entries, false); }
 
     // Empties the box and puts the entries, in one transaction.
-    void replaceAll(const QList<std::pair<QString, T>>& entries)
-    {
-        QList<std::pair<QString, QByteArray>> raw;
-        raw.reserve(entries.size());
-        for (const auto& [key, record] : entries) {
-            BoxWriter writer;
-            m_adapter->write(writer, record);
-            raw.append({key, writer.bytes()});
-        }
-        rawPutAll(raw, m_adapter->typeId(), true);
-    }
+    void replaceAll(const QList<std::pair<QString, T>>& entries) { writeRows(entries, true); }
     void removeAll(const QStringList& keys) { rawRemoveAll(keys); }
 
     // Entries in key order.
     QList<std::pair<QString, T>> entries() const
     {
         QList<std::pair<QString, T>> out;
-        const auto raw = rawEntries(m_adapter->typeId());
-        out.reserve(raw.size());
-        for (const auto& [key, bytes] : raw) {
-            BoxReader reader(bytes);
-            out.append({key, m_adapter->read(reader)});
-        }
+        // Decoded from SQLite's own bytes as the rows come: no copy of the box in between.
+        auto decode = [this, &out](QByteArrayView key, QByteArrayView value) {
+            BoxReader reader(value);
+            out.emplaceBack(QString::fromUtf8(key), m_adapter->read(reader));
+        };
+        visitRows(m_adapter->typeId(), decode);
         return out;
     }
 
     QList<T> values() const
     {
         QList<T> out;
-        for (auto& entry : entries())
+        auto all = entries();
+        out.reserve(all.size());
+        for (auto& entry : all)
             out.append(std::move(entry.second));
         return out;
     }
 
 private:
+    // Each record is encoded as its row is written, into one buffer reused for all of them.
+    void writeRows(const QList<std::pair<QString, T>>& entries, bool clearFirst)
+    {
+        BoxWriter writer;
+        QByteArray key;
+        auto row = [&](qsizetype index) -> Row {
+            const auto& [text, record] = entries.at(index);
+            writer.clear();
+            m_adapter->write(writer, record);
+            key = text.toUtf8();
+            return {key, writer.bytes()};
+        };
+        writeAll(entries.size(), m_adapter->typeId(), clearFirst, row);
+    }
+
     std::shared_ptr<const TypeAdapter<T>> m_adapter;
 };
 

@@ -10,6 +10,9 @@
 
 namespace {
 
+// A null pointer would bind NULL where the columns are NOT NULL: an empty value stays a value.
+const char kEmpty = 0;
+
 [[noreturn]] void failOn(sqlite3* db, const char* what)
 {
     throw BoxError(QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromUtf8(sqlite3_errmsg(db))));
@@ -108,6 +111,22 @@ SqlCipherDatabase::Statement& SqlCipherDatabase::Statement::bind(int index, qint
     return *this;
 }
 
+SqlCipherDatabase::Statement& SqlCipherDatabase::Statement::bindTextView(int index, QByteArrayView utf8)
+{
+    const char* data = utf8.data() ? utf8.data() : &kEmpty;
+    if (sqlite3_bind_text(m_stmt, index, data, int(utf8.size()), SQLITE_STATIC) != SQLITE_OK)
+        failOn(m_db, "Box bind failed");
+    return *this;
+}
+
+SqlCipherDatabase::Statement& SqlCipherDatabase::Statement::bindBlobView(int index, QByteArrayView blob)
+{
+    const char* data = blob.data() ? blob.data() : &kEmpty;
+    if (sqlite3_bind_blob(m_stmt, index, data, int(blob.size()), SQLITE_STATIC) != SQLITE_OK)
+        failOn(m_db, "Box bind failed");
+    return *this;
+}
+
 bool SqlCipherDatabase::Statement::step()
 {
     const int rc = sqlite3_step(m_stmt);
@@ -135,6 +154,13 @@ QByteArray SqlCipherDatabase::Statement::columnBlob(int column) const
     const void* data = sqlite3_column_blob(m_stmt, column);
     return data ? QByteArray(static_cast<const char*>(data), sqlite3_column_bytes(m_stmt, column))
                 : QByteArray();
+}
+
+QByteArrayView SqlCipherDatabase::Statement::columnView(int column) const
+{
+    const void* data = sqlite3_column_blob(m_stmt, column);
+    return data ? QByteArrayView(static_cast<const char*>(data), sqlite3_column_bytes(m_stmt, column))
+                : QByteArrayView();
 }
 
 qint64 SqlCipherDatabase::Statement::columnInt(int column) const

@@ -4,6 +4,7 @@
 // throws BoxError with SQLite's message.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <memory>
 
@@ -24,12 +25,17 @@ public:
         Statement& bind(int index, const QString& text);
         Statement& bind(int index, const QByteArray& blob);
         Statement& bind(int index, qint64 value);
+        // Binds without a copy: the bytes must stay alive until reset().
+        Statement& bindTextView(int index, QByteArrayView utf8);
+        Statement& bindBlobView(int index, QByteArrayView blob);
         // True while a row is available; false when done.
         bool step();
         void reset();
         QString columnText(int column) const;
         QByteArray columnBlob(int column) const;
         qint64 columnInt(int column) const;
+        // SQLite's own bytes of the column, valid until the next step() or reset().
+        QByteArrayView columnView(int column) const;
 
     private:
         sqlite3* m_db;

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <optional>
 #include <utility>
@@ -63,3 +64,6 @@ struct BulkScanItem {
 
     bool operator==(const BulkScanItem&) const = default;
 };
+
+// Only QStrings, numbers and a date-time: a list of thousands grows by moving bytes, not records.
+Q_DECLARE_TYPEINFO(BulkScanItem, Q_RELOCATABLE_TYPE);

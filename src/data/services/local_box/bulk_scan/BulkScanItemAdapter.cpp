@@ -4,139 +4,148 @@
 
 namespace {
 
-// The stored fields by index; a fixed array, not a hash, since a box read decodes thousands of these.
-class Fields {
-public:
-    void set(int index, QVariant value)
-    {
-        // Fields a later version added are kept on disk but not read here.
-        if (index >= 0 && index < BulkScanItem::kFieldCount)
-            m_values[std::size_t(index)] = std::move(value);
-    }
+using Kind = BoxReader::Kind;
 
-    qint64 integer(int index) const { return take(index, QMetaType::LongLong).toLongLong(); }
-    QString text(int index) const { return take(index, QMetaType::QString).toString(); }
-    bool flag(int index) const { return take(index, QMetaType::Bool).toBool(); }
-    std::optional<QDateTime> dateTime(int index) const
-    {
-        const QVariant& v = m_values[std::size_t(index)];
-        if (!v.isValid())
-            return std::nullopt;
-        if (v.typeId() != QMetaType::QDateTime)
-            throw BoxError(QStringLiteral("Stored field %1 has the wrong type").arg(index));
-        return v.toDateTime();
-    }
-
-private:
-    const QVariant& take(int index, QMetaType::Type type) const
-    {
-        const QVariant& v = m_values[std::size_t(index)];
-        if (!v.isValid() || v.typeId() != type)
-            throw BoxError(QStringLiteral("Stored field %1 is missing or has the wrong type").arg(index));
-        return v;
-    }
-    std::array<QVariant, BulkScanItem::kFieldCount> m_values;
+// One stored field: its kind and the member it fills.
+struct Field {
+    Kind kind;
+    qint64 BulkScanItem::*integer = nullptr;
+    QString BulkScanItem::*text = nullptr;
+    bool BulkScanItem::*flag = nullptr;
 };
+
+constexpr Field integer(qint64 BulkScanItem::*member)
+{
+    return {Kind::integer, member, nullptr, nullptr};
+}
+constexpr Field text(QString BulkScanItem::*member)
+{
+    return {Kind::text, nullptr, member, nullptr};
+}
+constexpr Field flag(bool BulkScanItem::*member)
+{
+    return {Kind::boolean, nullptr, nullptr, member};
+}
+
+// The creation time: a date-time or null.
+constexpr int kCreatedAt = 28;
+
+// The stored fields by index; reading and writing both follow this table, so they cannot drift.
+constexpr std::array<Field, BulkScanItem::kFieldCount> kFields{{
+    integer(&BulkScanItem::caseId),
+    text(&BulkScanItem::accessionNumber),
+    text(&BulkScanItem::pathologist),
+    text(&BulkScanItem::facilityName),
+    text(&BulkScanItem::cPTCodes),
+    integer(&BulkScanItem::jarMaterialId),
+    text(&BulkScanItem::jarSequence),
+    text(&BulkScanItem::jarSequenceLabel),
+    integer(&BulkScanItem::cassetteMaterialId),
+    text(&BulkScanItem::cassetteSequence),
+    integer(&BulkScanItem::slideMaterialId),
+    text(&BulkScanItem::slideSequence),
+    text(&BulkScanItem::slideSequenceLabel),
+    text(&BulkScanItem::blocksPerJar),
+    integer(&BulkScanItem::caseProcedureId),
+    text(&BulkScanItem::procedureName),
+    flag(&BulkScanItem::isPreviousStateValidated),
+    flag(&BulkScanItem::isDigitalSlide),
+    flag(&BulkScanItem::isIsolated),
+    flag(&BulkScanItem::isSlideVerified),
+    text(&BulkScanItem::isPriority),
+    text(&BulkScanItem::pathologistFontColor),
+    text(&BulkScanItem::pathologistBackgroundColor),
+    text(&BulkScanItem::displayLabel),
+    integer(&BulkScanItem::jars),
+    integer(&BulkScanItem::slidesCount),
+    integer(&BulkScanItem::verifiedSlides),
+    text(&BulkScanItem::isolateReason),
+    {Kind::dateTime}, // createdAt
+    integer(&BulkScanItem::pathUserId),
+    integer(&BulkScanItem::pathAccountId),
+    flag(&BulkScanItem::isBarCodeMisMatch),
+    flag(&BulkScanItem::isDuplicateSlide),
+    flag(&BulkScanItem::isDigitalPathEnabled),
+    text(&BulkScanItem::overrideReason),
+}};
+static_assert(BulkScanItem::kFieldCount <= 64, "one bit per field");
 
 } // namespace
 
+// Straight from the bytes into the record, with no value boxed on the way: a box read decodes
+// thousands of these. A field may appear more than once; its last copy counts.
 BulkScanItem BulkScanItemAdapter::read(BoxReader& reader) const
 {
     const int count = reader.readByte();
-    Fields f;
+    BulkScanItem b;
+    quint64 read = 0;          // fields whose last copy had their own kind
+    bool createdAtBad = false; // the creation time may be absent or null, not of another kind
     for (int i = 0; i < count; ++i) {
         const int index = reader.readByte();
-        f.set(index, reader.read());
+        const Kind kind = reader.readKind();
+        // Fields a later version added are kept on disk but not read here.
+        if (index >= BulkScanItem::kFieldCount) {
+            reader.skip(kind);
+            continue;
+        }
+        if (index == kCreatedAt) {
+            createdAtBad = false;
+            if (kind == Kind::dateTime)
+                b.createdAt = reader.readDateTime();
+            else if (kind == Kind::null)
+                b.createdAt.reset();
+            else {
+                reader.skip(kind);
+                createdAtBad = true;
+            }
+            continue;
+        }
+        const Field& field = kFields[std::size_t(index)];
+        const quint64 bit = quint64(1) << index;
+        if (kind != field.kind) {
+            reader.skip(kind);
+            read &= ~bit;
+            continue;
+        }
+        if (kind == Kind::text)
+            b.*field.text = reader.readText();
+        else if (kind == Kind::integer)
+            b.*field.integer = reader.readInteger();
+        else
+            b.*field.flag = reader.readBoolean();
+        read |= bit;
     }
-    BulkScanItem b;
-    b.caseId = f.integer(0);
-    b.accessionNumber = f.text(1);
-    b.pathologist = f.text(2);
-    b.facilityName = f.text(3);
-    b.cPTCodes = f.text(4);
-    b.jarMaterialId = f.integer(5);
-    b.jarSequence = f.text(6);
-    b.jarSequenceLabel = f.text(7);
-    b.cassetteMaterialId = f.integer(8);
-    b.cassetteSequence = f.text(9);
-    b.slideMaterialId = f.integer(10);
-    b.slideSequence = f.text(11);
-    b.slideSequenceLabel = f.text(12);
-    b.blocksPerJar = f.text(13);
-    b.caseProcedureId = f.integer(14);
-    b.procedureName = f.text(15);
-    b.isPreviousStateValidated = f.flag(16);
-    b.isDigitalSlide = f.flag(17);
-    b.isIsolated = f.flag(18);
-    b.isSlideVerified = f.flag(19);
-    b.isPriority = f.text(20);
-    b.pathologistFontColor = f.text(21);
-    b.pathologistBackgroundColor = f.text(22);
-    b.displayLabel = f.text(23);
-    b.jars = f.integer(24);
-    b.slidesCount = f.integer(25);
-    b.verifiedSlides = f.integer(26);
-    b.isolateReason = f.text(27);
-    b.createdAt = f.dateTime(28);
-    b.pathUserId = f.integer(29);
-    b.pathAccountId = f.integer(30);
-    b.isBarCodeMisMatch = f.flag(31);
-    b.isDuplicateSlide = f.flag(32);
-    b.isDigitalPathEnabled = f.flag(33);
-    b.overrideReason = f.text(34);
+    for (int index = 0; index < BulkScanItem::kFieldCount; ++index) {
+        if (index == kCreatedAt) {
+            if (createdAtBad)
+                throw BoxError(QStringLiteral("Stored field %1 has the wrong type").arg(index));
+        } else if (!(read & (quint64(1) << index))) {
+            throw BoxError(QStringLiteral("Stored field %1 is missing or has the wrong type").arg(index));
+        }
+    }
     return b;
 }
 
 void BulkScanItemAdapter::write(BoxWriter& w, const BulkScanItem& b) const
 {
-    int index = 0;
-    const auto integer = [&](qint64 v) {
-        w.writeByte(quint8(index++));
-        w.writeInt(v);
-    };
-    const auto text = [&](const QString& v) {
-        w.writeByte(quint8(index++));
-        w.writeString(v);
-    };
-    const auto flag = [&](bool v) {
-        w.writeByte(quint8(index++));
-        w.writeBool(v);
-    };
     w.writeByte(BulkScanItem::kFieldCount);
-    integer(b.caseId);
-    text(b.accessionNumber);
-    text(b.pathologist);
-    text(b.facilityName);
-    text(b.cPTCodes);
-    integer(b.jarMaterialId);
-    text(b.jarSequence);
-    text(b.jarSequenceLabel);
-    integer(b.cassetteMaterialId);
-    text(b.cassetteSequence);
-    integer(b.slideMaterialId);
-    text(b.slideSequence);
-    text(b.slideSequenceLabel);
-    text(b.blocksPerJar);
-    integer(b.caseProcedureId);
-    text(b.procedureName);
-    flag(b.isPreviousStateValidated);
-    flag(b.isDigitalSlide);
-    flag(b.isIsolated);
-    flag(b.isSlideVerified);
-    text(b.isPriority);
-    text(b.pathologistFontColor);
-    text(b.pathologistBackgroundColor);
-    text(b.displayLabel);
-    integer(b.jars);
-    integer(b.slidesCount);
-    integer(b.verifiedSlides);
-    text(b.isolateReason);
-    w.writeByte(quint8(index++));
-    w.writeDateTime(b.createdAt);
-    integer(b.pathUserId);
-    integer(b.pathAccountId);
-    flag(b.isBarCodeMisMatch);
-    flag(b.isDuplicateSlide);
-    flag(b.isDigitalPathEnabled);
-    text(b.overrideReason);
+    for (int index = 0; index < BulkScanItem::kFieldCount; ++index) {
+        const Field& field = kFields[std::size_t(index)];
+        w.writeByte(quint8(index));
+        switch (field.kind) {
+        case Kind::integer:
+            w.writeInt(b.*field.integer);
+            break;
+        case Kind::text:
+            w.writeString(b.*field.text);
+            break;
+        case Kind::boolean:
+            w.writeBool(b.*field.flag);
+            break;
+        case Kind::dateTime:
+        case Kind::null:
+            w.writeDateTime(b.createdAt);
+            break;
+        }
+    }
 }
