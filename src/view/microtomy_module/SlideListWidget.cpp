@@ -96,15 +96,24 @@ SlideListWidget::SlideListWidget(int tabIndex, QWidget* parent)
             .arg(ThemeColor::lightBlue, ThemeColor::brandBlue));
     connect(&m_bloc, &BlocBase::stateChanged, this, &SlideListWidget::rebuild);
     rebuild();
-    // The print configuration is read once, after the first frame.
+    // The print configuration is read once, after the first frame; the cards do not show it.
     QTimer::singleShot(0, this, [this] {
         m_printConfiguration = SharedPref::instance().getPrintConfiguration().value_or(QString());
-        rebuild();
     });
 }
 
 void SlideListWidget::rebuild()
 {
+    Shown shown;
+    if (const MicrotomyAreaLoaded* state = m_bloc.loaded()) {
+        shown.loaded = true;
+        shown.slides = rules::slidesOfTab(state->slides, m_tabIndex);
+        for (const SlideModel& slide : std::as_const(shown.slides))
+            shown.highlighted.append(rules::isHighlighted(slide, *state));
+    }
+    if (m_shown == shown)
+        return;
+    m_shown = shown;
     const int offset = verticalScrollBar()->value();
     auto* content = new QWidget(this);
     content->setObjectName(QStringLiteral("slideListContent"));
@@ -112,7 +121,7 @@ void SlideListWidget::rebuild()
     column->setContentsMargins(4, 4, 4, 4);
     column->setSpacing(0);
     if (const MicrotomyAreaLoaded* state = m_bloc.loaded()) {
-        const QList<SlideModel> slides = rules::slidesOfTab(state->slides, m_tabIndex);
+        const QList<SlideModel>& slides = shown.slides;
         if (slides.isEmpty()) {
             column->addWidget(
                 Utils::noRecordsFoundWidget(m_tabIndex == 0 ? kNoSlides : kNoUnstained, 16, content));
