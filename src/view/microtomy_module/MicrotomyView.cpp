@@ -541,7 +541,8 @@ void MicrotomyView::ensurePage()
         return;
     dropPage();
     m_pageIndex = index;
-    m_page = buildPage(index);
+    // Built in its place: a page added from outside has all its style sheets worked out again.
+    m_page = buildPage(index, m_pageHolder->parentWidget());
     m_pageHolder->addWidget(m_page, 1);
     if (index == 4 || index == 5) {
         m_qaActions = QAViewState::buildActionButtons(m_main);
@@ -562,7 +563,7 @@ void MicrotomyView::dropPage()
     m_pageIndex = -1;
 }
 
-QWidget* MicrotomyView::buildPage(int index)
+QWidget* MicrotomyView::buildPage(int index, QWidget* parent)
 {
     const MicrotomyAreaLoaded* open = areaBloc().loaded();
     const MicrotomyCaseInfo& info = *open->microtomyCaseInfo;
@@ -576,22 +577,22 @@ QWidget* MicrotomyView::buildPage(int index)
         options.jarSequence = info.jarSequence;
         options.shorttoLongDimensionsFormat = open->shorttoLongDimensionsFormat;
         options.caseType = info.caseType;
-        return new JarDetailsView(options);
+        return new JarDetailsView(options, parent);
     }
     case 2:
-        return new CaseInformationView(info.caseType);
+        return new CaseInformationView(info.caseType, parent);
     case 3:
-        return new PatientInformationView;
+        return new PatientInformationView(parent);
     case 4:
-        return new QAView(info.caseId, QStringLiteral("qa"));
+        return new QAView(info.caseId, QStringLiteral("qa"), parent);
     case 5:
-        return new QAView(info.caseId, QStringLiteral("flags"));
+        return new QAView(info.caseId, QStringLiteral("flags"), parent);
     case 6:
-        return new InternalDocAndAttachmentsView(info.caseId, QStringLiteral("Processing"));
+        return new InternalDocAndAttachmentsView(info.caseId, QStringLiteral("Processing"), parent);
     case 7:
-        return new CaseAuditDetailsView;
+        return new CaseAuditDetailsView(parent);
     default:
-        return new MicrotomyAreaView;
+        return new MicrotomyAreaView(parent);
     }
 }
 

@@ -49,7 +49,7 @@ private:
     void renderOverlays();
     void ensurePage();
     void dropPage();
-    QWidget* buildPage(int index);
+    QWidget* buildPage(int index, QWidget* parent);
     QWidget* buildError();
     void submitField(bool checkRoute);
     void onTapOfPrint();

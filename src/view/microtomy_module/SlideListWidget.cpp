@@ -115,7 +115,9 @@ void SlideListWidget::rebuild()
         return;
     m_shown = shown;
     const int offset = verticalScrollBar()->value();
-    auto* content = new QWidget(this);
+    // Built in the viewport that will hold it, cards and all: moved there afterwards, every
+    // style sheet under it would be worked out again.
+    auto* content = new QWidget(viewport());
     content->setObjectName(QStringLiteral("slideListContent"));
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(4, 4, 4, 4);
@@ -128,7 +130,7 @@ void SlideListWidget::rebuild()
         } else {
             const bool cancel = rules::cancelShown(m_tabIndex, slides.size());
             for (const SlideModel& slide : slides)
-                column->addWidget(buildCard(slide, *state, cancel));
+                column->addWidget(buildCard(slide, *state, cancel, content));
         }
     }
     column->addStretch(1);
@@ -138,9 +140,9 @@ void SlideListWidget::rebuild()
 }
 
 QWidget* SlideListWidget::buildCard(const SlideModel& slide, const MicrotomyAreaLoaded& state,
-                                    bool showCancel)
+                                    bool showCancel, QWidget* content)
 {
-    auto* row = new QWidget(m_content);
+    auto* row = new QWidget(content);
     row->setObjectName(QStringLiteral("slideRow"));
     row->setProperty("slideLabelId", slide.slideLabelId);
     row->setFixedHeight(kRowHeight);

@@ -30,7 +30,8 @@ public:
 
 private:
     void rebuild();
-    QWidget* buildCard(const SlideModel& slide, const MicrotomyAreaLoaded& state, bool showCancel);
+    QWidget* buildCard(const SlideModel& slide, const MicrotomyAreaLoaded& state, bool showCancel,
+                       QWidget* content);
     void onEdit(const SlideModel& slide);
     void onPrint(const SlideModel& slide);
     void onCancel(const SlideModel& slide);
