@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -40,6 +41,22 @@ private slots:
                     painted = image.pixelColor(x, y) == QColor(Qt::white);
             QVERIFY2(painted, asset);
         }
+        // Drawn pictures are kept: each tint and size of one asset stays its own picture.
+        const QString asset = QStringLiteral("assets/common/Quorvex+_Favicon.svg");
+        auto colours = [](const QImage& image) {
+            QSet<QRgb> seen;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (qAlpha(image.pixel(x, y)) == 255)
+                        seen.insert(image.pixel(x, y) & 0xFFFFFF);
+            return seen;
+        };
+        const QImage red = Utils::svgPixmap(asset, QSize(48, 48), QColor(Qt::red)).toImage();
+        const QImage blue = Utils::svgPixmap(asset, QSize(48, 48), QColor(Qt::blue)).toImage();
+        QCOMPARE(colours(red), QSet<QRgb>({0xFF0000}));
+        QCOMPARE(colours(blue), QSet<QRgb>({0x0000FF}));
+        QCOMPARE(Utils::svgPixmap(asset, QSize(20, 24), QColor(Qt::red)).size(), QSize(20, 24));
+        QCOMPARE(Utils::svgPixmap(asset, QSize(48, 48), QColor(Qt::red)).toImage(), red);
     }
 
     void priorityMarker_data()

@@ -43,7 +43,8 @@ private slots:
     void routeStack()
     {
         Navigator::registerRoute("a", [](const QVariantMap&) { return new QLabel("A"); });
-        Navigator::registerRoute("b", [](const QVariantMap& args) { return new QLabel(args.value("text").toString()); });
+        Navigator::registerRoute(
+            "b", [](const QVariantMap& args) { return new QLabel(args.value("text").toString()); });
         Navigator nav;
         nav.push("a");
         nav.push("b", {{"text", "hello"}});
@@ -58,6 +59,19 @@ private slots:
         nav.push("b");
         nav.replaceAll("b");
         QCOMPARE(nav.routeNames(), QStringList({"b"}));
+
+        // A route that takes a parent is built inside the stack it lands in.
+        auto builtIn = std::make_shared<QWidget*>(nullptr);
+        Navigator::registerRoute("c", [builtIn](const QVariantMap&, QWidget* parent) {
+            *builtIn = parent;
+            return new QLabel("C", parent);
+        });
+        nav.push("c");
+        QCOMPARE(*builtIn, &nav);
+        QCOMPARE(nav.routeNames(), QStringList({"b", "c"}));
+        QCOMPARE(qobject_cast<QLabel*>(nav.currentWidget())->text(), QString("C"));
+        nav.pop();
+        QCOMPARE(qobject_cast<QLabel*>(nav.currentWidget())->text(), QString());
     }
 
     void snackBarWidth_data()

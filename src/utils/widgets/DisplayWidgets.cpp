@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSvgRenderer>
@@ -49,6 +50,13 @@ namespace Utils {
 
 QPixmap svgPixmap(const QString& asset, const QSize& size, const std::optional<QColor>& tint)
 {
+    // Screens ask for the same few icons on every build and render: each is drawn once.
+    const QString key = QStringLiteral("svgPixmap|") + asset + QLatin1Char('|') +
+                        QString::number(size.width()) + QLatin1Char('x') + QString::number(size.height()) +
+                        QLatin1Char('|') + (tint ? QString::number(quint64(tint->rgba64()), 16) : QString());
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached))
+        return cached;
     QPixmap pixmap(size);
     pixmap.fill(Qt::transparent);
     QSvgRenderer renderer(resourcePath(asset));
@@ -59,6 +67,8 @@ QPixmap svgPixmap(const QString& asset, const QSize& size, const std::optional<Q
         painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
         painter.fillRect(pixmap.rect(), *tint);
     }
+    painter.end();
+    QPixmapCache::insert(key, pixmap);
     return pixmap;
 }
 

@@ -242,16 +242,20 @@ void MicrotomyAreaView::render()
 {
     const MicrotomyAreaLoaded* state = m_bloc.loaded();
     const QList<SlideModel> slides = state ? state->slides : QList<SlideModel>{};
+    // A new style sheet re-polishes the tab: only when the selected tab changes.
+    const bool restyle = m_tabStyled != selectedTab();
+    m_tabStyled = selectedTab();
     for (int tab = 0; tab < 2; ++tab) {
         m_tabs[tab]->setText(rules::tabTitle(slides, tab));
         const bool selected = selectedTab() == tab;
         m_tabs[tab]->setChecked(selected);
-        m_tabs[tab]->setStyleSheet(
-            QStringLiteral("QPushButton { border: none; border-bottom: %1px solid %2;"
-                           " padding: 8px; font-size: 15px; font-weight: %3; background: white; }")
-                .arg(selected ? 3 : 1)
-                .arg(selected ? ThemeColor::brandBlue : ThemeColor::dividerGrey)
-                .arg(selected ? 700 : 400));
+        if (restyle)
+            m_tabs[tab]->setStyleSheet(
+                QStringLiteral("QPushButton { border: none; border-bottom: %1px solid %2;"
+                               " padding: 8px; font-size: 15px; font-weight: %3; background: white; }")
+                    .arg(selected ? 3 : 1)
+                    .arg(selected ? ThemeColor::brandBlue : ThemeColor::dividerGrey)
+                    .arg(selected ? 700 : 400));
     }
     m_addUnstained->setVisible(selectedTab() == 1);
     const QString comments =
@@ -263,6 +267,15 @@ void MicrotomyAreaView::render()
 
 void MicrotomyAreaView::renderStains(const MicrotomyAreaLoaded* state)
 {
+    StainsShown shown;
+    if (state) {
+        shown.loaded = true;
+        shown.stains = state->stains;
+        shown.sequenceLable = state->currentJar.sequenceLable;
+    }
+    if (m_stainsShown == shown)
+        return;
+    m_stainsShown = std::move(shown);
     while (QLayoutItem* item = m_stainsColumn->takeAt(0)) {
         if (item->widget()) {
             item->widget()->hide();

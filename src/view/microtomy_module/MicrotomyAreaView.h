@@ -65,4 +65,13 @@ private:
     QWidget* m_stainsBody = nullptr;
     QVBoxLayout* m_stainsColumn = nullptr;
     QPlainTextEdit* m_comments = nullptr;
+    // What the tabs and the stains table were last drawn from: most state changes leave them be.
+    struct StainsShown {
+        bool loaded = false;
+        std::optional<QList<StainsModel>> stains;
+        QString sequenceLable;
+        bool operator==(const StainsShown&) const = default;
+    };
+    std::optional<StainsShown> m_stainsShown;
+    int m_tabStyled = -1;
 };

@@ -129,14 +129,18 @@ void MicrotomyBottomNav::render()
     for (int i = 0; i < kPages; ++i) {
         const bool selected = i == page->navBarIndex;
         QToolButton* icon = m_icons[i];
-        icon->setProperty("selected", selected);
-        icon->setIcon(
-            QIcon(Utils::svgPixmap(selected ? selectedPicture(i) : normalPicture(i), QSize(26, 26))));
-        icon->setStyleSheet(
-            QStringLiteral("QToolButton { background: %1; border: none; border-bottom-left-radius: 12px;"
-                           " border-bottom-right-radius: 12px; margin-bottom: %2px; }")
-                .arg(selected ? QStringLiteral("white") : kDarkBlue)
-                .arg(selected ? 8 : 4));
+        // A new style sheet re-polishes the icon: only one that was picked or left is restyled.
+        const QVariant was = icon->property("selected");
+        if (!was.isValid() || was.toBool() != selected) {
+            icon->setProperty("selected", selected);
+            icon->setIcon(
+                QIcon(Utils::svgPixmap(selected ? selectedPicture(i) : normalPicture(i), QSize(26, 26))));
+            icon->setStyleSheet(
+                QStringLiteral("QToolButton { background: %1; border: none; border-bottom-left-radius: 12px;"
+                               " border-bottom-right-radius: 12px; margin-bottom: %2px; }")
+                    .arg(selected ? QStringLiteral("white") : kDarkBlue)
+                    .arg(selected ? 8 : 4));
+        }
         qint64 count = 0;
         if (counts)
             count = i == 4   ? counts->qaCount
@@ -144,9 +148,11 @@ void MicrotomyBottomNav::render()
                     : i == 6 ? counts->attachmentCount
                              : 0;
         const QString badge = MicrotomyViewRules::badgeText(count);
-        m_badges[i]->setText(badge);
-        m_badges[i]->adjustSize();
-        m_badges[i]->move(icon->width() - m_badges[i]->width(), 0);
+        if (m_badges[i]->text() != badge) {
+            m_badges[i]->setText(badge);
+            m_badges[i]->adjustSize();
+            m_badges[i]->move(icon->width() - m_badges[i]->width(), 0);
+        }
         m_badges[i]->setVisible(!badge.isEmpty());
     }
 }

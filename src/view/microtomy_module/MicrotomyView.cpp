@@ -355,6 +355,14 @@ void MicrotomyView::renderHeader()
 {
     const MicrotomyAreaLoaded* open = areaBloc().loaded();
     const MicrotomyCaseInfo& info = *open->microtomyCaseInfo;
+    const MicrotomyLoaded* page = pageBloc().loaded();
+    HeaderShown shown{info, open->currentJar.cassetteDisplayName, page && page->navBarIndex == 0,
+                      open->newlyVerifiedSlides.isEmpty()
+                          ? std::nullopt
+                          : std::optional<QString>(service::saveActionType(*open))};
+    if (m_headerShown == shown)
+        return;
+    m_headerShown = std::move(shown);
     auto* row = static_cast<QHBoxLayout*>(m_header->layout());
     while (QLayoutItem* item = row->takeAt(0)) {
         if (item->widget()) {
@@ -432,8 +440,7 @@ void MicrotomyView::renderHeader()
                                   QStringLiteral("assets/common/home.svg"), 30, m_header, Theme::brandBlue);
     connect(home, &QToolButton::clicked, this, &MicrotomyView::onPopBackAction);
     row->addWidget(home);
-    const MicrotomyLoaded* page = pageBloc().loaded();
-    if (page && page->navBarIndex == 0) {
+    if (m_headerShown->print) {
         row->addSpacing(28);
         QToolButton* print =
             svgButton(QStringLiteral("microtomyPrintIcon"), QStringLiteral("assets/microtomy/print.svg"), 30,
@@ -442,9 +449,9 @@ void MicrotomyView::renderHeader()
         row->addWidget(print);
         row->addSpacing(8);
     }
-    if (!open->newlyVerifiedSlides.isEmpty()) {
+    if (m_headerShown->finish) {
         QWidget* finish = Utils::buildFinishButton(
-            service::saveActionType(*open), [this] { onFinish(); }, m_header);
+            *m_headerShown->finish, [this] { onFinish(); }, m_header);
         finish->setObjectName(QStringLiteral("microtomyFinish"));
         row->addWidget(finish);
     }
@@ -459,18 +466,28 @@ void MicrotomyView::renderNotesRow()
     const bool shown = page && page->navBarIndex == 0 && notes && tags;
     m_notesRow->setVisible(shown);
     const bool typed = !m_scanField->text().trimmed().isEmpty();
-    m_scanIcon->setProperty("arrow", typed);
-    m_scanIcon->setIcon(QIcon(
-        Utils::svgPixmap(typed ? QStringLiteral("assets/common/arrow_forward.svg")
-                               : QStringLiteral("assets/microtomy/scanner.svg"),
-                         QSize(26, 26), typed ? std::optional<QColor>(Theme::brandBlue) : std::nullopt)));
-    m_scanField->setStyleSheet(
-        QStringLiteral("QLineEdit { border: %1px solid %2; border-radius: 6px; padding: 0 8px; }")
-            .arg(typed ? 2 : 1)
-            .arg(typed ? ThemeColor::brandBlue : ThemeColor::outlineGrey));
+    if (m_typedShown != typed) {
+        // A new style sheet re-polishes the field: only when it turns empty or typed.
+        m_typedShown = typed;
+        m_scanIcon->setProperty("arrow", typed);
+        m_scanIcon->setIcon(QIcon(
+            Utils::svgPixmap(typed ? QStringLiteral("assets/common/arrow_forward.svg")
+                                   : QStringLiteral("assets/microtomy/scanner.svg"),
+                             QSize(26, 26), typed ? std::optional<QColor>(Theme::brandBlue) : std::nullopt)));
+        m_scanField->setStyleSheet(
+            QStringLiteral("QLineEdit { border: %1px solid %2; border-radius: 6px; padding: 0 8px; }")
+                .arg(typed ? 2 : 1)
+                .arg(typed ? ThemeColor::brandBlue : ThemeColor::outlineGrey));
+    }
     m_scanField->setFixedWidth(std::max(160, int(width() * 0.16)));
     if (!shown)
         return;
+    const MicrotomyAreaLoaded* open = areaBloc().loaded();
+    const qint64 caseId = open && open->microtomyCaseInfo ? open->microtomyCaseInfo->caseId : 0;
+    const NotesShown counts{caseId, notes->caseNotes.size(), tags->caseTags.size()};
+    if (m_notesShown == counts)
+        return;
+    m_notesShown = counts;
     auto* cardsRow = static_cast<QHBoxLayout*>(m_notesCards->layout());
     while (QLayoutItem* item = cardsRow->takeAt(0)) {
         if (item->widget()) {
@@ -479,8 +496,6 @@ void MicrotomyView::renderNotesRow()
         }
         delete item;
     }
-    const MicrotomyAreaLoaded* open = areaBloc().loaded();
-    const qint64 caseId = open && open->microtomyCaseInfo ? open->microtomyCaseInfo->caseId : 0;
     auto card = [&](const QString& key, const QString& title, qsizetype count, std::function<void()> add,
                     std::function<void()> list) {
         auto* box = new QFrame(m_notesCards);
@@ -526,7 +541,8 @@ void MicrotomyView::ensurePage()
         return;
     dropPage();
     m_pageIndex = index;
-    m_page = buildPage(index);
+    // Built in its place: a page added from outside has all its style sheets worked out again.
+    m_page = buildPage(index, m_pageHolder->parentWidget());
     m_pageHolder->addWidget(m_page, 1);
     if (index == 4 || index == 5) {
         m_qaActions = QAViewState::buildActionButtons(m_main);
@@ -547,7 +563,7 @@ void MicrotomyView::dropPage()
     m_pageIndex = -1;
 }
 
-QWidget* MicrotomyView::buildPage(int index)
+QWidget* MicrotomyView::buildPage(int index, QWidget* parent)
 {
     const MicrotomyAreaLoaded* open = areaBloc().loaded();
     const MicrotomyCaseInfo& info = *open->microtomyCaseInfo;
@@ -561,22 +577,22 @@ QWidget* MicrotomyView::buildPage(int index)
         options.jarSequence = info.jarSequence;
         options.shorttoLongDimensionsFormat = open->shorttoLongDimensionsFormat;
         options.caseType = info.caseType;
-        return new JarDetailsView(options);
+        return new JarDetailsView(options, parent);
     }
     case 2:
-        return new CaseInformationView(info.caseType);
+        return new CaseInformationView(info.caseType, parent);
     case 3:
-        return new PatientInformationView;
+        return new PatientInformationView(parent);
     case 4:
-        return new QAView(info.caseId, QStringLiteral("qa"));
+        return new QAView(info.caseId, QStringLiteral("qa"), parent);
     case 5:
-        return new QAView(info.caseId, QStringLiteral("flags"));
+        return new QAView(info.caseId, QStringLiteral("flags"), parent);
     case 6:
-        return new InternalDocAndAttachmentsView(info.caseId, QStringLiteral("Processing"));
+        return new InternalDocAndAttachmentsView(info.caseId, QStringLiteral("Processing"), parent);
     case 7:
-        return new CaseAuditDetailsView;
+        return new CaseAuditDetailsView(parent);
     default:
-        return new MicrotomyAreaView;
+        return new MicrotomyAreaView(parent);
     }
 }
 

@@ -4,8 +4,11 @@
 // in the bottom bar (the slide work area or a shared case panel), printing, finish and the guarded
 // way back to the home.
 
+#include "data/models/MicrotomyCaseModels.h"
+
 #include <QPointer>
 #include <QWidget>
+#include <optional>
 
 class BarcodeKeyboardListener;
 class MicrotomyBottomNav;
@@ -46,7 +49,7 @@ private:
     void renderOverlays();
     void ensurePage();
     void dropPage();
-    QWidget* buildPage(int index);
+    QWidget* buildPage(int index, QWidget* parent);
     QWidget* buildError();
     void submitField(bool checkRoute);
     void onTapOfPrint();
@@ -75,4 +78,22 @@ private:
     QPointer<QTimer> m_connectivityWatch;
     BarcodeKeyboardListener* m_listener = nullptr;
     QString m_printConfiguration;
+    // What the header and the notes row were last built from: six state holders render this
+    // screen, and most of their changes leave both as they are.
+    struct HeaderShown {
+        MicrotomyCaseInfo info;
+        QString cassette;
+        bool print = false;
+        std::optional<QString> finish;
+        bool operator==(const HeaderShown&) const = default;
+    };
+    struct NotesShown {
+        qint64 caseId = 0;
+        qsizetype notes = 0;
+        qsizetype tags = 0;
+        bool operator==(const NotesShown&) const = default;
+    };
+    std::optional<HeaderShown> m_headerShown;
+    std::optional<NotesShown> m_notesShown;
+    std::optional<bool> m_typedShown;
 };

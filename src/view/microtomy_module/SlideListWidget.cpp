@@ -96,30 +96,41 @@ SlideListWidget::SlideListWidget(int tabIndex, QWidget* parent)
             .arg(ThemeColor::lightBlue, ThemeColor::brandBlue));
     connect(&m_bloc, &BlocBase::stateChanged, this, &SlideListWidget::rebuild);
     rebuild();
-    // The print configuration is read once, after the first frame.
+    // The print configuration is read once, after the first frame; the cards do not show it.
     QTimer::singleShot(0, this, [this] {
         m_printConfiguration = SharedPref::instance().getPrintConfiguration().value_or(QString());
-        rebuild();
     });
 }
 
 void SlideListWidget::rebuild()
 {
+    Shown shown;
+    if (const MicrotomyAreaLoaded* state = m_bloc.loaded()) {
+        shown.loaded = true;
+        shown.slides = rules::slidesOfTab(state->slides, m_tabIndex);
+        for (const SlideModel& slide : std::as_const(shown.slides))
+            shown.highlighted.append(rules::isHighlighted(slide, *state));
+    }
+    if (m_shown == shown)
+        return;
+    m_shown = shown;
     const int offset = verticalScrollBar()->value();
-    auto* content = new QWidget(this);
+    // Built in the viewport that will hold it, cards and all: moved there afterwards, every
+    // style sheet under it would be worked out again.
+    auto* content = new QWidget(viewport());
     content->setObjectName(QStringLiteral("slideListContent"));
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(4, 4, 4, 4);
     column->setSpacing(0);
     if (const MicrotomyAreaLoaded* state = m_bloc.loaded()) {
-        const QList<SlideModel> slides = rules::slidesOfTab(state->slides, m_tabIndex);
+        const QList<SlideModel>& slides = shown.slides;
         if (slides.isEmpty()) {
             column->addWidget(
                 Utils::noRecordsFoundWidget(m_tabIndex == 0 ? kNoSlides : kNoUnstained, 16, content));
         } else {
             const bool cancel = rules::cancelShown(m_tabIndex, slides.size());
             for (const SlideModel& slide : slides)
-                column->addWidget(buildCard(slide, *state, cancel));
+                column->addWidget(buildCard(slide, *state, cancel, content));
         }
     }
     column->addStretch(1);
@@ -129,9 +140,9 @@ void SlideListWidget::rebuild()
 }
 
 QWidget* SlideListWidget::buildCard(const SlideModel& slide, const MicrotomyAreaLoaded& state,
-                                    bool showCancel)
+                                    bool showCancel, QWidget* content)
 {
-    auto* row = new QWidget(m_content);
+    auto* row = new QWidget(content);
     row->setObjectName(QStringLiteral("slideRow"));
     row->setProperty("slideLabelId", slide.slideLabelId);
     row->setFixedHeight(kRowHeight);

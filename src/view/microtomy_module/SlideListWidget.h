@@ -6,6 +6,7 @@
 #include "data/models/MicrotomySlideModels.h"
 
 #include <QScrollArea>
+#include <optional>
 
 class MicrotomyAreaBloc;
 struct MicrotomyAreaLoaded;
@@ -29,14 +30,24 @@ public:
 
 private:
     void rebuild();
-    QWidget* buildCard(const SlideModel& slide, const MicrotomyAreaLoaded& state, bool showCancel);
+    QWidget* buildCard(const SlideModel& slide, const MicrotomyAreaLoaded& state, bool showCancel,
+                       QWidget* content);
     void onEdit(const SlideModel& slide);
     void onPrint(const SlideModel& slide);
     void onCancel(const SlideModel& slide);
     void saveFirst();
 
+    // What the cards show: a state change that leaves it alone keeps the cards as they are.
+    struct Shown {
+        bool loaded = false;
+        QList<SlideModel> slides;
+        QList<bool> highlighted;
+        bool operator==(const Shown&) const = default;
+    };
+
     MicrotomyAreaBloc& m_bloc;
     const int m_tabIndex;
+    std::optional<Shown> m_shown;
     QString m_printConfiguration;
     QWidget* m_content = nullptr;
 };

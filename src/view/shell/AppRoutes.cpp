@@ -66,11 +66,12 @@ void registerAppRoutes()
     });
     // Stations whose home exists replace their stand-in.
     Navigator::registerRoute(Routes::verificationHome, [](const QVariantMap&) { return new VerificationHomeView; });
-    Navigator::registerRoute(Routes::verification, [](const QVariantMap& args) {
-        return new VerificationView(args.value(Routes::scanDataArg).toString());
+    Navigator::registerRoute(Routes::verification, [](const QVariantMap& args, QWidget* parent) {
+        return new VerificationView(args.value(Routes::scanDataArg).toString(), parent);
     });
     Navigator::registerRoute(Routes::microtomyHome, [](const QVariantMap&) { return new MicrotomyHomeView; });
-    Navigator::registerRoute(Routes::microtomy, [](const QVariantMap&) { return new MicrotomyView; });
+    Navigator::registerRoute(Routes::microtomy,
+                             [](const QVariantMap&, QWidget* parent) { return new MicrotomyView(parent); });
     Navigator::registerRoute(Routes::microtomyCassettePicker, [](const QVariantMap& args) {
         QList<MicrotomyCassetteInfoModel> cassettes;
         for (const QJsonValue& item : args.value(Routes::cassettesArg).toJsonArray())
@@ -122,7 +123,8 @@ void registerAppRoutes()
         details.isSentSelected = args.value(QStringLiteral("isSentSelected")).toBool();
         return new PackageDetailsView(details);
     });
-    Navigator::registerRoute(Routes::selectModule, [](const QVariantMap&) { return new SelectProcess; });
+    Navigator::registerRoute(Routes::selectModule,
+                             [](const QVariantMap&, QWidget* parent) { return new SelectProcess(parent); });
     Navigator::registerRoute(Routes::deviceSettings, [](const QVariantMap& args) {
         return new DeviceSettingsWidget(args.value(Routes::fromLoginArg, true).toBool(),
                                         ModuleNames::fromName(args.value(Routes::moduleArg).toString()));

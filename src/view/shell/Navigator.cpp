@@ -9,13 +9,19 @@ Navigator::Navigator(QWidget* parent) : QStackedWidget(parent)
     setObjectName(QStringLiteral("navigator"));
 }
 
-QHash<QString, Navigator::Factory>& Navigator::routes()
+QHash<QString, Navigator::ParentedFactory>& Navigator::routes()
 {
-    static QHash<QString, Factory> table;
+    static QHash<QString, ParentedFactory> table;
     return table;
 }
 
 void Navigator::registerRoute(const QString& name, Factory factory)
+{
+    routes().insert(
+        name, [factory = std::move(factory)](const QVariantMap& args, QWidget*) { return factory(args); });
+}
+
+void Navigator::registerRoute(const QString& name, ParentedFactory factory)
 {
     routes().insert(name, std::move(factory));
 }
@@ -29,7 +35,7 @@ QWidget* Navigator::build(const QString& name, const QVariantMap& args)
 {
     QWidget* screen = nullptr;
     if (auto it = routes().find(name); it != routes().end())
-        screen = it.value()(args);
+        screen = it.value()(args, this);
     if (!screen) {
         Console::line(QStringLiteral("Navigation error: "), QStringLiteral("no route named ") + name);
         auto* label = new QLabel(name);

@@ -12,11 +12,15 @@ class Navigator : public QStackedWidget {
     Q_OBJECT
 public:
     using Factory = std::function<QWidget*(const QVariantMap& args)>;
+    // Builds the screen straight into the stack: a screen built without a parent has every style
+    // sheet under it worked out again when the stack takes it.
+    using ParentedFactory = std::function<QWidget*(const QVariantMap& args, QWidget* parent)>;
 
     explicit Navigator(QWidget* parent = nullptr);
 
     // Route names and how to build them; later registrations replace earlier ones.
     static void registerRoute(const QString& name, Factory factory);
+    static void registerRoute(const QString& name, ParentedFactory factory);
     static bool hasRoute(const QString& name);
 
     void push(const QString& name, const QVariantMap& args = {});
@@ -35,5 +39,5 @@ signals:
 private:
     QWidget* build(const QString& name, const QVariantMap& args);
     void removeTop();
-    static QHash<QString, Factory>& routes();
+    static QHash<QString, ParentedFactory>& routes();
 };

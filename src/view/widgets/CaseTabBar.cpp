@@ -73,12 +73,17 @@ void CaseTabBar::render(bool visible, bool content, int page, const NavbarState&
         QToolButton* button = m_buttons.at(i);
         const Tab& tab = m_tabs.at(i);
         const bool current = i == page;
-        button->setIcon(QIcon(Utils::svgPixmap(current ? tab.selected : tab.normal, QSize(28, 28))));
-        button->setProperty("selectedPage", current);
-        button->setStyleSheet(current
-                                  ? u"QToolButton { background: white; border: none;"
-                                    " border-bottom-left-radius: 12px; border-bottom-right-radius: 12px; }"_s
-                                  : u"QToolButton { background: transparent; border: none; }"_s);
+        // Every state change renders the bar; a new style sheet re-polishes the button, so only
+        // a tab that opened or closed is restyled.
+        const QVariant was = button->property("selectedPage");
+        if (!was.isValid() || was.toBool() != current) {
+            button->setIcon(QIcon(Utils::svgPixmap(current ? tab.selected : tab.normal, QSize(28, 28))));
+            button->setProperty("selectedPage", current);
+            button->setStyleSheet(
+                current ? u"QToolButton { background: white; border: none;"
+                          " border-bottom-left-radius: 12px; border-bottom-right-radius: 12px; }"_s
+                        : u"QToolButton { background: transparent; border: none; }"_s);
+        }
         qint64 count = 0;
         if (loaded) {
             switch (tab.badge) {
@@ -97,9 +102,11 @@ void CaseTabBar::render(bool visible, bool content, int page, const NavbarState&
         }
         const std::optional<QString> text = navbarBadgeText(count);
         QLabel* badge = m_badges.at(i);
-        badge->setText(text.value_or(QString()));
-        badge->adjustSize();
-        badge->move(button->width() - badge->width(), 0);
+        if (badge->text() != text.value_or(QString())) {
+            badge->setText(text.value_or(QString()));
+            badge->adjustSize();
+            badge->move(button->width() - badge->width(), 0);
+        }
         badge->setVisible(text.has_value());
     }
 }

@@ -18,9 +18,11 @@
 #include "view/shell/Theme.h"
 #include "view/widgets/BackAction.h"
 
+#include <QFileInfo>
 #include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -285,8 +287,11 @@ QWidget* SelectProcess::buildModuleCard(const QString& heading, const QString& k
         picture = new QSvgWidget(QStringLiteral(":/") + icon, card);
     } else {
         auto* label = new QLabel(card);
-        label->setPixmap(QPixmap(QStringLiteral(":/") + icon)
-                             .scaled(77, 85, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        // Read by its own format: left to guess, the reader loads every image plugin first.
+        QImageReader reader(QStringLiteral(":/") + icon, QFileInfo(icon).suffix().toLatin1());
+        reader.setAutoDetectImageFormat(false);
+        label->setPixmap(
+            QPixmap::fromImage(reader.read()).scaled(77, 85, Qt::KeepAspectRatio, Qt::SmoothTransformation));
         picture = label;
     }
     picture->setObjectName(QStringLiteral("moduleCardPicture"));
