@@ -7,9 +7,9 @@ namespace Routes {
 extern const QString splash;
 extern const QString login;
 extern const QString help;
-extern const QString selectModule;     // station selection
+extern const QString selectModule;   // station selection
 extern const QString deviceSettings; // args: module, fromLogin
-extern const QString home;                     // the grossing home
+extern const QString home;           // the grossing home
 extern const QString embeddingHome;
 extern const QString verificationHome;
 extern const QString microtomyHome;
