@@ -198,8 +198,18 @@ int main(int argc, char** argv)
     QTest::mouseClick(finish, Qt::LeftButton, {}, finish->rect().center());
     if (!waitFor([&] { return window.navigator().routeNames() == QStringList{Routes::embeddingHome}; }))
         fail("the station home never showed");
+    // Screens the navigator replaced go once control is back in an event loop; this loop at the
+    // top level is none, so it deletes them explicitly, as QTest::qWait does.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     waitFor([] { return false; }, 500); // settle, as an idle user would
     const double homeRss = bench::rssMiB(QCoreApplication::applicationPid());
+    // For finding what the home maps: QUORVEX_BENCH_SMAPS=<file> keeps a copy of the mappings.
+    if (const QString copy = qEnvironmentVariable("QUORVEX_BENCH_SMAPS"); !copy.isEmpty()) {
+        QFile from(QStringLiteral("/proc/self/smaps"));
+        QFile to(copy);
+        if (from.open(QIODevice::ReadOnly) && to.open(QIODevice::WriteOnly))
+            to.write(from.readAll());
+    }
     const auto floor = bench::probe(build + QStringLiteral("/bench/bench_floor_window"), {});
     if (!floor)
         fail("the bare window did not report ready");

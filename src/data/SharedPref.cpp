@@ -153,3 +153,11 @@ void SharedPref::sethoopersPreference(bool useMagazines)
     m_hoopersPreference = useMagazines;
     store(kHoopersPreference, useMagazines);
 }
+
+const QString SharedPref::kLaboratory = QStringLiteral("laboratory");
+const QString SharedPref::kWorkStationId = QStringLiteral("WorkStationId");
+const QString SharedPref::kModuleKey = QStringLiteral("ModuleKey");
+const QString SharedPref::kCaseAssemblyScanMode = QStringLiteral("caseAssemblyScanMode");
+const QString SharedPref::kHoopersPreference = QStringLiteral("hoopersPreference");
+const QString SharedPref::kPrintAgentIdKey = QStringLiteral("PrintAgentIdKey");
+const QString SharedPref::kPrintConfigurationKey = QStringLiteral("PrintConfigurationKey");

@@ -27,13 +27,14 @@ class SharedPref {
 public:
     static SharedPref& instance();
 
-    static inline const QString kLaboratory = QStringLiteral("laboratory");
-    static inline const QString kWorkStationId = QStringLiteral("WorkStationId");
-    static inline const QString kModuleKey = QStringLiteral("ModuleKey");
-    static inline const QString kCaseAssemblyScanMode = QStringLiteral("caseAssemblyScanMode");
-    static inline const QString kHoopersPreference = QStringLiteral("hoopersPreference");
-    static inline const QString kPrintAgentIdKey = QStringLiteral("PrintAgentIdKey");
-    static inline const QString kPrintConfigurationKey = QStringLiteral("PrintConfigurationKey");
+    // Defined in the .cpp: an inline QString costs start-up code in every file that includes it.
+    static const QString kLaboratory;
+    static const QString kWorkStationId;
+    static const QString kModuleKey;
+    static const QString kCaseAssemblyScanMode;
+    static const QString kHoopersPreference;
+    static const QString kPrintAgentIdKey;
+    static const QString kPrintConfigurationKey;
 
     // Loads the platform store once; every operation does it first when needed.
     void init();

@@ -45,9 +45,10 @@ bool isHTML(const QString& text);
 
 } // namespace Utils
 
+// Defined in Sounds.cpp: an inline QString costs start-up code in every file that includes it.
 namespace Sounds {
-inline const QString success = QStringLiteral("sounds/success.mp3");
-inline const QString failedAir = QStringLiteral("sounds/failed_air.mp3");
-inline const QString errorAlert = QStringLiteral("sounds/erroralert.mp3");
-inline const QString errorBuzz = QStringLiteral("sounds/errorbuzz.mp3");
+extern const QString success;
+extern const QString failedAir;
+extern const QString errorAlert;
+extern const QString errorBuzz;
 } // namespace Sounds

@@ -3,6 +3,7 @@
 #include "utils/widgets/DesktopPlatformFiles.h"
 #include "utils/widgets/DisplayWidgets.h"
 #include "utils/widgets/MaskLineEditBinder.h"
+#include "utils/widgets/ThemeValues.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -28,6 +29,28 @@ private slots:
             QVERIFY2(table.contains(name), qPrintable(name));
             QCOMPARE(Utils::toColor(table.value(name)), QColor::fromString(name));
         }
+    }
+
+    // The theme's colours are constants that repeat some named colours' values.
+    void themeColoursMatchTheirNames_data()
+    {
+        QTest::addColumn<QColor>("colour");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("brandBlue") << Theme::brandBlue << ThemeColor::brandBlue;
+        QTest::newRow("lightBlue") << Theme::lightBlue << ThemeColor::lightBlue;
+        QTest::newRow("borderBlue") << Theme::borderBlue << ThemeColor::borderBlue;
+        QTest::newRow("grey") << Theme::grey << ThemeColor::grey;
+        QTest::newRow("mandatoryRed") << Theme::mandatoryRed << ThemeColor::mandatoryRed;
+        QTest::newRow("brandOrange") << Theme::brandOrange << ThemeColor::brandOrange;
+        QTest::newRow("error") << Theme::error << ThemeColor::error;
+        QTest::newRow("pressedCard") << Theme::pressedCard << ThemeColor::pressedCard;
+    }
+
+    void themeColoursMatchTheirNames()
+    {
+        QFETCH(QColor, colour);
+        QFETCH(QString, named);
+        QCOMPARE(colour, QColor::fromString(named));
     }
 
     void assetsAreDrawn()

@@ -48,3 +48,5 @@ size_t qHash(const CaseTagModel& m, size_t seed)
     return qHashMulti(seed, m.caseTagId, m.caseId, m.organizationTagId, m.tagValue, m.isActive, m.userId,
                       m.sourceApp, m.createdBy);
 }
+
+const QString CaseTagModel::kSourceApp = QStringLiteral("QuorvexPlus");

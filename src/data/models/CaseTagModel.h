@@ -8,7 +8,7 @@
 // One tag set on a case ("caseTags" of every station's case load).
 struct CaseTagModel {
     // The source application of tags set or changed on this workstation.
-    static inline const QString kSourceApp = QStringLiteral("QuorvexPlus");
+    static const QString kSourceApp; // defined in the .cpp: no start-up code in every includer
 
     qint64 caseTagId = -1; // -1 for a tag made here and not yet saved
     qint64 caseId = 0;

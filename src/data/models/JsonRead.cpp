@@ -11,6 +11,8 @@ JsonReadError::JsonReadError(const QString& message) : std::runtime_error(messag
 
 namespace json {
 
+const QString kNull = QStringLiteral("null");
+
 namespace {
 
 [[noreturn]] void fail(const QString& key, const char* expected)

@@ -21,7 +21,7 @@ public:
 namespace json {
 
 // The literal a missing or null text-form value reads as.
-inline const QString kNull = QStringLiteral("null");
+extern const QString kNull; // defined once: an inline QString costs start-up code in every includer
 
 // Text form of any JSON value: absent or null give "null", numbers their decimal digits,
 // flags "true"/"false", objects and arrays their compact JSON.

@@ -10,18 +10,20 @@
 // the shell's Theme adds the application-wide palette and style sheet on top.
 namespace Theme {
 
-inline const QColor brandBlue{ThemeColor::brandBlue};
+// Colours are constants, so no file that includes this header runs code for them at start; those
+// marked ThemeColor:: repeat that name's value (a test holds them equal).
+inline const QColor brandBlue{0x00, 0x5A, 0x9E}; // ThemeColor::brandBlue
 inline const QColor brandBlueIcon{0x00, 0x5B, 0x9E};
-inline const QColor lightBlue{ThemeColor::lightBlue};
+inline const QColor lightBlue{0xBF, 0xD5, 0xE7}; // ThemeColor::lightBlue
 inline const QColor chipBlue{0xCC, 0xE8, 0xFE};
-inline const QColor borderBlue{ThemeColor::borderBlue};
-inline const QColor grey{ThemeColor::grey};
-inline const QColor mandatoryRed{ThemeColor::mandatoryRed};
+inline const QColor borderBlue{0x8F, 0xBC, 0xE1}; // ThemeColor::borderBlue
+inline const QColor grey{0x9E, 0x9E, 0x9E}; // ThemeColor::grey
+inline const QColor mandatoryRed{0xE1, 0x53, 0x53}; // ThemeColor::mandatoryRed
 inline const QColor lightRed{0xEE, 0xB8, 0xB8};
-inline const QColor brandOrange{ThemeColor::brandOrange};
+inline const QColor brandOrange{0xF1, 0x59, 0x2D}; // ThemeColor::brandOrange
 inline const QColor progressGreen{0x69, 0x9F, 0x4C};
 inline const QColor secondary{0x03, 0xDA, 0xC6};
-inline const QColor error{ThemeColor::error};
+inline const QColor error{0xB0, 0x00, 0x20}; // ThemeColor::error
 inline const QColor selection{0x21, 0x96, 0xF3, 128};
 // Case panels: alternating card colour, muted headings, red messages, the dialogs' white veil.
 inline const QColor cardGrey{0xF5, 0xF5, 0xF5};
@@ -33,7 +35,7 @@ inline const QColor lightGreyBorder{0xE0, 0xE0, 0xE0};
 inline const QColor darkGrey{0x61, 0x61, 0x61};
 inline const QColor commentYellow{0xFF, 0xF0, 0x00};
 inline const QColor hoverBlue{0xE6, 0xF1, 0xFB};
-inline const QColor pressedCard{ThemeColor::pressedCard};
+inline const QColor pressedCard{0xCE, 0xEF, 0xFF}; // ThemeColor::pressedCard
 // Selection dialogs and cards.
 inline const QColor hintGrey{0x70, 0x70, 0x70};     // #707070: hints, disabled buttons
 inline const QColor cardBorder{0x39, 0x39, 0x39};   // #393939

@@ -1,6 +1,7 @@
 #include "view/shell/Navigator.h"
 
 #include "utils/Console.h"
+#include "utils/widgets/HeapTrim.h"
 
 #include <QLabel>
 
@@ -65,6 +66,8 @@ void Navigator::removeTop()
         return;
     QWidget* top = widget(count() - 1);
     removeWidget(top);
+    // A screen's widgets, style caches and pictures free a good deal of heap.
+    connect(top, &QObject::destroyed, [] { Utils::trimHeapSoon(); });
     top->deleteLater();
 }
 
