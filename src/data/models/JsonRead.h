@@ -127,4 +127,15 @@ QByteArray compact(const QJsonArray& arr);
 
 bool isNullish(const QJsonValue& value);
 
+// Two lists of records that have no == of their own: the same JSON texts, in the same order.
+template <class T> bool sameRecords(const QList<T>& a, const QList<T>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (!(a.at(i).toJson() == b.at(i).toJson()))
+            return false;
+    return true;
+}
+
 } // namespace json

@@ -2,6 +2,7 @@
 
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
+#include "data/models/JsonRead.h"
 #include "data/models/UserModel.h"
 #include "data/repository/CaseassemblyPachagesRepo.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/PackagesServices.h"
@@ -12,16 +13,6 @@
 #include <chrono>
 
 namespace {
-
-template <class T> bool sameJson(const QList<T>& a, const QList<T>& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        if (!(a.at(i).toJson() == b.at(i).toJson()))
-            return false;
-    return true;
-}
 
 // The stored laboratory; nothing when none is stored. Throws when it cannot be read.
 std::optional<UserLocationModel> storedLaboratory()
@@ -103,10 +94,11 @@ CaseAssemblyPackageState CaseAssemblyPackageState::copyWith(const Changes& c) co
 
 bool CaseAssemblyPackageState::operator==(const CaseAssemblyPackageState& o) const
 {
-    return isLoading == o.isLoading && sameJson(packageList, o.packageList) && errorMsg == o.errorMsg &&
-           currentPage == o.currentPage && hasMore == o.hasMore && isPaginating == o.isPaginating &&
-           sameJson(pathologistList, o.pathologistList) && sameJson(createdByList, o.createdByList) &&
-           sameJson(readingLocationList, o.readingLocationList) &&
+    return isLoading == o.isLoading && json::sameRecords(packageList, o.packageList) &&
+           errorMsg == o.errorMsg && currentPage == o.currentPage && hasMore == o.hasMore &&
+           isPaginating == o.isPaginating && json::sameRecords(pathologistList, o.pathologistList) &&
+           json::sameRecords(createdByList, o.createdByList) &&
+           json::sameRecords(readingLocationList, o.readingLocationList) &&
            filterDialogLoader == o.filterDialogLoader && pathologistSettings == o.pathologistSettings &&
            isFilterExpanded == o.isFilterExpanded && isFilterApplied == o.isFilterApplied;
 }

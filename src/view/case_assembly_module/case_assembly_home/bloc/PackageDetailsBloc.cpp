@@ -1,23 +1,10 @@
 #include "view/case_assembly_module/case_assembly_home/bloc/PackageDetailsBloc.h"
 
+#include "data/models/JsonRead.h"
 #include "data/repository/CaseassemblyPachagesRepo.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/PackagesServices.h"
 
 #include <QPointer>
-
-namespace {
-
-template <class T> bool sameJson(const QList<T>& a, const QList<T>& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        if (!(a.at(i).toJson() == b.at(i).toJson()))
-            return false;
-    return true;
-}
-
-} // namespace
 
 PackageDetailsState PackageDetailsState::copyWith(const Changes& c) const
 {
@@ -50,10 +37,10 @@ bool PackageDetailsState::operator==(const PackageDetailsState& o) const
     const bool sameDetails = packageDetails.has_value() == o.packageDetails.has_value() &&
                              (!packageDetails || packageDetails->toJson() == o.packageDetails->toJson());
     return isLoading == o.isLoading && sameDetails && errorMsg == o.errorMsg &&
-           isLoadingAddresses == o.isLoadingAddresses && sameJson(addresses, o.addresses) &&
+           isLoadingAddresses == o.isLoadingAddresses && json::sameRecords(addresses, o.addresses) &&
            addressesErrorMsg == o.addressesErrorMsg &&
            isLoadingDeliveryLocations == o.isLoadingDeliveryLocations &&
-           sameJson(deliveryLocations, o.deliveryLocations) &&
+           json::sameRecords(deliveryLocations, o.deliveryLocations) &&
            deliveryLocationsErrorMsg == o.deliveryLocationsErrorMsg &&
            isLoadingCarriers == o.isLoadingCarriers && carriers == o.carriers &&
            carriersErrorMsg == o.carriersErrorMsg;

@@ -2,6 +2,7 @@
 
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
+#include "data/models/JsonRead.h"
 #include "data/models/UserModel.h"
 #include "data/repository/CaseassemblyHomeRepo.h"
 #include "data/repository/CaseassemblyPachagesRepo.h"
@@ -35,16 +36,6 @@ bool sameLocations(const QList<AssemblyLocationPayload>& a, const QList<Assembly
     return true;
 }
 
-template <class T> bool sameJsonLists(const QList<T>& a, const QList<T>& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        if (!(a[i].toJson() == b[i].toJson()))
-            return false;
-    return true;
-}
-
 OrderedJson settingsBody(const UserModel& user)
 {
     OrderedJson body;
@@ -69,8 +60,9 @@ bool CaseAssemblySettingsState::hasUnsaved() const
 bool CaseAssemblySettingsState::operator==(const CaseAssemblySettingsState& o) const
 {
     return isLoading == o.isLoading && isSaveLoading == o.isSaveLoading && errorMsg == o.errorMsg &&
-           filterDialogLoader == o.filterDialogLoader && sameJsonLists(pathologistList, o.pathologistList) &&
-           sameJsonLists(readingLocationList, o.readingLocationList) &&
+           filterDialogLoader == o.filterDialogLoader &&
+           json::sameRecords(pathologistList, o.pathologistList) &&
+           json::sameRecords(readingLocationList, o.readingLocationList) &&
            samePaths(selectedPathologists, o.selectedPathologists) &&
            sameLocations(selectedReadingLocations, o.selectedReadingLocations) &&
            generalSettings.has_value() == o.generalSettings.has_value() &&
