@@ -5,6 +5,7 @@
 #include "utils/widgets/PixelFont.h"
 #include "utils/widgets/ThemeValues.h"
 #include "view/qa_flags/bloc/QAViewRules.h"
+#include "view/widgets/PadWidgets.h"
 
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>
@@ -28,11 +29,7 @@ QACommentPopup::QACommentPopup(QWidget* window, const QString& comment,
 
     QWidget* frame = panel();
     frame->setObjectName(QStringLiteral("qaCommentPanel"));
-    frame->setAttribute(Qt::WA_StyledBackground);
-    frame->setStyleSheet(QStringLiteral("#qaCommentPanel { background: %1; border-radius: 12px; }"
-                                        "#qaCommentBody { background: white; border-bottom-left-radius: 10px;"
-                                        " border-bottom-right-radius: 10px; }")
-                             .arg(Theme::brandBlue.name()));
+    padwidgets::styleBlueFrame(frame, QStringLiteral("qaCommentBody"), 12, 10);
     frame->setFixedSize(area.width() / 2, int(area.height() * 0.55));
 
     auto* outer = new QVBoxLayout(frame);

@@ -71,12 +71,7 @@ CaseCommentDialogue::CaseCommentDialogue(QWidget* window, QString comments, QStr
 
     QWidget* frame = panel();
     frame->setObjectName(QStringLiteral("caseCommentPanel"));
-    frame->setAttribute(Qt::WA_StyledBackground);
-    frame->setStyleSheet(
-        QStringLiteral("#caseCommentPanel { background: %1; border-radius: 10px; }"
-                       "#caseCommentBody { background: white; border-bottom-left-radius: 10px;"
-                       " border-bottom-right-radius: 10px; }")
-            .arg(Theme::brandBlue.name()));
+    padwidgets::styleBlueFrame(frame, QStringLiteral("caseCommentBody"));
     const QSize area = m_window ? m_window->size() : QSize(1280, 800);
     frame->setFixedSize(int(area.width() * 0.85), int(area.height() * 0.8));
     auto* outer = new QVBoxLayout(frame);

@@ -165,4 +165,14 @@ QLabel* title(const QString& text, int fontPx, QWidget* parent)
     return label;
 }
 
+void styleBlueFrame(QWidget* frame, const QString& bodyName, int frameRadius, int bodyRadius)
+{
+    frame->setAttribute(Qt::WA_StyledBackground);
+    frame->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: %3px; }"
+                                        "#%4 { background: white; border-bottom-left-radius: %5px;"
+                                        " border-bottom-right-radius: %5px; }")
+                             .arg(frame->objectName(), Theme::brandBlue.name(), QString::number(frameRadius),
+                                  bodyName, QString::number(bodyRadius)));
+}
+
 } // namespace padwidgets

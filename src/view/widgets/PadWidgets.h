@@ -52,4 +52,8 @@ QPushButton* closeIcon(int size, QWidget* parent);
 // A header title in white.
 QLabel* title(const QString& text, int fontPx, QWidget* parent);
 
+// The dialog frame in brand blue with rounded corners, and its white body (the child named
+// `bodyName`) rounded at the bottom below the blue header.
+void styleBlueFrame(QWidget* frame, const QString& bodyName, int frameRadius = 10, int bodyRadius = 10);
+
 } // namespace padwidgets

@@ -19,12 +19,7 @@ ReasonTemplatesDialog::ReasonTemplatesDialog(QWidget* window, const QString& tit
 {
     QWidget* frame = panel();
     frame->setObjectName(QStringLiteral("reasonDialogPanel"));
-    frame->setAttribute(Qt::WA_StyledBackground);
-    frame->setStyleSheet(
-        QStringLiteral("#reasonDialogPanel { background: %1; border-radius: 10px; }"
-                       "#reasonDialogBody { background: white; border-bottom-left-radius: 10px;"
-                       " border-bottom-right-radius: 10px; }")
-            .arg(Theme::brandBlue.name()));
+    padwidgets::styleBlueFrame(frame, QStringLiteral("reasonDialogBody"));
     auto* outer = new QVBoxLayout(frame);
     outer->setContentsMargins(2, 0, 2, 2);
     outer->setSpacing(0);

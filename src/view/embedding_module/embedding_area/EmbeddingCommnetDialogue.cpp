@@ -8,6 +8,7 @@
 #include "view/embedding_module/embedding_area/bloc/EmbeddingAreaBloc.h"
 #include "view/shell/Theme.h"
 #include "view/widgets/DialogParts.h"
+#include "view/widgets/PadWidgets.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -42,12 +43,7 @@ EmbeddingCommnetDialogue::EmbeddingCommnetDialogue(QWidget* window, const QStrin
 
     QWidget* frame = panel();
     frame->setObjectName(QStringLiteral("embeddingCommentsPanel"));
-    frame->setAttribute(Qt::WA_StyledBackground);
-    frame->setStyleSheet(
-        QStringLiteral("#embeddingCommentsPanel { background: %1; border-radius: 12px; }"
-                       "#embeddingCommentsBody { background: white; border-bottom-left-radius: 8px;"
-                       " border-bottom-right-radius: 8px; }")
-            .arg(Theme::brandBlue.name()));
+    padwidgets::styleBlueFrame(frame, QStringLiteral("embeddingCommentsBody"), 12, 8);
     const int width = std::min(windowSize.width() - 80, 1100);
     frame->setFixedSize(width, int(windowSize.height() / 1.3));
     m_columns = width - 40 >= 1010 ? 4 : 3;

@@ -45,12 +45,7 @@ ReembeddingReasonDialog::ReembeddingReasonDialog(QWidget* window, const QString&
     setObjectName(QStringLiteral("reembeddingReasonDialog"));
     QWidget* frame = panel();
     frame->setObjectName(QStringLiteral("reembeddingReasonPanel"));
-    frame->setAttribute(Qt::WA_StyledBackground);
-    frame->setStyleSheet(
-        QStringLiteral("#reembeddingReasonPanel { background: %1; border-radius: 10px; }"
-                       "#reembeddingReasonBody { background: white;"
-                       " border-bottom-left-radius: 10px; border-bottom-right-radius: 10px; }")
-            .arg(Theme::brandBlue.name()));
+    padwidgets::styleBlueFrame(frame, QStringLiteral("reembeddingReasonBody"));
     const QWidget* host = hostWindow(window);
     const QSize area = host ? host->size() : QSize(1280, 800);
     frame->setFixedSize(int(area.width() * 0.6), int(area.height() * 0.4));

@@ -54,12 +54,7 @@ EmbeddingCassetteDetailsPopUp::EmbeddingCassetteDetailsPopUp(QWidget* window, Ca
     setObjectName(QStringLiteral("embeddingCassettePicker"));
     QWidget* frame = panel();
     frame->setObjectName(QStringLiteral("cassettePickerPanel"));
-    frame->setAttribute(Qt::WA_StyledBackground);
-    frame->setStyleSheet(
-        QStringLiteral("#cassettePickerPanel { background: %1; border-radius: 10px; }"
-                       "#cassettePickerBody { background: white;"
-                       " border-bottom-left-radius: 10px; border-bottom-right-radius: 10px; }")
-            .arg(Theme::brandBlue.name()));
+    padwidgets::styleBlueFrame(frame, QStringLiteral("cassettePickerBody"));
     const QWidget* host = hostWindow(window);
     const QSize area = host ? host->size() : QSize(1280, 800);
     frame->setFixedSize(int(area.width() * 0.75), int(area.height() * 0.75));

@@ -4,6 +4,7 @@
 #include "utils/widgets/PixelFont.h"
 #include "view/shell/Theme.h"
 #include "view/widgets/DialogParts.h"
+#include "view/widgets/PadWidgets.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -32,12 +33,7 @@ EmbeddingCassetteCommentsDialogue::EmbeddingCassetteCommentsDialogue(QWidget* wi
 
     QWidget* frame = panel();
     frame->setObjectName(QStringLiteral("cassetteCommentsPanel"));
-    frame->setAttribute(Qt::WA_StyledBackground);
-    frame->setStyleSheet(
-        QStringLiteral("#cassetteCommentsPanel { background: %1; border-radius: 10px; }"
-                       "#cassetteCommentsBody { background: white; border-bottom-left-radius: 10px;"
-                       " border-bottom-right-radius: 10px; }")
-            .arg(hex(Theme::brandBlue)));
+    padwidgets::styleBlueFrame(frame, QStringLiteral("cassetteCommentsBody"));
     frame->setFixedWidth(windowSize.width() / 2);
     frame->setMaximumHeight(maxHeight);
 

@@ -49,12 +49,7 @@ SlideCommentDialogue::SlideCommentDialogue(QWidget* window, QString comments, QS
     const QSize area = host ? host->size() : QSize(1280, 800);
     QWidget* frame = panel();
     frame->setObjectName(QStringLiteral("slideCommentPanel"));
-    frame->setAttribute(Qt::WA_StyledBackground);
-    frame->setStyleSheet(
-        QStringLiteral("#slideCommentPanel { background: %1; border-radius: 12px; }"
-                       "#slideCommentBody { background: white; border-bottom-left-radius: 12px;"
-                       " border-bottom-right-radius: 12px; }")
-            .arg(Theme::brandBlue.name()));
+    padwidgets::styleBlueFrame(frame, QStringLiteral("slideCommentBody"), 12, 12);
     frame->setFixedSize(int(area.width() * 0.9), int(area.height() / 1.3));
     auto* outer = new QVBoxLayout(frame);
     outer->setContentsMargins(2, 0, 2, 2);

@@ -43,11 +43,7 @@ EditStainPopUp::EditStainPopUp(QWidget* window, StainsModel stain, QStringList s
     const QSize area = host ? host->size() : QSize(1280, 800);
     QWidget* frame = panel();
     frame->setObjectName(QStringLiteral("editStainPanel"));
-    frame->setAttribute(Qt::WA_StyledBackground);
-    frame->setStyleSheet(QStringLiteral("#editStainPanel { background: %1; border-radius: 10px; }"
-                                        "#editStainBody { background: white; border-bottom-left-radius: 10px;"
-                                        " border-bottom-right-radius: 10px; }")
-                             .arg(Theme::brandBlue.name()));
+    padwidgets::styleBlueFrame(frame, QStringLiteral("editStainBody"));
     frame->setFixedWidth(std::min(900, int(area.width() * 0.8)));
     frame->setMaximumHeight(int(area.height() * 0.6));
     auto* outer = new QVBoxLayout(frame);
