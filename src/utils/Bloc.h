@@ -1,6 +1,7 @@
 #pragma once
 
 #include "utils/Async.h"
+#include "utils/ReplyBinding.h"
 
 #include <QObject>
 #include <type_traits>
@@ -18,6 +19,20 @@ public:
 
 signals:
     void stateChanged();
+
+protected:
+    // A new load (another case, jar or package, a reload): replies bound before it no longer apply.
+    void beginLoad() { m_loads.next(); }
+    // Binds a reply to this holder and its current load.
+    BoundReply bindReply() const { return BoundReply(const_cast<BlocBase*>(this), m_loads); }
+    // ... and to the identity `subject()` reads now (a case id, a jar, a package).
+    template <class Subject> BoundReply bindReply(Subject subject) const
+    {
+        return BoundReply(const_cast<BlocBase*>(this), m_loads, std::move(subject));
+    }
+
+private:
+    LoadGeneration m_loads;
 };
 
 // "GrossingBloc: ", the console prefix of a state holder's failed handler.
