@@ -11,7 +11,7 @@ packages=(
   libsqlcipher-dev libssl-dev openssl libgl-dev libsimdjson-dev
   dbus dbus-x11 gnome-keyring libsecret-1-0
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
-  fonts-dejavu-core xdg-utils xvfb xauth
+  fonts-dejavu-core xdg-utils xvfb xauth xdotool
 )
 
 missing=()

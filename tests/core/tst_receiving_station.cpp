@@ -271,14 +271,14 @@ private slots:
         QCOMPARE(list.first().displayName, QString("Riverside Clinic"));
 
         ScannedPackage found = result(repo().getScannedData(
-            ReceivingAreaRepository::scannedDataBody(1001, 2101, "1z-rcv-5501", "UPS")));
+            ReceivingAreaRepository::scannedDataBody(1001, 2101, "1Z-RCV-5501", "UPS")));
         QCOMPARE(
             backend().lastRequestTo(rc::kScannedDataPath)->body,
-            QByteArray(R"({"labOrgId":1001,"labAccountId":2101,"scanData":"1z-rcv-5501","courier":"UPS"})"));
+            QByteArray(R"({"labOrgId":1001,"labAccountId":2101,"scanData":"1Z-RCV-5501","courier":"UPS"})"));
         QCOMPARE(found.outcome, ScannedPackage::Outcome::found);
         QCOMPARE(found.package->packageId, 5501);
         const ScannedPackage unknown = result(repo().getScannedData(
-            ReceivingAreaRepository::scannedDataBody(1001, 2101, "1z-rcv-5501", "FedEx")));
+            ReceivingAreaRepository::scannedDataBody(1001, 2101, "1Z-RCV-5501", "FedEx")));
         QCOMPARE(unknown.outcome, ScannedPackage::Outcome::notFound);
         const ScannedPackage foreign =
             result(repo().getScannedData(ReceivingAreaRepository::scannedDataBody(1001, 2201, "X", "UPS")));

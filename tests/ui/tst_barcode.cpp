@@ -1,6 +1,7 @@
 // Scanner input as the application hears it: key events from a keyboard-wedge scanner, and the
 // login screen's badge reader.
 #include "TestSupport.h"
+#include "UiTestSupport.h"
 #include "utils/Activity.h"
 #include "utils/Clock.h"
 #include "utils/widgets/BarcodeKeyboardListener.h"
@@ -146,6 +147,55 @@ private slots:
         QApplication::sendEvent(field, &repeat);
         QTest::keyClick(field, Qt::Key_Return);
         QCOMPARE(codes, QStringList({"A"}));
+    }
+
+    // Keys as X delivers a fast wedge scanner's burst: the label is what the keys typed when they
+    // went down, capitals included, however the releases arrive.
+    void xBurstKeepsTheLabel_data()
+    {
+        QTest::addColumn<test::WedgeStyle>("style");
+        QTest::addColumn<bool>("badgeReader");
+        const QList<std::pair<const char*, test::WedgeStyle>> styles{
+            {"plain", test::WedgeStyle::plain},
+            {"shift up before the release", test::WedgeStyle::shiftUpEarly},
+            {"release without text or key", test::WedgeStyle::remapped},
+            {"next key down before the last up", test::WedgeStyle::interleaved}};
+        for (const auto& [name, style] : styles) {
+            QTest::addRow("listener, %s", name) << style << false;
+            QTest::addRow("badge reader, %s", name) << style << true;
+        }
+    }
+    void xBurstKeepsTheLabel()
+    {
+        QFETCH(test::WedgeStyle, style);
+        QFETCH(bool, badgeReader);
+        const QString label = QStringLiteral("1Z-NEW-9001;Ab|xY");
+        QStringList codes;
+        BarcodeServices reader;
+        if (badgeReader) {
+            QWidget* node = reader.barcodeListener(screen.get());
+            reader.startBarCodeReader([&](const QString& s) { codes << s; });
+            QTRY_COMPARE(QApplication::focusWidget(), node);
+        } else {
+            new BarcodeKeyboardListener(screen.get(), [&](const QString& c) { codes << c; });
+            screen->setFocus(); // no field focused: the application-wide listener alone hears it
+        }
+        test::wedgeScan(screen.get(), label, style, 1'000);
+        test::wedgeScan(screen.get(), QStringLiteral("RX-1"), style, 5'000);
+        QCOMPARE(codes, QStringList({label, "RX-1"}));
+    }
+
+    // A release whose press the listener never heard (pressed before it listened) adds nothing.
+    void releaseWithoutItsPressIsIgnored()
+    {
+        QStringList codes;
+        QKeyEvent early(QEvent::KeyPress, Qt::Key_Q, {}, 24, 0, 0, QStringLiteral("q"));
+        QApplication::sendEvent(field, &early);
+        new BarcodeKeyboardListener(screen.get(), [&](const QString& c) { codes << c; });
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Q, {}, 24, 0, 0, QStringLiteral("q"));
+        QApplication::sendEvent(field, &release);
+        test::wedgeScan(field, QStringLiteral("R-102"), test::WedgeStyle::plain, 1'000);
+        QCOMPARE(codes, QStringList({"R-102"}));
     }
 
     void listenersRunSideBySideUntilRemoved()

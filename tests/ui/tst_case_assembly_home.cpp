@@ -3,9 +3,11 @@
 // and its save, findings on the tiles, the bottom bar, and closing while a request is out.
 #include "AppHarness.h"
 #include "TestSupport.h"
+#include "UiTestSupport.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
 #include "data/models/UserModel.h"
+#include "routes/MasterDataRoutes.h"
 #include "utils/Connectivity.h"
 #include "utils/Routes.h"
 #include "utils/ThemeColors.h"
@@ -15,7 +17,6 @@
 #include "view/case_assembly_module/case_assembly/IsolateSlidesDialog.h"
 #include "view/case_assembly_module/case_assembly/ValidationCard.h"
 #include "view/case_assembly_module/case_assembly/bloc/CaseAssemblyBloc.h"
-#include "routes/MasterDataRoutes.h"
 #include "view/case_assembly_module/case_assembly_area/CaseAssemblyAreaView.h"
 #include "view/case_assembly_module/case_assembly_area/PathAssignmentDialogs.h"
 #include "view/case_assembly_module/case_assembly_area/PathAssignmentView.h"
@@ -25,14 +26,14 @@
 #include "view/case_assembly_module/case_assembly_widgets/ToggleButton.h"
 #include "view/shell/Navigator.h"
 
-#include <QCheckBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QMediaPlayer>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
@@ -178,6 +179,21 @@ private slots:
         QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(20, 20));
         QCOMPARE(SharedPref::instance().getCaseAssemblyScanMode(), std::optional<bool>(false));
         QTRY_COMPARE(reloads(), before + 2);
+    }
+
+    // A scanner on X with no field focused: the label reaches the back end as its keys typed it.
+    void xScannerKeepsCapitals()
+    {
+        openHome();
+        QTest::mouseClick(find<ToggleButton>("caseAssemblyModeToggle"), Qt::LeftButton, {}, QPoint(180, 20));
+        homeField()->clearFocus();
+        m_app->window().setFocus();
+        QTRY_VERIFY(!homeField()->hasFocus());
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible()); // scans wait for the box's reload
+        test::wedgeScan(&m_app->window(), "Ab-12;Cd", test::WedgeStyle::shiftUpEarly);
+        QTRY_VERIFY(backend().lastRequestTo(kCaseInfo));
+        QCOMPARE(backend().lastRequestTo(kCaseInfo)->json().value("scanData"), QJsonValue("Ab-12;Cd"));
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
     }
 
     void caseModeRoadScanMarkAndFinish()

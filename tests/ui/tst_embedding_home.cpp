@@ -2,6 +2,7 @@
 // the app bar, the blocks of the day and the road to the embedding screen, against the fake.
 #include "AppHarness.h"
 #include "MemoryStorage.h"
+#include "UiTestSupport.h"
 #include "data/SecureStorage.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
@@ -164,6 +165,16 @@ private slots:
         EmbeddingDialogs::setCurrent(nullptr);
         Utils::setConnectivityService(nullptr);
         SecureStorage::setCurrent(nullptr);
+    }
+
+    // A scanner on X with no field focused: the label reaches the back end as its keys typed it.
+    void xScannerKeepsCapitals()
+    {
+        openHome();
+        m_app->window().setFocus();
+        test::wedgeScan(&m_app->window(), u"Ab-12;Cd"_s, test::WedgeStyle::shiftUpEarly);
+        QTRY_COMPARE(lastScan(), u"Ab-12;Cd"_s);
+        QTRY_VERIFY(!Utils::isLoaderVisible());
     }
 
     void newcomerSeesTheDayAndScansThroughTheOutcomes()

@@ -3,6 +3,7 @@
 // view, through the real widgets against the fake back end.
 #include "AppHarness.h"
 #include "MemoryStorage.h"
+#include "UiTestSupport.h"
 #include "data/SecureStorage.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
@@ -17,11 +18,11 @@
 #include "view/grossing_module/grossing/GrossingView.h"
 #include "view/grossing_module/grossing/bloc/AudioNotesState.h"
 #include "view/grossing_module/grossing/bloc/GrossingBloc.h"
+#include "view/grossing_module/grossing_area/bloc/GrossingAreaBloc.h"
+#include "view/grossing_module/grossing_area/fields/CassetCounterWidget.h"
 #include "view/grossing_module/home/HomeView.h"
 #include "view/grossing_module/home/JarPopUp.h"
 #include "view/grossing_module/home/bloc/HomeBloc.h"
-#include "view/grossing_module/grossing_area/bloc/GrossingAreaBloc.h"
-#include "view/grossing_module/grossing_area/fields/CassetCounterWidget.h"
 #include "view/printing/bloc/PrintingBloc.h"
 #include "view/shell/Navigator.h"
 
@@ -176,6 +177,17 @@ private slots:
         m_app.reset();
         Utils::setConnectivityService(nullptr);
         SecureStorage::setCurrent(nullptr);
+    }
+
+    // A scanner on X with no field focused: the label reaches the back end as its keys typed it.
+    void xScannerKeepsCapitals()
+    {
+        openHome();
+        m_app->window().setFocus();
+        test::wedgeScan(&m_app->window(), u"Ab-12;Cd"_s, test::WedgeStyle::shiftUpEarly);
+        QTRY_COMPARE(scans(), 1);
+        QCOMPARE(backend().lastRequestTo(kScan)->json()["scanData"].toString(), u"Ab-12;Cd"_s);
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
     }
 
     void aScannedJarOpensTheScreenAndHomeGoesBack()

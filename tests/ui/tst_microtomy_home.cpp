@@ -2,6 +2,7 @@
 // drops codes, the app bar's user block, sign-out, and the session time-out that saves first.
 #include "AppHarness.h"
 #include "TestSupport.h"
+#include "UiTestSupport.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
 #include "data/models/UserModel.h"
@@ -126,6 +127,24 @@ private slots:
         settle(300);
         m_app.reset();
         Utils::setConnectivityService(nullptr);
+    }
+
+    // A scanner on X with no field focused: the label reaches the back end as its keys typed it.
+    void xScannerKeepsCapitals_data()
+    {
+        QTest::addColumn<test::WedgeStyle>("style");
+        QTest::newRow("shift up before the release") << test::WedgeStyle::shiftUpEarly;
+        QTest::newRow("remapped keys") << test::WedgeStyle::remapped;
+        QTest::newRow("overlapping keys") << test::WedgeStyle::interleaved;
+    }
+    void xScannerKeepsCapitals()
+    {
+        QFETCH(test::WedgeStyle, style);
+        openHome();
+        leaveField();
+        test::wedgeScan(&m_app->window(), "Ab:12_Cd", style);
+        QTRY_COMPARE(scansSent(), QStringList{"Ab;12-Cd"});
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
     }
 
     void scannerCodesAreNormalisedTypedTextIsNot()

@@ -4,6 +4,7 @@
 #include "AppHarness.h"
 #include "FakeCamera.h"
 #include "MemoryStorage.h"
+#include "UiTestSupport.h"
 #include "data/SecureStorage.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
@@ -641,6 +642,40 @@ private slots:
         QCOMPARE(facilities.size(), 2);
         QCOMPARE(saves().last().value("packageId").toInt(), 6001);
         QVERIFY(std::holds_alternative<ReceivingAreaInitial>(area().state()));
+    }
+
+    // A scanner on X, heard by the application-wide listeners with no field focused: the
+    // tracking number and the receipt keep their capitals all the way to the stored package
+    // (the fake back end compares them exactly).
+    void capitalsAreStoredAsScanned()
+    {
+        openHome();
+        pickCourier("UPS");
+        leaveField();
+        wedgeScan(&m_app->window(), "1Z-NEW-9001", WedgeStyle::shiftUpEarly);
+        QTRY_COMPARE(nav().routeNames(), QStringList({Routes::receivingHome, Routes::receiving}));
+        QTRY_VERIFY(area().loaded());
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+        QCOMPARE(lookUps(), QStringList{"1Z-NEW-9001/UPS"});
+        QTRY_COMPARE(find<QLabel>("receivingHeaderTracking")->text(), QString("1Z-NEW-9001"));
+        searchAndPick("rv", "Riverside Clinic - RVC");
+        press("Jars", "counterPlus");
+        QTRY_COMPARE(countOf("Jars"), QString("1"));
+        leaveField();
+        wedgeScan(&m_app->window(), "Rx-102", WedgeStyle::remapped);
+        QTRY_COMPARE(find<QLabel>("receiptCount")->text(), QString("(1)"));
+        tap(finishButton());
+        QTRY_VERIFY_WITH_TIMEOUT(snackShown("Receiving Completed for package 1Z-NEW-9001"), 15000);
+        const QJsonObject saved = saves().last();
+        QCOMPARE(saved.value("trackingNumber").toString(), QString("1Z-NEW-9001"));
+        const QJsonArray receipts = saved.value("packageLocationDetails")
+                                        .toArray()
+                                        .first()
+                                        .toObject()
+                                        .value("scannedRecipients")
+                                        .toArray();
+        QCOMPARE(receipts.size(), 1);
+        QCOMPARE(receipts.first().toObject().value("scannedId").toString(), QString("Rx-102"));
     }
 
     void homeIconAsksBeforeDiscardingEdits()

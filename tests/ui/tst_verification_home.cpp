@@ -2,6 +2,7 @@
 // codes, the app bar, settings, sign-out and time-out, and the case screen it opens.
 #include "AppHarness.h"
 #include "MemoryStorage.h"
+#include "UiTestSupport.h"
 #include "data/SecureStorage.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
@@ -151,6 +152,23 @@ private slots:
         m_config = nullptr;
         Utils::setConnectivityService(nullptr);
         SecureStorage::setCurrent(nullptr);
+    }
+
+    // A scanner on X with no field focused: the label reaches the back end as its keys typed it.
+    void xScannerKeepsCapitals_data()
+    {
+        QTest::addColumn<test::WedgeStyle>("style");
+        QTest::newRow("shift up before the release") << test::WedgeStyle::shiftUpEarly;
+        QTest::newRow("remapped keys") << test::WedgeStyle::remapped;
+        QTest::newRow("overlapping keys") << test::WedgeStyle::interleaved;
+    }
+    void xScannerKeepsCapitals()
+    {
+        QFETCH(test::WedgeStyle, style);
+        openHome();
+        test::wedgeScan(&m_app->window(), "Ab:12_Cd", style);
+        QTRY_COMPARE(scansSent(), QStringList{"Ab;12-Cd"});
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
     }
 
     void scannerCodesAreNormalisedTypedTextIsNot()

@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QWidget>
+#include <algorithm>
 
 BarcodeKeyboardListener::BarcodeKeyboardListener(QWidget* owner, Callback onBarcodeScanned)
     : QObject(owner), m_callback(std::move(onBarcodeScanned))
@@ -20,10 +21,17 @@ BarcodeKeyboardListener::~BarcodeKeyboardListener()
         qApp->removeEventFilter(this);
 }
 
+bool BarcodeKeyboardListener::isEndKey(const QKeyEvent& event)
+{
+    const int key = event.key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter || key == '\n' ||
+           event.text() == QLatin1String("\n");
+}
+
 QString BarcodeKeyboardListener::keyLabel(const QKeyEvent& event)
 {
     const int key = event.key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+    if (isEndKey(event))
         return BarcodeBuffer::kEndKey;
     switch (key) {
     case Qt::Key_Shift:
@@ -40,46 +48,72 @@ QString BarcodeKeyboardListener::keyLabel(const QKeyEvent& event)
     const QString text = event.text();
     if (!text.isEmpty() && text.at(0).isPrint())
         return text;
-    // Some platforms send releases without text: a printing key still has its label.
+    // A press without text (some input methods): a printing key still has its label, a letter in
+    // the case Shift gives it.
+    if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        return event.modifiers().testFlag(Qt::ShiftModifier) ? QString(QChar(key))
+                                                             : QString(QChar(key)).toLower();
     if (key >= 0x20 && key <= 0x7e)
         return QString(QChar(key));
     return {};
 }
 
+quint32 BarcodeKeyboardListener::keyIdentity(const QKeyEvent& event)
+{
+    // Synthetic events (tests, input methods) carry no native code; their Qt key pairs them.
+    return event.nativeScanCode() != 0 ? event.nativeScanCode() : quint32(event.key()) | 0x80000000u;
+}
+
 bool BarcodeKeyboardListener::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        // The first receiver is the widget with the focus; parents offered the same event after
-        // it are not.
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && event != m_lastPress)
-            m_enterInTextField = qobject_cast<QLineEdit*>(watched) || qobject_cast<QTextEdit*>(watched) ||
-                                 qobject_cast<QPlainTextEdit*>(watched);
-        m_lastPress = event;
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::KeyPress && type != QEvent::KeyRelease) || !watched->isWidgetType())
         return false;
-    }
-    if (event->type() != QEvent::KeyRelease || !watched->isWidgetType())
-        return false;
-    m_lastPress = nullptr; // the press is over; the next one may reuse its address
     // The same event offered again to a parent of the widget that saw it is not a new key.
     const bool propagated =
-        event == m_lastEvent && m_lastReceiver && watched != m_lastReceiver &&
+        event == m_lastEvent && type == m_lastType && m_lastReceiver && watched != m_lastReceiver &&
         static_cast<QWidget*>(watched)->isAncestorOf(static_cast<QWidget*>(m_lastReceiver.data()));
     m_lastEvent = event;
+    m_lastType = type;
     m_lastReceiver = watched;
-    if (!propagated)
-        keyBoardCallback(*static_cast<QKeyEvent*>(event));
+    if (propagated)
+        return false;
+    const auto& key = *static_cast<QKeyEvent*>(event);
+    if (type == QEvent::KeyPress)
+        keyPressed(watched, key);
+    else
+        keyReleased(key);
     return false;
 }
 
-void BarcodeKeyboardListener::keyBoardCallback(const QKeyEvent& event)
+void BarcodeKeyboardListener::keyPressed(QObject* receiver, const QKeyEvent& event)
+{
+    // The first receiver is the widget with the focus.
+    if (isEndKey(event))
+        m_enterInTextField = qobject_cast<QLineEdit*>(receiver) || qobject_cast<QTextEdit*>(receiver) ||
+                             qobject_cast<QPlainTextEdit*>(receiver);
+    // A held key repeats its press; the label of the first one stands.
+    if (event.isAutoRepeat())
+        return;
+    const quint32 id = keyIdentity(event);
+    m_held.removeIf([id](const HeldKey& k) { return k.id == id; }); // a release we never heard
+    const QString label = keyLabel(event);
+    if (!label.isEmpty())
+        m_held.append({id, label});
+}
+
+void BarcodeKeyboardListener::keyReleased(const QKeyEvent& event)
 {
     // Key-up only: a held key (auto-repeat) gives one character.
     if (event.isAutoRepeat())
         return;
-    const QString label = keyLabel(event);
-    if (label.isEmpty())
-        return;
+    const quint32 id = keyIdentity(event);
+    const auto held =
+        std::find_if(m_held.cbegin(), m_held.cend(), [id](const HeldKey& k) { return k.id == id; });
+    if (held == m_held.cend())
+        return; // pressed before we listened, or a key that prints nothing
+    const QString label = held->label;
+    m_held.erase(held);
     // The key's own time: the gap between two keys is how far apart they were typed, not how
     // far apart they were handled. Synthetic events without a time fall back to the clock.
     const auto code = event.timestamp() != 0 ? m_buffer.onKeyEvent(label, qint64(event.timestamp()))

@@ -2,6 +2,7 @@
 
 #include "utils/Activity.h"
 #include "utils/Console.h"
+#include "utils/widgets/BarcodeKeyboardListener.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -75,8 +76,10 @@ bool BarcodeServices::handleKey(QWidget* node, const QKeyEvent& event)
 {
     const bool press = event.type() == QEvent::KeyPress;
     const int key = event.key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter)
-        m_enterHeld = press;
+    const bool enter = BarcodeKeyboardListener::isEndKey(event);
+    // The badge ends when Enter goes down, once: a scanner may still be releasing the last
+    // character while Enter is held, and a held Enter repeats.
+    const bool badgeEnds = enter && press && !event.isAutoRepeat();
     if (key == Qt::Key_Back)
         m_backHeld = press;
 
@@ -90,7 +93,7 @@ bool BarcodeServices::handleKey(QWidget* node, const QKeyEvent& event)
         // Releases carry no character of their own.
         const QString text = press ? event.text() : QString();
         m_buffer += text == QLatin1String(" ") ? text : text.trimmed();
-        if (m_enterHeld) {
+        if (badgeEnds) {
             if (QWidget* focus = QApplication::focusWidget())
                 focus->clearFocus();
             node->setFocus(Qt::OtherFocusReason);

@@ -32,6 +32,5 @@ private:
     QPointer<QWidget> m_node;
     Callback m_onScan;
     QString m_buffer;
-    bool m_enterHeld = false;
     bool m_backHeld = false;
 };

@@ -1,7 +1,9 @@
 #include "UiTestSupport.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QtTest>
 
@@ -33,6 +35,105 @@ bool shownOnTop(const QWidget* widget)
         return true;
     QWidget* top = window->childAt(widget->mapTo(window, widget->rect().center()));
     return top == widget || widget->isAncestorOf(top);
+}
+
+namespace {
+
+struct XKey {
+    bool press;
+    int key;
+    QString text;
+    quint32 native;
+    Qt::KeyboardModifiers modifiers;
+};
+
+constexpr quint32 kShiftCode = 50;
+constexpr quint32 kReturnCode = 36;
+
+bool needsShift(QChar c)
+{
+    return c.isUpper() || QStringLiteral("~!@#$%^&*()_+{}|:\"<>?").contains(c);
+}
+
+// A stable key code per character, as a keymap gives; remapped keys get spare codes from 200 up.
+quint32 codeOf(QChar c, bool remapped, int index)
+{
+    if (remapped)
+        return 200 + quint32(index % 8);
+    return 60 + quint32(c.toLower().unicode() % 128);
+}
+
+int qtKeyOf(QChar c)
+{
+    const ushort u = c.toUpper().unicode();
+    return u >= 0x20 && u <= 0x7e ? int(u) : int(Qt::Key_unknown);
+}
+
+QList<XKey> wedgeKeys(const QString& label, WedgeStyle style)
+{
+    QList<XKey> keys;
+    QList<XKey> pendingRelease; // interleaved: the last key's release waits for the next press
+    for (int i = 0; i < label.size(); ++i) {
+        const QChar c = label.at(i);
+        const bool shift = needsShift(c) && style != WedgeStyle::remapped;
+        const quint32 code = codeOf(c, style == WedgeStyle::remapped, i);
+        const int key = qtKeyOf(c);
+        if (shift)
+            keys.append({true, Qt::Key_Shift, {}, kShiftCode, Qt::NoModifier});
+        // One key cannot go down twice: a repeated character's key comes up first.
+        if (!pendingRelease.isEmpty() && pendingRelease.first().native == code) {
+            keys.append(pendingRelease);
+            pendingRelease.clear();
+        }
+        keys.append({true, key, QString(c), code, shift ? Qt::ShiftModifier : Qt::NoModifier});
+        keys.append(pendingRelease);
+        pendingRelease.clear();
+        switch (style) {
+        case WedgeStyle::plain:
+            keys.append({false, key, QString(c), code, shift ? Qt::ShiftModifier : Qt::NoModifier});
+            if (shift)
+                keys.append({false, Qt::Key_Shift, {}, kShiftCode, Qt::ShiftModifier});
+            break;
+        case WedgeStyle::shiftUpEarly:
+            if (shift)
+                keys.append({false, Qt::Key_Shift, {}, kShiftCode, Qt::ShiftModifier});
+            keys.append({false, key, shift ? QString(c.toLower()) : QString(c), code, Qt::NoModifier});
+            break;
+        case WedgeStyle::remapped:
+            keys.append({false, 0, {}, code, Qt::NoModifier});
+            break;
+        case WedgeStyle::interleaved:
+            if (shift)
+                keys.append({false, Qt::Key_Shift, {}, kShiftCode, Qt::ShiftModifier});
+            pendingRelease.append({false, key, QString(c.toLower()), code, Qt::NoModifier});
+            break;
+        }
+    }
+    // `xdotool type` ends a line with a line feed on a spare key, not with Return.
+    const bool lineFeed = style == WedgeStyle::remapped;
+    const XKey end{true, lineFeed ? '\n' : int(Qt::Key_Return),
+                   lineFeed ? QStringLiteral("\n") : QStringLiteral("\r"), lineFeed ? 109 : kReturnCode,
+                   Qt::NoModifier};
+    keys.append(end);
+    keys.append(pendingRelease);
+    keys.append({false, end.key, end.text, end.native, Qt::NoModifier});
+    return keys;
+}
+
+} // namespace
+
+void wedgeScan(QWidget* target, const QString& label, WedgeStyle style, qint64 startMs)
+{
+    qint64 at = startMs != 0 ? startMs : QDateTime::currentMSecsSinceEpoch();
+    for (const XKey& k : wedgeKeys(label, style)) {
+        // A key goes where the focus is when it happens, as X delivers it.
+        QWidget* receiver = QApplication::focusWidget() ? QApplication::focusWidget() : target;
+        QKeyEvent event(k.press ? QEvent::KeyPress : QEvent::KeyRelease, k.key, k.modifiers, k.native, 0, 0,
+                        k.text);
+        event.setTimestamp(quint64(at));
+        QApplication::sendEvent(receiver, &event);
+        at += 8;
+    }
 }
 
 ShownTexts::ShownTexts()

@@ -2,10 +2,11 @@
 
 // Helpers for screen tests: real widgets, offscreen.
 
+#include <QMetaType>
 #include <QObject>
 #include <QSize>
-#include <QStringList>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <memory>
 
@@ -19,6 +20,18 @@ void saveArtefact(QWidget* widget, const QString& name);
 // True when nothing covers the centre of `widget` in its window: what lies topmost there is the
 // widget or one of its children (routes are children of the window, stacked topmost last).
 bool shownOnTop(const QWidget* widget);
+
+// How a keyboard-wedge scanner's keys reach the application under X.
+enum class WedgeStyle {
+    plain,        // each key pressed and released in turn
+    shiftUpEarly, // Shift goes up before the capital's release is handled: the release reads lower case
+    remapped,     // keys bound for one character (xdotool type): releases carry no text and key 0,
+                  // and the line ends with a line feed instead of Return
+    interleaved,  // the next key goes down before the last one comes up
+};
+// Sends `label` and Enter to `target` as a scanner on X delivers it: presses and releases with
+// native key codes and their own times, 8 ms apart, starting at `startMs` (0: the current clock).
+void wedgeScan(QWidget* target, const QString& label, WedgeStyle style, qint64 startMs = 0);
 
 // Records the text of every label shown while it lives: a message that a later one replaces
 // at once (a snack bar followed by another) can still be asserted.
@@ -35,3 +48,5 @@ private:
 };
 
 } // namespace test
+
+Q_DECLARE_METATYPE(test::WedgeStyle)

@@ -111,8 +111,8 @@ bool knownLaboratory(FakeBackend& backend, const QJsonValue& labOrgId, const QJs
 }
 
 // Body: "labOrgId", "labAccountId" (numbers), "scanData", "courier" (texts), exactly, in this
-// order. A package is found by its tracking number (any letter case) and courier within the
-// laboratory; none found is a success without a package.
+// order. A package is found by its tracking number (exactly as scanned, letter case included)
+// and courier within the laboratory; none found is a success without a package.
 Response scannedData(FakeBackend& backend, const Request& request)
 {
     const QStringList keys{"labOrgId", "labAccountId", "scanData", "courier"};
@@ -132,7 +132,7 @@ Response scannedData(FakeBackend& backend, const Request& request)
         const QJsonObject package = p.toObject();
         if (package.value("labOrgId").toInteger() == body.value("labOrgId").toInteger() &&
             package.value("labAccountId").toInteger() == body.value("labAccountId").toInteger() &&
-            package.value("trackingNumber").toString().compare(tracking, Qt::CaseInsensitive) == 0 &&
+            package.value("trackingNumber").toString() == tracking &&
             package.value("courier") == body.value("courier")) {
             QJsonObject content = package;
             content.remove("courier");
