@@ -111,8 +111,14 @@ class TestImagePopups : public QObject {
         static const CaseImagesLoaded none;
         return images().loaded() ? *images().loaded() : none;
     }
+    // The images of a case open on a station screen, whose badges show that case.
     void loadCase(qint64 caseId = kCase)
     {
+        NavbarBloc& navbar = m_composition->get<NavbarBloc>();
+        if (navbar.caseId() != caseId) {
+            navbar.add(GetCaseAttributeCount{caseId});
+            QTRY_VERIFY(std::holds_alternative<NavbarLoaded>(navbar.state()));
+        }
         images().add(GetAttachmentsCommonEvent{caseId, false});
         QTRY_VERIFY(images().loaded() && !screen().isLoaderVisible());
     }
@@ -229,8 +235,8 @@ private slots:
         QCOMPARE(asked["caseId"], QJsonValue(kCase));
         QCOMPARE(screen().loadersShown, 1);
         QCOMPARE(screen().loadersClosed, 1);
-        // The badge counts follow whatever the outcome.
-        QTRY_VERIFY(backend().lastRequestTo(kCountsPath).has_value());
+        // The badge counts of the case shown follow whatever the outcome (after the screen's own).
+        QTRY_COMPARE(backend().requestsTo(kCountsPath).size(), 2);
     }
 
     void countBeforeTheListAndFailedList()
