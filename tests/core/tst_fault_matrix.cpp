@@ -1338,6 +1338,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QVERIFY(!completed());
+        const qsizetype requests = backend().requestsTo(route).size(); // the move-on's own too
 
         backend().releaseHeld(route);
         QTRY_VERIFY_WITH_TIMEOUT(completed(), 10000);
@@ -1345,7 +1346,8 @@ private slots:
         // What follows the reply (a recount of the badges) has had its turn.
         settle(200);
         QVERIFY2(unchanged(), "the reply changed what is open now");
-        QCOMPARE(backend().requestsTo(route).size(), 1);
+        // Sent once: the held reply is not asked for again.
+        QCOMPARE(backend().requestsTo(route).size(), requests);
     }
 };
 
