@@ -87,6 +87,7 @@
 #include "view/case_assembly_module/case_assembly_settings/bloc/CaseAssemblySettingsBloc.h"
 
 #include "utils/SessionHooks.h"
+#include "view/internal_doc_and_attach/bloc/PendingSupplementFile.h"
 
 #include <QPointer>
 #include <stdexcept>
@@ -136,10 +137,12 @@ QCoro::Task<> logOutReceiving(QPointer<ReceivingHomeBloc> home, bool expired)
 CorvaLog::CorvaLog()
 {
     registerAll();
+    registerSignOutResets();
 }
 
 CorvaLog::~CorvaLog()
 {
+    *m_alive = false;
     while (!m_owned.empty())
         m_owned.pop_back();
     if (g_current == this)
@@ -577,5 +580,107 @@ void CorvaLog::registerAll()
     registerDefault<GrossingTemplateRepo>();
     registerFactory<GrossingTemplateBloc>([](CorvaLog& c) {
         return std::make_unique<GrossingTemplateBloc>(c.get<GrossingTemplateRepo>(), c.get<GrossingAreaRepo>());
+    });
+}
+
+void CorvaLog::registerSignOutResets()
+{
+    // What each station keeps of its work, emptied at every sign-out once the session's save has
+    // run. Holders never made stay unmade; replies still out for the last session find nothing to
+    // write into.
+    const auto station = [this](ModuleName name, std::function<void(CorvaLog&)> reset) {
+        SessionHooks::setStationReset(name, [this, alive = m_alive, reset = std::move(reset)] {
+            if (*alive)
+                reset(*this);
+        });
+    };
+    station(ModuleName::receiving, [](CorvaLog& c) {
+        if (auto* area = c.find<ReceivingAreaBloc>())
+            area->add(ResetBloc{});
+        if (auto* images = c.find<ImagePopUpBloc>())
+            images->add(image_popup::ResetImagePopUpBlocEvent{});
+        if (auto* page = c.find<ReceivingBloc>())
+            page->resetToInitial();
+        if (auto* home = c.find<ReceivingHomeBloc>())
+            home->resetToInitial();
+    });
+    station(ModuleName::grossing, [](CorvaLog& c) {
+        if (auto* grossing = c.find<GrossingBloc>())
+            grossing->resetToInitial();
+        if (auto* form = c.find<GrossingAreaBlocSeam>())
+            form->clear();
+        if (auto* home = c.find<HomeBloc>())
+            home->resetToInitial();
+    });
+    station(ModuleName::embedding, [](CorvaLog& c) {
+        if (auto* screen = c.find<EmbeddingBloc>())
+            screen->resetToInitial();
+        if (auto* area = c.find<EmbeddingAreaBloc>())
+            area->resetToInitial();
+        if (auto* comments = c.find<EmbeddingCommentsText>())
+            comments->setText(QString());
+        if (auto* jar = c.find<JarInformationBloc>())
+            jar->resetToInitial();
+        if (auto* home = c.find<EmbeddingHomeBloc>())
+            home->resetToInitial();
+    });
+    station(ModuleName::microtomy, [](CorvaLog& c) {
+        if (auto* area = c.find<MicrotomyAreaBloc>())
+            area->resetToInitial();
+        if (auto* page = c.find<MicrotomyBloc>())
+            page->resetToInitial();
+        if (auto* home = c.find<MicrotomyHomeBloc>())
+            home->resetToInitial();
+    });
+    station(ModuleName::verification, [](CorvaLog& c) {
+        if (auto* area = c.find<VerificationAreaBloc>())
+            area->add(ResetBloc{});
+        if (auto* page = c.find<VerificationBloc>())
+            page->resetToInitial();
+        if (auto* home = c.find<VerificationHomeBloc>())
+            home->resetToInitial();
+    });
+    station(ModuleName::caseassembly, [](CorvaLog& c) {
+        if (auto* area = c.find<CaseAssemblyAreaBloc>())
+            area->add(ResetBloc{});
+        if (auto* page = c.find<CaseAssemblyBloc>())
+            page->resetToInitial();
+        if (auto* bulk = c.find<CaseAssemblyBulkBloc>())
+            bulk->add(ClearBulkListCacheRequested{});
+        if (auto* details = c.find<PackageDetailsBloc>())
+            details->resetToInitial();
+        if (auto* edit = c.find<EditPackageBloc>())
+            edit->resetToInitial();
+        if (auto* assignment = c.find<PathAssignmentBloc>())
+            assignment->resetToInitial();
+        if (auto* packages = c.find<CaseAssemblyPackageBloc>())
+            packages->resetToInitial();
+        if (auto* settings = c.find<CaseAssemblySettingsBloc>())
+            settings->resetToInitial();
+        if (auto* home = c.find<CaseAssemblyHomeBloc>())
+            home->resetToInitial();
+    });
+    // The shared panels keep the open case's notes, tags, patient, audit, QA, counts, images,
+    // attachments and labels; the profile page keeps the last user's edits.
+    SessionHooks::setPanelReset([this, alive = m_alive] {
+        if (!*alive)
+            return;
+        const auto reset = [](auto* holder) {
+            if (holder)
+                holder->resetToInitial();
+        };
+        reset(find<CasenotesBloc>());
+        reset(find<CasetagsBloc>());
+        reset(find<PatientInformationBloc>());
+        reset(find<CaseInformationBloc>());
+        reset(find<CaseAuditDetailsBloc>());
+        reset(find<QABloc>());
+        reset(find<CaseImagesBloc>());
+        reset(find<InternalDocAndAttachmentsBloc>());
+        reset(find<PrintingBloc>());
+        reset(find<ProfileInformationBloc>());
+        if (auto* navbar = find<NavbarBloc>())
+            navbar->add(ResetBloc{});
+        PendingSupplementFile::instance().discard();
     });
 }

@@ -31,6 +31,12 @@ public:
     }
 
     template <class T> bool isCreated() const { return m_instances.count(std::type_index(typeid(T))) > 0; }
+    // The instance of T when it was created, else nothing (a reset leaves unmade holders unmade).
+    template <class T> T* find() const
+    {
+        auto it = m_instances.find(std::type_index(typeid(T)));
+        return it != m_instances.end() ? static_cast<T*>(it->second) : nullptr;
+    }
 
     // Replaces the factory of T before its first look-up (tests swap in fakes this way).
     template <class T> void registerFactory(std::function<std::unique_ptr<T>(CorvaLog&)> factory)
@@ -52,8 +58,11 @@ public:
 private:
     [[noreturn]] static void unregistered(const char* type);
     void registerAll();
+    void registerSignOutResets();
 
     std::unordered_map<std::type_index, std::function<std::shared_ptr<void>(CorvaLog&)>> m_factories;
     std::unordered_map<std::type_index, void*> m_instances;
     std::vector<std::shared_ptr<void>> m_owned; // creation order; destroyed newest first
+    // Read by the hooks this composition registers: they do nothing once it is gone.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

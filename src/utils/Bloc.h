@@ -51,9 +51,20 @@ public:
     using StateType = State;
     using EventType = Event;
 
-    explicit Bloc(State initial, QObject* parent = nullptr) : BlocBase(parent), m_state(std::move(initial)) {}
+    explicit Bloc(State initial, QObject* parent = nullptr)
+        : BlocBase(parent), m_initial(initial), m_state(std::move(initial))
+    {
+    }
 
     const State& state() const { return m_state; }
+
+    // Back to the state the holder was made with (a sign-out): replies bound before it no longer
+    // apply.
+    void resetToInitial()
+    {
+        beginLoad();
+        emitState(m_initial);
+    }
 
     void add(Event event)
     {
@@ -81,5 +92,6 @@ protected:
     }
 
 private:
+    const State m_initial;
     State m_state;
 };

@@ -5,6 +5,7 @@
 #include "utils/Console.h"
 
 #include <QHash>
+#include <QMap>
 
 namespace {
 
@@ -14,6 +15,8 @@ struct Hooks {
     SessionHooks::SaveFn panel;
     std::function<QCoro::Task<>()> browser;
     std::function<bool()> recording;
+    QMap<int, SessionHooks::ResetFn> resets; // by station, in a fixed order
+    SessionHooks::ResetFn panelReset;
 };
 
 std::function<ModuleName()> g_openStation;
@@ -51,6 +54,28 @@ void setBrowserSignOut(std::function<QCoro::Task<>()> signOut)
 void setRecordingOverlayCheck(std::function<bool()> check)
 {
     hooks().recording = std::move(check);
+}
+
+void setStationReset(ModuleName station, ResetFn reset)
+{
+    hooks().resets.insert(int(station), std::move(reset));
+}
+
+void setPanelReset(ResetFn reset)
+{
+    hooks().panelReset = std::move(reset);
+}
+
+void resetWorkState()
+{
+    // Copies: a reset may register hooks of its own while it runs.
+    const QMap<int, ResetFn> resets = hooks().resets;
+    const ResetFn panel = hooks().panelReset;
+    for (const ResetFn& reset : resets)
+        if (reset)
+            reset();
+    if (panel)
+        panel();
 }
 
 const SaveFn* stationSave(ModuleName station)
@@ -124,6 +149,14 @@ QCoro::Task<> signOut()
     } catch (...) {
         // The browser session still ends: a workstation is never left signed in at the provider.
         Console::line(QStringLiteral("Error clearing the session at sign-out: "),
+                      Console::describe(std::current_exception()));
+    }
+    // The session's save has run (or its limit has passed): every station starts the next
+    // session empty, and a reply still out for this one finds nothing to write into.
+    try {
+        SessionHooks::resetWorkState();
+    } catch (...) {
+        Console::line(QStringLiteral("Error resetting the stations at sign-out: "),
                       Console::describe(std::current_exception()));
     }
     if (loginType != QStringLiteral("login"))

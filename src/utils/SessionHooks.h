@@ -20,6 +20,8 @@ using SaveFn = std::function<QCoro::Task<>(SaveReason reason)>;
 // Signs the user out for the station; completes once signed out. It does not navigate: the
 // caller shows the sign-in screen (or ends the process) afterwards.
 using LogOutFn = std::function<QCoro::Task<>(bool expired)>;
+// Empties the station's work state (the open case, jar or package and what its screens keep).
+using ResetFn = std::function<void()>;
 
 void setStationSave(ModuleName station, SaveFn save);
 void setStationLogOut(ModuleName station, LogOutFn logOut);
@@ -29,6 +31,12 @@ void setPanelSave(SaveFn save);
 void setBrowserSignOut(std::function<QCoro::Task<>()> signOut);
 // True while the grossing recording overlay is on screen; the session watch then waits.
 void setRecordingOverlayCheck(std::function<bool()> check);
+// Every sign-out runs every station's reset and the shared panels' reset, after the session's
+// save: nothing of one session is shown or saved in the next.
+void setStationReset(ModuleName station, ResetFn reset);
+void setPanelReset(ResetFn reset);
+// Runs every registered reset (Utils::signOut() does, once the session store is cleared).
+void resetWorkState();
 
 const SaveFn* stationSave(ModuleName station);
 const LogOutFn* stationLogOut(ModuleName station);

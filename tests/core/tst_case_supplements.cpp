@@ -117,10 +117,18 @@ class TestCaseSupplements : public QObject {
         return bloc().loaded() ? *bloc().loaded() : none;
     }
 
+    // The panel of a case open on a station screen, whose badges show that case.
     void load(qint64 caseId)
     {
+        m_composition->get<NavbarBloc>().add(GetCaseAttributeCount{caseId});
         bloc().add(GetAttachments{caseId});
         QTRY_VERIFY(bloc().loaded() && !(*m_screen)->isLoaderVisible());
+        QTRY_VERIFY(std::holds_alternative<NavbarLoaded>(m_composition->get<NavbarBloc>().state()));
+    }
+    qint64 attachmentBadge()
+    {
+        const auto* counts = std::get_if<NavbarLoaded>(&m_composition->get<NavbarBloc>().state());
+        return counts ? counts->attachmentCount : -1;
     }
 
 private slots:
@@ -248,9 +256,7 @@ private slots:
         // The other tab's list is untouched; the badge is recounted.
         QCOMPARE((attachments ? loaded().internalDocuments : loaded().attachments).size(),
                  attachments ? 1 : 2);
-        NavbarBloc& navbar = m_composition->get<NavbarBloc>();
-        QTRY_VERIFY(std::holds_alternative<NavbarLoaded>(navbar.state()));
-        QCOMPARE(std::get<NavbarLoaded>(navbar.state()).attachmentCount, 2);
+        QTRY_COMPARE(attachmentBadge(), 2);
     }
 
     void fileNameOfPath_data()
@@ -395,9 +401,7 @@ private slots:
         QVERIFY(!pending().isPending());
         QCOMPARE(QFileInfo::exists(path), !captured);
         QVERIFY((*m_screen)->snackBarMessages().isEmpty());
-        NavbarBloc& navbar = m_composition->get<NavbarBloc>();
-        QTRY_VERIFY(std::holds_alternative<NavbarLoaded>(navbar.state()));
-        QCOMPARE(std::get<NavbarLoaded>(navbar.state()).attachmentCount, 4);
+        QTRY_COMPARE(attachmentBadge(), 4);
     }
 
     void fileOverTheLimitIsRefusedUnread()

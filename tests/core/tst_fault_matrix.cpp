@@ -4,6 +4,11 @@
 //
 // A station adds its routes as rows of roads(): the road that reaches the route, the route, how
 // many requests one run of the road makes to it, and what the road shows when the route fails.
+//
+// A second column holds a road's reply back while the user moves on (another case or package
+// opens), then lets it land: nothing changes on what is open now, the road's caller completes and
+// the overlay is closed. A road joins it with a row of movedOnRoads() and one step in moveOn();
+// run() marks where each road has sent (sent()), which is all the column needs to start it.
 #include "BrowserPlayer.h"
 #include "MemoryStorage.h"
 #include "TestSupport.h"
@@ -27,6 +32,7 @@
 #include "view/case_assembly_module/case_assembly_home/bloc/PackageDetailsBloc.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/PackagesServices.h"
 #include "view/case_assembly_module/case_assembly_settings/bloc/CaseAssemblySettingsBloc.h"
+#include "view/case_images/bloc/CaseImagesBloc.h"
 #include "view/embedding_module/embedding/bloc/EmbeddingBloc.h"
 #include "view/embedding_module/embedding_area/bloc/EmbeddingAreaBloc.h"
 #include "view/embedding_module/embedding_home/bloc/EmbeddingHomeBloc.h"
@@ -34,10 +40,12 @@
 #include "view/grossing_module/grossing/bloc/GrossingScreenActions.h"
 #include "view/grossing_module/grossing_area/bloc/GrossingAreaSeam.h"
 #include "view/grossing_module/home/bloc/HomeBloc.h"
+#include "view/internal_doc_and_attach/bloc/InternalDocAndAttachmentsBloc.h"
 #include "view/login/bloc/LoginBloc.h"
 #include "view/microtomy_module/bloc/MicrotomyAreaBloc.h"
 #include "view/navbar/bloc/NavbarBloc.h"
 #include "view/profile_information/bloc/ProfileInformationBloc.h"
+#include "view/qa_flags/bloc/QABloc.h"
 #include "view/receiving_module/bloc/ReceivingAreaBloc.h"
 #include "view/receiving_module/bloc/ReceivingHomeBloc.h"
 #include "view/verification_module/bloc/VerificationAreaBloc.h"
@@ -136,7 +144,13 @@ enum class Road {
     packageAddresses,
     moveTargets,
     bulkCardCaseByLabel,
-    bulkCardCaseByAccession
+    bulkCardCaseByAccession,
+    // the shared panels' changes of a case, which recount its badges
+    caseImagesUpload,
+    caseImagesDelete,
+    attachmentsUpload,
+    attachmentsDelete,
+    qaSave
 };
 
 struct Row {
@@ -193,6 +207,27 @@ const QList<Row>& roads()
     };
     return rows;
 }
+
+// The roads of the column "reply after the user moved on".
+const QList<Row>& movedOnRoads()
+{
+    static const QList<Row> rows{
+        {"receiving package look-up", Road::receivingLoad, "/api/v1/receiving/getscanneddata", 1},
+        {"receiving save", Road::receivingSave, "/api/v1/receiving/savepackagedetails", 1},
+        {"verification scan", Road::verificationLoad, "/api/v1/verification/scanajar", 1},
+        {"verification save", Road::verificationSave, "/api/v1/verification/saveverifiedjars", 1},
+        {"case images upload: badges", Road::caseImagesUpload, "/api/v2/savecaseattachments", 1},
+        {"case images delete: badges", Road::caseImagesDelete, "/api/v2/savecaseattachments", 1},
+        {"attachments upload: badges", Road::attachmentsUpload, "/api/v2/savecaseattachments", 1},
+        {"attachments delete: badges", Road::attachmentsDelete, "/api/v2/savecaseattachments", 1},
+        {"QA save: badges", Road::qaSave, "/api/v2/savecasequalityattributes", 1},
+    };
+    return rows;
+}
+
+// The case the panels' roads change, and the case the user moves on to.
+constexpr qint64 kPanelCase = 5001;
+constexpr qint64 kNextCase = 5002;
 
 UserModel signedInUser()
 {
@@ -268,6 +303,9 @@ class TestFaultMatrix : public QObject {
     MemoryStorage m_storage;
     Online m_online;
     std::unique_ptr<QTemporaryFile> m_picture;
+    // run() as far as the road's request (sendOnly), and how its caller hears the end.
+    bool m_sendOnly = false;
+    std::function<bool()> m_completed;
 
     fake::FakeBackend& backend() { return m_fixture->backend(); }
     RecordingScreen& screen() { return **m_screen; }
@@ -287,6 +325,14 @@ class TestFaultMatrix : public QObject {
     }
     std::optional<UserModel> storedUser() { return result(SessionManager::instance().getUserDetails()); }
 
+    // Where a road of run() has sent: `completed` tells when its caller has heard the end; true
+    // stops run() there for the moved-on column.
+    bool sent(std::function<bool()> completed)
+    {
+        m_completed = std::move(completed);
+        return m_sendOnly;
+    }
+
     // Runs the road once; with `failed` set, checks what the user is left with when the route
     // failed, else that the road went through.
     void run(Road road, const QString& route, bool failed)
@@ -296,6 +342,8 @@ class TestFaultMatrix : public QObject {
         case Road::badgeSignIn: {
             Utils::showCommonLoadingIndicator(); // as the login screen does for a scan
             login.add(OnLoginEvent{QStringLiteral("QRK1002|LAB1"), QString(), firstAccount()});
+            if (sent([this] { return loaded() || !loginFailure().isEmpty(); }))
+                break;
             QTRY_VERIFY_WITH_TIMEOUT(loaded() || !loginFailure().isEmpty(), 10000);
             if (failed) {
                 QCOMPARE(loginFailure(), LoginBloc::kGM002);
@@ -307,6 +355,8 @@ class TestFaultMatrix : public QObject {
         }
         case Road::browserSignIn: {
             login.add(OnLoginEvent{std::nullopt, QStringLiteral("one.station@lab1.example"), firstAccount()});
+            if (sent([this] { return loaded() || !loginFailure().isEmpty(); }))
+                break;
             QTRY_VERIFY_WITH_TIMEOUT(loaded() || !loginFailure().isEmpty(), 10000);
             if (failed) {
                 QCOMPARE(loginFailure(),
@@ -319,6 +369,10 @@ class TestFaultMatrix : public QObject {
         }
         case Road::stationConfiguration: {
             login.add(DeviceAndModuleSettingConfiguration{});
+            if (sent([this] {
+                    return loaded() && backend().lastRequestTo("/printdirectory/api/getqxservices");
+                }))
+                break;
             QTRY_VERIFY_WITH_TIMEOUT(loaded() && backend().lastRequestTo("/printdirectory/api/getqxservices"),
                                      10000);
             if (failed) {
@@ -333,6 +387,10 @@ class TestFaultMatrix : public QObject {
         case Road::printLists: {
             const qsizetype before = backend().requestsTo("/printdirectory/api/getqxservices").size();
             login.add(GetPrintingServicesEvent{});
+            if (sent([this, before] {
+                    return backend().requestsTo("/printdirectory/api/getqxservices").size() > before;
+                }))
+                break;
             QTRY_VERIFY_WITH_TIMEOUT(
                 backend().requestsTo("/printdirectory/api/getqxservices").size() > before, 10000);
             // One agent and two services; a failed source leaves only the other's entries.
@@ -343,6 +401,8 @@ class TestFaultMatrix : public QObject {
         case Road::counts: {
             NavbarBloc& navbar = get<NavbarBloc>();
             navbar.add(GetCaseAttributeCount{5001});
+            if (sent([&navbar] { return std::holds_alternative<NavbarLoaded>(navbar.state()); }))
+                break;
             // No counts are shown as zeros, never as another case's.
             QTRY_COMPARE_WITH_TIMEOUT(
                 navbar.state(), NavbarState(failed ? NavbarLoaded{0, 0, 0} : NavbarLoaded{2, 1, 3}), 10000);
@@ -352,6 +412,8 @@ class TestFaultMatrix : public QObject {
             ProfileInformationBloc& profile = get<ProfileInformationBloc>();
             const int shown = screen().loadersShown;
             profile.add(GetProfileInformationsEvent{});
+            if (sent([this, shown] { return screen().loadersClosed > shown; }))
+                break;
             QTRY_VERIFY_WITH_TIMEOUT(screen().loadersClosed > shown, 10000);
             const auto* state = std::get_if<ProfileLoadedState>(&profile.state());
             QVERIFY(state);
@@ -372,6 +434,8 @@ class TestFaultMatrix : public QObject {
             save.formattedDisplayName = QStringLiteral("Moreau-Blanc, Inès");
             const qsizetype messages = screen().snackBars.size();
             profile.add(SaveProfileInfoEvent{save});
+            if (sent([this, messages] { return screen().snackBars.size() > messages; }))
+                break;
             QTRY_VERIFY_WITH_TIMEOUT(screen().snackBars.size() > messages, 10000);
             QCOMPARE(screen().snackBarMessages().last(),
                      failed ? ProfileInformationBloc::kSaveFailed : ProfileInformationBloc::kSaved);
@@ -383,6 +447,10 @@ class TestFaultMatrix : public QObject {
             VerificationAreaBloc& area = get<VerificationAreaBloc>();
             const int closed = screen().loadersClosed;
             area.add(GetJarDetailsEventVM{QStringLiteral("S24-1"), false, false, false});
+            if (sent([this, closed] {
+                    return screen().loadersClosed > closed && !screen().isLoaderVisible();
+                }))
+                break;
             QTRY_VERIFY_WITH_TIMEOUT(screen().loadersClosed > closed && !screen().isLoaderVisible(), 10000);
             if (failed) {
                 // Nothing opens; the user hears the failure and reads why.
@@ -401,6 +469,8 @@ class TestFaultMatrix : public QObject {
             VerificationAreaBloc& area = get<VerificationAreaBloc>();
             auto done = std::make_shared<SaveCompleter>();
             area.add(SaveVerificationAreaEvent{EventContext::navigator(), false, "save", false, "", done});
+            if (sent([done] { return done->isCompleted(); }))
+                break;
             QTRY_VERIFY_WITH_TIMEOUT(done->isCompleted(), 10000);
             QCOMPARE(done->value(), !failed);
             if (failed) {
@@ -416,6 +486,10 @@ class TestFaultMatrix : public QObject {
             const qsizetype routes = screen().navigations.size();
             get<MicrotomyAreaBloc>().add(
                 GetJarDetailsEventMicrotomy{QStringLiteral("S24-101;A1"), false, QString()});
+            if (sent([this, closed] {
+                    return screen().loadersClosed > closed && !screen().isLoaderVisible();
+                }))
+                break;
             QTRY_VERIFY_WITH_TIMEOUT(screen().loadersClosed > closed && !screen().isLoaderVisible(), 10000);
             const auto opened = [&] {
                 for (qsizetype i = routes; i < screen().navigations.size(); ++i)
@@ -447,6 +521,8 @@ class TestFaultMatrix : public QObject {
             save.completer = OneShot::create();
             auto completer = save.completer;
             area.add(save);
+            if (sent([completer] { return completer->isCompleted(); }))
+                break;
             QTRY_VERIFY_WITH_TIMEOUT(completer->isCompleted(), 10000);
             QCOMPARE(*completer->value(), !failed);
             QTRY_VERIFY(!screen().isLoaderVisible());
@@ -466,6 +542,10 @@ class TestFaultMatrix : public QObject {
             QTRY_VERIFY(home.loaded());
             const int closed = screen().loadersClosed;
             home.add(grossing::GetJarDetailsEvent{QStringLiteral("S26-2001;A")});
+            if (sent([this, closed] {
+                    return screen().loadersClosed > closed && !screen().isLoaderVisible();
+                }))
+                break;
             QTRY_VERIFY_WITH_TIMEOUT(screen().loadersClosed > closed && !screen().isLoaderVisible(), 10000);
             // The screen shows "Invalid Material" for this answer, or opens the jar.
             QCOMPARE(HomeBloc::outcomeOf(*home.loaded()),
@@ -484,6 +564,10 @@ class TestFaultMatrix : public QObject {
             jar.caseStatus = QStringLiteral("Grossing");
             const int closed = screen().loadersClosed;
             grossing.add(GetGrossingDetails::forJar(jar, true));
+            if (sent([this, closed] {
+                    return screen().loadersClosed > closed && !screen().isLoaderVisible();
+                }))
+                break;
             QTRY_VERIFY_WITH_TIMEOUT(screen().loadersClosed > closed && !screen().isLoaderVisible(), 10000);
             if (failed) {
                 // The screen's error view offers "Retry".
@@ -525,6 +609,8 @@ class TestFaultMatrix : public QObject {
             upload.sequence = 1;
             upload.subCategory = QStringLiteral("Gross Photo");
             grossing.add(upload);
+            if (sent([&grossing] { return !grossing.loaded()->isCaseSupplementLoading; }))
+                break;
             QTRY_VERIFY_WITH_TIMEOUT(!grossing.loaded()->isCaseSupplementLoading, 10000);
             QCOMPARE(grossing.loaded()->lastUploadFailed, failed);
             if (failed) {
@@ -541,6 +627,10 @@ class TestFaultMatrix : public QObject {
             const int closed = screen().loadersClosed;
             const qsizetype routes = screen().navigations.size();
             get<EmbeddingHomeBloc>().add(EmbeddingGetCassetteDetailsEvent{QStringLiteral("S26-1001-A-1")});
+            if (sent([this, closed] {
+                    return screen().loadersClosed > closed && !screen().isLoaderVisible();
+                }))
+                break;
             QTRY_VERIFY_WITH_TIMEOUT(screen().loadersClosed > closed && !screen().isLoaderVisible(), 10000);
             const auto opened = [&] {
                 for (qsizetype i = routes; i < screen().navigations.size(); ++i)
@@ -561,6 +651,8 @@ class TestFaultMatrix : public QObject {
         case Road::embeddingDayList: {
             auto& home = get<EmbeddingHomeBloc>();
             home.add(EmbeddingGetCassetteByUserIdEvent{});
+            if (sent([&home] { return home.loaded() && home.loaded()->cassettesForTheDay.has_value(); }))
+                break;
             // A failed list shows no blocks, never an error.
             if (failed) {
                 QTRY_VERIFY_WITH_TIMEOUT(home.loaded() && home.loaded()->cassettesForTheDay, 10000);
@@ -576,6 +668,10 @@ class TestFaultMatrix : public QObject {
             auto& bloc = get<EmbeddingBloc>();
             const int closed = screen().loadersClosed;
             bloc.add(embeddingDetails());
+            if (sent([this, closed] {
+                    return screen().loadersClosed > closed && !screen().isLoaderVisible();
+                }))
+                break;
             QTRY_VERIFY_WITH_TIMEOUT(screen().loadersClosed > closed && !screen().isLoaderVisible(), 10000);
             if (failed)
                 QCOMPARE(bloc.state(), EmbeddingState(EmbeddingError{EmbeddingBloc::kLoadFailed}));
@@ -597,6 +693,8 @@ class TestFaultMatrix : public QObject {
             save.materialData.materialId = 81001;
             const auto completer = save.completer;
             area.add(save);
+            if (sent([completer] { return completer->isCompleted(); }))
+                break;
             QTRY_VERIFY_WITH_TIMEOUT(completer->isCompleted(), 10000);
             QCOMPARE(completer->value(), std::optional<bool>(!failed));
             if (failed) {
@@ -612,6 +710,10 @@ class TestFaultMatrix : public QObject {
             area.add(ResetBloc{});
             const int closed = screen().loadersClosed;
             area.add(GetPackageDetails{QStringLiteral("1Z-RCV-5501"), QStringLiteral("UPS")});
+            if (sent([this, closed] {
+                    return screen().loadersClosed > closed && !screen().isLoaderVisible();
+                }))
+                break;
             QTRY_VERIFY_WITH_TIMEOUT(screen().loadersClosed > closed && !screen().isLoaderVisible(), 10000);
             if (failed && road == Road::receivingLoad) {
                 // A failed look-up never starts a new package: the error panel offers Retry.
@@ -629,6 +731,8 @@ class TestFaultMatrix : public QObject {
             auto done = PackageIdResult::create();
             area.add(SaveReceiving{area.loaded()->packageDetailsModel, QStringLiteral("UPS"), done, false, false,
                                    QStringLiteral("save"), false});
+            if (sent([this, done] { return done->value().has_value() && !screen().isLoaderVisible(); }))
+                break;
             QTRY_VERIFY_WITH_TIMEOUT(done->value().has_value(), 10000);
             QTRY_VERIFY(!screen().isLoaderVisible());
             QCOMPARE(*done->value(), failed ? 0 : 5501);
@@ -644,6 +748,10 @@ class TestFaultMatrix : public QObject {
             CaseAssemblyAreaBloc& area = get<CaseAssemblyAreaBloc>();
             const int closed = screen().loadersClosed;
             area.add(GetCaseAssemblyDetails{QStringLiteral("C24-501"), std::nullopt});
+            if (sent([this, closed] {
+                    return screen().loadersClosed > closed && !screen().isLoaderVisible();
+                }))
+                break;
             QTRY_VERIFY_WITH_TIMEOUT(screen().loadersClosed > closed && !screen().isLoaderVisible(), 10000);
             if (failed) {
                 // Nothing opens; the user hears why.
@@ -676,6 +784,8 @@ class TestFaultMatrix : public QObject {
         case Road::packageDetails: {
             PackageDetailsBloc& details = get<PackageDetailsBloc>();
             details.add(FetchPackageDetails{7001});
+            if (sent([&details] { return !details.state().isLoading; }))
+                break;
             QTRY_VERIFY_WITH_TIMEOUT(!details.state().isLoading, 10000);
             if (failed)
                 QVERIFY(details.state().errorMsg &&
@@ -687,6 +797,8 @@ class TestFaultMatrix : public QObject {
         case Road::packageEdit: {
             EditPackageBloc& edit = get<EditPackageBloc>();
             edit.add(EditPackageActionEvent{7001, 501, "remove", "PKG-7001", std::nullopt, "RemoveSlides", "80011"});
+            if (sent([&edit] { return !std::holds_alternative<EditPackageLoading>(edit.state()); }))
+                break;
             QTRY_VERIFY_WITH_TIMEOUT(!std::holds_alternative<EditPackageLoading>(edit.state()), 10000);
             if (failed)
                 QCOMPARE(std::get<EditPackageFailure>(edit.state()).message, QStringLiteral("Failed to remove package"));
@@ -700,6 +812,8 @@ class TestFaultMatrix : public QObject {
             get<PathAssignmentBloc>().add(AssignPathEvent{.caseId = "9502", .pathAccountId = 6001, .pathUserId = 9001,
                                                           .pathologistName = "Dr. Ada Lind", .caseStatus = "Case Assembly",
                                                           .action = "Assign"});
+            if (sent([this, before] { return screen().snackBarMessages().size() > before; }))
+                break;
             QTRY_VERIFY_WITH_TIMEOUT(screen().snackBarMessages().size() > before, 10000);
             QCOMPARE(screen().snackBarMessages().last(),
                      failed ? QStringLiteral("Case assign failed.") : QStringLiteral("Case assigned successfully."));
@@ -715,6 +829,8 @@ class TestFaultMatrix : public QObject {
             settings.add(SelectReadingLocationEvent{added});
             const qsizetype before = screen().snackBarMessages().size();
             settings.add(SaveGeneralSettings{});
+            if (sent([this, before] { return screen().snackBarMessages().size() > before; }))
+                break;
             QTRY_VERIFY_WITH_TIMEOUT(screen().snackBarMessages().size() > before, 10000);
             QCOMPARE(screen().snackBarMessages().at(before),
                      failed ? QStringLiteral("Failed to save general settings. Please try again.")
@@ -732,6 +848,8 @@ class TestFaultMatrix : public QObject {
             filter.status = "new";
             filter.dateFilterType = "24";
             list.add(CaseAssemblyFetchPackages{filter, true});
+            if (sent([&list] { return !list.state().isLoading; }))
+                break;
             QTRY_VERIFY_WITH_TIMEOUT(!list.state().isLoading, 10000);
             if (failed)
                 QVERIFY(list.state().errorMsg &&
@@ -748,6 +866,8 @@ class TestFaultMatrix : public QObject {
                 list.add(CaseAssemblyFetchCreatedByList{});
             else
                 list.add(CaseAssemblyFetchPathologists{});
+            if (sent([&list] { return !list.state().filterDialogLoader; }))
+                break;
             const auto entries = [&] {
                 return creators ? list.state().createdByList.size() : list.state().pathologistList.size();
             };
@@ -768,6 +888,8 @@ class TestFaultMatrix : public QObject {
             values.receiverAccountId = 6001;
             values.isSave = true;
             PackagesServices::markPackageAsSent(edit, values);
+            if (sent([&edit] { return !std::holds_alternative<EditPackageLoading>(edit.state()); }))
+                break;
             QTRY_VERIFY_WITH_TIMEOUT(!std::holds_alternative<EditPackageLoading>(edit.state()), 10000);
             if (failed)
                 QVERIFY(std::holds_alternative<EditPackageFailure>(edit.state()));
@@ -779,6 +901,8 @@ class TestFaultMatrix : public QObject {
         case Road::packageAddresses: {
             PackageDetailsBloc& details = get<PackageDetailsBloc>();
             details.add(FetchAdditionalAddresses{6001});
+            if (sent([&details] { return !details.state().isLoadingAddresses; }))
+                break;
             QTRY_VERIFY_WITH_TIMEOUT(!details.state().isLoadingAddresses, 10000);
             // A failure empties nothing it does not know and hides "Select Address" by its message.
             QCOMPARE(details.state().addressesErrorMsg.has_value(), failed);
@@ -789,6 +913,8 @@ class TestFaultMatrix : public QObject {
         case Road::moveTargets: {
             EditPackageBloc& edit = get<EditPackageBloc>();
             edit.add(FetchPackagesListEvent{5101});
+            if (sent([&edit] { return !std::holds_alternative<EditPackageLoading>(edit.state()); }))
+                break;
             QTRY_VERIFY_WITH_TIMEOUT(!std::holds_alternative<EditPackageLoading>(edit.state()), 10000);
             if (failed)
                 QVERIFY(std::get<EditPackageFailure>(edit.state()).message.startsWith("Failed to fetch packages list: "));
@@ -815,6 +941,56 @@ class TestFaultMatrix : public QObject {
                 QCOMPARE(found->pathologistId, 2001);
                 QCOMPARE(screen().snackBarMessages().size(), before);
             }
+            break;
+        }
+        case Road::caseImagesUpload: {
+            CaseImagesBloc& images = get<CaseImagesBloc>();
+            images.add(SaveCaseSupplementImagesEvent{kPanelCase, m_picture->fileName(),
+                                                     QStringLiteral("Embedding"),
+                                                     QStringLiteral("moved-on.jpg"), 1});
+            if (sent([&images] { return images.loaded() && !images.loaded()->isCaseSupplementLoading; }))
+                break;
+            QTRY_VERIFY_WITH_TIMEOUT(!images.loaded()->isCaseSupplementLoading, 10000);
+            QCOMPARE(images.loaded()->lastUploadFailed, failed);
+            break;
+        }
+        case Road::caseImagesDelete:
+        case Road::attachmentsDelete: {
+            const int closed = screen().loadersClosed;
+            if (road == Road::caseImagesDelete)
+                get<CaseImagesBloc>().add(
+                    DeleteCaseSupplementImagesEvent{kPanelCase, QStringLiteral("cut-surface.jpg"),
+                                                    QStringLiteral("9003"), QStringLiteral("pattach")});
+            else
+                get<InternalDocAndAttachmentsBloc>().add(
+                    DeleteCaseSupplementEvent{kPanelCase, QStringLiteral("requisition-5001.pdf"), true,
+                                              QStringLiteral("9001"), QStringLiteral("attachments")});
+            if (sent([this, closed] {
+                    return screen().loadersClosed > closed && !screen().isLoaderVisible();
+                }))
+                break;
+            QTRY_VERIFY_WITH_TIMEOUT(screen().loadersClosed > closed && !screen().isLoaderVisible(), 10000);
+            break;
+        }
+        case Road::attachmentsUpload: {
+            InternalDocAndAttachmentsBloc& panel = get<InternalDocAndAttachmentsBloc>();
+            panel.add(SaveCaseSupplementEvent{kPanelCase, QString(), QString(), m_picture->fileName(),
+                                              QStringLiteral("Processing"), QStringLiteral("moved-on.pdf"),
+                                              true});
+            if (sent([&panel] { return panel.loaded() && !panel.loaded()->isCaseSupplementLoading; }))
+                break;
+            QTRY_VERIFY_WITH_TIMEOUT(!panel.loaded()->isCaseSupplementLoading, 10000);
+            break;
+        }
+        case Road::qaSave: {
+            const int closed = screen().loadersClosed;
+            get<QABloc>().add(SaveQAEvent{});
+            if (sent([this, closed] {
+                    return screen().loadersClosed > closed && !screen().isLoaderVisible();
+                }))
+                break;
+            QTRY_VERIFY_WITH_TIMEOUT(screen().loadersClosed > closed && !screen().isLoaderVisible(), 10000);
+            QCOMPARE(get<QABloc>().loaded()->isQAEdited, failed);
             break;
         }
         case Road::flags: {
@@ -948,6 +1124,34 @@ class TestFaultMatrix : public QObject {
             backend().clearLog();
             return;
         }
+        if (road == Road::caseImagesUpload || road == Road::caseImagesDelete ||
+            road == Road::attachmentsUpload || road == Road::attachmentsDelete || road == Road::qaSave) {
+            // The case is open on a station screen: its badges show, its panel is loaded.
+            result(SessionManager::instance().setUserDetails(verificationUser()));
+            SharedPref::instance().setModuleName(ModuleName::embedding);
+            SharedPref::instance().setWorkStationId(QStringLiteral("WS-EMB-1"));
+            m_picture = std::make_unique<QTemporaryFile>();
+            QVERIFY(m_picture->open());
+            m_picture->write("picture");
+            m_picture->flush();
+            get<NavbarBloc>().add(GetCaseAttributeCount{kPanelCase});
+            QTRY_VERIFY_WITH_TIMEOUT(std::holds_alternative<NavbarLoaded>(get<NavbarBloc>().state()), 10000);
+            if (road == Road::caseImagesUpload || road == Road::caseImagesDelete) {
+                get<CaseImagesBloc>().add(GetAttachmentsCommonEvent{kPanelCase, false});
+                QTRY_VERIFY_WITH_TIMEOUT(get<CaseImagesBloc>().loaded(), 10000);
+            } else if (road == Road::qaSave) {
+                get<QABloc>().add(FetchData{kPanelCase, QStringLiteral("flags")});
+                QTRY_VERIFY_WITH_TIMEOUT(get<QABloc>().loaded(), 10000);
+                get<QABloc>().add(MultiSelection{0, 0, 802, kPanelCase, QStringLiteral("flags")});
+                QTRY_VERIFY_WITH_TIMEOUT(get<QABloc>().loaded()->isQAEdited, 10000);
+            } else {
+                get<InternalDocAndAttachmentsBloc>().add(GetAttachments{kPanelCase});
+                QTRY_VERIFY_WITH_TIMEOUT(get<InternalDocAndAttachmentsBloc>().loaded(), 10000);
+            }
+            QTRY_VERIFY(!screen().isLoaderVisible());
+            backend().clearLog();
+            return;
+        }
         if (road == Road::verificationLoad || road == Road::verificationSave) {
             result(SessionManager::instance().setUserDetails(verificationUser()));
             SharedPref::instance().setModuleName(ModuleName::verification);
@@ -974,6 +1178,62 @@ class TestFaultMatrix : public QObject {
                 std::holds_alternative<ProfileLoadedState>(get<ProfileInformationBloc>().state()), 10000);
         }
         backend().clearLog();
+    }
+
+    // Starts the road and returns once its request went out; the result tells when its caller
+    // has heard the end.
+    std::function<bool()> send(Road road, const QString& route)
+    {
+        m_sendOnly = true;
+        m_completed = {};
+        run(road, route, false);
+        m_sendOnly = false;
+        return m_completed;
+    }
+
+    // The user moves on while the road's reply is held back: another package or case opens.
+    // `unchanged` then tells whether what is open now is still as it was once it opened.
+    void moveOn(Road road, std::function<bool()>& unchanged)
+    {
+        switch (road) {
+        case Road::receivingLoad:
+        case Road::receivingSave: {
+            ReceivingAreaBloc& area = get<ReceivingAreaBloc>();
+            area.add(ResetBloc{}); // the screen is left
+            area.add(GetPackageDetails{QStringLiteral("PKG-MOVED-ON-1"), QStringLiteral("FedEx")});
+            QTRY_VERIFY_WITH_TIMEOUT(area.loaded() && area.loaded()->packageDetailsModel.trackingNumber ==
+                                                          "PKG-MOVED-ON-1",
+                                     10000);
+            unchanged = [&area, open = area.state()] { return area.state() == open; };
+            return;
+        }
+        case Road::verificationLoad:
+        case Road::verificationSave: {
+            VerificationAreaBloc& area = get<VerificationAreaBloc>();
+            area.add(GetJarDetailsEventVM{QStringLiteral("S24-10"), false, false, false});
+            const auto opened = [&area] {
+                const auto* open = std::get_if<VerificationAreaLoaded>(&area.state());
+                return open && open->caseInfo && open->caseInfo->accessionNumber == "S24-10";
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(opened(), 10000);
+            unchanged = [&area, open = area.state()] { return area.state() == open; };
+            return;
+        }
+        case Road::caseImagesUpload:
+        case Road::caseImagesDelete:
+        case Road::attachmentsUpload:
+        case Road::attachmentsDelete:
+        case Road::qaSave: {
+            // Another case screen opens: the badges show its counts.
+            NavbarBloc& navbar = get<NavbarBloc>();
+            navbar.add(GetCaseAttributeCount{kNextCase});
+            QTRY_COMPARE_WITH_TIMEOUT(navbar.state(), NavbarState(NavbarLoaded{0, 4, 0}), 10000);
+            unchanged = [&navbar, open = navbar.state()] { return navbar.state() == open; };
+            return;
+        }
+        default:
+            QFAIL("no move-on step for this road");
+        }
     }
 
 private slots:
@@ -1045,6 +1305,49 @@ private slots:
         backend().clearLog();
         run(road, route, false);
         QTRY_COMPARE(screen().loadersClosed, screen().loadersShown);
+    }
+
+    void replyAfterTheUserMovedOn_data()
+    {
+        QTest::addColumn<Road>("road");
+        QTest::addColumn<QString>("route");
+        for (const Row& row : movedOnRoads())
+            QTest::addRow("%s", row.name) << row.road << row.route;
+    }
+    void replyAfterTheUserMovedOn()
+    {
+        QFETCH(Road, road);
+        QFETCH(QString, route);
+        // A reply that lands late is a reply, not a time-out.
+        AppConfig config = AppConfig::current();
+        config.requestTimeoutSeconds = 60;
+        AppConfig::setCurrent(config);
+        prepare(road);
+        if (QTest::currentTestFailed())
+            return;
+
+        fake::Fault held;
+        held.hold = true;
+        held.remaining = 1;
+        backend().setFault(route, held);
+        const std::function<bool()> completed = send(road, route);
+        QVERIFY2(completed, "the road marks no end of its sending in run()");
+        QTRY_COMPARE_WITH_TIMEOUT(backend().heldCount(route), 1, 10000);
+        std::function<bool()> unchanged;
+        moveOn(road, unchanged);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(!completed());
+        const qsizetype requests = backend().requestsTo(route).size(); // the move-on's own too
+
+        backend().releaseHeld(route);
+        QTRY_VERIFY_WITH_TIMEOUT(completed(), 10000);
+        QTRY_COMPARE(screen().loadersClosed, screen().loadersShown);
+        // What follows the reply (a recount of the badges) has had its turn.
+        settle(200);
+        QVERIFY2(unchanged(), "the reply changed what is open now");
+        // Sent once: the held reply is not asked for again.
+        QCOMPARE(backend().requestsTo(route).size(), requests);
     }
 };
 

@@ -111,8 +111,14 @@ class TestImagePopups : public QObject {
         static const CaseImagesLoaded none;
         return images().loaded() ? *images().loaded() : none;
     }
+    // The images of a case open on a station screen, whose badges show that case.
     void loadCase(qint64 caseId = kCase)
     {
+        NavbarBloc& navbar = m_composition->get<NavbarBloc>();
+        if (navbar.caseId() != caseId) {
+            navbar.add(GetCaseAttributeCount{caseId});
+            QTRY_VERIFY(std::holds_alternative<NavbarLoaded>(navbar.state()));
+        }
         images().add(GetAttachmentsCommonEvent{caseId, false});
         QTRY_VERIFY(images().loaded() && !screen().isLoaderVisible());
     }
@@ -229,8 +235,8 @@ private slots:
         QCOMPARE(asked["caseId"], QJsonValue(kCase));
         QCOMPARE(screen().loadersShown, 1);
         QCOMPARE(screen().loadersClosed, 1);
-        // The badge counts follow whatever the outcome.
-        QTRY_VERIFY(backend().lastRequestTo(kCountsPath).has_value());
+        // The badge counts of the case shown follow whatever the outcome (after the screen's own).
+        QTRY_COMPARE(backend().requestsTo(kCountsPath).size(), 2);
     }
 
     void countBeforeTheListAndFailedList()
@@ -560,6 +566,55 @@ private slots:
         QTRY_COMPARE(screen().snackBarMessages(), QStringList({"Failed to delete attachements"}));
         QCOMPARE(packageImages().loaded()->attachements.size(), 1);
         QCOMPARE(m_receiving->changes.size(), 1);
+    }
+
+    // The popup closed while the server worked: another facility's list was loaded, or another
+    // package opened. The station hears what the server changed for the facility it was made for,
+    // while that package is open; the list shown now stays as it is.
+    void aChangeLandsOnItsFacilityOfItsPackage_data()
+    {
+        QTest::addColumn<bool>("upload");
+        QTest::addColumn<bool>("anotherPackage");
+        QTest::newRow("upload, another facility") << true << false;
+        QTest::newRow("deletion, another facility") << false << false;
+        QTest::newRow("upload, another package") << true << true;
+        QTest::newRow("deletion, another package") << false << true;
+    }
+    void aChangeLandsOnItsFacilityOfItsPackage()
+    {
+        QFETCH(bool, upload);
+        QFETCH(bool, anotherPackage);
+        openPackage();
+        fake::Fault held;
+        held.hold = true;
+        backend().setFault(kReceivingSave, held);
+        if (upload) {
+            packageImages().add(SaveAttachements{uploadFor(5501, "Image_20260306101500.jpg", "JPEG"), 3101});
+        } else {
+            const ReceivingAttachment second = packageImages().loaded()->attachements.at(1);
+            packageImages().add(
+                DeleteAttachmentEvent{ImagePopUpRepository::deletionObject(
+                                          second, 5501, "2026-03-06 10:00:00.000", std::nullopt, 3101),
+                                      1, 3101});
+        }
+        QTRY_COMPARE(backend().heldCount(kReceivingSave), 1);
+        if (anotherPackage)
+            openPackage(); // the same tracking number opened again is another load of it
+        packageImages().add(LoadAttachements{}); // another facility's (empty) list
+        backend().clearFaults();
+        backend().releaseHeld(kReceivingSave);
+        QTRY_VERIFY(!screen().isLoaderVisible());
+        QTRY_VERIFY(!packageImages().loaded()->isCaseSupplementLoading);
+        settle(50);
+        QVERIFY(packageImages().loaded()->attachements.isEmpty());
+        if (anotherPackage) {
+            QVERIFY(m_receiving->changes.isEmpty());
+        } else {
+            QCOMPARE(m_receiving->changes, (QList<QPair<QString, int>>{
+                                               {upload ? "Image_20260306101500.jpg" : "", upload ? -1 : 1}}));
+            QCOMPARE(m_receiving->changedFacilities, (QList<std::optional<qint64>>{3101}));
+        }
+        QVERIFY(screen().snackBarMessages().isEmpty());
     }
 
     void downloadAsksByStorageIdAndSavesByFileId()

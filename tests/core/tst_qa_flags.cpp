@@ -360,6 +360,9 @@ private slots:
     void saveMovesTheBaselineAndReloadsCounts()
     {
         QVERIFY(load(5002, "flags"));
+        // The case is open on a station screen: its badges show it.
+        m_composition->get<NavbarBloc>().add(GetCaseAttributeCount{5002});
+        QTRY_VERIFY(std::holds_alternative<NavbarLoaded>(m_composition->get<NavbarBloc>().state()));
         QVERIFY(tick(802, "flags"));
         QVERIFY(edit(AddOtherEvent{1, 0, "Dust", 805, 5002})); // a QA "others" entry on the flags panel
         const QList<QualityAttributeItem> changed = state().changedQAitems;

@@ -845,10 +845,44 @@ private slots:
         for (const OrganizationAttributesModel& c : home().loaded()->organizationAttributes)
             couriers << c.attributeName;
         QCOMPARE(couriers, (QStringList{"FedEx", "UPS"}));
+        int openings = 0;
+        connect(&home(), &BlocBase::stateChanged, this, [&] {
+            if (home().loaded() && home().loaded()->goToDetailsPage)
+                ++openings;
+        });
         home().add(GetConfigurations{});
-        QTRY_VERIFY(home().loaded()->goToDetailsPage);
+        QTRY_COMPARE(openings, 1);
         QCOMPARE(home().loaded()->accountCaseTypeConfig->labAccountId, configAccount);
         QVERIFY(screen().snackBars.isEmpty());
+        // The screen opens once: a later change of the home (a saved profile) opens nothing.
+        QVERIFY(!home().loaded()->goToDetailsPage);
+        UserModel renamed = user();
+        renamed.formattedDisplayName = "Setup, Sam";
+        home().add(AppbarRefreshEventRM{renamed});
+        QCOMPARE(home().loaded()->userModel.formattedDisplayName, QString("Setup, Sam"));
+        QCOMPARE(openings, 1);
+    }
+
+    // A configuration that arrives once the home was entered again (or signed out) opens nothing.
+    void aConfigurationForAnEarlierVisitOpensNothing()
+    {
+        loadHome();
+        int openings = 0;
+        connect(&home(), &BlocBase::stateChanged, this, [&] {
+            if (home().loaded() && home().loaded()->goToDetailsPage)
+                ++openings;
+        });
+        fake::Fault held;
+        held.hold = true;
+        backend().setFault("/api/v2/masterdata/getaccountcasetypeconfig", held);
+        home().add(GetConfigurations{});
+        QTRY_COMPARE(backend().heldCount("/api/v2/masterdata/getaccountcasetypeconfig"), 1);
+        loadHome();
+        backend().clearFaults();
+        backend().releaseHeld("/api/v2/masterdata/getaccountcasetypeconfig");
+        settle(300);
+        QCOMPARE(openings, 0);
+        QVERIFY(!home().loaded()->accountCaseTypeConfig);
     }
 
     void homeWithoutConfigurationOrLaboratory()
@@ -858,7 +892,7 @@ private slots:
         QVERIFY(home().loaded()->organizationAttributes.isEmpty());
         // The fallback still serves a workstation without a laboratory.
         home().add(GetConfigurations{});
-        QTRY_VERIFY(home().loaded()->goToDetailsPage);
+        QTRY_VERIFY(home().loaded()->accountCaseTypeConfig);
         QCOMPARE(home().loaded()->accountCaseTypeConfig->labAccountId, -1);
 
         fake::Fault fault;

@@ -91,6 +91,20 @@ private slots:
         QCOMPARE(holder.state().note, note);
     }
 
+    // A sign-out puts the holder back where it started; a reply sent before lands on nothing.
+    void resetDropsRepliesSentBefore()
+    {
+        Holder holder;
+        holder.add(Open{"C-1"});
+        auto reply = replyIn(20);
+        holder.add(Note{"fixed", reply});
+        holder.resetToInitial();
+        QCOMPARE(holder.state(), Shown{});
+        QTRY_VERIFY(!reply->isActive());
+        settle(10);
+        QCOMPARE(holder.state(), Shown{});
+    }
+
     void holderGoneWhileTheReplyIsOut()
     {
         auto holder = std::make_unique<Holder>();

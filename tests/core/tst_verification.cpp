@@ -389,20 +389,32 @@ private slots:
         QVERIFY(std::holds_alternative<VerificationAreaInitial>(bloc().state()));
     }
 
-    void aLoadOverALoadedCaseCopiesIt()
+    // A case opens as the back end sent it: nothing of the case open before carries over, not its
+    // current jar and not its unsaved edits (a failed session-end save leaves them), so the case
+    // screen opens.
+    void aLoadStartsTheCaseAsSent()
     {
         open("S24-1");
         choose(1);
+        scanJar("S24-1;B");
+        backend().setFault(vf::kSavePath, fake::Fault{500});
+        QVERIFY(!result(bloc().saveEditedWork()));
+        QVERIFY(idle());
+        QVERIFY(loaded()->isVerificationAreaEdited);
+        backend().clearFaults();
+        screen().navigations.clear();
         bloc().add(GetJarDetailsEventVM{"S24-10", false, false, false});
         QVERIFY(idle());
         const VerificationAreaLoaded s = *loaded();
         QCOMPARE(openAccession(), QString("S24-10"));
         QCOMPARE(labels(s), QStringList({"A", "B"}));
+        QVERIFY(!s.isVerificationAreaEdited);
         // The work area chooses the current jar of the new case when it opens.
-        QCOMPARE(s.currentJar->sequenceLabel, QString("B"));
-        QCOMPARE(s.currentJarIndex, std::optional<int>(1));
+        QVERIFY(!s.currentJar);
+        QVERIFY(!s.currentJarIndex);
         QVERIFY(s.isFromHomeView);
-        QCOMPARE(s.scrollJarList, std::optional<bool>(true));
+        QCOMPARE(s.scrollJarList, std::nullopt);
+        QCOMPARE(caseScreens().size(), 1);
     }
 
     void aReloadPassesTheInitialStateAndOpensNothing()

@@ -10,6 +10,7 @@ void FakeReceivingStation::open(PackageDetailsModel model, int selected)
     package = std::move(model);
     selectedIndex = selected;
     loaded = true;
+    m_opens.next();
     emit stateChanged();
 }
 
@@ -43,9 +44,11 @@ QCoro::Task<qint64> FakeReceivingStation::saveReceiving(SaveReceivingRequest req
 }
 
 void FakeReceivingStation::addOrRemoveAttachments(std::optional<ReceivingAttachment> attachment,
-                                                  std::optional<int> position)
+                                                  std::optional<int> position,
+                                                  std::optional<qint64> facilityAccountId)
 {
     changes.append({attachment ? attachment->attachmentName : QString(), position.value_or(-1)});
+    changedFacilities.append(facilityAccountId);
     const std::optional<PackageLocationDetails> facility = selected();
     if (!loaded || !facility)
         return;

@@ -31,6 +31,7 @@ public:
     QList<SaveReceivingRequest> saves;
     // (attachment name or "", position or -1) in the order told
     QList<QPair<QString, int>> changes;
+    QList<std::optional<qint64>> changedFacilities; // the facility each change named
 
     void open(PackageDetailsModel model, int selected);
     std::optional<PackageLocationDetails> selected() const;
@@ -38,8 +39,16 @@ public:
     std::optional<ReceivingOpenPackage> openPackage() const override;
     std::optional<ReceivingHomeContext> home() const override { return homeContext; }
     QCoro::Task<qint64> saveReceiving(SaveReceivingRequest request) override;
-    void addOrRemoveAttachments(std::optional<ReceivingAttachment> attachment,
-                                std::optional<int> position) override;
+    // Holds until the next open().
+    BoundReply bindOpenPackage() const override
+    {
+        return BoundReply(const_cast<FakeReceivingStation*>(this), m_opens);
+    }
+    void addOrRemoveAttachments(std::optional<ReceivingAttachment> attachment, std::optional<int> position,
+                                std::optional<qint64> facilityAccountId) override;
+
+private:
+    LoadGeneration m_opens;
 };
 
 } // namespace test

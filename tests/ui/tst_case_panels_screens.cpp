@@ -304,6 +304,56 @@ private slots:
             QTRY_VERIFY(!guard || !guard->isVisible());
     }
 
+    // A note whose save runs, or whose reply was lost, may be stored: closing the dialog then never
+    // calls it discarded (the user would add it a second time).
+    void closingWhileTheNoteMayBeStoredSaysNothing_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<bool>("byEscape");
+        QTest::newRow("saving, Esc") << "held" << true;
+        QTest::newRow("saving, close icon") << "held" << false;
+        QTest::newRow("reply lost, Esc") << "lost" << true;
+    }
+    void closingWhileTheNoteMayBeStoredSaysNothing()
+    {
+        QFETCH(QString, reply);
+        QFETCH(bool, byEscape);
+        test::ShownTexts shown;
+        fake::Fault fault;
+        fault.remaining = 1;
+        if (reply == "held")
+            fault.hold = true;
+        else
+            fault.closeWithoutReply = true;
+        backend().setFault(kNotesPath, fault);
+        emitNotes({});
+        auto* dialog = openNotes(false);
+        QVERIFY(dialog);
+        auto* input = in<QPlainTextEdit>(dialog, u"caseNoteInput"_s);
+        QTRY_VERIFY(input->hasFocus());
+        QTest::keyClicks(input, u"Stored once"_s);
+        QTest::mouseClick(in<QPushButton>(dialog, u"caseNotesSave"_s), Qt::LeftButton);
+        if (reply == "held")
+            QTRY_COMPARE(backend().heldCount(kNotesPath), 1);
+        else
+            QTRY_VERIFY(shown.seen(u"Failed to Save Data."_s));
+        if (byEscape)
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        else
+            QTest::mouseClick(in<QToolButton>(dialog, u"caseNotesClose"_s), Qt::LeftButton);
+        QTRY_VERIFY(!dialog->isVisible());
+        QVERIFY(!Utils::isPopupOpen());
+        if (reply == "held") {
+            backend().releaseHeld(kNotesPath);
+            QTRY_COMPARE(std::get<CaseNotesLoaded>(get<CasenotesBloc>().state()).caseNotes.size(), 1);
+            QCOMPARE(std::get<CaseNotesLoaded>(get<CasenotesBloc>().state()).caseNotes.last().notes,
+                     u"Stored once"_s);
+        }
+        settle(100);
+        QVERIFY(!shown.seen(u"Changes Discarded"_s));
+        QCOMPARE(backend().requestsTo(kNotesPath).size(), 1);
+    }
+
     void closingReportsDiscardedTextOnly_data()
     {
         QTest::addColumn<bool>("deleteAgain");

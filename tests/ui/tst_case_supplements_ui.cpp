@@ -126,8 +126,11 @@ class TestCaseSupplementsUi : public QObject {
 
     // ---- panel --------------------------------------------------------------------------------
 
+    // The panel of a case open on a station screen, whose badges show that case.
     void openPanel(qint64 caseId, const QString& status = QStringLiteral("Processing"))
     {
+        m_composition->get<NavbarBloc>().add(GetCaseAttributeCount{caseId});
+        QTRY_VERIFY(std::holds_alternative<NavbarLoaded>(m_composition->get<NavbarBloc>().state()));
         m_panel = new InternalDocAndAttachmentsView(caseId, status, m_window.get());
         m_window->layout()->addWidget(m_panel);
         m_panel->show();
@@ -471,8 +474,7 @@ private slots:
         QVERIFY(comment->toPlainText().isEmpty());
         QVERIFY(QFileInfo::exists(own));
         NavbarBloc& navbar = m_composition->get<NavbarBloc>();
-        QTRY_VERIFY(std::holds_alternative<NavbarLoaded>(navbar.state()));
-        QCOMPARE(std::get<NavbarLoaded>(navbar.state()).attachmentCount, 4);
+        QTRY_COMPARE(std::get<NavbarLoaded>(navbar.state()).attachmentCount, 4);
     }
 
     void internalDocumentWithoutCategories()

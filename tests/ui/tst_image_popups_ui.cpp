@@ -543,9 +543,9 @@ private slots:
         QTRY_VERIFY(popup());
         QCOMPARE(title(), QString("Add Image"));
         QTRY_COMPARE(content(), QString("No Images Selected"));
-        // The popup's list load and its badge recount end before the composition goes away.
+        // The popup's list load ends before the composition goes away (no case shows in the
+        // badges here, so nothing is recounted).
         QTRY_VERIFY(caseImages().loaded());
-        QTRY_COMPARE(backend().requestsTo("/api/v2/getcaseattributecounts").size(), 2);
         settle(100);
     }
 

@@ -352,6 +352,9 @@ private slots:
     void tickSaveStoresAndReloadsBadges()
     {
         QVERIFY(open(5002, "qa"));
+        // The case is open on a station screen: its badges show it.
+        m_app->composition().get<NavbarBloc>().add(GetCaseAttributeCount{5002});
+        QTRY_VERIFY(std::holds_alternative<NavbarLoaded>(m_app->composition().get<NavbarBloc>().state()));
         tap(tile(704));
         QTRY_VERIFY(m_bar->saveButton()->isEnabled());
         QSignalSpy reported(&bloc(), &QABloc::modifiedReported);

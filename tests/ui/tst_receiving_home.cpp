@@ -830,20 +830,105 @@ private slots:
         QVERIFY(!cards().first()->findChild<QToolButton*>("facilityCardDelete"));
     }
 
+    // The screen goes while its package loads (a time-out replaces every screen): the reply lands
+    // on nothing, and the overlay closes.
     void closingWhileThePackageLoadsIsSafe()
     {
-        fake::Fault slow;
-        slow.delayMs = 800;
-        backend().setFault(rc::kScannedDataPath, slow);
+        fake::Fault held;
+        held.hold = true;
+        held.remaining = 1;
+        backend().setFault(rc::kScannedDataPath, held);
         openHome();
         pickCourier("UPS");
         leaveField();
         scan("1Z-RCV-5501");
         QTRY_COMPARE(nav().routeNames(), QStringList({Routes::receivingHome, Routes::receiving}));
+        QTRY_COMPARE(backend().heldCount(rc::kScannedDataPath), 1);
         nav().replaceAll(Routes::receivingHome, {});
-        QTRY_VERIFY(area().loaded());
+        QTRY_VERIFY(!find<QWidget>("receivingView"));
+        backend().releaseHeld(rc::kScannedDataPath);
         QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+        settle(100);
+        QVERIFY(!area().loaded());
         QCOMPARE(nav().routeNames(), QStringList{Routes::receivingHome});
+    }
+
+    // A profile saved at the home shows the new name in its bar and opens nothing, also after a
+    // package was opened from this home before.
+    void aProfileSaveAtTheHomeOpensNothing()
+    {
+        openPackage("1Z-RCV-5501");
+        tap(find<QToolButton>("receivingHomeIcon"));
+        QTRY_COMPARE(nav().routeNames(), QStringList{Routes::receivingHome});
+        tap(find<QToolButton>("receivingHomeEditProfile"));
+        QLineEdit* first = nullptr;
+        QTRY_VERIFY((first = find<QLineEdit>("FirstName")) && first->isVisible());
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+        first->setFocus();
+        QTest::keyClicks(first, "e");
+        QPushButton* save = nullptr;
+        QTRY_VERIFY((save = find<QPushButton>("profileSaveButton")) && save->isVisible());
+        tap(save);
+        QTRY_COMPARE(backend().requestsTo("/api/v2/saveprofileinformation").size(), 1);
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+        QTRY_VERIFY(find<QLabel>("receivingHomeUserName")->text().contains("Same"));
+        settle(100);
+        QCOMPARE(nav().routeNames(), QStringList{Routes::receivingHome});
+    }
+
+    // The images popup closed while its upload ran, and another facility picked: the facility the
+    // picture was taken for counts it once the server stored it; the other one does not.
+    void anUploadLandsOnItsFacility()
+    {
+        openPackage("1Z-RCV-5501");
+        QTRY_COMPARE(cards().size(), 1);
+        searchAndPick("lake", "Lakeside Dermatology");
+        QTRY_COMPARE(cards().size(), 2);
+        tap(card("Riverside Clinic"));
+        QTRY_COMPARE(find<QPushButton>("imagesCountLabel")->text(), QString("Images (2)"));
+        const QString path = "/api/v1/receiving/saveattachment";
+        fake::Fault held;
+        held.hold = true;
+        held.remaining = 1;
+        backend().setFault(path, held);
+        tap(find<QToolButton>("imagesAddButton"));
+        WindowsCamera* camera = nullptr;
+        QTRY_VERIFY((camera = m_app->window().findChild<WindowsCamera*>()) && camera->isInitialised());
+        QTest::mouseClick(camera->findChild<QToolButton*>("captureButton"), Qt::LeftButton);
+        ImagesPopupBase* images = nullptr;
+        QTRY_VERIFY((images = m_app->window().findChild<ImagesPopupBase*>()) && images->isVisible());
+        QAbstractButton* save = nullptr;
+        QTRY_VERIFY((save = images->findChild<QAbstractButton*>("saveButton")) && save->isEnabled());
+        QTest::mouseClick(save, Qt::LeftButton);
+        QTRY_COMPARE(backend().heldCount(path), 1);
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+        QTest::mouseClick(images->findChild<QAbstractButton*>("imagesCloseButton"), Qt::LeftButton);
+        QTRY_VERIFY(!m_app->window().findChild<ImagesPopupBase*>());
+        tap(card("Lakeside Dermatology"));
+        QTRY_VERIFY(card("Lakeside Dermatology")->property("selected").toBool());
+        QTRY_COMPARE(find<QPushButton>("imagesCountLabel")->text(), QString("Images (0)"));
+
+        backend().releaseHeld(path);
+        QTRY_VERIFY(area().loaded()->isReceivingAreaEdited);
+        settle(100);
+        QCOMPARE(find<QPushButton>("imagesCountLabel")->text(), QString("Images (0)"));
+        tap(card("Riverside Clinic"));
+        QTRY_COMPARE(find<QPushButton>("imagesCountLabel")->text(), QString("Images (3)"));
+    }
+
+    // The home entered again (another station picked and this one again, without a sign-out)
+    // shows its user and couriers, and a scan opens the package.
+    void aHomeEnteredAgainShowsItsCouriers()
+    {
+        openHome();
+        nav().replaceAll(Routes::selectModule, {});
+        QTRY_VERIFY(find<QLabel>("selectProcessTitle"));
+        openHome();
+        pickCourier("UPS");
+        leaveField();
+        scan("1Z-RCV-5501");
+        QTRY_COMPARE(nav().routeNames(), QStringList({Routes::receivingHome, Routes::receiving}));
+        QVERIFY(!snackShown(ReceivingHomeView::kSelectCourier));
     }
 };
 

@@ -379,6 +379,18 @@ private slots:
         QCOMPARE(nav().routeNames(), QStringList{Routes::verificationHome});
     }
 
+    // The home entered again (another station picked and this one again, without a sign-out)
+    // shows its user, and a scan opens the case.
+    void aHomeEnteredAgainShowsItsUser()
+    {
+        openHome();
+        nav().replaceAll(Routes::selectModule, {});
+        QTRY_VERIFY(find<QLabel>("selectProcessTitle"));
+        openHome();
+        scan("S24-1");
+        QTRY_COMPARE(nav().routeNames(), QStringList({Routes::verificationHome, Routes::verification}));
+    }
+
     // The README's first run: the case it names opens on the case screen with its jars.
     void aNewcomerReachesTheCaseScreen()
     {

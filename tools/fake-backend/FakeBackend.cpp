@@ -167,6 +167,19 @@ void FakeBackend::clearFaults()
     m_faults.clear();
 }
 
+int FakeBackend::heldCount(const QString& path) const
+{
+    return int(m_held.value(path).size());
+}
+
+void FakeBackend::releaseHeld(const QString& path)
+{
+    const QList<QPair<QPointer<QTcpSocket>, Response>> held = m_held.take(path);
+    for (const auto& [socket, response] : held)
+        if (socket)
+            respond(socket, response);
+}
+
 QList<Request> FakeBackend::requestsTo(const QString& path) const
 {
     QList<Request> out;
@@ -292,7 +305,9 @@ bool FakeBackend::handleRequest(const QHttpServerRequest& httpRequest, QTcpSocke
             response = route->handler(request);
         else
             response = Response::error(404, QStringLiteral("no route"));
-        if (fault.delayMs > 0) {
+        if (fault.hold) {
+            m_held[request.path].append({QPointer<QTcpSocket>(socket), response});
+        } else if (fault.delayMs > 0) {
             QPointer<QTcpSocket> guarded(socket);
             QTimer::singleShot(fault.delayMs, this, [this, guarded, response] {
                 if (guarded)

@@ -68,6 +68,9 @@ struct Fault {
 
     // Read the request, then close the connection cleanly without a reply (a lost reply).
     bool closeWithoutReply = false;
+
+    // Keep the reply until releaseHeld() lets it go (a reply that lands once the user moved on).
+    bool hold = false;
 };
 
 class FakeBackend : public QAbstractHttpServer {
@@ -106,6 +109,9 @@ public:
 
     void setFault(const QString& path, Fault fault);
     void clearFaults();
+    // Replies kept by a `hold` fault, and their release in the order they were held.
+    int heldCount(const QString& path) const;
+    void releaseHeld(const QString& path);
 
     void setKeepAlive(bool on) { m_options.keepAlive = on; }
     // Connections that brought at least one request.
@@ -150,6 +156,7 @@ private:
     quint16 m_port = 0;
     QList<RouteEntry> m_routes;
     QHash<QString, Fault> m_faults;
+    QHash<QString, QList<QPair<QPointer<QTcpSocket>, Response>>> m_held;
     QList<Request> m_log;
     QJsonObject m_store;
     int m_connectionsSeen = 0;

@@ -329,6 +329,7 @@ void CaseNotesCommonPopup::save()
     if (!CaseNotesRules::canSave(note) || m_ownSaveRunning)
         return;
     m_ownSaveRunning = true;
+    m_sentNote = note;
     updateSaveButton();
     const QPointer<CaseNotesCommonPopup> self(this);
     m_bloc.add(SaveCaseNoteCommonEvent{note, m_caseId, [self](bool saved) {
@@ -341,6 +342,7 @@ void CaseNotesCommonPopup::save()
                                                return;
                                            }
                                            self->m_typedNote.clear();
+                                           self->m_sentNote.clear();
                                            if (!self->m_listMode) {
                                                self->closeDialog();
                                                return;
@@ -353,7 +355,10 @@ void CaseNotesCommonPopup::save()
 
 void CaseNotesCommonPopup::closeDialog()
 {
-    const bool discarded = !m_typedNote.trimmed().isEmpty();
+    // What was typed after the last send is discarded; the note sent itself may be stored (its
+    // save still runs, or failed without the back end saying it was not stored).
+    const QString typed = m_typedNote.trimmed();
+    const bool discarded = !typed.isEmpty() && typed != m_sentNote;
     {
         const QSignalBlocker block(m_input);
         m_input->clear();

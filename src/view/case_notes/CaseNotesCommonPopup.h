@@ -52,6 +52,9 @@ private:
     QString m_searchText;
     QString m_typedNote;
     bool m_ownSaveRunning = false;
+    // The note last sent: while its save runs, or after it failed without a word from the back
+    // end, it may be stored, so closing never calls it discarded.
+    QString m_sentNote;
     std::optional<QList<CaseNoteModel>> m_shownNotes;
 
     QLabel* m_failed = nullptr;

@@ -202,7 +202,7 @@ QCoro::Task<> ImagesPopup::saveAttachements()
     if (package.selectedPackage)
         upload.facilityAccountID = package.selectedPackage->facilityAccountID;
     beginUpload(*path);
-    m_bloc.add(SaveAttachements{ImagePopUpRepository::uploadObject(upload)});
+    m_bloc.add(SaveAttachements{ImagePopUpRepository::uploadObject(upload), upload.facilityAccountID});
 }
 
 QCoro::Task<> ImagesPopup::deleteAttachements(ReceivingAttachment record, int index)
@@ -223,11 +223,11 @@ QCoro::Task<> ImagesPopup::deleteAttachements(ReceivingAttachment record, int in
     if (!open)
         co_return;
     const qint64 facility = open->selectedPackage ? open->selectedPackage->facilityAccountID : 0;
-    m_bloc.add(DeleteAttachmentEvent{ImagePopUpRepository::deletionObject(
-                                         record, open->packageDetailsModel.packageId,
-                                         ImagePopUpRepository::createdDateText(QDateTime::currentDateTime()),
-                                         workStationId, facility),
-                                     index});
+    m_bloc.add(DeleteAttachmentEvent{
+        ImagePopUpRepository::deletionObject(
+            record, open->packageDetailsModel.packageId,
+            ImagePopUpRepository::createdDateText(QDateTime::currentDateTime()), workStationId, facility),
+        index, open->selectedPackage ? std::optional<qint64>(facility) : std::nullopt});
 }
 
 } // namespace image_popup

@@ -3,6 +3,7 @@
 #include "app/CorvaLog.h"
 #include "utils/Routes.h"
 #include "utils/Utils.h"
+#include "view/image_popup/bloc/ImagePopUpBloc.h"
 #include "view/receiving_module/OrderingFacilityList.h"
 #include "view/receiving_module/ReceivingWidgets.h"
 #include "view/receiving_module/SampleTypeWidgets.h"
@@ -34,10 +35,21 @@ ReceivingAreaView::ReceivingAreaView(const AccountCaseTypeConfig& config, const 
         ReceivingAreaErrordState{}, [this] { loadPackageDetails(); }, m_pages);
     m_pages->addWidget(m_error);
     connect(&m_area, &BlocBase::stateChanged, this, &ReceivingAreaView::render);
-    // Coming back from another page keeps the package under edit.
-    if (!m_area.loaded())
-        loadPackageDetails();
+    // The screen opens on the package its tracking number names, whatever the state holder kept.
+    loadPackageDetails();
     render();
+}
+
+ReceivingAreaView::~ReceivingAreaView()
+{
+    // However the screen goes (Home and Finish reset it themselves; a sign-out or a screen
+    // replaced does not), nothing of its package stays, and a reply still out for it finds nothing
+    // to write into. A newer screen's package is left alone.
+    if (m_load && m_load->holds()) {
+        m_area.add(ResetBloc{});
+        if (auto* images = CorvaLog::current().find<ImagePopUpBloc>())
+            images->add(image_popup::ResetImagePopUpBlocEvent{});
+    }
 }
 
 void ReceivingAreaView::buildWidgets()
@@ -83,6 +95,7 @@ void ReceivingAreaView::buildWidgets()
 void ReceivingAreaView::loadPackageDetails()
 {
     m_area.add(GetPackageDetails{m_trackingNumber, m_courier});
+    m_load.emplace(m_area.bindLoad());
 }
 
 void ReceivingAreaView::render()

@@ -4,8 +4,10 @@
 // types, receipts), the load of the package, the error panel and the completion of a finish.
 
 #include "data/models/AccountCaseTypeConfig.h"
+#include "utils/ReplyBinding.h"
 
 #include <QWidget>
+#include <optional>
 
 class QFrame;
 class QStackedWidget;
@@ -18,6 +20,7 @@ public:
 
     ReceivingAreaView(const AccountCaseTypeConfig& config, const QString& trackingNumber,
                       const QString& courier, QWidget* parent = nullptr);
+    ~ReceivingAreaView() override;
 
 private:
     void buildWidgets();
@@ -34,4 +37,5 @@ private:
     QWidget* m_blank = nullptr;
     QFrame* m_second = nullptr;
     bool m_completed = false;
+    std::optional<BoundReply> m_load; // this screen's load of its package
 };

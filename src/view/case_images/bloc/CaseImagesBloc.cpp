@@ -3,6 +3,7 @@
 #include "data/repository/CaseImagesRepo.h"
 #include "utils/Console.h"
 #include "utils/FileUtils.h"
+#include "utils/LoadingGuard.h"
 #include "utils/Utils.h"
 #include "view/navbar/bloc/NavbarBloc.h"
 
@@ -13,26 +14,26 @@ CaseImagesBloc::CaseImagesBloc(CaseImagesRepo& repo, NavbarBloc& navbar, QObject
 
 QCoro::Task<> CaseImagesBloc::on(GetAttachmentsCommonEvent event)
 {
-    const quint64 load = ++m_latestLoad;
+    beginLoad();
     m_caseId = event.caseId;
+    const BoundReply reply = bindReply([this] { return m_caseId; });
+    std::optional<LoadingGuard> loading;
     if (!event.isAddImage)
-        Utils::showCommonLoadingIndicator();
+        loading.emplace();
     emitState(CaseImagesInitial{});
     const auto list = co_await m_repo.fetchAttachments(event.caseId, CaseImagesRepo::stationSubCategory());
-    if (load == m_latestLoad) {
-        CaseImagesLoaded next;
-        next.caseImages = list.value_or(QList<CaseSupplementalsModel>());
-        next.imageCount = next.caseImages.size();
-        emitState(next);
-    }
-    m_navbar.add(GetCaseAttributeCount{event.caseId});
-    if (!event.isAddImage)
-        Utils::closeCommonLoadingIndicator();
+    if (!reply.holds())
+        co_return;
+    CaseImagesLoaded next;
+    next.caseImages = list.value_or(QList<CaseSupplementalsModel>());
+    next.imageCount = next.caseImages.size();
+    emitState(next);
+    m_navbar.add(RefreshCaseAttributeCount{event.caseId});
 }
 
 QCoro::Task<> CaseImagesBloc::on(ViewAttachmentCommonEvent event)
 {
-    Utils::showCommonLoadingIndicator();
+    LoadingGuard loading;
     const std::optional<QByteArray> bytes =
         co_await m_repo.viewAttachment(event.basePath, event.filePath, event.attachmentName);
     bool opened = false;
@@ -47,7 +48,6 @@ QCoro::Task<> CaseImagesBloc::on(ViewAttachmentCommonEvent event)
     }
     if (!opened)
         Utils::showSnackBar(kLoadFailed);
-    Utils::closeCommonLoadingIndicator();
 }
 
 QCoro::Task<> CaseImagesBloc::on(SaveCaseSupplementImagesEvent event)
@@ -55,34 +55,42 @@ QCoro::Task<> CaseImagesBloc::on(SaveCaseSupplementImagesEvent event)
     // The popup offers Save only while the list is loaded.
     if (!loaded())
         co_return;
+    // The list it returns belongs to the case it was sent for, as loaded now.
+    const BoundReply reply = bindReply([this] { return m_caseId; });
     CaseImagesLoaded uploading = loaded()->copyWith(true);
     uploading.lastUploadFailed = false;
     emitState(uploading);
     const auto list = co_await m_repo.saveSupplements(event.attachmentName, event.caseId, event.filePath,
                                                       event.caseStatus, CaseImagesRepo::stationSubCategory());
+    if (!reply.alive())
+        co_return;
     if (const CaseImagesLoaded* current = loaded()) {
-        const bool sameCase = event.caseId == m_caseId;
+        const bool sameCase = reply.holds() && event.caseId == m_caseId;
         CaseImagesLoaded next =
             list && sameCase ? current->copyWith(false, *list, list->size()) : current->copyWith(false);
         next.lastUploadFailed = !list;
         emitState(next);
     }
+    // The badges follow only while they still show this case.
     if (list)
-        m_navbar.add(GetCaseAttributeCount{event.caseId});
+        m_navbar.add(RefreshCaseAttributeCount{event.caseId});
 }
 
 QCoro::Task<> CaseImagesBloc::on(DeleteCaseSupplementImagesEvent event)
 {
     if (const CaseImagesLoaded* current = loaded())
         emitState(current->copyWith(false));
-    Utils::showCommonLoadingIndicator();
+    const BoundReply reply = bindReply([this] { return m_caseId; });
+    LoadingGuard loading;
     const auto list = co_await m_repo.deleteSupplements(event.attachmentName, event.caseId, event.category,
                                                         event.fileId, CaseImagesRepo::stationSubCategory());
-    if (const CaseImagesLoaded* current = loaded(); current && list && event.caseId == m_caseId)
+    if (!reply.alive())
+        co_return;
+    if (const CaseImagesLoaded* current = loaded();
+        current && list && reply.holds() && event.caseId == m_caseId)
         emitState(current->copyWith(false, *list, list->size()));
     if (list)
-        m_navbar.add(GetCaseAttributeCount{event.caseId});
-    Utils::closeCommonLoadingIndicator();
+        m_navbar.add(RefreshCaseAttributeCount{event.caseId});
 }
 
 void CaseImagesBloc::on(ImageCountEvent event)

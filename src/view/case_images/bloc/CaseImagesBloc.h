@@ -92,7 +92,6 @@ public:
 private:
     CaseImagesRepo& m_repo;
     NavbarBloc& m_navbar;
-    // The case the list belongs to and the latest load: replies for another case are dropped.
+    // The case the list belongs to: replies for another case, or an older load, are dropped.
     qint64 m_caseId = 0;
-    quint64 m_latestLoad = 0;
 };

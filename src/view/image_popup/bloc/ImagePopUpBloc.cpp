@@ -3,6 +3,7 @@
 #include "data/repository/ImagePopUpRepository.h"
 #include "utils/Console.h"
 #include "utils/FileUtils.h"
+#include "utils/LoadingGuard.h"
 #include "utils/Utils.h"
 #include "view/image_popup/bloc/ReceivingStationInterface.h"
 
@@ -16,7 +17,9 @@ ImagePopUpBloc::ImagePopUpBloc(ImagePopUpRepository& repository, ReceivingStatio
 
 void ImagePopUpBloc::on(LoadAttachements event)
 {
-    ++m_listGeneration;
+    // Another facility's list (or the same one afresh): replies for the list shown before are
+    // not applied to this one.
+    beginLoad();
     if (const ImagePopUpBlocLoaded* current = loaded()) {
         emitState(current->copyWith(event.attachements, std::nullopt));
         return;
@@ -31,16 +34,18 @@ QCoro::Task<> ImagePopUpBloc::on(SaveAttachements event)
     // The popup offers Save only while the list is loaded.
     if (!loaded())
         co_return;
-    const quint64 generation = m_listGeneration;
+    const BoundReply list = bindReply();
+    const BoundReply package = m_receiving.bindOpenPackage();
     ImagePopUpBlocLoaded uploading = loaded()->copyWith(std::nullopt, true);
     uploading.lastUploadFailed = false;
     emitState(uploading);
     const std::optional<ReceivingAttachment> stored = co_await m_repository.saveAttachments(event.attachment);
+    if (!list.alive())
+        co_return;
     if (const ImagePopUpBlocLoaded* current = loaded()) {
         ImagePopUpBlocLoaded next = current->copyWith(std::nullopt, false);
         next.lastUploadFailed = !stored;
-        // Appended only to the list it was uploaded for; the station hears of it all the same.
-        if (stored && generation == m_listGeneration)
+        if (stored && list.holds())
             next.attachements.append(*stored);
         emitState(next);
     }
@@ -48,13 +53,14 @@ QCoro::Task<> ImagePopUpBloc::on(SaveAttachements event)
         Utils::showSnackBar(kSaveFailed);
         co_return;
     }
-    if (generation == m_listGeneration)
-        m_receiving.addOrRemoveAttachments(*stored, std::nullopt);
+    // The station keeps what the server stored for the facility it was uploaded for, shown or not.
+    if (package.holds())
+        m_receiving.addOrRemoveAttachments(*stored, std::nullopt, event.facilityAccountId);
 }
 
 QCoro::Task<> ImagePopUpBloc::on(ViewAttachmentEvent event)
 {
-    Utils::showCommonLoadingIndicator();
+    LoadingGuard loading;
     const std::optional<QByteArray> bytes =
         co_await m_repository.viewAttachment(event.storageFileId, event.fileName);
     bool opened = false;
@@ -69,32 +75,37 @@ QCoro::Task<> ImagePopUpBloc::on(ViewAttachmentEvent event)
     }
     if (!opened)
         Utils::showSnackBar(kLoadFailed);
-    Utils::closeCommonLoadingIndicator();
 }
 
 QCoro::Task<> ImagePopUpBloc::on(DeleteAttachmentEvent event)
 {
-    Utils::showCommonLoadingIndicator();
-    const quint64 generation = m_listGeneration;
-    const bool deleted = co_await m_repository.deleteAttachement(event.attachment);
-    Utils::closeCommonLoadingIndicator();
+    const BoundReply list = bindReply();
+    const BoundReply package = m_receiving.bindOpenPackage();
+    bool deleted = false;
+    {
+        LoadingGuard loading;
+        deleted = co_await m_repository.deleteAttachement(event.attachment);
+    }
+    if (!list.alive())
+        co_return;
     if (!deleted) {
         Utils::showSnackBar(kDeleteFailed);
         co_return;
     }
-    const ImagePopUpBlocLoaded* current = loaded();
-    // A position means something only in the list it was taken from.
-    if (!current || generation != m_listGeneration)
-        co_return;
-    QList<ReceivingAttachment> list = current->attachements;
-    if (event.index >= 0 && event.index < list.size())
-        list.removeAt(event.index);
-    emitState(current->copyWith(list, false));
-    m_receiving.addOrRemoveAttachments(std::nullopt, event.index);
+    // A position means something only in the list it was taken from: the popup's list while it is
+    // still the one shown, the facility's list in the package while that package is open.
+    if (const ImagePopUpBlocLoaded* current = loaded(); current && list.holds()) {
+        QList<ReceivingAttachment> shown = current->attachements;
+        if (event.index >= 0 && event.index < shown.size())
+            shown.removeAt(event.index);
+        emitState(current->copyWith(shown, false));
+    }
+    if (package.holds())
+        m_receiving.addOrRemoveAttachments(std::nullopt, event.index, event.facilityAccountId);
 }
 
 void ImagePopUpBloc::on(ResetImagePopUpBlocEvent)
 {
-    ++m_listGeneration;
+    beginLoad();
     emitState(ImagePopUpBlocInitial{});
 }

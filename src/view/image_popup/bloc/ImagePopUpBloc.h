@@ -2,7 +2,9 @@
 
 // The app-wide state behind the receiving image popup: the attachments of the ordering facility
 // selected on the receiving screen, their upload, deletion and download. Every change the back
-// end confirmed is passed on to the receiving station, so the package keeps the same list.
+// end confirmed is passed on to the receiving station for the facility it was made for, so the
+// package keeps the same list, also once the popup closed and another facility is selected; only
+// another package (or a sign-out) meanwhile leaves it untold.
 
 #include "data/models/OrderedJson.h"
 #include "data/models/ReceivingAttachment.h"
@@ -21,7 +23,8 @@ struct LoadAttachements {
     bool operator==(const LoadAttachements&) const = default;
 };
 struct SaveAttachements {
-    OrderedJson attachment; // the upload object
+    OrderedJson attachment;                  // the upload object
+    std::optional<qint64> facilityAccountId; // the facility it is uploaded for
 };
 struct ViewAttachmentEvent {
     QString storageFileId;
@@ -32,6 +35,7 @@ struct ViewAttachmentEvent {
 struct DeleteAttachmentEvent {
     OrderedJson attachment; // the deletion object
     int index = 0;
+    std::optional<qint64> facilityAccountId; // the facility it is deleted from
 };
 struct ResetImagePopUpBlocEvent {
     bool operator==(const ResetImagePopUpBlocEvent&) const = default;
@@ -90,6 +94,4 @@ public:
 private:
     ImagePopUpRepository& m_repository;
     ReceivingStationInterface& m_receiving;
-    // Bumped by every load and reset: a reply for a list no longer shown is not applied to it.
-    quint64 m_listGeneration = 0;
 };

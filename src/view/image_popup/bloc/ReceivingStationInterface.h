@@ -9,6 +9,7 @@
 #include "data/models/PackageDetailsModel.h"
 #include "data/models/ReceivingAttachment.h"
 #include "data/models/UserModel.h"
+#include "utils/ReplyBinding.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -50,10 +51,15 @@ public:
     // validation off it always completes.
     virtual QCoro::Task<qint64> saveReceiving(SaveReceivingRequest request) = 0;
 
-    // Appends the attachment to the selected facility's list, or, without one, removes the entry
-    // at the position when it lies within the list; marks the package edited.
+    // Binds a reply to the package open now: it holds while that load of that package is open.
+    virtual BoundReply bindOpenPackage() const = 0;
+
+    // Appends the attachment to the facility's list (the selected facility's when none is named),
+    // or, without one, removes the entry at the position when it lies within the list; marks the
+    // package edited.
     virtual void addOrRemoveAttachments(std::optional<ReceivingAttachment> attachment,
-                                        std::optional<int> position) = 0;
+                                        std::optional<int> position,
+                                        std::optional<qint64> facilityAccountId = std::nullopt) = 0;
 
 signals:
     // The open package or the home's state changed.
@@ -68,5 +74,12 @@ public:
     std::optional<ReceivingOpenPackage> openPackage() const override { return std::nullopt; }
     std::optional<ReceivingHomeContext> home() const override { return std::nullopt; }
     QCoro::Task<qint64> saveReceiving(SaveReceivingRequest) override { co_return 0; }
-    void addOrRemoveAttachments(std::optional<ReceivingAttachment>, std::optional<int>) override {}
+    BoundReply bindOpenPackage() const override { return BoundReply(nullptr, m_nothingOpen); }
+    void addOrRemoveAttachments(std::optional<ReceivingAttachment>, std::optional<int>,
+                                std::optional<qint64>) override
+    {
+    }
+
+private:
+    LoadGeneration m_nothingOpen;
 };

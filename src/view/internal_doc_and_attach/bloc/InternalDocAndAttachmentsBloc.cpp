@@ -2,6 +2,7 @@
 
 #include "data/repository/InternalDocOrAttachmentsRepo.h"
 #include "utils/FileUtils.h"
+#include "utils/LoadingGuard.h"
 #include "utils/Utils.h"
 #include "view/internal_doc_and_attach/bloc/PendingSupplementFile.h"
 #include "view/navbar/bloc/NavbarBloc.h"
@@ -14,9 +15,10 @@ InternalDocAndAttachmentsBloc::InternalDocAndAttachmentsBloc(InternalDocOrAttach
 
 QCoro::Task<> InternalDocAndAttachmentsBloc::on(GetAttachments event)
 {
-    const quint64 load = ++m_latestLoad;
+    beginLoad();
     m_caseId = event.caseId;
-    Utils::showCommonLoadingIndicator();
+    const BoundReply reply = bindReply([this] { return m_caseId; });
+    LoadingGuard loading;
     if (const auto* current = loaded())
         emitState(current->withAttachments({}).withInternalDocuments({}));
 
@@ -32,14 +34,13 @@ QCoro::Task<> InternalDocAndAttachmentsBloc::on(GetAttachments event)
     next.attachments = (co_await std::move(attachments)).value_or(QList<CaseSupplementalsModel>());
     next.internalDocuments =
         (co_await std::move(internalDocuments)).value_or(QList<CaseSupplementalsModel>());
-    if (load == m_latestLoad)
+    if (reply.holds())
         emitState(next);
-    Utils::closeCommonLoadingIndicator();
 }
 
 QCoro::Task<> InternalDocAndAttachmentsBloc::on(ViewAttachmentEvent event)
 {
-    Utils::showCommonLoadingIndicator();
+    LoadingGuard loading;
     const std::optional<QByteArray> bytes =
         co_await m_repo.viewAttachment(event.basePath, event.filePath, event.attachmentName);
     bool opened = false;
@@ -55,35 +56,41 @@ QCoro::Task<> InternalDocAndAttachmentsBloc::on(ViewAttachmentEvent event)
     }
     if (!opened)
         Utils::showSnackBar(kLoadFailed);
-    Utils::closeCommonLoadingIndicator();
 }
 
 QCoro::Task<> InternalDocAndAttachmentsBloc::on(SaveCaseSupplementEvent event)
 {
     if (const auto* current = loaded())
         emitState(current->withLoading(true));
+    // The list it returns belongs to the case it was sent for, as loaded now.
+    const BoundReply reply = bindReply([this] { return m_caseId; });
     const auto list = co_await m_repo.saveSupplements(event.attachmentName, event.caseId, event.filePath,
                                                       event.isAttachments, event.caseStatus,
                                                       event.subCategory, event.supplementalInfo);
     // The file stays pending after a failure, so the form offers it again.
     if (list)
         PendingSupplementFile::instance().uploaded(event.filePath);
-    applyList(event.isAttachments, event.caseId == m_caseId ? list : std::nullopt, false);
+    if (!reply.alive())
+        co_return;
+    applyList(event.isAttachments, reply.holds() && event.caseId == m_caseId ? list : std::nullopt, false);
+    // The badges follow only while they still show this case.
     if (list)
-        m_navbar.add(GetCaseAttributeCount{event.caseId});
+        m_navbar.add(RefreshCaseAttributeCount{event.caseId});
 }
 
 QCoro::Task<> InternalDocAndAttachmentsBloc::on(DeleteCaseSupplementEvent event)
 {
     if (const auto* current = loaded())
         emitState(current->withLoading(false));
-    Utils::showCommonLoadingIndicator();
+    const BoundReply reply = bindReply([this] { return m_caseId; });
+    LoadingGuard loading;
     const auto list = co_await m_repo.deleteSupplements(event.attachmentName, event.caseId, event.category,
                                                         event.fileId, event.isAttachments);
-    applyList(event.isAttachments, event.caseId == m_caseId ? list : std::nullopt, false);
+    if (!reply.alive())
+        co_return;
+    applyList(event.isAttachments, reply.holds() && event.caseId == m_caseId ? list : std::nullopt, false);
     if (list)
-        m_navbar.add(GetCaseAttributeCount{event.caseId});
-    Utils::closeCommonLoadingIndicator();
+        m_navbar.add(RefreshCaseAttributeCount{event.caseId});
 }
 
 void InternalDocAndAttachmentsBloc::applyList(bool isAttachments,

@@ -106,7 +106,6 @@ private:
 
     InternalDocOrAttachmentsRepo& m_repo;
     NavbarBloc& m_navbar;
-    // The case the lists belong to and the latest load: replies for another case are dropped.
+    // The case the lists belong to: replies for another case, or an older load, are dropped.
     qint64 m_caseId = 0;
-    quint64 m_latestLoad = 0;
 };

@@ -2,8 +2,6 @@
 
 #include "data/repository/NavbarRepo.h"
 
-#include <QPointer>
-
 NavbarBloc::NavbarBloc(NavbarRepo& repo, QObject* parent) : Bloc(NavbarInitial{}, parent), m_repo(repo)
 {
 }
@@ -17,10 +15,33 @@ NavbarBloc::~NavbarBloc() = default;
 
 QCoro::Task<> NavbarBloc::on(GetCaseAttributeCount event)
 {
-    const QPointer<NavbarBloc> self(this); // the reply can outlive the state holder
-    const quint64 request = ++m_latestRequest;
-    const CaseAttributeCount counts = co_await m_repo.getCaseAttributeCount(event.caseId);
-    if (!self || request != m_latestRequest)
+    m_caseId = event.caseId;
+    co_await fetch(event.caseId);
+}
+
+QCoro::Task<> NavbarBloc::on(RefreshCaseAttributeCount event)
+{
+    // A change of a case left behind (an upload that ended after another case opened) leaves the
+    // badges of the case open now alone.
+    if (event.caseId != m_caseId)
+        co_return;
+    co_await fetch(event.caseId);
+}
+
+void NavbarBloc::on(ResetBloc)
+{
+    m_caseId = 0;
+    resetToInitial();
+}
+
+QCoro::Task<> NavbarBloc::fetch(qint64 caseId)
+{
+    // Counts are shown only for the latest request, and only while it names the case shown: a
+    // late reply for a case left behind never reaches the badges.
+    beginLoad();
+    const BoundReply reply = bindReply([this] { return m_caseId; });
+    const CaseAttributeCount counts = co_await m_repo.getCaseAttributeCount(caseId);
+    if (!reply.holds())
         co_return;
     emitState(NavbarLoaded{counts.qaCount, counts.flagCount, counts.attachmentCount});
 }

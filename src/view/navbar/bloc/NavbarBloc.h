@@ -9,11 +9,18 @@
 
 class NavbarRepo;
 
+// A case is open: its counts replace whatever the badges showed.
 struct GetCaseAttributeCount {
     qint64 caseId = 0;
     bool operator==(const GetCaseAttributeCount&) const = default;
 };
-using NavbarEvent = std::variant<GetCaseAttributeCount>;
+// Something of this case changed (an upload, a deletion, a QA save): its counts are read again,
+// but only while it is still the case the badges show.
+struct RefreshCaseAttributeCount {
+    qint64 caseId = 0;
+    bool operator==(const RefreshCaseAttributeCount&) const = default;
+};
+using NavbarEvent = std::variant<GetCaseAttributeCount, RefreshCaseAttributeCount, ResetBloc>;
 
 struct NavbarInitial {
     bool operator==(const NavbarInitial&) const = default;
@@ -35,11 +42,16 @@ public:
     ~NavbarBloc() override;
 
     QCoro::Task<> on(GetCaseAttributeCount event);
+    QCoro::Task<> on(RefreshCaseAttributeCount event);
+    void on(ResetBloc event);
+
+    // The case the badges show (0: none).
+    qint64 caseId() const { return m_caseId; }
 
 private:
+    QCoro::Task<> fetch(qint64 caseId);
+
     std::unique_ptr<NavbarRepo> m_ownRepo;
     NavbarRepo& m_repo;
-    // Counts are shown only for the latest request, which names the case now open: a late
-    // reply for a case left behind never reaches the badges.
-    quint64 m_latestRequest = 0;
+    qint64 m_caseId = 0;
 };

@@ -4,6 +4,7 @@
 #include "data/SharedPref.h"
 #include "data/repository/QARepo.h"
 #include "utils/Console.h"
+#include "utils/LoadingGuard.h"
 #include "utils/Utils.h"
 #include "view/navbar/bloc/NavbarBloc.h"
 #include "view/qa_flags/bloc/QAChecklist.h"
@@ -52,13 +53,13 @@ QCoro::Task<qint64> QABloc::userId()
 
 QCoro::Task<> QABloc::on(FetchData event)
 {
-    const QPointer<QABloc> self(this);
     const QString station = preference(&SharedPref::getModuleName).toLower();
-    const quint64 request = ++m_latestLoad;
+    beginLoad();
+    const BoundReply reply = bindReply();
     const QALoadedState* shown = loaded();
     if (std::holds_alternative<QAInitial>(state()) || (shown && shown->panelType != event.panelType))
         emitState(QALoadingState{});
-    Utils::showCommonLoadingIndicator();
+    LoadingGuard loading;
 
     std::optional<QList<QAMasterDatamodel>> definitions;
     QList<QAModel> saved;
@@ -73,7 +74,7 @@ QCoro::Task<> QABloc::on(FetchData event)
     }
 
     // Only the latest load may show: a late reply for a case left behind is dropped.
-    if (self && request == m_latestLoad) {
+    if (reply.holds()) {
         if (!definitions) {
             emitState(QAErrorState{kLoadFailed + event.panelType.toUpper()});
         } else {
@@ -99,7 +100,6 @@ QCoro::Task<> QABloc::on(FetchData event)
             emitState(next);
         }
     }
-    Utils::closeCommonLoadingIndicator();
 }
 
 void QABloc::applyEdit(const QALoadedState& current, const QualityAttributeItem& edited,
@@ -215,17 +215,19 @@ QCoro::Task<> QABloc::on(SaveQAEvent event)
 
 QCoro::Task<bool> QABloc::save(std::function<void()> onComplete)
 {
-    const QPointer<QABloc> self(this);
-    Utils::showCommonLoadingIndicator();
+    LoadingGuard loading;
     const QALoadedState* current = loaded();
-    if (!current) {
-        Utils::closeCommonLoadingIndicator();
+    if (!current)
         co_return false;
-    }
     const QALoadedState sent = *current;
     const QString station = preference(&SharedPref::getModuleName);
     const QString workstationId = preference(&SharedPref::getWorkStationId);
     const QString attributeType = QARepo::attributeTypeOf(sent.panelType);
+    // The reply is written only into this panel of this case, as this load opened it.
+    const BoundReply reply = bindReply([this] {
+        const QALoadedState* now = loaded();
+        return now ? std::pair(now->panelType, now->caseId) : std::pair(QString(), qint64(0));
+    });
 
     QList<QAModel> records;
     if (sent.changedQAitems != sent.initialQAitems)
@@ -244,21 +246,18 @@ QCoro::Task<bool> QABloc::save(std::function<void()> onComplete)
             saved = false;
         }
     }
-    if (!self) {
-        Utils::closeCommonLoadingIndicator();
+    if (!reply.alive())
         co_return saved;
-    }
     if (!saved) {
         // The edits stay, so the user can try again; leaving is still guarded.
         Utils::showSnackBar(kSaveFailed);
-        Utils::closeCommonLoadingIndicator();
         co_return false;
     }
+    // The badges follow only while they still show this case.
     if (!records.isEmpty())
-        m_navbar.add(GetCaseAttributeCount{sent.caseId});
+        m_navbar.add(RefreshCaseAttributeCount{sent.caseId});
 
-    const QALoadedState* now = loaded();
-    if (now && now->panelType == sent.panelType && now->caseId == sent.caseId) {
+    if (const QALoadedState* now = loaded(); reply.holds()) {
         QALoadedState next = *now;
         next.initialQAitems = sent.changedQAitems;
         // Edits made while the save was under way stay unsaved.
@@ -272,7 +271,6 @@ QCoro::Task<bool> QABloc::save(std::function<void()> onComplete)
     }
     if (onComplete)
         onComplete();
-    Utils::closeCommonLoadingIndicator();
     co_return true;
 }
 
@@ -286,7 +284,7 @@ void QABloc::on(ResetPageEvent)
 {
     if (!loaded())
         return;
-    ++m_latestLoad; // a reload under way no longer applies
+    beginLoad(); // a reload under way no longer applies
     emitState(QAInitial{});
 }
 

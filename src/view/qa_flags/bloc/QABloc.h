@@ -56,5 +56,4 @@ private:
 
     QARepo& m_repo;
     NavbarBloc& m_navbar;
-    quint64 m_latestLoad = 0;
 };

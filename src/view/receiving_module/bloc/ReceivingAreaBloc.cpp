@@ -4,6 +4,7 @@
 #include "data/repository/OrganizationAttributesRepo.h"
 #include "data/repository/ReceivingAreaRepository.h"
 #include "utils/Console.h"
+#include "utils/LoadingGuard.h"
 #include "utils/ThemeColors.h"
 #include "utils/Utils.h"
 #include "view/receiving_module/bloc/ReceivingHomeBloc.h"
@@ -50,17 +51,14 @@ void ReceivingAreaBloc::loadAttachements(const QList<ReceivingAttachment>& list)
 
 QCoro::Task<> ReceivingAreaBloc::on(GetPackageDetails event)
 {
-    const QPointer<ReceivingAreaBloc> self(this);
-    const quint64 generation = ++m_loadGeneration;
+    // Only the latest load (or reset) applies its result.
+    beginLoad();
+    const BoundReply reply = bindReply();
     m_courier = event.courier;
-    Utils::showCommonLoadingIndicator();
-    auto fail = [&] {
-        Utils::closeCommonLoadingIndicator();
-        emitState(ReceivingAreaErrordState{});
-    };
+    LoadingGuard loading;
     const std::optional<UserLocationModel> laboratory = ReceivingHomeBloc::storedLaboratory();
     if (!laboratory) {
-        fail();
+        emitState(ReceivingAreaErrordState{});
         co_return;
     }
     // The three look-ups run side by side.
@@ -74,19 +72,15 @@ QCoro::Task<> ReceivingAreaBloc::on(GetPackageDetails event)
     const ScannedPackage found = co_await std::move(scanned);
     const QList<OrganizationAttributesModel> types = co_await std::move(attributes);
     const QList<ReceivingAreaOrderingFacility> orderingFacilities = co_await std::move(facilities);
-    if (!self)
-        co_return;
-    if (generation != m_loadGeneration) {
-        Utils::closeCommonLoadingIndicator(); // a newer load or a reset took over
-        co_return;
-    }
+    if (!reply.holds())
+        co_return; // a newer load or a reset took over
 
     const ReceivingHomeLoadedState* home = m_home.loaded();
     // Only a success that names no package starts a new one: a failed look-up must not start a
     // package that a save would then store twice.
     if (!home || found.outcome == ScannedPackage::Outcome::failed ||
         (found.package && found.package->packageLocationDetails.isEmpty())) {
-        fail();
+        emitState(ReceivingAreaErrordState{});
         co_return;
     }
 
@@ -117,7 +111,6 @@ QCoro::Task<> ReceivingAreaBloc::on(GetPackageDetails event)
         loadAttachements({});
     }
     emitState(next);
-    Utils::closeCommonLoadingIndicator();
 }
 
 void ReceivingAreaBloc::on(AddOrderingFacilityEvent event)
@@ -266,24 +259,57 @@ void ReceivingAreaBloc::on(UpdateFacilitySampleTypesEvent event)
 
 void ReceivingAreaBloc::on(ResetBloc)
 {
-    ++m_loadGeneration;
+    beginLoad();
+    m_courier.clear();
     emitState(ReceivingAreaInitial{});
+}
+
+QString ReceivingAreaBloc::openTrackingNumber() const
+{
+    const ReceivingAreaLoaded* current = loaded();
+    return current ? current->packageDetailsModel.trackingNumber : QString();
+}
+
+BoundReply ReceivingAreaBloc::bindOpenPackage() const
+{
+    return bindReply([this] { return openTrackingNumber(); });
 }
 
 void ReceivingAreaBloc::on(AddOrRemoveAttachments event)
 {
     const ReceivingAreaLoaded* current = loaded();
-    const PackageLocationDetails* entry = current ? selectedEntry(*current) : nullptr;
-    if (!entry)
+    if (!current)
         return;
-    QList<ReceivingAttachment> list = entry->attachements;
+    // The facility the change was made for, selected or not (the images popup may have been
+    // closed and another facility picked while the server worked).
+    int index = current->selectedOfIndex;
+    if (event.facilityAccountId) {
+        const std::optional<int> found = receiving::liveIndexOf(
+            current->packageDetailsModel.packageLocationDetails, *event.facilityAccountId);
+        if (!found)
+            return;
+        index = *found;
+    }
+    const QList<PackageLocationDetails>& entries = current->packageDetailsModel.packageLocationDetails;
+    if (index < 0 || index >= entries.size())
+        return;
+    const PackageLocationDetails& entry = entries.at(index);
+    QList<ReceivingAttachment> list = entry.attachements;
     if (event.attachment)
         list.append(*event.attachment);
     else if (event.position && *event.position >= 0 && *event.position < list.size())
         list.removeAt(*event.position);
     else
         return;
-    replaceSelected(*current, entry->copyWith({.attachements = list}));
+    const PackageLocationDetails changed = entry.copyWith({.attachements = list});
+    QList<PackageLocationDetails> next = entries;
+    next[index] = changed;
+    ReceivingAreaLoaded out = current->copyWith(
+        {.isReceivingAreaEdited = true,
+         .packageDetailsModel = current->packageDetailsModel.copyWith({.packageLocationDetails = next})});
+    if (index == current->selectedOfIndex)
+        out.selectedPackage = changed;
+    emitState(out);
 }
 
 QCoro::Task<> ReceivingAreaBloc::on(SaveReceiving event)
@@ -321,28 +347,32 @@ QCoro::Task<qint64> ReceivingAreaBloc::saveReceiving(SaveReceiving event)
                 current->packageDetailsModel.trackingNumber == package.trackingNumber)
                 package = package.copyWith({.packageId = current->packageDetailsModel.packageId});
 
-    Utils::showCommonLoadingIndicator();
+    // The reply belongs to the package open now, from this load: once another package is open
+    // (or the session ended) it completes its caller and changes nothing.
+    const BoundReply reply = bindOpenPackage();
     std::optional<qint64> id;
-    try {
-        OrderedJson body = ReceivingAreaRepository::saveBody(package, event.courier, event.from);
-        id = co_await m_repository.saveReceiving(std::move(body));
-    } catch (...) {
-        Console::line(u"Error saving the package: "_s, Console::describe(std::current_exception()));
-        id.reset();
+    {
+        LoadingGuard loading;
+        try {
+            OrderedJson body = ReceivingAreaRepository::saveBody(package, event.courier, event.from);
+            id = co_await m_repository.saveReceiving(std::move(body));
+        } catch (...) {
+            Console::line(u"Error saving the package: "_s, Console::describe(std::current_exception()));
+            id.reset();
+        }
     }
-    if (!self) {
+    if (!reply.alive()) {
         complete(id.value_or(0));
         co_return 0;
     }
     m_saving = false;
-    Utils::closeCommonLoadingIndicator();
     complete(id && *id >= 1 ? *id : 0);
     if (!id || *id < 1) {
         Utils::navigatorKey().showSnackBar({kSaveFailed, false, QString(), ThemeColor::messagePink});
         emit saveFinished();
         co_return 0;
     }
-    if (const ReceivingAreaLoaded* current = loaded()) {
+    if (const ReceivingAreaLoaded* current = loaded(); current && reply.holds()) {
         PackageDetailsModel stored = current->packageDetailsModel;
         if (package.packageId == 0 || stored.packageId == 0)
             stored = stored.copyWith({.packageId = *id});
@@ -351,8 +381,8 @@ QCoro::Task<qint64> ReceivingAreaBloc::saveReceiving(SaveReceiving event)
                                      .isReceivingCompleted = event.isReceivingCompleted,
                                      .packageDetailsModel = stored,
                                      .triggerValidation = false}));
+        emit packageSaved(event.from);
     }
-    emit packageSaved(event.from);
     emit saveFinished();
     co_return *id;
 }

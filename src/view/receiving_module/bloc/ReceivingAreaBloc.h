@@ -82,6 +82,8 @@ struct SaveReceiving {
 struct AddOrRemoveAttachments {
     std::optional<ReceivingAttachment> attachment;
     std::optional<int> position;
+    // The facility entry the change was made for; none: the selected one.
+    std::optional<qint64> facilityAccountId;
 };
 using ReceivingAreaEvent =
     std::variant<GetPackageDetails, AddOrderingFacilityEvent, RemoveOrderingFacilityEvent,
@@ -147,6 +149,12 @@ public:
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
     const ReceivingAreaLoaded* loaded() const { return std::get_if<ReceivingAreaLoaded>(&state()); }
+    // The package open now (its tracking number, "" when none) and a binding to it: it holds
+    // while this load of this package is the open one.
+    QString openTrackingNumber() const;
+    BoundReply bindOpenPackage() const;
+    // Holds while no newer load or reset began (a screen's own load, loaded or not yet).
+    BoundReply bindLoad() const { return bindReply(); }
 
     QCoro::Task<> on(GetPackageDetails event);
     void on(AddOrderingFacilityEvent event);
@@ -180,8 +188,6 @@ private:
     ReceivingHomeBloc& m_home;
     std::function<void(QList<ReceivingAttachment>)> m_loadAttachements;
     std::function<QDateTime()> m_clock;
-    // Bumped by every load and reset: only the latest load applies its result.
-    quint64 m_loadGeneration = 0;
     bool m_saving = false;
     QString m_courier; // of the package loaded last, for the session's end save
 };

@@ -35,9 +35,13 @@ std::optional<UserLocationModel> ReceivingHomeBloc::storedLaboratory()
 
 QCoro::Task<> ReceivingHomeBloc::on(LoadHomeEventRM)
 {
-    const QPointer<ReceivingHomeBloc> self(this);
+    // Every entry loads afresh, however the home was reached: the user, the couriers and the
+    // laboratory of now, and nothing left of an earlier visit (a configuration, an open request).
+    beginLoad();
+    const BoundReply reply = bindReply();
+    emitState(ReceivingHomeInitial{});
     const std::optional<UserModel> user = co_await SessionManager::instance().getUserDetails();
-    if (!self)
+    if (!reply.holds())
         co_return;
     const std::optional<UserLocationModel> laboratory = storedLaboratory();
     QList<OrganizationAttributesModel> couriers;
@@ -45,30 +49,26 @@ QCoro::Task<> ReceivingHomeBloc::on(LoadHomeEventRM)
     if (laboratory) {
         couriers = co_await m_attributes.getOrganiZationAttributesData(laboratory->organizationId, QString(),
                                                                        kCourierType);
-        if (!self)
+        if (!reply.holds())
             co_return;
     }
     if (!user) {
         emitState(ReceivingHomeFailedState{});
         co_return;
     }
-    if (const auto* current = loaded())
-        emitState(current->copyWith({.userModel = *user, .organizationAttributes = couriers}));
-    else
-        emitState(ReceivingHomeLoadedState{*user, false, std::nullopt, couriers, laboratory});
+    emitState(ReceivingHomeLoadedState{*user, false, std::nullopt, couriers, laboratory});
 }
 
 QCoro::Task<> ReceivingHomeBloc::on(GetConfigurations)
 {
-    const QPointer<ReceivingHomeBloc> self(this);
     if (!loaded())
         co_return;
-    emitState(loaded()->copyWith({.goToDetailsPage = false}));
+    const BoundReply reply = bindReply();
     std::optional<AccountCaseTypeConfig> config;
     try {
         if (const std::optional<UserLocationModel> laboratory = storedLaboratory())
             config = co_await m_login.getCaseTypeConfig(kStation, kStation, laboratory->accountId);
-        if (!self)
+        if (!reply.holds())
             co_return;
         if (!config)
             config = co_await m_login.getCaseTypeConfig(kStation, kStation, kFallbackAccount);
@@ -77,7 +77,8 @@ QCoro::Task<> ReceivingHomeBloc::on(GetConfigurations)
                       Console::describe(std::current_exception()));
         config.reset();
     }
-    if (!self)
+    // A sign-out or another entry of the home meanwhile: nothing opens.
+    if (!reply.holds())
         co_return;
     const ReceivingHomeLoadedState* current = loaded();
     if (!current)
@@ -86,7 +87,11 @@ QCoro::Task<> ReceivingHomeBloc::on(GetConfigurations)
         Utils::showSnackBar(kConfigFailed);
         co_return;
     }
+    // The request to open the receiving screen is announced once: no later change of the home's
+    // state (a saved profile, a reload) opens it again.
     emitState(current->copyWith({.goToDetailsPage = true, .accountCaseTypeConfig = *config}));
+    if (const ReceivingHomeLoadedState* opened = loaded())
+        emitState(opened->copyWith({.goToDetailsPage = false}));
 }
 
 void ReceivingHomeBloc::on(AppbarRefreshEventRM event)
@@ -103,6 +108,7 @@ QCoro::Task<> ReceivingHomeBloc::on(OnLogOutEventRM event)
 QCoro::Task<> ReceivingHomeBloc::logOutEvent(bool sessionExpired)
 {
     const QPointer<ReceivingHomeBloc> self(this);
+    beginLoad(); // a load or configuration still on its way does not bring the home back
     co_await Utils::signOut();
     if (self)
         emitState(ReceivingLogoutState{sessionExpired});

@@ -36,8 +36,14 @@ QCoro::Task<qint64> ReceivingStation::saveReceiving(SaveReceivingRequest request
     co_return co_await result->wait();
 }
 
-void ReceivingStation::addOrRemoveAttachments(std::optional<ReceivingAttachment> attachment,
-                                              std::optional<int> position)
+BoundReply ReceivingStation::bindOpenPackage() const
 {
-    m_area.add(AddOrRemoveAttachments{std::move(attachment), position});
+    return m_area.bindOpenPackage();
+}
+
+void ReceivingStation::addOrRemoveAttachments(std::optional<ReceivingAttachment> attachment,
+                                              std::optional<int> position,
+                                              std::optional<qint64> facilityAccountId)
+{
+    m_area.add(AddOrRemoveAttachments{std::move(attachment), position, facilityAccountId});
 }

@@ -16,8 +16,9 @@ public:
     std::optional<ReceivingOpenPackage> openPackage() const override;
     std::optional<ReceivingHomeContext> home() const override;
     QCoro::Task<qint64> saveReceiving(SaveReceivingRequest request) override;
-    void addOrRemoveAttachments(std::optional<ReceivingAttachment> attachment,
-                                std::optional<int> position) override;
+    BoundReply bindOpenPackage() const override;
+    void addOrRemoveAttachments(std::optional<ReceivingAttachment> attachment, std::optional<int> position,
+                                std::optional<qint64> facilityAccountId) override;
 
 private:
     ReceivingAreaBloc& m_area;

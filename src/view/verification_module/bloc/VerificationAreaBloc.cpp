@@ -7,6 +7,7 @@
 #include "data/repository/MasterDataRepo.h"
 #include "data/repository/VerificationAreaRepo.h"
 #include "utils/Console.h"
+#include "utils/LoadingGuard.h"
 #include "utils/Routes.h"
 #include "utils/Utils.h"
 
@@ -88,7 +89,6 @@ void VerificationAreaBloc::afterFrame(std::function<void()> step)
 
 void VerificationAreaBloc::failLoad(const QString& message)
 {
-    Utils::closeCommonLoadingIndicator();
     Utils::loadAudio(Sounds::failedAir);
     afterFrame([message] { showFailure(message); });
 }
@@ -102,17 +102,23 @@ void VerificationAreaBloc::openCaseScreen(const QString& scanData, bool replace)
     });
 }
 
+void VerificationAreaBloc::on(ResetBloc)
+{
+    beginLoad();
+    emitState(VerificationAreaInitial{});
+}
+
 // ---- load -----------------------------------------------------------------------------------
 
 QCoro::Task<> VerificationAreaBloc::on(GetJarDetailsEventVM event)
 {
-    // Tests take the composition down while a reply is out: nothing runs on a gone holder.
-    const QPointer<VerificationAreaBloc> self(this);
-    const quint64 load = ++m_latestLoad;
-    auto stale = [this, self, load] { return !self || load != m_latestLoad; };
+    // Only the latest load applies: an older scan's reply never replaces a newer case, and a
+    // reply that lands after a sign-out finds nothing to write into.
+    beginLoad();
+    const BoundReply reply = bindReply();
     if (event.reload)
         emitState(VerificationAreaInitial{});
-    Utils::showCommonLoadingIndicator();
+    LoadingGuard loading;
     try {
         // The open case first: finished when all its jars are done, saved when edited.
         const VerificationAreaLoaded* open = loaded();
@@ -125,29 +131,23 @@ QCoro::Task<> VerificationAreaBloc::on(GetJarDetailsEventVM event)
                 add(SaveVerificationAreaEvent{EventContext::navigator(), false, from, false, event.scanData,
                                               completer, true});
                 const bool saved = co_await completer->wait();
-                if (!self) {
-                    Utils::closeCommonLoadingIndicator();
+                if (!reply.alive())
                     co_return;
-                }
                 if (!saved) {
-                    Utils::closeCommonLoadingIndicator();
+                    loading.done();
                     afterFrame([] { showFailure(kFailedToSave); });
                     co_return;
                 }
-                if (const VerificationAreaLoaded* now = loaded(); sameCase(now, openCase))
+                if (const VerificationAreaLoaded* now = loaded(); reply.holds() && sameCase(now, openCase))
                     emitState(now->copyWith({.isVerificationAreaEdited = false, .scrollJarList = false}));
             }
         }
-        if (stale()) {
-            Utils::closeCommonLoadingIndicator();
+        if (!reply.holds())
             co_return;
-        }
 
         const VerificationScanResult found = co_await m_repo.getJarDetails(event.scanData);
-        if (stale()) {
-            Utils::closeCommonLoadingIndicator();
+        if (!reply.holds())
             co_return;
-        }
         if (found.outcome == VerificationScanResult::Outcome::notFound) {
             failLoad(kInvalidMaterial);
             co_return;
@@ -159,10 +159,8 @@ QCoro::Task<> VerificationAreaBloc::on(GetJarDetailsEventVM event)
         const VerificationCase loadedCase = *found.found;
         const CaseInfoModelVM info = loadedCase.caseInformation;
         const MasterDataRepo::Flags flags = co_await m_masterData.getVerificationExtAttr(info.labOrgId);
-        if (stale()) {
-            Utils::closeCommonLoadingIndicator();
+        if (!reply.holds())
             co_return;
-        }
         if (loadedCase.jarDetails.isEmpty()) {
             failLoad(kNoRecordsFound);
             co_return;
@@ -176,10 +174,8 @@ QCoro::Task<> VerificationAreaBloc::on(GetJarDetailsEventVM event)
         const std::optional<AccountCaseTypeConfig> config = co_await std::move(configTask);
         const QJsonArray organizationTags = co_await std::move(tagsTask);
         const bool hide = co_await std::move(hideTask);
-        if (stale()) {
-            Utils::closeCommonLoadingIndicator();
+        if (!reply.holds())
             co_return;
-        }
         if (!config) {
             Utils::loadAudio(Sounds::failedAir);
             const QString message = notEnabledMessage(info.caseTypeDisplayName);
@@ -189,7 +185,6 @@ QCoro::Task<> VerificationAreaBloc::on(GetJarDetailsEventVM event)
                 popup.popupType = CommonPopupType::error;
                 detach(Utils::navigatorKey().showPopup(popup), u"Error showing the verification popup: "_s);
             });
-            Utils::closeCommonLoadingIndicator();
             co_return;
         }
 
@@ -197,37 +192,27 @@ QCoro::Task<> VerificationAreaBloc::on(GetJarDetailsEventVM event)
             m_handoff({info.caseId, loadedCase.caseNotes, loadedCase.caseTags, organizationTags,
                        loadedCase.jarDetails});
 
-        const bool disable = flags.value(MasterDataRepo::kDisableMandatoryVerification, false);
-        if (const VerificationAreaLoaded* now = loaded()) {
-            emitState(now->copyWith({.jars = loadedCase.jarDetails,
-                                     .caseInfo = info,
-                                     .accountCaseTypeConfig = *config,
-                                     .disableMandatoryVerification = disable,
-                                     .isFromHomeView = !event.reload,
-                                     .hideSiteNotSubmitted = hide}));
-        } else {
-            VerificationAreaLoaded fresh;
-            fresh.jars = loadedCase.jarDetails;
-            fresh.caseInfo = info;
-            fresh.accountCaseTypeConfig = *config;
-            fresh.disableMandatoryVerification = disable;
-            fresh.isFromHomeView = !event.reload;
-            fresh.hideSiteNotSubmitted = hide;
-            emitState(fresh);
-        }
+        // The case starts as the back end sent it: nothing of the case open before (its edits,
+        // its current jar) carries over.
+        VerificationAreaLoaded fresh;
+        fresh.jars = loadedCase.jarDetails;
+        fresh.caseInfo = info;
+        fresh.accountCaseTypeConfig = *config;
+        fresh.disableMandatoryVerification =
+            flags.value(MasterDataRepo::kDisableMandatoryVerification, false);
+        fresh.isFromHomeView = !event.reload;
+        fresh.hideSiteNotSubmitted = hide;
+        emitState(fresh);
 
-        Utils::closeCommonLoadingIndicator();
-        const VerificationAreaLoaded* now = loaded();
-        if (!event.reload && now && !now->isVerificationAreaEdited)
+        loading.done();
+        if (!event.reload)
             openCaseScreen(event.scanData, event.replaceRoute);
     } catch (...) {
         // Only the operation and the error: the reply may hold patient data.
         Console::line(u"Error loading the verification case: "_s,
                       Console::describe(std::current_exception()));
-        if (!stale())
+        if (reply.holds())
             failLoad(kNoRecordsFound);
-        else
-            Utils::closeCommonLoadingIndicator();
     }
 }
 
@@ -378,7 +363,7 @@ QCoro::Task<> VerificationAreaBloc::save(SaveVerificationAreaEvent event)
             event.completer->complete(ok);
     };
     const QPointer<VerificationAreaBloc> self(this);
-    Utils::showCommonLoadingIndicator();
+    LoadingGuard loading;
     try {
         const std::optional<QString> workStationId = SharedPref::instance().getWorkStationId();
         const std::optional<UserModel> user = co_await SessionManager::instance().getUserDetails();
@@ -389,7 +374,7 @@ QCoro::Task<> VerificationAreaBloc::save(SaveVerificationAreaEvent event)
         const VerificationAreaLoaded* open = loaded();
         if (!open || !open->jars || !open->caseInfo || !user) {
             // Nothing to send: the caller hears it and the user sees it.
-            Utils::closeCommonLoadingIndicator();
+            loading.done();
             if (!event.forLoad)
                 showFailure(kFailedToSave);
             complete(false);
@@ -397,10 +382,12 @@ QCoro::Task<> VerificationAreaBloc::save(SaveVerificationAreaEvent event)
         }
         const std::optional<CaseInfoModelVM> caseInfo = open->caseInfo;
         const QList<VerificationJarInformation> sent = *open->jars;
+        // The reply is written only into this case as this load opened it.
+        const BoundReply reply = bindReply([this] { return loadedCaseId(); });
         const OrderedJson body =
             VerificationAreaRepo::saveBody(*caseInfo, user->userId, event.from, sent, workStationId);
         const bool saved = co_await m_repo.saveVerificationDetails(body);
-        if (!self) {
+        if (!reply.alive()) {
             complete(saved);
             co_return;
         }
@@ -417,22 +404,20 @@ QCoro::Task<> VerificationAreaBloc::save(SaveVerificationAreaEvent event)
             if (!event.nextScanData.isEmpty()) {
                 if (!event.forLoad)
                     openCaseScreen(event.nextScanData, true);
-            } else if (const VerificationAreaLoaded* now = loaded();
-                       sameCase(now, caseInfo) && now->jars == sent) {
+            } else if (const VerificationAreaLoaded* now = loaded(); reply.holds() && now->jars == sent) {
                 // Edits made while the save was out stay marked.
                 emitState(now->copyWith({.isVerificationAreaEdited = false, .scrollJarList = false}));
             }
         } else {
-            if (const VerificationAreaLoaded* now = loaded(); sameCase(now, caseInfo))
+            if (const VerificationAreaLoaded* now = loaded(); reply.holds())
                 emitState(now->copyWith({.isVerificationAreaEdited = true, .scrollJarList = false}));
             if (event.context.mounted() && !event.forLoad)
                 showFailure(kFailedToSave);
             complete(false);
         }
-        Utils::closeCommonLoadingIndicator();
     } catch (...) {
         Console::line(u"Error saving the verification case: "_s, Console::describe(std::current_exception()));
-        Utils::closeCommonLoadingIndicator();
+        loading.done();
         if (!event.forLoad)
             showFailure(kFailedToSave);
         complete(false);

@@ -73,6 +73,8 @@ public:
     void emitPrintJarEvent(QList<VerificationJarInformation> jars) override;
 
     QCoro::Task<> on(GetJarDetailsEventVM event);
+    // A sign-out: no case is open, and no reply still out writes into one.
+    void on(ResetBloc event);
     void on(JarVerificationEvent event);
     void on(OnSiteNotSubmittedEvent event);
     QCoro::Task<> on(SaveVerificationAreaEvent event);
@@ -90,8 +92,6 @@ private:
     MasterDataRepo& m_masterData;
     VerificationAreaRepo& m_repo;
     std::function<void(const CaseHandoff&)> m_handoff;
-    // Only the latest load applies: an older scan's reply never replaces a newer case.
-    quint64 m_latestLoad = 0;
     // Saves go out one at a time, so two saves of one case never cross on the wire.
     SerialQueue m_saves;
     int m_savesOut = 0;

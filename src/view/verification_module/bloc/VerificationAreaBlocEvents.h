@@ -3,6 +3,7 @@
 // What the verification work area's state holder is asked to do.
 
 #include "data/models/VerificationModels.h"
+#include "utils/Bloc.h"
 
 #include <QCoroSignal>
 #include <QCoroTask>
@@ -119,4 +120,4 @@ struct EmitPrintJarEvent {
 
 using VerificationAreaEvent =
     std::variant<GetJarDetailsEventVM, JarVerificationEvent, OnSiteNotSubmittedEvent,
-                 SaveVerificationAreaEvent, VerificationAreaDataEvent, EmitPrintJarEvent>;
+                 SaveVerificationAreaEvent, VerificationAreaDataEvent, EmitPrintJarEvent, ResetBloc>;

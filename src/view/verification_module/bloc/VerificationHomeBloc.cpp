@@ -12,18 +12,19 @@ VerificationHomeBloc::VerificationHomeBloc(LoginRepo& login, QObject* parent)
 
 QCoro::Task<> VerificationHomeBloc::on(LoadVerificationHomeEventVM)
 {
-    const QPointer<VerificationHomeBloc> self(this);
+    // Every entry loads afresh, however the home was reached: the home shows the user it read
+    // now, also when that is the user it showed before.
+    beginLoad();
+    const BoundReply reply = bindReply();
+    emitState(VerificationHomeInitial{});
     const std::optional<UserModel> user = co_await SessionManager::instance().getUserDetails();
-    if (!self)
+    if (!reply.holds())
         co_return;
     if (!user) {
         emitState(VerificationHomeFailedState{});
         co_return;
     }
-    if (const auto* loaded = std::get_if<VerificationHomeLoadedState>(&state()))
-        emitState(loaded->copyWith(*user));
-    else
-        emitState(VerificationHomeLoadedState{*user});
+    emitState(VerificationHomeLoadedState{*user});
 }
 
 void VerificationHomeBloc::on(AppbarRefreshEventVM event)
@@ -42,6 +43,7 @@ QCoro::Task<> VerificationHomeBloc::logOutEvent(bool sessionExpired)
 {
     // The common sign-out: the browser sign-out for a login-id user, and the session store cleared.
     const QPointer<VerificationHomeBloc> self(this);
+    beginLoad(); // a load still on its way does not bring the user back
     co_await Utils::signOut();
     if (self)
         emitState(VerificationLogoutState{sessionExpired});
