@@ -3,9 +3,10 @@
 // Helpers for screen tests: real widgets, offscreen.
 
 #include <QObject>
+#include <QPixmap>
 #include <QSize>
-#include <QStringList>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <memory>
 
@@ -16,6 +17,8 @@ std::unique_ptr<QWidget> exposedWindow(const QSize& size);
 // Saves what `widget` shows as "<name>.png" in the folder QUORVEX_TEST_ARTIFACTS names, when it
 // names one (screenshots for a look at the screens, never committed).
 void saveArtefact(QWidget* widget, const QString& name);
+// The same for a picture already taken (a grab of the whole screen under a real display).
+void saveArtefact(const QPixmap& picture, const QString& name);
 // True when nothing covers the centre of `widget` in its window: what lies topmost there is the
 // widget or one of its children (routes are children of the window, stacked topmost last).
 bool shownOnTop(const QWidget* widget);
