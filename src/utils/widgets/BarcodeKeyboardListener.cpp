@@ -46,6 +46,15 @@ QString BarcodeKeyboardListener::keyLabel(const QKeyEvent& event)
     return {};
 }
 
+bool BarcodeKeyboardListener::endsCode(const QKeyEvent& press) const
+{
+    if (press.key() != Qt::Key_Return && press.key() != Qt::Key_Enter)
+        return false;
+    // The key's own time, as the buffer keeps its keys' (synthetic events have none).
+    return press.timestamp() != 0 ? m_buffer.isReadingCode(qint64(press.timestamp()))
+                                  : m_buffer.isReadingCode();
+}
+
 bool BarcodeKeyboardListener::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
