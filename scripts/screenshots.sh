@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Walks a new user's first run under Xvfb (a real X server, not offscreen) against the fake back
 # end and saves a PNG of each screen as the display shows it: sign-in, help, station selection,
-# a popup, device settings, the home's snack bar and profile. Not part of the test command.
+# a popup, device settings, the home's snack bar, profile and the print popups. Not part of the
+# test command.
 #   scripts/screenshots.sh [output folder, default build/screenshots]
 set -euo pipefail
 cd "$(dirname "$0")/.."

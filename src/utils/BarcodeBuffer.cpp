@@ -20,6 +20,16 @@ std::optional<QString> BarcodeBuffer::onKeyEvent(const QString& text, qint64 now
     return std::nullopt;
 }
 
+bool BarcodeBuffer::isReadingCode(qint64 atMs) const
+{
+    return !m_buffer.isEmpty() && m_lastKeyTime && atMs - *m_lastKeyTime <= kGapMs;
+}
+
+bool BarcodeBuffer::isReadingCode() const
+{
+    return isReadingCode(Utils::clock().nowMs());
+}
+
 void BarcodeBuffer::resetScannedCharCodes()
 {
     m_buffer.clear();

@@ -21,6 +21,10 @@ public:
 
     void resetScannedCharCodes();
     QString buffer() const { return m_buffer; }
+    // Whether a code is being read at `atMs` (else now): characters came within the gap before
+    // it and no end key yet.
+    bool isReadingCode(qint64 atMs) const;
+    bool isReadingCode() const;
 
 private:
     void checkPendingCharCodesToClear(qint64 now);

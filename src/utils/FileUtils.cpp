@@ -75,6 +75,26 @@ QString safeBaseName(const QString& attachmentName)
     return name;
 }
 
+// The longest start of `text` that takes at most `maxBytes` in UTF-8, never cut inside a
+// character.
+QString leadingUtf8(const QString& text, qsizetype maxBytes)
+{
+    qsizetype bytes = 0;
+    qsizetype end = 0;
+    while (end < text.size()) {
+        const bool pair =
+            text.at(end).isHighSurrogate() && end + 1 < text.size() && text.at(end + 1).isLowSurrogate();
+        const char32_t code =
+            pair ? QChar::surrogateToUcs4(text.at(end), text.at(end + 1)) : char32_t(text.at(end).unicode());
+        const qsizetype width = code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+        if (bytes + width > maxBytes)
+            break;
+        bytes += width;
+        end += pair ? 2 : 1;
+    }
+    return text.left(end);
+}
+
 } // namespace
 
 namespace Utils {
@@ -161,11 +181,16 @@ QString downloadFileName(const QString& attachmentName, const QString& suffix)
 {
     const QString name = safeBaseName(attachmentName);
     const qsizetype lastDot = name.lastIndexOf(u'.');
+    // Only the trailing extension moves behind the suffix ("a.pdf.pdf" is "a.pdf_7.pdf").
+    const QString stem = lastDot < 0 ? name : name.left(lastDot);
     const QString extension = lastDot < 0 ? QString() : name.mid(lastDot);
-    QString stem = name;
-    if (!extension.isEmpty())
-        stem.remove(extension);
-    return stem + QStringLiteral("_") + withoutUnsafeCharacters(suffix) + extension;
+    const QString tail = QStringLiteral("_") + withoutUnsafeCharacters(suffix);
+    // A file system takes 255 bytes a name: the stem gives way first, so the id and the
+    // extension stay.
+    const qsizetype tailBytes = tail.toUtf8().size();
+    const QString keptExtension = leadingUtf8(extension, kMaxFileNameBytes - tailBytes);
+    const QString keptStem = leadingUtf8(stem, kMaxFileNameBytes - tailBytes - keptExtension.toUtf8().size());
+    return keptStem + tail + keptExtension;
 }
 
 bool isOpenableDownload(const QString& fileName)
@@ -203,8 +228,12 @@ QString saveAndOpenFile(const QByteArray& bytes, const QString& fileName, const 
     if (resolved.isEmpty() || QFileInfo(resolved).absolutePath() != canonicalFolder)
         throw FileError("The download would land outside the Downloads folder");
 
+    // Readable by the user alone from the start, as every file the application writes: a
+    // supplement may hold patient data.
+    constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(ownerOnly) ||
+        file.write(bytes) != bytes.size() || !file.commit() || !QFile::setPermissions(path, ownerOnly))
         throw FileError(
             QString(QStringLiteral("The download could not be saved: ") + file.errorString()).toStdString());
 

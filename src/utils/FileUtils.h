@@ -54,14 +54,18 @@ QString createTimestampedFileTempCopy(const QString& path);
 bool deleteFileWithPath(const QString& path);
 
 // The name a downloaded attachment is saved under: its base name, made safe, then "_", the
-// suffix and its extension ("biopsy.pdf", "812" → "biopsy_812.pdf").
+// suffix and its extension ("biopsy.pdf", "812" → "biopsy_812.pdf"). Only the trailing extension
+// moves behind the suffix; a name longer than a file system takes is cut to kMaxFileNameBytes
+// (in UTF-8), keeping the suffix and extension.
+constexpr qsizetype kMaxFileNameBytes = 255;
 QString downloadFileName(const QString& attachmentName, const QString& suffix);
 
 // Whether a saved download may be opened in its default application (documents, images, audio).
 bool isOpenableDownload(const QString& fileName);
 
-// Writes the bytes into the Downloads folder, replacing an earlier download of the same name, and
-// opens it (or, for other kinds of file, shows its folder). Gives the saved path; throws FileError.
+// Writes the bytes into the Downloads folder, readable by the user alone, replacing an earlier
+// download of the same name, and opens it (or, for other kinds of file, shows its folder). Gives
+// the saved path; throws FileError.
 QString saveAndOpenFile(const QByteArray& bytes, const QString& fileName, const QString& suffix);
 
 } // namespace Utils

@@ -1,7 +1,7 @@
 #include "utils/PendingImage.h"
 
 #include "utils/Bloc.h"
-#include "utils/FileUtils.h"
+#include "utils/TempFolder.h"
 
 #include <QObject>
 #include <memory>
@@ -11,7 +11,7 @@ PendingImage::~PendingImage() = default;
 void PendingImage::set(const QString& path, bool owned)
 {
     if (m_path && *m_path != path && m_owned)
-        Utils::deleteFileWithPath(*m_path);
+        Utils::deleteOwnFile(*m_path);
     m_path = path;
     m_owned = owned;
 }
@@ -19,7 +19,7 @@ void PendingImage::set(const QString& path, bool owned)
 void PendingImage::discard()
 {
     if (m_path && m_owned)
-        Utils::deleteFileWithPath(*m_path);
+        Utils::deleteOwnFile(*m_path);
     m_path.reset();
     m_owned = false;
 }
@@ -43,7 +43,7 @@ void PendingImage::discardWhen(BlocBase& uploader, std::function<bool()> ended)
     if (!owned)
         return;
     if (ended()) {
-        Utils::deleteFileWithPath(path);
+        Utils::deleteOwnFile(path);
         return;
     }
     auto connection = std::make_shared<QMetaObject::Connection>();
@@ -52,6 +52,6 @@ void PendingImage::discardWhen(BlocBase& uploader, std::function<bool()> ended)
         if (!ended())
             return;
         QObject::disconnect(*connection);
-        Utils::deleteFileWithPath(path);
+        Utils::deleteOwnFile(path);
     });
 }

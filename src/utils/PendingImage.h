@@ -2,7 +2,8 @@
 
 // The picture an image popup holds until it is uploaded. A file the popup owns (a camera capture,
 // or a temporary copy it made) is deleted once its upload succeeded or when it is discarded or
-// replaced; a file the user picked is never touched. After a failed upload the picture stays.
+// replaced, and only while it lies in the private folder; a file the user picked is never
+// touched. After a failed upload the picture stays.
 
 #include <QMetaObject>
 #include <QString>

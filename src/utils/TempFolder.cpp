@@ -71,4 +71,17 @@ void setTempFolder(const QString& folder)
     g_override = folder;
 }
 
+bool deleteOwnFile(const QString& path)
+{
+    try {
+        const QString folder = tempFolder();
+        const QString file = QFileInfo(path).canonicalFilePath();
+        if (folder.isEmpty() || !file.startsWith(folder + QLatin1Char('/')))
+            return false;
+        return deleteFileWithPath(file);
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace Utils

@@ -18,4 +18,9 @@ void prepareTempFolder();
 // Tests point the folder elsewhere; an empty text restores the default under the user's cache.
 void setTempFolder(const QString& folder);
 
+// Deletes a file the application made for itself, only while it lies in the private folder: a
+// path that leads elsewhere (a link, a wrong value) is left alone. Never throws; true when a file
+// was deleted.
+bool deleteOwnFile(const QString& path);
+
 } // namespace Utils

@@ -30,8 +30,12 @@ OrganizationCommentsModel tmpl(qint64 id, const QString& name, const QString& de
 QList<OrganizationCommentsModel> cassetteTemplates()
 {
     return {tmpl(11, "Fragments", "{{PiecesInCassette}} pieces of {{PiecesInJar}}", true),
-            tmpl(12, "Inked", "Inked blue"), tmpl(13, "Long", QString(990, 'L')),
-            tmpl(14, "Bisected", "bisected", true), tmpl(15, "Count", "{{PiecesInCassette}}")};
+            tmpl(12, "Inked", "Inked blue"),
+            tmpl(13, "Long", QString(990, 'L')),
+            tmpl(14, "Bisected", "bisected", true),
+            tmpl(15, "Count", "{{PiecesInCassette}}"),
+            tmpl(16, "Six hundred", QString(600, 'S')),
+            tmpl(17, "Six hundred more", QString(600, 'H'))};
 }
 
 CassetteCommentEditor opened(const QString& comments, const QString& ids, const QString& pieces = "2")
@@ -123,10 +127,16 @@ private slots:
         QTest::newRow("past 1000 refused, selection kept")
             << ""
             << "" << QStringList{"tap:2"} << " 2 pieces of 5" << QStringList{"11"} << 1 << "11";
-        QTest::newRow("limit counts the stored text, not the filled one")
+        // The limit holds for the comment as the chip rebuilds it: typed text goes, placeholders
+        // are filled.
+        QTest::newRow("limit counts the rebuilt comment, not the typed text")
             << "x"
-            << "" << QStringList{"set:" + QString(981, 'a'), "tap:4"} << QString(981, 'a') << QStringList()
-            << 1 << "0";
+            << "" << QStringList{"set:" + QString(981, 'a'), "tap:4"} << " 2" << QStringList{"15"} << 0
+            << "15";
+        QTest::newRow("second long template refused although the first was cut")
+            << "x"
+            << "" << QStringList{"tap:5", "set:" + QString(50, 'S'), "tap:6"} << " " + QString(600, 'S')
+            << QStringList{"16"} << 1 << "16";
         QTest::newRow("refused, the rebuild still runs")
             << ""
             << "" << QStringList{"type: note", "tap:2"} << " 2 pieces of 5" << QStringList{"11"} << 1 << "11";

@@ -3,8 +3,8 @@
 #include "ManualReplies.h"
 #include "TestSupport.h"
 #include "view/custom_dropdown/bloc/DropdownLayout.h"
-#include "view/widgets/search_field_with_dropdown/bloc/SearchFieldController.h"
 #include "view/custom_dropdown/bloc/SuggestionsFetcher.h"
+#include "view/widgets/search_field_with_dropdown/bloc/SearchFieldController.h"
 
 #include <QtTest>
 
@@ -289,10 +289,17 @@ private slots:
     {
         test::ManualReplies source;
         auto* fetcher = new SuggestionsFetcher(source.source(), 0, [] { return QString("a"); });
+        int results = 0;
+        QObject::connect(fetcher, &SuggestionsFetcher::resultArrived, [&results] { ++results; });
         fetcher->start();
+        QCOMPARE(source.calls, QStringList{"a"});
+        QCOMPARE(source.pending(), 1);
         delete fetcher;
-        source.answer(0, {"late"}); // must not touch the gone list
+        // The late reply is taken and its fetch ends, without reaching the gone list.
+        source.answer(0, {"late"});
+        QTRY_COMPARE(source.pending(), 0);
         test::settle();
+        QCOMPARE(results, 0);
     }
 
     // ---- search field ----

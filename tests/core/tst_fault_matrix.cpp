@@ -17,6 +17,7 @@
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
 #include "data/repository/MasterDataRepo.h"
+#include "data/repository/MicrotomyAreaRepo.h"
 #include "data/repository/ProfileInformationRepo.h"
 #include "utils/Connectivity.h"
 #include "utils/OneShot.h"
@@ -121,6 +122,13 @@ enum class Road {
     verificationSave,
     microtomyScan,
     microtomySave,
+    microtomyDetails,
+    microtomySlide,
+    microtomySwap,
+    microtomyCancelSlide,
+    microtomyCatalogue,
+    microtomyStainsSave,
+    microtomyCancelStain,
     grossingScan,
     grossingLoad,
     grossingFinish,
@@ -177,6 +185,14 @@ const QList<Row>& roads()
         {"verification save", Road::verificationSave, "/api/v1/verification/saveverifiedjars", 1},
         {"microtomy cassette scan", Road::microtomyScan, "/api/v1/microtomy/scanacassette", 1},
         {"microtomy save", Road::microtomySave, "/api/v1/microtomy/saveverifiedslides", 1},
+        {"microtomy details load", Road::microtomyDetails, "/api/v1/microtomy/getmicrotomydetails", 1},
+        {"microtomy add slide", Road::microtomySlide, "/api/v1/microtomy/addslide", 1},
+        {"microtomy edit slide", Road::microtomySlide, "/api/v1/microtomy/editslide", 1},
+        {"microtomy swap slide", Road::microtomySwap, "/api/v1/microtomy/swapunstainedslide", 1},
+        {"microtomy cancel slide", Road::microtomyCancelSlide, "/api/v1/microtomy/cancelslide", 1},
+        {"microtomy stain catalogue", Road::microtomyCatalogue, "/api/v2/microtomy/getadditionaltests", 1},
+        {"microtomy stains save", Road::microtomyStainsSave, "/api/v1/microtomy/addoreditstains", 1},
+        {"microtomy cancel stain", Road::microtomyCancelStain, "/api/v1/microtomy/cancelstain", 1},
         {"grossing jar scan", Road::grossingScan, "/api/v2/scanjarlabel", 1},
         {"grossing jar load", Road::grossingLoad, "/api/v2/loadgrossingdetails", 1},
         {"grossing finish", Road::grossingFinish, "/api/v2/savegrossingdetails", 1},
@@ -257,6 +273,12 @@ UserModel verificationUser()
          {"error", ""}});
 }
 
+// The last of what was said, or nothing.
+QString lastOf(const QStringList& messages)
+{
+    return messages.isEmpty() ? QString() : messages.last();
+}
+
 // The microtomy fixtures belong to organisation 101, account 5101.
 UserModel microtomyUser()
 {
@@ -306,6 +328,7 @@ class TestFaultMatrix : public QObject {
     // run() as far as the road's request (sendOnly), and how its caller hears the end.
     bool m_sendOnly = false;
     std::function<bool()> m_completed;
+    MicrotomyCassetteInfoModel m_cassette; // the microtomy roads' open cassette
 
     fake::FakeBackend& backend() { return m_fixture->backend(); }
     RecordingScreen& screen() { return **m_screen; }
@@ -534,6 +557,93 @@ class TestFaultMatrix : public QObject {
                 QTRY_VERIFY(screen().navigations.size() > routes);
                 QCOMPARE(screen().navigations.last().mode, RouteRequest::Mode::pop);
             }
+            break;
+        }
+        case Road::microtomyDetails: {
+            // The case screen's load: failed, the error page with Retry; else the slides show.
+            MicrotomyAreaBloc& area = get<MicrotomyAreaBloc>();
+            result(area.on(GetMicrotomyDetailsEvent{m_cassette, true}));
+            if (failed) {
+                QVERIFY(std::holds_alternative<MicrotomyError>(area.state()));
+                QCOMPARE(std::get<MicrotomyError>(area.state()).cassette, m_cassette);
+            } else {
+                QVERIFY(area.loaded() && area.loaded()->microtomyCaseInfo);
+                QCOMPARE(area.loaded()->currentJar, m_cassette);
+            }
+            break;
+        }
+        case Road::microtomySlide:
+        case Road::microtomySwap: {
+            // The slide page's save: failed, the page stays with its edits and says so; saved, an
+            // edit or swap closes it and the cassette loads again.
+            MicrotomyAreaBloc& area = get<MicrotomyAreaBloc>();
+            const bool isAdd = route.endsWith("addslide");
+            const qsizetype routes = screen().navigations.size();
+            if (road == Road::microtomySwap)
+                result(area.on(
+                    SwapSlideEvent{m_cassette, 720002, "", "", "", "", "", "", "", 880001, std::nullopt}));
+            else
+                result(area.on(AddOrEditSlidesEvent{m_cassette, isAdd ? 0 : 720002, "", "L1", "", "", "", "",
+                                                    "", 880001, isAdd}));
+            if (failed) {
+                QCOMPARE(lastOf(screen().snackBarMessages()), MicrotomyAreaBloc::kSaveFailed);
+                QCOMPARE(screen().navigations.size(), routes);
+            } else {
+                QCOMPARE(lastOf(screen().snackBarMessages()), road == Road::microtomySwap
+                                                                 ? MicrotomyAreaBloc::kSlideSwapped
+                                                             : isAdd ? MicrotomyAreaBloc::kSlideAdded
+                                                                     : MicrotomyAreaBloc::kSlideEdited);
+                QCOMPARE(screen().navigations.size() > routes, !isAdd);
+                QTRY_VERIFY(backend().lastRequestTo("/api/v1/microtomy/getmicrotomydetails"));
+            }
+            break;
+        }
+        case Road::microtomyCancelSlide: {
+            MicrotomyAreaBloc& area = get<MicrotomyAreaBloc>();
+            result(
+                area.on(CancelSlideEvent{area.loaded()->slides.at(1), m_cassette, QStringLiteral("Broken")}));
+            QCOMPARE(lastOf(screen().snackBarMessages()),
+                     failed ? MicrotomyAreaBloc::kSlideDeleteFailed : MicrotomyAreaBloc::kSlideDeleted);
+            break;
+        }
+        case Road::microtomyCatalogue: {
+            // Without the catalogue the stains editor offers none; nothing else is lost.
+            MicrotomyAreaBloc& area = get<MicrotomyAreaBloc>();
+            result(area.on(GetAdditionalStainsEvent{m_cassette.caseType, m_cassette.labAccountId}));
+            if (failed)
+                QVERIFY(!area.loaded()->additionalStains);
+            else
+                QVERIFY(area.loaded()->additionalStains && !area.loaded()->additionalStains->isEmpty());
+            QVERIFY(area.loaded()->microtomyCaseInfo);
+            break;
+        }
+        case Road::microtomyStainsSave: {
+            // Failed, the stains editor stays with the ordered stains; saved, it closes.
+            MicrotomyAreaBloc& area = get<MicrotomyAreaBloc>();
+            const qsizetype routes = screen().navigations.size();
+            const QList<StainsModel> ordered =
+                area.loaded()->newlyAddedStainsList.value_or(QList<StainsModel>{});
+            QCOMPARE(ordered.size(), 1);
+            result(area.on(SaveStainsEvent{
+                false, ordered, QStringLiteral("WS-MICRO-01"), m_cassette.caseId, 1001,
+                m_cassette.labAccountId, m_cassette.labOrgId, m_cassette.siteDisplayName, m_cassette.caseType,
+                m_cassette.caseStatus, m_cassette.accessionNumber, m_cassette.cassetteMaterialId}));
+            if (failed) {
+                QCOMPARE(lastOf(screen().snackBarMessages()), MicrotomyAreaBloc::kSaveFailed);
+                QCOMPARE(screen().navigations.size(), routes);
+                QCOMPARE(area.loaded()->newlyAddedStainsList.value_or(QList<StainsModel>{}), ordered);
+                QVERIFY(area.loaded()->isStainEdit);
+            } else {
+                QCOMPARE(lastOf(screen().snackBarMessages()), MicrotomyAreaBloc::kStainsSaved);
+                QCOMPARE(screen().navigations.last().mode, RouteRequest::Mode::pop);
+            }
+            break;
+        }
+        case Road::microtomyCancelStain: {
+            MicrotomyAreaBloc& area = get<MicrotomyAreaBloc>();
+            result(area.on(CancelStainsEvent{880002, m_cassette.cassetteMaterialId, 2202, 2, QString()}));
+            QCOMPARE(lastOf(screen().snackBarMessages()),
+                     failed ? MicrotomyAreaBloc::kStainDeleteFailed : MicrotomyAreaBloc::kStainDeleted);
             break;
         }
         case Road::grossingScan: {
@@ -1041,20 +1151,48 @@ class TestFaultMatrix : public QObject {
             backend().clearLog();
             return;
         }
-        if (road == Road::microtomyScan || road == Road::microtomySave) {
+        if (road == Road::microtomyScan || road == Road::microtomySave || road == Road::microtomyDetails ||
+            road == Road::microtomySlide || road == Road::microtomySwap ||
+            road == Road::microtomyCancelSlide || road == Road::microtomyCatalogue ||
+            road == Road::microtomyStainsSave || road == Road::microtomyCancelStain) {
             result(SessionManager::instance().setUserDetails(microtomyUser()));
             SharedPref::instance().setModuleName(ModuleName::microtomy);
             SharedPref::instance().setWorkStationId(QStringLiteral("WS-MICRO-01"));
-            if (road == Road::microtomySave) {
+            if (road != Road::microtomyScan) {
                 MicrotomyAreaBloc& area = get<MicrotomyAreaBloc>();
                 area.add(GetJarDetailsEventMicrotomy{QStringLiteral("S24-101;A1"), false, QString()});
                 QTRY_VERIFY_WITH_TIMEOUT(area.loaded(), 10000);
-                // The case screen's opening load.
-                area.add(GetMicrotomyDetailsEvent{area.loaded()->currentJar, true});
+                m_cassette = area.loaded()->currentJar;
+                // The case screen's opening load, and the catalogue the opening asked for.
+                area.add(GetMicrotomyDetailsEvent{m_cassette, true});
                 QTRY_VERIFY_WITH_TIMEOUT(area.loaded() && area.loaded()->microtomyCaseInfo, 10000);
+                QTRY_VERIFY_WITH_TIMEOUT(area.loaded()->additionalStains, 10000);
                 QTRY_VERIFY(!screen().isLoaderVisible());
+            }
+            if (road == Road::microtomySave) {
+                MicrotomyAreaBloc& area = get<MicrotomyAreaBloc>();
                 area.add(SlideVerificationEvent{QStringLiteral("S24-101;A1;3")});
                 QVERIFY(area.loaded()->isMicrotomyAreaEdited);
+            }
+            if (road == Road::microtomyCatalogue) {
+                // Asked afresh: neither the state nor the cache holds the catalogue.
+                MicrotomyAreaBloc& area = get<MicrotomyAreaBloc>();
+                area.add(CurrentCassetteEvent{m_cassette});
+                QVERIFY(!area.loaded()->additionalStains);
+                result(SessionManager::instance().setOrganizationAttributesData(
+                    MicrotomyAreaRepo::additionalStainsCacheKey(m_cassette.labAccountId, m_cassette.caseType),
+                    QString()));
+            }
+            if (road == Road::microtomyStainsSave) {
+                // A stain ordered in the stains editor.
+                MicrotomyAreaBloc& area = get<MicrotomyAreaBloc>();
+                area.add(CurrentListOfStainsEvent{area.loaded()->stains, false});
+                StainsModel ordered;
+                ordered.testId = 2201;
+                ordered.slNo = 1;
+                ordered.cassetteNumber = QStringLiteral("A1");
+                area.add(AddOrEditStainEvent{ordered, false, true, false, true});
+                QVERIFY(area.loaded()->isStainEdit);
             }
             backend().clearLog();
             return;

@@ -51,6 +51,10 @@ QByteArray readAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+const QFileDevice::Permissions kOthersAndGroup = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                 QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                 QFileDevice::WriteOther | QFileDevice::ExeOther;
+
 } // namespace
 
 class TestFileHelpers : public QObject {
@@ -154,9 +158,21 @@ private slots:
         QTest::newRow("dots inside") << "report.final.pdf"
                                      << "7"
                                      << "report.final_7.pdf";
+        // Only the trailing extension is cut, never the same text inside the name.
         QTest::newRow("extension text repeated") << "a.pdf.pdf"
                                                  << "7"
-                                                 << "a_7.pdf";
+                                                 << "a.pdf_7.pdf";
+        QTest::newRow("extension text inside the name") << "a.pdfx.pdf"
+                                                        << "41"
+                                                        << "a.pdfx_41.pdf";
+        QTest::newRow("image name repeated") << "scan.png.png"
+                                             << "41"
+                                             << "scan.png_41.png";
+        // A name the file system would refuse is cut to 255 bytes, keeping the id and extension.
+        QTest::newRow("300 characters") << QString(300, 'n') + ".pdf"
+                                        << "41" << QString(248, 'n') + "_41.pdf";
+        QTest::newRow("300 two-byte characters") << QString(300, QChar(0xE9)) + ".pdf"
+                                                 << "41" << QString(124, QChar(0xE9)) + "_41.pdf";
         QTest::newRow("no extension") << "README"
                                       << "7"
                                       << "README_7";
@@ -208,11 +224,19 @@ private slots:
         QCOMPARE(path, folder + "/biopsy_812.pdf");
         QCOMPARE(readAll(path), QByteArray("v1"));
         QCOMPARE(m_files->opened, QStringList{path});
+        // Readable by its owner only, as every file the application writes.
+        QCOMPARE(QFileInfo(path).permissions() & kOthersAndGroup, QFileDevice::Permissions());
 
         // The same supplement again replaces the earlier download.
         Utils::saveAndOpenFile("v2", "biopsy.pdf", "812");
         QCOMPARE(readAll(path), QByteArray("v2"));
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"biopsy_812.pdf"});
+        QCOMPARE(QFileInfo(path).permissions() & kOthersAndGroup, QFileDevice::Permissions());
+
+        // A very long name is saved, cut.
+        const QString longPath = Utils::saveAndOpenFile("v3", QString(300, 'n') + ".pdf", "41");
+        QCOMPARE(QFileInfo(longPath).fileName(), QString(248, 'n') + "_41.pdf");
+        QCOMPARE(readAll(longPath), QByteArray("v3"));
     }
 
     void hostileNamesStayInsideAndAreNotRun_data()

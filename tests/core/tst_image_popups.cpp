@@ -18,12 +18,15 @@
 #include "utils/Connectivity.h"
 #include "utils/FileUtils.h"
 #include "utils/PendingImage.h"
+#include "utils/TempFolder.h"
 #include "view/case_images/bloc/CaseImagesBloc.h"
 #include "view/case_images/bloc/CaseImagesRules.h"
 #include "view/image_popup/bloc/ImagePopUpBloc.h"
 #include "view/navbar/bloc/NavbarBloc.h"
 
+#include <QDir>
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -652,9 +655,12 @@ private slots:
 
     void pendingPictureDeletesOnlyWhatItOwns()
     {
+        QVERIFY(QDir().mkpath(m_files->filePath("private")));
+        Utils::setTempFolder(m_files->filePath("private"));
+        const auto restore = qScopeGuard([] { Utils::setTempFolder(QString()); });
         const QString picked = makeFile("picked.jpg");
-        const QString capture1 = makeFile("capture1.jpg");
-        const QString capture2 = makeFile("capture2.jpg");
+        const QString capture1 = makeFile("private/capture1.jpg");
+        const QString capture2 = makeFile("private/capture2.jpg");
         PendingImage pending;
         pending.set(capture1, true);
         pending.set(capture2, true); // a capture replaced by a capture is deleted
@@ -666,10 +672,50 @@ private slots:
         QVERIFY(QFileInfo::exists(picked)); // picked originals are never touched
         QVERIFY(!pending.isPending());
 
-        const QString capture3 = makeFile("capture3.jpg");
+        const QString capture3 = makeFile("private/capture3.jpg");
         pending.set(capture3, true);
         QVERIFY(pending.uploaded(capture3));
         QVERIFY(!QFileInfo::exists(capture3));
+    }
+
+    // A file held as the popup's own is deleted only while it lies in the private folder: a path
+    // that leads elsewhere (a link, a wrong value) is left alone, whichever way it is let go.
+    void anOwnedFileOutsideThePrivateFolderIsKept_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("throughLink");
+        for (const char* how : {"replaced", "discarded", "uploaded", "discarded while uploading"}) {
+            QTest::addRow("%s, outside", how) << QString(how) << false;
+            QTest::addRow("%s, link to outside", how) << QString(how) << true;
+        }
+    }
+    void anOwnedFileOutsideThePrivateFolderIsKept()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, throughLink);
+        QVERIFY(QDir().mkpath(m_files->filePath("private")));
+        Utils::setTempFolder(m_files->filePath("private"));
+        const auto restore = qScopeGuard([] { Utils::setTempFolder(QString()); });
+        const QString outside = makeFile("report.jpg");
+        QString held = outside;
+        if (throughLink) {
+            held = m_files->filePath("private/link.jpg");
+            QVERIFY(QFile::link(outside, held));
+        }
+        PendingImage pending;
+        pending.set(held, true);
+        if (how == "replaced")
+            pending.set(makeFile("private/next.jpg"), true);
+        else if (how == "discarded")
+            pending.discard();
+        else if (how == "uploaded")
+            QVERIFY(pending.uploaded(held));
+        else
+            pending.discardWhen(packageImages(), [] { return true; });
+        QVERIFY(QFileInfo::exists(outside));
+        QFile kept(outside);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("picture-bytes"));
     }
 };
 

@@ -336,6 +336,38 @@ private slots:
         QCOMPARE(forms().last().value("SpecificCassetid").toString(), QString("A|M1"));
     }
 
+    // The gateway's site field joins jar labels with ",": a label holding one is refused, as in
+    // the cassette list; a site label holding one spoils the whole print.
+    void gatewaySiteValuesHoldNoComma()
+    {
+        JarOrSlidesPrintRepo jars;
+        PrintResult printed =
+            result(jars.printJarsRepo(12, false, {jar(1, "1"), jar(2, "2,3"), jar(4, "4")}));
+        QVERIFY(!printed.accepted);
+        QCOMPARE(printed.printed, QStringList({"1", "4"}));
+        QCOMPARE(printed.failed, QStringList({"2,3"}));
+        QCOMPARE(forms().size(), 1);
+        QCOMPARE(forms().last().value("SpecificSiteID").toString(), QString("1,4"));
+        // Only refused labels: nothing is sent (an empty list would mean every jar).
+        printed = result(jars.printJarsRepo(12, false, {jar(2, "2,3")}));
+        QVERIFY(!printed.accepted);
+        QCOMPARE(printed.failed, QStringList({"2,3"}));
+        QCOMPARE(forms().size(), 1);
+
+        PrintConfigurationRepo repo;
+        printed = result(repo.printCassettesRepo(12, {"A", "B"}, std::nullopt, false, "1,2"));
+        QVERIFY(!printed.accepted);
+        QVERIFY(printed.printed.isEmpty());
+        QCOMPARE(printed.failed, QStringList({"A", "B"}));
+        printed = result(repo.printCassettesRepo(12, {"A", "B"}, std::nullopt, true, "1,2"));
+        QVERIFY(!printed.accepted);
+        QCOMPARE(forms().size(), 1);
+
+        QVERIFY(!result(jars.printSlidesRepo(12, "4", false, "B,C", "1,3")));
+        QCOMPARE(forms().size(), 1);
+        QCOMPARE(printRequests(), 1);
+    }
+
     void httpServiceIsRefused()
     {
         useService(QStringLiteral("http://127.0.0.1:%1/printservice/bench (Bench)").arg(backend().port()));

@@ -605,6 +605,7 @@ private slots:
         QCOMPARE(screen().loadersShown, screen().loadersClosed);
     }
 
+    // The override reason of a move was recorded by the reason dialog: the save records nothing.
     void saveWithPopAndAudit()
     {
         open("S24-101;A1");
@@ -620,12 +621,8 @@ private slots:
         QCOMPARE(screen().navigations.last().mode, RouteRequest::Mode::pop);
         QVERIFY(loaded()->newlyVerifiedSlides.isEmpty());
         QCOMPARE(sent(kDetailsPath), 1);
-        QCOMPARE(m_audits.size(), 1);
-        QCOMPARE(m_audits[0].actionPerformed,
-                 QString("Skipped Previous State Validation at Microtomy (Cassette C1 )"));
-        QCOMPARE(m_audits[0].actionDetails, QString("Recut approved WorkStationId: WS-MICRO-01"));
-        QCOMPARE(m_audits[0].caseId, 61003);
-        QCOMPARE(m_audits[0].materialType, QString("cassette"));
+        settle(100);
+        QVERIFY(m_audits.isEmpty());
         QCOMPARE(screen().loadersShown, screen().loadersClosed);
     }
 
@@ -697,10 +694,15 @@ private slots:
         QTest::newRow("add") << "add" << false << MicrotomyAreaBloc::kSlideAdded << true << false;
         QTest::newRow("add refused") << "add" << true << MicrotomyAreaBloc::kSaveFailed << false << false;
         QTest::newRow("edit") << "edit" << false << MicrotomyAreaBloc::kSlideEdited << true << true;
-        QTest::newRow("edit refused") << "edit" << true << MicrotomyAreaBloc::kSaveFailed << false << true;
+        // A refused edit or swap keeps the slide page open with its edits.
+        QTest::newRow("edit refused") << "edit" << true << MicrotomyAreaBloc::kSaveFailed << false << false;
         QTest::newRow("replace") << "replace" << false << MicrotomyAreaBloc::kSlideReplaced << true << false;
         QTest::newRow("swap") << "swap" << false << MicrotomyAreaBloc::kSlideSwapped << true << true;
-        QTest::newRow("swap refused") << "swap" << true << MicrotomyAreaBloc::kSaveFailed << false << true;
+        QTest::newRow("swap refused") << "swap" << true << MicrotomyAreaBloc::kSaveFailed << false << false;
+        QTest::newRow("edit unreadable")
+            << "edit unreadable" << true << MicrotomyAreaBloc::kSaveFailed << false << false;
+        QTest::newRow("swap unreadable")
+            << "swap unreadable" << true << MicrotomyAreaBloc::kSaveFailed << false << false;
         QTest::newRow("cancel") << "cancel" << false << MicrotomyAreaBloc::kSlideDeleted << true << false;
         QTest::newRow("cancel refused")
             << "cancel" << true << MicrotomyAreaBloc::kSlideDeleteFailed << false << false;
@@ -714,12 +716,15 @@ private slots:
         QFETCH(bool, pops);
         open("S24-101;A1");
         const MicrotomyCassetteInfoModel c = loaded()->currentJar;
+        const bool unreadable = operation.endsWith(" unreadable");
+        operation = operation.section(' ', 0, 0);
         const QString path = operation == "edit"     ? "/api/v1/microtomy/editslide"
                              : operation == "swap"   ? "/api/v1/microtomy/swapunstainedslide"
                              : operation == "cancel" ? "/api/v1/microtomy/cancelslide"
                                                      : "/api/v1/microtomy/addslide";
         if (fails)
-            backend().setFault(path, fake::Fault{.status = 500});
+            backend().setFault(path,
+                               unreadable ? fake::Fault{.malformed = true} : fake::Fault{.status = 500});
         const int navigations = int(screen().navigations.size());
         if (operation == "add" || operation == "edit")
             bloc().add(AddOrEditSlidesEvent{c, operation == "add" ? 0 : 720002, "", "L1", "", "", "", "", "",
@@ -743,12 +748,64 @@ private slots:
         open("S24-101;A1");
         result(SessionManager::instance().deleteUserDetail());
         const int navigations = int(screen().navigations.size());
-        const int snacks = int(screen().snackBars.size());
         bloc().add(AddOrEditSlidesEvent{loaded()->currentJar, 720002, "", "", "", "", "", "", "", 1, false});
         QTRY_VERIFY(idle());
         settle(50);
         QCOMPARE(screen().navigations.size(), navigations);
-        QCOMPARE(screen().snackBars.size(), snacks);
+        QCOMPARE(lastSnack(), MicrotomyAreaBloc::kSaveFailed);
+        QCOMPARE(screen().loadersShown, screen().loadersClosed);
+    }
+
+    // A refused stains save keeps the stains editor open with what the technician ordered.
+    void failedStainsSaveKeepsTheEditor_data()
+    {
+        QTest::addColumn<bool>("isEdit");
+        QTest::addColumn<bool>("unreadable");
+        QTest::newRow("new stains, refused") << false << false;
+        QTest::newRow("new stains, unreadable reply") << false << true;
+        QTest::newRow("edited stain, refused") << true << false;
+    }
+    void failedStainsSaveKeepsTheEditor()
+    {
+        QFETCH(bool, isEdit);
+        QFETCH(bool, unreadable);
+        open("S24-101;A1");
+        const MicrotomyCassetteInfoModel c = loaded()->currentJar;
+        QList<StainsModel> stains;
+        if (isEdit) {
+            const StainsModel saved = loaded()->stains->at(1);
+            bloc().add(AddOrEditStainEvent{saved, true, false, false, false});
+            StainsModel changed = saved;
+            changed.testId += 1;
+            bloc().add(AddOrEditStainEvent{changed, true, false, false, false});
+            QVERIFY(loaded()->isStainEdit);
+        } else {
+            bloc().add(CurrentListOfStainsEvent{*loaded()->stains, false});
+            StainsModel fresh;
+            fresh.testId = 2201;
+            fresh.slNo = 5;
+            fresh.cassetteNumber = "A1";
+            bloc().add(AddOrEditStainEvent{fresh, false, true, false, true});
+            stains = *loaded()->newlyAddedStainsList;
+            QCOMPARE(stains.size(), 1);
+        }
+        const MicrotomyAreaLoaded before = *loaded();
+        backend().setFault("/api/v1/microtomy/addoreditstains",
+                           unreadable ? fake::Fault{.malformed = true} : fake::Fault{.status = 500});
+        const int navigations = int(screen().navigations.size());
+        bloc().add(SaveStainsEvent{isEdit, stains, QString("WS-MICRO-01"), c.caseId, 1001, c.labAccountId,
+                                   c.labOrgId, c.siteDisplayName, c.caseType, c.caseStatus, c.accessionNumber,
+                                   c.cassetteMaterialId});
+        QTRY_COMPARE(lastSnack(), MicrotomyAreaBloc::kSaveFailed);
+        QTRY_VERIFY(idle());
+        settle(50);
+        QCOMPARE(screen().navigations.size(), navigations);
+        QCOMPARE(loaded()->isStainEdit, true);
+        QCOMPARE(loaded()->newlyAddedStainsList, before.newlyAddedStainsList);
+        QCOMPARE(loaded()->currentStainsList, before.currentStainsList);
+        QCOMPARE(loaded()->currentStainForEdit, before.currentStainForEdit);
+        QCOMPARE(sent(kDetailsPath), 1);
+        QCOMPARE(screen().loadersShown, screen().loadersClosed);
     }
 
     void stainBookkeeping()

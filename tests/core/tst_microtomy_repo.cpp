@@ -318,6 +318,31 @@ private slots:
         QVERIFY(!result(m_repo.saveMicrotomyAreaDetails(";", "save", {}, cassette(), {a})));
     }
 
+    // The save's console line tells a refused save, a failed HTTP status and no reply apart.
+    void saveLogsWhatCameBack_data()
+    {
+        QTest::addColumn<int>("status"); // 0: the connection dropped
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("HTTP 500") << 500 << "HTTP 500";
+        QTest::newRow("HTTP 404") << 404 << "HTTP 404";
+        QTest::newRow("dropped") << 0 << "no reply";
+    }
+    void saveLogsWhatCameBack()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, logged);
+        backend().setFault(path(MicrotomyAreaRepo::kSavePath),
+                           status ? fake::Fault{.status = status} : fake::Fault{.drop = true});
+        g_console.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(captureConsole);
+        const bool saved =
+            result(m_repo.saveMicrotomyAreaDetails(";", "save", {}, cassette(), {slide(1, "S24-101;A1;1")}));
+        qInstallMessageHandler(previous);
+        QVERIFY(!saved);
+        const QString line = g_console.join('\n');
+        QVERIFY2(line.contains("saveverifiedslides: case 61001, status " + logged), qPrintable(line));
+    }
+
     // The save's body holds labels and comments: the console hears one line, never the body.
     void saveLogsNoBody()
     {

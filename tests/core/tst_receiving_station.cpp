@@ -372,6 +372,39 @@ private slots:
         QCOMPARE(screen().loadersShown, 1);
     }
 
+    // The back end says "not found" either as a success without a package or as its empty result
+    // (failure, 204): both start a new package. Any other failure is an error.
+    void unknownTrackingNumbers_data()
+    {
+        QTest::addColumn<QString>("tracking");
+        QTest::addColumn<bool>("starts");
+        QTest::newRow("success without a package") << "NEW-PKG-1" << true;
+        QTest::newRow("empty result: failure, 204") << "NEW-EMPTY-204" << true;
+        QTest::newRow("server error: HTTP 500") << "ERR-SERVER-500" << false;
+    }
+    void unknownTrackingNumbers()
+    {
+        QFETCH(QString, tracking);
+        QFETCH(bool, starts);
+        const ScannedPackage found = result(
+            repo().getScannedData(ReceivingAreaRepository::scannedDataBody(1001, 2101, tracking, "UPS")));
+        QCOMPARE(found.outcome, starts ? ScannedPackage::Outcome::notFound : ScannedPackage::Outcome::failed);
+        QVERIFY(!found.package);
+
+        loadHome();
+        area().add(GetPackageDetails{tracking, "UPS"});
+        QVERIFY(idle());
+        if (starts) {
+            QVERIFY(area().loaded());
+            QVERIFY(!loaded().isExistingPackage);
+            QCOMPARE(loaded().packageDetailsModel.packageId, 0);
+            QCOMPARE(loaded().packageDetailsModel.trackingNumber, tracking);
+        } else {
+            QCOMPARE(area().state(), ReceivingAreaState(ReceivingAreaErrordState{}));
+        }
+        QCOMPARE(screen().loadersShown, screen().loadersClosed);
+    }
+
     void onlyTheLatestLoadApplies()
     {
         loadHome();

@@ -1,7 +1,9 @@
 // Walks a new user's first run against the fake back end on a real display and saves a picture
 // of each screen as the display shows it: sign-in, help, station selection, device settings,
-// a popup, profile. Run by scripts/screenshots.sh under Xvfb; not part of the test suite.
+// a popup, profile, and the print popups. Run by scripts/screenshots.sh under Xvfb; not part of
+// the test suite.
 #include "AppHarness.h"
+#include "data/repository/JarOrSlidesPrintRepo.h"
 #include "utils/Async.h"
 #include "utils/Routes.h"
 #include "utils/SessionWatch.h"
@@ -9,6 +11,8 @@
 #include "view/custom_dropdown/CustomDropdown.h"
 #include "view/custom_dropdown/SuggestionsList.h"
 #include "view/login/bloc/LoginBloc.h"
+#include "view/printing/PrintingHoopersPopUp.h"
+#include "view/printing/PrintingPopUp.h"
 #include "view/shell/Navigator.h"
 
 #include <QApplication>
@@ -86,6 +90,79 @@ bool step(bool ok, const QString& what)
         ++g_failures;
     }
     return ok;
+}
+
+// Station print paths that print nothing: the print popups are drawn, not used.
+class NoSlidePrints final : public MicrotomyPrintPath {
+public:
+    void printSlides(QList<SlideModel>, bool) override {}
+};
+class NoCassettePrints final : public GrossingPrintPath {
+public:
+    std::optional<Jar> openJar() const override
+    {
+        return Jar{QStringLiteral(";"), QStringLiteral("Left breast"), QStringLiteral("B")};
+    }
+    QList<CaseMaterialInfoModel> formCassettes() const override { return {}; }
+    QCoro::Task<std::optional<GrossingDetailsSaveModel>> saveGrossingDataPayload() override
+    {
+        co_return GrossingDetailsSaveModel{};
+    }
+    void sendPrintDataForCassette(CassettePrintRequest) override {}
+};
+
+SlideModel slide(qint64 sequence, const QString& procedure, bool printed)
+{
+    SlideModel s;
+    s.sequence = sequence;
+    s.procedureDisplayName = procedure;
+    s.isSlidePrinted = printed;
+    return s;
+}
+
+CaseMaterialInfoModel cassette(const QString& label, bool printed = false)
+{
+    CaseMaterialInfoModel c;
+    c.labelId = label;
+    MaterialDetailModel detail;
+    detail.printStatus = printed ? QStringLiteral("printed") : QStringLiteral("not printed");
+    c.materialDetails = {detail};
+    return c;
+}
+
+// The slide labels' popup and the cassette popup with its magazine field, over the window.
+void printPopups(test::AppHarness& app)
+{
+    JarOrSlidesPrintRepo repo;
+    NoSlidePrints microtomy;
+    NoCassettePrints grossing;
+    PrintStations stations;
+    stations.microtomy = &microtomy;
+    stations.grossing = &grossing;
+    PrintingBloc bloc(repo, stations);
+    bloc.add(EmitJarsOrCassettes{.slides = sharedList<SlideModel>({slide(1, QStringLiteral("H&E"), true),
+                                                                   slide(2, QStringLiteral("PAS"), false),
+                                                                   slide(3, QString(), false)})});
+    QPointer<PrintingPopUp> plain =
+        new PrintingPopUp(&app.window(), QStringLiteral("microtomy"), bloc, stations);
+    plain->showRoute();
+    step(waitFor([&] { return plain && plain->isVisible(); }), "slide print popup");
+    shot(app, "16-print-slides");
+    plain->closeRoute();
+    step(waitFor([&] { return !plain; }), "slide print popup closed");
+
+    bloc.add(EmitJarsOrCassettes{
+        .cassettes = sharedList<CaseMaterialInfoModel>(
+            {cassette(QStringLiteral("S24-00017;B;1")), cassette(QStringLiteral("S24-00017;B;2"), true),
+             cassette(QStringLiteral("S24-00017;B;3")), cassette(QStringLiteral("S24-00017;B;4"))})});
+    QPointer<PrintingHoopersPopUp> magazines = new PrintingHoopersPopUp(&app.window(), {}, bloc, stations);
+    magazines->showRoute();
+    step(waitFor([&] { return magazines && magazines->isVisible(); }), "cassette print popup");
+    if (auto* field = magazines->findChild<QLineEdit*>(QStringLiteral("commonMagazineField")))
+        QTest::keyClicks(field, QStringLiteral("MAG-2"));
+    shot(app, "17-print-magazines");
+    magazines->closeRoute();
+    step(waitFor([&] { return !magazines; }), "cassette print popup closed");
 }
 
 } // namespace
@@ -214,6 +291,8 @@ int main(int argc, char** argv)
         QTest::qWait(4500);
         shot(app, "15-home-device-settings-after-snack-bar");
     }
+
+    printPopups(app);
 
     say(g_failures == 0 ? QStringLiteral("all screens saved")
                         : QStringLiteral("%1 problems").arg(g_failures));

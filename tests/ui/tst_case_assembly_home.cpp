@@ -629,6 +629,32 @@ private slots:
         QTRY_VERIFY(slideField()->isVisible());
     }
 
+    // The notes and tags cards open their dialogs as every station does: scans are blocked while
+    // one is open, and again free once it closes.
+    void notesAndTagsBlockScans_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("notes: add") << "caseAssemblyNotesCardAdd";
+        QTest::newRow("notes: list") << "caseAssemblyNotesCardLabel";
+        QTest::newRow("tags: add") << "caseAssemblyTagsCardAdd";
+        QTest::newRow("tags: list") << "caseAssemblyTagsCardLabel";
+    }
+    void notesAndTagsBlockScans()
+    {
+        QFETCH(QString, button);
+        openHome();
+        openCase("C24-501");
+        QTRY_VERIFY(find<QPushButton>(button));
+        QVERIFY(!m_app->screen().isPopupOpen());
+        tap(find<QPushButton>(button));
+        QTRY_VERIFY(OverlayDialog::topRoute(&m_app->window()));
+        QVERIFY(m_app->screen().isPopupOpen());
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : OverlayDialog::topRoute(&m_app->window()), Qt::Key_Escape);
+        QTRY_VERIFY(!OverlayDialog::topRoute(&m_app->window()));
+        QVERIFY(!m_app->screen().isPopupOpen());
+    }
+
     void closedWhileTheLoadIsOut()
     {
         openHome();

@@ -196,7 +196,7 @@ class TestCaseSupplementsUi : public QObject {
         const QPixmap shot = QGuiApplication::platformName() == "xcb"
                                  ? QGuiApplication::primaryScreen()->grabWindow(0)
                                  : widget->grab();
-        shot.save(QStringLiteral("/tmp/") + name + QStringLiteral(".png"));
+        saveArtefact(shot, name);
     }
 
 private slots:

@@ -531,6 +531,160 @@ private slots:
         QCOMPARE(backend().requestsTo(kDetails).size(), 2);
     }
 
+    // A failed reload of a re-embedding keeps the reason the technician last gave: Retry loads
+    // with the edited reason, not the one the screen was opened with.
+    void retryKeepsTheEditedReason()
+    {
+        ScriptedDialogs dialogs(&m_app->window());
+        dialogs.redoReason = u"Knife mark"_s;
+        EmbeddingDialogs::setCurrent(&dialogs);
+        openEmbeddedCassette(true);
+        QCOMPARE(entryText(0), u"Knife mark"_s);
+        tap(entry(0)->findChild<QToolButton*>("reembeddingEdit"));
+        QTRY_VERIFY(qobject_cast<ReembeddingReasonDialog*>(OverlayDialog::topRoute(&m_app->window())));
+        inTop<QPlainTextEdit>("reembeddingReasonField")->setPlainText(u"Chipped edge"_s);
+        tap(inTop<QPushButton>("reembeddingReasonDone"));
+        QTRY_COMPARE(entryText(0), u"Chipped edge"_s);
+
+        tap(tab(2));
+        QTRY_COMPARE(openTab(), 2);
+        backend().setFault(kDetails, {.status = 500, .remaining = 1});
+        tap(tab(0));
+        QTRY_VERIFY(find<QWidget>("embeddingErrorPage") && find<QWidget>("embeddingErrorPage")->isVisible());
+        QTRY_VERIFY(!Utils::isLoaderVisible());
+        tap(find<QPushButton>("embeddingErrorRetry"));
+        QTRY_VERIFY(find<QWidget>("reembeddingSection") && find<QWidget>("reembeddingSection")->isVisible());
+        QTRY_VERIFY(!Utils::isLoaderVisible());
+        QTRY_COMPARE(entryText(0), u"Chipped edge"_s);
+        EmbeddingDialogs::setCurrent(nullptr);
+    }
+
+    // The scan field's icon sends what Enter sends: the text trimmed.
+    void theScanIconTrimsAsEnterDoes_data()
+    {
+        QTest::addColumn<bool>("icon");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("Enter, trailing blank") << false << u"S26-1001-B-1 "_s;
+        QTest::newRow("icon, trailing blank") << true << u"S26-1001-B-1 "_s;
+        QTest::newRow("icon, leading blank") << true << u" S26-1001-B-1"_s;
+    }
+    void theScanIconTrimsAsEnterDoes()
+    {
+        QFETCH(bool, icon);
+        QFETCH(QString, typed);
+        openScreen(u"S26-1001-A-1"_s);
+        auto* field = find<QLineEdit>("embeddingViewScanField");
+        tap(field);
+        QTest::keyClicks(field, typed);
+        if (icon)
+            tap(find<QToolButton>("embeddingViewScanAction"));
+        else
+            QTest::keyClick(field, Qt::Key_Return);
+        QTRY_COMPARE(currentLabel(), u"S26-1001-B-1"_s);
+        QTRY_VERIFY(!Utils::isLoaderVisible());
+        QVERIFY(!showsText(u"No Records Found."_s));
+    }
+
+    // The Enter that ends a scanner code only narrows the picker's list, whatever tile has the
+    // focus; Enter typed on a tile still picks it.
+    void aScanNeverPicksTheFocusedTile()
+    {
+        openHome();
+        CassettePickerRequest request;
+        request.title = EmbeddingHomeBloc::kPickerTitle;
+        request.cassettes = {cassette(u"S26-1001-A-1"_s, u"A1"_s, u"A"_s, u"Colon, right"_s),
+                             cassette(u"S26-1001-B-1"_s, u"B1"_s, u"B"_s, u"Colon, left"_s)};
+        EmbeddingCassetteDetailsPopUp::open(&m_app->window(), request);
+        QTRY_VERIFY(picker() && picker()->isVisible());
+        QTRY_COMPARE(tileNames().size(), 2);
+        tileFor(u"A1"_s)->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), tileFor(u"A1"_s));
+        scanWithScanner(u"B_1"_s);
+        QTRY_COMPARE(tileNames(), QStringList({u"B1"_s}));
+        settle(300);
+        QVERIFY(picker());
+        QCOMPARE(nav().currentRoute(), Routes::embeddingHome);
+        QCOMPARE(currentLabel(), QString());
+        // Typed by hand, past the scanner's pace, Enter on the focused tile picks it.
+        tileFor(u"B1"_s)->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), tileFor(u"B1"_s));
+        QTest::keyClick(tileFor(u"B1"_s), Qt::Key_Return);
+        QTRY_COMPARE(nav().currentRoute(), Routes::embedding);
+        QTRY_COMPARE(currentLabel(), u"S26-1001-B-1"_s);
+        QTRY_VERIFY(!Utils::isLoaderVisible());
+    }
+
+    // 1,000 typed characters are taken and the next is not; a longer comment composed from the
+    // templates can still be shortened, but not lengthened.
+    void commentLengthLimit()
+    {
+        openScreen(u"S26-1001-A-1"_s);
+        QPlainTextEdit* field = comment();
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Delete);
+        QCOMPARE(field->toPlainText(), QString());
+        QTest::keyClicks(field, QString(1000, u'x'));
+        QCOMPARE(field->toPlainText().size(), 1000);
+        QTest::keyClicks(field, u"y"_s);
+        QCOMPARE(field->toPlainText(), QString(1000, u'x'));
+        QCOMPARE(get<EmbeddingCommentsText>().text(), QString(1000, u'x'));
+
+        get<EmbeddingCommentsText>().setText(QString(1200, u't')); // as the template picker writes it
+        QTRY_COMPARE(field->toPlainText().size(), 1200);
+        field->moveCursor(QTextCursor::End);
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QCOMPARE(field->toPlainText().size(), 1199);
+        QCOMPARE(field->textCursor().position(), 1199);
+        QCOMPARE(get<EmbeddingCommentsText>().text().size(), 1199);
+        // In the middle too; the cursor stays where the edit was.
+        QTextCursor cursor = field->textCursor();
+        cursor.setPosition(600);
+        field->setTextCursor(cursor);
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QCOMPARE(field->toPlainText().size(), 1198);
+        QCOMPARE(field->textCursor().position(), 599);
+        // Typing into it is refused, and the cursor does not jump.
+        QTest::keyClicks(field, u"z"_s);
+        QCOMPARE(field->toPlainText().size(), 1198);
+        QVERIFY(!field->toPlainText().contains(u'z'));
+        QCOMPARE(field->textCursor().position(), 599);
+    }
+
+    // The README's leave road: the home icon leaves at once without edits; after one it asks,
+    // "Yes" saves and goes home, "No" goes home without a save.
+    void theReadmesLeaveRoad_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("nothing changed") << "";
+        QTest::newRow("Yes") << "Yes";
+        QTest::newRow("No") << "No";
+    }
+    void theReadmesLeaveRoad()
+    {
+        QFETCH(QString, answer);
+        openScreen(u"S26-1001-A-1"_s);
+        if (!answer.isEmpty()) {
+            comment()->setFocus();
+            QTest::keyClicks(comment(), u"Flat"_s);
+            QTRY_VERIFY(area() && area()->isEmbeddingAreaEdited);
+        }
+        tap(find<QToolButton>("embeddingHomeButton"));
+        if (!answer.isEmpty()) {
+            QTRY_VERIFY(
+                popupShows(u"You have modified the data on this page. Do you wish to save these changes?"_s));
+            tap(find<QPushButton>(answer == "Yes" ? "popupAction_0" : "popupAction_1"));
+        }
+        QTRY_COMPARE(nav().currentRoute(), Routes::embeddingHome);
+        QTRY_VERIFY(!Utils::isLoaderVisible());
+        QCOMPARE(backend().requestsTo(kSave).size(), answer == "Yes" ? 1 : 0);
+        if (answer == "Yes") {
+            QCOMPARE(lastFrom(), u"Save"_s);
+            QTRY_VERIFY(showsText(u"Data Saved"_s));
+        }
+    }
+
     void bottomBarBadgesAndTabs()
     {
         openScreen(u"S26-1001-A-1"_s);

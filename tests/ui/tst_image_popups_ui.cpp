@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "app/CorvaLog.h"
+#include "data/AppConfig.h"
 #include "data/SecureStorage.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
@@ -29,6 +30,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSettings>
 #include <QStackedWidget>
@@ -222,7 +224,7 @@ class TestImagePopupsUi : public QObject {
         const QPixmap shot = QGuiApplication::platformName() == "xcb"
                                  ? QGuiApplication::primaryScreen()->grabWindow(0)
                                  : popup()->grab();
-        shot.save(QStringLiteral("/tmp/") + name + QStringLiteral(".png"));
+        saveArtefact(shot, name);
     }
 
 private slots:
@@ -645,6 +647,54 @@ private slots:
         QVERIFY(backend().requestsTo(kReceivingSave).isEmpty());
         QTRY_VERIFY(visible("saveButton"));
         QCOMPARE(content(), QString("picture"));
+    }
+
+    // The size cap is checked before anything is copied; a copy that fails is said.
+    void aPickedFileIsCheckedBeforeItIsCopied_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("over the upload limit") << "big.png"
+                                               << "File is too large to upload.";
+        QTest::newRow("gone before the copy") << "gone.png"
+                                              << "Failed to add the image.";
+    }
+    void aPickedFileIsCheckedBeforeItIsCopied()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, message);
+        const AppConfig before = AppConfig::current();
+        const auto restore = qScopeGuard([before] { AppConfig::setCurrent(before); });
+        AppConfig small = before;
+        small.maxUploadBytes = 100;
+        AppConfig::setCurrent(small);
+        openPackage(5501, {});
+        openReceiving({});
+        QTRY_COMPARE(content(), QString("No Images Found"));
+        m_files.next = file == "big.png" ? makeFile(file) : m_dir->filePath(file);
+        click("galleryButton");
+        QTRY_COMPARE(screen().snackBarMessages(), QStringList{message});
+        QVERIFY(!popup()->pendingPath());
+        QCOMPARE(content(), QString("No Images Found"));
+        QVERIFY(tempFiles().isEmpty());
+    }
+
+    // The pending picture is decoded once, not at every redraw.
+    void thePreviewIsDecodedOnce()
+    {
+        openPackage(5501, {});
+        openReceiving({});
+        m_files.next = makeFile("receipt.png");
+        click("galleryButton");
+        QTRY_COMPARE(content(), QString("picture"));
+        auto* preview = in<QLabel>("imagePreview");
+        const qint64 shown = preview->pixmap().cacheKey();
+        // The receiving station changes: the popup draws itself again.
+        openPackage(5501, {});
+        QTRY_VERIFY(visible("addArea"));
+        QCoreApplication::processEvents();
+        QCOMPARE(content(), QString("picture"));
+        QCOMPARE(preview->pixmap().cacheKey(), shown);
     }
 
     void capturesAndCopies()

@@ -270,6 +270,42 @@ private slots:
         QVERIFY(comment->text().endsWith(QChar(0x2026)));
     }
 
+    // Back-end text on the panel is text, never markup.
+    void backEndTextShowsAsText()
+    {
+        QJsonArray cases = backend().store().value("records/jarcases").toArray();
+        QJsonObject c = cases.at(0).toObject();
+        QJsonArray jars = c.value("jars").toArray();
+        QJsonObject jar = jars.at(0).toObject();
+        QJsonObject specimen = jar.value("specimenInfo").toObject();
+        specimen.insert("siteName", "<b>Prostate</b>, left apex");
+        specimen.insert("fixative", "<i>Formalin</i>");
+        jar.insert("specimenInfo", specimen);
+        QJsonArray materials = jar.value("materialInfo").toArray();
+        QJsonObject cassette = materials.at(0).toObject();
+        QJsonArray details = cassette.value("MaterialDetails").toArray();
+        QJsonObject detail = details.at(0).toObject();
+        detail.insert("embeddingComments", "<u>Embedded</u> on edge");
+        details.replace(0, detail);
+        cassette.insert("MaterialDetails", details);
+        materials.replace(0, cassette);
+        jar.insert("materialInfo", materials);
+        jars.replace(0, jar);
+        c.insert("jars", jars);
+        cases.replace(0, c);
+        backend().store().insert("records/jarcases", cases);
+
+        open(7301, 1);
+        QTRY_COMPARE(siteName(), "<b>Prostate</b>, left apex");
+        QCOMPARE(inPanel<QLabel>("jarSiteName")->textFormat(), Qt::PlainText);
+        QCOMPARE(value("fixative"), "<i>Formalin</i>");
+        QCOMPARE(inPanel<QLabel>("jarValue:fixative")->textFormat(), Qt::PlainText);
+        QTRY_VERIFY(!cards().isEmpty());
+        auto* comment = cards().first()->findChild<QLabel*>("cardEmbeddingComments");
+        QVERIFY(comment && comment->text().contains("<u>"));
+        QCOMPARE(comment->textFormat(), Qt::PlainText);
+    }
+
     void cardRatio_data()
     {
         QTest::addColumn<int>("station");
@@ -477,35 +513,27 @@ private slots:
         QCoreApplication::processEvents();
     }
 
-    void emptyPackageClosesLater()
+    void editSuccessClosesThePickerUnderTheAssignment()
     {
         auto* popup = openPackages();
         QPointer<QDialog> guard(popup);
         click(cardTitled(popup, "PKG-002"));
         click(popup->findChild<QPushButton*>("selectionAction:Done"));
-        // The assignment dialog lies on top when the edit succeeds: the popup stays.
+        // The assignment dialog still lies on top when the edit succeeds: the picker closes
+        // beneath it, and only the picker.
         auto* cover = new OverlayDialog(&window(), Theme::veil, false);
+        QPointer<QDialog> coverGuard(cover);
         cover->showRoute();
         QVERIFY(QTest::qWaitForWindowExposed(cover));
         m_caseAssembly.succeed();
-        QCoreApplication::processEvents(); // past the frame the close waits for
-        QVERIFY(guard && guard->isVisible());
-        cover->closeRoute();
-        QTRY_VERIFY(popup->isTopRoute());
-        m_caseAssembly.succeed(); // a later success does nothing
-        QCoreApplication::processEvents();
-        QVERIFY(guard && guard->isVisible());
-
-        SlidePackageDetailsModel withSlides = currentPackage();
-        withSlides.packageSlides.append(PackageSlideModel{});
-        m_caseAssembly.publish({withSlides, false});
-        // A package that still holds slides closes nothing.
-        QTest::qWait(2 * SearchableSelectionPopup::kEmptyPackageCloseMs);
-        QVERIFY(guard && guard->isVisible());
-        m_caseAssembly.publish({currentPackage(), false});
-        QCoreApplication::processEvents();
-        QVERIFY(guard && guard->isVisible()); // 100 ms later, not at once
         QTRY_VERIFY(!guard);
+        QVERIFY(coverGuard && coverGuard->isVisible());
+        QCOMPARE(OverlayDialog::topRoute(&window()), cover);
+        m_caseAssembly.succeed(); // a later success closes nothing else
+        QCoreApplication::processEvents();
+        QVERIFY(coverGuard && coverGuard->isVisible());
+        cover->closeRoute();
+        QTRY_VERIFY(!coverGuard);
     }
 
     void closeButtonGivesNothing()

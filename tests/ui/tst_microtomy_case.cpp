@@ -55,6 +55,7 @@ const QString kSavePath = QStringLiteral("/api/v1/microtomy/saveverifiedslides")
 const QString kAddSlidePath = QStringLiteral("/api/v1/microtomy/addslide");
 const QString kStainsPath = QStringLiteral("/api/v1/microtomy/addoreditstains");
 const QString kDetailsPath = QStringLiteral("/api/v1/microtomy/getmicrotomydetails");
+const QString kAuditPath = QStringLiteral("/api/v1/microtomy/recordaudit");
 
 UserModel user()
 {
@@ -458,6 +459,50 @@ private slots:
         QTRY_COMPARE(nav().currentRoute(), Routes::microtomy);
         QTRY_COMPARE(text("microtomyCassetteName"), QString("C1"));
         QCOMPARE(nav().routeNames(), (QStringList{Routes::microtomyHome, Routes::microtomy}));
+    }
+
+    // One override, one audit row: the reason dialog records it, and the save that the move to
+    // the overridden cassette makes first does not record it again.
+    void anOverrideIsAuditedOnce()
+    {
+        QJsonObject all = backend().store().value("microtomy/cassettes").toObject();
+        all.insert("S24-777", QJsonArray{all.value("S24-103;C1").toArray().first(),
+                                         all.value("S24-101;A2").toArray().first()});
+        backend().store().insert("microtomy/cassettes", all);
+        result(SessionManager::instance().setOrganizationAttributesData(
+            MasterDataRepo::previousStateKey(101, ModuleName::microtomy), "true"));
+        result(SessionManager::instance().setDeviceSettingConfig("{\"microtomy\":[]}"));
+        auto& login = m_app->composition().get<LoginBloc>();
+        login.add(DeviceAndModuleSettingConfiguration{});
+        QTRY_VERIFY(std::holds_alternative<LoginLoadedState>(login.state()));
+        openCase();
+        scanOnScreen("S24-101;A1;3");
+        QTRY_VERIFY(area().loaded()->isMicrotomyAreaEdited);
+        backend().clearLog();
+
+        scanOnScreen("S24-777");
+        QTRY_COMPARE(nav().currentRoute(), Routes::microtomyCassettePicker);
+        QTRY_COMPARE(allShown<QPushButton>("microtomyPickerCassette").size(), 2);
+        tap(allShown<QPushButton>("microtomyPickerCassette").first());
+        answer("Yes (Override)");
+        QTRY_VERIFY(OverlayDialog::topRoute(&m_app->window()) &&
+                    OverlayDialog::topRoute(&m_app->window())->objectName() ==
+                        "overridePreviousStateValidationCmtPopup");
+        QWidget* dialog = OverlayDialog::topRoute(&m_app->window());
+        auto* reason = dialog->findChild<QPlainTextEdit*>("reasonField");
+        reason->setFocus();
+        QTest::keyClicks(reason, "Recut approved");
+        auto* done = dialog->findChild<QPushButton*>("reasonDone");
+        QTRY_VERIFY(done->isVisible());
+        tap(done);
+        QTRY_COMPARE(text("microtomyCassetteName"), QString("C1"));
+        QTRY_COMPARE(backend().requestsTo(kSavePath).size(), 1);
+        QTRY_COMPARE(backend().requestsTo(kAuditPath).size(), 1);
+        idle();
+        settle(500);
+        QCOMPARE(backend().requestsTo(kAuditPath).size(), 1);
+        QCOMPARE(backend().lastRequestTo(kAuditPath)->json().value("materialType").toString(),
+                 QString("Cassette"));
     }
 
     void leavingAsksAndSavesEverythingFirst()

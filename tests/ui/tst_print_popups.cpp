@@ -403,29 +403,7 @@ private slots:
             QTRY_VERIFY(b->y() > a->y());
             QCOMPARE(a->x(), b->x());
         }
-        if (qEnvironmentVariableIsSet("QUORVEX_SHOT"))
-            popup->grab().save(QStringLiteral("/tmp/i26-magazines-%1.png").arg(windowWidth));
-    }
-
-    void lookAtThem()
-    {
-        if (!qEnvironmentVariableIsSet("QUORVEX_SHOT"))
-            QSKIP("screenshots only on request");
-        loadStation("microtomy");
-        QPointer<PrintingPopUp> popup = openPlain("microtomy");
-        QTRY_VERIFY(popup->isVisible());
-        QTest::qWait(200);
-        popup->grab().save("/tmp/i26-plain.png");
-        popup->closeRoute();
-        QTRY_VERIFY(!popup);
-        m_bloc->add(EmitJarsOrCassettes{.cassettes = sharedList<CaseMaterialInfoModel>(
-                                            {cassette("S24-00017;B;1"), cassette("S24-00017;B;2", true),
-                                             cassette("S24-00017;B;3"), cassette("S24-00017;B;4")})});
-        QPointer<PrintingHoopersPopUp> magazines = openMagazines();
-        QTRY_VERIFY(magazines->isVisible());
-        QTest::keyClicks(child<QLineEdit>(magazines, "commonMagazineField"), "MAG-2");
-        QTest::qWait(200);
-        magazines->grab().save("/tmp/i26-magazines.png");
+        test::saveArtefact(popup, QStringLiteral("print-magazines-%1").arg(windowWidth));
     }
 };
 

@@ -295,6 +295,71 @@ private slots:
         QVERIFY(!tile(701)->commentLabel()->isVisible());
     }
 
+    // The comment popup blocks scans while it is open, however it closes.
+    void commentPopupBlocksScans_data()
+    {
+        QTest::addColumn<QString>("closing");
+        QTest::newRow("Esc") << "escape";
+        QTest::newRow("close icon") << "close";
+        QTest::newRow("Add") << "submit";
+    }
+    void commentPopupBlocksScans()
+    {
+        QFETCH(QString, closing);
+        QVERIFY(open(5001, "qa"));
+        QVERIFY(!m_app->screen().isPopupOpen());
+        QACommentPopup* popup = openPopup(705);
+        QVERIFY(popup);
+        QVERIFY(m_app->screen().isPopupOpen());
+        if (closing == "escape") {
+            QTest::keyClick(popup->field(), Qt::Key_Escape);
+        } else if (closing == "close") {
+            tap(popup->closeButton());
+        } else {
+            QTest::keyClicks(popup->field(), "Torn");
+            tap(popup->submitButton());
+        }
+        QTRY_VERIFY(!m_view->commentPopup());
+        QVERIFY(!m_app->screen().isPopupOpen());
+    }
+
+    // Back-end category names, attribute names and comments are text, never markup.
+    void backEndTextShowsAsText()
+    {
+        QJsonObject definitions = backend().store().value("qa/definitions").toObject();
+        QJsonArray attributes = definitions.value("qualityattributes").toArray();
+        for (qsizetype i = 0; i < attributes.size(); ++i) {
+            QJsonObject a = attributes.at(i).toObject();
+            if (a.value("Category").toString() == "Gross QA")
+                a.insert("Category", "<u>Gross</u> QA");
+            if (a.value("AttributeId").toInt() == 701)
+                a.insert("AttributeName", "<i>Specimen</i> in formalin");
+            attributes.replace(i, a);
+        }
+        definitions.insert("qualityattributes", attributes);
+        backend().store().insert("qa/definitions", definitions);
+        QJsonArray saved = backend().store().value("qa/saved").toArray();
+        for (qsizetype i = 0; i < saved.size(); ++i) {
+            QJsonObject r = saved.at(i).toObject();
+            if (r.value("caseId").toInt() == 5001 && r.value("attributeId").toInt() == 701)
+                r.insert("attrComments", "<b>Labelled</b> twice");
+            saved.replace(i, r);
+        }
+        backend().store().insert("qa/saved", saved);
+
+        QVERIFY(open(5001, "qa"));
+        QTRY_VERIFY(tile(701));
+        QTRY_VERIFY(tile(701)->commentLabel()->text().contains("<b>"));
+        QCOMPARE(tile(701)->nameLabel()->textFormat(), Qt::PlainText);
+        QCOMPARE(tile(701)->commentLabel()->textFormat(), Qt::PlainText);
+        QStringList categories;
+        for (QLabel* name : m_view->findChildren<QLabel*>("qaCategoryName")) {
+            categories << name->text();
+            QCOMPARE(name->textFormat(), Qt::PlainText);
+        }
+        QVERIFY(categories.contains("<u>Gross</u> QA"));
+    }
+
     void othersField()
     {
         QVERIFY(open(5003, "qa"));

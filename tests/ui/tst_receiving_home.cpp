@@ -545,6 +545,41 @@ private slots:
         QTRY_COMPARE(nav().routeNames(), QStringList{Routes::receivingHome});
     }
 
+    // The README's unknown numbers: both ways of saying "not found" start a package; a server
+    // error shows the error panel.
+    void unknownNumbersStartAPackageOrShowTheError_data()
+    {
+        QTest::addColumn<QString>("tracking");
+        QTest::addColumn<bool>("starts");
+        QTest::newRow("success without a package") << "NEW-PKG-1" << true;
+        QTest::newRow("empty result") << "NEW-EMPTY-204" << true;
+        QTest::newRow("server error") << "ERR-SERVER-500" << false;
+    }
+    void unknownNumbersStartAPackageOrShowTheError()
+    {
+        QFETCH(QString, tracking);
+        QFETCH(bool, starts);
+        openHome();
+        pickCourier("UPS");
+        leaveField();
+        scan(tracking);
+        QTRY_COMPARE(nav().routeNames(), QStringList({Routes::receivingHome, Routes::receiving}));
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+        if (starts) {
+            QTRY_VERIFY(find<QLabel>("receivingHeaderTracking") &&
+                        find<QLabel>("receivingHeaderTracking")->isVisible());
+            QCOMPARE(find<QLabel>("receivingHeaderTracking")->text(), tracking);
+            QTRY_VERIFY(find<QWidget>("sampleSelectFacility") &&
+                        find<QWidget>("sampleSelectFacility")->isVisible());
+            QVERIFY(!find<QLabel>("receivingErrorTitle") ||
+                    !find<QLabel>("receivingErrorTitle")->isVisible());
+        } else {
+            QTRY_VERIFY(find<QLabel>("receivingErrorTitle") &&
+                        find<QLabel>("receivingErrorTitle")->isVisible());
+            QVERIFY(find<QPushButton>("receivingErrorRetry")->isVisible());
+        }
+    }
+
     // The main road: a new package gets two facilities, counts, receipts and an image, is
     // refused while counts and receipts differ, and is finished once they match.
     void theMainRoad()

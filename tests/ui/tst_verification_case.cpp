@@ -156,7 +156,8 @@ private slots:
         SecureStorage::setCurrent(nullptr);
     }
 
-    // The README's road: scan the accession number, verify the jars, mark a site, save, finish.
+    // The main road with the site-not-submitted box shown: scan the accession number, verify the
+    // jars, mark a site, save, finish.
     void theMainRoad()
     {
         // The fake's organisation hides the site-not-submitted control at verification; shown here.
@@ -224,6 +225,36 @@ private slots:
         QCOMPARE(jars.at(0)["siteNotSubmitted"], QJsonValue(1));
         QCOMPARE(jars.at(1)["isJarVerified"], QJsonValue(true));
         QCOMPARE(jars.at(2)["isJarVerified"], QJsonValue(true));
+    }
+
+    // The README's walk as written, with the fake organisation as it is (the box hidden).
+    void theReadmeWalk()
+    {
+        openCase("S24-1");
+        scan("S24-1;B");
+        QTRY_VERIFY(showsText(VerificationAreaBloc::kJarVerified));
+        QTRY_COMPARE(card(1)->property("jarColour").toString(), QString("green"));
+        m_app->window().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&m_app->window()));
+        tap(field());
+        QTRY_VERIFY(field()->hasFocus());
+        QTest::keyClicks(field(), "S24-1;C");
+        QTest::keyClick(field(), Qt::Key_Return);
+        QTRY_COMPARE(find<QLabel>("verificationJarsHeader")->text(), QString("Jar(s) 3/3"));
+        QCOMPARE(card(2)->property("jarColour").toString(), QString("grey"));
+        tap(find<QPushButton>("verificationJarLabel_0"));
+        QTRY_VERIFY(card(0)->property("current").toBool());
+        QVERIFY(!find<QCheckBox>("verificationCheck_site not submitted")->isVisible());
+
+        tap(find<QToolButton>("verificationSave"));
+        QTRY_VERIFY(showsText(VerificationAreaBloc::kDataSaved));
+        QCOMPARE(VerificationAreaBloc::kDataSaved, QString("Data Saved"));
+        waitIdle();
+        QWidget* finish = find<QWidget>("verificationFinish");
+        QTRY_VERIFY(finish->isVisible());
+        tap(finish->findChild<QPushButton*>("finishButton"));
+        QTRY_COMPARE(nav().routeNames(), QStringList{Routes::verificationHome});
+        QTRY_VERIFY(showsText("Verification completed for S24-1"));
     }
 
     void openingByAJarLabelVerifiesIt()

@@ -18,18 +18,23 @@ QCoro::Task<PrintResult> JarOrSlidesPrintRepo::printJarsRepo(qint64 caseId, bool
             co_return result;
         const QString userId = QString::number(context.user->userId);
         if (!context.agentId.isEmpty()) {
-            if (!printAll && labels.isEmpty())
+            // The gateway joins the labels with ",": a label holding one would read as two.
+            QStringList sent;
+            QStringList refused;
+            for (const QString& label : std::as_const(labels))
+                (isSafeSiteValue(label) ? sent : refused).append(label);
+            if (!printAll && sent.isEmpty())
                 co_return result; // an empty jar list would read as "every jar" at the gateway
             const auto fields =
                 gatewayFields({QString::number(caseId), context.agentId, kPrintJar,
-                               printAll ? QString() : labels.join(QLatin1Char(',')), QString(), QString()},
+                               printAll ? QString() : sent.join(QLatin1Char(',')), QString(), QString()},
                               *context.user, requestTimeNow());
             if (!fields)
                 co_return result;
             if (co_await postGatewayForm(*fields, userId)) {
-                result.accepted = true;
-                result.printed = labels;
-                result.failed.clear();
+                result.printed = printAll ? labels : sent;
+                result.failed = printAll ? QStringList() : refused;
+                result.accepted = result.failed.isEmpty();
             }
             co_return result;
         }
@@ -56,7 +61,7 @@ QCoro::Task<bool> JarOrSlidesPrintRepo::printSlidesRepo(qint64 caseId, QString c
 {
     try {
         const PrintContext context = co_await readContext();
-        if (!context.user)
+        if (!context.user || !isSafeSiteValue(siteLabel))
             co_return false;
         const auto fields = gatewayFields({QString::number(caseId), context.agentId, kPrintSlide, siteLabel,
                                            cassetteSequence, printAll ? QString() : slideSequences},

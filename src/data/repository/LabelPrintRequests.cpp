@@ -83,6 +83,11 @@ bool isSafeListValue(const QString& value)
     return !value.contains(QLatin1Char(',')) && !value.contains(QLatin1Char('|'));
 }
 
+bool isSafeSiteValue(const QString& value)
+{
+    return !value.contains(QLatin1Char(','));
+}
+
 QList<CassetteEntry> cassetteEntries(const QStringList& labels, const std::optional<QStringList>& magazineIds,
                                      bool printAll)
 {

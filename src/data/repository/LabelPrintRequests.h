@@ -57,6 +57,8 @@ bool isAllowedServiceUrl(const QString& url, const AppConfig& config);
 bool isSafeCommandValue(const QString& value);
 // A value placed in the gateway's cassette list: no "," and no "|".
 bool isSafeListValue(const QString& value);
+// A value placed in the gateway's site list ("SpecificSiteID", joined with ","): no ",".
+bool isSafeSiteValue(const QString& value);
 
 // One cassette of the gateway's cassette list: its label, and "|" with the magazine id when the
 // id is not blank.

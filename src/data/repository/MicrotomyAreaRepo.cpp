@@ -340,13 +340,16 @@ QCoro::Task<bool> MicrotomyAreaRepo::saveMicrotomyAreaDetails(QString delimiter,
             co_return false;
         const OrderedJson body =
             saveBody(user->userId, workStationId(), delimiter, from, newlyVerifiedSlides, cassette, slides);
-        const auto reply = co_await ApiServices::instance().postReq(kSavePath, body);
-        // The body holds patient-linked labels and comments: the console gets one line only.
+        const ApiServices::PostOutcome outcome =
+            co_await ApiServices::instance().postReqWithStatus(kSavePath, body);
+        // The body holds patient-linked labels and comments: the console gets one line only,
+        // with the envelope's status, else the HTTP status that came instead.
+        const QString status = outcome.reply        ? outcome.reply->status
+                               : outcome.httpStatus ? QStringLiteral("HTTP %1").arg(outcome.httpStatus)
+                                                    : QStringLiteral("no reply");
         Console::line(QStringLiteral("saveverifiedslides: "),
-                      QStringLiteral("case %1, status %2")
-                          .arg(cassette.caseId)
-                          .arg(reply ? reply->status : QStringLiteral("no reply")));
-        co_return succeeded(reply);
+                      QStringLiteral("case %1, status %2").arg(cassette.caseId).arg(status));
+        co_return succeeded(outcome.reply);
     } catch (...) {
         Console::line(QStringLiteral("Error in saveMicrotomyAreaDetails: "),
                       Console::describe(std::current_exception()));

@@ -21,6 +21,9 @@ QCoro::Task<PrintResult> PrintConfigurationRepo::printCassettesRepo(qint64 caseI
             co_return result;
         const QString userId = QString::number(context.user->userId);
         if (!context.agentId.isEmpty()) {
+            // The site label goes into a ","-joined field: one holding a "," is not sent at all.
+            if (!isSafeSiteValue(siteLabel))
+                co_return result;
             QStringList identifiers;
             QStringList sent;
             QStringList refused;

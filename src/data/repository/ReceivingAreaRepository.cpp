@@ -86,6 +86,12 @@ QCoro::Task<ScannedPackage> ReceivingAreaRepository::getScannedData(OrderedJson 
     ScannedPackage out;
     try {
         const auto reply = co_await ApiServices::instance().postReq(kScannedDataPath, body);
+        // The envelope's empty result is how a back end says "no such package": a new one starts.
+        // Any other failure stays an error, so no package is started twice.
+        if (reply && reply->isEmptyResult()) {
+            out.outcome = ScannedPackage::Outcome::notFound;
+            co_return out;
+        }
         if (!reply || !reply->isSuccess())
             co_return out;
         const QJsonObject content = reply->contentObject();

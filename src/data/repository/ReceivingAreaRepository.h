@@ -13,8 +13,9 @@
 #include <QString>
 #include <optional>
 
-// The answer to a package look-up: the package; a success that names no package (a new one
-// starts); or a look-up that failed in any way (no reply, a failed status, an unreadable reply).
+// The answer to a package look-up: the package; not found (a new one starts), which the back end
+// says either as a success that names no package or as its empty result (failure, "204"); or a
+// look-up that failed in any other way (no reply, another failure, an unreadable reply).
 struct ScannedPackage {
     enum class Outcome { found, notFound, failed };
     Outcome outcome = Outcome::failed;

@@ -151,6 +151,15 @@ QCoro::Task<std::optional<CommonResponseModel>> ApiServices::postReq(QString pat
                                                                      std::optional<QString> applicationId,
                                                                      bool checkConnectivity)
 {
+    const PostOutcome outcome = co_await postReqWithStatus(std::move(path), std::move(body),
+                                                           std::move(applicationId), checkConnectivity);
+    co_return outcome.reply;
+}
+
+QCoro::Task<ApiServices::PostOutcome> ApiServices::postReqWithStatus(QString path, RequestBody body,
+                                                                     std::optional<QString> applicationId,
+                                                                     bool checkConnectivity)
+{
     SessionManager& session = SessionManager::instance();
     const bool explicitId = applicationId.has_value();
     // co_await results go into named values: g++ 12 mishandles co_await inside larger expressions.
@@ -162,22 +171,22 @@ QCoro::Task<std::optional<CommonResponseModel>> ApiServices::postReq(QString pat
     if (checkConnectivity) {
         const bool online = co_await Utils::checkNetworkAvailability();
         if (!online)
-            co_return std::nullopt;
+            co_return PostOutcome{};
     }
     if (!explicitId) {
         id = co_await session.getApplicationId();
         if (!id) {
             Console::line(kNoApplicationId);
-            co_return std::nullopt;
+            co_return PostOutcome{};
         }
     }
     if (!baseUrl || baseUrl->isEmpty())
-        co_return std::nullopt;
+        co_return PostOutcome{};
 
     const Exchange reply = co_await send(Method::post, buildUrl(*baseUrl, path), body.bytes());
     if (!reply.ok || reply.body.trimmed().isEmpty())
-        co_return std::nullopt;
-    co_return CommonResponseModel::fromJson(json::parseObject(reply.body));
+        co_return PostOutcome{std::nullopt, reply.status};
+    co_return PostOutcome{CommonResponseModel::fromJson(json::parseObject(reply.body)), reply.status};
 }
 
 QCoro::Task<std::optional<CommonResponseModel>> ApiServices::getReq(QString path,

@@ -96,6 +96,15 @@ public:
     QCoro::Task<std::optional<CommonResponseModel>>
     postReq(QString path, RequestBody body, std::optional<QString> applicationId = std::nullopt,
             bool checkConnectivity = true);
+    // The same POST, also giving the HTTP status that came back (0 when none did), for callers
+    // whose console line must tell a refused reply from a failed one.
+    struct PostOutcome {
+        std::optional<CommonResponseModel> reply;
+        int httpStatus = 0;
+    };
+    QCoro::Task<PostOutcome> postReqWithStatus(QString path, RequestBody body,
+                                               std::optional<QString> applicationId = std::nullopt,
+                                               bool checkConnectivity = true);
     // GET of base URL + path with the query items (the path may carry its own query).
     // Throws ApiError when a 2xx reply has no body.
     QCoro::Task<std::optional<CommonResponseModel>> getReq(QString path,

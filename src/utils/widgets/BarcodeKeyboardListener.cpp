@@ -64,6 +64,15 @@ quint32 BarcodeKeyboardListener::keyIdentity(const QKeyEvent& event)
     return event.nativeScanCode() != 0 ? event.nativeScanCode() : quint32(event.key()) | 0x80000000u;
 }
 
+bool BarcodeKeyboardListener::endsCode(const QKeyEvent& press) const
+{
+    if (!isEndKey(press))
+        return false;
+    // The key's own time, as the buffer keeps its keys' (synthetic events have none).
+    return press.timestamp() != 0 ? m_buffer.isReadingCode(qint64(press.timestamp()))
+                                  : m_buffer.isReadingCode();
+}
+
 bool BarcodeKeyboardListener::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();

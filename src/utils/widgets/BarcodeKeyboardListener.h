@@ -35,6 +35,11 @@ public:
     // on the release: by then the field may be gone (a popup it closed), yet the code was its.
     bool lastEnterPressedInTextField() const { return m_enterInTextField; }
 
+    // Whether this key press ends a code the scanner is typing: an Enter that follows the code's
+    // characters within the scanner's gap. A control that acts on Enter leaves such a press to
+    // the code it ends.
+    bool endsCode(const QKeyEvent& press) const;
+
 signals:
     void barcodeScanned(const QString& code);
 

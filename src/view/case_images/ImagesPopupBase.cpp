@@ -279,23 +279,36 @@ void ImagesPopupBase::render()
     const std::optional<QString> pending = m_pending.path();
     const bool content = contentAvailable();
     m_content->setVisible(content);
+    if (!pending) {
+        // A later picture may come under the same name (a new capture): decoded afresh then.
+        m_previewPath.reset();
+        m_previewPicture = QPixmap();
+    }
 
     if (!content) {
         m_content->setCurrentWidget(m_emptyPage);
     } else if (pending) {
-        QImageReader reader(*pending);
-        reader.setAutoTransform(true);
-        const QImage image = reader.read();
-        if (image.isNull()) {
+        // Decoded and scaled once per file: a redraw shows what was made for it.
+        if (m_previewPath != pending) {
+            m_previewPath = pending;
+            QImageReader reader(*pending);
+            reader.setAutoTransform(true);
+            const QImage image = reader.read();
+            // Shrunk to fit, never blown up.
+            const bool fits =
+                image.width() <= kPreviewSize.width() && image.height() <= kPreviewSize.height();
+            m_previewPicture = image.isNull()
+                                   ? QPixmap()
+                                   : QPixmap::fromImage(fits ? image
+                                                             : image.scaled(kPreviewSize, Qt::KeepAspectRatio,
+                                                                            Qt::SmoothTransformation));
+        }
+        if (m_previewPicture.isNull()) {
             m_preview->setPixmap(QPixmap());
             m_preview->setText(kUnsupportedPreview);
         } else {
             m_preview->setText(QString());
-            // Shrunk to fit, never blown up.
-            const bool fits =
-                image.width() <= kPreviewSize.width() && image.height() <= kPreviewSize.height();
-            m_preview->setPixmap(QPixmap::fromImage(
-                fits ? image : image.scaled(kPreviewSize, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+            m_preview->setPixmap(m_previewPicture);
         }
         m_content->setCurrentWidget(m_preview);
     } else if (!m_ready) {

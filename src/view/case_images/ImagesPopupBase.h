@@ -10,6 +10,7 @@
 #include "view/widgets/KeyedRoute.h"
 
 #include <QCoroTask>
+#include <QPixmap>
 #include <QPointer>
 #include <functional>
 #include <optional>
@@ -138,6 +139,9 @@ private:
     QToolButton* m_closeButton = nullptr;
     QStackedWidget* m_content = nullptr;
     QLabel* m_preview = nullptr;
+    // The pending picture as drawn, decoded once for the file it was made from.
+    std::optional<QString> m_previewPath;
+    QPixmap m_previewPicture;
     QWidget* m_progressPage = nullptr;
     QLabel* m_message = nullptr;
     QScrollArea* m_list = nullptr;

@@ -1,6 +1,7 @@
 #include "view/image_popup/ImagesPopup.h"
 
 #include "app/CorvaLog.h"
+#include "data/AppConfig.h"
 #include "data/SharedPref.h"
 #include "data/repository/ImagePopUpRepository.h"
 #include "data/repository/SupplementRequests.h"
@@ -16,6 +17,7 @@
 #include "view/widgets/windows_camera/WindowsCamera.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -125,11 +127,19 @@ void ImagesPopup::adopt(const QString& path, bool captured)
 {
     // What the popup uploads is a copy of its own, named by the time it was made; a picture the
     // camera dialog took is not needed once copied, a file the user picked is never touched.
+    // A file over the upload limit is refused before anything is copied.
+    if (QFileInfo(path).size() > AppConfig::current().maxUploadBytes) {
+        if (captured)
+            Utils::deleteFileWithPath(path);
+        Utils::showSnackBar(SupplementRequests::kFileTooLarge);
+        return;
+    }
     QString copy;
     try {
         copy = Utils::createTimestampedFileTempCopy(path);
     } catch (...) {
         Console::line(kLogPrefix, Console::describe(std::current_exception()));
+        Utils::showSnackBar(kCopyFailed);
         return;
     }
     if (captured)

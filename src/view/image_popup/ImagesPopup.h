@@ -28,6 +28,7 @@ public:
     static inline const QString kPackageSaveFailed =
         QStringLiteral("Failed to save package. Cannot save attachment.");
     static inline const QColor kFailureColour{245, 204, 230};
+    static inline const QString kCopyFailed = QStringLiteral("Failed to add the image.");
 
     ImagesPopup(QWidget* window, ImagesPopupConfig config);
     ~ImagesPopup() override;

@@ -104,6 +104,8 @@ QACommentPopup::QACommentPopup(QWidget* window, const QString& comment,
     connect(m_submit, &QPushButton::clicked, this, &QACommentPopup::submit);
     connect(m_close, &QToolButton::clicked, this, &QACommentPopup::discard);
     body->installEventFilter(this);
+    // Scans are ignored while the popup is up, however it closes.
+    connect(this, &QDialog::finished, this, [] { Utils::setPopupOpen(false); });
     refreshButton();
 }
 
@@ -116,6 +118,7 @@ QACommentPopup::~QACommentPopup()
 void QACommentPopup::showEvent(QShowEvent* event)
 {
     OverlayDialog::showEvent(event);
+    Utils::setPopupOpen(true);
     // The focused Add/Update button glows, so the glow follows Tab.
     connect(
         qApp, &QApplication::focusChanged, this,

@@ -144,6 +144,7 @@ QWidget* QAView::categoryBlock(const QualityAttributeCategory& category, int cat
     auto* header = new QHBoxLayout;
     auto* name = new QLabel(category.category.isEmpty() ? QStringLiteral("NA") : category.category, block);
     name->setObjectName(QStringLiteral("qaCategoryName"));
+    name->setTextFormat(Qt::PlainText); // the back end's text, never markup
     name->setFont(Utils::pixelFont(22, QFont::Bold));
     header->addWidget(name);
     header->addStretch(1);

@@ -30,10 +30,11 @@ QColor withAlpha(QColor c, double opacity)
     return c;
 }
 
-// A one-line label that cuts its text with an ellipsis to the width it is given.
+// A one-line label that cuts its text with an ellipsis to the width it is given. It shows the
+// back end's names and comments: text, never markup.
 class ElidedLabel : public QLabel {
 public:
-    using QLabel::QLabel;
+    explicit ElidedLabel(QWidget* parent) : QLabel(parent) { setTextFormat(Qt::PlainText); }
 
     void setFullText(const QString& text)
     {

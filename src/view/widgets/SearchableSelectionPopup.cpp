@@ -348,8 +348,9 @@ void SearchableSelectionPopup::onEditPackageSuccess()
         return; // later successes do nothing
     m_closing = true;
     QTimer::singleShot(0, this, [this] {
-        // Only while the popup is the current route: the assignment dialog may still lie on top.
-        if (isTopRoute())
+        // The move is done: the picker closes, also beneath the assignment dialog still on top
+        // (closing it closes only itself).
+        if (isVisible())
             finish(std::nullopt);
     });
 }

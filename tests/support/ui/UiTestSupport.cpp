@@ -21,9 +21,15 @@ std::unique_ptr<QWidget> exposedWindow(const QSize& size)
 
 void saveArtefact(QWidget* widget, const QString& name)
 {
+    if (widget)
+        saveArtefact(widget->grab(), name);
+}
+
+void saveArtefact(const QPixmap& picture, const QString& name)
+{
     const QString artefacts = qEnvironmentVariable("QUORVEX_TEST_ARTIFACTS");
     if (!artefacts.isEmpty() && QDir().mkpath(artefacts))
-        widget->grab().save(QDir(artefacts).filePath(name + QStringLiteral(".png")));
+        picture.save(QDir(artefacts).filePath(name + QStringLiteral(".png")));
 }
 
 bool shownOnTop(const QWidget* widget)

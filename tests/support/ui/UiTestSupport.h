@@ -4,6 +4,7 @@
 
 #include <QMetaType>
 #include <QObject>
+#include <QPixmap>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -17,6 +18,8 @@ std::unique_ptr<QWidget> exposedWindow(const QSize& size);
 // Saves what `widget` shows as "<name>.png" in the folder QUORVEX_TEST_ARTIFACTS names, when it
 // names one (screenshots for a look at the screens, never committed).
 void saveArtefact(QWidget* widget, const QString& name);
+// The same for a picture already taken (a grab of the whole screen under a real display).
+void saveArtefact(const QPixmap& picture, const QString& name);
 // True when nothing covers the centre of `widget` in its window: what lies topmost there is the
 // widget or one of its children (routes are children of the window, stacked topmost last).
 bool shownOnTop(const QWidget* widget);

@@ -111,8 +111,10 @@ bool knownLaboratory(FakeBackend& backend, const QJsonValue& labOrgId, const QJs
 }
 
 // Body: "labOrgId", "labAccountId" (numbers), "scanData", "courier" (texts), exactly, in this
-// order. A package is found by its tracking number (exactly as scanned, letter case included)
-// and courier within the laboratory; none found is a success without a package.
+// order. A package is found by its tracking number (exactly as scanned, letter case included) and courier
+// within the laboratory; none found is a success without a package, except for the unknown numbers listed
+// under "unknownAnswers": "empty" answers the envelope's empty result (failure, 204), "error" a
+// server error (HTTP 500).
 Response scannedData(FakeBackend& backend, const Request& request)
 {
     const QStringList keys{"labOrgId", "labAccountId", "scanData", "courier"};
@@ -139,6 +141,12 @@ Response scannedData(FakeBackend& backend, const Request& request)
             return ok(content);
         }
     }
+    const QString answer =
+        backend.store().value(kUnknownAnswers).toObject().value(tracking.toUpper()).toString();
+    if (answer == QLatin1String("empty"))
+        return noContent();
+    if (answer == QLatin1String("error"))
+        return Response::error(500, QStringLiteral("Internal Server Error"));
     return ok(QJsonValue(QJsonValue::Null), QStringLiteral("No package found"));
 }
 
@@ -307,6 +315,7 @@ void installReceivingRoutes(FakeBackend& backend)
     backend.store().insert(kPackages, data.value("packages"));
     backend.store().insert(kLaboratories, data.value("laboratories"));
     backend.store().insert(kOrderingFacilities, data.value("orderingFacilities"));
+    backend.store().insert(kUnknownAnswers, data.value("unknownAnswers"));
     // The receiving layouts replace any other receiving configuration the fake was seeded with.
     QJsonArray configs;
     for (const QJsonValue& c : backend.store().value(masterdata::kCaseTypeConfigs).toArray())

@@ -14,6 +14,8 @@ namespace fake::receiving {
 inline const QString kPackages = QStringLiteral("receiving/packages");
 inline const QString kLaboratories = QStringLiteral("receiving/laboratories");
 inline const QString kOrderingFacilities = QStringLiteral("receiving/orderingfacilities");
+// Unknown tracking numbers (upper case) answered otherwise than by a success without a package.
+inline const QString kUnknownAnswers = QStringLiteral("receiving/unknownanswers");
 inline const QString kScannedDataPath = QStringLiteral("/api/v1/receiving/getscanneddata");
 inline const QString kOrderingFacilitiesPath = QStringLiteral("/api/v2/masterdata/getorderingfacilities");
 inline const QString kSavePath = QStringLiteral("/api/v1/receiving/savepackagedetails");

@@ -400,17 +400,18 @@ void CaseAssemblyView::renderNotesRow()
         text->setFlat(true);
         text->setFocusPolicy(Qt::NoFocus);
         QWidget* window = OverlayDialog::hostWindow(this);
+        // Through open(), as every station: it blocks scans while the dialog is up.
         connect(plus, &QPushButton::clicked, this, [window, caseId, notesCard] {
             if (notesCard)
-                (new CaseNotesCommonPopup(window, caseId, false))->showRoute();
+                CaseNotesCommonPopup::open(window, caseId, false);
             else
-                (new CaseTagsView(window, caseId))->showRoute();
+                CaseTagsView::open(window, caseId);
         });
         connect(text, &QPushButton::clicked, this, [window, caseId, notesCard] {
             if (notesCard)
-                (new CaseNotesCommonPopup(window, caseId, true))->showRoute();
+                CaseNotesCommonPopup::open(window, caseId, true);
             else
-                (new CaseTagsView(window, caseId))->showRoute();
+                CaseTagsView::open(window, caseId);
         });
         r->addWidget(plus);
         r->addWidget(text);

@@ -161,7 +161,7 @@ EmbeddingView::EmbeddingView(AccountCaseTypeConfig accountCaseTypeConfig, bool s
                              bool redoEmbedding, QString redoEmbeddingReason, QWidget* parent)
     : QWidget(parent), m_service(c().get<EmbeddingService>()), m_config(std::move(accountCaseTypeConfig)),
       m_showCompletedMessage(showCompletedMessage), m_redoEmbedding(redoEmbedding),
-      m_redoEmbeddingReason(std::move(redoEmbeddingReason))
+      m_redoEmbeddingReason(std::move(redoEmbeddingReason)), m_retryReason(m_redoEmbeddingReason)
 {
     setObjectName(QStringLiteral("embeddingView"));
     setAttribute(Qt::WA_StyledBackground);
@@ -220,8 +220,14 @@ EmbeddingView::EmbeddingView(AccountCaseTypeConfig accountCaseTypeConfig, bool s
     retry->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 6px; }")
             .arg(Theme::brandBlue.name()));
-    // A retry loads as the screen was opened: a re-embedding stays one, with its reason.
-    connect(retry, &QPushButton::clicked, this, [this] { load(m_redoEmbedding, m_redoEmbeddingReason); });
+    // A retry loads as the screen was opened: a re-embedding stays one, with the reason the
+    // screen showed last (an edit of it included), which the failed load took away.
+    connect(&screenBloc(), &BlocBase::stateChanged, this, [this] {
+        const auto* loaded = std::get_if<EmbeddingLoaded>(&screenBloc().state());
+        if (m_redoEmbedding && loaded && !loaded->reembeddingReason.isEmpty())
+            m_retryReason = loaded->reembeddingReason.first().reembeddingComments;
+    });
+    connect(retry, &QPushButton::clicked, this, [this] { load(m_redoEmbedding, m_retryReason); });
     errorButtons->addWidget(close);
     errorButtons->addWidget(retry);
     errorColumn->addLayout(errorButtons);
@@ -609,7 +615,8 @@ QWidget* EmbeddingView::buildNotesRow(QWidget* parent)
     });
     connect(m_scanField, &QLineEdit::returnPressed, this, [this] { submitScanField(); });
     connect(m_scanAction, &QToolButton::clicked, this, [this] {
-        if (!m_service.verifyCassetteOnScan(context(), m_scanField->text(), m_redoEmbedding,
+        // Trimmed, as Enter sends it: a blank around the label is no part of it.
+        if (!m_service.verifyCassetteOnScan(context(), m_scanField->text().trimmed(), m_redoEmbedding,
                                             m_redoEmbeddingReason))
             m_scanField->clear();
     });

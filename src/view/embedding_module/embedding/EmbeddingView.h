@@ -69,6 +69,8 @@ private:
     bool m_showCompletedMessage = false;
     bool m_redoEmbedding = false;
     QString m_redoEmbeddingReason;
+    // The reason Retry loads with: the latest the screen showed, an edit included.
+    QString m_retryReason;
     bool m_shownOnce = false;
     int m_page = -1;
 

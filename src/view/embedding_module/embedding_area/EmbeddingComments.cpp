@@ -20,6 +20,7 @@
 #include <QTextBlock>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -152,12 +153,18 @@ bool EmbeddingComments::hasCommentFocus()
 void EmbeddingComments::typed()
 {
     QString text = m_edit->toPlainText();
-    // Typing stops at 1000 characters; a longer composed comment is never cut by a keystroke.
-    if (text.size() > kMaxTyped) {
+    // Typing stops at 1000 characters; a longer composed comment is never cut by a keystroke, and
+    // an edit that does not lengthen it (Backspace, Delete) is taken.
+    if (text.size() > kMaxTyped && text.size() > m_previousText.size()) {
+        const qsizetype added = text.size() - m_previousText.size();
         const QString kept = m_previousText.size() >= kMaxTyped ? m_previousText : text.left(kMaxTyped);
+        // The cursor goes back to where the refused text went in.
+        const int at = int(std::clamp<qsizetype>(m_edit->textCursor().position() - added, 0, kept.size()));
         m_setting = true;
         m_edit->setPlainText(kept);
-        m_edit->moveCursor(QTextCursor::End);
+        QTextCursor cursor = m_edit->textCursor();
+        cursor.setPosition(kept == m_previousText ? at : int(kept.size()));
+        m_edit->setTextCursor(cursor);
         m_setting = false;
         text = kept;
     }

@@ -261,7 +261,9 @@ bool EmbeddingCassetteDetailsPopUp::handleKey(QKeyEvent* event)
     auto* tile = qobject_cast<QPushButton*>(QApplication::focusWidget());
     if (tile && m_tiles.contains(tile) &&
         (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
-        tile->click();
+        // The Enter that ends a scanner's code belongs to the code: a scan only narrows the list.
+        if (!m_listener->endsCode(*event))
+            tile->click();
         return true;
     }
     return false;

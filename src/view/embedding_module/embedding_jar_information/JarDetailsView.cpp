@@ -332,6 +332,9 @@ QWidget* JarDetailsView::buildPage(const JarInformationLoadedState& jar)
         column->addWidget(placeholder);
     }
     column->addStretch(1);
+    // Everything on the page is the back end's or the configuration's text, never markup.
+    for (QLabel* label : page->findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
     scroll->setWidget(page);
     m_pageViewport = scroll->viewport();
     return scroll;

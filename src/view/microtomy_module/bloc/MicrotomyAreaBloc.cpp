@@ -1,7 +1,5 @@
 #include "view/microtomy_module/bloc/MicrotomyAreaBloc.h"
 
-#include <QPointer>
-
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
 #include "data/models/UserModel.h"
@@ -13,6 +11,7 @@
 #include "utils/Async.h"
 #include "utils/Console.h"
 #include "utils/DisplayHelpers.h"
+#include "utils/LoadingGuard.h"
 #include "utils/Routes.h"
 #include "utils/StandardDialogs.h"
 #include "utils/StationHelpers.h"
@@ -21,6 +20,7 @@
 #include "view/microtomy_module/bloc/MicrotomyAreaServices.h"
 
 #include <QCoroTimer>
+#include <QPointer>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -505,10 +505,8 @@ QCoro::Task<> MicrotomyAreaBloc::on(SaveMicrotomyAreaEven event)
         Utils::showCommonLoadingIndicator();
     bool saved = false;
     std::optional<MicrotomyAreaLoaded> before;
-    std::optional<QString> workStationId;
     quint64 revision = 0;
     try {
-        workStationId = storedWorkStationId();
         if (const MicrotomyAreaLoaded* open = loaded()) {
             before = *open;
             revision = m_editRevision;
@@ -559,21 +557,8 @@ QCoro::Task<> MicrotomyAreaBloc::on(SaveMicrotomyAreaEven event)
     else if (event.showLoader && !event.scannedCassette)
         // A move's save does not reload the cassette it leaves.
         reloadDetails(before->currentJar);
-
-    if (event.previousStateReason && !event.previousStateReason->isEmpty() && event.scannedCassette &&
-        m_outlets.recordAudit) {
-        RecordAuditEvent audit;
-        audit.reason = *event.previousStateReason;
-        audit.actionDetails = *event.previousStateReason + QStringLiteral(" WorkStationId: ") +
-                              workStationId.value_or(QString());
-        audit.actionPerformed = auditAction(event.scannedCassette->cassetteDisplayName);
-        audit.caseId = event.scannedCassette->caseId;
-        audit.caseStatus = event.scannedCassette->caseStatus;
-        audit.materialId = event.scannedCassette->cassetteMaterialId;
-        audit.materialType = QStringLiteral("cassette");
-        audit.previousState = co_await previousStateText();
-        m_outlets.recordAudit(audit);
-    }
+    // An override reason that came with the move was recorded by the reason dialog when it was
+    // given: one override, one audit row.
 }
 
 QCoro::Task<> MicrotomyAreaBloc::saveBeforeSessionEnd(bool reconnect)
@@ -622,49 +607,57 @@ void MicrotomyAreaBloc::on(CleareVerifiedSlides)
 
 QCoro::Task<> MicrotomyAreaBloc::on(AddOrEditSlidesEvent event)
 {
-    Utils::showCommonLoadingIndicator();
+    const BoundReply reply = bindReply();
+    LoadingGuard loading;
+    bool ok = false;
     try {
-        const bool ok = co_await m_repo.addorEditSlidesRepo(
-            event.caseProcedureId, event.commentId, event.cassette, event.isAdd, event.levelInfo,
-            event.materialData, event.procedureId, event.slideComments, event.slideLocation,
-            event.slideMaterialId, event.testId);
-        if (ok) {
-            reloadDetails(event.cassette);
-            snack(event.isAdd ? kSlideAdded : kSlideEdited);
-        } else {
-            snack(kSaveFailed);
-        }
-        Utils::closeCommonLoadingIndicator();
-        if (!event.isAdd)
-            Utils::navigatorKey().navigate({QString(), RouteRequest::Mode::pop, {}});
+        ok = co_await m_repo.addorEditSlidesRepo(event.caseProcedureId, event.commentId, event.cassette,
+                                                 event.isAdd, event.levelInfo, event.materialData,
+                                                 event.procedureId, event.slideComments, event.slideLocation,
+                                                 event.slideMaterialId, event.testId);
     } catch (...) {
         Console::line(QStringLiteral("Error in addorEditSlides: "),
                       Console::describe(std::current_exception()));
-        Utils::closeCommonLoadingIndicator();
     }
+    if (!reply.alive())
+        co_return;
+    loading.done();
+    // A failed save keeps the slide page open with its edits, and says so.
+    if (!ok) {
+        snack(kSaveFailed);
+        co_return;
+    }
+    reloadDetails(event.cassette);
+    snack(event.isAdd ? kSlideAdded : kSlideEdited);
+    if (!event.isAdd)
+        Utils::navigatorKey().navigate({QString(), RouteRequest::Mode::pop, {}});
 }
 
 QCoro::Task<> MicrotomyAreaBloc::on(SwapSlideEvent event)
 {
-    Utils::showCommonLoadingIndicator();
+    const BoundReply reply = bindReply();
+    LoadingGuard loading;
+    bool ok = false;
     try {
-        const bool ok = co_await m_repo.swapSlideRepo(
-            event.caseProcedureId, event.commentId, event.cassette, event.levelInfo, event.materialData,
-            event.slideComments, event.slideLocation, event.slideMaterialId,
-            event.swapSlide ? event.swapSlide->slideMaterialId : 0);
-        if (ok) {
-            reloadDetails(event.cassette);
-            snack(kSlideSwapped);
-        } else {
-            snack(kSaveFailed);
-        }
-        Utils::closeCommonLoadingIndicator();
-        Utils::navigatorKey().navigate({QString(), RouteRequest::Mode::pop, {}});
+        ok = co_await m_repo.swapSlideRepo(event.caseProcedureId, event.commentId, event.cassette,
+                                           event.levelInfo, event.materialData, event.slideComments,
+                                           event.slideLocation, event.slideMaterialId,
+                                           event.swapSlide ? event.swapSlide->slideMaterialId : 0);
     } catch (...) {
         Console::line(QStringLiteral("Error in swapSlideEvent: "),
                       Console::describe(std::current_exception()));
-        Utils::closeCommonLoadingIndicator();
     }
+    if (!reply.alive())
+        co_return;
+    loading.done();
+    // A failed swap keeps the slide page open with its edits, and says so.
+    if (!ok) {
+        snack(kSaveFailed);
+        co_return;
+    }
+    reloadDetails(event.cassette);
+    snack(kSlideSwapped);
+    Utils::navigatorKey().navigate({QString(), RouteRequest::Mode::pop, {}});
 }
 
 QCoro::Task<> MicrotomyAreaBloc::on(ReplaceSlidesEvent event)
@@ -825,7 +818,8 @@ QCoro::Task<> MicrotomyAreaBloc::on(SaveStainsEvent event)
     const MicrotomyAreaLoaded* open = loaded();
     if (!open)
         co_return;
-    Utils::showCommonLoadingIndicator();
+    const BoundReply reply = bindReply();
+    LoadingGuard loading;
     const MicrotomyCassetteInfoModel cassette = open->currentJar;
     QList<StainsModel> stains;
     if (event.isEdit) {
@@ -848,15 +842,17 @@ QCoro::Task<> MicrotomyAreaBloc::on(SaveStainsEvent event)
         Console::line(QStringLiteral("Error in saveStainsEvent: "),
                       Console::describe(std::current_exception()));
     }
-    if (ok) {
-        snack(kStainsSaved);
-        add(CurrentListOfStainsEvent{std::nullopt, true});
-        reloadDetails(cassette);
-    } else {
+    if (!reply.alive())
+        co_return;
+    loading.done();
+    // A failed save keeps the stains editor open with the stains the technician ordered.
+    if (!ok) {
         snack(kSaveFailed);
-        add(CurrentListOfStainsEvent{std::nullopt, true});
+        co_return;
     }
-    Utils::closeCommonLoadingIndicator();
+    snack(kStainsSaved);
+    add(CurrentListOfStainsEvent{std::nullopt, true});
+    reloadDetails(cassette);
     Utils::navigatorKey().navigate({QString(), RouteRequest::Mode::pop, {}});
 }
 

@@ -76,8 +76,9 @@ QCoro::Task<> ReceivingAreaBloc::on(GetPackageDetails event)
         co_return; // a newer load or a reset took over
 
     const ReceivingHomeLoadedState* home = m_home.loaded();
-    // Only a success that names no package starts a new one: a failed look-up must not start a
-    // package that a save would then store twice.
+    // Only "not found" starts a new package (a success that names none, or the back end's empty
+    // result): any other failed look-up must not start a package that a save would then store
+    // twice.
     if (!home || found.outcome == ScannedPackage::Outcome::failed ||
         (found.package && found.package->packageLocationDetails.isEmpty())) {
         emitState(ReceivingAreaErrordState{});

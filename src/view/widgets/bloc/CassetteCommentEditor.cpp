@@ -49,7 +49,9 @@ bool CassetteCommentEditor::onTapOfCommentTemplates(int index)
         m_comment = m_comment.trimmed();
         if (!text.isEmpty())
             m_comment.remove(text);
-    } else if (m_comment.size() + tapped.description.size() <= kMaxLength) {
+    } else if (rebuiltFrom(m_selected + QStringList{id}).size() <= kMaxLength) {
+        // The chip rebuilds the comment from the selected templates: that text must fit, not the
+        // text typed before it.
         m_selected.append(id);
         m_comment += tapped.description;
     } else {
@@ -65,12 +67,10 @@ void CassetteCommentEditor::setCassettePieces(const QString& pieces)
     replaceCassetteCommentsPiecesPlaceHolders();
 }
 
-void CassetteCommentEditor::replaceCassetteCommentsPiecesPlaceHolders()
+QString CassetteCommentEditor::rebuiltFrom(const QStringList& ids) const
 {
-    if (m_comment.isEmpty())
-        return;
     QString built;
-    for (const QString& id : m_selected) {
+    for (const QString& id : ids) {
         for (const OrganizationCommentsModel& t : templates()) {
             if (QString::number(t.id) == id) {
                 built += QLatin1Char(' ') + t.description;
@@ -78,9 +78,17 @@ void CassetteCommentEditor::replaceCassetteCommentsPiecesPlaceHolders()
             }
         }
     }
+    return built.replace(kPiecesInCassette, m_pieces).replace(kPiecesInJar, m_jarPieces);
+}
+
+void CassetteCommentEditor::replaceCassetteCommentsPiecesPlaceHolders()
+{
+    if (m_comment.isEmpty())
+        return;
+    const QString built = rebuiltFrom(m_selected);
     if (built.isEmpty())
         return;
-    m_comment = built.replace(kPiecesInCassette, m_pieces).replace(kPiecesInJar, m_jarPieces);
+    m_comment = built;
 }
 
 void CassetteCommentEditor::edit(const QString& text)

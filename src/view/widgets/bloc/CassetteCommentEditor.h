@@ -79,6 +79,10 @@ public:
     QString filled(const QString& description) const;
 
 private:
+    // The comment built from the templates of `ids` with both placeholders filled; empty when
+    // none of them is known.
+    QString rebuiltFrom(const QStringList& ids) const;
+
     QString m_comments;
     std::optional<QList<OrganizationCommentsModel>> m_templates;
     QString m_jarPieces;
