@@ -123,14 +123,18 @@ class TestCaseAssemblySettingsUi : public QObject {
         QLineEdit* edit = search->lineEdit();
         tap(edit);
         QTest::keyClicks(edit, typed);
-        QPushButton* row = nullptr;
+        // The list is redrawn when the reply lands: tap a row only once it has outlived a round of
+        // events, or the press and the release fall on two different drawings.
+        QPointer<QPushButton> row;
         QTRY_VERIFY([&] {
-            if (!search->overlay())
-                return false;
-            for (auto* b : search->overlay()->findChildren<QPushButton*>())
-                if (b->objectName().startsWith("searchResult") && b->text() == item)
-                    row = b;
-            return row != nullptr;
+            QPushButton* found = nullptr;
+            if (search->overlay())
+                for (auto* b : search->overlay()->findChildren<QPushButton*>())
+                    if (b->objectName().startsWith("searchResult") && b->text() == item)
+                        found = b;
+            const bool stable = found && found == row;
+            row = found;
+            return stable;
         }());
         tap(row);
     }
