@@ -356,3 +356,5 @@ void FakeBackend::closeIdleConnections()
 }
 
 } // namespace fake
+
+#include "moc_FakeBackend.cpp"

@@ -90,3 +90,5 @@ void BarcodeKeyboardListener::keyBoardCallback(const QKeyEvent& event)
         emit barcodeScanned(*code);
     }
 }
+
+#include "moc_BarcodeKeyboardListener.cpp"

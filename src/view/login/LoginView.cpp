@@ -404,3 +404,5 @@ void LoginView::route()
     }
     Utils::navigatorKey().navigate(request);
 }
+
+#include "moc_LoginView.cpp"

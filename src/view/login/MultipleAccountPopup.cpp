@@ -181,3 +181,4 @@ QCoro::Task<std::optional<AccountEntry>> MultipleAccountPopup::choose(QWidget* s
 }
 
 #include "MultipleAccountPopup.moc"
+#include "moc_MultipleAccountPopup.cpp"

@@ -648,3 +648,5 @@ void ProfileInformationView::save()
     s.userModel = *user;
     m_bloc.add(SaveProfileInfoEvent{s});
 }
+
+#include "moc_ProfileInformationView.cpp"

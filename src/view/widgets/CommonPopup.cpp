@@ -429,3 +429,5 @@ bool CommonPopup::eventFilter(QObject* watched, QEvent* event)
     }
     return OverlayDialog::eventFilter(watched, event);
 }
+
+#include "moc_CommonPopup.cpp"

@@ -446,3 +446,5 @@ void DeviceSettingsWidget::backAction()
 {
     detach(Utils::buildExitPopup(nullptr), QStringLiteral("Error in the exit question: "));
 }
+
+#include "moc_DeviceSettingsWidget.cpp"

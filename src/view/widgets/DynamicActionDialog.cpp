@@ -104,3 +104,5 @@ void DynamicActionDialog::dismissRequested()
 {
     closeRoute(QDialog::Rejected);
 }
+
+#include "moc_DynamicActionDialog.cpp"

@@ -383,3 +383,5 @@ void SelectProcess::backAction()
 {
     detach(Utils::buildExitPopup(m_sessionWatch), QStringLiteral("Error in the exit question: "));
 }
+
+#include "moc_SelectProcess.cpp"

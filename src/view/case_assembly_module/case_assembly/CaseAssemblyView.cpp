@@ -638,3 +638,5 @@ void CaseAssemblyView::switchTo(int target)
     }
     m_nav.add(ChangeNavBarPageEventCAM{target});
 }
+
+#include "moc_CaseAssemblyView.cpp"

@@ -91,3 +91,5 @@ void CaseImagesBloc::on(ImageCountEvent event)
     next.imageCount = event.imageCount;
     emitState(next);
 }
+
+#include "moc_CaseImagesBloc.cpp"

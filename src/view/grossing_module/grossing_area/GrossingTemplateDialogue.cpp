@@ -227,3 +227,5 @@ bool GrossingTemplateDialogue::handleKey(QKeyEvent* event)
     }
     return false;
 }
+
+#include "moc_GrossingTemplateDialogue.cpp"

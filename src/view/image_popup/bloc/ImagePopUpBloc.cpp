@@ -98,3 +98,5 @@ void ImagePopUpBloc::on(ResetImagePopUpBlocEvent)
     ++m_listGeneration;
     emitState(ImagePopUpBlocInitial{});
 }
+
+#include "moc_ImagePopUpBloc.cpp"

@@ -24,3 +24,5 @@ QCoro::Task<> NavbarBloc::on(GetCaseAttributeCount event)
         co_return;
     emitState(NavbarLoaded{counts.qaCount, counts.flagCount, counts.attachmentCount});
 }
+
+#include "moc_NavbarBloc.cpp"

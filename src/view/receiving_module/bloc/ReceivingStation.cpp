@@ -41,3 +41,5 @@ void ReceivingStation::addOrRemoveAttachments(std::optional<ReceivingAttachment>
 {
     m_area.add(AddOrRemoveAttachments{std::move(attachment), position});
 }
+
+#include "moc_ReceivingStation.cpp"

@@ -449,3 +449,5 @@ QCoro::Task<bool> VerificationAreaBloc::saveEditedWork()
                                   QString(), completer, false});
     co_return co_await completer->wait();
 }
+
+#include "moc_VerificationAreaBloc.cpp"

@@ -487,3 +487,5 @@ QCoro::Task<> EmbeddingService::saveForSession(SessionHooks::SaveReason reason)
     const CassetteDetailsModel cassette = home->currentCassette;
     co_await saveEmbeddingArea(noScreen, cassette, true, false, options);
 }
+
+#include "moc_EmbeddingService.cpp"

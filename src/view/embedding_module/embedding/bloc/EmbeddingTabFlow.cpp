@@ -202,3 +202,5 @@ QCoro::Task<> EmbeddingTabFlow::tap(int index, int shown, bool redoEmbedding, QS
     }
     co_await runAction(index, shown, redoEmbedding, redoEmbeddingReason);
 }
+
+#include "moc_EmbeddingTabFlow.cpp"

@@ -680,3 +680,5 @@ QCoro::Task<> GrossingAreaBloc::finishGrossingOrNavigate(SaveGrossingDetailsEven
          RouteRequest::Mode::replace,
          {{Routes::jarArg, scanned.toJson()}, {Routes::accountCaseTypeConfigArg, config.toJson()}}});
 }
+
+#include "moc_GrossingAreaBloc.cpp"

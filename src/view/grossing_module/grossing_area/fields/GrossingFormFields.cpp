@@ -832,3 +832,5 @@ QCoro::Task<> FragmentCounterWidget::readShortToLongFormat(QString key)
     lists.textControllersHeight = QStringList(FragmentRules::kMaxFragments, QString());
     f->grossAreaData(lists);
 }
+
+#include "moc_GrossingFormFields.cpp"
