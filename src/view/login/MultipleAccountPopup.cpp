@@ -1,5 +1,6 @@
 #include "view/login/MultipleAccountPopup.h"
 
+#include "utils/ThemeColors.h"
 #include "view/shell/Theme.h"
 
 #include <QCoroSignal>

@@ -4,6 +4,7 @@
 #include "utils/Async.h"
 #include "utils/DisplayHelpers.h"
 #include "utils/SessionWatch.h"
+#include "utils/ThemeColors.h"
 #include "utils/Utils.h"
 #include "utils/WorkstationConfig.h"
 #include "utils/widgets/DisplayWidgets.h"

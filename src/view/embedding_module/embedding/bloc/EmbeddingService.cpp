@@ -7,6 +7,7 @@
 #include "utils/Routes.h"
 #include "utils/StandardDialogs.h"
 #include "utils/StationHelpers.h"
+#include "utils/ThemeColors.h"
 #include "utils/Utils.h"
 #include "view/embedding_module/embedding/bloc/EmbeddingBloc.h"
 #include "view/embedding_module/embedding_area/bloc/EmbeddingAreaBloc.h"

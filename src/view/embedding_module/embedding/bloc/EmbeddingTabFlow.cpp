@@ -3,6 +3,7 @@
 #include "app/CorvaLog.h"
 #include "data/SessionManager.h"
 #include "data/models/UserModel.h"
+#include "utils/ThemeColors.h"
 #include "utils/Utils.h"
 #include "view/case_audit_details/bloc/CaseAuditDetailsBloc.h"
 #include "view/case_information/bloc/CaseInformationBloc.h"

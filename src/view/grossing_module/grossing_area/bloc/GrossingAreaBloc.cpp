@@ -8,6 +8,7 @@
 #include "utils/DisplayHelpers.h"
 #include "utils/Routes.h"
 #include "utils/StandardDialogs.h"
+#include "utils/ThemeColors.h"
 #include "utils/Utils.h"
 #include "view/grossing_module/grossing/bloc/AudioNotesState.h"
 #include "view/grossing_module/grossing/bloc/GrossDescriptionValues.h"

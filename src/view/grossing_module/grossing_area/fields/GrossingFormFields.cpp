@@ -8,6 +8,7 @@
 #include "utils/DisplayHelpers.h"
 #include "utils/ScreenInterface.h"
 #include "utils/StreamManager.h"
+#include "utils/ThemeColors.h"
 #include "utils/Utils.h"
 #include "view/grossing_module/grossing/bloc/GrossingBloc.h"
 #include "view/grossing_module/grossing_area/bloc/FragmentRules.h"
