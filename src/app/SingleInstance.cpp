@@ -73,3 +73,5 @@ bool SingleInstance::claim(const QStringList& arguments)
     });
     return true;
 }
+
+#include "moc_SingleInstance.cpp"

@@ -311,3 +311,5 @@ QCoro::Task<> SessionManager::deleteLocalCacheKey()
         m_keyIndex = QStringList();
     });
 }
+
+#include "moc_SessionManager.cpp"

@@ -12,3 +12,5 @@ QString blocLogPrefix(const std::type_info& type)
     name = name.mid(name.lastIndexOf(QLatin1String("::")) + (name.contains(QLatin1String("::")) ? 2 : 0));
     return name + QStringLiteral(": ");
 }
+
+#include "moc_Bloc.cpp"

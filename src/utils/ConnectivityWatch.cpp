@@ -63,3 +63,5 @@ QTimer* startConnectivityWatch(QObject* owner)
 }
 
 } // namespace Utils
+
+#include "moc_ConnectivityWatch.cpp"

@@ -20,3 +20,5 @@ QCoro::Task<bool> OneShot::wait()
         co_await qCoro(this, &OneShot::delivered);
     co_return m_value.value_or(false);
 }
+
+#include "moc_OneShot.cpp"

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "utils/ThemeColors.h"
-
 // The one way state holders and shared helpers reach the screen. The widget layer implements it;
 // tests implement it with a recorder that answers popups.
 
@@ -17,6 +15,11 @@
 enum class CommonPopupType { info, confirm, duplicate, error };
 
 class SessionCountdown;
+
+// The popup button's default colour, without the whole theme in every file that reaches this one.
+namespace ThemeColor {
+extern const QString brandBlue;
+}
 
 // One popup button as a state holder describes it: pressing it closes the popup with `value`,
 // unless `keepOpen` is set; then the request's handle hears the press and the popup stays.

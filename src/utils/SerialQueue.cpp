@@ -11,3 +11,5 @@ void QueueLink::finish()
 }
 
 } // namespace detail
+
+#include "moc_SerialQueue.cpp"

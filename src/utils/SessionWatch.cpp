@@ -248,3 +248,5 @@ QCoro::Task<bool> buildExitPopup(QTimer* sessionTimer)
 }
 
 } // namespace Utils
+
+#include "moc_SessionWatch.cpp"

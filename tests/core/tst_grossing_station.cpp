@@ -15,6 +15,7 @@
 #include "utils/Routes.h"
 #include "utils/SessionHooks.h"
 #include "utils/TempFolder.h"
+#include "utils/ThemeColors.h"
 #include "view/grossing_module/grossing/bloc/AudioNotesState.h"
 #include "view/grossing_module/grossing/bloc/GrossDescriptionValues.h"
 #include "view/grossing_module/grossing/bloc/GrossingBloc.h"

@@ -65,3 +65,5 @@ void FakeReceivingStation::addOrRemoveAttachments(std::optional<ReceivingAttachm
 }
 
 } // namespace test
+
+#include "moc_FakeStations.cpp"

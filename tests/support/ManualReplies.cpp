@@ -47,3 +47,5 @@ void ManualReplies::fail(int call, const QString& message)
 }
 
 } // namespace test
+
+#include "moc_ManualReplies.cpp"

@@ -7,6 +7,7 @@
 #include "data/models/UserModel.h"
 #include "utils/Connectivity.h"
 #include "utils/Routes.h"
+#include "utils/ThemeColors.h"
 #include "view/case_assembly_module/case_assembly_home/PackageFilterWidgets.h"
 #include "view/case_assembly_module/case_assembly_home/PackageListAndSearchView.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyPackageBloc.h"

@@ -371,3 +371,5 @@ void FakeBackend::closeIdleConnections()
 }
 
 } // namespace fake
+
+#include "moc_FakeBackend.cpp"

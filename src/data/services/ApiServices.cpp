@@ -300,3 +300,5 @@ ApiServices::postReqForQXServices(QString url, PrintGatewayBody body, QString us
     m_interceptors.onResponse(*reply);
     co_return PrintGatewayReply{status, reply->readAll()};
 }
+
+#include "moc_ApiServices.cpp"

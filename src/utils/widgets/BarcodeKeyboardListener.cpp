@@ -133,3 +133,5 @@ void BarcodeKeyboardListener::keyReleased(const QKeyEvent& event)
         emit barcodeScanned(*code);
     }
 }
+
+#include "moc_BarcodeKeyboardListener.cpp"

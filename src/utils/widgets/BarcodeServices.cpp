@@ -108,3 +108,5 @@ bool BarcodeServices::handleKey(QWidget* node, const QKeyEvent& event)
     }
     return true;
 }
+
+#include "moc_BarcodeServices.cpp"

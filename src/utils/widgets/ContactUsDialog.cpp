@@ -165,3 +165,5 @@ void copyToClipboard(const QString& text)
 }
 
 } // namespace Utils
+
+#include "moc_ContactUsDialog.cpp"

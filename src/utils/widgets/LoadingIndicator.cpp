@@ -46,3 +46,5 @@ QWidget* showCommonLoadingIndicatorWidget(QWidget* parent)
     return new LoadingIndicator(parent);
 }
 } // namespace Utils
+
+#include "moc_LoadingIndicator.cpp"

@@ -41,3 +41,5 @@ LinearIndicatorDialog::LinearIndicatorDialog(QWidget* window, const QString& mes
                            .arg(ThemeColor::lightBlue, ThemeColor::progressBlue));
     layout->addWidget(bar);
 }
+
+#include "moc_LoadingOverlay.cpp"

@@ -37,3 +37,5 @@ void MaskLineEditBinder::onEdited(const QString& text)
         m_edit->setText(shown.text);
     m_edit->setCursorPosition(shown.selectionStart);
 }
+
+#include "moc_MaskLineEditBinder.cpp"

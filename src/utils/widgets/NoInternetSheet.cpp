@@ -81,3 +81,5 @@ void NoInternetSheet::showEvent(QShowEvent* event)
     OverlayDialog::showEvent(event);
     m_slide->start();
 }
+
+#include "moc_NoInternetSheet.cpp"

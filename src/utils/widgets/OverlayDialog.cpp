@@ -218,3 +218,5 @@ void OverlayDialog::mousePressEvent(QMouseEvent* event)
         closeRoute(QDialog::Rejected);
     event->accept();
 }
+
+#include "moc_OverlayDialog.cpp"

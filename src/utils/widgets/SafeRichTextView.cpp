@@ -82,3 +82,5 @@ void SafeRichTextView::fitHeight()
     setFixedHeight(h);
     updateGeometry();
 }
+
+#include "moc_SafeRichTextView.cpp"

@@ -113,3 +113,5 @@ SessionCountdownDialog::~SessionCountdownDialog()
     if (m_countdown)
         m_countdown->setShown(false);
 }
+
+#include "moc_SessionCountdownDialog.cpp"

@@ -269,3 +269,5 @@ void TooltipManager::hide()
         m_entry->dismiss();
     m_entry = nullptr;
 }
+
+#include "moc_TooltipOverlay.cpp"

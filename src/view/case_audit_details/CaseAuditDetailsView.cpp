@@ -120,3 +120,5 @@ void CaseAuditDetailsView::render()
     }
     m_layout->addStretch(1);
 }
+
+#include "moc_CaseAuditDetailsView.cpp"

@@ -563,3 +563,5 @@ QWidget* ImagesPopupBase::entry(QWidget* parent, const QString& name, const QStr
     layout->addLayout(last);
     return frame;
 }
+
+#include "moc_ImagesPopupBase.cpp"

@@ -144,3 +144,5 @@ void CaseInformationView::render()
     m_layout->addWidget(second);
     m_layout->addStretch(1);
 }
+
+#include "moc_CaseInformationView.cpp"

@@ -390,3 +390,5 @@ void CaseNotesCommonPopup::mousePressEvent(QMouseEvent* event)
         m_search->setFocus(Qt::MouseFocusReason);
     OverlayDialog::mousePressEvent(event);
 }
+
+#include "moc_CaseNotesCommonPopup.cpp"

@@ -299,3 +299,5 @@ void CaseTagsView::dismissRequested()
     if (!m_saveRunning)
         closeDialog();
 }
+
+#include "moc_CaseTagsView.cpp"

@@ -540,3 +540,5 @@ CustomDropdown* commonCustomDropDownWidget(std::function<QWidget*(const QVariant
 }
 
 } // namespace Utils
+
+#include "moc_CustomDropdown.cpp"

@@ -311,3 +311,5 @@ void SuggestionsList::onArrow(bool down)
         m_owner.giveTextFieldFocus();
     }
 }
+
+#include "moc_SuggestionsList.cpp"

@@ -200,3 +200,5 @@ void HelpView::contactUs()
 {
     Utils::buildContactUsDialog(this, QColor(255, 255, 255, 178), false)->showRoute();
 }
+
+#include "moc_HelpView.cpp"

@@ -11,6 +11,7 @@
 #include "utils/DateTimeUtils.h"
 #include "utils/DisplayHelpers.h"
 #include "utils/FileUtils.h"
+#include "utils/ThemeColors.h"
 #include "utils/Utils.h"
 #include "view/image_popup/bloc/ImagePopUpBloc.h"
 #include "view/image_popup/bloc/ReceivingStationInterface.h"

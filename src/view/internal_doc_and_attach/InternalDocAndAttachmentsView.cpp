@@ -487,3 +487,5 @@ void InternalDocAndAttachmentsView::limitComment()
     cursor.setPosition(position);
     m_comment->setTextCursor(cursor);
 }
+
+#include "moc_InternalDocAndAttachmentsView.cpp"

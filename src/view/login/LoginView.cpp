@@ -6,6 +6,7 @@
 #include "utils/ConnectivityWatch.h"
 #include "utils/Console.h"
 #include "utils/Routes.h"
+#include "utils/ThemeColors.h"
 #include "utils/Utils.h"
 #include "utils/widgets/BarcodeServices.h"
 #include "utils/widgets/ReadyReport.h"
@@ -404,3 +405,5 @@ void LoginView::route()
     }
     Utils::navigatorKey().navigate(request);
 }
+
+#include "moc_LoginView.cpp"

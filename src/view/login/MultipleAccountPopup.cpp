@@ -1,5 +1,6 @@
 #include "view/login/MultipleAccountPopup.h"
 
+#include "utils/ThemeColors.h"
 #include "view/shell/Theme.h"
 
 #include <QCoroSignal>
@@ -181,3 +182,4 @@ QCoro::Task<std::optional<AccountEntry>> MultipleAccountPopup::choose(QWidget* s
 }
 
 #include "MultipleAccountPopup.moc"
+#include "moc_MultipleAccountPopup.cpp"

@@ -496,3 +496,5 @@ void MicrotomyAreaView::cancelStain(const StainsModel& stain)
     saveFirst();
     detach(confirmCancelStain(&m_bloc, stain), QStringLiteral("Error in the stain cancellation: "));
 }
+
+#include "moc_MicrotomyAreaView.cpp"

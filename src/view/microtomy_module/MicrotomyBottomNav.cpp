@@ -170,3 +170,5 @@ void MicrotomyBottomNav::onTap(int index)
     }
     detach(askBeforePageChange(&c, index, current), QStringLiteral("Error in the page question: "));
 }
+
+#include "moc_MicrotomyBottomNav.cpp"

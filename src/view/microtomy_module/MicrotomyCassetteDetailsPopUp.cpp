@@ -335,3 +335,5 @@ void MicrotomyCassetteDetailsPopUp::onTapOfCassette(const MicrotomyCassetteInfoM
             message->hide();
     });
 }
+
+#include "moc_MicrotomyCassetteDetailsPopUp.cpp"

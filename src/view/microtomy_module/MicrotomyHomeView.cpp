@@ -370,3 +370,5 @@ void MicrotomyHomeView::renderUser()
     m_organization->setToolTip(org);
     m_organization->setVisible(!org.isEmpty());
 }
+
+#include "moc_MicrotomyHomeView.cpp"

@@ -689,3 +689,5 @@ void MicrotomyView::leave()
     Utils::navigatorKey().navigate({QString(), RouteRequest::Mode::pop, {}});
     areaBloc().add(CleareVerifiedSlides{});
 }
+
+#include "moc_MicrotomyView.cpp"

@@ -284,3 +284,5 @@ void SlideListWidget::onCancel(const SlideModel& slide)
     detach(askCancel(this, &m_bloc, slide, rules::cancelNoteShown(slide, *state)),
            QStringLiteral("Error in the slide cancellation: "));
 }
+
+#include "moc_SlideListWidget.cpp"

@@ -202,3 +202,5 @@ void PatientInformationView::measureTabHeight()
     m_tabHeight = m_primaryContent->sizeHint().height() + kTabExtraHeight;
     m_pages->setFixedHeight(m_tabHeight);
 }
+
+#include "moc_PatientInformationView.cpp"

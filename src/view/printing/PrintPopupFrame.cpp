@@ -164,3 +164,5 @@ void PrintPopupFrame::closeWhenPrinted(QCoro::Task<bool> printing, std::function
         }(self, std::move(printing), std::move(stillShown)),
         logPrefix);
 }
+
+#include "moc_PrintPopupFrame.cpp"

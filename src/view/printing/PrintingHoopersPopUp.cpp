@@ -231,3 +231,5 @@ void PrintingHoopersPopUp::print(std::function<bool()> stillShown)
     closeWhenPrinted(m_selection.onTapOfPrint(stillShown), stillShown,
                      QStringLiteral("PrintingHoopersPopUp: "));
 }
+
+#include "moc_PrintingHoopersPopUp.cpp"

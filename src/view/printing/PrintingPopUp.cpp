@@ -112,3 +112,5 @@ void PrintingPopUp::print(std::function<bool()> stillShown)
 {
     closeWhenPrinted(m_selection.onTapOfPrint(stillShown), stillShown, QStringLiteral("PrintingPopUp: "));
 }
+
+#include "moc_PrintingPopUp.cpp"

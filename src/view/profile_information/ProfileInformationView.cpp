@@ -3,6 +3,7 @@
 #include "app/CorvaLog.h"
 #include "data/repository/ProfileInformationRepo.h"
 #include "utils/DisplayHelpers.h"
+#include "utils/ThemeColors.h"
 #include "utils/Utils.h"
 #include "utils/widgets/DisplayWidgets.h"
 #include "utils/widgets/MaskLineEditBinder.h"
@@ -648,3 +649,5 @@ void ProfileInformationView::save()
     s.userModel = *user;
     m_bloc.add(SaveProfileInfoEvent{s});
 }
+
+#include "moc_ProfileInformationView.cpp"

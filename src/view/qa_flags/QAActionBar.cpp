@@ -78,3 +78,5 @@ void QAActionBar::paintEvent(QPaintEvent*)
 {
     QPainter(this).fillRect(rect(), Qt::white);
 }
+
+#include "moc_QAActionBar.cpp"

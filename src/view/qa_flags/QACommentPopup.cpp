@@ -184,3 +184,5 @@ bool QACommentPopup::eventFilter(QObject* watched, QEvent* event)
         m_field->setFocus(Qt::MouseFocusReason);
     return OverlayDialog::eventFilter(watched, event);
 }
+
+#include "moc_QACommentPopup.cpp"

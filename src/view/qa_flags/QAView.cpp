@@ -216,3 +216,5 @@ void QAView::openCommentPopup(int categoryIndex, int itemIndex, const QualityAtt
     connect(m_popup, &QDialog::finished, this, [this] { m_popup = nullptr; });
     m_popup->showRoute();
 }
+
+#include "moc_QAView.cpp"

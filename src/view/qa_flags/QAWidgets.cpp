@@ -295,3 +295,5 @@ QASearchContainer::QASearchContainer(QWidget* parent)
     connect(m_field, &QLineEdit::returnPressed, this, [this] { emit searchRequested(m_field->text()); });
     connect(m_button, &QToolButton::clicked, this, [this] { emit searchRequested(m_field->text()); });
 }
+
+#include "moc_QAWidgets.cpp"

@@ -222,3 +222,5 @@ void OrderingFacilityList::confirmDelete(qint64 facilityAccountId)
         }(self, popup, facilityAccountId),
         u"Error in the facility delete question: "_s);
 }
+
+#include "moc_OrderingFacilityList.cpp"

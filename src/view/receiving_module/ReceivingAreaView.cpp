@@ -124,3 +124,5 @@ void ReceivingAreaView::render()
         m_second->setProperty("bordered", bordered);
     }
 }
+
+#include "moc_ReceivingAreaView.cpp"

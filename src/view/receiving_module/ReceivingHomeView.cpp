@@ -447,3 +447,5 @@ void ReceivingHomeView::render()
         m_courierBlock->hide();
     }
 }
+
+#include "moc_ReceivingHomeView.cpp"

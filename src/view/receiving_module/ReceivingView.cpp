@@ -329,3 +329,5 @@ bool ReceivingView::eventFilter(QObject* watched, QEvent* event)
     }
     return QWidget::eventFilter(watched, event);
 }
+
+#include "moc_ReceivingView.cpp"

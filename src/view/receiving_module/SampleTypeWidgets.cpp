@@ -277,3 +277,5 @@ void SampleTypeWidgets::render()
     column->addWidget(counts);
     column->addStretch(1);
 }
+
+#include "moc_SampleTypeWidgets.cpp"

@@ -174,3 +174,5 @@ void ScanReceiptWidget::render()
         none->show();
     }
 }
+
+#include "moc_ScanReceiptWidget.cpp"

@@ -331,3 +331,5 @@ void AddOrEditTemplate::dismissRequested()
     if (isTopRoute())
         discard();
 }
+
+#include "moc_AddOrEditTemplate.cpp"

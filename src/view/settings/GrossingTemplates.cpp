@@ -487,3 +487,5 @@ bool GrossingTemplates::eventFilter(QObject* watched, QEvent* event)
     }
     return QWidget::eventFilter(watched, event);
 }
+
+#include "moc_GrossingTemplates.cpp"

@@ -64,3 +64,5 @@ MainWindow::~MainWindow()
         player->setSource(QUrl());
     }
 }
+
+#include "moc_MainWindow.cpp"

@@ -107,3 +107,5 @@ QStringList Navigator::routeNames() const
         out.append(widget(i)->property("routeName").toString());
     return out;
 }
+
+#include "moc_Navigator.cpp"

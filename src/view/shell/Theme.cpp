@@ -1,5 +1,7 @@
 #include "view/shell/Theme.h"
 
+#include "utils/ThemeColors.h"
+
 #include <QApplication>
 #include <QPalette>
 

@@ -107,3 +107,5 @@ QCoro::Task<> SplashView::run()
         co_return;
     Utils::navigatorKey().navigate({Routes::login, RouteRequest::Mode::replaceAll, {}});
 }
+
+#include "moc_SplashView.cpp"

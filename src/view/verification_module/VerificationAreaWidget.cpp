@@ -398,3 +398,5 @@ void VerificationAreaWidget::printJar(const VerificationJarInformation& jar)
         return;
     CorvaLog::current().get<PrintingBloc>().add(PrintCassetteOrJarEvent{now->caseInfo->caseId, false, {jar}});
 }
+
+#include "moc_VerificationAreaWidget.cpp"

@@ -21,3 +21,5 @@ VerificationBottomNavBar::VerificationBottomNavBar(QWidget* parent)
     : CaseTabBar(u"verification"_s, icons(), parent)
 {
 }
+
+#include "moc_VerificationBottomNavBar.cpp"

@@ -371,3 +371,5 @@ void VerificationHomeView::render()
         m_userBlock->hide();
     }
 }
+
+#include "moc_VerificationHomeView.cpp"

@@ -564,3 +564,5 @@ void VerificationView::toggleBottomNavBar(bool fromTab)
     }
     render();
 }
+
+#include "moc_VerificationView.cpp"

@@ -323,3 +323,5 @@ void CaseCommentDialogue::focusMovedToNothing()
     if (m_field->isVisible())
         m_field->setFocus(Qt::OtherFocusReason);
 }
+
+#include "moc_CaseCommentDialogue.cpp"

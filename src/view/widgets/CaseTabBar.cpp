@@ -110,3 +110,5 @@ void CaseTabBar::render(bool visible, bool content, int page, const NavbarState&
         badge->setVisible(text.has_value());
     }
 }
+
+#include "moc_CaseTabBar.cpp"

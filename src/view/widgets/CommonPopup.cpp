@@ -1,5 +1,6 @@
 #include "view/widgets/CommonPopup.h"
 
+#include "utils/ThemeColors.h"
 #include "utils/Utils.h"
 #include "utils/widgets/FlowLayout.h"
 #include "utils/widgets/PixelFont.h"
@@ -429,3 +430,5 @@ bool CommonPopup::eventFilter(QObject* watched, QEvent* event)
     }
     return OverlayDialog::eventFilter(watched, event);
 }
+
+#include "moc_CommonPopup.cpp"

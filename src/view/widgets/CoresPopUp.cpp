@@ -86,3 +86,5 @@ void CoresPopUp::closeIconPressed()
     Utils::updateLastUpdatedTime();
     closeWithoutChoice();
 }
+
+#include "moc_CoresPopUp.cpp"

@@ -81,3 +81,5 @@ void CustomSnackBar::showEvent(QShowEvent* event)
     if (m_button)
         m_button->setFocus(Qt::OtherFocusReason);
 }
+
+#include "moc_CustomSnackBar.cpp"

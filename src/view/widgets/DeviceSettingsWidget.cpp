@@ -4,6 +4,7 @@
 #include "utils/Async.h"
 #include "utils/DisplayHelpers.h"
 #include "utils/SessionWatch.h"
+#include "utils/ThemeColors.h"
 #include "utils/Utils.h"
 #include "utils/WorkstationConfig.h"
 #include "utils/widgets/DisplayWidgets.h"
@@ -446,3 +447,5 @@ void DeviceSettingsWidget::backAction()
 {
     detach(Utils::buildExitPopup(nullptr), QStringLiteral("Error in the exit question: "));
 }
+
+#include "moc_DeviceSettingsWidget.cpp"

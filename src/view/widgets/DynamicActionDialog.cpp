@@ -1,5 +1,6 @@
 #include "view/widgets/DynamicActionDialog.h"
 
+#include "utils/ThemeColors.h"
 #include "utils/widgets/FlowLayout.h"
 #include "utils/widgets/PixelFont.h"
 #include "view/shell/Theme.h"
@@ -104,3 +105,5 @@ void DynamicActionDialog::dismissRequested()
 {
     closeRoute(QDialog::Rejected);
 }
+
+#include "moc_DynamicActionDialog.cpp"

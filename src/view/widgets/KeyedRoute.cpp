@@ -97,3 +97,5 @@ bool KeyedRoute::eventFilter(QObject* watched, QEvent* event)
         return true;
     return OverlayDialog::eventFilter(watched, event);
 }
+
+#include "moc_KeyedRoute.cpp"

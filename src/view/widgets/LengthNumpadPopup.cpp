@@ -195,3 +195,5 @@ bool LengthNumpadPopup::handleKey(QKeyEvent* event)
         return false;
     }
 }
+
+#include "moc_LengthNumpadPopup.cpp"

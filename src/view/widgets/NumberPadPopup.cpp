@@ -484,3 +484,5 @@ bool NumberPadPopup::handleKey(QKeyEvent* event)
         return false;
     }
 }
+
+#include "moc_NumberPadPopup.cpp"

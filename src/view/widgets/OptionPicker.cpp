@@ -313,3 +313,5 @@ bool OptionPicker::handleKey(QKeyEvent* event)
     }
     return false;
 }
+
+#include "moc_OptionPicker.cpp"

@@ -67,3 +67,5 @@ void OverridePreviousStateValidationCmtPopup::closeWithoutDone()
     if (!m_args.closeOnlySelf && m_beneath)
         m_beneath->close();
 }
+
+#include "moc_OverridePreviousStateValidationCmtPopup.cpp"

@@ -43,3 +43,5 @@ void PadDialog::focusMovedToNothing()
 {
     m_content->focusMovedToNothing();
 }
+
+#include "moc_PadDialog.cpp"

@@ -92,3 +92,5 @@ bool RadioPopup::eventFilter(QObject* watched, QEvent* event)
     }
     return OptionPicker::eventFilter(watched, event);
 }
+
+#include "moc_RadioPopup.cpp"

@@ -244,3 +244,5 @@ void RadioSelectionDialog::dismissRequested()
     if (isTopRoute())
         finish(std::nullopt);
 }
+
+#include "moc_RadioSelectionDialog.cpp"

@@ -130,3 +130,5 @@ bool ReasonTemplatesDialog::handleKey(QKeyEvent* event)
     closeWithoutDone();
     return true;
 }
+
+#include "moc_ReasonTemplatesDialog.cpp"

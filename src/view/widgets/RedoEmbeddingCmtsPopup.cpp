@@ -34,3 +34,5 @@ void RedoEmbeddingCmtsPopup::closeWithoutDone()
 {
     closeWith();
 }
+
+#include "moc_RedoEmbeddingCmtsPopup.cpp"

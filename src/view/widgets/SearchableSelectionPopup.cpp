@@ -374,3 +374,5 @@ void SearchableSelectionPopup::dismissRequested()
     if (isTopRoute())
         finish(std::nullopt);
 }
+
+#include "moc_SearchableSelectionPopup.cpp"

@@ -12,6 +12,7 @@
 #include "utils/Routes.h"
 #include "utils/SessionHooks.h"
 #include "utils/SessionWatch.h"
+#include "utils/ThemeColors.h"
 #include "utils/Utils.h"
 #include "utils/WorkstationConfig.h"
 #include "utils/widgets/DisplayWidgets.h"
@@ -383,3 +384,5 @@ void SelectProcess::backAction()
 {
     detach(Utils::buildExitPopup(m_sessionWatch), QStringLiteral("Error in the exit question: "));
 }
+
+#include "moc_SelectProcess.cpp"

@@ -28,3 +28,5 @@ void SelectionDialogBase::finish(std::optional<QVariant> result)
     }
     closeRoute(result ? QDialog::Accepted : QDialog::Rejected);
 }
+
+#include "moc_SelectionDialogBase.cpp"

@@ -161,3 +161,5 @@ void StationHomeStandIn::powerPressed()
     Utils::navigatorKey().navigate(
         {Routes::login, RouteRequest::Mode::replaceAll, {{Routes::sessionExpiredArg, false}}});
 }
+
+#include "moc_StationHomeStandIn.cpp"

@@ -58,3 +58,5 @@ QCoro::Task<> FakeCamera::dispose(int cameraId)
 }
 
 } // namespace test
+
+#include "moc_FakeCamera.cpp"

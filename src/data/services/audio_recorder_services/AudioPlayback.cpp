@@ -33,3 +33,5 @@ void setDevice(AudioPlaybackDevice* d)
 }
 
 } // namespace AudioPlayback
+
+#include "moc_AudioPlayback.cpp"

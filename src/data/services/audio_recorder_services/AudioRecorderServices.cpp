@@ -4,6 +4,7 @@
 #include "utils/Console.h"
 #include "utils/ScreenInterface.h"
 #include "utils/TempFolder.h"
+#include "utils/ThemeColors.h"
 #include "utils/Utils.h"
 
 #include <QTimer>

@@ -54,3 +54,5 @@ QCoro::Task<int> getCamerasLength()
 }
 
 } // namespace Utils
+
+#include "moc_CameraService.cpp"

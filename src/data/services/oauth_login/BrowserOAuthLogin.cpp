@@ -207,3 +207,5 @@ QCoro::Task<QJsonObject> BrowserOAuthLogin::getUserDetails(QString token, QStrin
         throw std::runtime_error("Failed to get user details");
     co_return doc.object();
 }
+
+#include "moc_BrowserOAuthLogin.cpp"

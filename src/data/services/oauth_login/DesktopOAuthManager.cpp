@@ -227,3 +227,5 @@ QCoro::Task<> DesktopOAuthManager::desktopLogOut()
         throw;
     }
 }
+
+#include "moc_DesktopOAuthManager.cpp"

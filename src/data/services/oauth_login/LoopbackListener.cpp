@@ -267,3 +267,5 @@ void LoopbackListener::answer(QTcpSocket* socket, int status, const QByteArray& 
     QObject::connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
     socket->disconnectFromHost();
 }
+
+#include "moc_LoopbackListener.cpp"

@@ -117,3 +117,5 @@ void CaseAssemblyBottomNav::render()
         m_badges.at(i)->adjustSize();
     }
 }
+
+#include "moc_CaseAssemblyBottomNav.cpp"

@@ -639,3 +639,5 @@ void CaseAssemblyView::switchTo(int target)
     }
     m_nav.add(ChangeNavBarPageEventCAM{target});
 }
+
+#include "moc_CaseAssemblyView.cpp"

@@ -331,3 +331,5 @@ void CaseValidationsView::onAssign()
     event.caseStatus = open.caseStatus;
     CorvaLog::current().get<PathAssignmentOpener>().show(event, this);
 }
+
+#include "moc_CaseValidationsView.cpp"

@@ -222,3 +222,5 @@ void IsolateSlidesDialog::submit(bool unassign)
     closeRoute();
     CorvaLog::current().get<CaseAssemblyAreaBloc>().add(event);
 }
+
+#include "moc_IsolateSlidesDialog.cpp"

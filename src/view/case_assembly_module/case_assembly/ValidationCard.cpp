@@ -156,3 +156,5 @@ ValidationCard::ValidationCard(const ValidationResultModal& result, ValidationCa
     actionsBox->addSpacing(6);
     column->addLayout(actionsBox);
 }
+
+#include "moc_ValidationCard.cpp"

@@ -313,3 +313,5 @@ QWidget* CaseAssemblyAreaView::buildSpecimen(int specimenIndex)
     }
     return card;
 }
+
+#include "moc_CaseAssemblyAreaView.cpp"

@@ -176,3 +176,5 @@ void SelectionDialog::rebuild()
     }
     column->addStretch(1);
 }
+
+#include "moc_CaseListService.cpp"

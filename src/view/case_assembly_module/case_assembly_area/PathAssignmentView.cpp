@@ -295,3 +295,5 @@ void PathAssignmentView::chooseReadingLocation(int attempt)
         dialog->showRoute();
     });
 }
+
+#include "moc_PathAssignmentView.cpp"

@@ -40,3 +40,5 @@ void BulkModeFailedButton::elide()
     const int room = width() - iconSize().width() - 24;
     setText(room > 0 ? fontMetrics().elidedText(m_full, Qt::ElideRight, room) : m_full);
 }
+
+#include "moc_BulkModeFailedButton.cpp"

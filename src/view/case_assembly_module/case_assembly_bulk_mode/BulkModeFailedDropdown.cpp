@@ -200,3 +200,5 @@ void BulkModeFailedDropdown::removeList()
     m_list = nullptr;
     redraw();
 }
+
+#include "moc_BulkModeFailedDropdown.cpp"

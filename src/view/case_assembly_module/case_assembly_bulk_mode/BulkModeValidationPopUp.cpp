@@ -346,3 +346,5 @@ QCoro::Task<> BulkValidationActions::assign(BulkEntry record, QPointer<QWidget> 
         co_return;
     CorvaLog::current().get<PathAssignmentOpener>().show(bulkvalidation::assignEvent(*found, record), screen);
 }
+
+#include "moc_BulkModeValidationPopUp.cpp"

@@ -531,3 +531,5 @@ void CaseAssembleBulkScanView::assignFlow()
     CorvaLog::current().get<PathAssignmentOpener>().show(
         bulkpackage::assignEvent(*m_package, m_bloc.state().verifiedList), this);
 }
+
+#include "moc_CaseAssembleBulkScanView.cpp"

@@ -262,3 +262,5 @@ void CurrentBulkScanOverlayOpener::dismiss()
     if (m_current)
         m_current->next();
 }
+
+#include "moc_CurrentBulkScanOverlay.cpp"

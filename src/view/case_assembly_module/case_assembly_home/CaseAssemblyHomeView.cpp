@@ -299,3 +299,5 @@ void CaseAssemblyHomeView::renderUser()
     m_organization->setToolTip(org);
     m_organization->setVisible(!org.isEmpty());
 }
+
+#include "moc_CaseAssemblyHomeView.cpp"

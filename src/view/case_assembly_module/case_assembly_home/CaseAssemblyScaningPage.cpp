@@ -180,3 +180,5 @@ void CaseAssemblyScaningPage::scanModeHandle()
     if (routeScan(m_field->text()))
         m_field->setFocus();
 }
+
+#include "moc_CaseAssemblyScaningPage.cpp"

@@ -1025,3 +1025,5 @@ void PackageDetailsView::isolate(const SlidePackageDetailsModel& details, const 
         }(self, details, slide),
         QStringLiteral("Error opening the isolate dialog: "));
 }
+
+#include "moc_PackageDetailsView.cpp"

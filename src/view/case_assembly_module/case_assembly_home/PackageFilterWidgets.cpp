@@ -201,3 +201,5 @@ void DateChoiceBlock::showChoices(const QString& timeRange, const QString& start
     if (QWidget* w = window())
         m_calendar->setFixedWidth(qMax(280, int(w->width() * 0.3)));
 }
+
+#include "moc_PackageFilterWidgets.cpp"

@@ -1139,3 +1139,5 @@ QCoro::Task<> PackageListAndSearchView::handleMarkAsSent(CaseAssemblyPackageMode
     }
     PackagesServices::markPackageAsSent(m_edit, values);
 }
+
+#include "moc_PackageListAndSearchView.cpp"

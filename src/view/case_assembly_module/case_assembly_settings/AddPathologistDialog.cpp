@@ -116,3 +116,5 @@ void AddPathologistDialog::dismissRequested()
     // Closed without "Add" / "Update": nothing is handed back.
     closeRoute();
 }
+
+#include "moc_AddPathologistDialog.cpp"

@@ -416,3 +416,5 @@ void CaseAssemblySettingsView::askDelete(bool pathologist, std::function<void()>
         }(QPointer(this), pathologist, std::move(remove)),
         QStringLiteral("CaseAssemblySettingsView: "));
 }
+
+#include "moc_CaseAssemblySettingsView.cpp"

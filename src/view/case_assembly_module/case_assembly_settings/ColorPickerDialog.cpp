@@ -195,3 +195,5 @@ void ColorPickerDialog::dismissRequested()
     if (onCancel)
         onCancel();
 }
+
+#include "moc_ColorPickerDialog.cpp"

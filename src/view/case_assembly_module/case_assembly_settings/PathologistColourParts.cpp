@@ -226,3 +226,5 @@ DialogSaveButton::DialogSaveButton(const QString& label, int width, std::functio
             onPressed();
     });
 }
+
+#include "moc_PathologistColourParts.cpp"

@@ -135,3 +135,5 @@ void DynamicTabBar::scrollBy(int dx)
     animation->setEndValue(qBound(bar->minimum(), bar->value() + dx, bar->maximum()));
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
+
+#include "moc_DynamicTabBar.cpp"

@@ -58,3 +58,5 @@ void ToggleButton::mouseReleaseEvent(QMouseEvent* event)
     if (m_onToggle)
         m_onToggle(m_right);
 }
+
+#include "moc_ToggleButton.cpp"

@@ -62,3 +62,5 @@ QList<AuditGroup> CaseAuditDetailsBloc::group(const QList<CaseAuditDetailsModel>
     }
     return groups;
 }
+
+#include "moc_CaseAuditDetailsBloc.cpp"

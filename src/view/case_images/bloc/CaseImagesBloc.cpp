@@ -99,3 +99,5 @@ void CaseImagesBloc::on(ImageCountEvent event)
     next.imageCount = event.imageCount;
     emitState(next);
 }
+
+#include "moc_CaseImagesBloc.cpp"

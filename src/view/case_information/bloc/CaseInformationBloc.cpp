@@ -25,3 +25,5 @@ QCoro::Task<> CaseInformationBloc::on(InitCaseInformation event)
     }
     Utils::closeCommonLoadingIndicator();
 }
+
+#include "moc_CaseInformationBloc.cpp"

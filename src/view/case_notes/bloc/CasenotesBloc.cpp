@@ -46,3 +46,5 @@ QCoro::Task<> CasenotesBloc::on(SaveCaseNoteCommonEvent event)
     if (event.onDone)
         event.onDone(saved.has_value());
 }
+
+#include "moc_CasenotesBloc.cpp"

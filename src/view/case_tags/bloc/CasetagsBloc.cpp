@@ -84,3 +84,5 @@ QCoro::Task<> CasetagsBloc::on(SaveCaseTagsCommonEvent event)
     if (event.onDone)
         event.onDone(ok);
 }
+
+#include "moc_CasetagsBloc.cpp"

@@ -91,3 +91,5 @@ QCoro::Task<> SuggestionsFetcher::fetchOnce()
     m_error = std::move(failure);
     emit resultArrived();
 }
+
+#include "moc_SuggestionsFetcher.cpp"

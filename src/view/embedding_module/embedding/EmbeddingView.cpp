@@ -859,3 +859,5 @@ void EmbeddingView::onTabTapped(int index)
     detach(m_tabFlow->tap(index, loaded->navBarIndex, m_redoEmbedding, m_redoEmbeddingReason),
            QStringLiteral("Error switching the embedding tab: "));
 }
+
+#include "moc_EmbeddingView.cpp"

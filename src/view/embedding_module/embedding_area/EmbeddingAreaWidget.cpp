@@ -239,3 +239,5 @@ void EmbeddingAreaWidgetState::build()
     highlight.mandetoryKeys = QStringList();
     CorvaLog::current().get<EmbeddingAreaBloc>().add(highlight);
 }
+
+#include "moc_EmbeddingAreaWidget.cpp"

@@ -220,3 +220,5 @@ void showEmbeddingPopUp(QWidget* context, const QString& comment, const FormFiel
 }
 
 } // namespace EmbeddingAreaService
+
+#include "moc_EmbeddingComments.cpp"

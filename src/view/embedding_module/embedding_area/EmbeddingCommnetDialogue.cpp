@@ -216,3 +216,5 @@ bool EmbeddingCommnetDialogue::handleKey(QKeyEvent* event)
     closeRoute();
     return true;
 }
+
+#include "moc_EmbeddingCommnetDialogue.cpp"

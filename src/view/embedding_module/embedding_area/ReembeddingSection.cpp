@@ -246,3 +246,5 @@ void ReembeddingSection::openEditor()
     });
     dialog->showRoute();
 }
+
+#include "moc_ReembeddingSection.cpp"

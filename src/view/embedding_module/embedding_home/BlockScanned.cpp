@@ -205,3 +205,5 @@ void BlockScanned::onScanned(const QString& code)
     m_search->setText(normalized);
     filter(normalized);
 }
+
+#include "moc_BlockScanned.cpp"

@@ -333,3 +333,5 @@ void EmbeddingCassetteDetailsPopUp::pick(CassetteDetailsModel cassette)
     }
     home.openCassette(cassette, request.configuration);
 }
+
+#include "moc_EmbeddingCassetteDetailsPopUp.cpp"

@@ -439,3 +439,5 @@ void EmbeddingHomeView::powerPressed()
     Utils::navigatorKey().navigate(
         {Routes::login, RouteRequest::Mode::replaceAll, {{Routes::sessionExpiredArg, false}}});
 }
+
+#include "moc_EmbeddingHomeView.cpp"

@@ -122,3 +122,5 @@ void EmbeddingCassetteCommentsDialogue::dismissRequested()
     if (isTopRoute())
         closeRoute();
 }
+
+#include "moc_EmbeddingCassetteCommentsDialogue.cpp"

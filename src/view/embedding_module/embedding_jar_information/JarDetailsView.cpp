@@ -532,3 +532,5 @@ bool JarDetailsView::eventFilter(QObject* watched, QEvent* event)
     }
     return QWidget::eventFilter(watched, event);
 }
+
+#include "moc_JarDetailsView.cpp"

@@ -1119,3 +1119,5 @@ void GrossingView::onPrintPressed()
         break;
     }
 }
+
+#include "moc_GrossingView.cpp"

@@ -234,3 +234,5 @@ void GrossingAreaWidget::buildLayout(GrossingAreaBloc* form)
     if (form)
         form->highlightMandetoryFields(m_mandatory, {});
 }
+
+#include "moc_GrossingAreaWidget.cpp"

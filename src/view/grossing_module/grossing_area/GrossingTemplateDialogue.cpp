@@ -2,6 +2,7 @@
 
 #include "utils/Activity.h"
 #include "utils/Async.h"
+#include "utils/ThemeColors.h"
 #include "utils/Utils.h"
 #include "utils/widgets/DisplayWidgets.h"
 #include "view/grossing_module/grossing/bloc/GrossDescriptionValues.h"
@@ -227,3 +228,5 @@ bool GrossingTemplateDialogue::handleKey(QKeyEvent* event)
     }
     return false;
 }
+
+#include "moc_GrossingTemplateDialogue.cpp"

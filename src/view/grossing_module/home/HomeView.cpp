@@ -468,3 +468,5 @@ void HomeView::render()
     m_organization->setText(hasOrg ? HomeBloc::shortened(org) : QString());
     m_organization->setToolTip(hasOrg ? org : QString());
 }
+
+#include "moc_HomeView.cpp"

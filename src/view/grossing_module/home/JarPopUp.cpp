@@ -221,3 +221,5 @@ void JarPopUp::choose(int index)
     }
     }
 }
+
+#include "moc_JarPopUp.cpp"

@@ -109,3 +109,5 @@ void ImagePopUpBloc::on(ResetImagePopUpBlocEvent)
     beginLoad();
     emitState(ImagePopUpBlocInitial{});
 }
+
+#include "moc_ImagePopUpBloc.cpp"

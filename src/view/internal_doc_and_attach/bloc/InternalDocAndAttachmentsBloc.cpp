@@ -105,3 +105,5 @@ void InternalDocAndAttachmentsBloc::applyList(bool isAttachments,
         next = isAttachments ? next.withAttachments(*list) : next.withInternalDocuments(*list);
     emitState(next);
 }
+
+#include "moc_InternalDocAndAttachmentsBloc.cpp"

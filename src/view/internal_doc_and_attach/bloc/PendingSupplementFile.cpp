@@ -64,3 +64,5 @@ void PendingSupplementFile::clear()
     m_fromCamera = false;
     emit changed();
 }
+
+#include "moc_PendingSupplementFile.cpp"

@@ -13,3 +13,5 @@ void MicrotomyBloc::on(microtomy::BottomNavBarToggleEvent event)
     next.isBottomNavBarVisible = event.isBottomNavBarVisible;
     emitState(next);
 }
+
+#include "moc_MicrotomyBloc.cpp"

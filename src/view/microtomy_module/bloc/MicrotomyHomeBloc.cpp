@@ -57,3 +57,5 @@ QString MicrotomyHomeBloc::organizationLine(const UserModel& user)
         return QString();
     return org;
 }
+
+#include "moc_MicrotomyHomeBloc.cpp"

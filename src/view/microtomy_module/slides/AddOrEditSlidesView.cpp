@@ -308,3 +308,5 @@ QCoro::Task<> AddOrEditSlidesView::saveSlide()
     // The state holder closes the page once the back end has answered.
     std::visit([this](auto event) { m_bloc.add(std::move(event)); }, m_state.saveEvent(open->currentJar));
 }
+
+#include "moc_AddOrEditSlidesView.cpp"

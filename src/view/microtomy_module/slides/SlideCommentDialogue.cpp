@@ -258,3 +258,5 @@ bool SlideCommentDialogue::handleKey(QKeyEvent* event)
     closeUnchanged();
     return true;
 }
+
+#include "moc_SlideCommentDialogue.cpp"

@@ -92,3 +92,5 @@ void SlideCommentsTextField::openTemplates()
         }(self, m_comments->toPlainText(), m_ids),
         QStringLiteral("Error in the slide comments dialog: "));
 }
+
+#include "moc_SlideCommentsTextField.cpp"

@@ -447,3 +447,5 @@ QCoro::Task<> AddOrEditStains::saveEvent()
     }
     m_bloc.add(saveStainsEvent(m_isEdit, stains, open->currentJar, workStationId, user ? user->userId : 0));
 }
+
+#include "moc_AddOrEditStains.cpp"

@@ -221,3 +221,5 @@ QCoro::Task<std::optional<QString>> EditStainPopUp::open(QWidget* window, Stains
         co_return std::nullopt;
     co_return value->toString();
 }
+
+#include "moc_EditStainPopUp.cpp"

@@ -181,3 +181,5 @@ void SearchableStainsList::onTapOfAllStains(const AdditionalTestModel& test, int
         m_onStainSelected(test, index);
     listOfAllStains();
 }
+
+#include "moc_SearchableStainsList.cpp"

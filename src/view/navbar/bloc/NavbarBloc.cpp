@@ -45,3 +45,5 @@ QCoro::Task<> NavbarBloc::fetch(qint64 caseId)
         co_return;
     emitState(NavbarLoaded{counts.qaCount, counts.flagCount, counts.attachmentCount});
 }
+
+#include "moc_NavbarBloc.cpp"

@@ -26,3 +26,5 @@ QCoro::Task<> PatientInformationBloc::on(GetPatientInfo event)
     }
     Utils::closeCommonLoadingIndicator();
 }
+
+#include "moc_PatientInformationBloc.cpp"

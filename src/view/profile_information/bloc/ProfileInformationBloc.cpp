@@ -110,3 +110,5 @@ QCoro::Task<> ProfileInformationBloc::on(SaveProfileInfoEvent event)
     }
     Utils::closeCommonLoadingIndicator();
 }
+
+#include "moc_ProfileInformationBloc.cpp"

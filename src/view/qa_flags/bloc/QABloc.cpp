@@ -292,3 +292,5 @@ void QABloc::on(IsQAModifiedEvent event)
 {
     emit modifiedReported(event.isModified, event.context.data());
 }
+
+#include "moc_QABloc.cpp"

@@ -398,3 +398,5 @@ QCoro::Task<> ReceivingAreaBloc::saveBeforeSessionEnd()
                        QStringLiteral("save"),       false};
     co_await saveReceiving(std::move(save));
 }
+
+#include "moc_ReceivingAreaBloc.cpp"

@@ -113,3 +113,5 @@ QCoro::Task<> ReceivingHomeBloc::logOutEvent(bool sessionExpired)
     if (self)
         emitState(ReceivingLogoutState{sessionExpired});
 }
+
+#include "moc_ReceivingHomeBloc.cpp"

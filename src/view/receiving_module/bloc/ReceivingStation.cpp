@@ -47,3 +47,5 @@ void ReceivingStation::addOrRemoveAttachments(std::optional<ReceivingAttachment>
 {
     m_area.add(AddOrRemoveAttachments{std::move(attachment), position, facilityAccountId});
 }
+
+#include "moc_ReceivingStation.cpp"

@@ -156,3 +156,5 @@ QCoro::Task<> GrossingTemplateBloc::on(SwapBetweenTempleteDataEvent event)
         showSnackBar(kSwapFailed);
     Utils::closeCommonLoadingIndicator();
 }
+
+#include "moc_GrossingTemplateBloc.cpp"

@@ -434,3 +434,5 @@ QCoro::Task<bool> VerificationAreaBloc::saveEditedWork()
                                   QString(), completer, false});
     co_return co_await completer->wait();
 }
+
+#include "moc_VerificationAreaBloc.cpp"

@@ -48,3 +48,5 @@ QCoro::Task<> VerificationHomeBloc::logOutEvent(bool sessionExpired)
     if (self)
         emitState(VerificationLogoutState{sessionExpired});
 }
+
+#include "moc_VerificationHomeBloc.cpp"

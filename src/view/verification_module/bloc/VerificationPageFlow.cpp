@@ -140,3 +140,5 @@ QCoro::Task<bool> VerificationPageFlow::answerLeave(std::optional<bool> yes)
     m_panels.qaReset();
     co_return true;
 }
+
+#include "moc_VerificationPageFlow.cpp"

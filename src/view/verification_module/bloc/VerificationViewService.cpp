@@ -117,3 +117,5 @@ QCoro::Task<> VerificationAutoSave::tick()
         m_baseline = now; // the wait starts again once the dialog is gone
     m_armed = true;
 }
+
+#include "moc_VerificationViewService.cpp"

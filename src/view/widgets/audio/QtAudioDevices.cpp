@@ -126,3 +126,5 @@ bool QtAudioPlayer::isPlaying() const
 {
     return m_player && m_player->playbackState() == QMediaPlayer::PlayingState;
 }
+
+#include "moc_QtAudioDevices.cpp"

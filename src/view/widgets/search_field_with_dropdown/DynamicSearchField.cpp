@@ -362,3 +362,5 @@ bool DynamicSearchField::eventFilter(QObject* watched, QEvent* event)
         followField();
     return QFrame::eventFilter(watched, event);
 }
+
+#include "moc_DynamicSearchField.cpp"

@@ -202,3 +202,5 @@ QCoro::Task<> QtCameraService::dispose(int cameraId)
 }
 
 #include "QtCameraService.moc"
+
+#include "moc_QtCameraService.cpp"

@@ -450,3 +450,5 @@ bool WindowsCamera::eventFilter(QObject* watched, QEvent* event)
 }
 
 #include "WindowsCamera.moc"
+
+#include "moc_WindowsCamera.cpp"

@@ -57,3 +57,5 @@ void BulkBoxWorker::loop()
         }
     }
 }
+
+#include "moc_BulkBoxWorker.cpp"

@@ -836,3 +836,5 @@ QCoro::Task<> CaseAssemblyAreaBloc::handleBulkMode(UpdateIsolatedStatusEvent eve
     Utils::loadAudio(Sounds::success);
     Utils::showSnackBar(event.isUnassign ? kUnassignedIsolated : kIsolated);
 }
+
+#include "moc_CaseAssemblyAreaBloc.cpp"

@@ -46,3 +46,5 @@ QList<OrganizationCommentsModel> IsolationReasonsTemplateBloc::templates() const
         return loaded->templates;
     return {};
 }
+
+#include "moc_IsolationReasonsTemplateBloc.cpp"

@@ -267,3 +267,5 @@ void PathAssignmentBloc::sendOutcome(const AssignPathEvent& event)
         m_outlets.editPackage(move);
     }
 }
+
+#include "moc_PathAssignmentBloc.cpp"

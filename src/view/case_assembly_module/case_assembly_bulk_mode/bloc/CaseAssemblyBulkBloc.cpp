@@ -379,3 +379,5 @@ void CaseAssemblyBulkBloc::on(SlideMarkedAsVerified event)
     }
     add(RefreshVerifiedListRequested{true, std::nullopt, ValidationExecutionType::none});
 }
+
+#include "moc_CaseAssemblyBulkBloc.cpp"

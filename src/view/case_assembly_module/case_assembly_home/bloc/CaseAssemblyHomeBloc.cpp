@@ -52,3 +52,5 @@ QCoro::Task<> CaseAssemblyHomeBloc::logOut(bool sessionExpired)
     emitState(CaseAssemblyLogoutState{sessionExpired});
     emit signedOut(sessionExpired);
 }
+
+#include "moc_CaseAssemblyHomeBloc.cpp"

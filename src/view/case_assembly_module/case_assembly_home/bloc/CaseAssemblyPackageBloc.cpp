@@ -292,3 +292,5 @@ void CaseAssemblyPackageBloc::on(CaseAssemblySetFilterApplied event)
 {
     apply({.isFilterApplied = event.isApplied});
 }
+
+#include "moc_CaseAssemblyPackageBloc.cpp"

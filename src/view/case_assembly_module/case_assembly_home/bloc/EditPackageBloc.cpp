@@ -161,3 +161,5 @@ QCoro::Task<> EditPackageBloc::on(FetchPackagesListEvent event)
             emitState(EditPackageFailure{QStringLiteral("Failed to fetch packages list: ") + text});
     }
 }
+
+#include "moc_EditPackageBloc.cpp"

@@ -170,3 +170,5 @@ void PackageDetailsBloc::on(RemoveSlidesFromPackage event)
         {.packageSlides = kept, .totalSlides = QString::number(kept.size())});
     apply({.packageDetails = reduced});
 }
+
+#include "moc_PackageDetailsBloc.cpp"

@@ -21,3 +21,5 @@ PackageDetailsSnapshot PackageSelectionLink::packageDetailsState() const
 {
     return {m_details.state().packageDetails, m_details.state().isLoadingAddresses};
 }
+
+#include "moc_PackageSelectionLink.cpp"

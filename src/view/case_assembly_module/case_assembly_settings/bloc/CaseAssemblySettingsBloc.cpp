@@ -340,3 +340,5 @@ QCoro::Task<> CaseAssemblySettingsBloc::on(SaveGeneralSettings)
     }
     update([](auto& s) { s.isSaveLoading = false; });
 }
+
+#include "moc_CaseAssemblySettingsBloc.cpp"

@@ -94,3 +94,5 @@ QCoro::Task<> EmbeddingAutoSave::tick()
         m_baseline = now;
     m_armed = true;
 }
+
+#include "moc_EmbeddingAutoSave.cpp"

@@ -96,3 +96,5 @@ void EmbeddingBloc::on(UpdateReembeddingReasonEvent event)
     next.reembeddingReason[0] = next.reembeddingReason[0].copyWith({event.reason});
     emitState(next);
 }
+
+#include "moc_EmbeddingBloc.cpp"

@@ -7,6 +7,7 @@
 #include "utils/Routes.h"
 #include "utils/StandardDialogs.h"
 #include "utils/StationHelpers.h"
+#include "utils/ThemeColors.h"
 #include "utils/Utils.h"
 #include "view/embedding_module/embedding/bloc/EmbeddingBloc.h"
 #include "view/embedding_module/embedding_area/bloc/EmbeddingAreaBloc.h"
@@ -487,3 +488,5 @@ QCoro::Task<> EmbeddingService::saveForSession(SessionHooks::SaveReason reason)
     const CassetteDetailsModel cassette = home->currentCassette;
     co_await saveEmbeddingArea(noScreen, cassette, true, false, options);
 }
+
+#include "moc_EmbeddingService.cpp"

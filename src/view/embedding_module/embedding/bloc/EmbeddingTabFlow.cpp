@@ -3,6 +3,7 @@
 #include "app/CorvaLog.h"
 #include "data/SessionManager.h"
 #include "data/models/UserModel.h"
+#include "utils/ThemeColors.h"
 #include "utils/Utils.h"
 #include "view/case_audit_details/bloc/CaseAuditDetailsBloc.h"
 #include "view/case_information/bloc/CaseInformationBloc.h"
@@ -202,3 +203,5 @@ QCoro::Task<> EmbeddingTabFlow::tap(int index, int shown, bool redoEmbedding, QS
     }
     co_await runAction(index, shown, redoEmbedding, redoEmbeddingReason);
 }
+
+#include "moc_EmbeddingTabFlow.cpp"

@@ -247,3 +247,5 @@ QCoro::Task<> EmbeddingAreaBloc::recordOverride(SaveEmbeddingAreaEvent event, QS
     if (m_auditSink)
         m_auditSink(audit);
 }
+
+#include "moc_EmbeddingAreaBloc.cpp"

@@ -316,3 +316,5 @@ QCoro::Task<> EmbeddingHomeBloc::on(EmbeddingGetCassetteDetailsEvent event)
         break;
     }
 }
+
+#include "moc_EmbeddingHomeBloc.cpp"

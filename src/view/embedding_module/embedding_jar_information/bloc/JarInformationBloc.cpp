@@ -57,3 +57,5 @@ bool showNext(const JarInformationState& state)
 }
 
 } // namespace JarPaging
+
+#include "moc_JarInformationBloc.cpp"

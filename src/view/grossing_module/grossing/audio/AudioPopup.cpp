@@ -361,3 +361,5 @@ void AudioPopup::focusMovedToNothing()
 {
     update();
 }
+
+#include "moc_AudioPopup.cpp"

@@ -377,3 +377,5 @@ bool AudioRecorderOverlay::eventFilter(QObject* watched, QEvent* event)
         });
     return QFrame::eventFilter(watched, event);
 }
+
+#include "moc_AudioRecorder.cpp"

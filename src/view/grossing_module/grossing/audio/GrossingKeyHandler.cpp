@@ -112,3 +112,5 @@ void GrossingKeyHandler::handle(QKeyEvent* key)
     }
     Utils::updateLastUpdatedTime();
 }
+
+#include "moc_GrossingKeyHandler.cpp"

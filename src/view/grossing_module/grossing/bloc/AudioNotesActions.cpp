@@ -7,6 +7,7 @@
 #include "utils/Console.h"
 #include "utils/FileUtils.h"
 #include "utils/ScreenInterface.h"
+#include "utils/ThemeColors.h"
 #include "utils/Utils.h"
 #include "view/grossing_module/grossing/bloc/AudioNotesRules.h"
 #include "view/grossing_module/grossing/bloc/AudioNotesState.h"

@@ -92,3 +92,5 @@ QCoro::Task<> GrossingAutoSave::tick()
     }
     m_armed = true;
 }
+
+#include "moc_GrossingAutoSave.cpp"

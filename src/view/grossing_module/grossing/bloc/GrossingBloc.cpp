@@ -526,3 +526,5 @@ void GrossingBloc::on(ClearAudioFilePathEvent)
 {
     replaceLoaded([](GrossingLoaded& s) { s.currentAudioFilePath.clear(); });
 }
+
+#include "moc_GrossingBloc.cpp"

@@ -330,3 +330,5 @@ QCoro::Task<> GrossingScreenActions::autoSave()
     options.reloadBlocOnSave = true;
     co_await saveGrossing(false, options);
 }
+
+#include "moc_GrossingScreenActions.cpp"

@@ -229,3 +229,5 @@ QCoro::Task<> GrossingImagesPopup::confirmDelete(QString attachmentName, QString
     event.sequence = loaded->jarDetails.sequence;
     m_bloc.add(event);
 }
+
+#include "moc_GrossingImagesPopup.cpp"

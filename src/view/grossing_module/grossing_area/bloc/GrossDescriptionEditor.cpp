@@ -275,3 +275,5 @@ void GrossDescriptionEditor::formChanged()
         emit plainTextReplaced(m_text, true);
     }
 }
+
+#include "moc_GrossDescriptionEditor.cpp"

@@ -8,6 +8,7 @@
 #include "utils/DisplayHelpers.h"
 #include "utils/Routes.h"
 #include "utils/StandardDialogs.h"
+#include "utils/ThemeColors.h"
 #include "utils/Utils.h"
 #include "view/grossing_module/grossing/bloc/AudioNotesState.h"
 #include "view/grossing_module/grossing/bloc/GrossDescriptionValues.h"
@@ -680,3 +681,5 @@ QCoro::Task<> GrossingAreaBloc::finishGrossingOrNavigate(SaveGrossingDetailsEven
          RouteRequest::Mode::replace,
          {{Routes::jarArg, scanned.toJson()}, {Routes::accountCaseTypeConfigArg, config.toJson()}}});
 }
+
+#include "moc_GrossingAreaBloc.cpp"

@@ -492,3 +492,5 @@ QCoro::Task<> CassetCounterWidget::onTapOfPrintIcon(int index)
     CorvaLog::current().get<GrossingPrintPathImpl>().sendPrintDataForCassette(request);
     Utils::updateLastUpdatedTime();
 }
+
+#include "moc_CassetCounterWidget.cpp"

@@ -199,3 +199,5 @@ void GrossDescriptionWindows::openTemplatePicker()
         });
     picker->showRoute();
 }
+
+#include "moc_GrossDescriptionWindows.cpp"

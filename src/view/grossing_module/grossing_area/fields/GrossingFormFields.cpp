@@ -8,6 +8,7 @@
 #include "utils/DisplayHelpers.h"
 #include "utils/ScreenInterface.h"
 #include "utils/StreamManager.h"
+#include "utils/ThemeColors.h"
 #include "utils/Utils.h"
 #include "view/grossing_module/grossing/bloc/GrossingBloc.h"
 #include "view/grossing_module/grossing_area/bloc/FragmentRules.h"
@@ -832,3 +833,5 @@ QCoro::Task<> FragmentCounterWidget::readShortToLongFormat(QString key)
     lists.textControllersHeight = QStringList(FragmentRules::kMaxFragments, QString());
     f->grossAreaData(lists);
 }
+
+#include "moc_GrossingFormFields.cpp"

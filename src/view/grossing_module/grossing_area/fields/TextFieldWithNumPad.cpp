@@ -192,3 +192,5 @@ QCoro::Task<> TextFieldWithNumPad::confirmPieces(QString text)
     }
     render();
 }
+
+#include "moc_TextFieldWithNumPad.cpp"

@@ -176,3 +176,5 @@ QCoro::Task<> HomeBloc::logOut(bool sessionExpired, bool isAppExit)
     emitState(LogoutLoadedState{sessionExpired});
     emit signedOut(sessionExpired);
 }
+
+#include "moc_HomeBloc.cpp"

@@ -191,3 +191,5 @@ QCoro::Task<> SearchFieldController::performSearch(QString query)
     emit changed();
     emit overlayUpdateRequested();
 }
+
+#include "moc_SearchFieldController.cpp"

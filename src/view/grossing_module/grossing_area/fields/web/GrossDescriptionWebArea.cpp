@@ -226,3 +226,5 @@ extern "C" Q_DECL_EXPORT GrossDescriptionWebSurface* quorvex_create_description_
     Q_UNUSED(initialised);
     return new GrossDescriptionWebArea(parent);
 }
+
+#include "moc_GrossDescriptionWebArea.cpp"
