@@ -27,10 +27,9 @@ list_headers() {
 
 # Headers with moc work that have a source beside them.
 headers=()
-while IFS= read -r -d '' header; do
-  [ -f "${header%.h}.cpp" ] || continue
-  grep -qE '^[[:space:]]*(Q_OBJECT|Q_GADGET|Q_NAMESPACE)\b' "$header" && headers+=("$header")
-done < <(list_headers)
+while IFS= read -r header; do
+  [ -f "${header%.h}.cpp" ] && headers+=("$header")
+done < <(list_headers | xargs -0 grep -lE '^[[:space:]]*(Q_OBJECT|Q_GADGET|Q_NAMESPACE)\b' || true)
 # Two such headers of one name (view/a/Popup.h, view/b/Popup.h) would both claim moc_Popup.cpp:
 # those stay with AUTOMOC's shared file.
 shared=$(for h in "${headers[@]}"; do basename "$h"; done | sort | uniq -d)
