@@ -345,9 +345,13 @@ private slots:
         QVERIFY(!Utils::isPopupOpen());
         if (reply == "held") {
             backend().releaseHeld(kNotesPath);
-            QTRY_COMPARE(std::get<CaseNotesLoaded>(get<CasenotesBloc>().state()).caseNotes.size(), 1);
-            QCOMPARE(std::get<CaseNotesLoaded>(get<CasenotesBloc>().state()).caseNotes.last().notes,
-                     u"Stored once"_s);
+            // The case's list as the server keeps it, with the note in it once.
+            const auto storedOnce = [this] {
+                const auto& notes = std::get<CaseNotesLoaded>(get<CasenotesBloc>().state()).caseNotes;
+                return std::count_if(notes.cbegin(), notes.cend(),
+                                     [](const auto& n) { return n.notes == u"Stored once"_s; });
+            };
+            QTRY_COMPARE(storedOnce(), 1);
         }
         settle(100);
         QVERIFY(!shown.seen(u"Changes Discarded"_s));

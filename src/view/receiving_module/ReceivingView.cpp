@@ -200,6 +200,15 @@ void ReceivingView::finish()
         SaveReceiving{loaded->packageDetailsModel, m_courier, nullptr, true, receipts, u"finish"_s, true});
 }
 
+ReceivingView::~ReceivingView()
+{
+    // The package panel resets its state holders as it goes, after this part of the screen is
+    // gone: nothing may render into it then.
+    for (QObject* holder : {static_cast<QObject*>(&m_page), static_cast<QObject*>(&m_area),
+                            static_cast<QObject*>(&m_home)})
+        disconnect(holder, nullptr, this, nullptr);
+}
+
 void ReceivingView::onPopBackAction()
 {
     const ReceivingAreaLoaded* loaded = m_area.loaded();

@@ -27,6 +27,7 @@ public:
 
     ReceivingView(const AccountCaseTypeConfig& config, const QString& trackingNumber, const QString& courier,
                   QWidget* parent = nullptr);
+    ~ReceivingView() override;
 
     void onPopBackAction();
     QTimer* connectivityWatch() const { return m_connectivityWatch; }
