@@ -317,7 +317,8 @@ private slots:
         QTRY_VERIFY(home.loaded());
         home.add(grossing::OnLogOutEvent{false, true});
         QTRY_VERIFY(!result(SessionManager::instance().getUserDetails()));
-        QVERIFY(home.loaded());
+        // The home is reset with every station's work, and no sign-out screen is asked for.
+        QVERIFY(!std::holds_alternative<LogoutLoadedState>(home.state()));
         home.add(grossing::OnLogOutEvent{true, false});
         QTRY_VERIFY(std::holds_alternative<LogoutLoadedState>(home.state()));
         QVERIFY(std::get<LogoutLoadedState>(home.state()).sessionExpired);
