@@ -250,6 +250,13 @@ void CorvaLog::registerAll()
         bloc->setAuditSink([&c](const RecordAuditEvent& audit) { c.get<LoginBloc>().add(audit); });
         // The save sends the comment as the field holds it.
         bloc->setCommentsText([&c] { return c.get<EmbeddingCommentsText>().text(); });
+        // The form holds the home's current cassette.
+        bloc->setOpenCassette([&c] {
+            const auto* home = c.get<EmbeddingHomeBloc>().loaded();
+            return home ? EmbeddingAreaBloc::CassetteKey{home->currentCassette.caseId,
+                                                         home->currentCassette.cassetteLableId}
+                        : EmbeddingAreaBloc::CassetteKey{};
+        });
         return bloc;
     });
     registerFactory<EmbeddingBloc>([](CorvaLog& c) {

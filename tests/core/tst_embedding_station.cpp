@@ -903,6 +903,13 @@ private slots:
     {
         auto& area = get<EmbeddingAreaBloc>();
         area.add(EmbeddingAreaDataEvent{.isEmbeddingAreaEdited = true});
+        // The form's picks, its session and its mandatory fields, which no save of it takes away.
+        const QList<CassetteDetailsModel> session{cassette(u"S26-1001-A-2"_s, 41001, u"81002"_s, true)};
+        area.add(
+            EmbeddingAreaDataEvent{QStringList{u"51"_s}, u"Flat"_s, std::nullopt, session, std::nullopt});
+        const QList<FormFieldSetting> mandatory{FormFieldSetting{
+            u"Embedding Comments"_s, u"embeddingcomments"_s, FormFieldType::textField, true, {}}};
+        area.add(HighlightMandetoryFieldsEmbedding{mandatory, QStringList()});
         backend().setFault(kSave, {.delayMs = 300, .remaining = 1});
         SaveEmbeddingAreaEvent first;
         first.caseId = 41001;
@@ -929,6 +936,42 @@ private slots:
         const auto sent = backend().requestsTo(kSave);
         QCOMPARE(sent.size(), 3);
         QCOMPARE(sent.last().json()["cassetteLableId"], QJsonValue(u"S26-1001-B-1"_s));
+        // The save that waited its turn was asked for on an edited form: it says so and keeps the
+        // form as it is, edits saved.
+        QCOMPARE(screen().snackBarMessages().count(u"Data Saved"_s), 3);
+        const auto& form = std::get<EmbeddingAreaLoaded>(area.state());
+        QVERIFY(!form.isEmbeddingAreaEdited);
+        QCOMPARE(form.embeddingCommentsSelectedId, QStringList{u"51"_s});
+        QCOMPARE(form.currectSessinCassettes, session);
+        QCOMPARE(form.jsonConfigWidgets.size(), 1);
+    }
+
+    // The technician moved on to another cassette while a save was out: its reply changes
+    // nothing of the form now open, which stays edited until it is saved itself.
+    void aSaveReplyChangesOnlyTheFormItWasSentFor()
+    {
+        loadHome();
+        auto& area = get<EmbeddingAreaBloc>();
+        const CassetteDetailsModel a1 = cassette(u"S26-1001-A-1"_s, 41001, u"81001"_s);
+        home().add(embedding::CurrentCassetteEvent{a1, false, QString()});
+        area.add(EmbeddingAreaDataEvent{QStringList{u"51"_s}, u"Flat"_s, true, std::nullopt, std::nullopt});
+        backend().setFault(kSave, {.delayMs = 300, .remaining = 1});
+        SaveEmbeddingAreaEvent save;
+        save.caseId = 41001;
+        save.isSave = true;
+        save.cassette = a1;
+        const auto completer = save.completer;
+        area.add(save);
+        QTRY_COMPARE(backend().requestsTo(kSave).size(), 1);
+        home().add(embedding::CurrentCassetteEvent{cassette(u"S26-1005-A-1"_s, 41005, u"85001"_s), false,
+                                                   QString()});
+        area.add(EmbeddingAreaDataEvent{QStringList{u"61"_s}, u"Curled"_s, true, std::nullopt, std::nullopt});
+        QVERIFY(result(completer->wait())); // its caller hears it was saved
+        const auto& form = std::get<EmbeddingAreaLoaded>(area.state());
+        QVERIFY(form.isEmbeddingAreaEdited);
+        QCOMPARE(form.embeddingCommentsSelectedId, QStringList{u"61"_s});
+        QCOMPARE(form.embeddingCommnet, u"Curled"_s);
+        QCOMPARE(screen().loadersClosed, screen().loadersShown);
     }
 
     // ---- the screen state holder ----------------------------------------------------------

@@ -232,6 +232,9 @@ const QList<Row>& movedOnRoads()
         {"receiving save", Road::receivingSave, "/api/v1/receiving/savepackagedetails", 1},
         {"verification scan", Road::verificationLoad, "/api/v1/verification/scanajar", 1},
         {"verification save", Road::verificationSave, "/api/v1/verification/saveverifiedjars", 1},
+        {"grossing jar load", Road::grossingLoad, "/api/v2/loadgrossingdetails", 1},
+        {"embedding screen load", Road::embeddingLoad, "/api/v1/embedding/getembeddingdetails", 1},
+        {"embedding save", Road::embeddingSave, "/api/v1/embedding/saveembeddingdetails", 1},
         {"case images upload: badges", Road::caseImagesUpload, "/api/v2/savecaseattachments", 1},
         {"case images delete: badges", Road::caseImagesDelete, "/api/v2/savecaseattachments", 1},
         {"attachments upload: badges", Road::attachmentsUpload, "/api/v2/savecaseattachments", 1},
@@ -1354,6 +1357,47 @@ class TestFaultMatrix : public QObject {
                 return open && open->caseInfo && open->caseInfo->accessionNumber == "S24-10";
             };
             QTRY_VERIFY_WITH_TIMEOUT(opened(), 10000);
+            unchanged = [&area, open = area.state()] { return area.state() == open; };
+            return;
+        }
+        case Road::grossingLoad: {
+            // Another case's jar opens.
+            GrossingBloc& grossing = get<GrossingBloc>();
+            JarDetailsModel jar;
+            jar.caseId = 52002;
+            jar.labOrgId = 1001;
+            jar.labAccountId = 2101;
+            jar.sequence = 1;
+            jar.sequenceLabel = QStringLiteral("A");
+            jar.accessionNumber = QStringLiteral("S26-2002");
+            jar.caseType = QStringLiteral("Surgical");
+            jar.caseStatus = QStringLiteral("Grossing");
+            grossing.add(GetGrossingDetails::forJar(jar, true));
+            QTRY_VERIFY_WITH_TIMEOUT(grossing.loaded() && grossing.loaded()->jarDetails == jar, 10000);
+            unchanged = [&grossing, open = grossing.state()] { return grossing.state() == open; };
+            return;
+        }
+        case Road::embeddingLoad: {
+            // Another cassette's screen opens.
+            auto& bloc = get<EmbeddingBloc>();
+            bloc.add(GetEmbeddingDetails{41005, 1001, 2101, 1, QStringLiteral("S26-1005-A-1"), 85001,
+                                         QStringLiteral("Prostate Biopsy"), false, QString()});
+            QTRY_VERIFY_WITH_TIMEOUT(std::holds_alternative<EmbeddingLoaded>(bloc.state()), 10000);
+            unchanged = [&bloc, open = bloc.state()] { return bloc.state() == open; };
+            return;
+        }
+        case Road::embeddingSave: {
+            // Another cassette opens and its form is edited.
+            CassetteDetailsModel next;
+            next.caseId = 41005;
+            next.cassetteLableId = QStringLiteral("S26-1005-A-1");
+            next.materialId = QStringLiteral("85001");
+            get<EmbeddingHomeBloc>().add(embedding::CurrentCassetteEvent{next, false, QString()});
+            auto& area = get<EmbeddingAreaBloc>();
+            area.add(EmbeddingAreaDataEvent{QStringList{QStringLiteral("61")}, QStringLiteral("Curled"), true,
+                                            std::nullopt, std::nullopt});
+            QTRY_VERIFY_WITH_TIMEOUT(get<EmbeddingHomeBloc>().loaded()->currentCassette.caseId == 41005,
+                                     10000);
             unchanged = [&area, open = area.state()] { return area.state() == open; };
             return;
         }

@@ -16,6 +16,9 @@
 #include "view/grossing_module/grossing/bloc/AudioNotesState.h"
 #include "view/grossing_module/grossing/bloc/GrossingBloc.h"
 
+#include <QCoroTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -29,8 +32,14 @@ namespace {
 class Network final : public ConnectivityService {
 public:
     bool online = true;
+    int lookUpMs = 0; // how long the look-up of the back end's host takes
     bool hasConnection() override { return online; }
-    QCoro::Task<bool> lookUp(QString) override { co_return online; }
+    QCoro::Task<bool> lookUp(QString) override
+    {
+        if (lookUpMs > 0)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(lookUpMs));
+        co_return online;
+    }
 };
 
 UserModel demoUser()
@@ -117,6 +126,7 @@ private slots:
         QVERIFY(m_fixture->started());
         m_screen = std::make_unique<ScopedScreen>();
         m_network.online = true;
+        m_network.lookUpMs = 0;
         Utils::setConnectivityService(&m_network);
         SecureStorage::setCurrent(&m_storage);
         m_storage.entries.clear();
@@ -171,9 +181,9 @@ private slots:
 
     void aRecordingIsNamedByItsStartTimeWithTheSettingsGiven()
     {
-        AudioRecorderServices::setNow([] { return QDateTime({2024, 1, 31}, {14, 25, 1}); });
+        AudioRecorderServices::setNow([] { return QDateTime({2024, 1, 31}, {14, 25, 1, 250}); });
         AudioRecorderServices::startRecording();
-        QCOMPARE(m_recorder.path, m_temp.path() + u"/recording_20240131_142501.wav"_s);
+        QCOMPARE(m_recorder.path, m_temp.path() + u"/recording_20240131_142501250.wav"_s);
         QCOMPARE(m_recorder.settings, RecordingSettings{});
         QCOMPARE(m_recorder.settings.sampleRate, 8000);
         QCOMPARE(m_recorder.settings.channels, 1);
@@ -189,7 +199,7 @@ private slots:
         QCOMPARE(AudioRecorder::shared().screenSize, QSize(1280, 800));
         // A Windows folder still gets a forward slash before the name.
         QCOMPARE(AudioRecorderServices::recordingPath(u"C:\\Temp"_s, QDateTime({2024, 1, 31}, {14, 25, 1})),
-                 u"C:\\Temp/recording_20240131_142501.wav"_s);
+                 u"C:\\Temp/recording_20240131_142501000.wav"_s);
     }
 
     void theTickerCountsOnlyRecordedSecondsWithTheOverlayShown()
@@ -512,6 +522,22 @@ private slots:
         QCOMPARE(AudioRecorder::shared().playingFromWhichPage, PlayingFromWhichPage::audioFiles);
     }
 
+    // Recording files are never reused: a Redo started at the same instant as the recording it
+    // replaces keeps its own file, and only the old one goes.
+    void aRedoAtTheSameInstantKeepsTheNewRecording()
+    {
+        AudioRecorderServices::setNow([] { return QDateTime({2024, 1, 31}, {14, 25, 1, 250}); });
+        const QString first = finishedRecording();
+        screen().popupAnswers = {PopupAnswer{u"yes"_s, {}}};
+        AudioNotes::redoAudio();
+        QTRY_COMPARE(AudioRecorderServices::recordState(), RecordState::record);
+        AudioNotes::onStop();
+        const QString second = AudioRecorder::shared().audioFilePath;
+        QVERIFY(second != first);
+        QVERIFY(QFile::exists(second));
+        QVERIFY(!QFile::exists(first));
+    }
+
     // ---- the recording upload -------------------------------------------------------------
 
     void savingUploadsTheRecordingAndClosesTheOverlay()
@@ -542,6 +568,42 @@ private slots:
         QCOMPARE(screen().linearIndicators, QStringList{u"Uploading Recording"_s});
         QCOMPARE(m_fixture->backend().requestsTo(u"/api/v2/savecaseattachments"_s).size(), 1);
         Q_UNUSED(before);
+    }
+
+    // Save sends the dictation for the case and jar it was pressed on, however long the
+    // connectivity check takes and whatever opens meanwhile; the reply leaves the jar now open
+    // alone.
+    void aRecordingIsUploadedUnderTheJarItWasSavedOn()
+    {
+        const QString upload = u"/api/v2/savecaseattachments"_s;
+        GrossingBloc& bloc = get<GrossingBloc>();
+        bloc.add(GetGrossingDetails::forJar(jarA(), false));
+        QTRY_VERIFY(bloc.loaded() && bloc.loaded()->caseInformation.caseId == 52001);
+        AudioRecorder::shared().jarDetails = jarA();
+        const QString path = finishedRecording();
+        m_network.lookUpMs = 300;
+        AudioNotes::saveAudio(bloc);
+        AudioNotes::saveAudio(bloc); // a second press while the first is out sends nothing
+        JarDetailsModel other = jarA();
+        other.caseId = 52002;
+        other.accessionNumber = u"S26-2002"_s;
+        bloc.add(GetGrossingDetails::forJar(other, false));
+        QTRY_VERIFY(bloc.loaded() && bloc.loaded()->caseInformation.caseId == 52002);
+        const QList<CaseSupplementalsModel> otherNotes = bloc.loaded()->audioFiles;
+        QTRY_COMPARE(m_fixture->backend().requestsTo(upload).size(), 1);
+        const QJsonObject sent = QJsonDocument::fromJson(m_fixture->backend().requestsTo(upload).first().body)
+                                     .array()
+                                     .first()
+                                     .toObject();
+        QCOMPARE(sent["CaseId"].toInteger(), 52001);
+        QCOMPARE(sent["Sequence"].toInteger(), 1);
+        QVERIFY(sent["AttachmentName"].toString().startsWith(u"S26-2001_SITE_"_s));
+        // Uploaded: the recording goes; the case open now keeps its own notes.
+        QTRY_VERIFY(!QFile::exists(path));
+        QTRY_VERIFY(!AudioRecorder::shared().isAudioActionPending);
+        QCOMPARE(bloc.loaded()->caseInformation.caseId, 52002);
+        QCOMPARE(bloc.loaded()->audioFiles, otherNotes);
+        QCOMPARE(m_fixture->backend().requestsTo(upload).size(), 1);
     }
 
     void aFailedOrOfflineSaveKeepsTheRecording_data()

@@ -11,6 +11,7 @@
 #include "data/repository/GrossingDetailsRepo.h"
 #include "data/repository/MasterDataRepo.h"
 #include "routes/MasterDataRoutes.h"
+#include "routes/SupplementRoutes.h"
 #include "utils/Connectivity.h"
 #include "utils/Routes.h"
 #include "utils/SessionHooks.h"
@@ -27,6 +28,8 @@
 #include "view/internal_doc_and_attach/bloc/PendingSupplementFile.h"
 #include "view/qa_flags/bloc/QABloc.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -314,7 +317,8 @@ private slots:
         QTRY_VERIFY(home.loaded());
         home.add(grossing::OnLogOutEvent{false, true});
         QTRY_VERIFY(!result(SessionManager::instance().getUserDetails()));
-        QVERIFY(home.loaded());
+        // The home is reset with every station's work, and no sign-out screen is asked for.
+        QVERIFY(!std::holds_alternative<LogoutLoadedState>(home.state()));
         home.add(grossing::OnLogOutEvent{true, false});
         QTRY_VERIFY(std::holds_alternative<LogoutLoadedState>(home.state()));
         QVERIFY(std::get<LogoutLoadedState>(home.state()).sessionExpired);
@@ -590,6 +594,85 @@ private slots:
         QFETCH(QString, file);
         const QDateTime at(QDate(2024, 1, 31), QTime(14, 25, 1));
         QCOMPARE(GrossingBloc::playbackFileName(attachment, at).value_or(QString()), file);
+    }
+
+    // An image or audio upload or delete whose reply comes once the technician has opened
+    // another case's jar: the reply changes nothing of that jar.
+    void supplementRepliesLandOnlyOnTheJarTheyWereSentFor_data()
+    {
+        QTest::addColumn<bool>("upload");
+        QTest::addColumn<bool>("audio");
+        QTest::newRow("image upload") << true << false;
+        QTest::newRow("image delete") << false << false;
+        QTest::newRow("audio upload") << true << true;
+        QTest::newRow("audio delete") << false << true;
+    }
+    void supplementRepliesLandOnlyOnTheJarTheyWereSentFor()
+    {
+        QFETCH(bool, upload);
+        QFETCH(bool, audio);
+        const QString path = u"/api/v2/savecaseattachments"_s;
+        // The other case holds a note and a picture of its own.
+        for (const auto& [name, category] : {std::pair{u"S26-2002_A_note.wav"_s, u"pattach"_s},
+                                             std::pair{u"S26-2002_A_cut.png"_s, u"GrossingMicrograph"_s}})
+            fake::supplements::addSupplement(backend(),
+                                             QJsonObject{{"AttachmentName", name},
+                                                         {"FileData", QJsonValue::Null},
+                                                         {"FileExtension", name.section(u'.', -1)},
+                                                         {"FilePath", "cases/52002"},
+                                                         {"BasePath", "\\\\store\\grossing"},
+                                                         {"ContentType", "application/octet-stream"},
+                                                         {"CreatedBy", "1010"},
+                                                         {"FileId", QString(u"F-"_s + name)},
+                                                         {"FileStatus", "new"},
+                                                         {"SubCategory", "Grossing transcription"},
+                                                         {"CaseId", 52002},
+                                                         {"Category", category},
+                                                         {"SupplementalInfo", ""},
+                                                         {"StorageFileId", ""},
+                                                         {"AttachedDateTime", "2026-12-14 08:00:00"},
+                                                         {"SourceApp", "QuorvexPlus"}});
+        GrossingBloc& bloc = get<GrossingBloc>();
+        const GrossingLoaded a = loadJar(jar(1, u"A"_s));
+        QTemporaryDir files;
+        fake::Fault held;
+        held.hold = true;
+        held.remaining = 1;
+        backend().setFault(path, held);
+        if (upload) {
+            QFile file(files.filePath(audio ? u"note.wav"_s : u"site.png"_s));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("RIFF") == 4);
+            file.close();
+            grossing::SaveCaseSupplementEvent e;
+            e.caseId = 52001;
+            e.caseStatus = u"Grossing"_s;
+            e.filePath = file.fileName();
+            e.attachmentName = QFileInfo(file.fileName()).fileName();
+            e.subCategory = audio ? u"Grossing transcription"_s : QString();
+            e.isAudio = audio;
+            e.isImage = !audio;
+            e.sequence = 1;
+            e.keepOverlay = true;
+            bloc.add(e);
+        } else {
+            const CaseSupplementalsModel gone = audio ? a.audioFiles.first() : a.grossingImages.first();
+            bloc.add(grossing::DeleteCaseSupplementEvent{52001, gone.attachmentName, gone.fileId,
+                                                         gone.category, audio, !audio, 1});
+        }
+        QTRY_COMPARE(backend().heldCount(path), 1);
+        bloc.add(GetGrossingDetails::forJar(jar(1, u"A"_s, 52002, u"S26-2002"_s), false));
+        QTRY_VERIFY(bloc.loaded() && bloc.loaded()->caseInformation.caseId == 52002);
+        const GrossingLoaded b = *bloc.loaded();
+        QVERIFY(!b.grossingImages.isEmpty() && !b.audioFiles.isEmpty());
+        backend().releaseHeld(path);
+        QTRY_COMPARE(backend().heldCount(path), 0);
+        QTRY_COMPARE(screen().loadersClosed, screen().loadersShown);
+        settle(200); // the reply's handler has had its turn
+        const GrossingLoaded& now = *bloc.loaded();
+        QCOMPARE(now.caseInformation.caseId, 52002);
+        QCOMPARE(now.grossingImages, b.grossingImages);
+        QCOMPARE(now.audioFiles, b.audioFiles);
+        QVERIFY(!now.isCaseSupplementLoading && !now.lastUploadFailed);
     }
 
     void anAudioNoteThatCannotPlayIsNotWritten()

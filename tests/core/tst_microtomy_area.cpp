@@ -463,7 +463,11 @@ private slots:
         backend().setFault(kDetailsPath, fake::Fault{.delayMs = 300, .remaining = 1});
         bloc().add(GetMicrotomyDetailsEvent{a1, false});
         QTRY_COMPARE(sent(kDetailsPath), 2);
-        // Another cassette opens while the reply is out: A1's slides never show under it.
+        const auto notes = m_notes;
+        const auto tags = m_tags;
+        const auto printable = m_printable;
+        // Another cassette opens while the reply is out: A1's slides never show under it, and
+        // nothing of it goes to the notes, tags or printing.
         MicrotomyCassetteInfoModel a2 = a1;
         a2.cassetteMaterialId = 710102;
         a2.cassetteLableId = "S24-101;A2";
@@ -473,6 +477,9 @@ private slots:
         QCOMPARE(loaded()->currentJar, a2);
         QVERIFY(loaded()->slides.isEmpty());
         QVERIFY(!loaded()->microtomyCaseInfo);
+        QCOMPARE(m_notes, notes);
+        QCOMPARE(m_tags, tags);
+        QCOMPARE(m_printable.size(), printable.size());
     }
 
     void detailsNothingThenRetry()
@@ -942,6 +949,13 @@ private slots:
         QTRY_VERIFY(idle());
         QVERIFY(!loaded()->isResetAreaView);
         QVERIFY(loaded()->isMicrotomyAreaEdited);
+        // The reload keeps the mark of the slide verified while it was out; a second scan of it
+        // is told so and lists it once.
+        QVERIFY(loaded()->slides[0].isSlideVerified);
+        bloc().add(SlideVerificationEvent{"S24-101;A1;1"});
+        QCOMPARE(lastSnack(), MicrotomyAreaBloc::kAlreadyVerified);
+        QCOMPARE(loaded()->newlyVerifiedSlides.size(), 1);
+        QCOMPARE(loaded()->newlyVerifiedSlides.first().slideLabelId, QString("S24-101;A1;1"));
     }
 
     void pureRules_data()

@@ -8,6 +8,7 @@
 #include "data/SharedPref.h"
 #include "utils/Connectivity.h"
 #include "utils/DateTimeUtils.h"
+#include "utils/FileUtils.h"
 #include "utils/Routes.h"
 #include "utils/SessionHooks.h"
 #include "utils/SessionWatch.h"
@@ -31,6 +32,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMediaPlayer>
@@ -52,6 +56,15 @@ class AlwaysOnline final : public ConnectivityService {
 public:
     bool hasConnection() override { return true; }
     QCoro::Task<bool> lookUp(QString) override { co_return true; }
+};
+
+class FakeFiles final : public PlatformFiles {
+public:
+    std::optional<QString> next;
+    QCoro::Task<std::optional<QString>> pickFile(FilePickType, QStringList) override { co_return next; }
+    QCoro::Task<std::optional<QString>> pickImageFromCamera() override { co_return std::nullopt; }
+    bool openFile(const QString&) override { return true; }
+    bool showInFolder(const QString&) override { return true; }
 };
 
 class OneStation final : public WorkstationConfigSource {
@@ -165,6 +178,24 @@ class TestEmbeddingScreenUi : public QObject {
         QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &m_app->window();
         QTest::keyClicks(target, code);
         QTest::keyClick(target, Qt::Key_Return);
+    }
+    // A scanner's burst into the window, keys 5 ms apart by their own times, however slowly the
+    // test machine handles them.
+    void scannerTypes(const QString& code)
+    {
+        static ulong typedAt = 1'000'000;
+        auto key = [&](int k, const QString& label) {
+            typedAt += 5;
+            QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, label);
+            press.setTimestamp(typedAt);
+            QApplication::sendEvent(&m_app->window(), &press);
+            QKeyEvent up(QEvent::KeyRelease, k, Qt::NoModifier, label);
+            up.setTimestamp(typedAt);
+            QApplication::sendEvent(&m_app->window(), &up);
+        };
+        for (const QChar ch : code)
+            key(ch.toUpper().unicode(), QString(ch));
+        key(Qt::Key_Return, u"\r"_s);
     }
     // The home, then a scanned cassette's screen, loaded.
     void openScreen(const QString& label)
@@ -1285,6 +1316,77 @@ private slots:
         QCOMPARE(currentLabel(), u"S26-1001-A-1"_s);
         QCOMPARE(backend().requestsTo(kDetails).size(), 1);
         QVERIFY(find<QPushButton>("embeddingBlocksChip")->isVisible());
+    }
+
+    // A scanner code is taken only on the form's tab: on the QA, flags or attachments tab it
+    // neither finishes the cassette nor leaves the tab's unsaved work behind.
+    void aScanOnAnotherTabIsIgnored_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::newRow("QA") << 4;
+        QTest::newRow("flags") << 5;
+        QTest::newRow("attachments") << 6;
+    }
+    void aScanOnAnotherTabIsIgnored()
+    {
+        QFETCH(int, tab);
+        openScreen(u"S26-1001-A-1"_s);
+        // A comment saved, so the scan would find the form complete and unedited.
+        comment()->setFocus();
+        QTest::keyClicks(comment(), u"Flat"_s);
+        QTRY_VERIFY(find<QToolButton>("embeddingSaveButton")->isEnabled());
+        tap(find<QToolButton>("embeddingSaveButton"));
+        QTRY_COMPARE(backend().requestsTo(kSave).size(), 1);
+        QTRY_VERIFY(area() && !area()->isEmbeddingAreaEdited && !Utils::isLoaderVisible());
+        comment()->clearFocus();
+        tap(this->tab(tab));
+        QTRY_COMPARE(openTab(), tab);
+        QTRY_VERIFY(!Utils::isLoaderVisible());
+        if (QWidget* focused = QApplication::focusWidget())
+            focused->clearFocus();
+        scannerTypes(u"S26-1001-B-1"_s);
+        settle(1000);
+        QCOMPARE(nav().currentRoute(), Routes::embedding);
+        QCOMPARE(currentLabel(), u"S26-1001-A-1"_s);
+        QCOMPARE(openTab(), tab);
+        QCOMPARE(backend().requestsTo(kSave).size(), 1);
+    }
+
+    // A file waiting to be added belongs to the case it was chosen on: another case's
+    // attachments tab neither offers nor uploads it.
+    void aPendingFileBelongsToItsCase()
+    {
+        // A second case like the first, S26-1009.
+        QJsonArray cases = backend().store().value(u"embedding/cases"_s).toArray();
+        QString text = QString::fromUtf8(QJsonDocument(cases.first().toObject()).toJson());
+        text.replace(u"S26-1001"_s, u"S26-1009"_s)
+            .replace(u"41001"_s, u"41009"_s)
+            .replace(u"8100"_s, u"8900"_s);
+        cases.append(QJsonDocument::fromJson(text.toUtf8()).object());
+        backend().store().insert(u"embedding/cases"_s, cases);
+        FakeFiles files;
+        Utils::setPlatformFiles(&files);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"picked.pdf"_s);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("%PDF") == 4);
+        file.close();
+        files.next = path;
+        openScreen(u"S26-1001-A-1"_s);
+        tap(tab(6));
+        QTRY_COMPARE(openTab(), 6);
+        QTRY_VERIFY(find<QToolButton>("attachButton"));
+        tap(find<QToolButton>("attachButton"));
+        QTRY_COMPARE(find<QLabel>("pendingFileName")->text(), u"picked.pdf"_s);
+        // The session goes on with another case, by a road that asks nothing.
+        openScreen(u"S26-1009-A-1"_s);
+        tap(tab(6));
+        QTRY_COMPARE(openTab(), 6);
+        QTRY_VERIFY(find<QLabel>("pendingFileName"));
+        QCOMPARE(find<QLabel>("pendingFileName")->text(), u"Choose File"_s);
+        QVERIFY(!find<QPushButton>("saveButton")->isEnabled());
+        QVERIFY(QFile::exists(path)); // a picked file is never deleted
+        Utils::setPlatformFiles(nullptr);
     }
 
     void newcomerPicksMovesBetweenTabsAndReembeds()

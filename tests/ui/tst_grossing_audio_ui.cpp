@@ -7,6 +7,7 @@
 #include "data/SecureStorage.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
+#include "routes/MasterDataRoutes.h"
 #include "utils/Connectivity.h"
 #include "utils/FileUtils.h"
 #include "utils/Routes.h"
@@ -22,11 +23,12 @@
 #include "view/widgets/audio/QtAudioDevices.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QAudioDevice>
+#include <QJsonArray>
+#include <QLabel>
 #include <QMediaDevices>
-#include <QSignalSpy>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -38,6 +40,14 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kUpload = u"/api/v2/savecaseattachments"_s;
+const QString kSave = u"/api/v2/savegrossingdetails"_s;
+
+// A form whose mandatory fields the jar fills by itself (fixative, description).
+const QString kSimpleLayout = uR"({"desktop": [{"column": [
+    {"heading": "Fixative", "key": "fixative", "formFieldType": "radioPopUp", "mandatory": true,
+     "radioPopUpOptions": [{"key": "Formalin", "value": "Formalin"}]},
+    {"heading": "Gross Description", "key": "grossdescription", "formFieldType": "textFieldPopUp",
+     "mandatory": true}]}]})"_s;
 
 class AlwaysOnline final : public ConnectivityService {
 public:
@@ -133,6 +143,41 @@ class TestGrossingAudioUi : public QObject {
         QTRY_COMPARE(nav().currentRoute(), Routes::grossing);
         QTRY_VERIFY(find<QToolButton>("grossingRecordButton"));
         QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+    }
+
+    void useLayout(const QString& text)
+    {
+        QJsonArray configs = backend().store().value(fake::masterdata::kCaseTypeConfigs).toArray();
+        for (qsizetype i = 0; i < configs.size(); ++i) {
+            QJsonObject c = configs[i].toObject();
+            if (c["caseType"] == u"Surgical"_s && c["status"] == u"Grossing"_s && c["labAccountId"] == 2101) {
+                c["jsonConfig"] = text;
+                configs[i] = c;
+            }
+        }
+        backend().store().insert(fake::masterdata::kCaseTypeConfigs, configs);
+    }
+    // A scanner's keystrokes while nothing on the screen holds the focus.
+    void wedgeScan(const QString& code)
+    {
+        if (QWidget* focused = QApplication::focusWidget())
+            focused->clearFocus();
+        QTest::keyClicks(&m_app->window(), code);
+        QTest::keyClick(&m_app->window(), Qt::Key_Return);
+    }
+    QPushButton* finishButton()
+    {
+        auto* box = find<QWidget>("grossingFinish");
+        return box ? box->findChild<QPushButton*>("finishButton") : nullptr;
+    }
+    // Jar A with its one open cassette verified by a scan: Finish shows.
+    void verifyTheJar()
+    {
+        wedgeScan(u"S26-2001-A-1"_s);
+        QTRY_VERIFY(top() && top()->objectName() == u"caseCommentDialogue"_s);
+        QTest::keyClick(top(), Qt::Key_Escape);
+        QTRY_VERIFY(!top());
+        QTRY_VERIFY(finishButton() && finishButton()->isVisible());
     }
 
     void openRecorder()
@@ -492,6 +537,62 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!duration.isEmpty(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 10000);
         player.stop();
+    }
+
+    // Finish waits for the dictation: refused while it records and while it waits to be saved,
+    // and done once it is saved.
+    void finishWaitsForTheRecording()
+    {
+        useLayout(kSimpleLayout);
+        openJar();
+        verifyTheJar();
+        openRecorder();
+        tap(finishButton());
+        QTRY_VERIFY(showsText(u"Stop the recording first."_s));
+        tap(inOverlay<QToolButton>("audioStopButton"));
+        QTRY_VERIFY(inOverlay<QToolButton>("audioSave") && inOverlay<QToolButton>("audioSave")->isVisible());
+        tap(finishButton());
+        QTRY_VERIFY(showsText(u"Recording is in progress. Please save or stop to continue."_s));
+        settle(300);
+        QVERIFY(backend().requestsTo(kSave).isEmpty());
+        QCOMPARE(nav().currentRoute(), Routes::grossing);
+        QVERIFY(overlay());
+        tap(inOverlay<QToolButton>("audioSave"));
+        QTRY_VERIFY(!overlay());
+        QCOMPARE(backend().requestsTo(kUpload).size(), 1);
+        QTRY_VERIFY(finishButton() && finishButton()->isEnabled());
+        tap(finishButton());
+        QTRY_COMPARE(nav().currentRoute(), Routes::home);
+        QCOMPARE(backend().requestsTo(kSave).size(), 1);
+    }
+
+    // The recorder opened over the jar picker goes with its screen when the chosen jar replaces
+    // it: nothing records on, and nothing is uploaded under the next jar.
+    void theOverlayGoesWithItsScreen()
+    {
+        useLayout(kSimpleLayout);
+        openJar();
+        wedgeScan(u"S26-2001"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(top() && top()->objectName() == u"jarPopUp"_s, 15000);
+        key(Qt::Key_R);
+        QTRY_VERIFY(overlay() && overlay()->isVisible());
+        QTRY_COMPARE(AudioRecorderServices::recordState(), RecordState::record);
+        const QString recording = m_recorder.path;
+        QVERIFY(QFile::exists(recording));
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+        QTRY_VERIFY(top() && top()->objectName() == u"jarPopUp"_s);
+        QList<QPushButton*> tiles = top()->findChildren<QPushButton*>("jarPopUpTile");
+        QCOMPARE(tiles.size(), 3);
+        tap(tiles.at(2));
+        QTRY_VERIFY_WITH_TIMEOUT(bloc().loaded() && bloc().loaded()->jarDetails.sequenceLabel == u"C"_s,
+                                 10000);
+        QTRY_VERIFY(!overlay());
+        QCOMPARE(AudioRecorderServices::recordState(), RecordState::stop);
+        QVERIFY(!QFile::exists(recording));
+        QVERIFY(!AudioRecorder::shared().isAudioOverlayActive);
+        QTRY_VERIFY(find<QToolButton>("grossingHomeButton") &&
+                    find<QToolButton>("grossingHomeButton")->isEnabled());
+        QVERIFY(backend().requestsTo(kUpload).isEmpty());
     }
 
     void closingTheScreenWhileAnUploadIsInFlight()

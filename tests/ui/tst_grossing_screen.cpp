@@ -22,9 +22,10 @@
 #include "view/grossing_module/grossing/bloc/GrossingScreenRules.h"
 #include "view/grossing_module/grossing/grossing_images_popup/GrossingImagesPopup.h"
 #include "view/grossing_module/grossing_area/bloc/GrossingAreaBloc.h"
+#include "view/grossing_module/grossing_area/fields/GrossDescriptionWebSurface.h"
+#include "view/grossing_module/home/JarPopUp.h"
 #include "view/internal_doc_and_attach/bloc/PendingSupplementFile.h"
 #include "view/navbar/bloc/NavbarBloc.h"
-#include "view/grossing_module/grossing_area/fields/GrossDescriptionWebSurface.h"
 #include "view/qa_flags/bloc/QABloc.h"
 #include "view/shell/Navigator.h"
 #include "view/verification_module/VerificationBottomNavBar.h"
@@ -135,6 +136,16 @@ class TestGrossingScreen : public QObject {
         return false;
     }
     OverlayDialog* top() { return OverlayDialog::topRoute(&m_app->window()); }
+    // A pointer press where `w` shows: whatever lies topmost at that point takes it.
+    void pressWhereShown(QWidget* w)
+    {
+        QVERIFY(w);
+        QWidget* window = w->window();
+        const QPoint at = w->mapTo(window, w->rect().center());
+        QWidget* hit = window->childAt(at);
+        QWidget* target = hit ? hit : window;
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(window, at));
+    }
     GrossingBloc& grossing() { return m_app->composition().get<GrossingBloc>(); }
     GrossingAreaBloc& form()
     {
@@ -793,6 +804,60 @@ private slots:
         QTRY_VERIFY(!view());
         QTRY_VERIFY_WITH_TIMEOUT(!m_app->screen().isLoaderVisible(), 5000);
         QCOMPARE(backend().requestsTo(kSave).size(), 1);
+    }
+
+    // "Yes (Override)" for a scanned jar whose previous stage is open, then a reason: the open
+    // jar is saved, the scanned one opens, and the override is audited once.
+    void yesOverrideAtTheScreenSavesOpensAndAudits()
+    {
+        const QString audit = u"/api/v1/microtomy/recordaudit"_s;
+        useLayout(kSimpleLayout);
+        openJar(u"S26-2001:A"_s);
+        wedgeScan(u"S26-2004:A"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(find<QPushButton>("popupAction_0") &&
+                                     find<QPushButton>("popupAction_0")->text() == u"Yes (Override)"_s,
+                                 15000);
+        tap(find<QPushButton>("popupAction_0"));
+        QTRY_VERIFY(find<QPlainTextEdit>("reasonField"));
+        find<QPlainTextEdit>("reasonField")->setPlainText(u"Supervisor approved"_s);
+        tap(find<QPushButton>("reasonDone"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            grossing().loaded() && grossing().loaded()->jarDetails.accessionNumber == u"S26-2004"_s, 10000);
+        QTRY_COMPARE(find<QLabel>("grossingAccession")->text(), u"S26-2004"_s);
+        QCOMPARE(backend().requestsTo(kSave).size(), 1);
+        QCOMPARE(backend().lastRequestTo(kSave)->json()["accessionNumber"].toString(), u"S26-2001"_s);
+        QTRY_COMPARE(backend().requestsTo(audit).size(), 1);
+        QVERIFY(backend().lastRequestTo(audit)->json()["actionPerformed"].toString().contains(
+            u"Skipped Previous State Validation at Grossing (Jar S26-2004 A)"_s));
+        settle(300);
+        QCOMPARE(backend().requestsTo(audit).size(), 1);
+    }
+
+    // While the jar picker's save of the open jar runs, the screen beneath takes no press: a
+    // press on Home then would save the jar a second time.
+    void thePickersSaveTakesOnePress()
+    {
+        useLayout(kSimpleLayout);
+        openJar(u"S26-2001:A"_s);
+        wedgeScan(u"S26-2001-A-1"_s);
+        closeCommentDialog();
+        QTRY_VERIFY(find<QToolButton>("grossingSaveButton")->isEnabled()); // the form is edited
+        wedgeScan(u"S26-2001"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<JarPopUp*>(top()), 15000);
+        backend().setFault(kSave, {.delayMs = 1500, .remaining = 1});
+        tap(qobject_cast<JarPopUp*>(top())->tiles().at(2));
+        QTRY_COMPARE(backend().requestsTo(kSave).size(), 1);
+        // The technician presses Home where it shows, and would answer "Yes" to saving.
+        pressWhereShown(find<QToolButton>("grossingHomeButton"));
+        settle(300);
+        if (auto* yes = find<QPushButton>("popupAction_0"))
+            tap(yes);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            grossing().loaded() && grossing().loaded()->jarDetails.sequenceLabel == u"C"_s, 10000);
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+        settle(300);
+        QCOMPARE(backend().requestsTo(kSave).size(), 1);
+        QCOMPARE(nav().currentRoute(), Routes::grossing);
     }
 };
 

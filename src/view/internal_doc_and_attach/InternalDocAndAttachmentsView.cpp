@@ -51,6 +51,9 @@ InternalDocAndAttachmentsView::InternalDocAndAttachmentsView(qint64 caseId, QStr
       m_caseStatus(std::move(caseStatus))
 {
     setObjectName(QStringLiteral("internalDocAndAttachmentsView"));
+    // A file left waiting for another case is never offered here, nor added to this case: it goes.
+    if (PendingSupplementFile& pending = PendingSupplementFile::instance(); !pending.isPendingFor(m_caseId))
+        pending.discard();
     build();
     connect(&m_bloc, &BlocBase::stateChanged, this, &InternalDocAndAttachmentsView::render);
     connect(&PendingSupplementFile::instance(), &PendingSupplementFile::changed, this, [this] {
@@ -416,7 +419,7 @@ QCoro::Task<> InternalDocAndAttachmentsView::openCamera()
     // Nothing came back: nothing changes. The pending file is process-wide, so a picture taken
     // while the page went away stays pending under the stations' discard rule.
     if (picture)
-        PendingSupplementFile::instance().setPending(picture->path, picture->captured);
+        PendingSupplementFile::instance().setPending(picture->path, picture->captured, m_caseId);
 }
 
 QCoro::Task<> InternalDocAndAttachmentsView::attachFile()
@@ -424,7 +427,7 @@ QCoro::Task<> InternalDocAndAttachmentsView::attachFile()
     const std::optional<QString> path = co_await Utils::getFile(FilePickType::any);
     // A cancelled pick changes nothing; a picked file replaces (and a capture is deleted).
     if (path)
-        PendingSupplementFile::instance().setPending(*path, false);
+        PendingSupplementFile::instance().setPending(*path, false, m_caseId);
 }
 
 QCoro::Task<> InternalDocAndAttachmentsView::confirmDelete(CaseSupplementalsModel supplement,

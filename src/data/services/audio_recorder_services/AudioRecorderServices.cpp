@@ -7,6 +7,7 @@
 #include "utils/ThemeColors.h"
 #include "utils/Utils.h"
 
+#include <QFileInfo>
 #include <QTimer>
 #include <memory>
 
@@ -41,6 +42,7 @@ struct Service {
     int seconds = 0;
     std::unique_ptr<QTimer> timer;
     QString message;
+    QString lastPath; // the file of the latest recording
 };
 
 Service& service()
@@ -146,7 +148,7 @@ QString message()
 
 QString recordingPath(const QString& folder, const QDateTime& at)
 {
-    return folder + QStringLiteral("/recording_") + at.toString(QStringLiteral("yyyyMMdd_HHmmss")) +
+    return folder + QStringLiteral("/recording_") + at.toString(QStringLiteral("yyyyMMdd_HHmmsszzz")) +
            QStringLiteral(".wav");
 }
 
@@ -168,8 +170,16 @@ void startRecording()
         return;
     }
     try {
-        const QDateTime at = s.now ? s.now() : QDateTime::currentDateTime();
-        device().start(RecordingSettings{}, recordingPath(Utils::tempFolder(), at));
+        QDateTime at = s.now ? s.now() : QDateTime::currentDateTime();
+        QString path = recordingPath(Utils::tempFolder(), at);
+        // A file name is never used twice: a start within the millisecond of another (a quick
+        // Redo, whose old file is deleted once the new one runs) takes the next free one.
+        while (path == s.lastPath || QFileInfo::exists(path)) {
+            at = at.addMSecs(1);
+            path = recordingPath(Utils::tempFolder(), at);
+        }
+        device().start(RecordingSettings{}, path);
+        s.lastPath = path;
     } catch (...) {
         Console::line(QStringLiteral("AudioRecorderServices: start failed: "),
                       Console::describe(std::current_exception()));

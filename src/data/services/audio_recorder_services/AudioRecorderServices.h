@@ -76,7 +76,7 @@ bool isTickerRunning();
 // Why the last start did not record, for the overlay; empty when it did or nobody said.
 QString message();
 
-// "<temp folder>/recording_<yyyyMMdd_HHmmss>.wav", always joined with "/".
+// "<temp folder>/recording_<yyyyMMdd_HHmmsszzz>.wav", always joined with "/".
 QString recordingPath(const QString& folder, const QDateTime& at);
 
 void startRecording();

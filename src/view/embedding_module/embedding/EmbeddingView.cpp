@@ -642,6 +642,11 @@ void EmbeddingView::onScanned(const QString& code)
 {
     if (m_scanField && m_scanField->hasFocus())
         return;
+    // Codes are taken on the form's tab only: another tab's unsent work (QA answers, a file
+    // waiting to be added) is never left behind by a scan.
+    const auto* loaded = std::get_if<EmbeddingLoaded>(&screenBloc().state());
+    if (!loaded || loaded->navBarIndex != 0)
+        return;
     if (!isOnTop() || EmbeddingComments::hasCommentFocus() || Utils::isLoaderVisible() ||
         Utils::isPopupOpen())
         return;

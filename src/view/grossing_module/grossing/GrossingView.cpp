@@ -1,13 +1,12 @@
 #include "view/grossing_module/grossing/GrossingView.h"
 
-#include "view/grossing_module/grossing_area/fields/CassetCounterWidget.h"
-
 #include "app/CorvaLog.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
 #include "utils/Activity.h"
 #include "utils/Async.h"
 #include "utils/ConnectivityWatch.h"
+#include "utils/OneShot.h"
 #include "utils/StandardDialogs.h"
 #include "utils/ThemeColors.h"
 #include "utils/Utils.h"
@@ -57,7 +56,6 @@
 #include "view/widgets/OverridePreviousStateValidationCmtPopup.h"
 
 #include <QClipboard>
-#include <QCoroSignal>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -209,7 +207,8 @@ GrossingView::GrossingView(JarDetailsModel jarDetails, AccountCaseTypeConfig cas
             QScrollArea* list = guard ? CassetCounterWidget::scrollController() : nullptr;
             if (!list || !list->widget())
                 return;
-            if (auto* card = list->widget()->findChild<QWidget*>(QStringLiteral("cassetteCard_%1").arg(index)))
+            if (auto* card =
+                    list->widget()->findChild<QWidget*>(QStringLiteral("cassetteCard_%1").arg(index)))
                 list->ensureWidgetVisible(card);
         });
     };
@@ -304,7 +303,8 @@ void GrossingView::installFormHooks()
             Utils::navigatorKey().navigate({QString(), RouteRequest::Mode::pop, {}});
     };
     hooks.openJarPicker = [self](const QList<JarDetailsModel>& jars, const AccountCaseTypeConfig& config,
-                                 const GrossingDetailsSaveModel& payload, bool isFinish, const QString& current) {
+                                 const GrossingDetailsSaveModel& payload, bool isFinish,
+                                 const QString& current) {
         if (!self)
             return;
         JarPickerFlow::Request request;
@@ -319,25 +319,18 @@ void GrossingView::installFormHooks()
     hooks.overridePreviousState = [self](JarDetailsModel jar) -> QCoro::Task<std::optional<QString>> {
         // The flow waits until the question is answered: the reason given, or nothing on "No",
         // on the close button or when the reason dialog was left and the question then closed.
+        // It waits on a one-shot its own frame holds, so the answer always resumes it.
         struct Wait {
             std::optional<QString> answer;
             bool overriding = false;
-            bool done = false;
-            QPointer<QObject> waiter;
+            std::shared_ptr<OneShot> answered = OneShot::create();
         };
         auto wait = std::make_shared<Wait>();
-        auto* waiter = new QObject;
-        wait->waiter = waiter;
-        auto finish = [wait] {
-            if (wait->done)
-                return;
-            wait->done = true;
-            if (wait->waiter)
-                wait->waiter->deleteLater();
-        };
+        const std::shared_ptr<OneShot> answered = wait->answered;
+        auto finish = [wait] { wait->answered->complete(true); };
         Utils::showPreviousStateValidation(
             [self, jar, wait, finish](std::shared_ptr<PopupHandle> question) {
-                if (wait->overriding || wait->done)
+                if (wait->overriding || wait->answered->isCompleted())
                     return;
                 wait->overriding = true;
                 detach(
@@ -369,7 +362,7 @@ void GrossingView::installFormHooks()
                 if (!wait->overriding)
                     finish();
             });
-        co_await qCoro(waiter, &QObject::destroyed);
+        co_await answered->wait();
         co_return wait->answer;
     };
     hooks.attributeData = [](const QString& key) {

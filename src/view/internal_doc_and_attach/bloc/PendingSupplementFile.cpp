@@ -32,12 +32,13 @@ PendingSupplementFile& PendingSupplementFile::instance()
     return pending;
 }
 
-void PendingSupplementFile::setPending(const QString& path, bool fromCamera)
+void PendingSupplementFile::setPending(const QString& path, bool fromCamera, std::optional<qint64> caseId)
 {
     if (m_path && *m_path != path && m_fromCamera)
         deleteCapture(*m_path);
     m_path = path;
     m_fromCamera = fromCamera;
+    m_caseId = caseId;
     emit changed();
 }
 
@@ -62,6 +63,7 @@ void PendingSupplementFile::clear()
 {
     m_path.reset();
     m_fromCamera = false;
+    m_caseId.reset();
     emit changed();
 }
 

@@ -16,9 +16,12 @@ public:
     std::optional<QString> pendingSupplementFilePath() const { return m_path; }
     bool pendingSupplementFromCamera() const { return m_fromCamera; }
     bool isPending() const { return m_path.has_value(); }
+    // A file waits for this case: one chosen for another case is never offered or added here.
+    bool isPendingFor(qint64 caseId) const { return m_path && (!m_caseId || *m_caseId == caseId); }
 
-    // A new pending file; a capture pending before is discarded (deleted) first.
-    void setPending(const QString& path, bool fromCamera);
+    // A new pending file, for the case it was chosen on; a capture pending before is discarded
+    // (deleted) first.
+    void setPending(const QString& path, bool fromCamera, std::optional<qint64> caseId = std::nullopt);
     // The user gave the pending file up: a capture is deleted, then nothing is pending.
     void discard();
     // The upload of `path` succeeded: when it is still the pending file, a capture is deleted and
@@ -34,4 +37,5 @@ private:
 
     std::optional<QString> m_path;
     bool m_fromCamera = false;
+    std::optional<qint64> m_caseId;
 };

@@ -165,7 +165,7 @@ bool MicrotomyAreaBloc::sameCase(const QString& accessionA, const QString& acces
 
 QCoro::Task<> MicrotomyAreaBloc::on(GetJarDetailsEventMicrotomy event)
 {
-    Utils::showCommonLoadingIndicator();
+    LoadingGuard loading;
     bool failed = false;
     try {
         const std::optional<QList<MicrotomyCassetteInfoModel>> cassettes =
@@ -223,7 +223,6 @@ QCoro::Task<> MicrotomyAreaBloc::on(GetJarDetailsEventMicrotomy event)
         co_await nextFrame();
         snack(kNoRecords);
     }
-    Utils::closeCommonLoadingIndicator();
 }
 
 QCoro::Task<> MicrotomyAreaBloc::askOverride(std::shared_ptr<PopupHandle> question,
@@ -365,7 +364,12 @@ void MicrotomyAreaBloc::on(CurrentCassetteEvent event)
 
 QCoro::Task<> MicrotomyAreaBloc::on(GetMicrotomyDetailsEvent event)
 {
-    const quint64 load = ++m_detailsLoad;
+    // Only the newest load, and only while its cassette is still the open one, may apply.
+    beginLoad();
+    const BoundReply reply = bindReply([this] {
+        const MicrotomyAreaLoaded* open = loaded();
+        return open ? open->currentJar : MicrotomyCassetteInfoModel();
+    });
     const MicrotomyCassetteInfoModel cassette = event.cassette;
     if (event.isResetAreaView) {
         if (const MicrotomyAreaLoaded* open = loaded()) {
@@ -374,7 +378,7 @@ QCoro::Task<> MicrotomyAreaBloc::on(GetMicrotomyDetailsEvent event)
             emitLoaded(next);
         }
     }
-    Utils::showCommonLoadingIndicator();
+    LoadingGuard loading;
     // The five requests run together.
     auto details = caught(m_repo.getMicrotomyDetails(cassette.caseId, cassette.cassetteMaterialId,
                                                      cassette.cassetteSequence, cassette.specimenMaterialId,
@@ -397,43 +401,42 @@ QCoro::Task<> MicrotomyAreaBloc::on(GetMicrotomyDetailsEvent event)
     const auto gotFlags = co_await std::move(flags);
     const auto gotConfig = co_await std::move(config);
     const auto gotComments = co_await std::move(comments);
-
-    // Only the newest load, and only while its cassette is still the open one, may apply.
+    if (!reply.holds())
+        co_return;
     const MicrotomyAreaLoaded* open = loaded();
-    const bool current = load == m_detailsLoad && (!open || open->currentJar == cassette);
+    if (open && !(open->currentJar == cassette))
+        co_return;
     const bool failed = !gotDetails || !gotTags || !gotFlags || !gotConfig || !gotComments;
-    if (current && !failed) {
-        if (!*gotDetails) {
-            emitState(MicrotomyError{MicrotomyError::kMessage, cassette});
-        } else {
-            const MicrotomyDetails& d = **gotDetails;
-            MicrotomyAreaLoaded next;
-            if (open)
-                next = open->copy();
-            else
-                next.currentJar = cassette;
-            next.slides = d.slides;
-            next.stains = d.stains;
-            next.microtomyCaseInfo = d.microtomyCaseData;
-            if (*gotConfig)
-                next.accountCaseTypeConfig = **gotConfig;
-            next.disableMandatoryVerification =
-                gotFlags->value(QStringLiteral("DisableMandatoryVerification"));
-            next.enableUnstainedReverification =
-                gotFlags->value(QStringLiteral("EnableUnstainedReverification"));
-            next.slideComments = *gotComments;
-            next.isResetAreaView = false;
-            next.shorttoLongDimensionsFormat = gotFlags->value(QStringLiteral("ShorttoLongDimensionsFormat"));
-            emitLoaded(next);
-            if (m_outlets.caseNotes)
-                m_outlets.caseNotes(cassette.caseId, d.caseNotes);
-            if (m_outlets.caseTags)
-                m_outlets.caseTags(cassette.caseId, d.caseTags, *gotTags);
-            if (m_outlets.printableSlides)
-                m_outlets.printableSlides(MicrotomyAreaServices::printingOrder(d.slides));
-        }
+    if (failed)
+        co_return;
+    if (!*gotDetails) {
+        emitState(MicrotomyError{MicrotomyError::kMessage, cassette});
+        co_return;
     }
-    Utils::closeCommonLoadingIndicator();
+    const MicrotomyDetails& d = **gotDetails;
+    MicrotomyAreaLoaded next;
+    if (open)
+        next = open->copy();
+    else
+        next.currentJar = cassette;
+    // Slides verified while the load was out keep their mark until a save carries it.
+    next.slides = MicrotomyAreaServices::keepVerified(d.slides, next.newlyVerifiedSlides);
+    next.stains = d.stains;
+    next.microtomyCaseInfo = d.microtomyCaseData;
+    if (*gotConfig)
+        next.accountCaseTypeConfig = **gotConfig;
+    next.disableMandatoryVerification = gotFlags->value(QStringLiteral("DisableMandatoryVerification"));
+    next.enableUnstainedReverification = gotFlags->value(QStringLiteral("EnableUnstainedReverification"));
+    next.slideComments = *gotComments;
+    next.isResetAreaView = false;
+    next.shorttoLongDimensionsFormat = gotFlags->value(QStringLiteral("ShorttoLongDimensionsFormat"));
+    emitLoaded(next);
+    if (m_outlets.caseNotes)
+        m_outlets.caseNotes(cassette.caseId, d.caseNotes);
+    if (m_outlets.caseTags)
+        m_outlets.caseTags(cassette.caseId, d.caseTags, *gotTags);
+    if (m_outlets.printableSlides)
+        m_outlets.printableSlides(MicrotomyAreaServices::printingOrder(d.slides));
 }
 
 // ---- slide verification -----------------------------------------------------------------------
@@ -459,6 +462,9 @@ void MicrotomyAreaBloc::on(SlideVerificationEvent event)
             found->copyWith({.isSlideVerified = true, .unstainedSlideVerified = found->caseProcedureId == 0});
         MicrotomyAreaLoaded next = open->copy();
         next.slides[found - open->slides.cbegin()] = verified;
+        next.newlyVerifiedSlides.removeIf([&](const SlideModel& s) {
+            return s.slideLabelId.compare(verified.slideLabelId, Qt::CaseInsensitive) == 0;
+        });
         next.newlyVerifiedSlides.append(verified);
         next.isMicrotomyAreaEdited = true;
         next.slideLabelsToBeFocused = QStringList{verified.slideLabelId};
@@ -501,8 +507,9 @@ QCoro::Task<> MicrotomyAreaBloc::on(SaveMicrotomyAreaEven event)
     if (previous)
         co_await previous->wait();
 
+    std::optional<LoadingGuard> loading;
     if (event.showLoader)
-        Utils::showCommonLoadingIndicator();
+        loading.emplace();
     bool saved = false;
     std::optional<MicrotomyAreaLoaded> before;
     quint64 revision = 0;
@@ -518,16 +525,13 @@ QCoro::Task<> MicrotomyAreaBloc::on(SaveMicrotomyAreaEven event)
                       Console::describe(std::current_exception()));
         saved = false;
     }
+    loading.reset();
     if (!saved) {
-        if (event.showLoader)
-            Utils::closeCommonLoadingIndicator();
         snack(kSaveFailed);
         if (event.completer)
             event.completer->complete(false);
         co_return;
     }
-    if (event.showLoader)
-        Utils::closeCommonLoadingIndicator();
     // Its waiter resumes from the event loop, after this handler's steps up to its next wait.
     if (event.completer)
         event.completer->complete(true);
@@ -662,7 +666,7 @@ QCoro::Task<> MicrotomyAreaBloc::on(SwapSlideEvent event)
 
 QCoro::Task<> MicrotomyAreaBloc::on(ReplaceSlidesEvent event)
 {
-    Utils::showCommonLoadingIndicator();
+    LoadingGuard loading;
     try {
         const bool ok =
             co_await m_repo.replaceSlideRepo(event.caseProcedureId, event.cassette, event.slideMaterialId);
@@ -676,12 +680,11 @@ QCoro::Task<> MicrotomyAreaBloc::on(ReplaceSlidesEvent event)
         Console::line(QStringLiteral("Error in replaceSlidesEvent: "),
                       Console::describe(std::current_exception()));
     }
-    Utils::closeCommonLoadingIndicator();
 }
 
 QCoro::Task<> MicrotomyAreaBloc::on(CancelSlideEvent event)
 {
-    Utils::showCommonLoadingIndicator();
+    LoadingGuard loading;
     try {
         const bool ok = co_await m_repo.cancelSlide(event.cancelledReason, event.cassette, event.slide);
         if (ok) {
@@ -696,7 +699,6 @@ QCoro::Task<> MicrotomyAreaBloc::on(CancelSlideEvent event)
         Console::line(QStringLiteral("Error in cancelSlideEvent: "),
                       Console::describe(std::current_exception()));
     }
-    Utils::closeCommonLoadingIndicator();
 }
 
 // ---- catalogue and stains -------------------------------------------------------------------
@@ -862,7 +864,7 @@ QCoro::Task<> MicrotomyAreaBloc::on(CancelStainsEvent event)
     if (!open)
         co_return;
     const MicrotomyCassetteInfoModel cassette = open->currentJar;
-    Utils::showCommonLoadingIndicator();
+    LoadingGuard loading;
     bool ok = false;
     try {
         const std::optional<QString> workStationId = storedWorkStationId();
@@ -894,7 +896,6 @@ QCoro::Task<> MicrotomyAreaBloc::on(CancelStainsEvent event)
     } else {
         snack(kStainDeleteFailed);
     }
-    Utils::closeCommonLoadingIndicator();
 }
 
 // ---- printing ---------------------------------------------------------------------------------
@@ -910,7 +911,7 @@ QCoro::Task<> MicrotomyAreaBloc::on(PrintSlidesEvent event)
     if (!open || event.slides.isEmpty())
         co_return;
     const MicrotomyAreaLoaded S = *open;
-    Utils::showCommonLoadingIndicator();
+    LoadingGuard loading;
     try {
         const std::optional<UserModel> user = co_await SessionManager::instance().getUserDetails();
         QList<qint64> chosen;
@@ -959,5 +960,4 @@ QCoro::Task<> MicrotomyAreaBloc::on(PrintSlidesEvent event)
         Console::line(QStringLiteral("Error in printSlides: "), Console::describe(std::current_exception()));
         Utils::navigatorKey().showSnackBar({kPrintFailed, false, QString(), ThemeColor::mandatoryRed});
     }
-    Utils::closeCommonLoadingIndicator();
 }

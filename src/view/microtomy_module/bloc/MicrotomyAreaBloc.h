@@ -151,7 +151,6 @@ private:
     JarOrSlidesPrintRepo& m_print;
     MicrotomyOutlets m_outlets;
 
-    quint64 m_detailsLoad = 0;           // the newest details load
     quint64 m_stainsLoad = 0;            // the newest catalogue request
     quint64 m_editRevision = 0;          // grows with every edit that a save must carry
     std::shared_ptr<OneShot> m_lastSave; // saves run one after another

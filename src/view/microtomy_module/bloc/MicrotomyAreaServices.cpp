@@ -41,4 +41,19 @@ QList<SlideModel> printingOrder(const QList<SlideModel>& slides)
     return ordered;
 }
 
+QList<SlideModel> keepVerified(QList<SlideModel> loaded, const QList<SlideModel>& verified)
+{
+    for (SlideModel& slide : loaded) {
+        if (slide.isSlideVerified)
+            continue;
+        for (const SlideModel& mark : verified)
+            if (mark.slideLabelId.compare(slide.slideLabelId, Qt::CaseInsensitive) == 0) {
+                slide = slide.copyWith(
+                    {.isSlideVerified = true, .unstainedSlideVerified = mark.unstainedSlideVerified});
+                break;
+            }
+    }
+    return loaded;
+}
+
 } // namespace MicrotomyAreaServices

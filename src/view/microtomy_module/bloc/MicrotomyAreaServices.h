@@ -27,4 +27,8 @@ inline QString formatCassetteNumber(const QString& cassettes)
 // Stained slides (with a case procedure) first, then unstained ones, each in the given order.
 QList<SlideModel> printingOrder(const QList<SlideModel>& slides);
 
+// A freshly loaded slide list with the marks of the slides verified and not yet saved: a reload
+// never takes back a verification the technician has just made.
+QList<SlideModel> keepVerified(QList<SlideModel> loaded, const QList<SlideModel>& verified);
+
 } // namespace MicrotomyAreaServices

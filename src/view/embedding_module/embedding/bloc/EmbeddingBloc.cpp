@@ -3,6 +3,7 @@
 #include "data/repository/EmbeddingAreaRepo.h"
 #include "data/repository/MasterDataRepo.h"
 #include "utils/Console.h"
+#include "utils/LoadingGuard.h"
 #include "utils/Utils.h"
 
 namespace {
@@ -26,9 +27,9 @@ EmbeddingBloc::EmbeddingBloc(EmbeddingAreaRepo& repo, MasterDataRepo& masterData
 
 QCoro::Task<> EmbeddingBloc::on(GetEmbeddingDetails event)
 {
-    const quint64 load = ++m_load;
-    ScreenInterface& screen = Utils::navigatorKey();
-    screen.showLoader();
+    beginLoad();
+    const BoundReply load = bindReply();
+    LoadingGuard loading;
     emitState(EmbeddingLoading{});
 
     // The four requests start together; the load goes on once all four have answered.
@@ -53,13 +54,10 @@ QCoro::Task<> EmbeddingBloc::on(GetEmbeddingDetails event)
 
     // A newer load (another cassette, Retry) owns the screen now: this reply and its hand-offs
     // are dropped.
-    if (load != m_load) {
-        screen.closeLoader();
+    if (!load.holds())
         co_return;
-    }
     if (!loaded) {
         emitState(EmbeddingError{kLoadFailed});
-        screen.closeLoader();
         co_return;
     }
     QList<ReembeddingReasonModel> reasons;
@@ -74,7 +72,6 @@ QCoro::Task<> EmbeddingBloc::on(GetEmbeddingDetails event)
         m_handoffs.tags(event.caseId, loaded->caseTags, organizationTags);
     if (m_handoffs.imageCount)
         m_handoffs.imageCount(event.caseId, loaded->caseInformation.embeddingImagesCount);
-    screen.closeLoader();
 }
 
 void EmbeddingBloc::on(ChangeNavBarPageEvent event)

@@ -93,5 +93,4 @@ private:
     EmbeddingAreaRepo& m_repo;
     MasterDataRepo& m_masterDataRepo;
     Handoffs m_handoffs;
-    quint64 m_load = 0; // the latest load; older replies are dropped
 };

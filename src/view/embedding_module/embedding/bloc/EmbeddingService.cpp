@@ -4,6 +4,7 @@
 #include "data/repository/LoginRepo.h"
 #include "utils/Async.h"
 #include "utils/Console.h"
+#include "utils/LoadingGuard.h"
 #include "utils/Routes.h"
 #include "utils/StandardDialogs.h"
 #include "utils/StationHelpers.h"
@@ -169,20 +170,13 @@ QCoro::Task<> EmbeddingService::getCassetteInfo(EmbeddingScreenContext context,
                                                 CassetteDetailsModel openCassette, bool redoEmbedding,
                                                 QString redoEmbeddingReason, QString scanned, bool message)
 {
-    ScreenInterface& screen = Utils::navigatorKey();
-    screen.showLoader();
-    std::optional<QList<CassetteDetailsModel>> found;
+    LoadingGuard loading;
+    std::optional<QList<CassetteDetailsModel>> found = co_await m_homeRepo.getCassetteDetails(scanned);
     std::optional<AccountCaseTypeConfig> configuration;
-    try {
-        found = co_await m_homeRepo.getCassetteDetails(scanned);
-        if (found && !found->isEmpty())
-            configuration = co_await m_loginRepo.getCaseTypeConfig(
-                EmbeddingHomeBloc::kStationName, found->first().caseType, found->first().labAccountId);
-    } catch (...) {
-        screen.closeLoader();
-        throw;
-    }
-    screen.closeLoader();
+    if (found && !found->isEmpty())
+        configuration = co_await m_loginRepo.getCaseTypeConfig(
+            EmbeddingHomeBloc::kStationName, found->first().caseType, found->first().labAccountId);
+    loading.done();
     co_await afterFrame();
     if (!context.mounted())
         co_return;
@@ -423,7 +417,7 @@ QCoro::Task<> EmbeddingService::leave(EmbeddingScreenContext context, bool redoE
     const bool reasonDirty = area && area->isReembeddingReasonEdited;
     const bool qaDirty = m_qa.isQAEdited();
     PendingSupplementFile& pending = PendingSupplementFile::instance();
-    const bool hasPending = pending.isPending();
+    const bool hasPending = pending.isPendingFor(cassette.caseId);
 
     EmbeddingAreaDataEvent emptySession;
     emptySession.currectSessinCassettes = QList<CassetteDetailsModel>();

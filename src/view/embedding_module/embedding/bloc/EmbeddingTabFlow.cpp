@@ -48,7 +48,7 @@ bool EmbeddingTabFlow::hasUnsavedWork() const
 {
     const auto* area = areaOf(m_c);
     return m_c.get<QABloc>().isQAEdited() || (area && area->isEmbeddingAreaEdited) ||
-           PendingSupplementFile::instance().isPending();
+           PendingSupplementFile::instance().isPendingFor(cassetteOf(m_c).caseId);
 }
 
 QString EmbeddingTabFlow::question(int shown)

@@ -5,6 +5,7 @@
 #include "data/repository/EmbeddingAreaRepo.h"
 #include "utils/Async.h"
 #include "utils/Console.h"
+#include "utils/LoadingGuard.h"
 #include "utils/Routes.h"
 #include "utils/StationHelpers.h"
 #include "utils/Utils.h"
@@ -137,45 +138,62 @@ EmbeddingSaveOutcome EmbeddingAreaBloc::saveOutcome(bool popHomeScreen, bool S, 
     return {QString(), false, Change::emptyDefault};
 }
 
+EmbeddingAreaBloc::Sent EmbeddingAreaBloc::formNow() const
+{
+    const auto* current = std::get_if<EmbeddingAreaLoaded>(&state());
+    if (!current)
+        return {};
+    return {current->embeddingCommentsSelectedId.join(QLatin1Char(',')),
+            m_commentsText ? m_commentsText() : current->embeddingCommnet, current->isEmbeddingAreaEdited};
+}
+
 QCoro::Task<> EmbeddingAreaBloc::on(SaveEmbeddingAreaEvent event)
 {
+    if (!std::holds_alternative<EmbeddingAreaLoaded>(state())) {
+        // Nothing to save from: the caller must not wait for ever.
+        event.completer->complete(false);
+        co_return;
+    }
+    // The save belongs to the cassette the form holds now, and to the form as it is now: a save
+    // that waits for another of its case still knows what it was asked for.
+    const BoundReply reply = bindReply([this] { return m_openCassette ? m_openCassette() : CassetteKey(); });
+    const Sent asked = formNow();
     // Saves of one case never overlap: a later one waits until the one that runs has ended.
     const qint64 caseId = event.caseId;
     while (m_running.contains(caseId)) {
         std::shared_ptr<OneShotResult> running = m_running.value(caseId);
         co_await running->wait();
+        if (!reply.alive()) {
+            event.completer->complete(false);
+            co_return;
+        }
     }
     auto done = std::make_shared<OneShotResult>();
     m_running.insert(caseId, done);
     try {
-        co_await save(event);
+        co_await save(event, asked, reply);
     } catch (...) {
         Console::line(QStringLiteral("Error saving embedding details: "),
                       Console::describe(std::current_exception()));
         event.completer->complete(false);
     }
-    m_running.remove(caseId);
+    if (reply.alive())
+        m_running.remove(caseId);
     done->complete(true);
 }
 
-QCoro::Task<> EmbeddingAreaBloc::save(SaveEmbeddingAreaEvent event)
+QCoro::Task<> EmbeddingAreaBloc::save(SaveEmbeddingAreaEvent event, Sent asked, BoundReply reply)
 {
-    const auto* current = std::get_if<EmbeddingAreaLoaded>(&state());
-    if (!current) {
-        // Nothing to save from: the caller must not wait for ever.
-        event.completer->complete(false);
-        co_return;
-    }
-    ScreenInterface& screen = Utils::navigatorKey();
-    screen.showLoader();
-    const QString commentIds = current->embeddingCommentsSelectedId.join(QLatin1Char(','));
-    const QString comments = m_commentsText ? m_commentsText() : current->embeddingCommnet;
+    LoadingGuard loading;
+    // The form's text as it is now while it still holds the cassette; once another is open, what
+    // it showed when the save was asked for.
+    const Sent sent = reply.holds() ? formNow() : asked;
     // A named local: g++ 12 destroys a `?:` temporary inside an awaited call twice.
     const QString auditReason = event.isSave ? QString() : event.auditReason;
     const bool saved = co_await m_repo.saveEmbeddingAreaRepo(
-        event.caseId, event.cassette, event.delimiter, commentIds, comments, event.isSave, event.materialData,
-        event.performedBy, auditReason);
-    screen.closeLoader();
+        event.caseId, event.cassette, event.delimiter, sent.commentIds, sent.comments, event.isSave,
+        event.materialData, event.performedBy, auditReason);
+    loading.done();
     if (!saved) {
         Utils::showSnackBar(kSaveFailed);
         event.completer->complete(false);
@@ -183,12 +201,18 @@ QCoro::Task<> EmbeddingAreaBloc::save(SaveEmbeddingAreaEvent event)
     }
     const QString workStationId = SharedPref::instance().getWorkStationId().value_or(QString());
     event.completer->complete(true);
+    if (!reply.alive())
+        co_return;
 
-    if (event.popHomeScreen)
-        screen.navigate({Routes::embeddingHome, RouteRequest::Mode::replace, {}});
-    // The state as it is now: edits made while the save ran count.
-    const auto* now = std::get_if<EmbeddingAreaLoaded>(&state());
-    const bool edited = now && now->isEmbeddingAreaEdited;
+    // The outcome changes the form, and leaves the screen, only while the form still holds the
+    // cassette saved; its message and the override's audit stand either way.
+    const bool holds = reply.holds();
+    if (event.popHomeScreen && holds)
+        Utils::navigatorKey().navigate({Routes::embeddingHome, RouteRequest::Mode::replace, {}});
+    // Edited when the save was asked for, or by edits made while it ran: a save that waited for
+    // another of its case finds the form cleared by that one, yet it was asked for edits.
+    const auto* now = holds ? std::get_if<EmbeddingAreaLoaded>(&state()) : nullptr;
+    const bool edited = asked.edited || (now && now->isEmbeddingAreaEdited);
     const EmbeddingSaveOutcome outcome =
         saveOutcome(event.popHomeScreen, event.cassette.embeddingStatus, edited, event.redoEmbedding,
                     event.isSave, event.isAutoSave, event.cassette.cassetteDisplayName);
@@ -217,7 +241,8 @@ QCoro::Task<> EmbeddingAreaBloc::save(SaveEmbeddingAreaEvent event)
         detach(recordOverride(event, workStationId), QStringLiteral("Error recording the override audit: "));
 }
 
-void EmbeddingAreaBloc::recordOverrideAudit(const CassetteDetailsModel& scannedCassette, const QString& reason)
+void EmbeddingAreaBloc::recordOverrideAudit(const CassetteDetailsModel& scannedCassette,
+                                            const QString& reason)
 {
     if (reason.isEmpty())
         return;

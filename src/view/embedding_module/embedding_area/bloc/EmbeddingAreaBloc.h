@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <variant>
 
 class EmbeddingAreaRepo;
@@ -103,6 +104,10 @@ public:
     void setCommentsText(std::function<QString()> text) { m_commentsText = std::move(text); }
     // Where the override audit goes (the sign-in state holder); installed by the composition.
     void setAuditSink(std::function<void(const RecordAuditEvent&)> sink) { m_auditSink = std::move(sink); }
+    // The cassette the form holds now (its case id and label); installed by the composition. A
+    // save's reply changes the form only while it still holds the cassette the save was sent for.
+    using CassetteKey = std::pair<qint64, QString>;
+    void setOpenCassette(std::function<CassetteKey()> cassette) { m_openCassette = std::move(cassette); }
 
     // True while a save of the case runs (the auto-save then waits for its next tick).
     bool isSaving(qint64 caseId) const { return m_running.contains(caseId); }
@@ -114,12 +119,20 @@ public:
     void highlightMandatoryFields(QStringList keys) override;
 
 private:
-    QCoro::Task<> save(SaveEmbeddingAreaEvent event);
+    // What the form showed when a save was asked for.
+    struct Sent {
+        QString commentIds;
+        QString comments;
+        bool edited = false;
+    };
+    Sent formNow() const;
+    QCoro::Task<> save(SaveEmbeddingAreaEvent event, Sent asked, BoundReply reply);
     QCoro::Task<> recordOverride(SaveEmbeddingAreaEvent event, QString workStationId);
 
     EmbeddingAreaRepo& m_repo;
     std::function<QString()> m_commentsText;
     std::function<void(const RecordAuditEvent&)> m_auditSink;
+    std::function<CassetteKey()> m_openCassette;
     // The save of each case that runs now; a later save of the same case waits for it.
     QHash<qint64, std::shared_ptr<OneShotResult>> m_running;
 };

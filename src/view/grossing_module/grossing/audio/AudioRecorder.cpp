@@ -51,7 +51,10 @@ void AudioRecorderOverlay::install(QWidget* anchor)
         // Over an open route (the audio files dialog) the overlay must live in that route, or the
         // route's modality would block it.
         QWidget* route = OverlayDialog::topRoute(window);
-        overlay() = new AudioRecorderOverlay(route ? static_cast<QWidget*>(route) : window, window);
+        auto* shown = new AudioRecorderOverlay(route ? static_cast<QWidget*>(route) : window, window);
+        overlay() = shown;
+        // The overlay goes with the screen that opened it: no dictation outlives its jar's screen.
+        QObject::connect(guard.data(), &QObject::destroyed, shown, [] { AudioNotes::closeWithScreen(); });
     };
     s.removeOverlay = [] {
         if (AudioRecorderOverlay* o = overlay()) {

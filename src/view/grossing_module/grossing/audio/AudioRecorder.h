@@ -16,7 +16,7 @@ class AudioRecorderOverlay : public QFrame {
     Q_OBJECT
 public:
     // Installs the shared state's overlay hooks: the overlay is inserted into the application
-    // window that holds `anchor`.
+    // window that holds `anchor`, and closes when `anchor` goes.
     static void install(QWidget* anchor);
     // The one overlay on screen, or null.
     static AudioRecorderOverlay* current();

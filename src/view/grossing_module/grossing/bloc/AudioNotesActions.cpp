@@ -166,22 +166,13 @@ void setNow(std::function<QDateTime()> now)
 
 QCoro::Task<> saveAudio(GrossingBloc& bloc)
 {
-    const QPointer<GrossingBloc> guard(&bloc);
-    const bool online = co_await Utils::connectivity().lookUp(AppConfig::current().connectivityHost);
-    if (!online) {
-        // The recording stays in the overlay with its controls; the technician can save again.
-        Console::line(QStringLiteral("No Internet"));
-        Utils::showSnackBar(kNoInternet);
-        co_return;
-    }
-    if (shared().isAudioActionPending || !guard)
+    if (shared().isAudioActionPending)
         co_return;
     const GrossingLoaded* state = bloc.loaded();
     if (!state)
         co_return;
-    AudioPlayback::device().stop();
-    shared().isAudioActionPending = true;
-    refresh();
+    // Everything the upload carries is taken now, before the connectivity check: whatever opens
+    // meanwhile, the dictation goes to the case and jar it was saved on.
     const QDateTime at = nowFn() ? nowFn()() : QDateTime::currentDateTime();
     grossing::SaveCaseSupplementEvent event;
     event.caseId = state->caseInformation.caseId;
@@ -192,11 +183,49 @@ QCoro::Task<> saveAudio(GrossingBloc& bloc)
         state->caseInformation.accessionNumber, state->specimenInfo.siteName, at, shared().audioFilePath);
     event.isAudio = true;
     event.isImage = false;
-    event.sequence = shared().jarDetails.sequence;
+    event.sequence = state->jarDetails.sequence;
     event.showUploadIndicator = true;
     event.closeDialog = false;
     event.keepOverlay = false;
+    // One press, one upload: the controls rest from now on.
+    shared().isAudioActionPending = true;
+    refresh();
+    const QPointer<GrossingBloc> guard(&bloc);
+    const bool online = co_await Utils::connectivity().lookUp(AppConfig::current().connectivityHost);
+    if (!online || !guard) {
+        // The recording stays in the overlay with its controls; the technician can save again.
+        shared().isAudioActionPending = false;
+        refresh();
+        if (!online) {
+            Console::line(QStringLiteral("No Internet"));
+            Utils::showSnackBar(kNoInternet);
+        }
+        co_return;
+    }
+    AudioPlayback::device().stop();
     bloc.add(event);
+}
+
+void closeWithScreen()
+{
+    if (!AudioRecorder::isOverlayShown())
+        return;
+    AudioRecorder::SharedState& s = shared();
+    // A recording on its way up is left to its upload, which deletes it once it is the server's.
+    const bool uploading = s.isAudioActionPending;
+    if (AudioPlayback::device().isPlaying())
+        AudioPlayback::device().stop();
+    const std::optional<QString> recording = AudioRecorderServices::stopRecording();
+    if (!uploading) {
+        if (recording)
+            Utils::deleteFileWithPath(*recording);
+        if (!s.audioFilePath.isEmpty())
+            Utils::deleteFileWithPath(s.audioFilePath);
+        s.audioFilePath.clear();
+    }
+    s.isAudioActionPending = false;
+    s.isPlayerShown = false;
+    AudioRecorder::closeOverlay();
 }
 
 QCoro::Task<> deleteAudio()

@@ -40,5 +40,8 @@ QCoro::Task<> saveAudio(GrossingBloc& bloc);
 QCoro::Task<> deleteAudio();
 QCoro::Task<> redoAudio();
 void closeAudio();
+// The screen that opened the overlay is gone, and the overlay goes with it: a recording under way
+// stops, and a recording never saved is deleted.
+void closeWithScreen();
 
 } // namespace AudioNotes

@@ -1,12 +1,12 @@
 #include "view/grossing_module/grossing/bloc/GrossingBloc.h"
 
-#include "data/services/audio_recorder_services/AudioRecorderServices.h"
-
 #include "data/repository/GrossingAreaRepo.h"
 #include "data/repository/GrossingDetailsRepo.h"
 #include "data/repository/MasterDataRepo.h"
+#include "data/services/audio_recorder_services/AudioRecorderServices.h"
 #include "utils/Console.h"
 #include "utils/FileUtils.h"
+#include "utils/LoadingGuard.h"
 #include "utils/TempFolder.h"
 #include "utils/ThemeColors.h"
 #include "utils/Utils.h"
@@ -43,6 +43,29 @@ bool printMarksEqual(const QList<CaseMaterialInfoModel>& a, const QList<CaseMate
                 return false;
     }
     return true;
+}
+
+// A recording's upload is over: the recorder that sent it hears the outcome.
+void recordingUploadEnded(const QString& filePath, bool uploaded)
+{
+    AudioRecorder::SharedState& audio = AudioRecorder::shared();
+    // Only the recorder that holds this recording hears the outcome: one showing another
+    // recording, or none, is left alone.
+    const bool sender = audio.audioFilePath == filePath;
+    if (uploaded) {
+        // Uploaded: the recording is the server's now, wherever the technician has gone meanwhile.
+        if (sender) {
+            audio.isAudioActionPending = false;
+            audio.audioFilePath.clear();
+            if (AudioRecorder::isOverlayShown())
+                AudioRecorder::closeOverlay();
+        }
+        Utils::deleteFileWithPath(filePath);
+    } else if (sender) {
+        // The recording stays in the overlay with its controls enabled, so it can be saved again.
+        audio.isAudioActionPending = false;
+        AudioRecorderServices::refresh();
+    }
 }
 
 } // namespace
@@ -147,12 +170,18 @@ QCoro::Task<std::optional<QJsonArray>> GrossingBloc::organizationTags(QString ca
                                                                caseStatus);
 }
 
+GrossingBloc::JarKey GrossingBloc::openJar() const
+{
+    const GrossingLoaded* s = loaded();
+    return s ? JarKey{s->caseInformation.caseId, s->jarDetails.sequence} : JarKey{0, 0};
+}
+
 QCoro::Task<> GrossingBloc::on(GetGrossingDetails event)
 {
-    const QPointer<GrossingBloc> self(this);
-    ScreenInterface& screen = Utils::navigatorKey();
-    const quint64 load = ++m_load;
-    screen.showLoader();
+    // Replies sent for an earlier load, of this jar or another, no longer apply.
+    beginLoad();
+    const BoundReply load = bindReply();
+    LoadingGuard loading;
     const GrossingLoaded* before = loaded();
     if (!(before && before->jarDetails == event.jarDetails && !event.showLoading))
         emitState(GrossingLoading{});
@@ -168,28 +197,19 @@ QCoro::Task<> GrossingBloc::on(GetGrossingDetails event)
     const std::optional<QJsonArray> orgTags = co_await std::move(tagsTask);
     const MasterDataRepo::Flags flags = co_await std::move(flagsTask);
     const bool hideSiteNotSubmitted = co_await std::move(hideTask);
-    if (!self)
-        co_return;
     // A newer load took over: its own answer counts, this one is dropped.
-    if (load != m_load) {
-        screen.closeLoader();
+    if (!load.holds())
         co_return;
-    }
 
     if (!details) {
         emitState(GrossingError{GrossingError::kLoadFailed});
-        screen.closeLoader();
         co_return;
     }
     const QList<GrossTemplatesModel> templates = co_await m_areaRepo.getGrossTemplatesData(
         details->caseInformation.caseType, false, QString::number(details->caseInformation.labOrgId),
         QString::number(details->specimenInfo.grossTempSiteId));
-    if (!self)
+    if (!load.holds())
         co_return;
-    if (load != m_load) {
-        screen.closeLoader();
-        co_return;
-    }
     m_form.getGrossingTempleteData(templates);
     const std::optional<GrossTemplatesModel> defaultTemplate =
         loadWindowsDefaultGrossTemplate(details->specimenInfo, templates);
@@ -200,7 +220,6 @@ QCoro::Task<> GrossingBloc::on(GetGrossingDetails event)
 
     if (!orgTags) {
         emitState(GrossingError{GrossingError::kTagsFailed});
-        screen.closeLoader();
         co_return;
     }
     const qint64 caseId = details->caseInformation.caseId;
@@ -261,15 +280,11 @@ QCoro::Task<> GrossingBloc::on(GetGrossingDetails event)
     m_form.jarOpened(details->specimenInfo);
 
     if (event.isPrint)
-        co_await printCassette(event);
-    if (!self)
-        co_return;
-    screen.closeLoader();
+        co_await printCassette(event, load);
 }
 
-QCoro::Task<> GrossingBloc::printCassette(GetGrossingDetails event)
+QCoro::Task<> GrossingBloc::printCassette(GetGrossingDetails event, BoundReply load)
 {
-    const QPointer<GrossingBloc> self(this);
     ScreenInterface& screen = Utils::navigatorKey();
     QStringList labels;
     QHash<QString, QString> labelIdOf; // print label -> the cassette's labelId
@@ -285,7 +300,8 @@ QCoro::Task<> GrossingBloc::printCassette(GetGrossingDetails event)
     if (m_handoffs.printCassettes)
         result = co_await m_handoffs.printCassettes(event.caseId, labels, event.hooperList, printAll,
                                                     event.sequenceLabel);
-    if (!self)
+    // The marks, the save and the reload are the printed jar's: not another jar's opened since.
+    if (!load.holds())
         co_return;
     // The labels that printed mark their own cassettes, found by label id: the popup's, the form's
     // and this state's lists are filtered differently, so positions do not match.
@@ -312,18 +328,19 @@ QCoro::Task<> GrossingBloc::printCassette(GetGrossingDetails event)
     }
     if (event.onPrinted) {
         co_await afterFrame();
-        if (event.onPrinted)
-            event.onPrinted();
+        if (!load.holds())
+            co_return;
+        event.onPrinted();
     }
     screen.showSnackBar({LabelPrint::kPrintInitiated});
     if (const GrossingLoaded* current = loaded()) {
         const std::optional<GrossingDetailsSaveModel> payload =
             co_await m_form.saveGrossingDataPayload(*current);
-        if (!self)
+        if (!load.holds())
             co_return;
         if (payload)
             co_await m_areaRepo.saveGrossingAreaDetails(false, *payload);
-        if (!self)
+        if (!load.holds())
             co_return;
     }
     if (const GrossingLoaded* current = loaded()) {
@@ -347,11 +364,14 @@ QCoro::Task<> GrossingBloc::on(grossing::SaveCaseSupplementEvent event)
 {
     if (!loaded())
         co_return;
-    const QPointer<GrossingBloc> self(this);
-    replaceLoaded([](GrossingLoaded& s) {
-        s.isCaseSupplementLoading = true;
-        s.lastUploadFailed = false;
-    });
+    // The reply lands only on the jar the upload was sent for, from this load.
+    const bool forOpenJar = openJar() == JarKey{event.caseId, event.sequence};
+    const BoundReply reply = bindToOpenJar();
+    if (forOpenJar)
+        replaceLoaded([](GrossingLoaded& s) {
+            s.isCaseSupplementLoading = true;
+            s.lastUploadFailed = false;
+        });
     GrossingDetailsRepo::Upload upload;
     upload.attachmentName = event.attachmentName;
     upload.caseId = event.caseId;
@@ -363,36 +383,37 @@ QCoro::Task<> GrossingBloc::on(grossing::SaveCaseSupplementEvent event)
     upload.subCategory = event.subCategory;
     upload.showUploadIndicator = event.showUploadIndicator;
     const auto list = co_await m_repo.saveSupplements(upload);
-    if (!self)
+    if (event.isAudio && !event.keepOverlay)
+        recordingUploadEnded(event.filePath, list.has_value());
+    if (!reply.alive() || !forOpenJar)
         co_return;
-    if (list && event.isAudio && !event.keepOverlay && AudioRecorder::isOverlayShown()) {
-        AudioRecorder::shared().isAudioActionPending = false;
-        AudioRecorder::closeOverlay();
-        Utils::deleteFileWithPath(event.filePath);
+    if (reply.holds()) {
+        replaceLoaded([&](GrossingLoaded& s) {
+            s.isCaseSupplementLoading = false;
+            s.lastUploadFailed = !list;
+            if (list && event.isAudio)
+                s.audioFiles = *list;
+            else if (list)
+                s.grossingImages = *list;
+        });
+    } else if (openJar() == JarKey{event.caseId, event.sequence}) {
+        // The same jar was loaded again meanwhile: whoever waits on the upload hears that it is
+        // over and how it went; the lists are the newer load's.
+        replaceLoaded([&](GrossingLoaded& s) {
+            s.isCaseSupplementLoading = false;
+            s.lastUploadFailed = !list;
+        });
     }
-    if (!list && event.isAudio && !event.keepOverlay) {
-        // The recording stays in the overlay with its controls enabled, so it can be saved again.
-        AudioRecorder::shared().isAudioActionPending = false;
-        AudioRecorderServices::refresh();
-    }
-    replaceLoaded([&](GrossingLoaded& s) {
-        s.isCaseSupplementLoading = false;
-        s.lastUploadFailed = !list;
-        if (list && event.isAudio)
-            s.audioFiles = *list;
-        else if (list)
-            s.grossingImages = *list;
-    });
 }
 
 QCoro::Task<> GrossingBloc::on(grossing::DeleteCaseSupplementEvent event)
 {
     if (!loaded())
         co_return;
-    const QPointer<GrossingBloc> self(this);
-    ScreenInterface& screen = Utils::navigatorKey();
+    const bool forOpenJar = openJar() == JarKey{event.caseId, event.sequence};
+    const BoundReply reply = bindToOpenJar();
     replaceLoaded([](GrossingLoaded& s) { s.isCaseSupplementLoading = false; });
-    screen.showLoader();
+    LoadingGuard loading;
     GrossingDetailsRepo::Deletion deletion;
     deletion.attachmentName = event.attachmentName;
     deletion.caseId = event.caseId;
@@ -402,7 +423,8 @@ QCoro::Task<> GrossingBloc::on(grossing::DeleteCaseSupplementEvent event)
     deletion.isImage = event.isImage;
     deletion.sequence = event.sequence;
     const auto list = co_await m_repo.deleteSupplements(deletion);
-    if (!self)
+    // The list is the jar's it was sent for: another jar, or a newer load, keeps its own.
+    if (!forOpenJar || !reply.holds())
         co_return;
     replaceLoaded([&](GrossingLoaded& s) {
         s.isCaseSupplementLoading = false;
@@ -411,7 +433,6 @@ QCoro::Task<> GrossingBloc::on(grossing::DeleteCaseSupplementEvent event)
         else if (list)
             s.grossingImages = *list;
     });
-    screen.closeLoader();
 }
 
 QCoro::Task<> GrossingBloc::on(GetGrossingImagesCategoriesEvent)
@@ -427,13 +448,14 @@ QCoro::Task<> GrossingBloc::on(grossing::ViewAttachmentEvent event)
 {
     const QPointer<GrossingBloc> self(this);
     ScreenInterface& screen = Utils::navigatorKey();
+    std::optional<LoadingGuard> loading;
     if (event.isAudio) {
         if (!loaded())
             co_return;
         replaceLoaded([&](GrossingLoaded& s) { s.currentAudioFilePath = event.filePath; });
         screen.showLinearIndicator(kLoadingAudio);
     } else {
-        screen.showLoader();
+        loading.emplace();
     }
     const std::optional<QByteArray> content =
         co_await m_masterData.viewAttachment(event.basePath, event.filePath, event.attachmentName);
@@ -443,9 +465,8 @@ QCoro::Task<> GrossingBloc::on(grossing::ViewAttachmentEvent event)
         if (event.isAudio) {
             replaceLoaded([](GrossingLoaded& s) { s.currentAudioFilePath.clear(); });
             screen.closeLinearIndicator();
-        } else {
-            screen.closeLoader();
         }
+        loading.reset();
         screen.showSnackBar({kFailedToLoad});
     };
     if (!content) {
@@ -460,7 +481,6 @@ QCoro::Task<> GrossingBloc::on(grossing::ViewAttachmentEvent event)
             Console::line(QStringLiteral("GrossingBloc: Error opening an attachment: "),
                           Console::describe(std::current_exception()));
         }
-        screen.closeLoader();
         co_return;
     }
     // The note is played from the private folder under a name of our own; only audio kinds play.

@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <functional>
 #include <optional>
+#include <utility>
 
 class GrossingDetailsRepo;
 class GrossingAreaRepo;
@@ -86,7 +87,15 @@ protected:
                                                                     qint64 labOrgId, QString caseStatus);
 
 private:
-    QCoro::Task<> printCassette(GetGrossingDetails event);
+    // The open jar as replies are bound to it: its case id and sequence; zeros while none is open.
+    using JarKey = std::pair<qint64, qint64>;
+    JarKey openJar() const;
+    BoundReply bindToOpenJar() const
+    {
+        return bindReply([this] { return openJar(); });
+    }
+
+    QCoro::Task<> printCassette(GetGrossingDetails event, BoundReply load);
     void replaceLoaded(const std::function<void(GrossingLoaded&)>& change);
 
     GrossingDetailsRepo& m_repo;
@@ -94,5 +103,4 @@ private:
     GrossingAreaRepo& m_areaRepo;
     GrossingAreaBlocSeam& m_form;
     Handoffs m_handoffs;
-    quint64 m_load = 0; // the latest load; older replies are dropped
 };

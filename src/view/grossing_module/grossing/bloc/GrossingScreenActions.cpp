@@ -1,5 +1,6 @@
 #include "view/grossing_module/grossing/bloc/GrossingScreenActions.h"
 
+#include "data/services/audio_recorder_services/AudioRecorderServices.h"
 #include "utils/Console.h"
 #include "utils/StandardDialogs.h"
 #include "utils/StreamManager.h"
@@ -251,6 +252,14 @@ QCoro::Task<> GrossingScreenActions::finish(bool finishValue)
 {
     if (m_finishInProgress)
         co_return;
+    // The screen that closes takes its recorder with it: a dictation is stopped and saved first.
+    if (AudioRecorder::isOverlayShown() &&
+        AudioRecorder::shared().playingFromWhichPage == PlayingFromWhichPage::audioRecorder) {
+        snack(AudioRecorderServices::recordState() == RecordState::stop
+                  ? GrossingScreenRules::kRecording
+                  : GrossingScreenRules::kStopRecording);
+        co_return;
+    }
     const QPointer<GrossingScreenActions> self(this);
     m_finishInProgress = true;
     emit finishChanged();

@@ -48,7 +48,8 @@ public:
     // verifyCassette: an empty list means the form's live cassettes. Completes once the
     // verification and whatever it leads to (comment dialog, next-jar save) are done.
     QCoro::Task<> verifyCassette(QList<CaseMaterialInfoModel> cassettes, QString scan);
-    // The Finish button's tap with its finish value.
+    // The Finish button's tap with its finish value; refused while the recorder holds a dictation
+    // that is not saved yet.
     QCoro::Task<> finish(bool finishValue);
     // saveGrossing: builds the request and hands it to the form's save flow; false when nothing
     // was saved.

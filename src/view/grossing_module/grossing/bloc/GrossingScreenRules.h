@@ -21,6 +21,7 @@ inline const QString kAlreadyVerified = QStringLiteral("Cassette Already Verifie
 inline const QString kVerified = QStringLiteral("Cassette Verified");
 inline const QString kRecording =
     QStringLiteral("Recording is in progress. Please save or stop to continue.");
+inline const QString kStopRecording = QStringLiteral("Stop the recording first.");
 inline const QString kScanHint = QStringLiteral("Start Scanning");
 
 // A keyboard-wedge code as the screen takes it: ":" as ";", then "_" as "-", trimmed.

@@ -265,8 +265,14 @@ QCoro::Task<> RadioPopUpForCaseType::loadDefaultRadioPopUpValues()
         const QString secondType = lower == QStringLiteral("gyn histology_main")
                                        ? QStringLiteral("container anatomic site")
                                        : QStringLiteral("fixatives");
+        // The repository is the composition's: once the field is gone (the window closed, the
+        // composition with it), it is not asked again.
         second = options(co_await repo.getOrganiZationAttributesData(org, caseType, secondType));
+        if (!self)
+            co_return;
         colors = options(co_await repo.getOrganiZationAttributesData(org, caseType, QStringLiteral("color")));
+        if (!self)
+            co_return;
         if (lower == QStringLiteral("general cytology")) {
             third = options(
                 co_await repo.getOrganiZationAttributesData(org, caseType, QStringLiteral("clarity")));

@@ -2,6 +2,7 @@
 
 #include "data/SharedPref.h"
 #include "data/repository/GrossingAreaRepo.h"
+#include "utils/LoadingGuard.h"
 #include "utils/Routes.h"
 #include "utils/Utils.h"
 
@@ -106,8 +107,11 @@ QCoro::Task<bool> openFromGrossingScreen(Request request, JarDetailsModel jar, s
     // Another case's jar ends this case's grossing when the organisation finishes automatically.
     const bool moveToProcessing =
         outlets.autoFinishGrossing && payload.accessionNumber != jar.accessionNumber;
+    // The screen beneath takes no press while its jar is saved: a Home then would save it again.
+    LoadingGuard loading;
     const QString answer =
         co_await repo.saveGrossingAreaDetails(request.isFinish.value_or(false), payload, moveToProcessing);
+    loading.done();
     if (answer == GrossingAreaRepo::kFailed) {
         screen.showSnackBar({kSaveFailed});
         co_return false;
