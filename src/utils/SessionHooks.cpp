@@ -11,6 +11,7 @@ namespace {
 struct Hooks {
     QHash<int, SessionHooks::SaveFn> saves;
     QHash<int, SessionHooks::LogOutFn> logOuts;
+    QHash<int, std::function<bool()>> unsaved;
     SessionHooks::SaveFn panel;
     std::function<QCoro::Task<>()> browser;
     std::function<bool()> recording;
@@ -51,6 +52,17 @@ void setBrowserSignOut(std::function<QCoro::Task<>()> signOut)
 void setRecordingOverlayCheck(std::function<bool()> check)
 {
     hooks().recording = std::move(check);
+}
+
+void setStationUnsaved(ModuleName station, std::function<bool()> unsaved)
+{
+    hooks().unsaved.insert(int(station), std::move(unsaved));
+}
+
+bool stationHoldsUnsaved(ModuleName station)
+{
+    const auto it = hooks().unsaved.constFind(int(station));
+    return it != hooks().unsaved.constEnd() && *it && (*it)();
 }
 
 const SaveFn* stationSave(ModuleName station)

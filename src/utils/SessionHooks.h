@@ -30,6 +30,11 @@ void setBrowserSignOut(std::function<QCoro::Task<>()> signOut);
 // True while the grossing recording overlay is on screen; the session watch then waits.
 void setRecordingOverlayCheck(std::function<bool()> check);
 
+// True while the station holds work that its save could not take: the session's end then keeps
+// the user signed in with it instead of dropping it.
+void setStationUnsaved(ModuleName station, std::function<bool()> unsaved);
+bool stationHoldsUnsaved(ModuleName station);
+
 const SaveFn* stationSave(ModuleName station);
 const LogOutFn* stationLogOut(ModuleName station);
 const SaveFn* panelSave();
