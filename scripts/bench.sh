@@ -9,8 +9,8 @@ quick=""
 [ "${1:-}" = "--quick" ] && quick="--quick"
 
 cmake --preset release >/dev/null
-cmake --build --preset release --target bench_records bench_box bench_start bench_scan bench_floor_window \
-  quorvex fake-backend quorvex_certs >/dev/null
+cmake --build --preset release --target bench_records bench_box bench_start bench_scan bench_bulk \
+  bench_floor_window quorvex fake-backend quorvex_certs >/dev/null
 
 bin=build-release/bench
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/quorvex-bench.XXXXXX")
@@ -28,6 +28,8 @@ runs=5
 for _ in $(seq "$runs"); do
   display "$bin/bench_scan" "$(pwd)/build-release" "$(pwd)" >>"$results"
 done
+# Bulk scanning's screen: the overlay with 50,000 expected slides, the list of 10,000 verified.
+display "$bin/bench_bulk" $quick >>"$results"
 
 # Several lines of one measure: the best of each side counts.
 grep '^BENCH ' "$results" | sed 's/^BENCH //' | awk -F'|' '

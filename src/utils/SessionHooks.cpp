@@ -12,6 +12,7 @@ namespace {
 struct Hooks {
     QHash<int, SessionHooks::SaveFn> saves;
     QHash<int, SessionHooks::LogOutFn> logOuts;
+    QHash<int, std::function<bool()>> unsaved;
     SessionHooks::SaveFn panel;
     std::function<QCoro::Task<>()> browser;
     std::function<bool()> recording;
@@ -76,6 +77,17 @@ void resetWorkState()
             reset();
     if (panel)
         panel();
+}
+
+void setStationUnsaved(ModuleName station, std::function<bool()> unsaved)
+{
+    hooks().unsaved.insert(int(station), std::move(unsaved));
+}
+
+bool stationHoldsUnsaved(ModuleName station)
+{
+    const auto it = hooks().unsaved.constFind(int(station));
+    return it != hooks().unsaved.constEnd() && *it && (*it)();
 }
 
 const SaveFn* stationSave(ModuleName station)

@@ -38,6 +38,11 @@ void setPanelReset(ResetFn reset);
 // Runs every registered reset (Utils::signOut() does, once the session store is cleared).
 void resetWorkState();
 
+// True while the station holds work that its save could not take: the session's end then keeps
+// the user signed in with it instead of dropping it.
+void setStationUnsaved(ModuleName station, std::function<bool()> unsaved);
+bool stationHoldsUnsaved(ModuleName station);
+
 const SaveFn* stationSave(ModuleName station);
 const LogOutFn* stationLogOut(ModuleName station);
 const SaveFn* panelSave();

@@ -188,7 +188,20 @@ QCoro::Task<> SessionWatch::sessionTimeoutSaveFun(bool expired, ModuleName stati
     if (const auto* save = SessionHooks::stationSave(station))
         co_await Utils::awaitWithin((*save)(SessionHooks::SaveReason::signOut), m_sessionEndLimitMs,
                                     kSaveError);
-    // Every station signs out, the station selection (none) included: an unattended
+    if (SessionHooks::stationHoldsUnsaved(station)) {
+        // Work the save could not take is not dropped: the user stays signed in with it, and the
+        // watch starts over.
+        screen.closeLoader();
+        Utils::updateLastUpdatedTime(true);
+        if (m_watchTimer)
+            m_watchTimer->start();
+        if (m_countdown)
+            m_countdown->deleteLater();
+        m_countdown = nullptr;
+        m_endingSession = false;
+        co_return;
+    }
+    // Otherwise every station signs out, the station selection (none) included: an unattended
     // workstation never stays signed in.
     co_await Utils::awaitWithin(runLogOut(station, expired), m_sessionEndLimitMs, kSignOutError);
     Utils::navigatorKey().closeLoader();

@@ -7,8 +7,8 @@
 #include "data/SharedPref.h"
 #include "data/models/UserModel.h"
 #include "data/services/local_box/LocalBoxService.h"
-#include "data/services/local_box/SqlCipherDatabase.h"
 #include "data/services/local_box/LocalBoxes.h"
+#include "data/services/local_box/SqlCipherDatabase.h"
 #include "data/services/local_box/bulk_scan/BulkScanLocalSource.h"
 #include "data/services/local_box/bulk_scan/BulkScanRemoteApi.h"
 #include "data/services/local_box/bulk_scan/BulkScanRepository.h"
@@ -56,10 +56,23 @@ public:
     void open(std::function<void(BulkScanType)> onClose) override
     {
         ++opened;
-        close = std::move(onClose);
+        shown = true;
+        m_onClose = std::move(onClose);
+    }
+    bool isOpen() const override { return shown; }
+    void dismiss() override { close(BulkScanType::nextClose); }
+    // Closes as the overlay does: its scans go to verification.
+    void close(BulkScanType reason)
+    {
+        shown = false;
+        if (m_onClose)
+            m_onClose(reason);
     }
     int opened = 0;
-    std::function<void(BulkScanType)> close;
+    bool shown = false;
+
+private:
+    std::function<void(BulkScanType)> m_onClose;
 };
 
 } // namespace
@@ -415,7 +428,8 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("currentLabel");
         QTest::addColumn<int>("boxAfter");
-        QTest::newRow("expected, trimmed, other case") << "  b24-1;a;1;2 " << QString() << "B24-1;A;1;2" << 200;
+        QTest::newRow("expected, trimmed, other case")
+            << "  b24-1;a;1;2 " << QString() << "B24-1;A;1;2" << 200;
         QTest::newRow("previous state open")
             << "B24-10;A;1;1" << CaseAssemblyBulkBloc::kPreviousState << "B24-10;A;1;1" << 200;
         QTest::newRow("asked of the back end") << "X24-900;A;1;1" << QString() << "X24-900;A;1;1" << 202;
@@ -478,10 +492,14 @@ private slots:
         screen().snackBars.clear();
         bloc->add(SlideFetchRequested{"B24-4;A;1;1", false, false, std::nullopt});
         QTRY_COMPARE(lastSnack(), CaseAssemblyBulkBloc::kDuplicate);
-        QVERIFY(local().findItemsByLabelId("B24-4;A;1;1").first().item.isDuplicateSlide);
+        // The overlay shows the repeat as a duplicate; the box marks none while one entry exists.
+        QVERIFY(bloc->state().currentVerifiedSlide->item.isDuplicateSlide);
+        QVERIFY(!local().findItemsByLabelId("B24-4;A;1;1").first().item.isDuplicateSlide);
         bloc->currentScanList.append(*bloc->state().currentVerifiedSlide);
         m_overlay.close(BulkScanType::autoClose);
         QTRY_COMPARE(local().findItemsByLabelId("B24-4;A;1;1").size(), 2);
+        for (const BulkEntry& e : local().findItemsByLabelId("B24-4;A;1;1"))
+            QVERIFY(e.item.isDuplicateSlide);
         // Under a search that hides the slide, a repeated scan still never overwrites it.
         bloc->add(SearchVerifiedListRequested{"no such text", false});
         QTRY_VERIFY(bloc->state().verifiedList.isEmpty());
@@ -508,7 +526,7 @@ private slots:
         }
         bloc->overlayClosed(BulkScanType::autoClose);
         QTRY_COMPARE(backend().requestsTo(kValidate).size(), 2);
-        QTRY_VERIFY(bloc->state().validateIds.isEmpty() && bloc->state().validationResults.size() == 2);
+        QTRY_VERIFY(!bloc->isBusy() && bloc->state().validationResults.size() == 2);
         const QJsonObject body = backend().requestsTo(kValidate).at(0).json();
         QCOMPARE(body.value("labOrgId"), QJsonValue("101"));
         QCOMPARE(body.value("labAccountId"), QJsonValue(5101));
@@ -535,7 +553,7 @@ private slots:
         m_overrideAllowed = overrideAllowed;
         auto bloc = loadedBloc();
         scanAndHandOver(*bloc, "B24-10;A;1;1");
-        QTRY_VERIFY(bloc->state().validationResults.contains(80009) && bloc->state().validateIds.isEmpty());
+        QTRY_VERIFY(bloc->state().validationResults.contains(80009) && !bloc->isBusy());
         const ValidationResultModal v = bloc->state().validationResults.value(80009).first();
         QStringList names;
         for (const ValidationRuleResult& r : v.rulesResults)
@@ -593,7 +611,7 @@ private slots:
         scanAndHandOver(*bloc, "B24-11;A;1;1");
         scanAndHandOver(*bloc, "B24-11;A;1;1");
         QTRY_COMPARE(backend().requestsTo(kValidate).size(), 2);
-        QTRY_VERIFY(bloc->state().validateIds.isEmpty());
+        QTRY_VERIFY(!bloc->isBusy());
         QTRY_COMPARE(CaseAssemblyBulkBloc::failedCategoryList(bloc->state())
                          .value(FailedBulkCategory::duplicateDetected)
                          .size(),
@@ -624,7 +642,7 @@ private slots:
         QVERIFY(local().findItemsByLabelId("B24-12;A;1;1").first().item.isolateReason.isEmpty());
         // A validation run does not release the isolation.
         bloc->add(RunValidationRequested{ValidationExecutionType::none, chosen});
-        QTRY_VERIFY(bloc->state().validateIds.isEmpty());
+        QTRY_VERIFY(!bloc->isBusy());
         QVERIFY(local().findItemsByLabelId("B24-12;A;1;1").first().item.isIsolated);
         bloc->add(ValidationActionSubmitted{local().findItemsByLabelId("B24-12;A;1;2").first(),
                                             ValidationActionEnum::isolate, QString()});
@@ -638,14 +656,14 @@ private slots:
         scanAndHandOver(*bloc, "B24-13;A;1;1");
         scanAndHandOver(*bloc, "B24-13;A;1;1");
         QTRY_COMPARE(local().findItemsByLabelId("B24-13;A;1;1").size(), 2);
-        QTRY_VERIFY(bloc->state().validateIds.isEmpty());
+        QTRY_VERIFY(!bloc->isBusy());
         // Remove of a duplicate deletes that entry only.
         BulkEntry duplicate = local().findItemsByLabelId("B24-13;A;1;1").last();
         QVERIFY(duplicate.item.isDuplicateSlide);
         bloc->add(ValidationActionSubmitted{duplicate, ValidationActionEnum::remove, QString()});
         QTRY_COMPARE(local().findItemsByLabelId("B24-13;A;1;1").size(), 1);
         QTRY_COMPARE(backend().requestsTo(kValidate).size(), 3); // its case is validated again
-        QTRY_VERIFY(bloc->state().validateIds.isEmpty());
+        QTRY_VERIFY(!bloc->isBusy());
         settle(100);
         // Ignore drops the verdicts of the label everywhere and validates nothing.
         const qsizetype validations = backend().requestsTo(kValidate).size();
@@ -675,14 +693,14 @@ private slots:
     {
         auto bloc = loadedBloc();
         scanAndHandOver(*bloc, "B24-14;A;1;1");
-        QTRY_VERIFY(bloc->state().validateIds.isEmpty());
+        QTRY_VERIFY(!bloc->isBusy());
         bloc->add(BulkItemAssignSubmitted{local().findItemsByLabelId("B24-14;A;1;1").first(), true});
         QTRY_VERIFY(backend().lastRequestTo(kCaseSlides) &&
                     backend().lastRequestTo(kCaseSlides)->query.queryItemValue("caseId") == "80013");
         QTRY_VERIFY(!screen().isLoaderVisible());
         // The assigned slide's case is validated again; the run ends before the test does.
         QTRY_COMPARE(backend().requestsTo(kValidate).size(), 2);
-        QTRY_VERIFY(bloc->state().validateIds.isEmpty());
+        QTRY_VERIFY(!bloc->isBusy());
         settle(100);
     }
 
@@ -700,7 +718,7 @@ private slots:
         scanAndHandOver(*bloc, "B24-15;A;1;1");
         scanAndHandOver(*bloc, "B24-16;A;1;1");
         QTRY_COMPARE(bloc->state().verifiedList.size(), 2);
-        QTRY_VERIFY(bloc->state().validateIds.isEmpty());
+        QTRY_VERIFY(!bloc->isBusy());
         // A search that shows one slide: both are saved.
         bloc->add(SearchVerifiedListRequested{"B24-15", false});
         QTRY_COMPARE(bloc->state().verifiedList.size(), 1);
@@ -721,7 +739,7 @@ private slots:
     {
         auto bloc = loadedBloc();
         scanAndHandOver(*bloc, "B24-17;A;1;1");
-        QTRY_VERIFY(bloc->state().validateIds.isEmpty());
+        QTRY_VERIFY(!bloc->isBusy());
         backend().setFault("/api/v1/caseassembly/savescannedslides", fake::Fault{.status = 500});
         bloc->add(FinishBulkScanRequested{false, 0});
         QTRY_COMPARE(lastSnack(), CaseAssemblyBulkBloc::kSaveFailed);
@@ -731,6 +749,31 @@ private slots:
         bloc->add(FinishBulkScanRequested{false, 0});
         QTRY_COMPARE(lastSnack(), CaseAssemblyBulkBloc::kSaveFailed);
         QTRY_VERIFY(!screen().isLoaderVisible());
+    }
+
+    // A session's end saves a run as Finish would; a run that Finish refuses is not saved, and the
+    // holder says so (the user then stays signed in with it).
+    void sessionEndSave()
+    {
+        auto bloc = loadedBloc();
+        QVERIFY(result(bloc->saveBeforeSessionEnd())); // nothing verified: nothing to save
+        scanAndHandOver(*bloc, "B24-5;A;1;1");         // "Partial Scan"
+        QTRY_VERIFY(!bloc->isBusy());
+        QVERIFY(!result(bloc->saveBeforeSessionEnd()));
+        QCOMPARE(lastSnack(), CaseAssemblyBulkBloc::kFinishValidation);
+        QVERIFY(bloc->holdsUnsavedRun());
+        QCOMPARE(backend().store().value("caseassembly/saved").toArray().size(), 0);
+        // Scans still in the overlay are handed over and saved with the rest.
+        bloc->add(ValidationActionSubmitted{local().findItemsByLabelId("B24-5;A;1;1").first(),
+                                            ValidationActionEnum::ignore, QString()});
+        bloc->add(SlideFetchRequested{"B24-18;A;1;1", false, false, std::nullopt});
+        QTRY_VERIFY(m_overlay.shown);
+        bloc->currentScanList.append(*bloc->state().currentVerifiedSlide);
+        QVERIFY(result(bloc->saveBeforeSessionEnd(), 10000));
+        QVERIFY(!bloc->holdsUnsavedRun());
+        const QJsonArray saved = backend().store().value("caseassembly/saved").toArray();
+        QCOMPARE(saved.size(), 1);
+        QCOMPARE(saved.first().toObject().value("scannedSlideDetails").toArray().size(), 2);
     }
 
     void closingEmptiesAndDropsLateReplies()

@@ -16,6 +16,7 @@
 #include "data/SecureStorage.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
+#include "data/repository/CaseassemblyAreaRepo.h"
 #include "data/repository/MasterDataRepo.h"
 #include "data/repository/MicrotomyAreaRepo.h"
 #include "data/repository/ProfileInformationRepo.h"
@@ -26,9 +27,8 @@
 #include "view/case_assembly_module/case_assembly/bloc/CaseAssemblyViewService.h"
 #include "view/case_assembly_module/case_assembly_area/bloc/CaseAssemblyAreaBloc.h"
 #include "view/case_assembly_module/case_assembly_area/bloc/PathAssignmentBloc.h"
-#include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyPackageBloc.h"
-#include "data/repository/CaseassemblyAreaRepo.h"
 #include "view/case_assembly_module/case_assembly_bulk_mode/bloc/BulkValidationRules.h"
+#include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyPackageBloc.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/EditPackageBloc.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/PackageDetailsBloc.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/PackagesServices.h"
@@ -50,8 +50,13 @@
 #include "view/receiving_module/bloc/ReceivingAreaBloc.h"
 #include "view/receiving_module/bloc/ReceivingHomeBloc.h"
 #include "view/verification_module/bloc/VerificationAreaBloc.h"
+// Bulk scanning's roads.
+#include "app/StartUp.h"
+#include "data/services/local_box/LocalBoxService.h"
+#include "view/case_assembly_module/case_assembly_bulk_mode/bloc/CaseAssemblyBulkBloc.h"
 
 #include <QJsonArray>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QtTest>
 
@@ -158,7 +163,12 @@ enum class Road {
     caseImagesDelete,
     attachmentsUpload,
     attachmentsDelete,
-    qaSave
+    qaSave,
+    // Bulk scanning: the box's load, a scan the box does not hold, a hand-over's validation, Finish.
+    bulkLoad,
+    bulkLookUp,
+    bulkHandOver,
+    bulkFinish
 };
 
 struct Row {
@@ -213,13 +223,19 @@ const QList<Row>& roads()
         {"pathologist assignment", Road::assignment, "/api/v1/caseassembly/assigncase", 1},
         {"general settings save", Road::settingsSave, "/api/v1/caseassembly/savesettings", 1},
         {"package list", Road::packageList, "/api/v1/caseassembly/getpackageslist", 1},
-        {"package filter: pathologists", Road::packageFilterList, "/api/v2/masterdata/getpathologistsandaccounts", 1},
+        {"package filter: pathologists", Road::packageFilterList,
+         "/api/v2/masterdata/getpathologistsandaccounts", 1},
         {"package filter: creators", Road::packageFilterList, "/api/v2/masterdata/getassociatedusers", 1},
         {"package save", Road::packageSend, "/api/v1/caseassembly/markassent", 1},
         {"package addresses", Road::packageAddresses, "/api/v2/masterdata/getadditionaladdresses", 1},
         {"package move targets", Road::moveTargets, "/api/v1/caseassembly/getpackageslist", 1},
         {"bulk card case by slide label", Road::bulkCardCaseByLabel, "/api/v1/caseassembly/getcaseinfo", 1},
         {"bulk card case by accession", Road::bulkCardCaseByAccession, "/api/v1/caseassembly/getcaseinfo", 1},
+        // Bulk scanning.
+        {"bulk box load", Road::bulkLoad, "/api/v1/caseassembly/getallslidesforbulkscan", 1},
+        {"bulk scan look-up", Road::bulkLookUp, "/api/v1/caseassembly/caseslidesinfo", 1},
+        {"bulk hand-over validation", Road::bulkHandOver, "/api/v1/caseassembly/runvalidation", 1},
+        {"bulk finish", Road::bulkFinish, "/api/v1/caseassembly/savescannedslides", 1},
     };
     return rows;
 }
@@ -309,8 +325,9 @@ UserModel embeddingUser()
 
 GetEmbeddingDetails embeddingDetails()
 {
-    return GetEmbeddingDetails{41001, 1001, 2101, 1, QStringLiteral("S26-1001-A-1"), 81001,
-                               QStringLiteral("Surgical"), false, QString()};
+    return GetEmbeddingDetails{
+        41001, 1001,     2101, 1, QStringLiteral("S26-1001-A-1"), 81001, QStringLiteral("Surgical"),
+        false, QString()};
 }
 
 } // namespace
@@ -332,6 +349,7 @@ class TestFaultMatrix : public QObject {
     bool m_sendOnly = false;
     std::function<bool()> m_completed;
     MicrotomyCassetteInfoModel m_cassette; // the microtomy roads' open cassette
+    QTemporaryDir m_appData; // the bulk box's folder
 
     fake::FakeBackend& backend() { return m_fixture->backend(); }
     RecordingScreen& screen() { return **m_screen; }
@@ -888,7 +906,8 @@ class TestFaultMatrix : public QObject {
                 // The case stays open with its slides verified and unsaved.
                 QVERIFY(area.loaded() && area.loaded()->isCaseAssemblyAreaEdited);
                 const QString said = screen().snackBarMessages().last();
-                QVERIFY2(said == CaseAssemblyAreaBloc::kValidationFailed || said == CaseAssemblyAreaBloc::kSaveFailed,
+                QVERIFY2(said == CaseAssemblyAreaBloc::kValidationFailed ||
+                             said == CaseAssemblyAreaBloc::kSaveFailed,
                          qPrintable(said));
             }
             QTRY_VERIFY(!screen().isLoaderVisible());
@@ -914,7 +933,8 @@ class TestFaultMatrix : public QObject {
                 break;
             QTRY_VERIFY_WITH_TIMEOUT(!std::holds_alternative<EditPackageLoading>(edit.state()), 10000);
             if (failed)
-                QCOMPARE(std::get<EditPackageFailure>(edit.state()).message, QStringLiteral("Failed to remove package"));
+                QCOMPARE(std::get<EditPackageFailure>(edit.state()).message,
+                         QStringLiteral("Failed to remove package"));
             else
                 QVERIFY(std::holds_alternative<EditPackageSuccess>(edit.state()));
             QTRY_VERIFY(!screen().isLoaderVisible());
@@ -922,14 +942,18 @@ class TestFaultMatrix : public QObject {
         }
         case Road::assignment: {
             const qsizetype before = screen().snackBarMessages().size();
-            get<PathAssignmentBloc>().add(AssignPathEvent{.caseId = "9502", .pathAccountId = 6001, .pathUserId = 9001,
-                                                          .pathologistName = "Dr. Ada Lind", .caseStatus = "Case Assembly",
+            get<PathAssignmentBloc>().add(AssignPathEvent{.caseId = "9502",
+                                                          .pathAccountId = 6001,
+                                                          .pathUserId = 9001,
+                                                          .pathologistName = "Dr. Ada Lind",
+                                                          .caseStatus = "Case Assembly",
                                                           .action = "Assign"});
             if (sent([this, before] { return screen().snackBarMessages().size() > before; }))
                 break;
             QTRY_VERIFY_WITH_TIMEOUT(screen().snackBarMessages().size() > before, 10000);
-            QCOMPARE(screen().snackBarMessages().last(),
-                     failed ? QStringLiteral("Case assign failed.") : QStringLiteral("Case assigned successfully."));
+            QCOMPARE(screen().snackBarMessages().last(), failed
+                                                             ? QStringLiteral("Case assign failed.")
+                                                             : QStringLiteral("Case assigned successfully."));
             QTRY_VERIFY(!screen().isLoaderVisible());
             break;
         }
@@ -1030,7 +1054,8 @@ class TestFaultMatrix : public QObject {
                 break;
             QTRY_VERIFY_WITH_TIMEOUT(!std::holds_alternative<EditPackageLoading>(edit.state()), 10000);
             if (failed)
-                QVERIFY(std::get<EditPackageFailure>(edit.state()).message.startsWith("Failed to fetch packages list: "));
+                QVERIFY(std::get<EditPackageFailure>(edit.state())
+                            .message.startsWith("Failed to fetch packages list: "));
             else
                 QVERIFY(!std::get<EditPackagesListLoaded>(edit.state()).packages.isEmpty());
             break;
@@ -1039,8 +1064,8 @@ class TestFaultMatrix : public QObject {
         case Road::bulkCardCaseByAccession: {
             // A failed slide's isolate reads its case by the slide's label, its assign by the
             // accession number: nothing opens and the user hears "Failed!".
-            const QString scan = road == Road::bulkCardCaseByLabel ? QStringLiteral("B24-12;A;1;1")
-                                                                   : QStringLiteral("B24-12");
+            const QString scan =
+                road == Road::bulkCardCaseByLabel ? QStringLiteral("B24-12;A;1;1") : QStringLiteral("B24-12");
             const qsizetype before = screen().snackBarMessages().size();
             const std::optional<CaseModel> found =
                 result(bulkvalidation::readCaseForCard(get<CaseassemblyAreaRepo>(), scan), 15000);
@@ -1106,6 +1131,70 @@ class TestFaultMatrix : public QObject {
             QCOMPARE(get<QABloc>().loaded()->isQAEdited, failed);
             break;
         }
+        // ---- bulk scanning ------------------------------------------------------------------
+        case Road::bulkLoad: {
+            CaseAssemblyBulkBloc& bulk = get<CaseAssemblyBulkBloc>();
+            const int closed = screen().loadersClosed;
+            bulk.add(FetchBulkListRequested{true});
+            QTRY_VERIFY_WITH_TIMEOUT(screen().loadersClosed > closed && !bulk.state().isLoading, 10000);
+            // A failed load leaves the box as it was (empty here): no scan finds a wrong slide.
+            QCOMPARE(bulk.state().originalBoxList.size(), failed ? 0 : 200);
+            break;
+        }
+        case Road::bulkLookUp: {
+            // A label the box does not hold is asked of the back end; unanswered, the scan is
+            // still kept, as a barcode mismatch to settle.
+            CaseAssemblyBulkBloc& bulk = get<CaseAssemblyBulkBloc>();
+            // The fake knows the slides of "X24-900;A;1;1" only; under a fault any label goes unanswered.
+            const QString label = failed ? QStringLiteral("X24-900;A;1;2") : QStringLiteral("X24-900;A;1;1");
+            bulk.add(SlideFetchRequested{label, false, false, std::nullopt});
+            QTRY_VERIFY_WITH_TIMEOUT(bulk.state().currentVerifiedSlide &&
+                                         bulk.state().currentVerifiedSlide->item.slideSequenceLabel == label,
+                                     10000);
+            QTRY_VERIFY(!bulk.isBusy());
+            QCOMPARE(bulk.state().currentVerifiedSlide->item.isBarCodeMisMatch, failed);
+            if (failed)
+                QCOMPARE(screen().snackBarMessages().last(), CaseAssemblyBulkBloc::kMismatch);
+            else
+                QCOMPARE(bulk.state().currentVerifiedSlide->item.caseId, 99900);
+            break;
+        }
+        case Road::bulkHandOver: {
+            // The overlay hands a slide over: it is stored verified either way; a validation that
+            // got no answer fails it until it is validated again.
+            CaseAssemblyBulkBloc& bulk = get<CaseAssemblyBulkBloc>();
+            const QString label = failed ? QStringLiteral("B24-8;A;1;1") : QStringLiteral("B24-8;A;1;2");
+            bulk.add(SlideFetchRequested{label, false, false, std::nullopt});
+            QTRY_VERIFY(bulk.state().currentVerifiedSlide &&
+                        bulk.state().currentVerifiedSlide->item.slideSequenceLabel == label);
+            bulk.currentScanList.append(*bulk.state().currentVerifiedSlide);
+            bulk.overlayClosed(BulkScanType::nextClose);
+            QTRY_VERIFY_WITH_TIMEOUT(!bulk.isBusy(), 10000);
+            bool stored = false;
+            for (const BulkEntry& e : bulk.state().verifiedList)
+                stored = stored || e.item.slideSequenceLabel == label;
+            QVERIFY(stored);
+            QCOMPARE(bulk.failedCountForSave(), failed ? 1 : 0);
+            if (failed)
+                QCOMPARE(screen().snackBarMessages().last(), CaseAssemblyBulkBloc::kValidationFailed);
+            break;
+        }
+        case Road::bulkFinish: {
+            CaseAssemblyBulkBloc& bulk = get<CaseAssemblyBulkBloc>();
+            std::optional<bool> ended;
+            QObject context;
+            QObject::connect(&bulk, &CaseAssemblyBulkBloc::finishEnded, &context,
+                             [&ended](bool saved) { ended = saved; });
+            bulk.add(FinishBulkScanRequested{false, 0});
+            QTRY_VERIFY_WITH_TIMEOUT(ended.has_value(), 10000);
+            QCOMPARE(*ended, !failed);
+            QTRY_VERIFY(!screen().isLoaderVisible());
+            QCOMPARE(screen().snackBarMessages().last(),
+                     failed ? CaseAssemblyBulkBloc::kSaveFailed : CaseAssemblyBulkBloc::kSaved);
+            // A failed save keeps the run for another try.
+            QCOMPARE(bulk.holdsUnsavedRun(), failed);
+            break;
+        }
         case Road::flags: {
             const bool flag =
                 result(get<MasterDataRepo>().getPreviousStateValidationFlag(1001, ModuleName::grossing));
@@ -1120,11 +1209,47 @@ class TestFaultMatrix : public QObject {
         }
     }
 
+    // Bulk scanning: a fresh encrypted box, the case-assembly user and laboratory, the box loaded
+    // for every road after the load itself, and for Finish a slide verified and validated.
+    void prepareBulk(Road road)
+    {
+        QVERIFY(m_appData.isValid());
+        qputenv("APPDATA", m_appData.path().toLocal8Bit());
+        LocalBoxService::reset();
+        result(StartUp::prepareStores());
+        result(SessionManager::instance().setUserDetails(microtomyUser()));
+        SharedPref::instance().setModuleName(ModuleName::caseassembly);
+        SharedPref::instance().setLaboratory(
+            UserLocationModel::fromMap({{"organizationId", 101}, {"accountId", 5101}}));
+        CaseAssemblyBulkBloc& bulk = get<CaseAssemblyBulkBloc>();
+        bulk.setOverrideAllowed([](qint64) -> QCoro::Task<bool> { co_return false; });
+        if (road != Road::bulkLoad) {
+            bulk.add(FetchBulkListRequested{false});
+            QTRY_VERIFY_WITH_TIMEOUT(bulk.state().originalBoxList.size() == 200 && !bulk.state().isLoading,
+                                     10000);
+        }
+        if (road == Road::bulkFinish) {
+            bulk.add(SlideFetchRequested{QStringLiteral("B24-9;A;1;2"), false, false, std::nullopt});
+            QTRY_VERIFY(bulk.state().currentVerifiedSlide);
+            bulk.currentScanList.append(*bulk.state().currentVerifiedSlide);
+            bulk.overlayClosed(BulkScanType::nextClose);
+            QTRY_VERIFY_WITH_TIMEOUT(!bulk.isBusy() && bulk.state().verifiedList.size() == 1, 10000);
+            QCOMPARE(bulk.failedCountForSave(), 0);
+        }
+        QTRY_VERIFY(!screen().isLoaderVisible());
+        backend().clearLog();
+    }
+
     // What the road needs before it starts: a signed-in user for everything after sign-in.
     void prepare(Road road)
     {
         if (road == Road::badgeSignIn || road == Road::browserSignIn)
             return;
+        if (road == Road::bulkLoad || road == Road::bulkLookUp || road == Road::bulkHandOver ||
+            road == Road::bulkFinish) {
+            prepareBulk(road);
+            return;
+        }
         if (road == Road::packageDetails || road == Road::packageEdit || road == Road::assignment ||
             road == Road::settingsSave || road == Road::packageSend || road == Road::packageAddresses ||
             road == Road::moveTargets) {
@@ -1236,8 +1361,8 @@ class TestFaultMatrix : public QObject {
             QTRY_VERIFY_WITH_TIMEOUT(home.loaded(), 10000);
             if (road == Road::embeddingSave) {
                 get<EmbeddingBloc>().add(embeddingDetails());
-                QTRY_VERIFY_WITH_TIMEOUT(std::holds_alternative<EmbeddingLoaded>(get<EmbeddingBloc>().state()),
-                                         10000);
+                QTRY_VERIFY_WITH_TIMEOUT(
+                    std::holds_alternative<EmbeddingLoaded>(get<EmbeddingBloc>().state()), 10000);
                 EmbeddingAreaDataEvent edited;
                 edited.isEmbeddingAreaEdited = true;
                 get<EmbeddingAreaBloc>().add(edited);
@@ -1257,7 +1382,8 @@ class TestFaultMatrix : public QObject {
             get<ReceivingHomeBloc>().add(LoadHomeEventRM{});
             QTRY_VERIFY_WITH_TIMEOUT(get<ReceivingHomeBloc>().loaded(), 10000);
             if (road == Road::receivingSave) {
-                get<ReceivingAreaBloc>().add(GetPackageDetails{QStringLiteral("1Z-RCV-5501"), QStringLiteral("UPS")});
+                get<ReceivingAreaBloc>().add(
+                    GetPackageDetails{QStringLiteral("1Z-RCV-5501"), QStringLiteral("UPS")});
                 QTRY_VERIFY_WITH_TIMEOUT(get<ReceivingAreaBloc>().loaded(), 10000);
                 QTRY_VERIFY(!screen().isLoaderVisible());
                 get<ReceivingAreaBloc>().add(UpdateFacilitySampleTypesEvent{1, 2});

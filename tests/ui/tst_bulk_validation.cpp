@@ -17,10 +17,12 @@
 #include "view/case_assembly_module/case_assembly_area/PathAssignmentDialogs.h"
 #include "view/case_assembly_module/case_assembly_area/PathAssignmentView.h"
 #include "view/case_assembly_module/case_assembly_area/bloc/CaseAssemblyAreaBloc.h"
-#include "view/case_assembly_module/case_assembly_bulk_mode/BulkModeFailedButton.h"
 #include "view/case_assembly_module/case_assembly_bulk_mode/BulkModeFailedDropdown.h"
+#include "view/case_assembly_module/case_assembly_bulk_mode/BulkModeListView.h"
 #include "view/case_assembly_module/case_assembly_bulk_mode/BulkModeValidationPopUp.h"
 #include "view/case_assembly_module/case_assembly_bulk_mode/CaseAssembleBulkScanView.h"
+#include "view/case_assembly_module/case_assembly_bulk_mode/bloc/BulkModeListModel.h"
+#include "view/case_assembly_module/case_assembly_bulk_mode/bloc/BulkPackageBar.h"
 #include "view/case_assembly_module/case_assembly_bulk_mode/bloc/BulkValidationRules.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyHomeBloc.h"
 #include "view/case_assembly_module/case_assembly_widgets/ToggleButton.h"
@@ -99,23 +101,24 @@ class TestBulkValidation : public QObject {
             texts << label->text();
         return texts.join(' ');
     }
+    BulkModeListView* list() { return find<BulkModeListView>("bulkList"); }
     QStringList cards()
     {
         QStringList out;
-        for (QFrame* f : m_app->window().findChildren<QFrame*>())
-            if (f->objectName().startsWith("bulkCard_") && f->isVisible())
-                out << f->objectName().mid(9);
+        BulkModeListView* l = list();
+        if (!l || !l->isVisible())
+            return out;
+        for (int i = 0; i < l->listModel()->rowCount(); ++i)
+            if (!l->listModel()->row(i).header)
+                out << l->listModel()->row(i).entry.item.slideSequenceLabel;
         out.sort();
         return out;
     }
-    // The failed button of the first shown card of a label.
-    BulkModeFailedButton* failedButton(const QString& label)
+    // The count on the failed button of the first shown card of a label; 0 for none.
+    int failedCount(const QString& label)
     {
-        for (QFrame* f : m_app->window().findChildren<QFrame*>("bulkCard_" + label))
-            if (f->isVisible())
-                if (auto* b = f->findChild<BulkModeFailedButton*>())
-                    return b;
-        return nullptr;
+        const int row = list() ? list()->listModel()->rowOfLabel(label) : -1;
+        return row < 0 ? 0 : list()->listModel()->failedCount(row);
     }
     std::optional<BulkScanItem> stored(const QString& label)
     {
@@ -131,18 +134,23 @@ class TestBulkValidation : public QObject {
                 return true;
         return false;
     }
-    // The cards are redrawn with every state: a button found may be gone by the tap, so tap again
-    // until the popup is up.
+    // Taps the failed button the list paints on the card of a label, as a finger would.
     bool tapFailedButton(const QString& label)
     {
-        if (!popup())
-            if (BulkModeFailedButton* b = failedButton(label); b && b->isVisible())
-                tap(b);
+        if (!popup() && list()) {
+            const int row = list()->listModel()->rowOfLabel(label);
+            if (row < 0)
+                return false;
+            list()->scrollTo(list()->listModel()->index(row));
+            const QRect button = list()->failedButtonRect(row);
+            if (button.isValid())
+                QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, button.center());
+        }
         return popup() != nullptr;
     }
     void openPopup(const QString& label)
     {
-        QTRY_VERIFY(bulk().state().validateIds.isEmpty());
+        QTRY_VERIFY(!bulk().isBusy());
         QTRY_VERIFY(tapFailedButton(label));
     }
     // Keys reach the focused field, as they do from a real scanner.
@@ -160,7 +168,7 @@ class TestBulkValidation : public QObject {
         tap(overlay()->findChild<QPushButton*>("bulkOverlayNext"));
         QTRY_VERIFY(!overlay());
         QTRY_COMPARE(bulk().state().verifiedList.size(), verified);
-        QTRY_VERIFY(bulk().state().validateIds.isEmpty());
+        QTRY_VERIFY(!bulk().isBusy());
     }
     void openBulk(const QString& first)
     {
@@ -187,7 +195,7 @@ class TestBulkValidation : public QObject {
         tap(overlay()->findChild<QPushButton*>("bulkOverlayNext"));
         QTRY_VERIFY(!overlay());
         QTRY_COMPARE(bulk().state().verifiedList.size(), 1);
-        QTRY_VERIFY(bulk().state().validateIds.isEmpty());
+        QTRY_VERIFY(!bulk().isBusy());
     }
     QStringList categoryRows()
     {
@@ -300,7 +308,7 @@ private slots:
         scanIn("B24-13;A;1;1", 3);
         scanIn("B24-10;A;1;1", 4); // its previous state is open
         scanIn("B24-3;A;1;1", 5);
-        scanIn("B24-3;A;1;1", 6);  // a duplicate
+        scanIn("B24-3;A;1;1", 6); // a duplicate
         scanIn("Q24-1;A;1;X", 7); // matches no slide: a barcode mismatch
         QTRY_COMPARE(find<QLabel>("bulkFailedCount")->text(), QString("7"));
 
@@ -344,10 +352,10 @@ private slots:
         tap(categoryRow("all"));
         QTRY_COMPARE(bulk().state().failedCategoryBy, FailedBulkCategory::all);
         openPopup("B24-3;A;1;1");
-        QCOMPARE(failedButton("B24-3;A;1;1")->count(), 1);
+        QCOMPARE(failedCount("B24-3;A;1;1"), 1);
         tap(inTop<QToolButton>("bulkValidationAction_remove"));
         QTRY_COMPARE(bulk().state().verifiedList.size(), 6);
-        QTRY_VERIFY(bulk().state().validateIds.isEmpty());
+        QTRY_VERIFY(!bulk().isBusy());
         QTRY_VERIFY(!fails("B24-3;A;1;1"));
 
         // Override: nothing until Done, then the reason goes with the slide.
@@ -357,7 +365,7 @@ private slots:
         QTest::keyClicks(inTop<QPlainTextEdit>("reasonField"), "Processed at the sister lab");
         tap(inTop<QPushButton>("reasonDone"));
         QTRY_COMPARE(stored("B24-10;A;1;1")->overrideReason, QString("Processed at the sister lab"));
-        QTRY_VERIFY(bulk().state().validateIds.isEmpty());
+        QTRY_VERIFY(!bulk().isBusy());
         QTRY_VERIFY(!fails("B24-10;A;1;1"));
         QCOMPARE(nav().currentRoute(), Routes::caseAssemblyBulk);
 
@@ -387,7 +395,7 @@ private slots:
         QTRY_VERIFY(!fails("B24-12;A;1;1"));
 
         // Assign: the case read by its accession number, the assignment dialog, the slide re-read.
-        QTRY_VERIFY(bulk().state().validateIds.isEmpty());
+        QTRY_VERIFY(!bulk().isBusy());
         openPopup("B24-14;A;1;1");
         tap(inTop<QToolButton>("bulkValidationAction_assign"));
         QTRY_VERIFY(qobject_cast<PathAssignmentView*>(top()));
@@ -406,7 +414,7 @@ private slots:
         tap(inTop<QPushButton>("pathAssignmentAction"));
         QTRY_COMPARE(snack(), QString("Case assigned successfully."));
         QTRY_COMPARE(stored("B24-14;A;1;1")->pathologist, QString("Dr. Ada Lind"));
-        QTRY_VERIFY(bulk().state().validateIds.isEmpty());
+        QTRY_VERIFY(!bulk().isBusy());
         QTRY_VERIFY(!fails("B24-14;A;1;1"));
 
         // Ignore drops the finding.
@@ -434,6 +442,86 @@ private slots:
         }
         QVERIFY(isolatedSent);
         QVERIFY(reasonSent);
+    }
+
+    // A case that fails only because some of its slides were not scanned clears once they are; a
+    // slide whose verdict holds messages only can be removed from the run, so nothing blocks
+    // Finish for good.
+    void messageOnlyFailuresHaveAWayOut()
+    {
+        openBulk("B24-5;A;1;1"); // "Not every slide of the case was scanned."
+        QTRY_VERIFY(fails("B24-5;A;1;1"));
+        openPopup("B24-5;A;1;1");
+        QVERIFY(inTop<QToolButton>("bulkValidationAction_remove"));
+        tap(inTop<QToolButton>("bulkValidationClose"));
+        QTRY_VERIFY(!popup());
+
+        // The case's other slides: validated again, with every slide now, and the failure is gone.
+        scanner("B24-5;A;1;2", find<QLineEdit>("bulkScanField"));
+        QTRY_VERIFY(overlay());
+        for (const char* label : {"B24-5;A;1;3", "B24-5;A;1;4", "B24-5;A;1;5"})
+            scanner(label, overlay()->findChild<QLineEdit*>("bulkOverlayScanField"));
+        QTRY_COMPARE(bulk().currentScanList.size(), 4);
+        tap(overlay()->findChild<QPushButton*>("bulkOverlayNext"));
+        QTRY_VERIFY(!overlay());
+        QTRY_COMPARE(bulk().state().verifiedList.size(), 5);
+        QTRY_VERIFY(!bulk().isBusy());
+        QVERIFY(!fails("B24-5;A;1;1"));
+
+        // Messages only and nothing more to scan: "Remove" takes the slide out of the run.
+        scanIn("B24-6;A;1;2", 6); // "An ordered stain has no slide."
+        QVERIFY(fails("B24-6;A;1;2"));
+        openPopup("B24-6;A;1;2");
+        tap(inTop<QToolButton>("bulkValidationAction_remove"));
+        QTRY_VERIFY(!stored("B24-6;A;1;2"));
+        QTRY_COMPARE(bulk().failedCountForSave(), 0);
+        tap(find<QWidget>("bulkFinish")->findChild<QPushButton*>("finishButton"));
+        QTRY_COMPARE(saves().size(), 1);
+        QCOMPARE(saves().first().toObject().value("scannedSlideDetails").toArray().size(), 5);
+    }
+
+    // The package bar's assignment through the real dialog: the assignment's outcome reaches the
+    // run, every verified slide takes the package's pathologist and "Add to Package" shows.
+    void packageAssignmentReachesTheRun()
+    {
+        SlidePackageDetailsModel package;
+        package.packageId = 7001;
+        package.packageNumber = "PKG-7001";
+        package.receiverName = "Dr. Ada Lind";
+        package.state = "TX";
+        package.services = "TC";
+        PackageSlideModel first;
+        first.caseId = 70;
+        first.pathUserId = 9001;
+        first.pathAccountId = 6001;
+        package.packageSlides = {first};
+        openBulk("B24-15;A;1;1");
+        nav().pop();
+        QTRY_COMPARE(nav().currentRoute(), Routes::caseAssemblyHome);
+        // The closed screen ends its run (and reloads the box) once it is gone.
+        QTRY_VERIFY(m_app->window().findChildren<CaseAssembleBulkScanView*>().isEmpty());
+        QTRY_VERIFY(!bulk().state().isLoading && !m_app->screen().isLoaderVisible());
+        nav().push(Routes::caseAssemblyBulk,
+                   {{Routes::scanDataArg, QString()},
+                    {Routes::packageDetailsArg, QString::fromUtf8(package.toJson().toBytes())},
+                    {Routes::isAddToPackageArg, true}});
+        QTRY_VERIFY(find<QLineEdit>("bulkScanField"));
+        scanIn("B24-2;A;1;4", 1); // no pathologist
+        QTRY_VERIFY(find<QToolButton>("bulkAssignIcon")->isVisible());
+        tap(find<QToolButton>("bulkAssignIcon"));
+        QTRY_VERIFY(qobject_cast<PathAssignmentView*>(top()));
+        QTRY_VERIFY(inTop<QPushButton>("pathAssignmentAction") &&
+                    inTop<QPushButton>("pathAssignmentAction")->isEnabled());
+        tap(inTop<QPushButton>("pathAssignmentAction"));
+        QTRY_COMPARE(snack(), QString("Case assigned successfully."));
+        const QJsonObject sent = backend().store().value("caseassembly/assigned").toArray().last().toObject();
+        QCOMPARE(sent.value("caseId"), QJsonValue("80001"));
+        QTRY_COMPARE(stored("B24-2;A;1;4")->pathUserId, 9001);
+        QCOMPARE(stored("B24-2;A;1;4")->pathologist, QString("Dr. Ada Lind"));
+        QTRY_VERIFY(find<QPushButton>("bulkAddToPackage")->isVisible());
+        QVERIFY(!find<QToolButton>("bulkAssignIcon")->isVisible());
+        QTRY_VERIFY(!bulk().isBusy());
+        QCOMPARE(bulk().failedCountForSave(), 0);
     }
 
     // The override dialog closed without Done sends nothing and leaves the screen; a plain

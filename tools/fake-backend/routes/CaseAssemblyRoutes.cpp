@@ -4,6 +4,7 @@
 
 #include <QJsonArray>
 #include <QRegularExpression>
+#include <QSet>
 
 // The case-assembly station's case-mode requests: the case load by a scanned text, the slide
 // validation and the save of scanned slides. Each route checks the body's keys (all of them, in
@@ -164,7 +165,8 @@ Response caseInfo(FakeBackend& backend, const Request& request)
 }
 
 // The bulk form: "labOrgId" as decimal text, no case type, ordering facility or physician. Every
-// slide sent gets a verdict, with the rules of "bulkscan/verdicts" for its label or none.
+// slide sent gets a verdict, with the rules of "bulkscan/verdicts" for its label or none; a
+// "Partial Scan" rule only while some slide of the case is not among those sent.
 Response validateBulk(FakeBackend& backend, const Request& request)
 {
     if (auto bad = checkObject(request.json(), request.bodyKeys(),
@@ -187,6 +189,15 @@ Response validateBulk(FakeBackend& backend, const Request& request)
     backend.store().insert(kValidated, validated);
     const QJsonObject rulesByLabel = backend.store().value("bulkscan/verdicts").toObject();
     const bool assigned = request.json().value("pathUserId").toInteger() != 0;
+    // "Partial Scan" holds while a slide of the case is missing from the request.
+    QSet<qint64> sent;
+    for (const QJsonValue& item : request.json().value("slidesInput").toArray())
+        sent.insert(item.toObject().value("slideMaterialId").toInteger());
+    bool everySlideSent = true;
+    for (const QJsonValue& v : bulkSlides(backend))
+        if (v.toObject().value("caseId").toInteger() == request.json().value("caseId").toInteger())
+            everySlideSent =
+                everySlideSent && sent.contains(v.toObject().value("slideMaterialId").toInteger());
     QJsonArray findings;
     for (const QJsonValue& item : request.json().value("slidesInput").toArray()) {
         const QJsonObject slide = item.toObject();
@@ -194,11 +205,16 @@ Response validateBulk(FakeBackend& backend, const Request& request)
         verdict.remove("cassetteMaterialId");
         verdict.insert("caseId", request.json().value("caseId"));
         QJsonArray rules = rulesByLabel.value(slide.value("slideLabelId").toString()).toArray();
+        if (everySlideSent)
+            for (qsizetype i = rules.size() - 1; i >= 0; --i)
+                if (rules.at(i).toObject().value("actionName").toString() == "Partial Scan")
+                    rules.removeAt(i);
         // An assigned case has no "Assign" verdict: the finding goes with its message.
         bool assignVerdict = false;
         for (const QJsonValue& rule : std::as_const(rules))
-            assignVerdict = assignVerdict ||
-                            rule.toObject().value("actionName").toString().compare("Assign", Qt::CaseInsensitive) == 0;
+            assignVerdict =
+                assignVerdict ||
+                rule.toObject().value("actionName").toString().compare("Assign", Qt::CaseInsensitive) == 0;
         if (assigned && assignVerdict)
             rules = QJsonArray();
         verdict.insert("rulesResults", rules);

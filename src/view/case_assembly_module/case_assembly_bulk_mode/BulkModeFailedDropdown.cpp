@@ -87,16 +87,25 @@ void BulkModeFailedDropdown::redraw()
     const CaseAssemblyBulkState& state = m_bloc.state();
     const qsizetype count = CaseAssemblyBulkBloc::failedList(state).size();
     const bool current = state.currentTab == BulkModeTab::failed;
-    setStyleSheet(QStringLiteral("#bulkFailedChip { background: %1; border-radius: 14px; %2 }")
-                      .arg(ThemeColor::tileFindings,
-                           current ? QStringLiteral("border: 2px solid %1;").arg(ThemeColor::badgeRed)
-                                   : QStringLiteral("border: 2px solid transparent;")));
+    // Style and icon are set only when they change: every scan redraws the chip.
+    if (!m_drawn || m_drawnCurrent != current) {
+        setStyleSheet(QStringLiteral("#bulkFailedChip { background: %1; border-radius: 14px; %2 }")
+                          .arg(ThemeColor::tileFindings,
+                               current ? QStringLiteral("border: 2px solid %1;").arg(ThemeColor::badgeRed)
+                                       : QStringLiteral("border: 2px solid transparent;")));
+        m_drawnCurrent = current;
+    }
     m_badge->setText(QString::number(count));
     m_divider->setVisible(count != 0);
     m_arrow->setVisible(count != 0);
-    m_arrow->setIcon(QIcon(Utils::svgPixmap(m_list ? QStringLiteral("assets/case_assembly/arrow_up.svg")
-                                                   : QStringLiteral("assets/case_assembly/arrow_down.svg"),
-                                            QSize(20, 20), QColor(ThemeColor::badgeRed))));
+    const bool open = m_list != nullptr;
+    if (!m_drawn || m_drawnOpen != open) {
+        m_arrow->setIcon(QIcon(Utils::svgPixmap(open ? QStringLiteral("assets/case_assembly/arrow_up.svg")
+                                                     : QStringLiteral("assets/case_assembly/arrow_down.svg"),
+                                                QSize(20, 20), QColor(ThemeColor::badgeRed))));
+        m_drawnOpen = open;
+    }
+    m_drawn = true;
 }
 
 void BulkModeFailedDropdown::toggle()

@@ -42,4 +42,7 @@ private:
     QWidget* m_divider = nullptr;
     QToolButton* m_arrow = nullptr;
     QPointer<OverlayDialog> m_list;
+    bool m_drawn = false;
+    bool m_drawnCurrent = false;
+    bool m_drawnOpen = false;
 };

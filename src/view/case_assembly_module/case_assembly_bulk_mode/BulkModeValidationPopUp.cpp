@@ -114,7 +114,8 @@ bool stillShown(const QPointer<QWidget>& screen, const BulkEntry& record)
 } // namespace
 
 BulkModeValidationPopUp::BulkModeValidationPopUp(QWidget* window, const ValidationResultModal& verdict,
-                                                 BulkValidationPopUpActions actions, QWidget* anchor)
+                                                 BulkValidationPopUpActions actions, QWidget* anchor,
+                                                 QRect anchorRect)
     : OverlayDialog(window, Qt::transparent, true), m_actions(std::move(actions))
 {
     setObjectName(QStringLiteral("bulkValidationPopUp"));
@@ -175,7 +176,7 @@ BulkModeValidationPopUp::BulkModeValidationPopUp(QWidget* window, const Validati
     // The buttons flow in rows of at most two inside the popup's width.
     QHBoxLayout* row = nullptr;
     int inRow = 0;
-    for (const validation_card::ActionButton& action : validation_card::actions(verdict)) {
+    for (const validation_card::ActionButton& action : bulkvalidation::popupActions(verdict)) {
         std::function<void()> handler;
         switch (action.action) {
         case validation_card::CardAction::assign:
@@ -228,7 +229,8 @@ BulkModeValidationPopUp::BulkModeValidationPopUp(QWidget* window, const Validati
     frame->adjustSize();
     QWidget* host = OverlayDialog::hostWindow(window);
     if (host && anchor) {
-        const QPoint corner = anchor->mapTo(host, QPoint(0, anchor->height()));
+        const QRect at = anchorRect.isValid() ? anchorRect : anchor->rect();
+        const QPoint corner = anchor->mapTo(host, at.bottomLeft() + QPoint(0, 1));
         const QSize size = frame->sizeHint().boundedTo(QSize(380, host->height())).expandedTo(QSize(260, 0));
         const int left = std::max(0, corner.x() - size.width());
         const int top =
@@ -252,7 +254,7 @@ void BulkModeValidationPopUp::run(const std::function<void()>& action)
 
 BulkModeValidationPopUp* BulkValidationActions::showValidationPopUp(const BulkEntry& record, QWidget* anchor,
                                                                     const ValidationResultModal& verdict,
-                                                                    QWidget* screen)
+                                                                    QWidget* screen, QRect anchorRect)
 {
     QPointer<QWidget> shown(screen);
     BulkValidationPopUpActions actions;
@@ -270,7 +272,7 @@ BulkModeValidationPopUp* BulkValidationActions::showValidationPopUp(const BulkEn
     if (record.item.isBarCodeMisMatch)
         actions.rescan = [record](QString text) { rescan(text, record); };
     auto* popup = new BulkModeValidationPopUp(OverlayDialog::hostWindow(anchor ? anchor : screen), verdict,
-                                              actions, anchor);
+                                              actions, anchor, anchorRect);
     popup->showRoute();
     return popup;
 }

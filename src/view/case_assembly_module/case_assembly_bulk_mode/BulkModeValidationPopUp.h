@@ -10,6 +10,7 @@
 
 #include <QCoroTask>
 #include <QPointer>
+#include <QRect>
 #include <functional>
 
 class QLineEdit;
@@ -26,8 +27,9 @@ struct BulkValidationPopUpActions {
 class BulkModeValidationPopUp : public OverlayDialog {
     Q_OBJECT
 public:
+    // Opens beside `anchorRect` of `anchor` (its whole rect when none is given).
     BulkModeValidationPopUp(QWidget* window, const ValidationResultModal& verdict,
-                            BulkValidationPopUpActions actions, QWidget* anchor);
+                            BulkValidationPopUpActions actions, QWidget* anchor, QRect anchorRect = {});
     ~BulkModeValidationPopUp() override;
 
     QLineEdit* rescanField() const { return m_rescan; }
@@ -46,11 +48,12 @@ private:
 class BulkValidationActions {
 public:
     // Opens the popup of `record` with its verdict (bulkvalidation::verdictFor of the state the
-    // card was drawn from) beside `anchor`. `screen` is the bulk screen: an action that waits goes
-    // on only while it and the record are still shown.
+    // card was drawn from) beside `anchorRect` of `anchor` (the failed button the list paints).
+    // `screen` is the bulk screen: an action that waits goes on only while it and the record are
+    // still shown.
     static BulkModeValidationPopUp* showValidationPopUp(const BulkEntry& record, QWidget* anchor,
-                                                        const ValidationResultModal& verdict,
-                                                        QWidget* screen);
+                                                        const ValidationResultModal& verdict, QWidget* screen,
+                                                        QRect anchorRect = {});
 
     static void ignore(const BulkEntry& record);
     static void remove(const BulkEntry& record);

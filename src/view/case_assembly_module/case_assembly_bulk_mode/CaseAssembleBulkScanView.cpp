@@ -5,33 +5,30 @@
 #include "data/models/UserModel.h"
 #include "utils/Activity.h"
 #include "utils/Async.h"
+#include "utils/LoadingGuard.h"
 #include "utils/ThemeColors.h"
 #include "utils/Utils.h"
-#include "utils/widgets/DisplayWidgets.h"
 #include "utils/widgets/BarcodeKeyboardListener.h"
+#include "utils/widgets/DisplayWidgets.h"
+#include "view/case_assembly_module/case_assembly_bulk_mode/BulkModeFailedDropdown.h"
+#include "view/case_assembly_module/case_assembly_bulk_mode/BulkModeListView.h"
+#include "view/case_assembly_module/case_assembly_bulk_mode/BulkModeTableHeader.h"
 #include "view/case_assembly_module/case_assembly_bulk_mode/bloc/BulkPackageBar.h"
-#include "view/case_assembly_module/case_assembly_bulk_mode/bloc/BulkTableColumns.h"
+#include "view/case_assembly_module/case_assembly_home/PackageDetailsView.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyStandIns.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/PackageDetailsBloc.h"
-#include "view/case_assembly_module/case_assembly_bulk_mode/BulkModeFailedButton.h"
-#include "view/case_assembly_module/case_assembly_bulk_mode/BulkModeFailedDropdown.h"
-#include "view/case_assembly_module/case_assembly_bulk_mode/BulkModeValidationPopUp.h"
-#include "view/case_assembly_module/case_assembly_bulk_mode/bloc/BulkValidationRules.h"
 #include "view/widgets/CommonPopup.h"
 
-#include <QComboBox>
 #include <QEvent>
 #include <QFrame>
-#include <QPointer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTextEdit>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -43,23 +40,6 @@ QCoro::Task<> reloadIfSignedIn(QPointer<CaseAssemblyBulkBloc> bloc)
     const std::optional<UserModel> user = co_await SessionManager::instance().getUserDetails();
     if (bloc && user)
         bloc->add(FetchBulkListRequested{true});
-}
-
-QString cellValue(const BulkScanItem& s, const QString& key)
-{
-    if (key == QLatin1String("Accession #"))
-        return s.accessionNumber;
-    if (key == QLatin1String("Slide"))
-        return s.slideSequenceLabel;
-    if (key == QLatin1String("Procedure"))
-        return s.procedureName;
-    if (key == QLatin1String("Pathologist"))
-        return s.pathologist.trimmed().isEmpty() ? QStringLiteral("N/A") : s.pathologist;
-    if (key == QLatin1String("Facility"))
-        return s.facilityName;
-    if (key == QLatin1String("Status"))
-        return s.displayLabel;
-    return QString();
 }
 
 } // namespace
@@ -74,6 +54,7 @@ CaseAssembleBulkScanView::CaseAssembleBulkScanView(const QString& initialScan,
     setObjectName(QStringLiteral("caseAssemblyBulkScreen"));
     setFocusPolicy(Qt::ClickFocus);
     m_bloc.setOverlayController(m_overlay.get());
+    m_bloc.setFinishTarget(m_package.has_value(), m_package ? m_package->packageId : 0);
     if (m_package)
         m_bloc.add(LoadPrefillForAddToPackageRequested{true, bulkpackage::packagePathUserId(*m_package)});
     auto* column = new QVBoxLayout(this);
@@ -82,19 +63,21 @@ CaseAssembleBulkScanView::CaseAssembleBulkScanView(const QString& initialScan,
     // App bar: product name, home icon (Exit), Finish (Save); or the package's bar.
     QWidget* bar = m_package ? buildPackageBar() : Utils::blueAppBar(QStringLiteral("bulkAppBar"), this);
     if (!m_package) {
-    auto* barRow = static_cast<QHBoxLayout*>(bar->layout());
-    barRow->addStretch();
-    auto* home = new QToolButton(bar);
-    home->setObjectName(QStringLiteral("bulkHomeIcon"));
-    home->setFocusPolicy(Qt::NoFocus);
-    home->setAutoRaise(true);
-    home->setIcon(QIcon(Utils::svgPixmap(QStringLiteral("assets/common/home.svg"), QSize(30, 30), QColor(Qt::white))));
-    home->setIconSize(QSize(30, 30));
-    connect(home, &QToolButton::clicked, this, &CaseAssembleBulkScanView::exitAlert);
-    barRow->addWidget(home);
-    QWidget* finish = Utils::buildFinishButton(QStringLiteral("Finish"), [this] { save(); }, bar);
-    finish->setObjectName(QStringLiteral("bulkFinish"));
-    barRow->addWidget(finish);
+        auto* barRow = static_cast<QHBoxLayout*>(bar->layout());
+        barRow->addStretch();
+        auto* home = new QToolButton(bar);
+        home->setObjectName(QStringLiteral("bulkHomeIcon"));
+        home->setFocusPolicy(Qt::NoFocus);
+        home->setAutoRaise(true);
+        home->setIcon(QIcon(
+            Utils::svgPixmap(QStringLiteral("assets/common/home.svg"), QSize(30, 30), QColor(Qt::white))));
+        home->setIconSize(QSize(30, 30));
+        connect(home, &QToolButton::clicked, this, &CaseAssembleBulkScanView::exitAlert);
+        barRow->addWidget(home);
+        m_finish = Utils::buildFinishButton(
+            QStringLiteral("Finish"), [this] { save(); }, bar);
+        m_finish->setObjectName(QStringLiteral("bulkFinish"));
+        barRow->addWidget(m_finish);
     }
     column->addWidget(bar);
 
@@ -137,37 +120,30 @@ CaseAssembleBulkScanView::CaseAssembleBulkScanView(const QString& initialScan,
     m_search->setPlaceholderText(QStringLiteral("Search"));
     m_search->setClearButtonEnabled(true);
     sr->addWidget(m_search, 1);
-    m_groupBy = new QComboBox(m_searchRow);
+    // "Group By" with its floating list, the one the package details show.
+    m_groupBy = new GroupByDropdownPackageDetails(
+        [this](BulkListGroupBy groupBy) { m_bloc.add(VerifiedListGroupingChanged{groupBy}); }, m_searchRow);
     m_groupBy->setObjectName(QStringLiteral("bulkGroupBy"));
-    m_groupBy->setFocusPolicy(Qt::NoFocus);
-    for (BulkListGroupBy g : {BulkListGroupBy::byAll, BulkListGroupBy::byPathologist, BulkListGroupBy::byCase})
-        m_groupBy->addItem(bulkenums::label(g), int(g));
-    connect(m_groupBy, &QComboBox::activated, this, [this](int index) {
-        m_bloc.add(VerifiedListGroupingChanged{BulkListGroupBy(m_groupBy->itemData(index).toInt())});
-    });
     sr->addWidget(m_groupBy);
     b->addWidget(m_searchRow);
-    m_failedChip = new BulkModeFailedDropdown(m_bloc, m_search, [this] { onTabChange(BulkModeTab::failed); }, body);
+    m_failedChip = new BulkModeFailedDropdown(
+        m_bloc, m_search, [this] { onTabChange(BulkModeTab::failed); }, body);
     header->insertWidget(1, m_failedChip);
 
     m_searchTimer.setSingleShot(true);
     m_searchTimer.setInterval(400);
     connect(m_search, &QLineEdit::textChanged, this, [this] { m_searchTimer.start(); });
-    connect(&m_searchTimer, &QTimer::timeout, this,
-            [this] { m_bloc.add(SearchVerifiedListRequested{m_search->text(), false}); });
+    connect(&m_searchTimer, &QTimer::timeout, this, [this] {
+        m_bloc.add(SearchVerifiedListRequested{m_search->text(), false});
+    });
 
     m_failedTitle = new QLabel(body);
     m_failedTitle->setObjectName(QStringLiteral("bulkFailedTitle"));
     b->addWidget(m_failedTitle);
-    m_tableHeader = new QWidget(body);
-    m_tableHeader->setObjectName(QStringLiteral("bulkTableHeader"));
-    new QHBoxLayout(m_tableHeader);
+    m_list = new BulkModeListView(m_bloc, this, body);
+    m_tableHeader = new BulkModeTableHeader(m_list, body);
     b->addWidget(m_tableHeader);
-    m_scroll = new QScrollArea(body);
-    m_scroll->setObjectName(QStringLiteral("bulkList"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    b->addWidget(m_scroll, 1);
+    b->addWidget(m_list, 1);
     m_loading = new QLabel(QStringLiteral("Loading…"), body);
     m_loading->setObjectName(QStringLiteral("bulkLoading"));
     m_loading->setAlignment(Qt::AlignCenter);
@@ -179,7 +155,17 @@ CaseAssembleBulkScanView::CaseAssembleBulkScanView(const QString& initialScan,
     b->addWidget(m_message, 1);
 
     connect(&m_bloc, &BlocBase::stateChanged, this, &CaseAssembleBulkScanView::render);
-    connect(&m_bloc, &CaseAssemblyBulkBloc::bulkScreenCloseRequested, this, &CaseAssembleBulkScanView::closeOwnRoute);
+    connect(&m_bloc, &CaseAssemblyBulkBloc::bulkScreenCloseRequested, this,
+            &CaseAssembleBulkScanView::closeOwnRoute);
+    // A save that went through leaves Finish off until the screen closes.
+    connect(&m_bloc, &CaseAssemblyBulkBloc::finishEnded, this, [this](bool saved) {
+        if (!saved)
+            setFinishEnabled(true);
+    });
+    // Opened while the box is still being loaded (a package's "Add Slide" right after its
+    // details opened): the loader shows until the box is ready, and scans wait for it.
+    if (m_bloc.state().isLoading)
+        m_loadGuard = std::make_unique<LoadingGuard>();
     m_listener = new BarcodeKeyboardListener(this, [this](const QString& code) { heardScan(code); });
     render();
     // The landing's label becomes the first scan once the screen is in the window, so that the
@@ -204,6 +190,7 @@ void CaseAssembleBulkScanView::closeScreen()
     if (m_closed)
         return;
     m_closed = true;
+    m_loadGuard.reset();
     m_searchTimer.stop();
     disconnect(&m_bloc, nullptr, this, nullptr);
     if (CurrentBulkScanOverlay* open = m_overlay->current())
@@ -215,7 +202,8 @@ void CaseAssembleBulkScanView::closeScreen()
     // The package details under this screen read the package again after a save.
     if (m_package && m_isSaveRequested)
         CorvaLog::current().get<PackageDetailsBloc>().add(FetchPackageDetails{m_package->packageId});
-    detach(reloadIfSignedIn(QPointer<CaseAssemblyBulkBloc>(&m_bloc)), QStringLiteral("Error reloading the bulk box: "));
+    detach(reloadIfSignedIn(QPointer<CaseAssemblyBulkBloc>(&m_bloc)),
+           QStringLiteral("Error reloading the bulk box: "));
 }
 
 void CaseAssembleBulkScanView::verifyScan()
@@ -235,24 +223,34 @@ void CaseAssembleBulkScanView::onTabChange(BulkModeTab tab)
         m_search->clear();
 }
 
+void CaseAssembleBulkScanView::setFinishEnabled(bool enabled)
+{
+    m_saving = !enabled;
+    if (m_finish)
+        m_finish->setEnabled(enabled);
+    if (m_addToPackage)
+        m_addToPackage->setEnabled(enabled);
+}
+
 void CaseAssembleBulkScanView::save()
 {
-    if (m_saving)
+    if (m_saving || m_closed)
         return;
+    setFinishEnabled(false);
     detach(saveAfterRetry(), QStringLiteral("Error in the bulk save: "));
 }
 
 QCoro::Task<> CaseAssembleBulkScanView::saveAfterRetry()
 {
     QPointer<CaseAssembleBulkScanView> self(this);
-    m_saving = true;
     // Cases whose validation got no answer are asked again before the failures are counted.
     co_await m_bloc.revalidateUnanswered();
     if (!self || m_closed)
         co_return;
-    m_saving = false;
-    if (m_bloc.failedCountForSave() > 0) {
+    // A slide still handed over or validated may yet fail; a failed one must be settled first.
+    if (m_bloc.isBusy() || m_bloc.failedCountForSave() > 0) {
         Utils::showSnackBar(CaseAssemblyBulkBloc::kFinishValidation);
+        setFinishEnabled(true);
         co_return;
     }
     m_isSaveRequested = true;
@@ -310,7 +308,8 @@ void CaseAssembleBulkScanView::heardScan(const QString& code)
 
 void CaseAssembleBulkScanView::exitAlert()
 {
-    if (m_bloc.state().verifiedList.isEmpty()) {
+    // The box decides, not the list as searched: a search that shows nothing hides no scan.
+    if (!m_bloc.hasVerifiedRun()) {
         closeOwnRoute();
         return;
     }
@@ -336,21 +335,27 @@ QCoro::Task<> CaseAssembleBulkScanView::askExit()
 void CaseAssembleBulkScanView::render()
 {
     const CaseAssemblyBulkState& state = m_bloc.state();
+    if (m_loadGuard && !state.isLoading)
+        m_loadGuard.reset();
     if (m_package)
         renderPackageBar(state);
     const bool failedTab = state.currentTab == BulkModeTab::failed;
-    const QList<BulkEntry> failed = CaseAssemblyBulkBloc::failedList(state);
     m_scannedChip->setText(QStringLiteral("Scanned  %1").arg(state.verifiedList.size()));
-    m_scannedChip->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 14px; padding: 6px 12px; %2")
-                                     .arg(ThemeColor::successGreen,
-                                          failedTab ? QString() : QStringLiteral("border: 2px solid %1;").arg(ThemeColor::black)));
-    m_failedTitle->setVisible(false);
+    const QString chipStyle =
+        QStringLiteral("background: %1; color: white; border-radius: 14px; padding: 6px 12px; %2")
+            .arg(ThemeColor::successGreen,
+                 failedTab ? QString() : QStringLiteral("border: 2px solid %1;").arg(ThemeColor::black));
+    // A style sheet set again re-polishes the chip: only when it changes.
+    if (chipStyle != m_chipStyle) {
+        m_chipStyle = chipStyle;
+        m_scannedChip->setStyleSheet(chipStyle);
+    }
 
-    // The failed tab shows the chosen category, or every failed slide while a search is typed.
-    const QList<BulkEntry> shown = !failedTab ? state.verifiedList
-                                   : !m_search->text().isEmpty()
-                                       ? failed
-                                       : CaseAssemblyBulkBloc::failedCategoryList(state).value(state.failedCategoryBy);
+    // The failed tab shows the chosen category of what the search finds.
+    QMap<FailedBulkCategory, QList<BulkEntry>> categories;
+    if (failedTab)
+        categories = CaseAssemblyBulkBloc::failedCategoryList(state);
+    const QList<BulkEntry> shown = failedTab ? categories.value(state.failedCategoryBy) : state.verifiedList;
     const bool loading = state.isLoading;
     const bool hasRows = !shown.isEmpty();
     const bool searching = !m_search->text().isEmpty();
@@ -358,107 +363,16 @@ void CaseAssembleBulkScanView::render()
     m_loading->setVisible(loading);
     m_searchRow->setVisible(!loading && (hasRows || searching || failedTab));
     m_tableHeader->setVisible(!loading && hasRows);
-    m_scroll->setVisible(!loading && hasRows);
+    m_list->setVisible(!loading && hasRows);
     m_message->setVisible(!loading && !hasRows);
-    m_message->setText(searching ? kNotFound : kStart);
-    if (failedTab && !loading) {
-        m_failedTitle->setVisible(true);
-        const auto categories = CaseAssemblyBulkBloc::failedCategoryList(state);
+    m_message->setText(searching ? kNotFound : m_package ? kStart : kStartBulk);
+    m_failedTitle->setVisible(failedTab && !loading);
+    if (failedTab && !loading)
         m_failedTitle->setText(QStringLiteral("%1 <span style='color:%2'>(%3)</span>")
                                    .arg(bulkenums::label(state.failedCategoryBy), ThemeColor::brandOrange)
-                                   .arg(state.failedCategoryBy == FailedBulkCategory::all
-                                            ? failed.size()
-                                            : categories.value(state.failedCategoryBy).size()));
-    }
-    if (!loading && hasRows)
-        renderList(state, shown);
-}
-
-void CaseAssembleBulkScanView::renderList(const CaseAssemblyBulkState& state, const QList<BulkEntry>& shown)
-{
-    const QList<bulktable::Column> columns = bulktable::columns(state.groupBy);
-    auto* headerRow = static_cast<QHBoxLayout*>(m_tableHeader->layout());
-    while (QLayoutItem* item = headerRow->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    for (const bulktable::Column& c : columns) {
-        auto* l = new QLabel(c.key, m_tableHeader);
-        l->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(ThemeColor::brandBlue));
-        headerRow->addWidget(l, c.width);
-    }
-    const int scrollAt = m_scroll->verticalScrollBar()->value();
-    auto* list = new QWidget;
-    list->setObjectName(QStringLiteral("bulkListBody"));
-    auto* l = new QVBoxLayout(list);
-    l->setSpacing(6);
-    QString lastGroup;
-    for (const BulkEntry& e : shown) {
-        if (state.groupBy != BulkListGroupBy::byAll) {
-            const QString group = bulktable::groupKey(e.item, state.groupBy);
-            if (group != lastGroup) {
-                auto* g = new QLabel(group, list);
-                g->setObjectName(QStringLiteral("bulkGroup_") + group);
-                g->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 16px; padding-top: 8px;"));
-                l->addWidget(g);
-                lastGroup = group;
-            }
-        }
-        l->addWidget(card(e, state));
-    }
-    l->addStretch();
-    m_scroll->setWidget(list);
-    // A grouping change starts at the top; a redraw keeps the place.
-    m_scroll->verticalScrollBar()->setValue(state.groupBy != m_drawnGroup ? 0 : scrollAt);
-    m_drawnGroup = state.groupBy;
-}
-
-QWidget* CaseAssembleBulkScanView::card(const BulkEntry& entry, const CaseAssemblyBulkState& state)
-{
-    const BulkScanItem& s = entry.item;
-    auto* card = new QFrame;
-    card->setObjectName(QStringLiteral("bulkCard_") + s.slideSequenceLabel);
-    const bool validating = state.validateIds.contains(s.caseId);
-    card->setProperty("shimmer", validating);
-    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 6px; }")
-                            .arg(card->objectName(), validating ? ThemeColor::dividerGrey : QStringLiteral("white"),
-                                 ThemeColor::outlineGrey));
-    auto* row = new QHBoxLayout(card);
-    for (const bulktable::Column& c : bulktable::columns(state.groupBy)) {
-        if (c.key == QLatin1String("Failed")) {
-            const int failures = bulkvalidation::failedButtonCount(s, state.validationResults);
-            std::optional<ValidationResultModal> verdict = bulkvalidation::verdictFor(state, s);
-            if (failures < 1 || !verdict) {
-                row->addWidget(new QWidget(card), c.width);
-                continue;
-            }
-            auto* f = new BulkModeFailedButton(failures, {}, card);
-            QPointer<BulkModeFailedButton> anchor(f);
-            // The verdict is the one this card was drawn with; the record is looked up by its key
-            // when tapped (a card never outlives a redraw).
-            const QString key = entry.key;
-            const QString label = s.slideSequenceLabel;
-            connect(f, &QPushButton::clicked, this, [this, key, label, anchor, verdict] {
-                for (const BulkEntry& e : m_bloc.state().verifiedList)
-                    if (e.key == key && e.item.slideSequenceLabel == label) {
-                        BulkValidationActions::showValidationPopUp(e, anchor, *verdict, this);
-                        return;
-                    }
-            });
-            row->addWidget(f, c.width);
-            continue;
-        }
-        QString text = validating ? QString() : cellValue(s, c.key);
-        if (c.key == QLatin1String("Accession #") && !validating) {
-            const QString marker = bulktable::priorityMarker(s.isPriority);
-            if (!marker.isEmpty())
-                text += QStringLiteral(" (") + marker + QLatin1Char(')');
-        }
-        auto* cell = new QLabel(text, card);
-        cell->setObjectName(QStringLiteral("bulkCell_") + c.key);
-        row->addWidget(cell, c.width);
-    }
-    return card;
+                                   .arg(categories.value(state.failedCategoryBy).size()));
+    m_tableHeader->setGroupBy(state.groupBy);
+    m_list->showRecords(loading ? QList<BulkEntry>() : shown, state);
 }
 
 // ---- add-to-package mode -----------------------------------------------------------------------------
@@ -480,8 +394,8 @@ QWidget* CaseAssembleBulkScanView::buildPackageBar()
     if (!m_package->packageSlides.isEmpty() && !m_package->receiverName.isEmpty()) {
         row->addSpacing(24);
         auto* icon = new QLabel(bar);
-        icon->setPixmap(Utils::svgPixmap(QStringLiteral("assets/case_assembly/pathologist.svg"), QSize(24, 24),
-                                         QColor(Qt::white)));
+        icon->setPixmap(Utils::svgPixmap(QStringLiteral("assets/case_assembly/pathologist.svg"),
+                                         QSize(24, 24), QColor(Qt::white)));
         row->addWidget(icon);
         auto* receiver = new QLabel(bar);
         receiver->setObjectName(QStringLiteral("bulkPackageReceiver"));
@@ -501,7 +415,8 @@ QWidget* CaseAssembleBulkScanView::buildPackageBar()
     m_assign->setIconSize(QSize(30, 30));
     connect(m_assign, &QToolButton::clicked, this, &CaseAssembleBulkScanView::assignFlow);
     row->addWidget(m_assign);
-    const QString flat = QStringLiteral("QPushButton { color: white; font-size: 16px; border: none; padding: 6px 12px; }");
+    const QString flat =
+        QStringLiteral("QPushButton { color: white; font-size: 16px; border: none; padding: 6px 12px; }");
     m_addToPackage = new QPushButton(bulkpackage::kAddToPackage, bar);
     m_addToPackage->setObjectName(QStringLiteral("bulkAddToPackage"));
     m_addToPackage->setFocusPolicy(Qt::NoFocus);

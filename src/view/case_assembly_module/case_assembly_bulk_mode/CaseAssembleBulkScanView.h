@@ -5,10 +5,10 @@
 // It owns no bulk data: it draws CaseAssemblyBulkBloc's state and sends its events.
 
 #include "data/models/SlidePackageModels.h"
+#include "utils/Async.h"
 #include "view/case_assembly_module/case_assembly_bulk_mode/CurrentBulkScanOverlay.h"
 
 #include <QTimer>
-#include "utils/Async.h"
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -17,11 +17,13 @@ class BarcodeKeyboardListener;
 class QToolButton;
 
 class BulkModeFailedDropdown;
-class QComboBox;
+class BulkModeListView;
+class BulkModeTableHeader;
+class GroupByDropdownPackageDetails;
+class LoadingGuard;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -33,6 +35,8 @@ public:
         "exit Bulk Scan mode. Do you want to proceed?");
     static inline const QString kNotFound = QStringLiteral("Record not Found");
     static inline const QString kStart = QStringLiteral("Start Scanning to add slide to this package");
+    // Bulk mode has no package to speak of.
+    static inline const QString kStartBulk = QStringLiteral("Start Scanning to verify slides");
 
     // Bulk mode with the landing's label, or add-to-package mode when `isAddToPackage` is set
     // and a package is given (package details' "Add Slide").
@@ -43,6 +47,7 @@ public:
 
     CurrentBulkScanOverlayOpener& overlay() { return *m_overlay; }
     bool isAddToPackage() const { return m_package.has_value(); }
+    BulkModeListView* list() const { return m_list; }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -56,9 +61,10 @@ private:
     // Removes this screen's route, whatever lies above it.
     void closeOwnRoute();
     void render();
-    void renderList(const CaseAssemblyBulkState& state, const QList<BulkEntry>& shown);
-    QWidget* card(const BulkEntry& entry, const CaseAssemblyBulkState& state);
     void verifyScan();
+    // Finish and "Add to Package" stay off from a press until the screen closes, unless the save
+    // is refused or fails.
+    void setFinishEnabled(bool enabled);
     void onTabChange(BulkModeTab tab);
     void save();
     void exitAlert();
@@ -70,22 +76,24 @@ private:
     std::unique_ptr<CurrentBulkScanOverlayOpener> m_overlay;
     BarcodeKeyboardListener* m_listener = nullptr;
     bool m_saving = false;
+    std::unique_ptr<LoadingGuard> m_loadGuard; // while the box this screen scans into is loaded
+    QWidget* m_finish = nullptr;
+    QString m_chipStyle;
     QToolButton* m_assign = nullptr;
     QPushButton* m_addToPackage = nullptr;
     QTimer m_searchTimer;
     bool m_isSaveRequested = false;
     bool m_closed = false;
-    BulkListGroupBy m_drawnGroup = BulkListGroupBy::byAll;
 
     QLineEdit* m_scan = nullptr;
     QLineEdit* m_search = nullptr;
-    QComboBox* m_groupBy = nullptr;
+    GroupByDropdownPackageDetails* m_groupBy = nullptr;
     QPushButton* m_scannedChip = nullptr;
     BulkModeFailedDropdown* m_failedChip = nullptr;
     QWidget* m_searchRow = nullptr;
     QLabel* m_failedTitle = nullptr;
     QLabel* m_message = nullptr;
     QLabel* m_loading = nullptr;
-    QWidget* m_tableHeader = nullptr;
-    QScrollArea* m_scroll = nullptr;
+    BulkModeTableHeader* m_tableHeader = nullptr;
+    BulkModeListView* m_list = nullptr;
 };

@@ -27,6 +27,8 @@ public:
     ~CurrentBulkScanOverlay() override;
 
     int remainingSeconds() const { return m_remaining; }
+    // Handed its scans over (countdown, "Next", a barrier tap) and on its way out.
+    bool isClosing() const { return m_done; }
     void tick();
     void next();
     // "Accession #: " shows the accession up to its first blank.
@@ -58,9 +60,12 @@ private:
 // The controller the bulk screen installs into the state holder while it is shown.
 class CurrentBulkScanOverlayOpener final : public CurrentBulkScanOverlayController {
 public:
-    CurrentBulkScanOverlayOpener(QWidget* anchor, CaseAssemblyBulkBloc& bloc) : m_anchor(anchor), m_bloc(bloc) {}
+    CurrentBulkScanOverlayOpener(QWidget* anchor, CaseAssemblyBulkBloc& bloc) : m_anchor(anchor), m_bloc(bloc)
+    {
+    }
     void open(std::function<void(BulkScanType)> onClose) override;
     void dismiss() override;
+    bool isOpen() const override { return m_current && !m_current->isClosing(); }
     CurrentBulkScanOverlay* current() const { return m_current; }
     static inline int tickMs = 1000;
 

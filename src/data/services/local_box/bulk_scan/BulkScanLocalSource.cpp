@@ -28,14 +28,6 @@ BulkScanItem withCreation(const BulkScanItem& item)
     return item.createdAt ? item.copy() : item.copyWith(QDateTime::currentDateTime());
 }
 
-// Newest first; records without a creation time after all others.
-bool newerFirst(const BulkEntry& a, const BulkEntry& b)
-{
-    if (a.item.createdAt && b.item.createdAt)
-        return *a.item.createdAt > *b.item.createdAt;
-    return a.item.createdAt.has_value() && !b.item.createdAt.has_value();
-}
-
 } // namespace
 
 BulkScanLocalSource::BulkScanLocalSource(BoxFn box, KeyFn keyOf)
@@ -95,6 +87,8 @@ void BulkScanLocalSource::Mirror::index(const QString& key, const BulkScanItem& 
     byAccession[item.accessionNumber].insert(key);
     if (item.isSlideVerified)
         verified.insert(key);
+    if (item.createdAt)
+        createdMs.insert(key, item.createdAt->toMSecsSinceEpoch());
 }
 
 void BulkScanLocalSource::Mirror::unindex(const QString& key)
@@ -108,6 +102,7 @@ void BulkScanLocalSource::Mirror::unindex(const QString& key)
     byCase[it->caseId].erase(key);
     byAccession[it->accessionNumber].erase(key);
     verified.erase(key);
+    createdMs.remove(key);
     items.remove(key);
 }
 
@@ -162,29 +157,48 @@ QList<BulkEntry> BulkScanLocalSource::getVerifiedBulkList() const
 QList<BulkEntry> BulkScanLocalSource::getVerifiedListForListView(BulkListGroupBy groupBy,
                                                                  const QString& search) const
 {
-    QList<BulkEntry> list = getVerifiedBulkList();
-    const QString needle = search.toLower();
-    if (!needle.isEmpty())
-        list.removeIf([&](const BulkEntry& e) {
-            return !(e.item.accessionNumber.toLower().contains(needle) ||
-                     e.item.facilityName.toLower().contains(needle) ||
-                     e.item.procedureName.toLower().contains(needle) ||
-                     e.item.pathologist.toLower().contains(needle));
-        });
-    if (groupBy == BulkListGroupBy::byAll) {
-        std::stable_sort(list.begin(), list.end(), newerFirst);
-        return list;
-    }
-    const auto group = [groupBy](const BulkEntry& e) {
-        return groupBy == BulkListGroupBy::byPathologist ? e.item.pathologist : e.item.accessionNumber;
+    // Sorted as references with their creation times, then copied once: a run of thousands of
+    // slides is listed again after every scan.
+    struct Ref {
+        QMap<QString, BulkScanItem>::const_iterator it;
+        const QString* group = nullptr;
+        std::optional<qint64> created;
     };
-    std::stable_sort(list.begin(), list.end(), [&](const BulkEntry& a, const BulkEntry& b) {
-        const QString ga = group(a);
-        const QString gb = group(b);
-        if (ga != gb)
-            return ga < gb; // code-unit order
-        return newerFirst(a, b);
+    const QString needle = search.toLower();
+    const auto matches = [&needle](const BulkScanItem& i) {
+        return i.accessionNumber.contains(needle, Qt::CaseInsensitive) ||
+               i.facilityName.contains(needle, Qt::CaseInsensitive) ||
+               i.procedureName.contains(needle, Qt::CaseInsensitive) ||
+               i.pathologist.contains(needle, Qt::CaseInsensitive);
+    };
+    std::vector<Ref> refs;
+    refs.reserve(m_mirror.verified.size());
+    for (const QString& key : m_mirror.verified) {
+        const auto it = m_mirror.items.constFind(key);
+        if (it == m_mirror.items.constEnd() || (!needle.isEmpty() && !matches(*it)))
+            continue;
+        Ref ref{it, nullptr, std::nullopt};
+        if (groupBy == BulkListGroupBy::byPathologist)
+            ref.group = &it->pathologist;
+        else if (groupBy == BulkListGroupBy::byCase)
+            ref.group = &it->accessionNumber;
+        if (const auto ms = m_mirror.createdMs.constFind(key); ms != m_mirror.createdMs.constEnd())
+            ref.created = *ms;
+        refs.push_back(ref);
+    }
+    // Newest first; records without a creation time after all others; grouped lists by group
+    // key first (code-unit order).
+    std::stable_sort(refs.begin(), refs.end(), [](const Ref& a, const Ref& b) {
+        if (a.group && *a.group != *b.group)
+            return *a.group < *b.group;
+        if (a.created && b.created)
+            return *a.created > *b.created;
+        return a.created.has_value() && !b.created.has_value();
     });
+    QList<BulkEntry> list;
+    list.reserve(qsizetype(refs.size()));
+    for (const Ref& ref : refs)
+        list.append({ref.it.key(), ref.it.value()});
     return list;
 }
 

@@ -97,6 +97,9 @@ private:
         QHash<qint64, std::set<QString>> byCase;
         QHash<QString, std::set<QString>> byAccession;
         std::set<QString> verified;
+        // Creation times as milliseconds since the epoch, for ordering the verified list
+        // without converting a date-time per comparison.
+        QHash<QString, qint64> createdMs;
         // Every entry in box order, made once after a load and again only after a change.
         mutable std::optional<QList<BulkEntry>> all;
         void index(const QString& key, const BulkScanItem& item);

@@ -5,7 +5,7 @@
 #include "data/models/UserModel.h"
 #include "data/repository/CaseassemblyAreaRepo.h"
 #include "utils/Utils.h"
-#include "view/case_assembly_module/case_assembly_bulk_mode/bloc/BulkTableColumns.h"
+#include "view/case_assembly_module/case_assembly_bulk_mode/bloc/BulkModeTable.h"
 
 namespace bulkvalidation {
 
@@ -29,7 +29,7 @@ QList<CategoryRow> categoryRows(const CaseAssemblyBulkState& state)
 
 int failedButtonCount(const BulkScanItem& item, const QMap<qint64, QList<ValidationResultModal>>& results)
 {
-    const int count = bulktable::failureCount(item, results);
+    const int count = bulktable::errorMessageCount(item, results);
     if (count < 1 || item.isIsolated)
         return 0;
     return item.isDuplicateSlide || item.isBarCodeMisMatch ? 1 : count;
@@ -46,6 +46,14 @@ std::optional<ValidationResultModal> verdictFor(const CaseAssemblyBulkState& sta
 QString header(const ValidationResultModal& verdict)
 {
     return QStringLiteral("Validations (%1)").arg(validation_card::messages(verdict).size());
+}
+
+QList<validation_card::ActionButton> popupActions(const ValidationResultModal& verdict)
+{
+    QList<validation_card::ActionButton> out = validation_card::actions(verdict);
+    if (out.isEmpty())
+        out.append({validation_card::CardAction::remove, QStringLiteral("Remove")});
+    return out;
 }
 
 ShowPathAssignmentDialogEvent assignEvent(const CaseModel& c, const BulkEntry& record)

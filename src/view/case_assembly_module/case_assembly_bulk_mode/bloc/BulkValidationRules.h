@@ -39,6 +39,11 @@ std::optional<ValidationResultModal> verdictFor(const CaseAssemblyBulkState& sta
 // The popup's header: "Validations (n)", n counting messages in any letter case.
 QString header(const ValidationResultModal& verdict);
 
+// The popup's action buttons: the verdict's own; a verdict of messages only offers "Remove",
+// so that a slide no scan can settle ("Not every slide of the case was scanned.") can leave the
+// run instead of blocking Finish.
+QList<validation_card::ActionButton> popupActions(const ValidationResultModal& verdict);
+
 // Assign from a card: "Reassign" with the case's pathologist ids, else "Assign" with none.
 ShowPathAssignmentDialogEvent assignEvent(const CaseModel& caseModel, const BulkEntry& record);
 

@@ -211,21 +211,45 @@ OrderedJson CaseAssemblyBulkBloc::saveBody(qint64 userId, qint64 labOrgId, qint6
 
 QCoro::Task<> CaseAssemblyBulkBloc::on(FinishBulkScanRequested event)
 {
-    QPointer<CaseAssemblyBulkBloc> guard(this);
+    co_await finish(event.isAddToPackage, event.packageId);
+}
+
+QCoro::Task<bool> CaseAssemblyBulkBloc::finish(bool isAddToPackage, qint64 packageId)
+{
+    Q_UNUSED(isAddToPackage) // the screen's mode is the state's, set when it opened
+    // One save at a time, and none once this run is saved: a second press never posts it again.
+    if (m_finishing || m_savedRun == m_run)
+        co_return false;
+    const quint64 run = m_run;
+    // A slide still being handed over or validated may yet fail: the save waits for the verdicts.
+    if (isBusy()) {
+        Utils::showSnackBar(kFinishValidation);
+        emit finishEnded(false);
+        co_return false;
+    }
+    m_finishing = true;
+    QPointer<CaseAssemblyBulkBloc> self(this);
+    const auto ended = [&](bool saved) {
+        m_finishing = false;
+        if (saved)
+            m_savedRun = run;
+        emit finishEnded(saved);
+    };
     const std::optional<UserModel> user = co_await SessionManager::instance().getUserDetails();
-    if (!guard)
-        co_return;
+    if (!self)
+        co_return false;
     std::optional<UserLocationModel> lab;
     try {
         lab = storedLaboratory();
     } catch (...) {
     }
-    if (!user || !lab) {
+    if (!user || !lab || run != m_run) {
         // Nothing can be sent; the run's data stays for another try.
-        Utils::showSnackBar(kSaveFailed);
-        co_return;
+        if (run == m_run)
+            Utils::showSnackBar(kSaveFailed);
+        ended(false);
+        co_return false;
     }
-    QPointer<CaseAssemblyBulkBloc> self(this);
     Utils::showCommonLoadingIndicator();
     CaseAssemblyBulkState saving = state();
     saving.isSaveLoading = true;
@@ -234,23 +258,51 @@ QCoro::Task<> CaseAssemblyBulkBloc::on(FinishBulkScanRequested event)
     try {
         saved = co_await m_repo.remote().uploadScannedSlides(
             saveBody(user->userId, lab->organizationId, lab->accountId, m_repo.local().getVerifiedBulkList(),
-                     state().isAddToPackage, event.packageId));
+                     state().isAddToPackage, packageId));
     } catch (...) {
     }
     Utils::closeCommonLoadingIndicator();
     if (!self)
-        co_return;
+        co_return false;
     CaseAssemblyBulkState done = state();
     done.isSaveLoading = false;
     emitState(done);
+    ended(saved);
     if (!saved) {
         Utils::showSnackBar(kSaveFailed);
-        co_return;
+        co_return false;
     }
     Utils::showSnackBar(kSaved);
-    const quint64 run = m_run;
     co_await QCoro::sleepFor(std::chrono::milliseconds(800));
     // The screen closes its own route; one closed meanwhile has nothing to close.
     if (self && run == m_run)
         emit bulkScreenCloseRequested();
+    co_return true;
+}
+
+QCoro::Task<bool> CaseAssemblyBulkBloc::saveBeforeSessionEnd()
+{
+    if (!holdsUnsavedRun())
+        co_return true;
+    const quint64 run = m_run;
+    QPointer<CaseAssemblyBulkBloc> self(this);
+    // The overlay's scans are handed over as "Next" hands them over.
+    if (m_overlay && m_overlay->isOpen())
+        m_overlay->dismiss();
+    if (!currentScanList.isEmpty())
+        overlayClosed(BulkScanType::nextClose);
+    const std::function<bool()> busy = [this] { return isBusy() || m_finishing; };
+    if (!co_await waitWhile(busy, run))
+        co_return self && !holdsUnsavedRun();
+    if (m_savedRun == m_run)
+        co_return true;
+    co_await revalidateUnanswered();
+    if (!self || run != m_run)
+        co_return self && !holdsUnsavedRun();
+    if (failedCountForSave() > 0) {
+        // What Finish refuses is not saved here either: the user stays signed in to settle it.
+        Utils::showSnackBar(kFinishValidation);
+        co_return false;
+    }
+    co_return co_await finish(m_finishToPackage, m_finishPackageId);
 }

@@ -5,6 +5,7 @@
 #include "utils/Utils.h"
 #include "view/case_assembly_module/case_assembly_area/bloc/CaseAssemblyAreaBlocStates.h"
 
+#include <QCoroSignal>
 #include <QDateTime>
 #include <QPointer>
 
@@ -99,6 +100,36 @@ CaseAssemblyBulkBloc::CaseAssemblyBulkBloc(BulkScanRepository& repo, QObject* pa
     });
 }
 
+CaseAssemblyBulkBloc::~CaseAssemblyBulkBloc()
+{
+    wake();
+}
+
+QCoro::Task<bool> CaseAssemblyBulkBloc::waitWhile(std::function<bool()> busy, quint64 run)
+{
+    const std::shared_ptr<BulkBlocGate> gate = m_gate;
+    QPointer<CaseAssemblyBulkBloc> self(this);
+    while (self && run == m_run && busy())
+        co_await qCoro(gate.get(), &BulkBlocGate::changed);
+    co_return self&& run == m_run;
+}
+
+bool CaseAssemblyBulkBloc::isBusy() const
+{
+    return m_loads > 0 || !m_lookUps.isEmpty() || m_verifying > 0 || !pendingVerifyList.isEmpty() ||
+           !state().validateIds.isEmpty();
+}
+
+bool CaseAssemblyBulkBloc::hasVerifiedRun() const
+{
+    return m_repo.local().verifiedCount() > 0 || !pendingVerifyList.isEmpty() || !currentScanList.isEmpty();
+}
+
+bool CaseAssemblyBulkBloc::holdsUnsavedRun() const
+{
+    return hasVerifiedRun() && m_savedRun != m_run;
+}
+
 // ---- loading and the verified list ------------------------------------------------------------------
 
 QCoro::Task<> CaseAssemblyBulkBloc::on(FetchBulkListRequested event)
@@ -109,6 +140,8 @@ QCoro::Task<> CaseAssemblyBulkBloc::on(FetchBulkListRequested event)
     CaseAssemblyBulkState loading = state();
     loading.isLoading = true;
     emitState(loading);
+    // Scans and hand-overs wait for the box being replaced.
+    ++m_loads;
     bool loaded = false;
     QPointer<CaseAssemblyBulkBloc> self(this);
     try {
@@ -123,6 +156,7 @@ QCoro::Task<> CaseAssemblyBulkBloc::on(FetchBulkListRequested event)
             Utils::closeCommonLoadingIndicator();
         co_return;
     }
+    --m_loads;
     if (loaded && run == m_run) {
         CaseAssemblyBulkState next = state();
         next.originalBoxList = m_repo.local().getAllBulkList();
@@ -134,6 +168,7 @@ QCoro::Task<> CaseAssemblyBulkBloc::on(FetchBulkListRequested event)
     CaseAssemblyBulkState done = state();
     done.isLoading = false;
     emitState(done);
+    wake();
 }
 
 void CaseAssemblyBulkBloc::on(RefreshVerifiedListRequested event)
@@ -148,25 +183,13 @@ void CaseAssemblyBulkBloc::on(RefreshVerifiedListRequested event)
 
 void CaseAssemblyBulkBloc::on(SearchVerifiedListRequested event)
 {
-    const QString query = event.query.trimmed();
+    // On either tab the list is searched anew: the failed tab shows the failed slides of what the
+    // search finds, and an empty search shows everything again.
     CaseAssemblyBulkState next = state();
-    next.searchQuery = query;
-    emitState(next);
-    if (state().currentTab == BulkModeTab::failed) {
-        // The failed categories come with the validation run; until then the tab lists nothing.
-        next = state();
-        next.isLoading = false;
-        next.failedList.clear();
-        emitState(next);
-        return;
-    }
-    if (query.isEmpty()) {
-        add(RefreshVerifiedListRequested{});
-        return;
-    }
-    next = state();
+    next.searchQuery = event.query.trimmed();
     next.isLoading = false;
-    next.verifiedList = m_repo.getVerifiedSlides(next.groupBy, query);
+    next.failedList.clear();
+    next.verifiedList = m_repo.getVerifiedSlides(next.groupBy, next.searchQuery);
     emitState(next);
 }
 
@@ -187,6 +210,8 @@ void CaseAssemblyBulkBloc::on(BulkModeTabChanged event)
     next.currentTab = event.tab;
     next.failedCategoryBy = FailedBulkCategory::all;
     next.failedList.clear();
+    // The tab shows the list as it is now, whatever an earlier tab left.
+    next.verifiedList = m_repo.getVerifiedSlides(next.groupBy, next.searchQuery);
     emitState(next);
 }
 
@@ -210,6 +235,9 @@ void CaseAssemblyBulkBloc::on(BulkModeScanInputChanged)
 void CaseAssemblyBulkBloc::on(ClearBulkListCacheRequested)
 {
     ++m_run;
+    m_finishing = false;
+    m_finishToPackage = false;
+    m_finishPackageId = 0;
     try {
         m_repo.clearSlidesFromBox();
     } catch (...) {
@@ -217,14 +245,16 @@ void CaseAssemblyBulkBloc::on(ClearBulkListCacheRequested)
                       Console::describe(std::current_exception()));
     }
     emitState(CaseAssemblyBulkState{});
+    wake(); // what waited for this run ends
 }
 
 // ---- scan ----------------------------------------------------------------------------------------------
 
 std::optional<BulkEntry> CaseAssemblyBulkBloc::matchIn(const QList<BulkEntry>& list, const QString& key) const
 {
+    // Compared in place: a run of thousands of slides makes no copy per scan.
     for (const BulkEntry& e : list)
-        if (e.item.slideSequenceLabel.trimmed().toLower() == key)
+        if (QStringView(e.item.slideSequenceLabel).trimmed().compare(key, Qt::CaseInsensitive) == 0)
             return e;
     return std::nullopt;
 }
@@ -259,7 +289,9 @@ void CaseAssemblyBulkBloc::handOn(const SlideFetchRequested& event)
         add(SlideMarkedAsVerified{true, event.mismatchItem});
         return;
     }
-    if (!event.fromOverlay && m_overlay)
+    // One overlay at a time: an open one takes the new current slide itself. A scan made in an
+    // overlay that closed while its look-up was out opens a new one, so it is still handed over.
+    if (m_overlay && !m_overlay->isOpen())
         m_overlay->open([this](BulkScanType reason) { overlayClosed(reason); });
 }
 
@@ -271,12 +303,21 @@ QCoro::Task<> CaseAssemblyBulkBloc::on(SlideFetchRequested event)
     if (key.isEmpty())
         co_return;
     Utils::loadAudio(Sounds::success);
+    QPointer<CaseAssemblyBulkBloc> self(this);
+    // A full load replaces the box, and a label already asked of the back end is in it once the
+    // answer lands: the scan is matched after them, never against a box about to change.
+    if (m_loads > 0 || m_lookUps.contains(key)) {
+        // Named, not a temporary of the co_await: GCC destroys a lambda temporary there twice.
+        const std::function<bool()> busy = [this, key] { return m_loads > 0 || m_lookUps.contains(key); };
+        if (!co_await waitWhile(busy, run))
+            co_return;
+    }
 
     if (std::optional<BulkEntry> hit = matchIn(state().verifiedList, key)) {
-        if (!hit->item.isIsolated) {
-            m_repo.local().markSlideDuplicate(hit->item.slideSequenceLabel);
+        // The overlay shows the repeat as a duplicate; the box marks both entries once the repeat
+        // is stored as an entry of its own.
+        if (!hit->item.isIsolated)
             hit->item.isDuplicateSlide = true;
-        }
         makeCurrent(*hit);
         handOn(event);
         if (!hit->item.isIsolated) {
@@ -300,9 +341,19 @@ QCoro::Task<> CaseAssemblyBulkBloc::on(SlideFetchRequested event)
     };
     if (fromBox())
         co_return;
-    QPointer<CaseAssemblyBulkBloc> self(this);
-    const bool appended = co_await m_repo.appendSlides(text);
-    if (!self || run != m_run)
+    m_lookUps.insert(key);
+    bool appended = false;
+    try {
+        appended = co_await m_repo.appendSlides(text);
+    } catch (...) {
+        Console::line(QStringLiteral("Error looking up a bulk scan: "),
+                      Console::describe(std::current_exception()));
+    }
+    if (!self)
+        co_return;
+    m_lookUps.remove(key);
+    wake();
+    if (run != m_run)
         co_return; // the bulk screen closed meanwhile
     // originalBoxList stays the box as loaded: copying a whole laboratory's slides on each
     // appended label would hold the screen up; nothing reads the appended records from it.
@@ -325,26 +376,58 @@ void CaseAssemblyBulkBloc::overlayClosed(BulkScanType)
 
 // ---- verification -------------------------------------------------------------------------------------
 
-void CaseAssemblyBulkBloc::on(SlideMarkedAsVerified event)
+QCoro::Task<> CaseAssemblyBulkBloc::on(SlideMarkedAsVerified event)
 {
+    if (m_loads > 0) {
+        // The box is being replaced: the hand-over is written into the new one.
+        const quint64 run = m_run;
+        QPointer<CaseAssemblyBulkBloc> self(this);
+        ++m_verifying;
+        const std::function<bool()> loading = [this] { return m_loads > 0; };
+        const bool goOn = co_await waitWhile(loading, run);
+        if (!self)
+            co_return;
+        --m_verifying;
+        wake();
+        if (!goOn)
+            co_return;
+    }
     BulkScanLocalSource& local = m_repo.local();
+    const auto verifiedBefore = [&local](const QString& label) {
+        for (const BulkEntry& e : local.findItemsByLabelId(label))
+            if (e.item.isSlideVerified)
+                return true;
+        return false;
+    };
     if (event.isMismatchRescan) {
         std::optional<BulkEntry> current = state().currentVerifiedSlide;
         if (!current || !event.mismatchItem)
-            return;
-        current->item.isSlideVerified = true;
+            co_return;
+        BulkScanItem item = current->item;
+        item.isSlideVerified = true;
+        const QString label = item.slideSequenceLabel;
         try {
-            local.reScanBarCodeMisMatch(current->item, event.mismatchItem->key);
+            if (!item.isBarCodeMisMatch && verifiedBefore(label)) {
+                // Another physical slide of a label already verified: the verified entry stays,
+                // the re-scan takes the mismatch's place as an entry of its own, both duplicates.
+                local.deleteDuplicateSlide(event.mismatchItem->key);
+                item.isDuplicateSlide = true;
+                local.addSingleBulkItemToBox(item);
+                local.markSlideDuplicate(label);
+            } else {
+                item.isDuplicateSlide = false;
+                local.reScanBarCodeMisMatch(item, event.mismatchItem->key);
+            }
         } catch (...) {
-            Utils::showSnackBar(kNotStored + current->item.slideSequenceLabel);
+            Utils::showSnackBar(kNotStored + label);
             Utils::loadAudio(Sounds::errorBuzz);
-            return;
+            co_return;
         }
         add(RefreshVerifiedListRequested{true, std::nullopt, ValidationExecutionType::rescanBarcode});
-        return;
+        co_return;
     }
     if (pendingVerifyList.isEmpty())
-        return;
+        co_return;
     // The validation run takes the pending records; they stay until it does.
     for (const BulkEntry& pending : std::as_const(pendingVerifyList)) {
         BulkScanItem item = pending.item;
@@ -357,16 +440,17 @@ void CaseAssemblyBulkBloc::on(SlideMarkedAsVerified event)
                 continue;
             }
             item.isSlideVerified = true;
-            bool verifiedBefore = false;
-            for (const BulkEntry& e : local.findItemsByLabelId(label))
-                verifiedBefore = verifiedBefore || e.item.isSlideVerified;
+            const bool repeated = verifiedBefore(label);
+            item.isDuplicateSlide = repeated;
             // Not a record of the box (a placeholder has no key): stored as a new entry.
             if (pending.key.isEmpty() || !local.entry(pending.key)) {
                 if (!local.addBarcodeMismatch(label, item))
                     throw std::runtime_error("not stored");
-            } else if (verifiedBefore) {
-                // A repeated scan of a verified slide gets its own entry, search or not.
+            } else if (repeated) {
+                // A repeated scan of a verified slide gets its own entry, search or not; the two
+                // are duplicates while both exist.
                 local.addSingleBulkItemToBox(item);
+                local.markSlideDuplicate(label);
             } else {
                 local.updateSlideByLabelId(label, item);
                 local.updateRemainSlideCountInBoxList(item.accessionNumber);

@@ -13,6 +13,7 @@
 #include <QMap>
 #include <QSet>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <variant>
 
@@ -50,6 +51,16 @@ public:
     virtual void open(std::function<void(BulkScanType)> onClose) = 0;
     // Closes the open overlay, if any (its remaining scans are handed over).
     virtual void dismiss() {}
+    // An overlay is on screen: a new current slide goes into it, never into a second one.
+    virtual bool isOpen() const { return false; }
+};
+
+// Wakes the holder's handlers that wait for a full load, a slide look-up or a validation to end.
+// The waiting handler shares it, so it outlives the holder while anyone waits on it.
+class BulkBlocGate : public QObject {
+    Q_OBJECT
+signals:
+    void changed();
 };
 
 struct CaseAssemblyBulkState {
@@ -164,6 +175,8 @@ public:
     static inline const QString kNotStored = QStringLiteral("Scan could not be stored: ");
 
     explicit CaseAssemblyBulkBloc(BulkScanRepository& repo, QObject* parent = nullptr);
+    // Wakes the handlers still waiting, which then end.
+    ~CaseAssemblyBulkBloc() override;
 
     void setOverlayController(CurrentBulkScanOverlayController* controller) { m_overlay = controller; }
     // Whether the laboratory (of the organisation given) allows previous-state overrides: the
@@ -193,7 +206,7 @@ public:
     void on(BulkModeScanInputChanged event);
     void on(ClearBulkListCacheRequested event);
     QCoro::Task<> on(SlideFetchRequested event);
-    void on(SlideMarkedAsVerified event);
+    QCoro::Task<> on(SlideMarkedAsVerified event);
     QCoro::Task<> on(RunValidationRequested event);
     void on(ValidationActionSubmitted event);
     void on(SlideMarkedAsDigital event);
@@ -209,6 +222,21 @@ public:
     static inline const QString kFinishValidation = QStringLiteral("Finish the validation!");
     // The failed slides over every verified record, whatever the search: what blocks the save.
     int failedCountForSave() const;
+    // A full load, a slide look-up, a hand-over or a validation is still out: Finish waits.
+    bool isBusy() const;
+    // The box holds verified slides (whatever the search) or scans wait to be handed over.
+    bool hasVerifiedRun() const;
+    // Verified slides that no save of this run took: a session end must not drop them.
+    bool holdsUnsavedRun() const;
+    // What Finish sends with the run; the bulk screen sets it when it opens.
+    void setFinishTarget(bool isAddToPackage, qint64 packageId)
+    {
+        m_finishToPackage = isAddToPackage;
+        m_finishPackageId = packageId;
+    }
+    // The session ends: the overlay's scans are handed over, the validations waited for, then the
+    // run is saved as Finish saves it. True when nothing is left unsaved.
+    QCoro::Task<bool> saveBeforeSessionEnd();
     // The cases whose validation got no usable answer (no reply, a failure, an unreadable reply).
     static QList<qint64> unansweredCases(const CaseAssemblyBulkState& state);
     // Validates those cases again, one after the other; Finish runs it before it counts failures.
@@ -226,12 +254,19 @@ public:
 signals:
     // A save went through: the bulk screen closes its own route ("Saved!" was shown 800 ms ago).
     void bulkScreenCloseRequested();
+    // A Finish ended: saved, or refused or failed (the run stays for another try).
+    void finishEnded(bool saved);
 
 private:
+    QCoro::Task<bool> finish(bool isAddToPackage, qint64 packageId);
+    // Waits while `busy` holds; false when the holder went or the bulk screen closed meanwhile.
+    QCoro::Task<bool> waitWhile(std::function<bool()> busy, quint64 run);
+    void wake() { emit m_gate->changed(); }
     void makeCurrent(const BulkEntry& entry);
     void handOn(const SlideFetchRequested& event);
     std::optional<BulkEntry> matchIn(const QList<BulkEntry>& list, const QString& key) const;
     QCoro::Task<> validateCase(BulkScanItem subject, quint64 run);
+    QCoro::Task<> validateCaseNow(BulkScanItem subject, quint64 run);
     QSet<QString> markDuplicates();
     QList<ValidationRuleResult> previousStateSet(bool overrideAllowed) const;
 
@@ -241,4 +276,12 @@ private:
     CurrentBulkScanOverlayController* m_overlay = nullptr;
     quint64 m_run = 0; // grows when the bulk screen closes: replies for a closed run are dropped
     qint64 m_nextPlaceholderCase = -1;
+    std::shared_ptr<BulkBlocGate> m_gate = std::make_shared<BulkBlocGate>();
+    int m_loads = 0;         // full loads running: scans and hand-overs wait for them
+    QSet<QString> m_lookUps; // scanned labels (match keys) asked of the back end right now
+    int m_verifying = 0;     // hand-overs and validation runs not finished
+    bool m_finishing = false;
+    std::optional<quint64> m_savedRun; // the run a save took
+    bool m_finishToPackage = false;
+    qint64 m_finishPackageId = 0;
 };

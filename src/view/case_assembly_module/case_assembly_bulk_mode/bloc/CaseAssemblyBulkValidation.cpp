@@ -159,6 +159,18 @@ QCoro::Task<> CaseAssemblyBulkBloc::on(RunValidationRequested event)
 
 QCoro::Task<> CaseAssemblyBulkBloc::validateCase(BulkScanItem subject, quint64 run)
 {
+    // Counted from the first step: Finish waits for a validation still asking for the user.
+    ++m_verifying;
+    QPointer<CaseAssemblyBulkBloc> self(this);
+    co_await validateCaseNow(std::move(subject), run);
+    if (!self)
+        co_return;
+    --m_verifying;
+    wake();
+}
+
+QCoro::Task<> CaseAssemblyBulkBloc::validateCaseNow(BulkScanItem subject, quint64 run)
+{
     const qint64 caseId = subject.caseId;
     bool reached = false;
     QPointer<CaseAssemblyBulkBloc> self(this);
@@ -266,20 +278,48 @@ QCoro::Task<> CaseAssemblyBulkBloc::validateCase(BulkScanItem subject, quint64 r
     }
 }
 
+namespace {
+
+// The labels that a verdict with findings names, and where the verified list holds each: one
+// pass over the list, not one per verdict.
+QHash<QString, QList<qsizetype>> rowsOfFailingLabels(const CaseAssemblyBulkState& state)
+{
+    QSet<QString> failing;
+    for (auto it = state.validationResults.cbegin(); it != state.validationResults.cend(); ++it)
+        for (const ValidationResultModal& v : it.value())
+            if (!v.rulesResults.isEmpty())
+                failing.insert(v.slideLabelId);
+    QHash<QString, QList<qsizetype>> rows;
+    if (failing.isEmpty())
+        return rows;
+    for (qsizetype i = 0; i < state.verifiedList.size(); ++i) {
+        const QString& label = state.verifiedList.at(i).item.slideSequenceLabel;
+        if (failing.contains(label))
+            rows[label].append(i);
+    }
+    return rows;
+}
+
+} // namespace
+
 QList<BulkEntry> CaseAssemblyBulkBloc::failedList(const CaseAssemblyBulkState& state)
 {
     QList<BulkEntry> out;
+    const QHash<QString, QList<qsizetype>> rows = rowsOfFailingLabels(state);
+    if (rows.isEmpty())
+        return out;
     QSet<QString> seen;
     for (auto it = state.validationResults.cbegin(); it != state.validationResults.cend(); ++it)
         for (const ValidationResultModal& v : it.value()) {
             if (v.rulesResults.isEmpty())
                 continue;
-            for (const BulkEntry& e : state.verifiedList)
-                if (e.item.slideSequenceLabel == v.slideLabelId && !e.item.isIsolated &&
-                    !seen.contains(e.key)) {
+            for (const qsizetype i : rows.value(v.slideLabelId)) {
+                const BulkEntry& e = state.verifiedList.at(i);
+                if (!e.item.isIsolated && !seen.contains(e.key)) {
                     seen.insert(e.key);
                     out.append(e);
                 }
+            }
         }
     return out;
 }
@@ -289,6 +329,7 @@ CaseAssemblyBulkBloc::failedCategoryList(const CaseAssemblyBulkState& state)
 {
     QMap<FailedBulkCategory, QList<BulkEntry>> out;
     out.insert(FailedBulkCategory::all, failedList(state));
+    const QHash<QString, QList<qsizetype>> rows = rowsOfFailingLabels(state);
     const auto byRule = [&](const QString& name) {
         QList<BulkEntry> list;
         for (auto it = state.validationResults.cbegin(); it != state.validationResults.cend(); ++it)
@@ -298,12 +339,10 @@ CaseAssemblyBulkBloc::failedCategoryList(const CaseAssemblyBulkState& state)
                     has = has || r.actionName == name;
                 if (!has)
                     continue;
-                std::optional<BulkEntry> last;
-                for (const BulkEntry& e : state.verifiedList)
-                    if (e.item.slideSequenceLabel == v.slideLabelId)
-                        last = e;
-                if (last)
-                    list.append(*last);
+                // The last verified record of the label.
+                const QList<qsizetype> at = rows.value(v.slideLabelId);
+                if (!at.isEmpty())
+                    list.append(state.verifiedList.at(at.last()));
             }
         return list;
     };
