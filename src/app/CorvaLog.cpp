@@ -1,92 +1,89 @@
 #include "app/CorvaLog.h"
 
 #include "data/repository/CaseAuditDetailsRepo.h"
+#include "data/repository/CaseImagesRepo.h"
+#include "data/repository/CaseassemblyAreaRepo.h"
+#include "data/repository/CaseassemblyHomeRepo.h"
+#include "data/repository/CaseassemblyPachagesRepo.h"
 #include "data/repository/CasenotesRepo.h"
 #include "data/repository/CasetagsRepo.h"
 #include "data/repository/EmbeddingAreaRepo.h"
-#include "data/repository/JarOrSlidesPrintRepo.h"
-#include "data/repository/JarDetailsRepo.h"
+#include "data/repository/EmbeddingHomeRepo.h"
+#include "data/repository/GrossingAreaRepo.h"
+#include "data/repository/GrossingDetailsRepo.h"
+#include "data/repository/GrossingTemplateRepo.h"
+#include "data/repository/ImagePopUpRepository.h"
 #include "data/repository/InternalDocOrAttachmentsRepo.h"
+#include "data/repository/JarDetailsRepo.h"
+#include "data/repository/JarOrSlidesPrintRepo.h"
 #include "data/repository/LoginRepo.h"
 #include "data/repository/MasterDataRepo.h"
+#include "data/repository/MicrotomyAreaRepo.h"
 #include "data/repository/NavbarRepo.h"
+#include "data/repository/OrganizationAttributesRepo.h"
 #include "data/repository/PatientInformationRepo.h"
 #include "data/repository/PrintConfigurationRepo.h"
 #include "data/repository/ProfileInformationRepo.h"
 #include "data/repository/QARepo.h"
+#include "data/repository/ReceivingAreaRepository.h"
+#include "data/repository/VerificationAreaRepo.h"
+#include "data/services/local_box/bulk_scan/BulkScanLocalSource.h"
+#include "data/services/local_box/bulk_scan/BulkScanRemoteApi.h"
+#include "data/services/local_box/bulk_scan/BulkScanRepository.h"
+#include "utils/FileUtils.h"
+#include "utils/SessionHooks.h"
+#include "utils/StationHelpers.h"
+#include "view/case_assembly_module/case_assembly/bloc/CaseAssemblyBloc.h"
+#include "view/case_assembly_module/case_assembly_area/bloc/CaseAssemblyAreaBloc.h"
+#include "view/case_assembly_module/case_assembly_area/bloc/IsolationReasonsTemplateBloc.h"
+#include "view/case_assembly_module/case_assembly_area/bloc/PathAssignmentBloc.h"
+#include "view/case_assembly_module/case_assembly_bulk_mode/bloc/CaseAssemblyBulkBloc.h"
+#include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyHomeBloc.h"
+#include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyPackageBloc.h"
+#include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyStandIns.h"
+#include "view/case_assembly_module/case_assembly_home/bloc/EditPackageBloc.h"
+#include "view/case_assembly_module/case_assembly_home/bloc/PackageDetailsBloc.h"
+#include "view/case_assembly_module/case_assembly_home/bloc/PackageSelectionLink.h"
+#include "view/case_assembly_module/case_assembly_settings/bloc/CaseAssemblySettingsBloc.h"
 #include "view/case_audit_details/bloc/CaseAuditDetailsBloc.h"
+#include "view/case_images/bloc/CaseImagesBloc.h"
+#include "view/case_images/bloc/EmbeddingStationInterface.h"
 #include "view/case_information/bloc/CaseInformationBloc.h"
 #include "view/case_notes/bloc/CasenotesBloc.h"
 #include "view/case_tags/bloc/CasetagsBloc.h"
-#include "view/internal_doc_and_attach/bloc/InternalDocAndAttachmentsBloc.h"
-#include "data/repository/VerificationAreaRepo.h"
-#include "view/login/bloc/LoginBloc.h"
-#include "view/navbar/bloc/NavbarBloc.h"
-#include "view/patient_information/bloc/PatientInformationBloc.h"
-#include "view/profile_information/bloc/ProfileInformationBloc.h"
-#include "view/qa_flags/bloc/QABloc.h"
-#include "view/widgets/bloc/LoginWorkstationConfig.h"
-#include "view/printing/bloc/PrintingBloc.h"
+#include "view/embedding_module/embedding/bloc/EmbeddingBloc.h"
+#include "view/embedding_module/embedding/bloc/EmbeddingService.h"
+#include "view/embedding_module/embedding/bloc/EmbeddingStationState.h"
+#include "view/embedding_module/embedding_area/bloc/EmbeddingAreaBloc.h"
+#include "view/embedding_module/embedding_area/bloc/EmbeddingCommentsText.h"
+#include "view/embedding_module/embedding_home/bloc/EmbeddingHomeBloc.h"
 #include "view/embedding_module/embedding_jar_information/bloc/JarInformationBloc.h"
-#include "view/verification_module/bloc/VerificationAreaBloc.h"
-#include "view/verification_module/bloc/VerificationBloc.h"
-#include "view/verification_module/bloc/VerificationHomeBloc.h"
-#include "data/repository/MicrotomyAreaRepo.h"
+#include "view/grossing_module/grossing/bloc/AudioNotesState.h"
+#include "view/grossing_module/grossing/bloc/GrossingBloc.h"
+#include "view/grossing_module/grossing/bloc/GrossingStation.h"
+#include "view/grossing_module/grossing_area/bloc/GrossingAreaBloc.h"
+#include "view/grossing_module/home/bloc/HomeBloc.h"
+#include "view/image_popup/bloc/ImagePopUpBloc.h"
+#include "view/image_popup/bloc/ReceivingStationInterface.h"
+#include "view/internal_doc_and_attach/bloc/InternalDocAndAttachmentsBloc.h"
+#include "view/login/bloc/LoginBloc.h"
 #include "view/microtomy_module/bloc/MicrotomyAreaBloc.h"
 #include "view/microtomy_module/bloc/MicrotomyBloc.h"
 #include "view/microtomy_module/bloc/MicrotomyHomeBloc.h"
-#include "data/repository/EmbeddingHomeRepo.h"
-#include "view/embedding_module/embedding/bloc/EmbeddingBloc.h"
-#include "view/embedding_module/embedding_area/bloc/EmbeddingAreaBloc.h"
-#include "view/embedding_module/embedding_area/bloc/EmbeddingCommentsText.h"
-#include "view/embedding_module/embedding/bloc/EmbeddingStationState.h"
-#include "view/embedding_module/embedding/bloc/EmbeddingService.h"
-#include "view/embedding_module/embedding_home/bloc/EmbeddingHomeBloc.h"
-#include "data/repository/CaseImagesRepo.h"
-#include "data/repository/ImagePopUpRepository.h"
-#include "view/case_images/bloc/CaseImagesBloc.h"
-#include "view/case_images/bloc/EmbeddingStationInterface.h"
-#include "view/image_popup/bloc/ImagePopUpBloc.h"
-#include "view/image_popup/bloc/ReceivingStationInterface.h"
-#include "data/repository/OrganizationAttributesRepo.h"
-#include "data/repository/ReceivingAreaRepository.h"
+#include "view/navbar/bloc/NavbarBloc.h"
+#include "view/patient_information/bloc/PatientInformationBloc.h"
+#include "view/printing/bloc/PrintingBloc.h"
+#include "view/profile_information/bloc/ProfileInformationBloc.h"
+#include "view/qa_flags/bloc/QABloc.h"
 #include "view/receiving_module/bloc/ReceivingAreaBloc.h"
 #include "view/receiving_module/bloc/ReceivingBloc.h"
 #include "view/receiving_module/bloc/ReceivingHomeBloc.h"
 #include "view/receiving_module/bloc/ReceivingStation.h"
-
-#include "data/repository/GrossingAreaRepo.h"
-#include "data/repository/GrossingTemplateRepo.h"
 #include "view/settings/bloc/GrossingTemplateBloc.h"
-#include "data/repository/GrossingDetailsRepo.h"
-#include "utils/FileUtils.h"
-#include "view/grossing_module/grossing/bloc/AudioNotesState.h"
-#include "view/grossing_module/grossing/bloc/GrossingBloc.h"
-#include "view/grossing_module/grossing/bloc/GrossingStation.h"
-#include "utils/StationHelpers.h"
-#include "view/grossing_module/grossing_area/bloc/GrossingAreaBloc.h"
-#include "view/grossing_module/home/bloc/HomeBloc.h"
-
-#include "data/repository/CaseassemblyAreaRepo.h"
-#include "data/services/local_box/bulk_scan/BulkScanLocalSource.h"
-#include "data/services/local_box/bulk_scan/BulkScanRemoteApi.h"
-#include "data/services/local_box/bulk_scan/BulkScanRepository.h"
-#include "view/case_assembly_module/case_assembly_bulk_mode/bloc/CaseAssemblyBulkBloc.h"
-#include "view/case_assembly_module/case_assembly/bloc/CaseAssemblyBloc.h"
-#include "view/case_assembly_module/case_assembly_area/bloc/CaseAssemblyAreaBloc.h"
-#include "view/case_assembly_module/case_assembly_area/bloc/IsolationReasonsTemplateBloc.h"
-#include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyHomeBloc.h"
-#include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyStandIns.h"
-#include "data/repository/CaseassemblyHomeRepo.h"
-#include "data/repository/CaseassemblyPachagesRepo.h"
-#include "view/case_assembly_module/case_assembly_area/bloc/PathAssignmentBloc.h"
-#include "view/case_assembly_module/case_assembly_home/bloc/EditPackageBloc.h"
-#include "view/case_assembly_module/case_assembly_home/bloc/PackageDetailsBloc.h"
-#include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyPackageBloc.h"
-#include "view/case_assembly_module/case_assembly_home/bloc/PackageSelectionLink.h"
-#include "view/case_assembly_module/case_assembly_settings/bloc/CaseAssemblySettingsBloc.h"
-
-#include "utils/SessionHooks.h"
+#include "view/verification_module/bloc/VerificationAreaBloc.h"
+#include "view/verification_module/bloc/VerificationBloc.h"
+#include "view/verification_module/bloc/VerificationHomeBloc.h"
+#include "view/widgets/bloc/LoginWorkstationConfig.h"
 
 #include <QPointer>
 #include <stdexcept>
@@ -225,8 +222,8 @@ void CorvaLog::registerAll()
     // The embedding station.
     registerDefault<EmbeddingHomeRepo>();
     registerFactory<EmbeddingHomeBloc>([](CorvaLog& c) {
-        auto bloc =
-            std::make_unique<EmbeddingHomeBloc>(c.get<EmbeddingHomeRepo>(), c.get<LoginRepo>(), c.get<MasterDataRepo>());
+        auto bloc = std::make_unique<EmbeddingHomeBloc>(c.get<EmbeddingHomeRepo>(), c.get<LoginRepo>(),
+                                                        c.get<MasterDataRepo>());
         QPointer<EmbeddingHomeBloc> home(bloc.get());
         // The session watch signs the embedding station out through its home state holder.
         SessionHooks::setStationLogOut(ModuleName::embedding, [home](bool expired) -> QCoro::Task<> {
@@ -251,21 +248,20 @@ void CorvaLog::registerAll()
     });
     registerFactory<EmbeddingBloc>([](CorvaLog& c) {
         auto bloc = std::make_unique<EmbeddingBloc>(c.get<EmbeddingAreaRepo>(), c.get<MasterDataRepo>());
-        bloc->setHandoffs({[&c](qint64 caseId, const QList<CaseNoteModel>& notes) {
-                               c.get<CasenotesBloc>().add(EmitCaseNoteEvent{caseId, notes});
-                           },
-                           [&c](qint64 caseId, const QList<CaseTagModel>& tags, const QJsonArray& orgTags) {
-                               c.get<CasetagsBloc>().add(EmitCasetagsEvent{caseId, tags, orgTags});
-                           },
-                           [&c](qint64, qint64 imageCount) {
-                               c.get<CaseImagesBloc>().add(ImageCountEvent{imageCount});
-                           }});
+        bloc->setHandoffs(
+            {[&c](qint64 caseId, const QList<CaseNoteModel>& notes) {
+                 c.get<CasenotesBloc>().add(EmitCaseNoteEvent{caseId, notes});
+             },
+             [&c](qint64 caseId, const QList<CaseTagModel>& tags, const QJsonArray& orgTags) {
+                 c.get<CasetagsBloc>().add(EmitCasetagsEvent{caseId, tags, orgTags});
+             },
+             [&c](qint64, qint64 imageCount) { c.get<CaseImagesBloc>().add(ImageCountEvent{imageCount}); }});
         return bloc;
     });
     registerFactory<EmbeddingService>([](CorvaLog& c) {
         auto service = std::make_unique<EmbeddingService>(
-            c.get<EmbeddingHomeBloc>(), c.get<EmbeddingBloc>(), c.get<EmbeddingAreaBloc>(), c.get<EmbeddingHomeRepo>(),
-            c.get<LoginRepo>(), c.get<EmbeddingCommentsText>(), c.get<QABloc>());
+            c.get<EmbeddingHomeBloc>(), c.get<EmbeddingBloc>(), c.get<EmbeddingAreaBloc>(),
+            c.get<EmbeddingHomeRepo>(), c.get<LoginRepo>(), c.get<EmbeddingCommentsText>(), c.get<QABloc>());
         // Session end and reconnection save the open cassette's edits first.
         SessionHooks::setStationSave(ModuleName::embedding,
                                      [svc = QPointer<EmbeddingService>(service.get())](
@@ -286,7 +282,8 @@ void CorvaLog::registerAll()
         // Each loaded case goes to the notes, tags and printing state holders; jar prints come back.
         bloc->setCaseHandoff([&c](const VerificationAreaBloc::CaseHandoff& handoff) {
             c.get<CasenotesBloc>().add(EmitCaseNoteEvent{handoff.caseId, handoff.notes});
-            c.get<CasetagsBloc>().add(EmitCasetagsEvent{handoff.caseId, handoff.tags, handoff.organizationTags});
+            c.get<CasetagsBloc>().add(
+                EmitCasetagsEvent{handoff.caseId, handoff.tags, handoff.organizationTags});
             c.get<PrintingBloc>().add(EmitJarsOrCassettes{.jars = sharedList(handoff.printableJars)});
         });
         c.get<PrintStations>().verification = bloc.get();
@@ -314,10 +311,10 @@ void CorvaLog::registerAll()
         };
         bloc->setOutlets(outlets);
         c.get<PrintStations>().microtomy = bloc.get();
-        SessionHooks::setStationSave(ModuleName::microtomy,
-                                     [bloc = QPointer<MicrotomyAreaBloc>(bloc.get())](SessionHooks::SaveReason reason) {
-                                         return saveMicrotomy(bloc, reason == SessionHooks::SaveReason::reconnect);
-                                     });
+        SessionHooks::setStationSave(ModuleName::microtomy, [bloc = QPointer<MicrotomyAreaBloc>(bloc.get())](
+                                                                SessionHooks::SaveReason reason) {
+            return saveMicrotomy(bloc, reason == SessionHooks::SaveReason::reconnect);
+        });
         return bloc;
     });
     registerFactory<MicrotomyBloc>([](CorvaLog&) { return std::make_unique<MicrotomyBloc>(); });
@@ -328,11 +325,12 @@ void CorvaLog::registerAll()
                                            return logOutMicrotomy(bloc, expired);
                                        });
         // A saved profile shows its new name in the home's app bar at once.
-        QObject::connect(&c.get<ProfileInformationBloc>(), &ProfileInformationBloc::appbarRefresh, bloc.get(),
-                         [home = bloc.get()](ProfileInformationBloc::HomeTarget target, const UserModel& user) {
-                             if (target == ProfileInformationBloc::HomeTarget::microtomyHomeBloc)
-                                 home->add(AppbarRefreshEventMM{user});
-                         });
+        QObject::connect(
+            &c.get<ProfileInformationBloc>(), &ProfileInformationBloc::appbarRefresh, bloc.get(),
+            [home = bloc.get()](ProfileInformationBloc::HomeTarget target, const UserModel& user) {
+                if (target == ProfileInformationBloc::HomeTarget::microtomyHomeBloc)
+                    home->add(AppbarRefreshEventMM{user});
+            });
         return bloc;
     });
     registerFactory<EmbeddingStationInterface>([](CorvaLog& c) -> std::unique_ptr<EmbeddingStationInterface> {
@@ -342,8 +340,9 @@ void CorvaLog::registerAll()
         return std::make_unique<ReceivingStation>(c.get<ReceivingAreaBloc>(), c.get<ReceivingHomeBloc>());
     });
     registerDefault<CaseImagesRepo>();
-    registerFactory<CaseImagesBloc>(
-        [](CorvaLog& c) { return std::make_unique<CaseImagesBloc>(c.get<CaseImagesRepo>(), c.get<NavbarBloc>()); });
+    registerFactory<CaseImagesBloc>([](CorvaLog& c) {
+        return std::make_unique<CaseImagesBloc>(c.get<CaseImagesRepo>(), c.get<NavbarBloc>());
+    });
     // The case-assembly station. On expiry only the QA panel saves (by its own hook): the pane's
     // work is not saved on that path, so the station registers no save.
     registerDefault<CaseassemblyAreaRepo>();
@@ -371,8 +370,9 @@ void CorvaLog::registerAll()
         return bloc;
     });
     registerDefault<CaseAssemblyBloc>();
-    registerFactory<IsolationReasonsTemplateBloc>(
-        [](CorvaLog& c) { return std::make_unique<IsolationReasonsTemplateBloc>(c.get<GrossingAreaRepo>()); });
+    registerFactory<IsolationReasonsTemplateBloc>([](CorvaLog& c) {
+        return std::make_unique<IsolationReasonsTemplateBloc>(c.get<GrossingAreaRepo>());
+    });
     // Bulk scanning: the box's source, the back-end calls, their repository and the state holder.
     registerDefault<BulkScanRemoteApi>();
     registerDefault<BulkScanLocalSource>();
@@ -383,11 +383,12 @@ void CorvaLog::registerAll()
         auto bloc = std::make_unique<CaseAssemblyBulkBloc>(c.get<BulkScanRepository>());
         // The run reads the laboratory's override permission from the home's loaded state.
         bloc->setOverrideAllowed([&c](qint64 organizationId) -> QCoro::Task<bool> {
-            if (const auto* home = std::get_if<CaseAssemblyHomeLoadedState>(&c.get<CaseAssemblyHomeBloc>().state()))
+            if (const auto* home =
+                    std::get_if<CaseAssemblyHomeLoadedState>(&c.get<CaseAssemblyHomeBloc>().state()))
                 co_return home->overridePreviousStateValidation;
             // The home has not loaded (yet): the run asks the back end itself rather than wait.
-            co_return co_await c.get<MasterDataRepo>().getPreviousStateValidationFlag(organizationId,
-                                                                                     ModuleName::caseassembly);
+            co_return co_await c.get<MasterDataRepo>().getPreviousStateValidationFlag(
+                organizationId, ModuleName::caseassembly);
         });
         return bloc;
     });
@@ -395,13 +396,16 @@ void CorvaLog::registerAll()
         return std::make_unique<BulkReloadThroughBloc>(
             [&c](bool showLoader) { c.get<CaseAssemblyBulkBloc>().add(FetchBulkListRequested{showLoader}); });
     });
-    // Packages and pathologist assignment. The carriers' source is a stand-in (no carriers) until
-    // the grossing attribute cache exists; the bulk follow-ups wait for the bulk events.
+    // Packages and pathologist assignment. The carriers are the organisation's couriers, read
+    // through the receiving station's cached look-up; the bulk follow-ups wait for the bulk events.
     registerDefault<CaseassemblyHomeRepo>();
     registerDefault<CaseassemblyPachagesRepo>();
     registerFactory<PackageDetailsBloc>([](CorvaLog& c) {
         auto bloc = std::make_unique<PackageDetailsBloc>(c.get<CaseassemblyPachagesRepo>());
-        bloc->setCarrierSource([](qint64) -> QCoro::Task<QList<OrganizationAttributesModel>> { co_return {}; });
+        bloc->setCarrierSource([&c](qint64 organizationId) {
+            return c.get<OrganizationAttributesRepo>().getOrganiZationAttributesData(
+                organizationId, QString(), ReceivingHomeBloc::kCourierType);
+        });
         return bloc;
     });
     registerFactory<EditPackageBloc>([](CorvaLog& c) {
@@ -413,8 +417,8 @@ void CorvaLog::registerAll()
                                                           c.get<CaseassemblyPachagesRepo>());
     });
     registerFactory<PathAssignmentBloc>([](CorvaLog& c) {
-        auto bloc =
-            std::make_unique<PathAssignmentBloc>(c.get<CaseassemblyHomeRepo>(), c.get<CaseassemblyPachagesRepo>());
+        auto bloc = std::make_unique<PathAssignmentBloc>(c.get<CaseassemblyHomeRepo>(),
+                                                         c.get<CaseassemblyPachagesRepo>());
         PathAssignmentOutlets followUps;
         followUps.updateAssignee = [&c](UpdateAssigneeEvent e) { c.get<CaseAssemblyAreaBloc>().add(e); };
         followUps.editPackage = [&c](EditPackageActionEvent e) { c.get<EditPackageBloc>().add(e); };
@@ -436,11 +440,13 @@ void CorvaLog::registerAll()
         bloc->setOutlets(followUps);
         return bloc;
     });
-    registerFactory<CaseAssemblyPackageBloc>(
-        [](CorvaLog& c) { return std::make_unique<CaseAssemblyPackageBloc>(c.get<CaseassemblyPachagesRepo>()); });
+    registerFactory<CaseAssemblyPackageBloc>([](CorvaLog& c) {
+        return std::make_unique<CaseAssemblyPackageBloc>(c.get<CaseassemblyPachagesRepo>());
+    });
     registerFactory<CaseAssemblySelectionLink>([](CorvaLog& c) -> std::unique_ptr<CaseAssemblySelectionLink> {
-        return std::make_unique<PackageSelectionLink>([&c]() -> PathAssignmentOpener& { return c.get<PathAssignmentOpener>(); },
-                                                      c.get<PackageDetailsBloc>(), c.get<EditPackageBloc>());
+        return std::make_unique<PackageSelectionLink>(
+            [&c]() -> PathAssignmentOpener& { return c.get<PathAssignmentOpener>(); },
+            c.get<PackageDetailsBloc>(), c.get<EditPackageBloc>());
     });
     // Headless: the request reaches the holder, which has no screen to open the dialog on. The
     // application registers PathAssignmentDialogs in its place.
@@ -468,7 +474,8 @@ void CorvaLog::registerAll()
     });
     registerDefault<ImagePopUpRepository>();
     registerFactory<ImagePopUpBloc>([](CorvaLog& c) {
-        return std::make_unique<ImagePopUpBloc>(c.get<ImagePopUpRepository>(), c.get<ReceivingStationInterface>());
+        return std::make_unique<ImagePopUpBloc>(c.get<ImagePopUpRepository>(),
+                                                c.get<ReceivingStationInterface>());
     });
 
     // The grossing station. The grossing form's own state holder takes the stand-in's place.
@@ -487,7 +494,8 @@ void CorvaLog::registerAll()
         };
         outlets.previousState = [&c] {
             const auto config = c.get<WorkstationConfigSource>().loadedConfiguration();
-            return config ? Utils::getPreviousState(ModuleName::grossing, config->modulesJsonConfig).value_or(QString())
+            return config ? Utils::getPreviousState(ModuleName::grossing, config->modulesJsonConfig)
+                                .value_or(QString())
                           : QString();
         };
         form->setOutlets(outlets);
@@ -510,10 +518,11 @@ void CorvaLog::registerAll()
                     live.append(m);
             c.get<PrintingBloc>().add(EmitJarsOrCassettes{.cassettes = sharedList(live)});
         };
-        handoffs.printCassettes = [&c](qint64 caseId, QStringList labels, std::optional<QStringList> magazines,
-                                       bool printAll, QString siteLabel) {
+        handoffs.printCassettes = [&c](qint64 caseId, QStringList labels,
+                                       std::optional<QStringList> magazines, bool printAll,
+                                       QString siteLabel) {
             return c.get<PrintConfigurationRepo>().printCassettesRepo(caseId, labels, magazines, printAll,
-                                                                       siteLabel);
+                                                                      siteLabel);
         };
         handoffs.openFile = [](const QByteArray& bytes, const QString& name, const QString& fileId) {
             Utils::saveAndOpenFile(bytes, name, fileId);
@@ -521,28 +530,31 @@ void CorvaLog::registerAll()
         bloc->setHandoffs(handoffs);
         QPointer<GrossingBloc> grossing(bloc.get());
         GrossingAreaBlocSeam& form = c.get<GrossingAreaBlocSeam>();
-        SessionHooks::setStationSave(ModuleName::grossing, [grossing, &form](SessionHooks::SaveReason reason) {
-            return GrossingStation::saveEditedForm(grossing, form, reason == SessionHooks::SaveReason::reconnect);
-        });
+        SessionHooks::setStationSave(ModuleName::grossing,
+                                     [grossing, &form](SessionHooks::SaveReason reason) {
+                                         return GrossingStation::saveEditedForm(
+                                             grossing, form, reason == SessionHooks::SaveReason::reconnect);
+                                     });
         SessionHooks::setRecordingOverlayCheck([] { return AudioRecorder::isOverlayShown(); });
         return bloc;
     });
     registerFactory<GrossingPrintPathImpl>([](CorvaLog& c) {
-        auto path = std::make_unique<GrossingPrintPathImpl>(c.get<GrossingBloc>(), c.get<GrossingAreaBlocSeam>(),
-                                                            c.get<GrossingAreaRepo>());
+        auto path = std::make_unique<GrossingPrintPathImpl>(
+            c.get<GrossingBloc>(), c.get<GrossingAreaBlocSeam>(), c.get<GrossingAreaRepo>());
         c.get<PrintStations>().grossing = path.get();
         return path;
     });
     registerFactory<HomeBloc>([](CorvaLog& c) {
         auto bloc = std::make_unique<HomeBloc>(c.get<LoginRepo>(), c.get<MasterDataRepo>());
-        SessionHooks::setStationLogOut(ModuleName::grossing, [bloc = QPointer<HomeBloc>(bloc.get())](bool expired) {
-            return logOutGrossing(bloc, expired);
-        });
-        QObject::connect(&c.get<ProfileInformationBloc>(), &ProfileInformationBloc::appbarRefresh, bloc.get(),
-                         [home = bloc.get()](ProfileInformationBloc::HomeTarget target, const UserModel& user) {
-                             if (target == ProfileInformationBloc::HomeTarget::homeBloc)
-                                 home->add(grossing::AppbarRefreshEvent{user});
-                         });
+        SessionHooks::setStationLogOut(
+            ModuleName::grossing,
+            [bloc = QPointer<HomeBloc>(bloc.get())](bool expired) { return logOutGrossing(bloc, expired); });
+        QObject::connect(
+            &c.get<ProfileInformationBloc>(), &ProfileInformationBloc::appbarRefresh, bloc.get(),
+            [home = bloc.get()](ProfileInformationBloc::HomeTarget target, const UserModel& user) {
+                if (target == ProfileInformationBloc::HomeTarget::homeBloc)
+                    home->add(grossing::AppbarRefreshEvent{user});
+            });
         return bloc;
     });
 
@@ -551,7 +563,8 @@ void CorvaLog::registerAll()
     registerDefault<OrganizationAttributesRepo>();
     registerDefault<ReceivingAreaRepository>();
     registerFactory<ReceivingHomeBloc>([](CorvaLog& c) {
-        auto bloc = std::make_unique<ReceivingHomeBloc>(c.get<LoginRepo>(), c.get<OrganizationAttributesRepo>());
+        auto bloc =
+            std::make_unique<ReceivingHomeBloc>(c.get<LoginRepo>(), c.get<OrganizationAttributesRepo>());
         SessionHooks::setStationLogOut(ModuleName::receiving,
                                        [home = QPointer<ReceivingHomeBloc>(bloc.get())](bool expired) {
                                            return logOutReceiving(home, expired);
@@ -561,21 +574,22 @@ void CorvaLog::registerAll()
     registerDefault<ReceivingBloc>();
     registerFactory<ReceivingAreaBloc>([](CorvaLog& c) {
         auto bloc = std::make_unique<ReceivingAreaBloc>(c.get<ReceivingAreaRepository>(),
-                                                        c.get<OrganizationAttributesRepo>(), c.get<ReceivingHomeBloc>());
+                                                        c.get<OrganizationAttributesRepo>(),
+                                                        c.get<ReceivingHomeBloc>());
         // Looked up when first used: the images state holder needs this station in turn.
         bloc->setAttachmentsOutlet([&c](QList<ReceivingAttachment> list) {
             c.get<ImagePopUpBloc>().add(image_popup::LoadAttachements{std::move(list)});
         });
         SessionHooks::setStationSave(ModuleName::receiving,
-                                     [area = QPointer<ReceivingAreaBloc>(bloc.get())](SessionHooks::SaveReason) {
-                                         return saveReceiving(area);
-                                     });
+                                     [area = QPointer<ReceivingAreaBloc>(bloc.get())](
+                                         SessionHooks::SaveReason) { return saveReceiving(area); });
         return bloc;
     });
 
     // Gross-description template administration.
     registerDefault<GrossingTemplateRepo>();
     registerFactory<GrossingTemplateBloc>([](CorvaLog& c) {
-        return std::make_unique<GrossingTemplateBloc>(c.get<GrossingTemplateRepo>(), c.get<GrossingAreaRepo>());
+        return std::make_unique<GrossingTemplateBloc>(c.get<GrossingTemplateRepo>(),
+                                                      c.get<GrossingAreaRepo>());
     });
 }

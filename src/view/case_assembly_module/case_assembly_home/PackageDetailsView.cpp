@@ -372,13 +372,18 @@ void PackageDetailsView::renderTable()
 
 void PackageDetailsView::send(bool isSave, bool isFromRevert)
 {
-    m_markingAsSent = !isSave && !isFromRevert;
     // Only this page's own package: details left from another package would name its receiver.
     if (!ownDetailsLoaded())
         return;
+    const ShippingPicks picks = m_card->picksToSend();
+    if (namesUnknownCarrier(picks)) {
+        Utils::showSnackBar(kSelectCarrier);
+        return;
+    }
+    m_markingAsSent = !isSave && !isFromRevert;
     const SlidePackageDetailsModel& details = *m_details.state().packageDetails;
     PackagesServices::markPackageAsSent(m_edit,
-                                        sendValues(m_args.packageId, m_card->fields(), m_card->picksToSend(),
+                                        sendValues(m_args.packageId, m_card->fields(), picks,
                                                    receiverOf(details, m_args.row), isSave, isFromRevert));
 }
 

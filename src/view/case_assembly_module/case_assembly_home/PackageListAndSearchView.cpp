@@ -12,6 +12,8 @@
 #include "view/case_assembly_module/case_assembly_home/PackageTabHelpers.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyPackageBloc.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/EditPackageBloc.h"
+#include "view/case_assembly_module/case_assembly_home/bloc/PackageDetailsBloc.h"
+#include "view/case_assembly_module/case_assembly_home/bloc/PackageSlidesRules.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/PackagesServices.h"
 
 #include <QDebug>
@@ -203,22 +205,23 @@ void PackageListAndSearchView::render()
     m_header->setVisible(!s.isLoading && !empty);
     m_scroll->setVisible(!s.isLoading && !empty);
 
-    // Rows already shown stay; only new ones are built.
-    const bool prefix = m_rowWidgets.size() <= s.packageList.size();
-    if (!prefix ||
-        (s.packageList.size() > 0 && m_rowWidgets.size() > 0 &&
-         m_rowWidgets.first()->property("packageId").toLongLong() != s.packageList.first().packageId)) {
+    // A next page only appends: rows already shown stay when they still show the list's first
+    // packages as they are now. Any other reply (a refresh, even one that starts with the same
+    // package) rebuilds them, so that no row shows or sends a package the list no longer holds.
+    bool keep = m_rowWidgets.size() <= s.packageList.size() && m_rowsSent == m_filters.choices.isSentSelected;
+    for (qsizetype i = 0; keep && i < m_rowWidgets.size(); ++i)
+        keep = m_shownPackages.at(i) == s.packageList.at(i).toJson().toJsonValue();
+    if (!keep) {
         qDeleteAll(m_rowWidgets);
         m_rowWidgets.clear();
+        m_shownPackages.clear();
     }
-    if (s.packageList.isEmpty()) {
-        qDeleteAll(m_rowWidgets);
-        m_rowWidgets.clear();
-    }
+    m_rowsSent = m_filters.choices.isSentSelected;
     for (qsizetype i = m_rowWidgets.size(); i < s.packageList.size(); ++i) {
         QWidget* row = buildRow(s.packageList.at(i), int(i));
         m_rows->insertWidget(int(i), row);
         m_rowWidgets.append(row);
+        m_shownPackages.append(s.packageList.at(i).toJson().toJsonValue());
     }
     // The spinner row.
     auto* spinner = m_rowsHost->findChild<QLabel*>(QStringLiteral("packageSpinnerRow"));
@@ -343,6 +346,27 @@ QCoro::Task<> PackageListAndSearchView::handleMarkAsSent(CaseAssemblyPackageMode
             co_return;
         values.addressId = details.addressId;
         values.courierName = details.carrier;
+        // The stored carrier goes out with its courier's id; a name no courier has is refused.
+        if (!details.carrier.trimmed().isEmpty()) {
+            std::optional<OrganizationAttributesModel> carrier;
+            const PackageDetailsBloc::CarrierSource& source =
+                CorvaLog::current().get<PackageDetailsBloc>().carrierSource();
+            const std::optional<UserModel> user = co_await SessionManager::instance().getUserDetails();
+            if (!self)
+                co_return;
+            QList<OrganizationAttributesModel> couriers;
+            if (source && user)
+                couriers = co_await source(user->organizationId);
+            if (!self)
+                co_return;
+            carrier = packageslides::carrierNamed(couriers, details.carrier);
+            if (!carrier) {
+                Utils::showSnackBar(packageslides::kSelectCarrier);
+                co_return;
+            }
+            values.carrierId = carrier->attributeID;
+            values.courierName = carrier->attributeName;
+        }
         values.trackingNumber = details.trackingNumber;
         values.recipientName = details.recipientName;
         if (details.destinationAccountId != 0)

@@ -8,6 +8,7 @@
 #include "view/case_assembly_module/case_assembly_home/bloc/PackageFilterRules.h"
 
 #include <QCoroTask>
+#include <QJsonValue>
 #include <QWidget>
 #include <optional>
 
@@ -63,5 +64,7 @@ private:
     QWidget* m_rowsHost = nullptr;
     QVBoxLayout* m_rows = nullptr;
     QList<QWidget*> m_rowWidgets;
+    QList<QJsonValue> m_shownPackages; // the package each row was built for
+    bool m_rowsSent = false;           // the rows' icons were built for the "Sent" list
     bool m_reloading = false;
 };
