@@ -449,14 +449,16 @@ void CorvaLog::registerAll()
         return std::make_unique<BulkReloadThroughBloc>(
             [&c](bool showLoader) { c.get<CaseAssemblyBulkBloc>().add(FetchBulkListRequested{showLoader}); });
     });
-    // Packages and pathologist assignment. The carriers' source is a stand-in (no carriers) until
-    // the grossing attribute cache exists; the bulk follow-ups wait for the bulk events.
+    // Packages and pathologist assignment. The carriers are the organisation's couriers, read
+    // through the receiving station's cached look-up; the bulk follow-ups wait for the bulk events.
     registerDefault<CaseassemblyHomeRepo>();
     registerDefault<CaseassemblyPachagesRepo>();
     registerFactory<PackageDetailsBloc>([](CorvaLog& c) {
         auto bloc = std::make_unique<PackageDetailsBloc>(c.get<CaseassemblyPachagesRepo>());
-        bloc->setCarrierSource(
-            [](qint64) -> QCoro::Task<QList<OrganizationAttributesModel>> { co_return {}; });
+        bloc->setCarrierSource([&c](qint64 organizationId) {
+            return c.get<OrganizationAttributesRepo>().getOrganiZationAttributesData(
+                organizationId, QString(), ReceivingHomeBloc::kCourierType);
+        });
         return bloc;
     });
     registerFactory<EditPackageBloc>([](CorvaLog& c) {

@@ -181,9 +181,11 @@ private slots:
         m_app = std::make_unique<AppHarness>();
         resetToSignedOut();
         clearPreferences();
-        details().setCarrierSource([](qint64) -> QCoro::Task<QList<OrganizationAttributesModel>> {
-            co_return QList<OrganizationAttributesModel>{courier("UPS", 43), courier("FedEx", 44)};
-        });
+        // The carrier tests read the organisation's couriers as the application registers them.
+        if (!QByteArray(QTest::currentTestFunction()).startsWith("registeredCouriers"))
+            details().setCarrierSource([](qint64) -> QCoro::Task<QList<OrganizationAttributesModel>> {
+                co_return QList<OrganizationAttributesModel>{courier("UPS", 43), courier("FedEx", 44)};
+            });
     }
     void cleanup()
     {
@@ -305,6 +307,54 @@ private slots:
         QTRY_COMPARE(nav().currentRoute(), Routes::caseAssemblyHome);
         QCOMPARE(lastSent().value("from").toString(), QStringLiteral("sent"));
         QCOMPARE(lastSent().value("zip").toString(), QStringLiteral("73309"));
+    }
+
+    // The organisation's couriers (1001 has FedEx as 7201): Save, Mark as Sent and Revert send
+    // the id of the carrier the page names.
+    void registeredCouriersGiveTheCarrierId_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("sent");
+        QTest::addColumn<QString>("from");
+        QTest::newRow("save") << "packageDetailsSave" << false << "save";
+        QTest::newRow("mark as sent") << "packageDetailsMarkAsSent" << false << "sent";
+        QTest::newRow("revert") << "packageDetailsRevert" << true << "revert";
+    }
+    void registeredCouriersGiveTheCarrierId()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, sent);
+        QFETCH(QString, from);
+        signIn();
+        UserModel courierUser = user();
+        courierUser.organizationId = 1001;
+        result(SessionManager::instance().setUserDetails(courierUser));
+        nav().replaceAll(Routes::caseAssemblyHome);
+        QVERIFY(QTest::qWaitForWindowExposed(&m_app->window()));
+        nav().push(PackageListAndSearchView::kDetailsRoute, {{"packageId", 7012}, {"isSentSelected", sent}});
+        QTRY_VERIFY(find<PackageDetailsView>("packageDetailsView"));
+        QTRY_VERIFY(!details().state().isLoading && details().state().packageDetails &&
+                    details().state().packageDetails->packageId == 7012);
+        QTRY_VERIFY(!details().state().isLoadingCarriers && !details().state().carriers.isEmpty());
+        tap(find<QPushButton>(button));
+        QTRY_VERIFY(backend().lastRequestTo(kSent));
+        QCOMPARE(lastSent().value("from").toString(), from);
+        QCOMPARE(lastSent().value("carrierId").toInteger(), 7201);
+        QCOMPARE(lastSent().value("courireName").toString(), QStringLiteral("FedEx"));
+    }
+
+    // Organisation 101 has no couriers: the package's "FedEx" names none, and nothing is sent.
+    void registeredCouriersRefuseAnUnknownCarrier()
+    {
+        openLoaded();
+        QTRY_VERIFY(!details().state().isLoadingCarriers);
+        QCOMPARE(text("packageCarrier"), QStringLiteral("FedEx"));
+        tap(find<QPushButton>("packageDetailsSave"));
+        QTRY_COMPARE(snack(), packageslides::kSelectCarrier);
+        tap(find<QPushButton>("packageDetailsMarkAsSent"));
+        settle(200);
+        QVERIFY(!backend().lastRequestTo(kSent));
+        QCOMPARE(nav().currentRoute(), PackageListAndSearchView::kDetailsRoute);
     }
 
     void revertKeepsThePage()

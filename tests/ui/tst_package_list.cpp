@@ -38,6 +38,7 @@ const QString kList = QStringLiteral("/api/v1/caseassembly/getpackageslist");
 const QString kSent = QStringLiteral("/api/v1/caseassembly/markassent");
 const QString kPaths = QStringLiteral("/api/v2/masterdata/getpathologistsandaccounts");
 const QString kCreators = QStringLiteral("/api/v2/masterdata/getassociatedusers");
+const QString kDetails = QStringLiteral("/api/v1/caseassembly/getpackagedetails");
 
 // The filter actions of the reload table.
 enum class Act {
@@ -559,6 +560,66 @@ private slots:
         QCOMPARE(reverted.value("from").toString(), QStringLiteral("revert"));
         QCOMPARE(reverted.value("recipientName").toString(), QStringLiteral("Front desk"));
         QTRY_COMPARE(rows(), 6);
+    }
+
+    // A refresh whose list starts with the package shown first still rebinds every row: under the
+    // Lind filter every row is a Lind package, and a tap opens the package its row shows.
+    void refreshStartingAlikeRebindsEveryRow()
+    {
+        openPackages();
+        QCOMPARE(cell(1, "packageNumber"), QStringLiteral("PKG-7002"));
+        openPanel(packagefilters::PanelRow::pathologist);
+        QTRY_VERIFY(find<QPushButton>("pathEntry_9001"));
+        tap("pathEntry_9001");
+        tap("packageFilterDone");
+        QTRY_COMPARE(lastList().value("pathologistUserId").toInteger(), 9001);
+        idle();
+        const QList<CaseAssemblyPackageModel> list = bloc().state().packageList;
+        QCOMPARE(list.first().packageId, 7001); // the first row's package is the same as before
+        QTRY_COMPARE(rows(), int(list.size()));
+        for (int i = 0; i < rows(); ++i) {
+            QCOMPARE(cell(i, "packageNumber"), list.at(i).packageNumber);
+            QCOMPARE(cell(i, "receiverUserName"), QStringLiteral("Dr. Ada Lind"));
+        }
+        QTRY_VERIFY(!bloc().state().isFilterExpanded); // "Done" closed the panel
+        tap(row(1));
+        QTRY_COMPARE(nav().currentRoute(), PackageListAndSearchView::kDetailsRoute);
+        QTRY_VERIFY(backend().lastRequestTo(kDetails));
+        QCOMPARE(backend().lastRequestTo(kDetails)->query.queryItemValue("packageId"),
+                 QString::number(list.at(1).packageId));
+    }
+
+    // The box icon sends the stored carrier with its courier's id; a carrier no courier of the
+    // organisation has is refused rather than sent as id 0.
+    void boxIconSendsTheStoredCarriersId()
+    {
+        openPackages();
+        // The couriers belong to organisation 1001.
+        UserModel courierUser = user();
+        courierUser.organizationId = 1001;
+        result(SessionManager::instance().setUserDetails(courierUser));
+        applyNumber("PKG-7012");
+        QTRY_COMPARE(rows(), 1);
+        tap(row(0)->findChild<QToolButton*>("markPackageAsSent"));
+        QTRY_COMPARE(backend().store().value("caseassembly/sent").toArray().size(), 1);
+        const QJsonObject sent = backend().store().value("caseassembly/sent").toArray().first().toObject();
+        QCOMPARE(sent.value("packageId").toInteger(), 7012);
+        QCOMPARE(sent.value("carrierId").toInteger(), 7201);
+        QCOMPARE(sent.value("courireName").toString(), QStringLiteral("FedEx"));
+        idle();
+
+        // Organisation 101 has no couriers: "FedEx" names none.
+        result(SessionManager::instance().setUserDetails(user()));
+        pickStatus("Sent");
+        applyNumber("PKG-7012");
+        QTRY_COMPARE(rows(), 1);
+        tap(row(0)->findChild<QToolButton*>("revertPackage"));
+        QTRY_VERIFY(m_app->screen().currentSnackBar() &&
+                    m_app->screen().currentSnackBar()->findChild<QLabel*>("snackBarMessage"));
+        QTRY_COMPARE(m_app->screen().currentSnackBar()->findChild<QLabel*>("snackBarMessage")->text(),
+                     QStringLiteral("Select a carrier"));
+        settle(200);
+        QCOMPARE(backend().store().value("caseassembly/sent").toArray().size(), 1);
     }
 
     void rowTapsWithPanelOrDropdownOpen()

@@ -299,3 +299,5 @@ void BulkItemDelegate::paintCard(QPainter* p, const QStyleOptionViewItem& option
     p->setBrush(Qt::NoBrush);
     p->drawPath(shape);
 }
+
+#include "moc_BulkItemDelegate.cpp"

@@ -185,3 +185,5 @@ bool BulkModeListView::viewportEvent(QEvent* event)
     }
     return QListView::viewportEvent(event);
 }
+
+#include "moc_BulkModeListView.cpp"

@@ -79,3 +79,5 @@ void BulkModeTableHeader::paintEvent(QPaintEvent*)
                    fm.elidedText(shown.at(i), Qt::ElideRight, cell.width()));
     }
 }
+
+#include "moc_BulkModeTableHeader.cpp"

@@ -187,3 +187,5 @@ bool BulkModeListModel::updateContext(const QSet<qint64>& validateIds,
         emit dataChanged(index(0), index(int(m_rows.size()) - 1));
     return true;
 }
+
+#include "moc_BulkModeListModel.cpp"

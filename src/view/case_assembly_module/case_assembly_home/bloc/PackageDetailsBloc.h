@@ -92,6 +92,8 @@ public:
     explicit PackageDetailsBloc(CaseassemblyPachagesRepo& repo, QObject* parent = nullptr);
 
     void setCarrierSource(CarrierSource source) { m_carriers = std::move(source); }
+    // The list's row icons match a package's stored carrier against the same couriers.
+    const CarrierSource& carrierSource() const { return m_carriers; }
 
     QCoro::Task<> on(FetchPackageDetails event);
     QCoro::Task<> on(FetchDeliveryLocations event);

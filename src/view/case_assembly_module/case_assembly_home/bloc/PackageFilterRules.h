@@ -39,6 +39,26 @@ struct PackageFilterChoices {
     std::optional<CaseAssemblyCreatedByModel> selectedCreatedBy;
 };
 
+// What the filter bar and panel keep while the screen lives: the choices and the controls' own
+// state.
+struct PackageFilterViewState {
+    PackageFilterChoices choices;
+    packagefilters::PanelRow row = packagefilters::PanelRow::status;
+    QList<QDate> calendarValues{QDate::currentDate(), QDate::currentDate().addDays(5)};
+    QString pathologistSearch;
+    QString shipToSearch;
+    QString createdBySearch;
+    bool activeExpanded = true;
+    bool inactiveExpanded = false;
+    bool locationsExpanded = true;
+    bool pathologistsRequested = false;
+    bool locationsRequested = false;
+    bool createdByRequested = false;
+    // The signed-in user's, for "My Packages".
+    QString myCommonKey;
+    QString myName;
+};
+
 // One chip of the filter bar.
 struct ActiveFilter {
     QString type; // "timeRange", "package", "pathologist", "shipTo", "createdBy"

@@ -69,6 +69,8 @@ ShippingFields fieldsOf(const SlidePackageDetailsModel& details);
 bool hasRequiredAddress(const ShippingFields& fields);
 inline const QString kAddressMandatory =
     QStringLiteral("Address section is mandatory. Please fill all required fields.");
+// A carrier name that no courier of the organisation has: sent, it would go out as id 0.
+inline const QString kSelectCarrier = QStringLiteral("Select a carrier");
 
 // The couriers' entry named like the package's carrier, if any.
 std::optional<OrganizationAttributesModel> carrierNamed(const QList<OrganizationAttributesModel>& carriers,
@@ -81,6 +83,11 @@ struct ShippingPicks {
     qint64 addressId = 0;
     std::optional<qint64> deliveryLocationId;
 };
+// A carrier is named but none of the couriers has that name: the send is refused.
+inline bool namesUnknownCarrier(const ShippingPicks& picks)
+{
+    return !picks.carrier && !picks.carrierName.trimmed().isEmpty();
+}
 ShippingPicks picksOf(const SlidePackageDetailsModel& details,
                       const QList<OrganizationAttributesModel>& carriers);
 
