@@ -123,18 +123,14 @@ class TestCaseAssemblySettingsUi : public QObject {
         QLineEdit* edit = search->lineEdit();
         tap(edit);
         QTest::keyClicks(edit, typed);
-        // The list is redrawn when the reply lands: tap a row only once it has outlived a round of
-        // events, or the press and the release fall on two different drawings.
-        QPointer<QPushButton> row;
+        QPushButton* row = nullptr;
         QTRY_VERIFY([&] {
-            QPushButton* found = nullptr;
-            if (search->overlay())
-                for (auto* b : search->overlay()->findChildren<QPushButton*>())
-                    if (b->objectName().startsWith("searchResult") && b->text() == item)
-                        found = b;
-            const bool stable = found && found == row;
-            row = found;
-            return stable;
+            if (!search->overlay())
+                return false;
+            for (auto* b : search->overlay()->findChildren<QPushButton*>())
+                if (b->objectName().startsWith("searchResult") && b->text() == item)
+                    row = b;
+            return row != nullptr;
         }());
         tap(row);
     }
