@@ -119,6 +119,16 @@ class TestImagePopupsUi : public QObject {
             file.write(bytes);
         return path;
     }
+    // A capture lies where the camera leaves it: in the private folder, the only place an owned
+    // file is deleted from.
+    QString makeCapture(const QString& name)
+    {
+        const QString path = QDir(Utils::tempFolder()).filePath(name);
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(pngBytes());
+        return path;
+    }
     QStringList tempFiles() { return QDir(Utils::tempFolder()).entryList(QDir::Files); }
 
     ImagesPopupBase* popup() { return m_window->findChild<ImagesPopupBase*>(); }
@@ -330,7 +340,7 @@ private slots:
         if (closeButton)
             opening = "capture";
         if (opening == "capture") {
-            capture = makeFile("capture.png");
+            capture = makeCapture("capture.png");
             config.imagePath = capture;
             config.isImageReady = true;
             config.isCapturedImage = true;
@@ -439,7 +449,7 @@ private slots:
         config.isAddImage = addMode;
         QString capture;
         if (!addMode) {
-            capture = makeFile("capture.png");
+            capture = makeCapture("capture.png");
             config.imagePath = capture;
             config.isImageReady = true;
             config.isCapturedImage = true;
