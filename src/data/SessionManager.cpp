@@ -11,10 +11,28 @@
 #include <QPointer>
 
 namespace {
+
 QPointer<SessionManager> g_instance;
+
+// Sign-out removes these by name, so they need no place in the key index (and a first write of
+// one costs a single storage call, not two).
+bool isFixedKey(const QString& key)
+{
+    return key == SessionManager::kUserDetails || key == SessionManager::kApplicationId ||
+           key == SessionManager::kLoginType || key == SessionManager::kAutoSaveInSeconds ||
+           key == SessionManager::kControlScan || key == SessionManager::kDeviceSettingKey ||
+           key == SessionManager::kModulesConfigKey || key == SessionManager::kBoxEncryptionKey;
 }
 
-// QCoro 0.8 moves from an lvalue given to co_return: cached members are always returned as copies.
+QString quoted(const char* verb, const QString& key)
+{
+    return QLatin1String(verb) + QStringLiteral(" \"") + key + QLatin1Char('"');
+}
+
+} // namespace
+
+// QCoro 0.8 moves from an lvalue given to co_return: values of the copy are always returned as
+// copies.
 
 SessionManager& SessionManager::instance()
 {
@@ -29,13 +47,10 @@ SessionManager::SessionManager(QObject* parent) : QObject(parent)
 
 void SessionManager::resetCache()
 {
+    m_copy.clear();
+    m_copyComplete = false;
+    ++m_generation;
     m_user.reset();
-    m_applicationId.reset();
-    m_loginType.reset();
-    m_autoSaveInSeconds.reset();
-    m_controlScan.reset();
-    m_deviceSettingConfig.reset();
-    m_modulesConfig.reset();
     m_keyIndex.reset();
 }
 
@@ -46,6 +61,92 @@ QCoro::Task<T> SessionManager::enqueue(QString what, std::function<QCoro::Task<T
         // The operation and key name stand in for a stack trace; values never reach the log.
         Console::line(QStringLiteral("SecureStorage error: "),
                       Console::describe(error) + QStringLiteral(" (") + what + QLatin1Char(')'));
+    });
+}
+
+// --- The copy -------------------------------------------------------------------------------------
+
+std::optional<std::optional<QString>> SessionManager::known(const QString& key) const
+{
+    if (const auto it = m_copy.constFind(key); it != m_copy.constEnd())
+        return it->value;
+    if (m_copyComplete)
+        return std::optional<QString>();
+    // A free-form entry that exists is always listed (the index is written first).
+    if (m_keyIndex && !isFixedKey(key) && !m_keyIndex->contains(key))
+        return std::optional<QString>();
+    return std::nullopt;
+}
+
+quint64 SessionManager::remember(const QString& key, std::optional<QString> value)
+{
+    const quint64 stamp = ++m_lastStamp;
+    m_copy.insert(key, Copied{std::move(value), stamp});
+    return stamp;
+}
+
+void SessionManager::forget(const QString& key, quint64 stamp)
+{
+    const auto it = m_copy.constFind(key);
+    if (it == m_copy.constEnd() || it->stamp != stamp)
+        return; // changed again (or wiped) since: that change's own outcome counts
+    // What the keyring holds after a failed call is not known: its next reader asks it.
+    m_copy.erase(it);
+    if (key == kUserDetails)
+        m_user.reset();
+    m_copyComplete = false;
+}
+
+void SessionManager::fill(const QString& key, const std::optional<QString>& value, quint64 generation)
+{
+    std::optional<UserModel> user;
+    if (key == kUserDetails && value)
+        user = UserModel::fromJson(*value); // a text that is no user fails the read; nothing is kept
+    if (generation != m_generation || m_copy.contains(key))
+        return;
+    remember(key, value);
+    if (key == kUserDetails)
+        m_user = user;
+}
+
+QCoro::Task<std::optional<QString>> SessionManager::readThrough(QString key)
+{
+    if (const auto copied = known(key))
+        co_return std::optional<QString>(*copied);
+    const quint64 generation = m_generation;
+    co_return co_await enqueue<std::optional<QString>>(
+        quoted("reading", key), [this, key, generation]() -> QCoro::Task<std::optional<QString>> {
+            std::optional<QString> value = co_await readEntry(key);
+            fill(key, value, generation);
+            co_return value;
+        });
+}
+
+QCoro::Task<> SessionManager::writeThrough(QString key, QString value)
+{
+    const quint64 stamp = remember(key, value);
+    return enqueue<void>(quoted("writing", key), [this, key, value, stamp]() -> QCoro::Task<> {
+        try {
+            co_await writeEntry(key, value);
+        } catch (...) {
+            forget(key, stamp);
+            throw;
+        }
+    });
+}
+
+QCoro::Task<> SessionManager::deleteThrough(QString key)
+{
+    const quint64 stamp = remember(key, std::nullopt);
+    if (key == kUserDetails)
+        m_user.reset();
+    return enqueue<void>(quoted("deleting", key), [this, key, stamp]() -> QCoro::Task<> {
+        try {
+            co_await deleteEntry(key);
+        } catch (...) {
+            forget(key, stamp);
+            throw;
+        }
     });
 }
 
@@ -73,19 +174,12 @@ QCoro::Task<> SessionManager::saveKeyIndex(QStringList keys)
     m_keyIndex = keys;
 }
 
-namespace {
-
-// Sign-out removes these by name, so they need no place in the key index (and a first write of
-// one costs a single storage call, not two).
-bool isFixedKey(const QString& key)
+QCoro::Task<std::optional<QString>> SessionManager::readEntry(QString key)
 {
-    return key == SessionManager::kUserDetails || key == SessionManager::kApplicationId ||
-           key == SessionManager::kLoginType || key == SessionManager::kAutoSaveInSeconds ||
-           key == SessionManager::kControlScan || key == SessionManager::kDeviceSettingKey ||
-           key == SessionManager::kModulesConfigKey || key == SessionManager::kBoxEncryptionKey;
+    if (!isFixedKey(key) && !(co_await keyIndex()).contains(key))
+        co_return std::nullopt; // never written, or deleted: no keyring call for it
+    co_return co_await SecureStorage::current().read(key);
 }
-
-} // namespace
 
 QCoro::Task<> SessionManager::writeEntry(QString key, QString value)
 {
@@ -105,50 +199,11 @@ QCoro::Task<> SessionManager::writeEntry(QString key, QString value)
 QCoro::Task<> SessionManager::deleteEntry(QString key)
 {
     co_await SecureStorage::current().remove(key);
+    if (isFixedKey(key))
+        co_return;
     QStringList keys = co_await keyIndex();
     if (keys.removeAll(key) > 0)
         co_await saveKeyIndex(keys);
-}
-
-// --- Generic cached text values -----------------------------------------------------------------
-
-QCoro::Task<std::optional<QString>> SessionManager::queuedRead(QString key, std::optional<QString>* cache)
-{
-    return enqueue<std::optional<QString>>(QStringLiteral("reading \"") + key + QLatin1Char('"'),
-                                           [key, cache]() -> QCoro::Task<std::optional<QString>> {
-                                               std::optional<QString> value =
-                                                   co_await SecureStorage::current().read(key);
-                                               if (cache)
-                                                   *cache = value;
-                                               co_return value;
-                                           });
-}
-
-QCoro::Task<std::optional<QString>> SessionManager::cachedRead(QString key, std::optional<QString>* cache)
-{
-    if (*cache)
-        co_return std::optional<QString>(*cache); // a copy: co_return would move from the cache
-    co_return co_await queuedRead(std::move(key), cache);
-}
-
-QCoro::Task<> SessionManager::queuedWrite(QString key, QString value, std::optional<QString>* cache)
-{
-    return enqueue<void>(QStringLiteral("writing \"") + key + QLatin1Char('"'),
-                         [this, key, value, cache]() -> QCoro::Task<> {
-                             if (cache)
-                                 *cache = value;
-                             co_await writeEntry(key, value);
-                         });
-}
-
-QCoro::Task<> SessionManager::queuedDelete(QString key, std::optional<QString>* cache)
-{
-    return enqueue<void>(QStringLiteral("deleting \"") + key + QLatin1Char('"'),
-                         [this, key, cache]() -> QCoro::Task<> {
-                             if (cache)
-                                 cache->reset();
-                             co_await deleteEntry(key);
-                         });
 }
 
 // --- User ---------------------------------------------------------------------------------------
@@ -157,137 +212,149 @@ QCoro::Task<std::optional<UserModel>> SessionManager::getUserDetails()
 {
     if (m_user)
         co_return std::optional<UserModel>(m_user);
-    co_return co_await enqueue<std::optional<UserModel>>(
-        QStringLiteral("reading \"UserDetails\""), [this]() -> QCoro::Task<std::optional<UserModel>> {
-            const std::optional<QString> text = co_await SecureStorage::current().read(kUserDetails);
-            if (!text)
-                co_return std::nullopt;
-            UserModel user = UserModel::fromJson(*text);
-            m_user = user;
-            co_return user;
-        });
+    const std::optional<QString> text = co_await readThrough(kUserDetails);
+    if (!text)
+        co_return std::nullopt;
+    co_return UserModel::fromJson(*text); // read from the keyring, where it decoded already
 }
 
 QCoro::Task<> SessionManager::setUserDetails(UserModel user)
 {
-    return enqueue<void>(QStringLiteral("writing \"UserDetails\""), [this, user]() -> QCoro::Task<> {
-        m_user = user;
-        Utils::setTimeZones(user.timeZone, user.applicationTimeZone);
-        co_await writeEntry(kUserDetails, user.toJson());
-    });
+    QCoro::Task<> written = writeThrough(kUserDetails, user.toJson());
+    m_user = user;
+    Utils::setTimeZones(user.timeZone, user.applicationTimeZone);
+    return written;
 }
 
 QCoro::Task<> SessionManager::deleteUserDetail()
 {
-    return enqueue<void>(QStringLiteral("deleting \"UserDetails\""), [this]() -> QCoro::Task<> {
-        m_user.reset();
-        co_await deleteEntry(kUserDetails);
-    });
+    return deleteThrough(kUserDetails);
 }
 
 // --- Texts --------------------------------------------------------------------------------------
 
 QCoro::Task<std::optional<QString>> SessionManager::getApplicationId()
 {
-    return cachedRead(kApplicationId, &m_applicationId);
+    return readThrough(kApplicationId);
 }
 
 QCoro::Task<> SessionManager::setApplicationId(QString applicationId)
 {
-    return queuedWrite(kApplicationId, std::move(applicationId), &m_applicationId);
+    return writeThrough(kApplicationId, std::move(applicationId));
 }
 
 QCoro::Task<std::optional<QString>> SessionManager::getLoginType()
 {
-    return cachedRead(kLoginType, &m_loginType);
+    return readThrough(kLoginType);
 }
 
 QCoro::Task<> SessionManager::setLoginType(QString loginType)
 {
-    return queuedWrite(kLoginType, std::move(loginType), &m_loginType);
+    return writeThrough(kLoginType, std::move(loginType));
 }
 
 QCoro::Task<> SessionManager::deleteLoginType()
 {
-    return queuedDelete(kLoginType, &m_loginType);
+    return deleteThrough(kLoginType);
 }
 
 QCoro::Task<std::optional<QString>> SessionManager::getAutoSaveInSeconds()
 {
-    // An empty cached interval is no interval: ask the storage.
-    if (m_autoSaveInSeconds && !m_autoSaveInSeconds->isEmpty())
-        co_return std::optional<QString>(m_autoSaveInSeconds);
-    co_return co_await queuedRead(kAutoSaveInSeconds, &m_autoSaveInSeconds);
+    return readThrough(kAutoSaveInSeconds);
 }
 
 QCoro::Task<> SessionManager::setAutoSaveInSeconds(QString seconds)
 {
-    return queuedWrite(kAutoSaveInSeconds, std::move(seconds), &m_autoSaveInSeconds);
+    return writeThrough(kAutoSaveInSeconds, std::move(seconds));
 }
 
 QCoro::Task<std::optional<QString>> SessionManager::getControlScan()
 {
-    return cachedRead(kControlScan, &m_controlScan);
+    return readThrough(kControlScan);
 }
 
 QCoro::Task<> SessionManager::setControlScan(QString controlScan)
 {
-    return queuedWrite(kControlScan, std::move(controlScan), &m_controlScan);
+    return writeThrough(kControlScan, std::move(controlScan));
 }
 
 QCoro::Task<std::optional<QString>> SessionManager::getDeviceSettingConfig()
 {
-    return queuedRead(kDeviceSettingKey, &m_deviceSettingConfig);
+    return readThrough(kDeviceSettingKey);
 }
 
 QCoro::Task<> SessionManager::setDeviceSettingConfig(QString config)
 {
-    return queuedWrite(kDeviceSettingKey, std::move(config), &m_deviceSettingConfig);
+    return writeThrough(kDeviceSettingKey, std::move(config));
 }
 
 QCoro::Task<std::optional<QString>> SessionManager::getModulesJsonConfig()
 {
-    return queuedRead(kModulesConfigKey, &m_modulesConfig);
+    return readThrough(kModulesConfigKey);
 }
 
 QCoro::Task<> SessionManager::setModuleSettingsConfig(QString config)
 {
-    return queuedWrite(kModulesConfigKey, std::move(config), &m_modulesConfig);
+    return writeThrough(kModulesConfigKey, std::move(config));
 }
 
 QCoro::Task<> SessionManager::deleteModulesJsonConfig()
 {
-    return queuedDelete(kModulesConfigKey, &m_modulesConfig);
+    return deleteThrough(kModulesConfigKey);
 }
 
 QCoro::Task<std::optional<QString>> SessionManager::getOrganizationAttributesData(QString key)
 {
-    return queuedRead(std::move(key), nullptr);
+    return readThrough(std::move(key));
 }
 
 QCoro::Task<> SessionManager::setOrganizationAttributesData(QString key, QString value)
 {
-    return queuedWrite(std::move(key), std::move(value), nullptr);
+    return writeThrough(std::move(key), std::move(value));
 }
 
 QCoro::Task<> SessionManager::deleteOrganizationAttributesData(QString key)
 {
-    return queuedDelete(std::move(key), nullptr);
+    return deleteThrough(std::move(key));
 }
 
-// --- Sign-out -----------------------------------------------------------------------------------
+// --- Start and sign-out -------------------------------------------------------------------------
+
+QCoro::Task<> SessionManager::preload()
+{
+    QStringList keys;
+    for (const QString& key : {kUserDetails, kApplicationId, kLoginType, kAutoSaveInSeconds, kControlScan,
+                               kDeviceSettingKey, kModulesConfigKey})
+        if (!known(key))
+            keys.append(key);
+    const quint64 generation = m_generation;
+    return enqueue<void>(QStringLiteral("reading the session"), [this, keys, generation]() -> QCoro::Task<> {
+        co_await keyIndex();
+        for (const QString& key : keys) {
+            if (known(key))
+                continue; // written meanwhile
+            const std::optional<QString> value = co_await SecureStorage::current().read(key);
+            try {
+                fill(key, value, generation);
+            } catch (const JsonReadError&) {
+                // A damaged user is left to its reader, which reports it.
+            }
+        }
+    });
+}
+
+QCoro::Task<> SessionManager::flush()
+{
+    return enqueue<void>(QStringLiteral("flushing"), []() -> QCoro::Task<> { co_return; });
+}
 
 QCoro::Task<> SessionManager::deleteLocalCacheKey()
 {
-    return enqueue<void>(QStringLiteral("deleting every entry"), [this]() -> QCoro::Task<> {
-        m_user.reset();
-        m_applicationId.reset();
-        m_loginType.reset();
-        m_autoSaveInSeconds.reset();
-        m_controlScan.reset();
-        m_deviceSettingConfig.reset();
-        m_modulesConfig.reset();
-
+    m_copy.clear();
+    m_user.reset();
+    m_copyComplete = true;
+    const quint64 generation = ++m_generation;
+    return enqueue<void>(QStringLiteral("deleting every entry"), [this, generation]() -> QCoro::Task<> {
         QStringList keys = co_await keyIndex();
         for (const QString& known : {kUserDetails, kApplicationId, kLoginType, kAutoSaveInSeconds,
                                      kControlScan, kDeviceSettingKey, kModulesConfigKey, kBoxEncryptionKey})
@@ -304,10 +371,20 @@ QCoro::Task<> SessionManager::deleteLocalCacheKey()
                     firstError = std::current_exception();
             }
         }
-        if (firstError)
+        if (!firstError) {
+            try {
+                // The index goes last, so a wipe that failed half-way can be repeated.
+                co_await SecureStorage::current().remove(kKeyIndex);
+                m_keyIndex = QStringList();
+            } catch (...) {
+                firstError = std::current_exception();
+            }
+        }
+        if (firstError) {
+            // Some entries may still be there: keys the copy does not hold are read again.
+            if (generation == m_generation)
+                m_copyComplete = false;
             std::rethrow_exception(firstError);
-        // The index goes last, so a wipe that failed half-way can be repeated.
-        co_await SecureStorage::current().remove(kKeyIndex);
-        m_keyIndex = QStringList();
+        }
     });
 }
