@@ -501,6 +501,7 @@ private slots:
             QVERIFY2(QFile::exists(":/" + sound), qPrintable(sound));
             screen->playSound(sound);
         }
+        QCoreApplication::sendPostedEvents(); // a sound starts once the frame before it is drawn
         QCOMPARE(window->findChildren<QMediaPlayer*>().size(), sounds.size());
         QTRY_COMPARE_WITH_TIMEOUT(window->findChildren<QMediaPlayer*>().size(), 0, 10000);
     }
