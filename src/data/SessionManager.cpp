@@ -176,8 +176,12 @@ QCoro::Task<> SessionManager::saveKeyIndex(QStringList keys)
 
 QCoro::Task<std::optional<QString>> SessionManager::readEntry(QString key)
 {
-    if (!isFixedKey(key) && !(co_await keyIndex()).contains(key))
-        co_return std::nullopt; // never written, or deleted: no keyring call for it
+    // No co_await inside a short-circuit operand: GCC 12 destroys the awaiter it skipped.
+    if (!isFixedKey(key)) {
+        const QStringList keys = co_await keyIndex();
+        if (!keys.contains(key))
+            co_return std::nullopt; // never written, or deleted: no keyring call for it
+    }
     co_return co_await SecureStorage::current().read(key);
 }
 
