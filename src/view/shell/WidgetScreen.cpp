@@ -305,7 +305,7 @@ void WidgetScreen::playSound(const QString& path)
     // What the scan did is drawn first: a sound's player (the first time, the media library and
     // the platform's audio stack with it) takes longer to set up than that frame.
     new AfterPaint(
-        [window = &m_window, source = QStringLiteral("qrc:/") + path] {
+        [window = &m_window, source = QString(QStringLiteral("qrc:/") + path)] {
             if (media::Library* library = media::library())
                 library->playSound(window, source);
         },
