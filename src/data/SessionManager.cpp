@@ -33,6 +33,9 @@ QString quoted(const char* verb, const QString& key)
 
 // QCoro 0.8 moves from an lvalue given to co_return: values of the copy are always returned as
 // copies.
+//
+// Every awaited task is a named local before its co_await: GCC 12 destroys some temporaries built
+// inside a co_await expression twice (a lambda holding a key once freed a key the copy shares).
 
 SessionManager& SessionManager::instance()
 {
@@ -114,12 +117,17 @@ QCoro::Task<std::optional<QString>> SessionManager::readThrough(QString key)
     if (const auto copied = known(key))
         co_return std::optional<QString>(*copied);
     const quint64 generation = m_generation;
-    co_return co_await enqueue<std::optional<QString>>(
-        quoted("reading", key), [this, key, generation]() -> QCoro::Task<std::optional<QString>> {
-            std::optional<QString> value = co_await readEntry(key);
-            fill(key, value, generation);
-            co_return value;
-        });
+    std::function<QCoro::Task<std::optional<QString>>()> operation =
+        [this, key, generation]() -> QCoro::Task<std::optional<QString>> {
+        QCoro::Task<std::optional<QString>> reading = readEntry(key);
+        std::optional<QString> value = co_await std::move(reading);
+        fill(key, value, generation);
+        co_return value;
+    };
+    QCoro::Task<std::optional<QString>> queued =
+        enqueue<std::optional<QString>>(quoted("reading", key), std::move(operation));
+    std::optional<QString> value = co_await std::move(queued);
+    co_return value;
 }
 
 QCoro::Task<> SessionManager::writeThrough(QString key, QString value)
@@ -127,7 +135,8 @@ QCoro::Task<> SessionManager::writeThrough(QString key, QString value)
     const quint64 stamp = remember(key, value);
     return enqueue<void>(quoted("writing", key), [this, key, value, stamp]() -> QCoro::Task<> {
         try {
-            co_await writeEntry(key, value);
+            QCoro::Task<> writing = writeEntry(key, value);
+            co_await std::move(writing);
         } catch (...) {
             forget(key, stamp);
             throw;
@@ -142,7 +151,8 @@ QCoro::Task<> SessionManager::deleteThrough(QString key)
         m_user.reset();
     return enqueue<void>(quoted("deleting", key), [this, key, stamp]() -> QCoro::Task<> {
         try {
-            co_await deleteEntry(key);
+            QCoro::Task<> deleting = deleteEntry(key);
+            co_await std::move(deleting);
         } catch (...) {
             forget(key, stamp);
             throw;
@@ -155,7 +165,8 @@ QCoro::Task<> SessionManager::deleteThrough(QString key)
 QCoro::Task<QStringList> SessionManager::keyIndex()
 {
     if (!m_keyIndex) {
-        const std::optional<QString> stored = co_await SecureStorage::current().read(kKeyIndex);
+        QCoro::Task<std::optional<QString>> reading = SecureStorage::current().read(kKeyIndex);
+        const std::optional<QString> stored = co_await std::move(reading);
         QStringList keys;
         if (stored) {
             // Our own entry; a damaged one starts over rather than blocking every write.
@@ -169,8 +180,9 @@ QCoro::Task<QStringList> SessionManager::keyIndex()
 
 QCoro::Task<> SessionManager::saveKeyIndex(QStringList keys)
 {
-    co_await SecureStorage::current().write(
-        kKeyIndex, QString::fromUtf8(json::compact(QJsonArray::fromStringList(keys))));
+    const QString text = QString::fromUtf8(json::compact(QJsonArray::fromStringList(keys)));
+    QCoro::Task<> writing = SecureStorage::current().write(kKeyIndex, text);
+    co_await std::move(writing);
     m_keyIndex = keys;
 }
 
@@ -178,36 +190,44 @@ QCoro::Task<std::optional<QString>> SessionManager::readEntry(QString key)
 {
     // No co_await inside a short-circuit operand: GCC 12 destroys the awaiter it skipped.
     if (!isFixedKey(key)) {
-        const QStringList keys = co_await keyIndex();
+        QCoro::Task<QStringList> listing = keyIndex();
+        const QStringList keys = co_await std::move(listing);
         if (!keys.contains(key))
             co_return std::nullopt; // never written, or deleted: no keyring call for it
     }
-    co_return co_await SecureStorage::current().read(key);
+    QCoro::Task<std::optional<QString>> reading = SecureStorage::current().read(key);
+    std::optional<QString> value = co_await std::move(reading);
+    co_return value;
 }
 
 QCoro::Task<> SessionManager::writeEntry(QString key, QString value)
 {
-    if (isFixedKey(key)) {
-        co_await SecureStorage::current().write(key, value);
-        co_return;
+    if (!isFixedKey(key)) {
+        // The index is written first: an entry that exists is always listed.
+        QCoro::Task<QStringList> listing = keyIndex();
+        QStringList keys = co_await std::move(listing);
+        if (!keys.contains(key)) {
+            keys.append(key);
+            QCoro::Task<> saving = saveKeyIndex(keys);
+            co_await std::move(saving);
+        }
     }
-    // The index is written first: an entry that exists is always listed.
-    QStringList keys = co_await keyIndex();
-    if (!keys.contains(key)) {
-        keys.append(key);
-        co_await saveKeyIndex(keys);
-    }
-    co_await SecureStorage::current().write(key, value);
+    QCoro::Task<> writing = SecureStorage::current().write(key, value);
+    co_await std::move(writing);
 }
 
 QCoro::Task<> SessionManager::deleteEntry(QString key)
 {
-    co_await SecureStorage::current().remove(key);
+    QCoro::Task<> removing = SecureStorage::current().remove(key);
+    co_await std::move(removing);
     if (isFixedKey(key))
         co_return;
-    QStringList keys = co_await keyIndex();
-    if (keys.removeAll(key) > 0)
-        co_await saveKeyIndex(keys);
+    QCoro::Task<QStringList> listing = keyIndex();
+    QStringList keys = co_await std::move(listing);
+    if (keys.removeAll(key) > 0) {
+        QCoro::Task<> saving = saveKeyIndex(keys);
+        co_await std::move(saving);
+    }
 }
 
 // --- User ---------------------------------------------------------------------------------------
@@ -216,7 +236,8 @@ QCoro::Task<std::optional<UserModel>> SessionManager::getUserDetails()
 {
     if (m_user)
         co_return std::optional<UserModel>(m_user);
-    const std::optional<QString> text = co_await readThrough(kUserDetails);
+    QCoro::Task<std::optional<QString>> reading = readThrough(kUserDetails);
+    const std::optional<QString> text = co_await std::move(reading);
     if (!text)
         co_return std::nullopt;
     co_return UserModel::fromJson(*text); // read from the keyring, where it decoded already
@@ -333,11 +354,13 @@ QCoro::Task<> SessionManager::preload()
             keys.append(key);
     const quint64 generation = m_generation;
     return enqueue<void>(QStringLiteral("reading the session"), [this, keys, generation]() -> QCoro::Task<> {
-        co_await keyIndex();
+        QCoro::Task<QStringList> listing = keyIndex();
+        co_await std::move(listing);
         for (const QString& key : keys) {
             if (known(key))
                 continue; // written meanwhile
-            const std::optional<QString> value = co_await SecureStorage::current().read(key);
+            QCoro::Task<std::optional<QString>> reading = SecureStorage::current().read(key);
+            const std::optional<QString> value = co_await std::move(reading);
             try {
                 fill(key, value, generation);
             } catch (const JsonReadError&) {
@@ -359,7 +382,8 @@ QCoro::Task<> SessionManager::deleteLocalCacheKey()
     m_copyComplete = true;
     const quint64 generation = ++m_generation;
     return enqueue<void>(QStringLiteral("deleting every entry"), [this, generation]() -> QCoro::Task<> {
-        QStringList keys = co_await keyIndex();
+        QCoro::Task<QStringList> listing = keyIndex();
+        QStringList keys = co_await std::move(listing);
         for (const QString& known : {kUserDetails, kApplicationId, kLoginType, kAutoSaveInSeconds,
                                      kControlScan, kDeviceSettingKey, kModulesConfigKey, kBoxEncryptionKey})
             if (!keys.contains(known))
@@ -369,7 +393,8 @@ QCoro::Task<> SessionManager::deleteLocalCacheKey()
         std::exception_ptr firstError;
         for (const QString& key : keys) {
             try {
-                co_await SecureStorage::current().remove(key);
+                QCoro::Task<> removing = SecureStorage::current().remove(key);
+                co_await std::move(removing);
             } catch (...) {
                 if (!firstError)
                     firstError = std::current_exception();
@@ -378,7 +403,8 @@ QCoro::Task<> SessionManager::deleteLocalCacheKey()
         if (!firstError) {
             try {
                 // The index goes last, so a wipe that failed half-way can be repeated.
-                co_await SecureStorage::current().remove(kKeyIndex);
+                QCoro::Task<> removing = SecureStorage::current().remove(kKeyIndex);
+                co_await std::move(removing);
                 m_keyIndex = QStringList();
             } catch (...) {
                 firstError = std::current_exception();
