@@ -12,6 +12,7 @@
 #include "data/AppConfig.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
+#include "data/models/UserModel.h"
 #include "data/services/MyHttpOverrides.h"
 #include "utils/Routes.h"
 #include "utils/Utils.h"
@@ -24,6 +25,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -47,14 +49,19 @@ bool waitFor(const std::function<bool()>& done, int timeoutMs = 20000)
     return true;
 }
 
-// Notices the first paint of a widget with the given object name.
+// Notices the first paint of a widget with the given object name (and, for a label, the text).
 class PaintWatch final : public QObject {
 public:
-    explicit PaintWatch(QString name) : m_name(std::move(name)) { qApp->installEventFilter(this); }
+    explicit PaintWatch(QString name, QString text = {}) : m_name(std::move(name)), m_text(std::move(text))
+    {
+        qApp->installEventFilter(this);
+    }
     bool painted = false;
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (!painted && event->type() == QEvent::Paint && watched->objectName() == m_name) {
+        if (!painted && event->type() == QEvent::Paint && watched->objectName() == m_name &&
+            (m_text.isEmpty() ||
+             (qobject_cast<QLabel*>(watched) && static_cast<QLabel*>(watched)->text() == m_text))) {
             painted = true;
             // Stop the clock once this paint is done.
             QTimer::singleShot(0, this, [this] { elapsedAtPaint = clock.nsecsElapsed() / 1e6; });
@@ -66,7 +73,53 @@ public:
 
 private:
     QString m_name;
+    QString m_text;
 };
+
+// The window painted once more in full and shown, the best of three: what the platform needs to
+// show a screen. (QWidget::repaint on the window paints nothing: its children cover it.)
+double repaintOnce(QWidget& window)
+{
+    double best = 1e300;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        for (QWidget* widget : window.findChildren<QWidget*>())
+            widget->update();
+        window.update();
+        QCoreApplication::sendPostedEvents(&window, QEvent::UpdateRequest);
+        best = std::min(best, clock.nsecsElapsed() / 1e6);
+    }
+    return best;
+}
+
+// The local ports of this process's connections to the back end (any state), from /proc.
+QSet<int> connectionsTo(int port)
+{
+    QSet<int> out;
+    QFile table(QStringLiteral("/proc/self/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return out;
+    const QList<QByteArray> lines = table.readAll().split('\n');
+    for (const QByteArray& line : lines) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() < 4 || !f.at(2).contains(':'))
+            continue;
+        if (f.at(2).split(':').at(1).toInt(nullptr, 16) == port)
+            out.insert(f.at(1).split(':').at(1).toInt(nullptr, 16));
+    }
+    return out;
+}
+
+UserLocationModel laboratory(qint64 organizationId, qint64 accountId)
+{
+    UserLocationModel lab;
+    lab.organizationId = organizationId;
+    lab.accountId = accountId;
+    lab.userOrg = QStringLiteral("North Lab Demo");
+    lab.displayName = QStringLiteral("North Main Lab");
+    return lab;
+}
 
 void fail(const char* what)
 {
@@ -102,6 +155,16 @@ int main(int argc, char** argv)
         fail("the fake back end did not start");
     const QString baseUrl = QString::fromUtf8(banner).section(QStringLiteral("listening on "), 1).trimmed();
     const QString hostPort = QUrl(baseUrl).authority();
+    const int backendPort = QUrl(baseUrl).port();
+    // How many new connections a road opened: the floor counts a fresh request for each round
+    // trip that needed one.
+    QSet<int> known;
+    const auto newConnections = [&] {
+        const QSet<int> now = connectionsTo(backendPort);
+        const int fresh = int((now - known).size());
+        known.unite(now);
+        return fresh;
+    };
 
     QFile example(source + QStringLiteral("/config/example.json"));
     if (!example.open(QIODevice::ReadOnly))
@@ -157,27 +220,40 @@ int main(int argc, char** argv)
     // The badge, as a scanner types it; the clock runs from Enter to the painted selection.
     PaintWatch selection(QStringLiteral("selectProcessView"));
     QTest::keyClicks(scanner, QStringLiteral("QRK1010|lab1"));
+    newConnections();
     selection.clock.start();
     QTest::keyClick(scanner, Qt::Key_Return);
     if (!waitFor([&] { return selection.elapsedAtPaint >= 0; }))
         fail("the station selection never showed");
+    std::printf("NOTE badge: %d new connections\n", newConnections());
     const double project = selection.elapsedAtPaint;
 
-    // Floor: one request on a fresh connection (its own handshake), and one repaint.
+    // Floors: requests to the same back end on a fresh connection (its own handshake) and on a
+    // kept-alive one, each the best of a few, and a repaint of the screen the road ends on.
     QNetworkAccessManager network;
-    QElapsedTimer requestClock;
-    requestClock.start();
-    QNetworkReply* reply = network.get(QNetworkRequest(QUrl(baseUrl + QStringLiteral("health"))));
-    if (!waitFor([&] { return reply->isFinished(); }) || reply->error() != QNetworkReply::NoError)
-        fail("the floor request failed");
-    const double request = requestClock.nsecsElapsed() / 1e6;
-    reply->deleteLater();
-    QElapsedTimer paintClock;
-    paintClock.start();
-    window.repaint();
-    const double repaint = paintClock.nsecsElapsed() / 1e6;
-    bench::report(QStringLiteral("badge Enter to station selection painted"), project, request + repaint, 2.0,
-                  QStringLiteral("ms"));
+    const auto timedRequest = [&] {
+        QElapsedTimer clock;
+        clock.start();
+        QNetworkReply* reply = network.get(QNetworkRequest(QUrl(baseUrl + QStringLiteral("health"))));
+        if (!waitFor([&] { return reply->isFinished(); }) || reply->error() != QNetworkReply::NoError)
+            fail("the floor request failed");
+        reply->deleteLater();
+        return clock.nsecsElapsed() / 1e6;
+    };
+    double fresh = 1e300;
+    double keptAlive = 1e300;
+    for (int i = 0; i < 3; ++i) {
+        network.clearConnectionCache();
+        fresh = std::min(fresh, timedRequest());
+        keptAlive = std::min(keptAlive, timedRequest());
+    }
+    std::printf("NOTE request on a fresh connection %.2f ms, on a kept-alive one %.2f ms\n", fresh,
+                keptAlive);
+    const double selectionRepaint = repaintOnce(window);
+    std::printf("NOTE repaint of the station selection %.2f ms\n", selectionRepaint);
+    // The sign-in on a new connection, then the stations' configuration on the same one.
+    bench::report(QStringLiteral("badge Enter to station selection painted"), project,
+                  fresh + keptAlive + selectionRepaint, 2.0, QStringLiteral("ms"));
 
     // Pick a station, name the workstation and finish: the station's home.
     QWidget* card = nullptr;
@@ -229,12 +305,14 @@ int main(int argc, char** argv)
         fail("no verification home");
     PaintWatch caseScreen(QStringLiteral("verificationArea"));
     QTest::keyClicks(accession, QStringLiteral("S24-1"));
+    newConnections();
     caseScreen.clock.start();
     QTest::keyClick(accession, Qt::Key_Return);
     if (!waitFor([&] { return caseScreen.elapsedAtPaint >= 0; }))
         fail("the verification case screen never showed");
+    std::printf("NOTE verification: %d new connections\n", newConnections());
     bench::report(QStringLiteral("accession Enter to verification case painted"), caseScreen.elapsedAtPaint,
-                  3 * request + repaint, 2.0, QStringLiteral("ms"));
+                  3 * keptAlive + repaintOnce(window), 2.0, QStringLiteral("ms"));
 
     // The microtomy station: a cassette typed at its home, from Enter to the case screen's work
     // area painted. Floor: the scan, the previous-state flag and the details, each one request,
@@ -249,12 +327,99 @@ int main(int argc, char** argv)
         fail("the microtomy home never showed");
     QTest::keyClicks(cassette, QStringLiteral("S24-101;A1"));
     PaintWatch workArea(QStringLiteral("microtomyAreaView"));
+    newConnections();
     workArea.clock.start();
     QTest::keyClick(cassette, Qt::Key_Return);
     if (!waitFor([&] { return workArea.elapsedAtPaint >= 0; }))
         fail("the microtomy case screen never showed");
+    std::printf("NOTE microtomy: %d new connections\n", newConnections());
     bench::report(QStringLiteral("cassette Enter to microtomy case screen painted"), workArea.elapsedAtPaint,
-                  3 * request + repaint, 3.0, QStringLiteral("ms"));
+                  3 * keptAlive + repaintOnce(window), 2.0, QStringLiteral("ms"));
+
+    // The receiving station: a tracking number typed at its home, the courier chosen, from Enter
+    // to the receiving screen's package area painted. Two round trips: the station's case-type
+    // configuration, then the package, its sample types and the ordering facilities together.
+    SharedPref::instance().setModuleName(ModuleName::receiving);
+    SharedPref::instance().setLaboratory(laboratory(1001, 2101));
+    window.navigator().replaceAll(Routes::receivingHome);
+    QLineEdit* trackingField = nullptr;
+    QPushButton* courier = nullptr;
+    if (!waitFor([&] {
+            trackingField = window.findChild<QLineEdit*>(QStringLiteral("receivingTrackingField"));
+            for (QPushButton* b : window.findChildren<QPushButton*>(QStringLiteral("receivingCourier")))
+                if (b->isVisible())
+                    courier = b;
+            return trackingField && trackingField->isVisible() && courier;
+        }))
+        fail("the receiving home never showed its couriers");
+    QTest::mouseClick(courier, Qt::LeftButton, {}, courier->rect().center());
+    QTest::keyClicks(trackingField, QStringLiteral("1Z-RCV-5501"));
+    PaintWatch packageArea(QStringLiteral("receivingAreaRow"));
+    newConnections();
+    packageArea.clock.start();
+    QTest::keyClick(trackingField, Qt::Key_Return);
+    if (!waitFor([&] { return packageArea.elapsedAtPaint >= 0; }))
+        fail("the receiving screen never showed");
+    std::printf("NOTE receiving: %d new connections\n", newConnections());
+    bench::report(QStringLiteral("tracking number Enter to receiving screen painted"),
+                  packageArea.elapsedAtPaint, 2 * keptAlive + repaintOnce(window), 2.0, QStringLiteral("ms"));
+
+    // The case-assembly station in case mode: an accession typed at its home, from Enter to the
+    // case screen painted. Round trips: the case, then its organisation's tags, then the
+    // station's case-type configuration.
+    SharedPref::instance().setModuleName(ModuleName::caseassembly);
+    SharedPref::instance().setLaboratory(laboratory(101, 5101));
+    SharedPref::instance().setCaseAssemblyScanMode(true);
+    window.navigator().replaceAll(Routes::caseAssemblyHome);
+    QLineEdit* caseField = nullptr;
+    if (!waitFor([&] {
+            caseField = window.findChild<QLineEdit*>(QStringLiteral("caseAssemblyScanField"));
+            return caseField && caseField->isVisible() && !screen.isLoaderVisible();
+        }))
+        fail("the case-assembly home never showed");
+    QTest::keyClicks(caseField, QStringLiteral("C24-501"));
+    PaintWatch assembly(QStringLiteral("caseAssemblyAreaView"));
+    newConnections();
+    assembly.clock.start();
+    QTest::keyClick(caseField, Qt::Key_Return);
+    if (!waitFor([&] { return assembly.elapsedAtPaint >= 0; }))
+        fail("the case-assembly case screen never showed");
+    std::printf("NOTE case assembly: %d new connections\n", newConnections());
+    bench::report(QStringLiteral("accession Enter to case-assembly case painted"), assembly.elapsedAtPaint,
+                  3 * keptAlive + repaintOnce(window), 2.0, QStringLiteral("ms"));
+
+    // The grossing screen: a jar opened from the grossing home, then one of its cassettes typed
+    // into the cassette field, from Enter to "Cassette Verified" painted. Nothing goes to the back
+    // end: the floor is the repaint alone.
+    SharedPref::instance().setModuleName(ModuleName::grossing);
+    window.navigator().replaceAll(Routes::home);
+    if (!waitFor([&] {
+            auto* name = window.findChild<QLabel*>(QStringLiteral("grossingHomeUserName"));
+            return name && name->isVisible() && !screen.isLoaderVisible();
+        }))
+        fail("the grossing home never showed");
+    if (QWidget* focused = QApplication::focusWidget())
+        focused->clearFocus();
+    QTest::keyClicks(&window, QStringLiteral("S26-2001:A"));
+    QTest::keyClick(&window, Qt::Key_Return);
+    QLineEdit* cassetteField = nullptr;
+    if (!waitFor([&] {
+            cassetteField = window.findChild<QLineEdit*>(QStringLiteral("grossingCassetteScanField"));
+            return window.navigator().currentRoute() == Routes::grossing && cassetteField &&
+                   cassetteField->isVisible() && !screen.isLoaderVisible();
+        }))
+        fail("the grossing screen never showed");
+    waitFor([] { return false; }, 300); // the screen's late loads settle, as before a user's first scan
+    QTest::keyClicks(cassetteField, QStringLiteral("S26-2001-A-1"));
+    PaintWatch verified(QStringLiteral("snackBarMessage"), QStringLiteral("Cassette Verified"));
+    newConnections();
+    verified.clock.start();
+    QTest::keyClick(cassetteField, Qt::Key_Return);
+    if (!waitFor([&] { return verified.elapsedAtPaint >= 0; }))
+        fail("\"Cassette Verified\" never showed");
+    std::printf("NOTE grossing cassette: %d new connections\n", newConnections());
+    bench::report(QStringLiteral("cassette Enter to \"Cassette Verified\" painted"), verified.elapsedAtPaint,
+                  repaintOnce(window), 2.0, QStringLiteral("ms"));
 
     Utils::setNavigatorKey(nullptr);
     backend.kill();

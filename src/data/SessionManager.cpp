@@ -11,10 +11,31 @@
 #include <QPointer>
 
 namespace {
+
 QPointer<SessionManager> g_instance;
+
+// Sign-out removes these by name, so they need no place in the key index (and a first write of
+// one costs a single storage call, not two).
+bool isFixedKey(const QString& key)
+{
+    return key == SessionManager::kUserDetails || key == SessionManager::kApplicationId ||
+           key == SessionManager::kLoginType || key == SessionManager::kAutoSaveInSeconds ||
+           key == SessionManager::kControlScan || key == SessionManager::kDeviceSettingKey ||
+           key == SessionManager::kModulesConfigKey || key == SessionManager::kBoxEncryptionKey;
 }
 
-// QCoro 0.8 moves from an lvalue given to co_return: cached members are always returned as copies.
+QString quoted(const char* verb, const QString& key)
+{
+    return QLatin1String(verb) + QStringLiteral(" \"") + key + QLatin1Char('"');
+}
+
+} // namespace
+
+// QCoro 0.8 moves from an lvalue given to co_return: values of the copy are always returned as
+// copies.
+//
+// Every awaited task is a named local before its co_await: GCC 12 destroys some temporaries built
+// inside a co_await expression twice (a lambda holding a key once freed a key the copy shares).
 
 SessionManager& SessionManager::instance()
 {
@@ -29,13 +50,10 @@ SessionManager::SessionManager(QObject* parent) : QObject(parent)
 
 void SessionManager::resetCache()
 {
+    m_copy.clear();
+    m_copyComplete = false;
+    ++m_generation;
     m_user.reset();
-    m_applicationId.reset();
-    m_loginType.reset();
-    m_autoSaveInSeconds.reset();
-    m_controlScan.reset();
-    m_deviceSettingConfig.reset();
-    m_modulesConfig.reset();
     m_keyIndex.reset();
 }
 
@@ -49,12 +67,106 @@ QCoro::Task<T> SessionManager::enqueue(QString what, std::function<QCoro::Task<T
     });
 }
 
+// --- The copy -------------------------------------------------------------------------------------
+
+std::optional<std::optional<QString>> SessionManager::known(const QString& key) const
+{
+    if (const auto it = m_copy.constFind(key); it != m_copy.constEnd())
+        return it->value;
+    if (m_copyComplete)
+        return std::optional<QString>();
+    // A free-form entry that exists is always listed (the index is written first).
+    if (m_keyIndex && !isFixedKey(key) && !m_keyIndex->contains(key))
+        return std::optional<QString>();
+    return std::nullopt;
+}
+
+quint64 SessionManager::remember(const QString& key, std::optional<QString> value)
+{
+    const quint64 stamp = ++m_lastStamp;
+    m_copy.insert(key, Copied{std::move(value), stamp});
+    return stamp;
+}
+
+void SessionManager::forget(const QString& key, quint64 stamp)
+{
+    const auto it = m_copy.constFind(key);
+    if (it == m_copy.constEnd() || it->stamp != stamp)
+        return; // changed again (or wiped) since: that change's own outcome counts
+    // What the keyring holds after a failed call is not known: its next reader asks it.
+    m_copy.erase(it);
+    if (key == kUserDetails)
+        m_user.reset();
+    m_copyComplete = false;
+}
+
+void SessionManager::fill(const QString& key, const std::optional<QString>& value, quint64 generation)
+{
+    std::optional<UserModel> user;
+    if (key == kUserDetails && value)
+        user = UserModel::fromJson(*value); // a text that is no user fails the read; nothing is kept
+    if (generation != m_generation || m_copy.contains(key))
+        return;
+    remember(key, value);
+    if (key == kUserDetails)
+        m_user = user;
+}
+
+QCoro::Task<std::optional<QString>> SessionManager::readThrough(QString key)
+{
+    if (const auto copied = known(key))
+        co_return std::optional<QString>(*copied);
+    const quint64 generation = m_generation;
+    std::function<QCoro::Task<std::optional<QString>>()> operation =
+        [this, key, generation]() -> QCoro::Task<std::optional<QString>> {
+        QCoro::Task<std::optional<QString>> reading = readEntry(key);
+        std::optional<QString> value = co_await std::move(reading);
+        fill(key, value, generation);
+        co_return value;
+    };
+    QCoro::Task<std::optional<QString>> queued =
+        enqueue<std::optional<QString>>(quoted("reading", key), std::move(operation));
+    std::optional<QString> value = co_await std::move(queued);
+    co_return value;
+}
+
+QCoro::Task<> SessionManager::writeThrough(QString key, QString value)
+{
+    const quint64 stamp = remember(key, value);
+    return enqueue<void>(quoted("writing", key), [this, key, value, stamp]() -> QCoro::Task<> {
+        try {
+            QCoro::Task<> writing = writeEntry(key, value);
+            co_await std::move(writing);
+        } catch (...) {
+            forget(key, stamp);
+            throw;
+        }
+    });
+}
+
+QCoro::Task<> SessionManager::deleteThrough(QString key)
+{
+    const quint64 stamp = remember(key, std::nullopt);
+    if (key == kUserDetails)
+        m_user.reset();
+    return enqueue<void>(quoted("deleting", key), [this, key, stamp]() -> QCoro::Task<> {
+        try {
+            QCoro::Task<> deleting = deleteEntry(key);
+            co_await std::move(deleting);
+        } catch (...) {
+            forget(key, stamp);
+            throw;
+        }
+    });
+}
+
 // --- Entries and the key index (inside queued operations only) ----------------------------------
 
 QCoro::Task<QStringList> SessionManager::keyIndex()
 {
     if (!m_keyIndex) {
-        const std::optional<QString> stored = co_await SecureStorage::current().read(kKeyIndex);
+        QCoro::Task<std::optional<QString>> reading = SecureStorage::current().read(kKeyIndex);
+        const std::optional<QString> stored = co_await std::move(reading);
         QStringList keys;
         if (stored) {
             // Our own entry; a damaged one starts over rather than blocking every write.
@@ -68,87 +180,54 @@ QCoro::Task<QStringList> SessionManager::keyIndex()
 
 QCoro::Task<> SessionManager::saveKeyIndex(QStringList keys)
 {
-    co_await SecureStorage::current().write(
-        kKeyIndex, QString::fromUtf8(json::compact(QJsonArray::fromStringList(keys))));
+    const QString text = QString::fromUtf8(json::compact(QJsonArray::fromStringList(keys)));
+    QCoro::Task<> writing = SecureStorage::current().write(kKeyIndex, text);
+    co_await std::move(writing);
     m_keyIndex = keys;
 }
 
-namespace {
-
-// Sign-out removes these by name, so they need no place in the key index (and a first write of
-// one costs a single storage call, not two).
-bool isFixedKey(const QString& key)
+QCoro::Task<std::optional<QString>> SessionManager::readEntry(QString key)
 {
-    return key == SessionManager::kUserDetails || key == SessionManager::kApplicationId ||
-           key == SessionManager::kLoginType || key == SessionManager::kAutoSaveInSeconds ||
-           key == SessionManager::kControlScan || key == SessionManager::kDeviceSettingKey ||
-           key == SessionManager::kModulesConfigKey || key == SessionManager::kBoxEncryptionKey;
+    // No co_await inside a short-circuit operand: GCC 12 destroys the awaiter it skipped.
+    if (!isFixedKey(key)) {
+        QCoro::Task<QStringList> listing = keyIndex();
+        const QStringList keys = co_await std::move(listing);
+        if (!keys.contains(key))
+            co_return std::nullopt; // never written, or deleted: no keyring call for it
+    }
+    QCoro::Task<std::optional<QString>> reading = SecureStorage::current().read(key);
+    std::optional<QString> value = co_await std::move(reading);
+    co_return value;
 }
-
-} // namespace
 
 QCoro::Task<> SessionManager::writeEntry(QString key, QString value)
 {
-    if (isFixedKey(key)) {
-        co_await SecureStorage::current().write(key, value);
-        co_return;
+    if (!isFixedKey(key)) {
+        // The index is written first: an entry that exists is always listed.
+        QCoro::Task<QStringList> listing = keyIndex();
+        QStringList keys = co_await std::move(listing);
+        if (!keys.contains(key)) {
+            keys.append(key);
+            QCoro::Task<> saving = saveKeyIndex(keys);
+            co_await std::move(saving);
+        }
     }
-    // The index is written first: an entry that exists is always listed.
-    QStringList keys = co_await keyIndex();
-    if (!keys.contains(key)) {
-        keys.append(key);
-        co_await saveKeyIndex(keys);
-    }
-    co_await SecureStorage::current().write(key, value);
+    QCoro::Task<> writing = SecureStorage::current().write(key, value);
+    co_await std::move(writing);
 }
 
 QCoro::Task<> SessionManager::deleteEntry(QString key)
 {
-    co_await SecureStorage::current().remove(key);
-    QStringList keys = co_await keyIndex();
-    if (keys.removeAll(key) > 0)
-        co_await saveKeyIndex(keys);
-}
-
-// --- Generic cached text values -----------------------------------------------------------------
-
-QCoro::Task<std::optional<QString>> SessionManager::queuedRead(QString key, std::optional<QString>* cache)
-{
-    return enqueue<std::optional<QString>>(QStringLiteral("reading \"") + key + QLatin1Char('"'),
-                                           [key, cache]() -> QCoro::Task<std::optional<QString>> {
-                                               std::optional<QString> value =
-                                                   co_await SecureStorage::current().read(key);
-                                               if (cache)
-                                                   *cache = value;
-                                               co_return value;
-                                           });
-}
-
-QCoro::Task<std::optional<QString>> SessionManager::cachedRead(QString key, std::optional<QString>* cache)
-{
-    if (*cache)
-        co_return std::optional<QString>(*cache); // a copy: co_return would move from the cache
-    co_return co_await queuedRead(std::move(key), cache);
-}
-
-QCoro::Task<> SessionManager::queuedWrite(QString key, QString value, std::optional<QString>* cache)
-{
-    return enqueue<void>(QStringLiteral("writing \"") + key + QLatin1Char('"'),
-                         [this, key, value, cache]() -> QCoro::Task<> {
-                             if (cache)
-                                 *cache = value;
-                             co_await writeEntry(key, value);
-                         });
-}
-
-QCoro::Task<> SessionManager::queuedDelete(QString key, std::optional<QString>* cache)
-{
-    return enqueue<void>(QStringLiteral("deleting \"") + key + QLatin1Char('"'),
-                         [this, key, cache]() -> QCoro::Task<> {
-                             if (cache)
-                                 cache->reset();
-                             co_await deleteEntry(key);
-                         });
+    QCoro::Task<> removing = SecureStorage::current().remove(key);
+    co_await std::move(removing);
+    if (isFixedKey(key))
+        co_return;
+    QCoro::Task<QStringList> listing = keyIndex();
+    QStringList keys = co_await std::move(listing);
+    if (keys.removeAll(key) > 0) {
+        QCoro::Task<> saving = saveKeyIndex(keys);
+        co_await std::move(saving);
+    }
 }
 
 // --- User ---------------------------------------------------------------------------------------
@@ -157,138 +236,154 @@ QCoro::Task<std::optional<UserModel>> SessionManager::getUserDetails()
 {
     if (m_user)
         co_return std::optional<UserModel>(m_user);
-    co_return co_await enqueue<std::optional<UserModel>>(
-        QStringLiteral("reading \"UserDetails\""), [this]() -> QCoro::Task<std::optional<UserModel>> {
-            const std::optional<QString> text = co_await SecureStorage::current().read(kUserDetails);
-            if (!text)
-                co_return std::nullopt;
-            UserModel user = UserModel::fromJson(*text);
-            m_user = user;
-            co_return user;
-        });
+    QCoro::Task<std::optional<QString>> reading = readThrough(kUserDetails);
+    const std::optional<QString> text = co_await std::move(reading);
+    if (!text)
+        co_return std::nullopt;
+    co_return UserModel::fromJson(*text); // read from the keyring, where it decoded already
 }
 
 QCoro::Task<> SessionManager::setUserDetails(UserModel user)
 {
-    return enqueue<void>(QStringLiteral("writing \"UserDetails\""), [this, user]() -> QCoro::Task<> {
-        m_user = user;
-        Utils::setTimeZones(user.timeZone, user.applicationTimeZone);
-        co_await writeEntry(kUserDetails, user.toJson());
-    });
+    QCoro::Task<> written = writeThrough(kUserDetails, user.toJson());
+    m_user = user;
+    Utils::setTimeZones(user.timeZone, user.applicationTimeZone);
+    return written;
 }
 
 QCoro::Task<> SessionManager::deleteUserDetail()
 {
-    return enqueue<void>(QStringLiteral("deleting \"UserDetails\""), [this]() -> QCoro::Task<> {
-        m_user.reset();
-        co_await deleteEntry(kUserDetails);
-    });
+    return deleteThrough(kUserDetails);
 }
 
 // --- Texts --------------------------------------------------------------------------------------
 
 QCoro::Task<std::optional<QString>> SessionManager::getApplicationId()
 {
-    return cachedRead(kApplicationId, &m_applicationId);
+    return readThrough(kApplicationId);
 }
 
 QCoro::Task<> SessionManager::setApplicationId(QString applicationId)
 {
-    return queuedWrite(kApplicationId, std::move(applicationId), &m_applicationId);
+    return writeThrough(kApplicationId, std::move(applicationId));
 }
 
 QCoro::Task<std::optional<QString>> SessionManager::getLoginType()
 {
-    return cachedRead(kLoginType, &m_loginType);
+    return readThrough(kLoginType);
 }
 
 QCoro::Task<> SessionManager::setLoginType(QString loginType)
 {
-    return queuedWrite(kLoginType, std::move(loginType), &m_loginType);
+    return writeThrough(kLoginType, std::move(loginType));
 }
 
 QCoro::Task<> SessionManager::deleteLoginType()
 {
-    return queuedDelete(kLoginType, &m_loginType);
+    return deleteThrough(kLoginType);
 }
 
 QCoro::Task<std::optional<QString>> SessionManager::getAutoSaveInSeconds()
 {
-    // An empty cached interval is no interval: ask the storage.
-    if (m_autoSaveInSeconds && !m_autoSaveInSeconds->isEmpty())
-        co_return std::optional<QString>(m_autoSaveInSeconds);
-    co_return co_await queuedRead(kAutoSaveInSeconds, &m_autoSaveInSeconds);
+    return readThrough(kAutoSaveInSeconds);
 }
 
 QCoro::Task<> SessionManager::setAutoSaveInSeconds(QString seconds)
 {
-    return queuedWrite(kAutoSaveInSeconds, std::move(seconds), &m_autoSaveInSeconds);
+    return writeThrough(kAutoSaveInSeconds, std::move(seconds));
 }
 
 QCoro::Task<std::optional<QString>> SessionManager::getControlScan()
 {
-    return cachedRead(kControlScan, &m_controlScan);
+    return readThrough(kControlScan);
 }
 
 QCoro::Task<> SessionManager::setControlScan(QString controlScan)
 {
-    return queuedWrite(kControlScan, std::move(controlScan), &m_controlScan);
+    return writeThrough(kControlScan, std::move(controlScan));
 }
 
 QCoro::Task<std::optional<QString>> SessionManager::getDeviceSettingConfig()
 {
-    return queuedRead(kDeviceSettingKey, &m_deviceSettingConfig);
+    return readThrough(kDeviceSettingKey);
 }
 
 QCoro::Task<> SessionManager::setDeviceSettingConfig(QString config)
 {
-    return queuedWrite(kDeviceSettingKey, std::move(config), &m_deviceSettingConfig);
+    return writeThrough(kDeviceSettingKey, std::move(config));
 }
 
 QCoro::Task<std::optional<QString>> SessionManager::getModulesJsonConfig()
 {
-    return queuedRead(kModulesConfigKey, &m_modulesConfig);
+    return readThrough(kModulesConfigKey);
 }
 
 QCoro::Task<> SessionManager::setModuleSettingsConfig(QString config)
 {
-    return queuedWrite(kModulesConfigKey, std::move(config), &m_modulesConfig);
+    return writeThrough(kModulesConfigKey, std::move(config));
 }
 
 QCoro::Task<> SessionManager::deleteModulesJsonConfig()
 {
-    return queuedDelete(kModulesConfigKey, &m_modulesConfig);
+    return deleteThrough(kModulesConfigKey);
 }
 
 QCoro::Task<std::optional<QString>> SessionManager::getOrganizationAttributesData(QString key)
 {
-    return queuedRead(std::move(key), nullptr);
+    return readThrough(std::move(key));
 }
 
 QCoro::Task<> SessionManager::setOrganizationAttributesData(QString key, QString value)
 {
-    return queuedWrite(std::move(key), std::move(value), nullptr);
+    return writeThrough(std::move(key), std::move(value));
 }
 
 QCoro::Task<> SessionManager::deleteOrganizationAttributesData(QString key)
 {
-    return queuedDelete(std::move(key), nullptr);
+    return deleteThrough(std::move(key));
 }
 
-// --- Sign-out -----------------------------------------------------------------------------------
+// --- Start and sign-out -------------------------------------------------------------------------
+
+QCoro::Task<> SessionManager::preload()
+{
+    QStringList keys;
+    for (const QString& key : {kUserDetails, kApplicationId, kLoginType, kAutoSaveInSeconds, kControlScan,
+                               kDeviceSettingKey, kModulesConfigKey})
+        if (!known(key))
+            keys.append(key);
+    const quint64 generation = m_generation;
+    return enqueue<void>(QStringLiteral("reading the session"), [this, keys, generation]() -> QCoro::Task<> {
+        QCoro::Task<QStringList> listing = keyIndex();
+        co_await std::move(listing);
+        for (const QString& key : keys) {
+            if (known(key))
+                continue; // written meanwhile
+            QCoro::Task<std::optional<QString>> reading = SecureStorage::current().read(key);
+            const std::optional<QString> value = co_await std::move(reading);
+            try {
+                fill(key, value, generation);
+            } catch (const JsonReadError&) {
+                // A damaged user is left to its reader, which reports it.
+            }
+        }
+    });
+}
+
+QCoro::Task<> SessionManager::flush()
+{
+    return enqueue<void>(QStringLiteral("flushing"), []() -> QCoro::Task<> { co_return; });
+}
 
 QCoro::Task<> SessionManager::deleteLocalCacheKey()
 {
-    return enqueue<void>(QStringLiteral("deleting every entry"), [this]() -> QCoro::Task<> {
-        m_user.reset();
-        m_applicationId.reset();
-        m_loginType.reset();
-        m_autoSaveInSeconds.reset();
-        m_controlScan.reset();
-        m_deviceSettingConfig.reset();
-        m_modulesConfig.reset();
-
-        QStringList keys = co_await keyIndex();
+    m_copy.clear();
+    m_user.reset();
+    m_copyComplete = true;
+    const quint64 generation = ++m_generation;
+    return enqueue<void>(QStringLiteral("deleting every entry"), [this, generation]() -> QCoro::Task<> {
+        QCoro::Task<QStringList> listing = keyIndex();
+        QStringList keys = co_await std::move(listing);
         for (const QString& known : {kUserDetails, kApplicationId, kLoginType, kAutoSaveInSeconds,
                                      kControlScan, kDeviceSettingKey, kModulesConfigKey, kBoxEncryptionKey})
             if (!keys.contains(known))
@@ -298,17 +393,29 @@ QCoro::Task<> SessionManager::deleteLocalCacheKey()
         std::exception_ptr firstError;
         for (const QString& key : keys) {
             try {
-                co_await SecureStorage::current().remove(key);
+                QCoro::Task<> removing = SecureStorage::current().remove(key);
+                co_await std::move(removing);
             } catch (...) {
                 if (!firstError)
                     firstError = std::current_exception();
             }
         }
-        if (firstError)
+        if (!firstError) {
+            try {
+                // The index goes last, so a wipe that failed half-way can be repeated.
+                QCoro::Task<> removing = SecureStorage::current().remove(kKeyIndex);
+                co_await std::move(removing);
+                m_keyIndex = QStringList();
+            } catch (...) {
+                firstError = std::current_exception();
+            }
+        }
+        if (firstError) {
+            // Some entries may still be there: keys the copy does not hold are read again.
+            if (generation == m_generation)
+                m_copyComplete = false;
             std::rethrow_exception(firstError);
-        // The index goes last, so a wipe that failed half-way can be repeated.
-        co_await SecureStorage::current().remove(kKeyIndex);
-        m_keyIndex = QStringList();
+        }
     });
 }
 

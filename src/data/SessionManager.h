@@ -4,16 +4,21 @@
 // tenant's application id, how the user signed in, the auto-save interval, the control-scan id,
 // the device and modules configurations and a free-form cache of organisation configuration.
 //
-// Every storage access runs through one serial queue, so a read never overtakes an earlier
-// write or delete. The common values are also kept in memory; a cache-first getter answers from
-// memory without queueing. A failing storage call (or a stored user that does not decode) is
-// logged as "SecureStorage error" and the caller's task throws that error; later operations run
-// normally.
+// Every storage access runs through one serial queue, so a keyring call never overtakes an
+// earlier write or delete. In front of the keyring sits a write-through copy of the entries: the
+// first read of a key goes to the keyring (through the queue), later reads are answered from
+// memory; a write or delete changes the copy at once and reaches the keyring in its turn. This
+// process is the only writer of these entries (a second instance ends before it opens any
+// store), so the copy always answers what the keyring would. A failing storage call (or a stored
+// user that does not decode) is logged as "SecureStorage error" and the caller's task throws that
+// error; a failed write or delete leaves its key to be read from the keyring again; later
+// operations run normally.
 
 #include "data/models/UserModel.h"
 #include "utils/SerialQueue.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -62,16 +67,25 @@ public:
     // A damaged station-selection text goes, so the next reading fetches it again.
     QCoro::Task<> deleteModulesJsonConfig();
 
-    // The free-form cache: no memory copy, always through the queue.
+    // The free-form cache.
     QCoro::Task<std::optional<QString>> getOrganizationAttributesData(QString key);
     QCoro::Task<> setOrganizationAttributesData(QString key, QString value);
     QCoro::Task<> deleteOrganizationAttributesData(QString key);
 
-    // Sign-out: clears every cached value and deletes every entry of the secure storage,
-    // the local box's key included. Preferences are not touched.
+    // Sign-out: clears the copy at once and deletes every entry of the secure storage, the local
+    // box's key included. Preferences are not touched.
     QCoro::Task<> deleteLocalCacheKey();
 
-    // Forgets the cached values (tests start from a clean process state with it).
+    // Reads the entries a sign-in needs, and the key index, into the copy in one queued
+    // operation, so the sign-in and the first scans after it need not wait on the keyring.
+    QCoro::Task<> preload();
+
+    // Completes once every operation queued before it has run: the changes made so far are in the
+    // keyring (or failed).
+    QCoro::Task<> flush();
+
+    // Forgets the copy (tests start from a clean process state with it, or change the keyring
+    // behind the store's back).
     void resetCache();
 
 private:
@@ -79,25 +93,40 @@ private:
 
     template <class T> QCoro::Task<T> enqueue(QString what, std::function<QCoro::Task<T>()> operation);
 
-    QCoro::Task<std::optional<QString>> queuedRead(QString key, std::optional<QString>* cache);
-    // The cached value when there is one, else a queued read that fills the cache.
-    QCoro::Task<std::optional<QString>> cachedRead(QString key, std::optional<QString>* cache);
-    QCoro::Task<> queuedWrite(QString key, QString value, std::optional<QString>* cache);
-    QCoro::Task<> queuedDelete(QString key, std::optional<QString>* cache);
+    // What the copy knows of a key: its value (an empty optional inside: holds nothing), or no
+    // answer when the keyring has to be asked.
+    std::optional<std::optional<QString>> known(const QString& key) const;
+    // Changes the copy at once; gives the stamp the change carries.
+    quint64 remember(const QString& key, std::optional<QString> value);
+    // After a failed write or delete, unless a later change of the key was made meanwhile.
+    void forget(const QString& key, quint64 stamp);
+    // Keeps what a queued read found, unless the copy changed that key (or was wiped) meanwhile.
+    void fill(const QString& key, const std::optional<QString>& value, quint64 generation);
+
+    QCoro::Task<std::optional<QString>> readThrough(QString key);
+    QCoro::Task<> writeThrough(QString key, QString value);
+    QCoro::Task<> deleteThrough(QString key);
 
     // Run inside a queued operation only.
+    QCoro::Task<std::optional<QString>> readEntry(QString key);
     QCoro::Task<> writeEntry(QString key, QString value);
     QCoro::Task<> deleteEntry(QString key);
     QCoro::Task<QStringList> keyIndex();
     QCoro::Task<> saveKeyIndex(QStringList keys);
 
+    struct Copied {
+        std::optional<QString> value;
+        quint64 stamp = 0;
+    };
+
     SerialQueue m_queue;
-    std::optional<UserModel> m_user;
-    std::optional<QString> m_applicationId;
-    std::optional<QString> m_loginType;
-    std::optional<QString> m_autoSaveInSeconds;
-    std::optional<QString> m_controlScan;
-    std::optional<QString> m_deviceSettingConfig;
-    std::optional<QString> m_modulesConfig;
-    std::optional<QStringList> m_keyIndex; // loaded on first use
+    QHash<QString, Copied> m_copy;
+    // After a sign-out every key the copy does not list holds nothing.
+    bool m_copyComplete = false;
+    // Changes when the copy is wiped or dropped as a whole: a read queued before does not fill it.
+    quint64 m_generation = 0;
+    quint64 m_lastStamp = 0;
+    std::optional<UserModel> m_user; // the copy's "UserDetails", decoded
+    // The keyring's key index as our completed operations left it, once read.
+    std::optional<QStringList> m_keyIndex;
 };

@@ -1568,7 +1568,7 @@ private slots:
     void cleanup()
     {
         // Cache writes a failing call left queued end before the store changes.
-        test::result(SessionManager::instance().getOrganizationAttributesData(QStringLiteral("drain")));
+        test::result(SessionManager::instance().flush());
         m_composition.reset();
         Utils::setConnectivityService(nullptr);
         SecureStorage::setCurrent(nullptr);

@@ -35,6 +35,78 @@ UserModel sampleUser()
                                {"error", ""}});
 }
 
+// The platform's keyring itself, around whatever store a test installed.
+std::optional<QString> keyring(const QString& key)
+{
+    KeychainStorage platform;
+    return result(platform.read(key));
+}
+
+// What the session store answers for a key, through its own getter where it has one.
+std::optional<QString> throughStore(const QString& key)
+{
+    SessionManager& sm = SessionManager::instance();
+    if (key == SessionManager::kApplicationId)
+        return result(sm.getApplicationId());
+    if (key == SessionManager::kLoginType)
+        return result(sm.getLoginType());
+    if (key == SessionManager::kControlScan)
+        return result(sm.getControlScan());
+    if (key == SessionManager::kUserDetails) {
+        const std::optional<UserModel> user = result(sm.getUserDetails());
+        return user ? std::optional<QString>(user->toJson()) : std::nullopt;
+    }
+    return result(sm.getOrganizationAttributesData(key));
+}
+
+// The platform's keyring, counting the calls that reach it and refusing the chosen ones as a
+// locked collection does.
+struct CountingKeyring final : SecureStorage {
+    KeychainStorage platform;
+    int calls = 0;
+    QStringList refusedWrites;
+    QStringList refusedRemovals;
+
+    QCoro::Task<std::optional<QString>> read(QString key) override
+    {
+        ++calls;
+        co_return co_await platform.read(key);
+    }
+    QCoro::Task<> write(QString key, QString value) override
+    {
+        ++calls;
+        if (refusedWrites.contains(key))
+            throw SecureStorageError(QStringLiteral("The collection is locked"));
+        co_await platform.write(key, value);
+    }
+    QCoro::Task<> remove(QString key) override
+    {
+        ++calls;
+        if (refusedRemovals.contains(key))
+            throw SecureStorageError(QStringLiteral("The collection is locked"));
+        co_await platform.remove(key);
+    }
+};
+
+// Sets a key through its own setter where it has one.
+QCoro::Task<> store(const QString& key, const QString& value)
+{
+    SessionManager& sm = SessionManager::instance();
+    if (key == SessionManager::kApplicationId)
+        return sm.setApplicationId(value);
+    if (key == SessionManager::kLoginType)
+        return sm.setLoginType(value);
+    return sm.setOrganizationAttributesData(key, value);
+}
+
+QCoro::Task<> unstore(const QString& key)
+{
+    SessionManager& sm = SessionManager::instance();
+    if (key == SessionManager::kLoginType)
+        return sm.deleteLoginType();
+    return sm.deleteOrganizationAttributesData(key);
+}
+
 } // namespace
 
 class TestSessionStore : public QObject {
@@ -62,15 +134,18 @@ private slots:
         QCOMPARE(rawRead(SessionManager::kUserDetails), std::nullopt);
     }
 
-    void nothingStoredIsReadAgainLater()
+    // The first read of a key asks the keyring; later reads answer from memory, so a change made
+    // behind the store's back (which no other process makes) shows only to a fresh process.
+    void laterReadsAnswerFromMemory()
     {
         SessionManager& sm = SessionManager::instance();
         QCOMPARE(result(sm.getUserDetails()), std::nullopt);
         rawWrite(SessionManager::kUserDetails, sampleUser().toJson());
+        QCOMPARE(result(sm.getUserDetails()), std::nullopt);
+        sm.resetCache(); // as the next run finds the keyring
         const std::optional<UserModel> user = result(sm.getUserDetails());
         QVERIFY(user);
         QCOMPARE(*user, sampleUser());
-        // Now cached: a change behind the store's back is not seen.
         rawWrite(SessionManager::kUserDetails, "{}");
         for (int i = 0; i < 3; ++i) // answering from memory leaves the memory as it was
             QCOMPARE(result(sm.getUserDetails())->firstName, QString("Renata"));
@@ -155,21 +230,20 @@ private slots:
         QCOMPARE(silent.memory.entries.value(SessionManager::kApplicationId), QString("tenant-7"));
     }
 
-    void emptyAutoSaveIsNotUsedFromMemory()
+    // What was written is what is read back, the empty text included, for the cache-first
+    // values and the configurations alike.
+    void writtenValuesAreReadBack()
     {
         SessionManager& sm = SessionManager::instance();
         result(sm.setAutoSaveInSeconds(""));
         rawWrite(SessionManager::kAutoSaveInSeconds, "30");
-        QCOMPARE(result(sm.getAutoSaveInSeconds()), std::optional<QString>("30"));
-
-        // Other cache-first values answer from memory, the empty text included.
+        QCOMPARE(result(sm.getAutoSaveInSeconds()), std::optional<QString>(""));
         result(sm.setControlScan(""));
         rawWrite(SessionManager::kControlScan, "CS-1");
         QCOMPARE(result(sm.getControlScan()), std::optional<QString>(""));
-        // The configurations always read the storage.
         result(sm.setDeviceSettingConfig("{\"a\":1}"));
         rawWrite(SessionManager::kDeviceSettingKey, "{\"a\":2}");
-        QCOMPARE(result(sm.getDeviceSettingConfig()), std::optional<QString>("{\"a\":2}"));
+        QCOMPARE(result(sm.getDeviceSettingConfig()), std::optional<QString>("{\"a\":1}"));
     }
 
     void storingTheUserSetsTheTimeZones()
@@ -216,6 +290,186 @@ private slots:
         all += freeForm;
         for (const QString& key : all)
             QVERIFY2(!rawRead(key), qPrintable(key));
+    }
+
+    // Changes made one after the other, not awaited in between, are answered at once in their
+    // order and reach the keyring in that order; a sign-out empties both. Afterwards every key
+    // reads the same through the store as in the keyring, and reading costs no keyring call.
+    void theCopyAgreesWithTheKeyring()
+    {
+        CountingKeyring counting;
+        SecureStorage::setCurrent(&counting);
+        auto restore = qScopeGuard([] { SecureStorage::setCurrent(nullptr); });
+        SessionManager& sm = SessionManager::instance();
+        const QString flag = "1045_GrossingModule.EnableAudioRecording";
+        const QStringList keys{SessionManager::kApplicationId,
+                               SessionManager::kLoginType,
+                               SessionManager::kControlScan,
+                               SessionManager::kUserDetails,
+                               flag,
+                               "prefix_orgtags2001_SURG"};
+
+        std::vector<QCoro::Task<>> changes;
+        changes.push_back(sm.setApplicationId("tenant-1"));
+        changes.push_back(sm.setOrganizationAttributesData(flag, "true"));
+        changes.push_back(sm.setLoginType("qr"));
+        changes.push_back(sm.setUserDetails(sampleUser()));
+        changes.push_back(sm.deleteLoginType());
+        changes.push_back(sm.setOrganizationAttributesData(flag, "false"));
+        changes.push_back(sm.setOrganizationAttributesData("prefix_orgtags2001_SURG", ""));
+        QCOMPARE(counting.calls, 0); // nothing has reached the keyring yet
+        auto type = test::start(sm.getLoginType());
+        auto value = test::start(sm.getOrganizationAttributesData(flag));
+        QVERIFY(type->finished && value->finished);
+        QCOMPARE(*type->value, std::nullopt);
+        QCOMPARE(*value->value, std::optional<QString>("false"));
+        for (QCoro::Task<>& change : changes)
+            result(std::move(change));
+
+        for (const QString& key : keys)
+            QVERIFY2(throughStore(key) == keyring(key), qPrintable(key));
+        QCOMPARE(keyring(flag), std::optional<QString>("false"));
+        const int settled = counting.calls;
+        for (const QString& key : keys)
+            throughStore(key);
+        QCOMPARE(counting.calls, settled);
+
+        result(sm.deleteLocalCacheKey());
+        for (const QString& key : keys) {
+            QVERIFY2(!throughStore(key), qPrintable(key));
+            QVERIFY2(!keyring(key), qPrintable(key));
+        }
+    }
+
+    // A write or delete the keyring refuses is reported as ever; the store then answers what the
+    // keyring holds, never the refused value, and the next change goes through.
+    void aRefusedChangeLeavesTheKeyringsValue_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("before");  // a null text: nothing stored
+        QTest::addColumn<bool>("remove");     // delete instead of writing "new"
+        QTest::addColumn<QString>("refused"); // the keyring entry whose change fails
+        QTest::addColumn<bool>("refusedIsRemoval");
+        const QString flag = "1045_Grossing.ShorttoLongDimensionsFormat";
+        const QString app = SessionManager::kApplicationId;
+        const QString index = SessionManager::kKeyIndex;
+        QTest::newRow("fixed entry, new value") << app << "tenant-1" << false << app << false;
+        QTest::newRow("fixed entry, first value") << app << QString() << false << app << false;
+        QTest::newRow("fixed entry, delete")
+            << SessionManager::kLoginType << "qr" << true << SessionManager::kLoginType << true;
+        QTest::newRow("new free-form entry, its index") << flag << QString() << false << index << false;
+        QTest::newRow("new free-form entry, the entry") << flag << QString() << false << flag << false;
+        QTest::newRow("free-form entry, new value") << flag << "true" << false << flag << false;
+        QTest::newRow("free-form entry, delete") << flag << "true" << true << flag << true;
+        QTest::newRow("free-form entry, delete's index") << flag << "true" << true << index << false;
+    }
+
+    void aRefusedChangeLeavesTheKeyringsValue()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, before);
+        QFETCH(bool, remove);
+        QFETCH(QString, refused);
+        QFETCH(bool, refusedIsRemoval);
+        CountingKeyring refusing;
+        SecureStorage::setCurrent(&refusing);
+        auto restore = qScopeGuard([] { SecureStorage::setCurrent(nullptr); });
+        if (!before.isNull())
+            result(store(key, before));
+
+        (refusedIsRemoval ? refusing.refusedRemovals : refusing.refusedWrites) << refused;
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^SecureStorage error: The collection is locked"));
+        const Outcome<void> outcome = await(remove ? unstore(key) : store(key, "new"));
+        QVERIFY(outcome.finished && outcome.error);
+        QVERIFY_THROWS_EXCEPTION(SecureStorageError, std::rethrow_exception(outcome.error));
+        const std::optional<QString> held = keyring(key);
+        QCOMPARE(throughStore(key), held);
+        // The value before the change, except where the delete went through and only the
+        // index update after it was refused.
+        const bool gone = remove && refused != key;
+        QCOMPARE(held, gone || before.isNull() ? std::nullopt : std::optional<QString>(before));
+
+        refusing.refusedWrites.clear();
+        refusing.refusedRemovals.clear();
+        result(store(key, "later"));
+        QCOMPARE(throughStore(key), std::optional<QString>("later"));
+        QCOMPARE(keyring(key), std::optional<QString>("later"));
+    }
+
+    // A sign-out the keyring partly refuses is reported; the store then answers what is left,
+    // and the next sign-out empties both.
+    void aRefusedSignOutLeavesTheKeyringsValues()
+    {
+        CountingKeyring refusing;
+        SecureStorage::setCurrent(&refusing);
+        auto restore = qScopeGuard([] { SecureStorage::setCurrent(nullptr); });
+        SessionManager& sm = SessionManager::instance();
+        const QStringList keys{SessionManager::kApplicationId, SessionManager::kControlScan, "1045_flag",
+                               "1045_other"};
+        result(sm.setApplicationId("tenant-1"));
+        result(sm.setControlScan("CS-1"));
+        result(sm.setOrganizationAttributesData("1045_flag", "true"));
+        result(sm.setOrganizationAttributesData("1045_other", "x"));
+
+        refusing.refusedRemovals = {SessionManager::kControlScan, "1045_flag"};
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^SecureStorage error: The collection is locked"));
+        const Outcome<void> outcome = await(sm.deleteLocalCacheKey());
+        QVERIFY(outcome.finished && outcome.error);
+        for (const QString& key : keys)
+            QVERIFY2(throughStore(key) == keyring(key), qPrintable(key));
+        QCOMPARE(throughStore(SessionManager::kControlScan), std::optional<QString>("CS-1"));
+        QCOMPARE(throughStore("1045_flag"), std::optional<QString>("true"));
+        QCOMPARE(throughStore(SessionManager::kApplicationId), std::nullopt);
+        QCOMPARE(throughStore("1045_other"), std::nullopt);
+
+        refusing.refusedRemovals.clear();
+        result(sm.deleteLocalCacheKey());
+        for (const QString& key : keys) {
+            QVERIFY2(!throughStore(key), qPrintable(key));
+            QVERIFY2(!keyring(key), qPrintable(key));
+        }
+    }
+
+    // After its first use a key does not wait on the keyring: reads come from memory, and so do
+    // free-form keys the key index does not list. The splash's preload covers the sign-in's keys.
+    void readsAfterTheFirstUseStayInMemory()
+    {
+        SessionManager& sm = SessionManager::instance();
+        result(sm.setApplicationId("tenant-1"));
+        result(sm.setDeviceSettingConfig("{}"));
+        result(sm.setOrganizationAttributesData("1045_flag", "true"));
+        CountingKeyring counting;
+        SecureStorage::setCurrent(&counting);
+        auto restore = qScopeGuard([] { SecureStorage::setCurrent(nullptr); });
+        sm.resetCache(); // as the next run finds the keyring
+
+        result(sm.preload());
+        const int preloaded = counting.calls;
+        QVERIFY(preloaded > 0);
+        QCOMPARE(result(sm.getApplicationId()), std::optional<QString>("tenant-1"));
+        QCOMPARE(result(sm.getDeviceSettingConfig()), std::optional<QString>("{}"));
+        QCOMPARE(result(sm.getModulesJsonConfig()), std::nullopt);
+        QCOMPARE(result(sm.getControlScan()), std::nullopt);
+        QCOMPARE(result(sm.getUserDetails()), std::nullopt);
+        QCOMPARE(result(sm.getOrganizationAttributesData("never_written")), std::nullopt);
+        QCOMPARE(counting.calls, preloaded);
+
+        // A listed entry: its first read asks the keyring, later ones do not.
+        QCOMPARE(result(sm.getOrganizationAttributesData("1045_flag")), std::optional<QString>("true"));
+        QCOMPARE(counting.calls, preloaded + 1);
+        QCOMPARE(result(sm.getOrganizationAttributesData("1045_flag")), std::optional<QString>("true"));
+        QCOMPARE(counting.calls, preloaded + 1);
+
+        // A change is answered at once, before it reaches the keyring.
+        auto write = sm.setOrganizationAttributesData("1045_flag", "false");
+        auto read = test::start(sm.getOrganizationAttributesData("1045_flag"));
+        QVERIFY(read->finished);
+        QCOMPARE(*read->value, std::optional<QString>("false"));
+        QCOMPARE(counting.calls, preloaded + 1);
+        result(std::move(write));
+        QCOMPARE(keyring("1045_flag"), std::optional<QString>("false"));
     }
 
     void largeValueRoundTrips()

@@ -499,9 +499,18 @@ private slots:
                                  Sounds::success,   Sounds::errorAlert, Sounds::errorBuzz};
         for (const QString& sound : sounds) {
             QVERIFY2(QFile::exists(":/" + sound), qPrintable(sound));
-            screen->playSound(sound);
+            screen->playSound(QString(sound)); // a path that is gone before its sound starts
         }
-        QCOMPARE(window->findChildren<QMediaPlayer*>().size(), sounds.size());
+        QCoreApplication::sendPostedEvents(); // a sound starts once the frame before it is drawn
+        QStringList sources;
+        for (QMediaPlayer* player : window->findChildren<QMediaPlayer*>())
+            sources << player->source().toString();
+        QStringList expected;
+        for (const QString& sound : sounds)
+            expected << "qrc:/" + sound;
+        sources.sort();
+        expected.sort();
+        QCOMPARE(sources, expected);
         QTRY_COMPARE_WITH_TIMEOUT(window->findChildren<QMediaPlayer*>().size(), 0, 10000);
     }
 

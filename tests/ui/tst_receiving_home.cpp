@@ -24,6 +24,7 @@
 #include "view/receiving_module/bloc/ReceivingHomeBloc.h"
 #include "view/shell/Navigator.h"
 #include "view/widgets/PadDialog.h"
+#include "view/widgets/media/MediaLibrary.h"
 #include "view/widgets/search_field_with_dropdown/DynamicSearchField.h"
 #include "view/widgets/windows_camera/WindowsCamera.h"
 
@@ -328,7 +329,7 @@ private slots:
     void cleanup()
     {
         // Cache writes still queued (a configuration fetched last) end before the store is emptied.
-        result(SessionManager::instance().getOrganizationAttributesData(QStringLiteral("drain")));
+        result(SessionManager::instance().flush());
         m_app.reset();
         Utils::setCameraService(nullptr);
         m_camera.reset();
@@ -336,9 +337,12 @@ private slots:
         SecureStorage::setCurrent(nullptr);
     }
 
+    // The first slot: once loaded, the media library stays for the rest of the process.
     void aScanBeforeACourierAsksForOneOnce()
     {
         openHome();
+        // A station home does not carry Qt Multimedia until its first sound.
+        QVERIFY(!media::loadedLibrary());
         QCOMPARE(find<QLabel>("receivingHomeTitle")->text(), QString("Receiving Station"));
         QCOMPARE(find<QLabel>("receivingScanPanelTitle")->text(), QString("Scan a Package"));
         QCOMPARE(field()->placeholderText(), QString("Scan Tracking#"));
@@ -352,6 +356,7 @@ private slots:
         leaveField();
         scan("1Z-RCV-5501");
         QTRY_COMPARE(m_snackBars.shown, QStringList{"Please select a courier"});
+        QTRY_VERIFY(media::loadedLibrary()); // its sound
         // Typed into the field and sent: asked again, once.
         tap(field());
         scan("1Z-RCV-5501");

@@ -24,7 +24,7 @@ private slots:
     {
         for (QTimer* timer : QCoreApplication::instance()->findChildren<QTimer*>(Qt::FindDirectChildrenOnly))
             timer->stop();
-        test::result(SessionManager::instance().getOrganizationAttributesData(QStringLiteral("drain")));
+        test::result(SessionManager::instance().flush());
         test::settle(100);
     }
 

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -37,11 +38,23 @@ private slots:
                                  .absoluteFilePath("instance_checker.lock");
 
         QProcess first;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QUORVEX_REPORT_READY", "1");
+        first.setProcessEnvironment(env);
         first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         first.start(exe, {"--config", settings.fileName()});
         QVERIFY(first.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(lock), 10000);
-        const QStringList before = snapshot(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+        // The sign-in shows once the first one's stores are ready (its box key in the keyring).
+        QByteArray out;
+        QTRY_VERIFY_WITH_TIMEOUT((out += first.readAllStandardOutput()).contains("ready login"), 30000);
+        // The first instance is the only writer of its keyring entries (its session store answers
+        // from memory on that basis): the second must end before it opens any store.
+        const QString keyrings =
+            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/keyrings";
+        QVERIFY(!snapshot(keyrings).isEmpty());
+        const QStringList before =
+            snapshot(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)) + snapshot(keyrings);
 
         QProcess second;
         second.start(exe, {"--config", settings.fileName()});
@@ -51,7 +64,9 @@ private slots:
 
         QCOMPARE(first.state(), QProcess::Running);
         QVERIFY(QFileInfo::exists(lock));
-        QCOMPARE(snapshot(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)), before);
+        QCOMPARE(snapshot(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)) +
+                     snapshot(keyrings),
+                 before);
         first.terminate();
         QVERIFY(first.waitForFinished(10000));
     }
@@ -64,8 +79,10 @@ private:
         QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QFileInfo info(it.next());
-            out << QStringLiteral("%1 %2 %3").arg(info.filePath()).arg(info.size()).arg(
-                       info.lastModified().toMSecsSinceEpoch());
+            out << QStringLiteral("%1 %2 %3")
+                       .arg(info.filePath())
+                       .arg(info.size())
+                       .arg(info.lastModified().toMSecsSinceEpoch());
         }
         out.sort();
         return out;

@@ -6,7 +6,6 @@
 #include "utils/widgets/PixelFont.h"
 #include "utils/widgets/ThemeValues.h"
 
-#include <QCameraDevice>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>

@@ -1,9 +1,9 @@
 #include "view/shell/MainWindow.h"
 
 #include "view/shell/Navigator.h"
+#include "view/widgets/media/MediaLibrary.h"
 
 #include <QGuiApplication>
-#include <QMediaPlayer>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -59,10 +59,8 @@ MainWindow::~MainWindow()
 {
     // Qt 6.4's GStreamer backend crashes when a player is destroyed with its pipeline still set up
     // (a sound still playing as the window closes): take every pipeline down before the children go.
-    for (QMediaPlayer* player : findChildren<QMediaPlayer*>()) {
-        player->stop();
-        player->setSource(QUrl());
-    }
+    if (media::Library* library = media::loadedLibrary())
+        library->stopSounds(this);
 }
 
 #include "moc_MainWindow.cpp"

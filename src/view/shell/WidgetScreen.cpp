@@ -9,12 +9,11 @@
 #include "view/shell/Theme.h"
 #include "view/widgets/CommonPopup.h"
 #include "view/widgets/CustomSnackBar.h"
+#include "view/widgets/media/MediaLibrary.h"
 
 #include <QApplication>
-#include <QAudioOutput>
 #include <QCoroSignal>
 #include <QGraphicsDropShadowEffect>
-#include <QMediaPlayer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -49,6 +48,27 @@ public:
     }
 signals:
     void ended();
+};
+
+// Runs its work once the event loop gets to it after the repaints already asked for: posted
+// events are taken in priority order, and a window's repaint is posted at Qt::LowEventPriority.
+class AfterPaint final : public QObject {
+public:
+    AfterPaint(std::function<void()> work, QObject* parent) : QObject(parent), m_work(std::move(work))
+    {
+        QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::LowEventPriority - 1);
+    }
+    bool event(QEvent* event) override
+    {
+        if (event->type() != QEvent::User)
+            return QObject::event(event);
+        deleteLater();
+        m_work();
+        return true;
+    }
+
+private:
+    std::function<void()> m_work;
 };
 
 } // namespace
@@ -282,26 +302,14 @@ void WidgetScreen::closeNoInternetSheet()
 
 void WidgetScreen::playSound(const QString& path)
 {
-    // One player per sound, so sounds in quick succession overlap instead of cutting each other off.
-    auto* player = new QMediaPlayer(&m_window);
-    auto* output = new QAudioOutput(player);
-    player->setAudioOutput(output);
-    // The GStreamer backend of Qt 6.4 can crash when a player is destroyed with its pipeline
-    // still set up: the pipeline is taken down first (empty source), then the player goes.
-    auto release = [player] {
-        player->stop();
-        player->setSource(QUrl());
-        player->deleteLater();
-    };
-    QObject::connect(player, &QMediaPlayer::mediaStatusChanged, player,
-                     [player, release](QMediaPlayer::MediaStatus s) {
-                         if (s == QMediaPlayer::EndOfMedia || s == QMediaPlayer::InvalidMedia)
-                             QTimer::singleShot(0, player, release);
-                     });
-    QObject::connect(player, &QMediaPlayer::errorOccurred, player,
-                     [player, release] { QTimer::singleShot(0, player, release); });
-    player->setSource(QUrl(QStringLiteral("qrc:/") + path));
-    player->play();
+    // What the scan did is drawn first: a sound's player (the first time, the media library and
+    // the platform's audio stack with it) takes longer to set up than that frame.
+    new AfterPaint(
+        [window = &m_window, source = QString(QStringLiteral("qrc:/") + path)] {
+            if (media::Library* library = media::library())
+                library->playSound(window, source);
+        },
+        &m_window);
 }
 
 void WidgetScreen::navigate(const RouteRequest& request)

@@ -89,6 +89,8 @@ QCoro::Task<> SplashView::initData()
     // Every run begins signed out; the tenant and the cached configuration stay.
     co_await SessionManager::instance().deleteUserDetail();
     co_await SessionManager::instance().deleteLoginType();
+    // What the sign-in reads comes into memory while the splash shows, not while a user waits.
+    detach(SessionManager::instance().preload(), QStringLiteral("Reading the session store: "));
     QTimer wait;
     wait.setSingleShot(true);
     wait.start(kWaitMs);

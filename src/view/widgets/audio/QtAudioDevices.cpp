@@ -1,15 +1,8 @@
 #include "view/widgets/audio/QtAudioDevices.h"
 
-#include <QAudioDevice>
-#include <QAudioInput>
-#include <QAudioOutput>
+#include "view/widgets/media/MediaLibrary.h"
+
 #include <QFileInfo>
-#include <QMediaCaptureSession>
-#include <QMediaDevices>
-#include <QMediaFormat>
-#include <QMediaPlayer>
-#include <QMediaRecorder>
-#include <QUrl>
 #include <stdexcept>
 
 QtAudioRecorder::QtAudioRecorder() = default;
@@ -17,36 +10,23 @@ QtAudioRecorder::~QtAudioRecorder() = default;
 
 bool QtAudioRecorder::hasAudioInput()
 {
-    return !QMediaDevices::audioInputs().isEmpty();
-}
-
-void QtAudioRecorder::ensure()
-{
-    if (m_recorder)
-        return;
-    m_session = std::make_unique<QMediaCaptureSession>();
-    m_input = std::make_unique<QAudioInput>(QMediaDevices::defaultAudioInput());
-    m_recorder = std::make_unique<QMediaRecorder>();
-    m_session->setAudioInput(m_input.get());
-    m_session->setRecorder(m_recorder.get());
+    media::Library* library = media::library();
+    if (!library)
+        return false;
+    if (!m_recorder)
+        m_recorder = library->recorder();
+    return m_recorder->hasAudioInput();
 }
 
 void QtAudioRecorder::start(const RecordingSettings& settings, const QString& path)
 {
-    ensure();
-    m_input->setDevice(QMediaDevices::defaultAudioInput());
-    QMediaFormat format(QMediaFormat::Wave);
-    format.setAudioCodec(QMediaFormat::AudioCodec::Wave);
-    m_recorder->setMediaFormat(format);
-    // Qt has no switches for gain, echo or noise processing: none is applied by default.
-    m_recorder->setAudioSampleRate(settings.sampleRate);
-    m_recorder->setAudioChannelCount(settings.channels);
-    m_recorder->setAudioBitRate(settings.bitRate);
-    m_recorder->setOutputLocation(QUrl::fromLocalFile(path));
-    m_path = path;
-    m_recorder->record();
-    if (m_recorder->error() != QMediaRecorder::NoError)
-        throw std::runtime_error(m_recorder->errorString().toStdString());
+    if (!m_recorder) {
+        media::Library* library = media::library();
+        if (!library)
+            throw std::runtime_error("the media library cannot be loaded");
+        m_recorder = library->recorder();
+    }
+    m_recorder->start(settings.sampleRate, settings.channels, settings.bitRate, path);
 }
 
 void QtAudioRecorder::pause()
@@ -58,16 +38,12 @@ void QtAudioRecorder::pause()
 void QtAudioRecorder::resume()
 {
     if (m_recorder)
-        m_recorder->record();
+        m_recorder->resume();
 }
 
 std::optional<QString> QtAudioRecorder::stop()
 {
-    if (!m_recorder)
-        return std::nullopt;
-    m_recorder->stop();
-    const QUrl actual = m_recorder->actualLocation();
-    return actual.isLocalFile() ? actual.toLocalFile() : m_path;
+    return m_recorder ? m_recorder->stop() : std::nullopt;
 }
 
 QtAudioPlayer::QtAudioPlayer(QObject* parent) : AudioPlaybackDevice(parent)
@@ -76,32 +52,26 @@ QtAudioPlayer::QtAudioPlayer(QObject* parent) : AudioPlaybackDevice(parent)
 
 QtAudioPlayer::~QtAudioPlayer() = default;
 
-void QtAudioPlayer::ensure()
+bool QtAudioPlayer::ensure()
 {
     if (m_player)
-        return;
-    m_player = new QMediaPlayer(this);
-    m_output = new QAudioOutput(this);
-    m_player->setAudioOutput(m_output);
-    connect(m_player, &QMediaPlayer::positionChanged, this, &AudioPlaybackDevice::positionChanged);
-    connect(m_player, &QMediaPlayer::durationChanged, this, &AudioPlaybackDevice::durationChanged);
-    connect(m_player, &QMediaPlayer::playbackStateChanged, this, &AudioPlaybackDevice::playingChanged);
-    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-        if (status == QMediaPlayer::EndOfMedia)
-            emit finished();
-    });
+        return true;
+    media::Library* library = media::library();
+    if (!library)
+        return false;
+    m_player = library->player();
+    m_player->onPosition = [this](qint64 ms) { emit positionChanged(ms); };
+    m_player->onDuration = [this](qint64 ms) { emit durationChanged(ms); };
+    m_player->onPlayingChanged = [this] { emit playingChanged(); };
+    m_player->onFinished = [this] { emit finished(); };
+    return true;
 }
 
 bool QtAudioPlayer::play(const QString& path)
 {
-    if (!QFileInfo(path).isFile())
+    if (!QFileInfo(path).isFile() || !ensure())
         return false;
-    ensure();
-    m_player->setSource(QUrl::fromLocalFile(path));
-    if (m_player->error() != QMediaPlayer::NoError)
-        return false;
-    m_player->play();
-    return m_player->error() == QMediaPlayer::NoError;
+    return m_player->play(path);
 }
 
 void QtAudioPlayer::pause()
@@ -119,12 +89,12 @@ void QtAudioPlayer::stop()
 void QtAudioPlayer::seek(qint64 ms)
 {
     if (m_player)
-        m_player->setPosition(ms);
+        m_player->seek(ms);
 }
 
 bool QtAudioPlayer::isPlaying() const
 {
-    return m_player && m_player->playbackState() == QMediaPlayer::PlayingState;
+    return m_player && m_player->isPlaying();
 }
 
 #include "moc_QtAudioDevices.cpp"

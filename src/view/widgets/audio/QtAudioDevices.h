@@ -1,18 +1,17 @@
 #pragma once
 
-// The audio notes' recorder and player on Qt Multimedia (its default GStreamer backend: the
-// ffmpeg one crashes without an audio device). Both create their platform objects on first use.
+// The audio notes' recorder and player on Qt Multimedia, through the media library (loaded on
+// first use). Both create their platform objects on first use.
 
 #include "data/services/audio_recorder_services/AudioPlayback.h"
 #include "data/services/audio_recorder_services/AudioRecorderServices.h"
 
 #include <memory>
 
-class QAudioInput;
-class QAudioOutput;
-class QMediaCaptureSession;
-class QMediaPlayer;
-class QMediaRecorder;
+namespace media {
+class Player;
+class Recorder;
+} // namespace media
 
 class QtAudioRecorder final : public AudioRecorderDevice {
 public:
@@ -26,11 +25,7 @@ public:
     std::optional<QString> stop() override;
 
 private:
-    void ensure();
-    std::unique_ptr<QMediaCaptureSession> m_session;
-    std::unique_ptr<QAudioInput> m_input;
-    std::unique_ptr<QMediaRecorder> m_recorder;
-    QString m_path;
+    std::unique_ptr<media::Recorder> m_recorder;
 };
 
 class QtAudioPlayer final : public AudioPlaybackDevice {
@@ -45,7 +40,6 @@ public:
     bool isPlaying() const override;
 
 private:
-    void ensure();
-    QMediaPlayer* m_player = nullptr;
-    QAudioOutput* m_output = nullptr;
+    bool ensure();
+    std::unique_ptr<media::Player> m_player;
 };

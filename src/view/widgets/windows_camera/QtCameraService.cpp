@@ -1,15 +1,11 @@
 #include "view/widgets/windows_camera/QtCameraService.h"
 
 #include "utils/TempFolder.h"
+#include "view/widgets/media/MediaLibrary.h"
 
-#include <QCamera>
-#include <QCameraDevice>
 #include <QCoroSignal>
 #include <QDateTime>
 #include <QDir>
-#include <QImageCapture>
-#include <QMediaCaptureSession>
-#include <QMediaDevices>
 #include <QPointer>
 
 namespace {
@@ -24,34 +20,28 @@ signals:
     void settled(bool ok, const QString& text);
 };
 
-QString deviceName(const QCameraDevice& device)
-{
-    return device.description() + QStringLiteral(" <") + QString::fromUtf8(device.id()) + QStringLiteral(">");
-}
-
-// The largest picture the camera offers, preferring formats that can run at the asked rate.
-QCameraFormat chooseFormat(const QCameraDevice& device, const CameraMediaSettings& settings)
-{
-    QCameraFormat best;
-    auto area = [](const QCameraFormat& f) {
-        return qint64(f.resolution().width()) * f.resolution().height();
-    };
-    for (const QCameraFormat& f : device.videoFormats()) {
-        const bool rateFits = f.minFrameRate() <= settings.fps && settings.fps <= f.maxFrameRate();
-        const bool bestFits =
-            !best.isNull() && best.minFrameRate() <= settings.fps && settings.fps <= best.maxFrameRate();
-        if (best.isNull() || (rateFits && !bestFits) || (rateFits == bestFits && area(f) > area(best)))
-            best = f;
-    }
-    return best;
-}
-
 } // namespace
 
-struct QtCameraService::Opened {
-    std::unique_ptr<QMediaCaptureSession> session;
-    std::unique_ptr<QCamera> camera;
-    std::unique_ptr<QImageCapture> capture;
+// One opened camera, its reports as signals so that several waits can listen at once.
+class OpenedCamera : public QObject {
+    Q_OBJECT
+public:
+    explicit OpenedCamera(std::unique_ptr<media::Camera> device) : camera(std::move(device))
+    {
+        camera->onActiveChanged = [this](bool active) { emit activeChanged(active); };
+        camera->onError = [this](const QString& text) { emit errorOccurred(text); };
+        camera->onImageSaved = [this](int request, const QString& file) { emit imageSaved(request, file); };
+        camera->onCaptureError = [this](int request, const QString& text) {
+            emit captureFailed(request, text);
+        };
+    }
+    std::unique_ptr<media::Camera> camera;
+
+signals:
+    void activeChanged(bool active);
+    void errorOccurred(const QString& text);
+    void imageSaved(int request, const QString& fileName);
+    void captureFailed(int request, const QString& text);
 };
 
 QtCameraService::QtCameraService(QObject* parent) : CameraService(parent)
@@ -60,81 +50,52 @@ QtCameraService::QtCameraService(QObject* parent) : CameraService(parent)
 
 QtCameraService::~QtCameraService() = default;
 
-QtCameraService::Opened& QtCameraService::opened(int cameraId)
-{
-    auto it = m_cameras.find(cameraId);
-    if (it == m_cameras.end())
-        throw CameraException(QStringLiteral("unknownCamera"),
-                              QStringLiteral("No camera is open under this id"));
-    return **it;
-}
-
 QCoro::Task<QList<CameraDescription>> QtCameraService::availableCameras()
 {
     QList<CameraDescription> out;
-    for (const QCameraDevice& device : QMediaDevices::videoInputs())
-        out.append({deviceName(device)});
+    if (media::Library* library = media::library())
+        for (const QString& name : library->cameraNames())
+            out.append({name});
     co_return out;
 }
 
 QCoro::Task<int> QtCameraService::createCamera(CameraDescription camera, CameraMediaSettings settings)
 {
-    QCameraDevice chosen;
-    for (const QCameraDevice& device : QMediaDevices::videoInputs())
-        if (deviceName(device) == camera.name)
-            chosen = device;
-    if (chosen.isNull())
+    media::Library* library = media::library();
+    std::unique_ptr<media::Camera> device = library ? library->camera(camera.name, settings.fps) : nullptr;
+    if (!device)
         throw CameraException(QStringLiteral("cameraNotFound"),
                               QStringLiteral("The camera is no longer attached"));
-
-    auto entry = std::make_shared<Opened>();
-    entry->session = std::make_unique<QMediaCaptureSession>();
-    entry->camera = std::make_unique<QCamera>(chosen);
-    entry->capture = std::make_unique<QImageCapture>();
-    const QCameraFormat format = chooseFormat(chosen, settings);
-    if (!format.isNull())
-        entry->camera->setCameraFormat(format);
-    entry->capture->setFileFormat(QImageCapture::JPEG);
-    if (!format.isNull())
-        entry->capture->setResolution(format.resolution());
-    // Still pictures only: no audio input is attached, the bit rates have nothing to apply to.
-    entry->session->setCamera(entry->camera.get());
-    entry->session->setImageCapture(entry->capture.get());
-
+    // Still pictures only: the bit rates have nothing to apply to.
+    auto entry = std::make_shared<OpenedCamera>(std::move(device));
     const int id = m_nextId++;
-    connect(entry->camera.get(), &QCamera::errorOccurred, this,
-            [this, id](QCamera::Error error, const QString& text) {
-                if (error != QCamera::NoError)
-                    emit cameraError(id, text);
-            });
+    connect(entry.get(), &OpenedCamera::errorOccurred, this,
+            [this, id](const QString& text) { emit cameraError(id, text); });
     m_cameras.insert(id, entry);
     co_return id;
 }
 
 QCoro::Task<> QtCameraService::initializeCamera(int cameraId)
 {
-    std::shared_ptr<Opened> entry = m_cameras.value(cameraId);
+    std::shared_ptr<OpenedCamera> entry = m_cameras.value(cameraId);
     if (!entry)
         throw CameraException(QStringLiteral("unknownCamera"),
                               QStringLiteral("No camera is open under this id"));
     if (entry->camera->isActive())
         co_return;
     Outcome outcome;
-    QCamera* camera = entry->camera.get();
-    connect(camera, &QCamera::activeChanged, &outcome, [&outcome](bool active) {
+    connect(entry.get(), &OpenedCamera::activeChanged, &outcome, [&outcome](bool active) {
         if (active)
             outcome.succeed();
     });
-    connect(camera, &QCamera::errorOccurred, &outcome, [&outcome](QCamera::Error error, const QString& text) {
-        if (error != QCamera::NoError)
-            outcome.fail(text);
-    });
+    connect(entry.get(), &OpenedCamera::errorOccurred, &outcome,
+            [&outcome](const QString& text) { outcome.fail(text); });
     // Released meanwhile: the wait ends with an error instead of holding the camera.
     connect(this, &QtCameraService::released, &outcome, [&outcome, cameraId](int id) {
         if (id == cameraId)
             outcome.fail(QStringLiteral("The camera was released"));
     });
-    camera->start();
+    entry->camera->start();
     const auto answer = co_await qCoro(&outcome, &Outcome::settled, kTimeout);
     if (!answer)
         throw CameraException(QStringLiteral("cameraTimeout"),
@@ -147,17 +108,16 @@ QCoro::Task<> QtCameraService::initializeCamera(int cameraId)
 void QtCameraService::setPreview(int cameraId, QObject* videoOutput)
 {
     if (auto entry = m_cameras.value(cameraId))
-        entry->session->setVideoOutput(videoOutput);
+        entry->camera->setVideoOutput(videoOutput);
 }
 
 QCoro::Task<QString> QtCameraService::takePicture(int cameraId)
 {
-    std::shared_ptr<Opened> entry = m_cameras.value(cameraId);
+    std::shared_ptr<OpenedCamera> entry = m_cameras.value(cameraId);
     if (!entry)
         throw CameraException(QStringLiteral("unknownCamera"),
                               QStringLiteral("No camera is open under this id"));
-    QImageCapture* capture = entry->capture.get();
-    if (!capture->isReadyForCapture())
+    if (!entry->camera->isReadyForCapture())
         throw CameraException(QStringLiteral("captureNotReady"),
                               QStringLiteral("The camera cannot take a picture now"));
     const QString path =
@@ -167,20 +127,19 @@ QCoro::Task<QString> QtCameraService::takePicture(int cameraId)
                       QStringLiteral(".jpg"));
     Outcome outcome;
     int request = -1;
-    connect(capture, &QImageCapture::imageSaved, &outcome, [&](int id, const QString& fileName) {
+    connect(entry.get(), &OpenedCamera::imageSaved, &outcome, [&](int id, const QString& fileName) {
         if (id == request)
             outcome.succeed(fileName);
     });
-    connect(capture, &QImageCapture::errorOccurred, &outcome,
-            [&](int id, QImageCapture::Error, const QString& text) {
-                if (id == request || id == -1)
-                    outcome.fail(text);
-            });
+    connect(entry.get(), &OpenedCamera::captureFailed, &outcome, [&](int id, const QString& text) {
+        if (id == request || id == -1)
+            outcome.fail(text);
+    });
     connect(this, &QtCameraService::released, &outcome, [&outcome, cameraId](int id) {
         if (id == cameraId)
             outcome.fail(QStringLiteral("The camera was released"));
     });
-    request = capture->captureToFile(path);
+    request = entry->camera->captureToFile(path);
     const auto answer = co_await qCoro(&outcome, &Outcome::settled, kTimeout);
     if (!answer)
         throw CameraException(QStringLiteral("captureTimeout"), QStringLiteral("No picture came in time"));
@@ -192,11 +151,11 @@ QCoro::Task<QString> QtCameraService::takePicture(int cameraId)
 
 QCoro::Task<> QtCameraService::dispose(int cameraId)
 {
-    std::shared_ptr<Opened> entry = m_cameras.take(cameraId);
+    std::shared_ptr<OpenedCamera> entry = m_cameras.take(cameraId);
     if (!entry)
         co_return;
     entry->camera->stop();
-    entry->session->setVideoOutput(nullptr);
+    entry->camera->setVideoOutput(nullptr);
     emit released(cameraId);
     co_return;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-// The workstation's cameras through Qt Multimedia: one capture session per opened camera, still
-// pictures written as JPEG into the private temporary folder. Without a camera it lists none.
+// The workstation's cameras through Qt Multimedia (the media library, loaded on first use): one
+// capture session per opened camera, still pictures written as JPEG into the private temporary
+// folder. Without a camera it lists none.
 
 #include "data/services/camera/CameraService.h"
 
@@ -9,9 +10,7 @@
 #include <chrono>
 #include <memory>
 
-class QCamera;
-class QImageCapture;
-class QMediaCaptureSession;
+class OpenedCamera;
 
 class QtCameraService final : public CameraService {
     Q_OBJECT
@@ -34,9 +33,6 @@ signals:
     void released(int cameraId);
 
 private:
-    struct Opened;
-    Opened& opened(int cameraId);
-
-    QHash<int, std::shared_ptr<Opened>> m_cameras;
+    QHash<int, std::shared_ptr<OpenedCamera>> m_cameras;
     int m_nextId = 0;
 };

@@ -8,6 +8,7 @@
 #include "utils/widgets/LoadingIndicator.h"
 #include "utils/widgets/ThemeValues.h"
 #include "utils/widgets/TintedIcon.h"
+#include "view/widgets/media/MediaLibrary.h"
 
 #include <QCoroSignal>
 #include <QEvent>
@@ -18,7 +19,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QVideoWidget>
 
 const CameraMediaSettings WindowsCamera::kMediaSettings{CameraMediaSettings::ResolutionPreset::max, 15,
                                                         200000, 32000, false};
@@ -118,7 +118,8 @@ void WindowsCamera::build()
 
     m_area = new QStackedWidget(box);
     m_area->setObjectName(QStringLiteral("cameraArea"));
-    m_preview = new QVideoWidget(m_area);
+    media::Library* library = media::library();
+    m_preview = library ? library->videoOutput(m_area) : new QWidget(m_area);
     m_preview->setObjectName(QStringLiteral("cameraPreview"));
     m_noCameras = new QLabel(kNoCamerasFound, m_area);
     m_noCameras->setObjectName(QStringLiteral("noCamerasFound"));

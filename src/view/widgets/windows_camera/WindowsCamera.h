@@ -17,7 +17,6 @@ class QLabel;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
-class QVideoWidget;
 
 // What the dialog gave: a picture it captured (a temporary file the caller owns and deletes once
 // done) or a file the user picked (never deleted).
@@ -81,7 +80,7 @@ private:
 
     QToolButton* m_closeButton = nullptr;
     QStackedWidget* m_area = nullptr;
-    QVideoWidget* m_preview = nullptr;
+    QWidget* m_preview = nullptr;
     QLabel* m_noCameras = nullptr;
     QWidget* m_loading = nullptr;
     QToolButton* m_captureButton = nullptr;
