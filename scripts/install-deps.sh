@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache clang-format pkg-config clang libclang-rt-14-dev
+  build-essential cmake ninja-build ccache clang-format pkg-config clang libclang-rt-14-dev lld
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-svg-dev qt6-networkauth-dev
   qt6-httpserver-dev qt6-websockets-dev qt6-multimedia-dev qt6-webengine-dev
   qt6-webchannel-dev qml6-module-qtquick qcoro-qt6-dev qtkeychain-qt6-dev
