@@ -604,6 +604,10 @@ private slots:
         QFETCH(bool, icon);
         QFETCH(QString, typed);
         openScreen(u"S26-1001-A-1"_s);
+        // The open cassette's comment is mandatory: written, the scan may move on.
+        tap(comment());
+        QTRY_VERIFY(comment()->hasFocus());
+        QTest::keyClicks(comment(), u"Embedded flat"_s);
         auto* field = find<QLineEdit>("embeddingViewScanField");
         tap(field);
         QTest::keyClicks(field, typed);

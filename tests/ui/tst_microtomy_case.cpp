@@ -476,8 +476,9 @@ private slots:
         login.add(DeviceAndModuleSettingConfiguration{});
         QTRY_VERIFY(std::holds_alternative<LoginLoadedState>(login.state()));
         openCase();
-        scanOnScreen("S24-101;A1;3");
-        QTRY_VERIFY(area().loaded()->isMicrotomyAreaEdited);
+        // Every slide verified: the cassette may be left, and its edits make the move save first.
+        verifyAll();
+        QVERIFY(area().loaded()->isMicrotomyAreaEdited);
         backend().clearLog();
 
         scanOnScreen("S24-777");

@@ -119,10 +119,17 @@ void BarcodeKeyboardListener::keyReleased(const QKeyEvent& event)
     const quint32 id = keyIdentity(event);
     const auto held =
         std::find_if(m_held.cbegin(), m_held.cend(), [id](const HeldKey& k) { return k.id == id; });
-    if (held == m_held.cend())
+    QString label;
+    if (held != m_held.cend()) {
+        label = held->label;
+        m_held.erase(held);
+    } else if (endsCode(event)) {
+        // An Enter whose press a control took before us (a route acting on it) still ends the
+        // code it follows.
+        label = BarcodeBuffer::kEndKey;
+    } else {
         return; // pressed before we listened, or a key that prints nothing
-    const QString label = held->label;
-    m_held.erase(held);
+    }
     // The key's own time: the gap between two keys is how far apart they were typed, not how
     // far apart they were handled. Synthetic events without a time fall back to the clock.
     const auto code = event.timestamp() != 0 ? m_buffer.onKeyEvent(label, qint64(event.timestamp()))

@@ -245,6 +245,13 @@ bool EmbeddingCassetteDetailsPopUp::eventFilter(QObject* watched, QEvent* event)
         else if (watched == m_close)
             highlight(nullptr);
     }
+    // The Enter that ends a scanner's code belongs to the code: a scan only narrows the list. It
+    // is taken here, before the route clicks the focused tile.
+    if (event->type() == QEvent::KeyPress && isTopRoute() && watched == QApplication::focusWidget()) {
+        auto* tile = qobject_cast<QPushButton*>(watched);
+        if (tile && m_tiles.contains(tile) && m_listener->endsCode(*static_cast<QKeyEvent*>(event)))
+            return true;
+    }
     return KeyedRoute::eventFilter(watched, event);
 }
 
@@ -261,9 +268,7 @@ bool EmbeddingCassetteDetailsPopUp::handleKey(QKeyEvent* event)
     auto* tile = qobject_cast<QPushButton*>(QApplication::focusWidget());
     if (tile && m_tiles.contains(tile) &&
         (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
-        // The Enter that ends a scanner's code belongs to the code: a scan only narrows the list.
-        if (!m_listener->endsCode(*event))
-            tile->click();
+        tile->click();
         return true;
     }
     return false;
