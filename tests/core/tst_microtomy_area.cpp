@@ -362,11 +362,13 @@ private slots:
         const MicrotomyCassetteInfoModel chosen =
             MicrotomyCassetteInfoModel::fromJson(cassetteJson("S24-1;B1", accession, 710999));
         bool done = false;
-        [&]() -> QCoro::Task<> {
+        // Named: the coroutine's frame refers to the closure, which must outlive the wait.
+        const auto run = [&]() -> QCoro::Task<> {
             co_await MicrotomyViewService::pickerFinishOrNavigate(bloc(), chosen, fromScreen, from,
                                                                   std::nullopt);
             done = true;
-        }();
+        };
+        run();
         QTRY_VERIFY(done);
         QTRY_VERIFY(idle());
         settle(50);
