@@ -6,12 +6,36 @@
 #include "utils/Clock.h"
 #include "utils/widgets/BarcodeKeyboardListener.h"
 #include "utils/widgets/BarcodeServices.h"
+#include "view/widgets/KeyedRoute.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <QtTest>
+
+namespace {
+
+// A dialog route whose only control, a button, holds the focus.
+class ButtonRoute final : public KeyedRoute {
+public:
+    explicit ButtonRoute(QWidget* window) : KeyedRoute(window)
+    {
+        button = new QPushButton(QStringLiteral("Use"), panel());
+        auto* layout = new QVBoxLayout(panel());
+        layout->addWidget(button);
+        QObject::connect(button, &QPushButton::clicked, this, [this] { ++clicks; });
+    }
+    QPushButton* button;
+    int clicks = 0;
+
+protected:
+    bool handleKey(QKeyEvent*) override { return false; }
+};
+
+} // namespace
 
 class TestBarcode : public QObject {
     Q_OBJECT
@@ -183,6 +207,23 @@ private slots:
         test::wedgeScan(screen.get(), label, style, 1'000);
         test::wedgeScan(screen.get(), QStringLiteral("RX-1"), style, 5'000);
         QCOMPARE(codes, QStringList({label, "RX-1"}));
+    }
+
+    // A scan that arrives while a dialog's button has the focus does not press it: the Enter that
+    // ends the code belongs to the code. Enter pressed on its own still presses the button.
+    void routeButtonIgnoresTheScansEnter()
+    {
+        QPointer<ButtonRoute> route = new ButtonRoute(screen.get());
+        route->showRoute();
+        QTRY_VERIFY(route->isVisible());
+        route->button->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), route->button);
+        test::wedgeScan(route->button, QStringLiteral("S26-2001;C"), test::WedgeStyle::plain, 1'000);
+        QCOMPARE(route->clicks, 0);
+        clock.advance(1'000);
+        QTest::keyClick(route->button, Qt::Key_Return);
+        QCOMPARE(route->clicks, 1);
+        route->closeWith();
     }
 
     // A release whose press the listener never heard (pressed before it listened) adds nothing.

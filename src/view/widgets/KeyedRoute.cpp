@@ -1,13 +1,16 @@
 #include "view/widgets/KeyedRoute.h"
 
 #include "utils/Utils.h"
+#include "utils/widgets/BarcodeKeyboardListener.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWindow>
 
-KeyedRoute::KeyedRoute(QWidget* window) : OverlayDialog(window, QColor(255, 255, 255, 178), false)
+KeyedRoute::KeyedRoute(QWidget* window)
+    : OverlayDialog(window, QColor(255, 255, 255, 178), false),
+      m_scanner(new BarcodeKeyboardListener(this, [](const QString&) {}))
 {
     connect(this, &QDialog::finished, this, &KeyedRoute::stopListening);
 }
@@ -87,10 +90,12 @@ bool KeyedRoute::eventFilter(QObject* watched, QEvent* event)
     if (watched != target && (watched != this || event == m_keyAtFocus))
         return OverlayDialog::eventFilter(watched, event);
     m_keyAtFocus = event;
-    // A focused button takes Enter itself (the dialogs' buttons are never the dialog's default).
+    // A focused button takes Enter itself (the dialogs' buttons are never the dialog's default),
+    // unless the Enter ends a code the scanner is typing: a scan presses nothing.
     if (auto* button = qobject_cast<QAbstractButton*>(target);
         button && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
-        button->click();
+        if (!m_scanner->endsCode(*key))
+            button->click();
         return true;
     }
     if (handleKey(key))

@@ -4,6 +4,7 @@
 
 #include <QVariant>
 
+class BarcodeKeyboardListener;
 class QKeyEvent;
 
 // A modal route of the common dialogs: over a white veil of 70 % that a click beside the panel
@@ -40,6 +41,8 @@ private:
     void stopListening();
 
     QVariant m_value;
+    // Hears the scanner while the route is open, so the Enter that ends a code presses nothing.
+    BarcodeKeyboardListener* m_scanner;
     bool m_listening = false;
     bool m_popupWasOpen = false;
     bool m_enterHeld = false;
