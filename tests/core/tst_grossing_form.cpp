@@ -216,7 +216,7 @@ class TestGrossingForm : public QObject {
     fake::FakeBackend& backend() { return m_fixture->backend(); }
     RecordingScreen& screen() { return **m_screen; }
     template <class T> T& get() { return m_composition->get<T>(); }
-    GrossingAreaBloc& form() { return dynamic_cast<GrossingAreaBloc&>(get<GrossingAreaBlocSeam>()); }
+    GrossingAreaBloc& form() { return get<GrossingAreaBloc>(); }
     QStringList snacks() const { return (**m_screen).snackBarMessages(); }
     QJsonObject lastSave() { return backend().lastRequestTo(kSave)->json(); }
 

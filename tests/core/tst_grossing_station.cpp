@@ -22,7 +22,7 @@
 #include "view/grossing_module/grossing/bloc/GrossingBloc.h"
 #include "view/grossing_module/grossing/bloc/GrossingStation.h"
 #include "view/grossing_module/grossing/bloc/GrossingViewRules.h"
-#include "view/grossing_module/grossing_area/bloc/GrossingAreaSeam.h"
+#include "view/grossing_module/grossing_area/bloc/GrossingAreaBloc.h"
 #include "view/grossing_module/home/bloc/HomeBloc.h"
 #include "view/grossing_module/home/bloc/JarPickerFlow.h"
 #include "view/internal_doc_and_attach/bloc/PendingSupplementFile.h"
@@ -130,7 +130,7 @@ class TestGrossingStation : public QObject {
             out << s.message;
         return out;
     }
-    GrossingAreaBlocSeam& form() { return get<GrossingAreaBlocSeam>(); }
+    GrossingAreaBloc& form() { return get<GrossingAreaBloc>(); }
     const GrossingLoaded& loadJar(const JarDetailsModel& j, bool showLoading = false)
     {
         get<GrossingBloc>().add(GetGrossingDetails::forJar(j, showLoading));

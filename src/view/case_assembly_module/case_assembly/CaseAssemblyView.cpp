@@ -18,7 +18,7 @@
 #include "view/case_assembly_module/case_assembly/bloc/CaseAssemblyViewService.h"
 #include "view/case_assembly_module/case_assembly_area/CaseAssemblyAreaView.h"
 #include "view/case_assembly_module/case_assembly_area/bloc/CaseAssemblyAreaBloc.h"
-#include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyStandIns.h"
+#include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyHandOffs.h"
 #include "view/case_audit_details/CaseAuditDetailsView.h"
 #include "view/case_audit_details/bloc/CaseAuditDetailsBloc.h"
 #include "view/case_information/CaseInformationView.h"

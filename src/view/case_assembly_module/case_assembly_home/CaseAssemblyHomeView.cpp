@@ -1,7 +1,6 @@
 #include "view/case_assembly_module/case_assembly_home/CaseAssemblyHomeView.h"
 
 #include "app/CorvaLog.h"
-#include "view/case_assembly_module/case_assembly_home/PackageListAndSearchView.h"
 #include "data/SharedPref.h"
 #include "utils/Async.h"
 #include "utils/ConnectivityWatch.h"
@@ -17,8 +16,9 @@
 #include "utils/widgets/OverlayDialog.h"
 #include "view/case_assembly_module/case_assembly_area/bloc/CaseAssemblyAreaBloc.h"
 #include "view/case_assembly_module/case_assembly_home/CaseAssemblyScaningPage.h"
+#include "view/case_assembly_module/case_assembly_home/PackageListAndSearchView.h"
+#include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyHandOffs.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyHomeBloc.h"
-#include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyStandIns.h"
 #include "view/case_assembly_module/case_assembly_widgets/DynamicTabBar.h"
 #include "view/login/bloc/LoginBloc.h"
 #include "view/microtomy_module/bloc/MicrotomyHomeBloc.h"

@@ -10,7 +10,7 @@
 #include "view/grossing_module/grossing/bloc/GrossingBloc.h"
 #include "view/grossing_module/grossing/bloc/GrossingScreenActions.h"
 #include "view/grossing_module/grossing/bloc/GrossingViewRules.h"
-#include "view/grossing_module/grossing_area/bloc/GrossingAreaSeam.h"
+#include "view/grossing_module/grossing_area/bloc/GrossingAreaBloc.h"
 #include "view/shell/Theme.h"
 
 #include <QClipboard>
@@ -213,7 +213,7 @@ void GrossingHeader::render()
     connect(home, &QToolButton::clicked, this, &GrossingHeader::homePressed);
     line->addWidget(home);
     if (onForm) {
-        const auto formState = CorvaLog::current().get<GrossingAreaBlocSeam>().loadedState();
+        const auto formState = CorvaLog::current().get<GrossingAreaBloc>().loadedState();
         const bool siteNotSubmitted = formState && formState->siteNotSubmitted;
         auto* print =
             headerButton(QStringLiteral("grossingPrintButton"),

@@ -38,7 +38,6 @@
 #include "view/grossing_module/grossing/grossing_images_popup/GrossingImagesPopup.h"
 #include "view/grossing_module/grossing_area/GrossingAreaWidget.h"
 #include "view/grossing_module/grossing_area/bloc/GrossingAreaBloc.h"
-#include "view/grossing_module/grossing_area/bloc/GrossingAreaSeam.h"
 #include "view/grossing_module/grossing_area/fields/CassetCounterWidget.h"
 #include "view/grossing_module/home/JarPopUp.h"
 #include "view/internal_doc_and_attach/InternalDocAndAttachmentsView.h"
@@ -77,9 +76,9 @@ GrossingBloc& GrossingView::grossingBloc()
     return CorvaLog::current().get<GrossingBloc>();
 }
 
-GrossingAreaBlocSeam& GrossingView::form()
+GrossingAreaBloc& GrossingView::form()
 {
-    return CorvaLog::current().get<GrossingAreaBlocSeam>();
+    return CorvaLog::current().get<GrossingAreaBloc>();
 }
 
 GrossingView::GrossingView(JarDetailsModel jarDetails, AccountCaseTypeConfig caseTypeConfig, bool forceReload,
@@ -172,7 +171,7 @@ GrossingView::GrossingView(JarDetailsModel jarDetails, AccountCaseTypeConfig cas
         if (!guard)
             co_return std::nullopt;
         const CassetteCommentEditor::Result result = co_await CaseCommentDialogue::open(
-            guard->window(), comments, title, index, &CorvaLog::current().get<GrossingAreaBlocSeam>());
+            guard->window(), comments, title, index, &CorvaLog::current().get<GrossingAreaBloc>());
         co_return QStringList{result.comment, result.templateIds};
     };
     m_actions = new GrossingScreenActions(bloc, form(), std::move(actionHooks), this);
@@ -210,20 +209,18 @@ GrossingView::GrossingView(JarDetailsModel jarDetails, AccountCaseTypeConfig cas
             &GrossingView::renderCounters);
     connect(&CorvaLog::current().get<NavbarBloc>(), &BlocBase::stateChanged, this, &GrossingView::renderBar);
     // The form's state drives the header's save and Finish buttons and the scan field.
-    if (auto* area = dynamic_cast<GrossingAreaBloc*>(&form()))
-        connect(area, &GrossingAreaBloc::stateChanged, this, [this] {
-            // Only what the header shows of the form redraws it.
-            const auto state = form().loadedState();
-            const int finish = m_actions->finishButton() ? int(*m_actions->finishButton()) : -1;
-            const QList<int> shown{int(m_actions->isSaveActive()), finish,
-                                   int(state && state->siteNotSubmitted)};
-            if (shown != m_headerShows) {
-                m_headerShows = shown;
-                m_header->requestRender();
-            }
-            if (m_scanBox)
-                m_scanBox->setVisible(form().loadedState().has_value());
-        });
+    connect(&form(), &GrossingAreaBloc::stateChanged, this, [this] {
+        // Only what the header shows of the form redraws it.
+        const auto state = form().loadedState();
+        const int finish = m_actions->finishButton() ? int(*m_actions->finishButton()) : -1;
+        const QList<int> shown{int(m_actions->isSaveActive()), finish, int(state && state->siteNotSubmitted)};
+        if (shown != m_headerShows) {
+            m_headerShows = shown;
+            m_header->requestRender();
+        }
+        if (m_scanBox)
+            m_scanBox->setVisible(form().loadedState().has_value());
+    });
     new BarcodeKeyboardListener(this, [this](const QString& code) { onWedgeScan(code); });
     // Every pointer press on the screen counts as activity; a press outside the scan field frees it.
     qApp->installEventFilter(this);
@@ -320,10 +317,10 @@ void GrossingView::installFormHooks()
         co_return wait->answer;
     };
     hooks.attributeData = [](const QString& key) {
-        const auto form = CorvaLog::current().get<GrossingAreaBlocSeam>().loadedState();
+        const auto form = CorvaLog::current().get<GrossingAreaBloc>().loadedState();
         return form ? GrossingViewRules::getAttributeDataFromKey(key, *form) : QStringList();
     };
-    CorvaLog::current().get<GrossingAreaBlocSeam>().setScreenHooks(hooks);
+    CorvaLog::current().get<GrossingAreaBloc>().setScreenHooks(hooks);
 }
 
 GrossingView::~GrossingView()

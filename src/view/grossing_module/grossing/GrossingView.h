@@ -11,7 +11,7 @@
 #include <QWidget>
 #include <optional>
 
-class GrossingAreaBlocSeam;
+class GrossingAreaBloc;
 class GrossingAutoSave;
 class GrossingBloc;
 class GrossingHeader;
@@ -46,7 +46,7 @@ protected:
 
 private:
     static GrossingBloc& grossingBloc();
-    static GrossingAreaBlocSeam& form();
+    static GrossingAreaBloc& form();
     void render();
     void renderCounters();
     void renderPanel();

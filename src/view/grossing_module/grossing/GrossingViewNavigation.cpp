@@ -18,7 +18,6 @@
 #include "view/grossing_module/grossing/bloc/GrossingStation.h"
 #include "view/grossing_module/grossing/bloc/GrossingViewRules.h"
 #include "view/grossing_module/grossing_area/bloc/GrossingAreaBloc.h"
-#include "view/grossing_module/grossing_area/bloc/GrossingAreaSeam.h"
 #include "view/internal_doc_and_attach/bloc/PendingSupplementFile.h"
 #include "view/navbar/bloc/NavbarBloc.h"
 #include "view/patient_information/bloc/PatientInformationBloc.h"
@@ -204,14 +203,14 @@ void GrossingView::onHomePressed()
             CorvaLog& c = CorvaLog::current();
             if (answer.is(QStringLiteral("yes"))) {
                 const bool saved = co_await GrossingStation::saveBeforeLeaving(
-                    c.get<GrossingBloc>(), c.get<GrossingAreaBlocSeam>(), c.get<QABloc>(), unsaved.form,
+                    c.get<GrossingBloc>(), c.get<GrossingAreaBloc>(), c.get<QABloc>(), unsaved.form,
                     unsaved.qa, unsaved.attachment);
                 if (!self)
                     co_return;
                 self->m_leaving = false;
                 // A failed save keeps the screen; its message was shown by the save.
                 if (saved) {
-                    c.get<GrossingAreaBlocSeam>().clear();
+                    c.get<GrossingAreaBloc>().clear();
                     Utils::navigatorKey().navigate({QString(), RouteRequest::Mode::pop, {}});
                 }
             } else if (answer.is(QStringLiteral("no"))) {
