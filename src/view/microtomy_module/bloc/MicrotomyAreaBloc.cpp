@@ -1,5 +1,6 @@
 #include "view/microtomy_module/bloc/MicrotomyAreaBloc.h"
 
+#include "app/services/StationHelpers.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
 #include "data/models/UserModel.h"
@@ -14,7 +15,6 @@
 #include "utils/LoadingGuard.h"
 #include "utils/Routes.h"
 #include "utils/StandardDialogs.h"
-#include "utils/StationHelpers.h"
 #include "utils/ThemeColors.h"
 #include "utils/Utils.h"
 #include "view/microtomy_module/bloc/MicrotomyAreaBlocDetail.h"
@@ -248,7 +248,8 @@ QCoro::Task<> MicrotomyAreaBloc::askOverride(std::shared_ptr<PopupHandle> questi
 
 QCoro::Task<OverrideReasonAnswer> MicrotomyAreaBloc::defaultOverrideReason(OverrideReasonRequest request)
 {
-    // Until the shared reason dialog exists: the common popup with its reason field.
+    // Without the screen's reason dialog (headless, before a case screen opened): the common popup
+    // with its reason field.
     PopupRequest popup;
     popup.message = overrideReasonPrompt(request.materialLabel);
     popup.title = kOverrideReasonTitle;
