@@ -1,5 +1,7 @@
 #include "app/CorvaLog.h"
 
+#include "app/services/SessionHooks.h"
+#include "app/services/StationHelpers.h"
 #include "data/repository/CaseAuditDetailsRepo.h"
 #include "data/repository/CaseImagesRepo.h"
 #include "data/repository/CaseassemblyAreaRepo.h"
@@ -31,8 +33,6 @@
 #include "data/services/local_box/bulk_scan/BulkScanRemoteApi.h"
 #include "data/services/local_box/bulk_scan/BulkScanRepository.h"
 #include "utils/FileUtils.h"
-#include "utils/SessionHooks.h"
-#include "utils/StationHelpers.h"
 #include "view/case_assembly_module/case_assembly/bloc/CaseAssemblyBloc.h"
 #include "view/case_assembly_module/case_assembly_area/bloc/CaseAssemblyAreaBloc.h"
 #include "view/case_assembly_module/case_assembly_area/bloc/IsolationReasonsTemplateBloc.h"

@@ -1,10 +1,10 @@
 #include "view/case_assembly_module/case_assembly/CaseAssemblyView.h"
 
 #include "app/CorvaLog.h"
+#include "app/services/ConnectivityWatch.h"
 #include "data/SessionManager.h"
 #include "data/models/UserModel.h"
 #include "utils/Async.h"
-#include "utils/ConnectivityWatch.h"
 #include "utils/OneShot.h"
 #include "utils/Routes.h"
 #include "utils/ThemeColors.h"

@@ -1,11 +1,11 @@
 #include "view/grossing_module/grossing/GrossingView.h"
 
 #include "app/CorvaLog.h"
+#include "app/services/ConnectivityWatch.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
 #include "utils/Activity.h"
 #include "utils/Async.h"
-#include "utils/ConnectivityWatch.h"
 #include "utils/OneShot.h"
 #include "utils/StandardDialogs.h"
 #include "utils/ThemeColors.h"

@@ -6,10 +6,10 @@
 
 #include "data/models/FormFieldSetting.h"
 #include "utils/DisplayHelpers.h"
-#include "utils/GrossingAreaForm.h"
 #include "view/grossing_module/grossing/bloc/GrossingBlocEvents.h"
 #include "view/grossing_module/grossing/bloc/GrossingBlocStates.h"
 #include "view/grossing_module/grossing_area/bloc/GrossingAreaBlocTypes.h"
+#include "view/grossing_module/grossing_area/bloc/GrossingAreaForm.h"
 #include "view/login/bloc/LoginBlocEvents.h"
 
 #include <QObject>
@@ -28,9 +28,7 @@ struct SiteNotSumbittedEvent {
     JarDetailsModel jarDetails;
 };
 
-class GrossingAreaBloc : public QObject,
-                         public Utils::GrossingAreaForm,
-                         public Utils::MandatoryFieldHighlights {
+class GrossingAreaBloc : public QObject, public GrossingAreaForm, public Utils::MandatoryFieldHighlights {
     Q_OBJECT
 public:
     static inline const QString kDataSaved = QStringLiteral("Data Saved");
