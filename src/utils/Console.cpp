@@ -1,7 +1,5 @@
 #include "utils/Console.h"
 
-#include "data/models/JsonRead.h"
-
 #include <QDebug>
 #include <stdexcept>
 

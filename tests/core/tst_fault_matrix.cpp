@@ -39,7 +39,7 @@
 #include "view/embedding_module/embedding_home/bloc/EmbeddingHomeBloc.h"
 #include "view/grossing_module/grossing/bloc/GrossingBloc.h"
 #include "view/grossing_module/grossing/bloc/GrossingScreenActions.h"
-#include "view/grossing_module/grossing_area/bloc/GrossingAreaSeam.h"
+#include "view/grossing_module/grossing_area/bloc/GrossingAreaBloc.h"
 #include "view/grossing_module/home/bloc/HomeBloc.h"
 #include "view/internal_doc_and_attach/bloc/InternalDocAndAttachmentsBloc.h"
 #include "view/login/bloc/LoginBloc.h"
@@ -710,7 +710,7 @@ class TestFaultMatrix : public QObject {
             break;
         }
         case Road::grossingFinish: {
-            GrossingAreaBlocSeam& form = get<GrossingAreaBlocSeam>();
+            GrossingAreaBloc& form = get<GrossingAreaBloc>();
             form.grossAreaData(GrossAreaDataEvent{.isGrossingAreaEdited = true});
             GrossingScreenActions actions(get<GrossingBloc>(), form, {});
             const qsizetype snacks = screen().snackBarMessages().size();
@@ -1343,7 +1343,7 @@ class TestFaultMatrix : public QObject {
                 jar.caseStatus = QStringLiteral("Grossing");
                 get<GrossingBloc>().add(GetGrossingDetails::forJar(jar, true));
                 QTRY_VERIFY_WITH_TIMEOUT(get<GrossingBloc>().loaded() && !screen().isLoaderVisible(), 10000);
-                QTRY_VERIFY(get<GrossingAreaBlocSeam>().loadedState());
+                QTRY_VERIFY(get<GrossingAreaBloc>().loadedState());
                 m_picture = std::make_unique<QTemporaryFile>();
                 QVERIFY(m_picture->open());
                 m_picture->write("picture");

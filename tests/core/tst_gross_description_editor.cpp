@@ -66,10 +66,7 @@ class TestGrossDescriptionEditor : public QObject {
     FakePage m_page;
     ManualClock m_clock;
 
-    GrossingAreaBloc& form()
-    {
-        return dynamic_cast<GrossingAreaBloc&>(m_composition->get<GrossingAreaBlocSeam>());
-    }
+    GrossingAreaBloc& form() { return m_composition->get<GrossingAreaBloc>(); }
     GrossingAreaLoadedState state() { return *form().loadedState(); }
 
     std::unique_ptr<GrossDescriptionEditor> editor()

@@ -3,6 +3,7 @@
 #include "MemoryStorage.h"
 #include "TestSupport.h"
 #include "app/CorvaLog.h"
+#include "app/services/SessionHooks.h"
 #include "data/SecureStorage.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
@@ -10,16 +11,15 @@
 #include "utils/Connectivity.h"
 #include "utils/DateTimeUtils.h"
 #include "utils/Routes.h"
-#include "utils/SessionHooks.h"
 #include "utils/StreamManager.h"
 #include "utils/Utils.h"
 #include "view/grossing_module/grossing/bloc/AudioNotesState.h"
 #include "view/grossing_module/grossing/bloc/GrossDescriptionValues.h"
 #include "view/grossing_module/grossing/bloc/GrossingBloc.h"
 #include "view/grossing_module/grossing/bloc/GrossingStation.h"
-#include "view/grossing_module/grossing_area/bloc/GrossDescriptionPlaceholders.h"
 #include "view/grossing_module/grossing_area/bloc/CassetteListRules.h"
 #include "view/grossing_module/grossing_area/bloc/FragmentRules.h"
+#include "view/grossing_module/grossing_area/bloc/GrossDescriptionPlaceholders.h"
 #include "view/grossing_module/grossing_area/bloc/GrossingAreaBloc.h"
 #include "view/grossing_module/grossing_area/bloc/GrossingFormLayout.h"
 #include "view/grossing_module/grossing_area/bloc/GrossingSavePayload.h"
@@ -216,7 +216,7 @@ class TestGrossingForm : public QObject {
     fake::FakeBackend& backend() { return m_fixture->backend(); }
     RecordingScreen& screen() { return **m_screen; }
     template <class T> T& get() { return m_composition->get<T>(); }
-    GrossingAreaBloc& form() { return dynamic_cast<GrossingAreaBloc&>(get<GrossingAreaBlocSeam>()); }
+    GrossingAreaBloc& form() { return get<GrossingAreaBloc>(); }
     QStringList snacks() const { return (**m_screen).snackBarMessages(); }
     QJsonObject lastSave() { return backend().lastRequestTo(kSave)->json(); }
 

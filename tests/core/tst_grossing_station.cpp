@@ -4,6 +4,7 @@
 #include "MemoryStorage.h"
 #include "TestSupport.h"
 #include "app/CorvaLog.h"
+#include "app/services/SessionHooks.h"
 #include "data/SecureStorage.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
@@ -14,7 +15,6 @@
 #include "routes/SupplementRoutes.h"
 #include "utils/Connectivity.h"
 #include "utils/Routes.h"
-#include "utils/SessionHooks.h"
 #include "utils/TempFolder.h"
 #include "utils/ThemeColors.h"
 #include "view/grossing_module/grossing/bloc/AudioNotesState.h"
@@ -22,7 +22,7 @@
 #include "view/grossing_module/grossing/bloc/GrossingBloc.h"
 #include "view/grossing_module/grossing/bloc/GrossingStation.h"
 #include "view/grossing_module/grossing/bloc/GrossingViewRules.h"
-#include "view/grossing_module/grossing_area/bloc/GrossingAreaSeam.h"
+#include "view/grossing_module/grossing_area/bloc/GrossingAreaBloc.h"
 #include "view/grossing_module/home/bloc/HomeBloc.h"
 #include "view/grossing_module/home/bloc/JarPickerFlow.h"
 #include "view/internal_doc_and_attach/bloc/PendingSupplementFile.h"
@@ -130,7 +130,7 @@ class TestGrossingStation : public QObject {
             out << s.message;
         return out;
     }
-    GrossingAreaBlocSeam& form() { return get<GrossingAreaBlocSeam>(); }
+    GrossingAreaBloc& form() { return get<GrossingAreaBloc>(); }
     const GrossingLoaded& loadJar(const JarDetailsModel& j, bool showLoading = false)
     {
         get<GrossingBloc>().add(GetGrossingDetails::forJar(j, showLoading));

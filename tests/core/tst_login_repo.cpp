@@ -3,6 +3,7 @@
 #include "AlwaysOnline.h"
 #include "BrowserPlayer.h"
 #include "TestSupport.h"
+#include "app/services/SessionHooks.h"
 #include "data/SecureStorage.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
@@ -347,7 +348,7 @@ private slots:
         DesktopOAuthManager manager;
         manager.setCallbackTimeout(std::chrono::milliseconds(300));
         LoginRepo repo(manager);
-        auto signOut = test::start(repo.signOut());
+        auto signOut = test::start(Utils::signOut());
         QTRY_COMPARE(browser->opened.size(), 1);
         QCOMPARE(browser->opened.first().path(), QString("/oauth2/logout"));
         QVERIFY(!signOut->finished);
@@ -378,7 +379,7 @@ private slots:
                              "SecureStorage error: The collection is locked (deleting every entry)");
         QTest::ignoreMessage(QtWarningMsg,
                              "Error clearing the session at sign-out: The collection is locked");
-        const auto out = test::await(repo.signOut());
+        const auto out = test::await(Utils::signOut());
         QVERIFY(out.finished);
         QCOMPARE(browser->opened.size(), 1);
         QCOMPARE(browser->opened.first().path(), QString("/oauth2/logout"));
@@ -390,7 +391,7 @@ private slots:
         result(session().setLoginType("qr"));
         test::ScopedBrowser browser(test::BrowserPlayer::Mode::record);
         LoginRepo repo;
-        result(repo.signOut());
+        result(Utils::signOut());
         QVERIFY(browser->opened.isEmpty());
         QVERIFY(!result(session().getLoginType()));
     }

@@ -1,9 +1,9 @@
 // Station lookups shared by the stations, and the standard popups as state holders see them.
 #include "TestSupport.h"
+#include "app/services/StationHelpers.h"
 #include "data/StationTable.h"
 #include "data/repository/MasterDataRepo.h"
 #include "utils/StandardDialogs.h"
-#include "utils/StationHelpers.h"
 
 #include <QtTest>
 

@@ -2,15 +2,15 @@
 // connectivity and station hooks; the screen is the recording test double.
 #include "ManualReplies.h"
 #include "TestSupport.h"
+#include "app/services/ConnectivityWatch.h"
+#include "app/services/SessionHooks.h"
+#include "app/services/SessionWatch.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
 #include "utils/Activity.h"
 #include "utils/Clock.h"
 #include "utils/Connectivity.h"
-#include "utils/ConnectivityWatch.h"
 #include "utils/Routes.h"
-#include "utils/SessionHooks.h"
-#include "utils/SessionWatch.h"
 
 #include <QCoroTimer>
 #include <QSignalSpy>

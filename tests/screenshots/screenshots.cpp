@@ -3,10 +3,10 @@
 // a popup, profile, and the print popups. Run by scripts/screenshots.sh under Xvfb; not part of
 // the test suite.
 #include "AppHarness.h"
+#include "app/services/SessionWatch.h"
 #include "data/repository/JarOrSlidesPrintRepo.h"
 #include "utils/Async.h"
 #include "utils/Routes.h"
-#include "utils/SessionWatch.h"
 #include "utils/Utils.h"
 #include "view/custom_dropdown/CustomDropdown.h"
 #include "view/custom_dropdown/SuggestionsList.h"

@@ -5,14 +5,14 @@
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "app/StartUp.h"
+#include "app/services/SessionHooks.h"
+#include "app/services/SessionWatch.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
 #include "data/models/UserModel.h"
 #include "data/services/local_box/LocalBoxService.h"
 #include "utils/Connectivity.h"
 #include "utils/Routes.h"
-#include "utils/SessionHooks.h"
-#include "utils/SessionWatch.h"
 #include "utils/widgets/OverlayDialog.h"
 #include "view/case_assembly_module/case_assembly_bulk_mode/BulkItemDelegate.h"
 #include "view/case_assembly_module/case_assembly_bulk_mode/BulkModeFailedDropdown.h"
@@ -25,8 +25,8 @@
 #include "view/case_assembly_module/case_assembly_bulk_mode/bloc/BulkPackageBar.h"
 #include "view/case_assembly_module/case_assembly_bulk_mode/bloc/BulkValidationRules.h"
 #include "view/case_assembly_module/case_assembly_home/CaseAssemblyScaningPage.h"
+#include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyHandOffs.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyHomeBloc.h"
-#include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyStandIns.h"
 #include "view/case_assembly_module/case_assembly_widgets/ToggleButton.h"
 #include "view/shell/Navigator.h"
 
@@ -73,6 +73,14 @@ UserModel user()
 }
 
 const QString kValidation = QStringLiteral("/api/v1/caseassembly/runvalidation");
+
+// Keeps the assignment request; nothing opens.
+class RecordingPathAssignment final : public PathAssignmentOpener {
+public:
+    using PathAssignmentOpener::show;
+    void show(ShowPathAssignmentDialogEvent event) override { requests.append(std::move(event)); }
+    QList<ShowPathAssignmentDialogEvent> requests;
+};
 
 } // namespace
 
@@ -862,7 +870,7 @@ private slots:
 
     void addToPackageMode()
     {
-        auto* assignments = new PathAssignmentStandIn;
+        auto* assignments = new RecordingPathAssignment;
         m_app->composition().registerFactory<PathAssignmentOpener>(
             [assignments](CorvaLog&) { return std::unique_ptr<PathAssignmentOpener>(assignments); });
         SlidePackageDetailsModel package;

@@ -6,9 +6,9 @@
 #include "data/SharedPref.h"
 #include "utils/Async.h"
 #include "utils/Connectivity.h"
-#include "utils/GrossingAreaForm.h"
 #include "utils/StandardDialogs.h"
 #include "utils/Utils.h"
+#include "view/grossing_module/grossing_area/bloc/GrossingAreaForm.h"
 #include "view/login/bloc/LoginBloc.h"
 #include "view/widgets/CaseCommentDialogue.h"
 #include "view/widgets/CommonPopup.h"
@@ -55,7 +55,7 @@ OrganizationCommentsModel tmpl(qint64 id, const QString& name, const QString& de
 }
 
 // The grossing form as the cassette dialog sees it: one detail per cassette, written in place.
-class FakeGrossingForm : public Utils::GrossingAreaForm {
+class FakeGrossingForm : public GrossingAreaForm {
 public:
     bool loaded = true;
     QList<MaterialDetailModel> details;

@@ -2,11 +2,11 @@
 // own event loop, which "Yes" must end; and popups that go away without an answer.
 #include "AppHarness.h"
 #include "BrowserPlayer.h"
+#include "app/services/SessionWatch.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
 #include "data/repository/LoginRepo.h"
 #include "utils/Routes.h"
-#include "utils/SessionWatch.h"
 #include "utils/Utils.h"
 #include "view/shell/Navigator.h"
 #include "view/widgets/CommonPopup.h"

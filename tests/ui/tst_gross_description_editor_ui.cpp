@@ -107,10 +107,7 @@ class TestGrossDescriptionEditorUi : public QObject {
 
     template <class T> T* find(const QString& name) { return m_app->find<T>(name); }
     void tap(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
-    GrossingAreaBloc& form()
-    {
-        return dynamic_cast<GrossingAreaBloc&>(m_app->composition().get<GrossingAreaBlocSeam>());
-    }
+    GrossingAreaBloc& form() { return m_app->composition().get<GrossingAreaBloc>(); }
 
     // A standalone web area, shown, with its page ready.
     std::unique_ptr<GrossDescriptionWebArea> readyArea()

@@ -4,6 +4,7 @@
 #include "AppHarness.h"
 #include "MemoryStorage.h"
 #include "UiTestSupport.h"
+#include "app/services/SessionHooks.h"
 #include "data/SecureStorage.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
@@ -11,7 +12,6 @@
 #include "utils/Async.h"
 #include "utils/Connectivity.h"
 #include "utils/Routes.h"
-#include "utils/SessionHooks.h"
 #include "utils/StreamManager.h"
 #include "utils/Utils.h"
 #include "utils/widgets/OverlayDialog.h"
@@ -447,7 +447,7 @@ private slots:
         QCOMPARE(row->findChild<QWidget*>("checkBox_SiteNotSubmitted") != nullptr, !hidden);
 
         // The mandatory margin field reached the form; a tap sets the margin and marks it edited.
-        auto& form = dynamic_cast<GrossingAreaBloc&>(m_app->composition().get<GrossingAreaBlocSeam>());
+        auto& form = m_app->composition().get<GrossingAreaBloc>();
         QVERIFY(std::any_of(form.jsonConfigWidgets().begin(), form.jsonConfigWidgets().end(),
                             [](const FormFieldSetting& f) { return f.key == u"margin"_s; }));
         auto* box = find<QWidget>("checkBox_margin")->findChild<QToolButton*>("checkBoxBox");
@@ -523,7 +523,7 @@ private slots:
     {
         openHome();
         openJar(u"S26-3001:A"_s);
-        auto& form = dynamic_cast<GrossingAreaBloc&>(m_app->composition().get<GrossingAreaBlocSeam>());
+        auto& form = m_app->composition().get<GrossingAreaBloc>();
         auto* counter = find<QWidget>("cassetteCounter_cassettes");
         auto* title = counter->findChild<QLabel*>("cassetteTitle");
         auto* minus = counter->findChild<QToolButton*>("cassetteMinus");
@@ -618,7 +618,7 @@ private slots:
     {
         openHome();
         openJar(u"S26-3005:A"_s);
-        auto& form = dynamic_cast<GrossingAreaBloc&>(m_app->composition().get<GrossingAreaBlocSeam>());
+        auto& form = m_app->composition().get<GrossingAreaBloc>();
         auto* pieces = find<QWidget>("numPadField_pieces")->findChild<QToolButton*>("numPadFieldBox");
         QCOMPARE(pieces->property("value").toString(), u"3"_s);
         QTRY_VERIFY(form.loadedState()->caseCommentsTemplateModel &&
@@ -672,7 +672,7 @@ private slots:
     {
         openHome();
         openJar(u"S26-3003:A"_s);
-        auto& form = dynamic_cast<GrossingAreaBloc&>(m_app->composition().get<GrossingAreaBlocSeam>());
+        auto& form = m_app->composition().get<GrossingAreaBloc>();
         // Start values of a gi histology_plus jar (its account reads dimensions short to long):
         // two fragments, one range row whose second fragment is emptied after the first frame.
         auto* fragments = find<QWidget>("fragmentCounter_fragments");
@@ -739,7 +739,7 @@ private slots:
     {
         openHome();
         openJar(u"S26-3004:A"_s);
-        auto& form = dynamic_cast<GrossingAreaBloc&>(m_app->composition().get<GrossingAreaBlocSeam>());
+        auto& form = m_app->composition().get<GrossingAreaBloc>();
         auto* fragments = find<QWidget>("fragmentCounter_fragments");
         auto* count = fragments->findChild<QToolButton*>("fragmentCount");
         QCOMPARE(count->text(), u"Multiple"_s);
@@ -844,7 +844,7 @@ private slots:
         QFETCH(QStringList, checks);
         openHome();
         openJar(label);
-        auto& form = dynamic_cast<GrossingAreaBloc&>(m_app->composition().get<GrossingAreaBlocSeam>());
+        auto& form = m_app->composition().get<GrossingAreaBloc>();
         auto value = [&](const QString& name) -> QString {
             const auto s = form.loadedState();
             if (name == u"cassettes"_s)
@@ -877,7 +877,7 @@ private slots:
     {
         openHome();
         openJar(u"S26-3003:A"_s);
-        auto& form = dynamic_cast<GrossingAreaBloc&>(m_app->composition().get<GrossingAreaBlocSeam>());
+        auto& form = m_app->composition().get<GrossingAreaBloc>();
         auto reload = [&] {
             const qsizetype loads = backend().requestsTo(kLoad).size();
             get().add(GetGrossingDetails::forJar(get().loaded()->jarDetails, false));
@@ -911,7 +911,7 @@ private slots:
         openHome();
         openJar(u"S26-3003:A"_s);
         QVERIFY(get().loaded()->shorttoLongDimensionsFormat);
-        auto& form = dynamic_cast<GrossingAreaBloc&>(m_app->composition().get<GrossingAreaBlocSeam>());
+        auto& form = m_app->composition().get<GrossingAreaBloc>();
         auto* fragments = find<QWidget>("fragmentCounter_fragments");
         QTRY_COMPARE(form.loadedState()->textControllersHeight, std::optional<QStringList>(QStringList(10, QString())));
         // Fragment 2 is emptied; fragment 1 keeps its lowest and highest length.
@@ -931,7 +931,7 @@ private slots:
     {
         openHome();
         openJar(u"S26-3005:A"_s);
-        auto& form = dynamic_cast<GrossingAreaBloc&>(m_app->composition().get<GrossingAreaBlocSeam>());
+        auto& form = m_app->composition().get<GrossingAreaBloc>();
         auto* counter = find<QWidget>("cassetteCounter_cassettes");
         QVERIFY(form.cassetteCounterRefresh);
         QCOMPARE(CassetCounterWidget::scrollController(), counter->findChild<QScrollArea*>("cassetteList"));
@@ -954,7 +954,7 @@ private slots:
         openHome();
         openJar(u"S26-2001:A"_s);
         QTRY_VERIFY(find<QWidget>("grossingFormError"));
-        auto& form = dynamic_cast<GrossingAreaBloc&>(m_app->composition().get<GrossingAreaBlocSeam>());
+        auto& form = m_app->composition().get<GrossingAreaBloc>();
         QVERIFY(form.jsonConfigWidgets().isEmpty());
         QVERIFY(!find<QWidget>("grossingFormColumn0"));
     }

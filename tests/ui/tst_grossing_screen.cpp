@@ -147,10 +147,7 @@ class TestGrossingScreen : public QObject {
         QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(window, at));
     }
     GrossingBloc& grossing() { return m_app->composition().get<GrossingBloc>(); }
-    GrossingAreaBloc& form()
-    {
-        return dynamic_cast<GrossingAreaBloc&>(m_app->composition().get<GrossingAreaBlocSeam>());
-    }
+    GrossingAreaBloc& form() { return m_app->composition().get<GrossingAreaBloc>(); }
     GrossingView* view() { return find<GrossingView>("grossingView"); }
     QLineEdit* field() { return find<QLineEdit>("grossingCassetteScanField"); }
     int scanResult() { return field()->property("scanResult").toInt(); }

@@ -2,8 +2,8 @@
 // through their real widgets over the main window, as the grossing and receiving stations open them.
 #include "TestSupport.h"
 #include "UiTestSupport.h"
-#include "utils/GrossingAreaForm.h"
 #include "utils/Utils.h"
+#include "view/grossing_module/grossing_area/bloc/GrossingAreaForm.h"
 #include "view/shell/MainWindow.h"
 #include "view/shell/WidgetScreen.h"
 #include "view/widgets/CommonPopup.h"
@@ -28,7 +28,7 @@ Q_DECLARE_METATYPE(SingleNumPadType)
 namespace {
 
 // The grossing form as the dialogs see it: a fragment count, and the cores it is sent.
-class FakeGrossingForm : public Utils::GrossingAreaForm {
+class FakeGrossingForm : public GrossingAreaForm {
 public:
     std::optional<QString> count;
     QStringList cores;

@@ -3,6 +3,7 @@
 // clean: nothing of the last session is kept, and the work opens afresh.
 #include "AppHarness.h"
 #include "UiTestSupport.h"
+#include "app/services/SessionWatch.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
 #include "routes/ReceivingRoutes.h"
@@ -10,7 +11,6 @@
 #include "utils/Async.h"
 #include "utils/Connectivity.h"
 #include "utils/Routes.h"
-#include "utils/SessionWatch.h"
 #include "utils/widgets/OverlayDialog.h"
 #include "view/case_assembly_module/case_assembly_area/bloc/CaseAssemblyAreaBloc.h"
 #include "view/case_assembly_module/case_assembly_widgets/ToggleButton.h"

@@ -1,12 +1,13 @@
 #include "data/repository/LoginRepo.h"
+
 #include "data/AppConfig.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
 #include "data/models/JsonRead.h"
 #include "data/services/ApiServices.h"
 #include "utils/Async.h"
+#include "utils/BrowserSignOut.h"
 #include "utils/Console.h"
-#include "utils/SessionHooks.h"
 #include "utils/Utils.h"
 
 namespace {
@@ -39,11 +40,6 @@ QCoro::Task<BrowserSignInResult> LoginRepo::loginDesktop(QString loginId)
 QCoro::Task<> LoginRepo::logoutDesktop()
 {
     co_await m_oauth.desktopLogOut();
-}
-
-QCoro::Task<> LoginRepo::signOut()
-{
-    co_await Utils::signOut();
 }
 
 QString LoginRepo::getDeviceId(const DeviceInformation& device)

@@ -53,10 +53,6 @@ public:
     void cancelDesktopLogin() { m_oauth.cancel(); }
     // Failures reach the caller.
     QCoro::Task<> logoutDesktop();
-    // Sign-out in the safe order: the local session goes first, then the browser sign-out for a
-    // browser sign-in; a browser that never answers cannot leave a session stored. Browser
-    // failures are logged, never thrown.
-    QCoro::Task<> signOut();
 
     // The users of one application for the signed-in e-mail; a "failure" reply gives one record
     // holding the status message. Nothing when no reply or any other status. Throws

@@ -1,9 +1,9 @@
 #include "view/login/LoginView.h"
 
 #include "app/CorvaLog.h"
+#include "app/services/ConnectivityWatch.h"
 #include "data/Constants.h"
 #include "data/SharedPref.h"
-#include "utils/ConnectivityWatch.h"
 #include "utils/Console.h"
 #include "utils/Routes.h"
 #include "utils/ThemeColors.h"

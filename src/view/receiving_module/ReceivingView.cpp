@@ -1,9 +1,9 @@
 #include "view/receiving_module/ReceivingView.h"
 
 #include "app/CorvaLog.h"
+#include "app/services/ConnectivityWatch.h"
 #include "utils/Activity.h"
 #include "utils/Async.h"
-#include "utils/ConnectivityWatch.h"
 #include "utils/ThemeColors.h"
 #include "utils/Utils.h"
 #include "utils/widgets/DisplayWidgets.h"

@@ -1,10 +1,10 @@
 #include "view/splash/SplashView.h"
 
+#include "app/services/SessionWatch.h"
 #include "data/SessionManager.h"
 #include "utils/Activity.h"
 #include "utils/Async.h"
 #include "utils/Routes.h"
-#include "utils/SessionWatch.h"
 #include "utils/Utils.h"
 #include "view/shell/Theme.h"
 

@@ -1,10 +1,10 @@
 #include "view/verification_module/VerificationView.h"
 
 #include "app/CorvaLog.h"
+#include "app/services/ConnectivityWatch.h"
 #include "data/SharedPref.h"
 #include "utils/Activity.h"
 #include "utils/Async.h"
-#include "utils/ConnectivityWatch.h"
 #include "utils/StandardDialogs.h"
 #include "utils/Utils.h"
 #include "utils/widgets/BarcodeKeyboardListener.h"

@@ -2,10 +2,10 @@
 
 #include "utils/Activity.h"
 #include "utils/Async.h"
-#include "utils/GrossingAreaForm.h"
 #include "utils/StandardDialogs.h"
 #include "utils/Utils.h"
 #include "utils/widgets/PixelFont.h"
+#include "view/grossing_module/grossing_area/bloc/GrossingAreaForm.h"
 #include "view/shell/Theme.h"
 #include "view/widgets/NumberPadPopup.h"
 #include "view/widgets/PadWidgets.h"
@@ -48,7 +48,7 @@ private:
 } // namespace
 
 CassetteCommentEditor::Opening CaseCommentDialogue::openingOf(const QString& comments, int cassetteIndex,
-                                                              Utils::GrossingAreaForm* form)
+                                                              GrossingAreaForm* form)
 {
     CassetteCommentEditor::Opening opening;
     opening.comments = comments;
@@ -61,7 +61,7 @@ CassetteCommentEditor::Opening CaseCommentDialogue::openingOf(const QString& com
 }
 
 CaseCommentDialogue::CaseCommentDialogue(QWidget* window, QString comments, QString cassetteName,
-                                         int cassetteIndex, Utils::GrossingAreaForm* form)
+                                         int cassetteIndex, GrossingAreaForm* form)
     : KeyedRoute(window), m_form(form), m_cassetteIndex(cassetteIndex),
       m_editor(openingOf(comments, cassetteIndex, form)), m_window(hostWindow(window))
 {
@@ -148,7 +148,7 @@ CaseCommentDialogue::CaseCommentDialogue(QWidget* window, QString comments, QStr
 
 QCoro::Task<CassetteCommentEditor::Result> CaseCommentDialogue::open(QWidget* window, QString comments,
                                                                      QString cassetteName, int cassetteIndex,
-                                                                     Utils::GrossingAreaForm* form)
+                                                                     GrossingAreaForm* form)
 {
     auto* dialog = new CaseCommentDialogue(window, comments, cassetteName, cassetteIndex, form);
     auto value = std::make_shared<QVariant>();

@@ -9,9 +9,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-namespace Utils {
 class GrossingAreaForm;
-}
 namespace templatewidgets {
 class ChipArea;
 class LimitedTextEdit;
@@ -28,12 +26,11 @@ class CaseCommentDialogue : public KeyedRoute {
     Q_OBJECT
 public:
     CaseCommentDialogue(QWidget* window, QString comments, QString cassetteName, int cassetteIndex,
-                        Utils::GrossingAreaForm* form);
+                        GrossingAreaForm* form);
 
     // Shows the dialog and completes with its three values.
-    static QCoro::Task<CassetteCommentEditor::Result> open(QWidget* window, QString comments,
-                                                           QString cassetteName, int cassetteIndex,
-                                                           Utils::GrossingAreaForm* form);
+    static QCoro::Task<CassetteCommentEditor::Result>
+    open(QWidget* window, QString comments, QString cassetteName, int cassetteIndex, GrossingAreaForm* form);
     // The three values of a closed dialog.
     static CassetteCommentEditor::Result resultOf(const QVariant& value);
 
@@ -52,7 +49,7 @@ protected:
 
 private:
     static CassetteCommentEditor::Opening openingOf(const QString& comments, int cassetteIndex,
-                                                    Utils::GrossingAreaForm* form);
+                                                    GrossingAreaForm* form);
     QString detailPieces() const;
     void render();
     void setFieldText(const QString& text);
@@ -61,7 +58,7 @@ private:
     void updateStateAndPop();
     void closeUnchanged();
 
-    Utils::GrossingAreaForm* m_form;
+    GrossingAreaForm* m_form;
     int m_cassetteIndex;
     QString m_openingPieces;
     CassetteCommentEditor m_editor;

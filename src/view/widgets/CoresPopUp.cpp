@@ -1,14 +1,14 @@
 #include "view/widgets/CoresPopUp.h"
 
 #include "utils/Activity.h"
-#include "utils/GrossingAreaForm.h"
+#include "view/grossing_module/grossing_area/bloc/GrossingAreaForm.h"
 #include "view/widgets/NumberPadPopup.h"
 #include "view/widgets/bloc/OptionPickerRules.h"
 
 #include <QTimer>
 
 CoresPopUp::CoresPopUp(QWidget* window, QString heading, RadioOptionSource getOptions, QVariant selectedValue,
-                       Utils::GrossingAreaForm* grossingForm)
+                       GrossingAreaForm* grossingForm)
     : OptionPicker(window, std::move(heading), std::move(getOptions), std::move(selectedValue)),
       m_form(grossingForm), m_numberText(picker::valueText(this->selectedValue()))
 {

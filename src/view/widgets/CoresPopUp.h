@@ -7,9 +7,7 @@
 class NumberPadPopup;
 class PadDialog;
 
-namespace Utils {
 class GrossingAreaForm;
-}
 
 // The picker of the grossing form's "cores" field. An option keyed "others", or an empty option
 // list, leads to the "Cores" number pad; a count typed there is reported to the grossing form
@@ -18,7 +16,7 @@ class CoresPopUp : public OptionPicker {
     Q_OBJECT
 public:
     CoresPopUp(QWidget* window, QString heading, RadioOptionSource getOptions, QVariant selectedValue,
-               Utils::GrossingAreaForm* grossingForm);
+               GrossingAreaForm* grossingForm);
 
     // Builds the "Cores" pad; `direct` when it stands in for an empty option list.
     NumberPadPopup* popNumPad(bool direct);
@@ -36,7 +34,7 @@ protected:
 private:
     void padHandedBack(const QString& value);
 
-    Utils::GrossingAreaForm* m_form;
+    GrossingAreaForm* m_form;
     QString m_numberText;
     QString m_lastPadValue;
     QPointer<NumberPadPopup> m_directPad;

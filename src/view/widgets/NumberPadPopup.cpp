@@ -2,9 +2,9 @@
 
 #include "data/Constants.h"
 #include "utils/Activity.h"
-#include "utils/GrossingAreaForm.h"
 #include "utils/Utils.h"
 #include "utils/widgets/PixelFont.h"
+#include "view/grossing_module/grossing_area/bloc/GrossingAreaForm.h"
 #include "view/shell/Theme.h"
 #include "view/widgets/PadWidgets.h"
 

@@ -13,9 +13,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace Utils {
 class GrossingAreaForm;
-}
 
 struct NumberPadArgs {
     NumPadType padType = NumPadType::singleNumpad;
@@ -38,7 +36,7 @@ struct NumberPadArgs {
     bool hideFragmentNavigation = false;
     bool isLengthRange = false;
     // The form whose fragment count the pad starts from; nullptr counts as no count.
-    Utils::GrossingAreaForm* grossingForm = nullptr;
+    GrossingAreaForm* grossingForm = nullptr;
 };
 
 // The on-screen number pad: a single value (counts, volume, cores, sample types) or the length,

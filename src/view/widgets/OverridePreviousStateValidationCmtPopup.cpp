@@ -1,8 +1,8 @@
 #include "view/widgets/OverridePreviousStateValidationCmtPopup.h"
 
+#include "app/services/StationHelpers.h"
 #include "data/SharedPref.h"
 #include "utils/ScreenInterface.h"
-#include "utils/StationHelpers.h"
 #include "view/login/bloc/LoginBloc.h"
 #include "view/widgets/RouteAwait.h"
 

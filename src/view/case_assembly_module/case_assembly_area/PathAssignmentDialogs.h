@@ -4,7 +4,7 @@
 // holder, whose dialogs open over the window of the latest opener.
 
 #include "view/case_assembly_module/case_assembly_area/bloc/PathAssignmentBloc.h"
-#include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyStandIns.h"
+#include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyHandOffs.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -13,7 +13,7 @@
 #include "view/case_assembly_module/case_assembly_area/bloc/IsolationReasonsTemplateBloc.h"
 #include "view/case_assembly_module/case_assembly_area/bloc/IsolationRules.h"
 #include "view/case_assembly_module/case_assembly_bulk_mode/bloc/BulkValidationRules.h"
-#include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyStandIns.h"
+#include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyHandOffs.h"
 #include "view/widgets/OverridePreviousStateValidationCmtPopup.h"
 
 #include <QCoroTimer>

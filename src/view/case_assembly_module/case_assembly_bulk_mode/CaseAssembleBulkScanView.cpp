@@ -15,7 +15,7 @@
 #include "view/case_assembly_module/case_assembly_bulk_mode/BulkModeTableHeader.h"
 #include "view/case_assembly_module/case_assembly_bulk_mode/bloc/BulkPackageBar.h"
 #include "view/case_assembly_module/case_assembly_home/PackageDetailsView.h"
-#include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyStandIns.h"
+#include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyHandOffs.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/PackageDetailsBloc.h"
 #include "view/widgets/CommonPopup.h"
 

@@ -11,8 +11,8 @@
 #include "view/case_assembly_module/case_assembly_home/PackageShippingCard.h"
 #include "view/case_assembly_module/case_assembly_home/PackageSlideActions.h"
 #include "view/case_assembly_module/case_assembly_home/PackageSlidesTable.h"
+#include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyHandOffs.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyPackageBloc.h"
-#include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyStandIns.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/EditPackageBloc.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/PackageDetailsBloc.h"
 

@@ -1,9 +1,9 @@
 #include "view/embedding_module/embedding/EmbeddingView.h"
 
 #include "app/CorvaLog.h"
+#include "app/services/ConnectivityWatch.h"
 #include "utils/Activity.h"
 #include "utils/Async.h"
-#include "utils/ConnectivityWatch.h"
 #include "utils/Routes.h"
 #include "utils/Utils.h"
 #include "utils/widgets/BarcodeKeyboardListener.h"

@@ -1,11 +1,11 @@
 #include "view/grossing_module/grossing/GrossingView.h"
 
 #include "app/CorvaLog.h"
+#include "app/services/ConnectivityWatch.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
 #include "utils/Activity.h"
 #include "utils/Async.h"
-#include "utils/ConnectivityWatch.h"
 #include "utils/OneShot.h"
 #include "utils/StandardDialogs.h"
 #include "utils/ThemeColors.h"
@@ -23,6 +23,8 @@
 #include "view/case_notes/bloc/CasenotesBloc.h"
 #include "view/case_tags/CaseTagsView.h"
 #include "view/case_tags/bloc/CasetagsBloc.h"
+#include "view/grossing_module/grossing/GrossingHeader.h"
+#include "view/grossing_module/grossing/GrossingScanBox.h"
 #include "view/grossing_module/grossing/audio/AudioPopup.h"
 #include "view/grossing_module/grossing/audio/AudioRecorder.h"
 #include "view/grossing_module/grossing/audio/GrossingKeyHandler.h"
@@ -36,7 +38,6 @@
 #include "view/grossing_module/grossing/grossing_images_popup/GrossingImagesPopup.h"
 #include "view/grossing_module/grossing_area/GrossingAreaWidget.h"
 #include "view/grossing_module/grossing_area/bloc/GrossingAreaBloc.h"
-#include "view/grossing_module/grossing_area/bloc/GrossingAreaSeam.h"
 #include "view/grossing_module/grossing_area/fields/CassetCounterWidget.h"
 #include "view/grossing_module/home/JarPopUp.h"
 #include "view/internal_doc_and_attach/InternalDocAndAttachmentsView.h"
@@ -70,54 +71,15 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
-GrossingBloc& grossingBloc()
+GrossingBloc& GrossingView::grossingBloc()
 {
     return CorvaLog::current().get<GrossingBloc>();
 }
 
-GrossingAreaBlocSeam& form()
+GrossingAreaBloc& GrossingView::form()
 {
-    return CorvaLog::current().get<GrossingAreaBlocSeam>();
+    return CorvaLog::current().get<GrossingAreaBloc>();
 }
-
-// A label that acts on a click.
-class ClickLabel : public QLabel {
-public:
-    ClickLabel(const QString& text, std::function<void()> onClick, QWidget* parent)
-        : QLabel(text, parent), m_onClick(std::move(onClick))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && m_onClick)
-            m_onClick();
-    }
-
-private:
-    std::function<void()> m_onClick;
-};
-
-QToolButton* headerButton(const QString& name, const QString& asset, const QString& tip, QWidget* parent)
-{
-    auto* button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setToolTip(tip);
-    button->setIcon(QIcon(Utils::svgPixmap(asset, QSize(26, 26), QColor(Qt::white))));
-    button->setIconSize(QSize(26, 26));
-    button->setFixedSize(42, 42);
-    button->setStyleSheet(
-        QStringLiteral("QToolButton { background: transparent; border: none; border-radius: 21px; }"
-                       "QToolButton:hover { background: rgba(255,255,255,40); }"));
-    return button;
-}
-
-} // namespace
 
 GrossingView::GrossingView(JarDetailsModel jarDetails, AccountCaseTypeConfig caseTypeConfig, bool forceReload,
                            QWidget* parent)
@@ -135,15 +97,7 @@ GrossingView::GrossingView(JarDetailsModel jarDetails, AccountCaseTypeConfig cas
     auto* column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_header = new QWidget(m_content);
-    m_header->setObjectName(QStringLiteral("grossingHeader"));
-    m_header->setAttribute(Qt::WA_StyledBackground);
-    m_header->setStyleSheet(
-        QStringLiteral("#grossingHeader { background: %1; } #grossingHeader QLabel { color: white; }")
-            .arg(Theme::brandBlue.name()));
-    m_header->setFixedHeight(74);
-    new QHBoxLayout(m_header);
-    column->addWidget(m_header);
+    // The header (above the rule) comes with the screen's actions, below.
     auto* rule = new QFrame(m_content);
     rule->setFrameShape(QFrame::HLine);
     column->addWidget(rule);
@@ -217,16 +171,15 @@ GrossingView::GrossingView(JarDetailsModel jarDetails, AccountCaseTypeConfig cas
         if (!guard)
             co_return std::nullopt;
         const CassetteCommentEditor::Result result = co_await CaseCommentDialogue::open(
-            guard->window(), comments, title, index, &CorvaLog::current().get<GrossingAreaBlocSeam>());
+            guard->window(), comments, title, index, &CorvaLog::current().get<GrossingAreaBloc>());
         co_return QStringList{result.comment, result.templateIds};
     };
     m_actions = new GrossingScreenActions(bloc, form(), std::move(actionHooks), this);
-    connect(m_actions, &GrossingScreenActions::scanResultChanged, this, &GrossingView::styleScanField);
-    connect(m_actions, &GrossingScreenActions::clearScanField, this, [this] {
-        if (m_scanField)
-            m_scanField->clear();
-    });
-    connect(m_actions, &GrossingScreenActions::finishChanged, this, &GrossingView::requestHeader);
+    m_header = new GrossingHeader(m_jar.caseTypeDisplayName, *m_actions, m_content);
+    column->insertWidget(0, m_header);
+    connect(m_header, &GrossingHeader::homePressed, this, &GrossingView::onHomePressed);
+    connect(m_header, &GrossingHeader::printPressed, this, &GrossingView::onPrintPressed);
+    connect(m_actions, &GrossingScreenActions::finishChanged, m_header, &GrossingHeader::requestRender);
     // The idle auto-save check; its timer runs with the screen.
     GrossingAutoSave::Hooks saveHooks;
     saveHooks.isTopRoute = [guard] { return guard && guard->isTopRoute(); };
@@ -256,20 +209,18 @@ GrossingView::GrossingView(JarDetailsModel jarDetails, AccountCaseTypeConfig cas
             &GrossingView::renderCounters);
     connect(&CorvaLog::current().get<NavbarBloc>(), &BlocBase::stateChanged, this, &GrossingView::renderBar);
     // The form's state drives the header's save and Finish buttons and the scan field.
-    if (auto* area = dynamic_cast<GrossingAreaBloc*>(&form()))
-        connect(area, &GrossingAreaBloc::stateChanged, this, [this] {
-            // Only what the header shows of the form redraws it.
-            const auto state = form().loadedState();
-            const int finish = m_actions->finishButton() ? int(*m_actions->finishButton()) : -1;
-            const QList<int> shown{int(m_actions->isSaveActive()), finish,
-                                   int(state && state->siteNotSubmitted)};
-            if (shown != m_headerShows) {
-                m_headerShows = shown;
-                requestHeader();
-            }
-            if (m_scanBox)
-                m_scanBox->setVisible(form().loadedState().has_value());
-        });
+    connect(&form(), &GrossingAreaBloc::stateChanged, this, [this] {
+        // Only what the header shows of the form redraws it.
+        const auto state = form().loadedState();
+        const int finish = m_actions->finishButton() ? int(*m_actions->finishButton()) : -1;
+        const QList<int> shown{int(m_actions->isSaveActive()), finish, int(state && state->siteNotSubmitted)};
+        if (shown != m_headerShows) {
+            m_headerShows = shown;
+            m_header->requestRender();
+        }
+        if (m_scanBox)
+            m_scanBox->setVisible(form().loadedState().has_value());
+    });
     new BarcodeKeyboardListener(this, [this](const QString& code) { onWedgeScan(code); });
     // Every pointer press on the screen counts as activity; a press outside the scan field frees it.
     qApp->installEventFilter(this);
@@ -288,7 +239,7 @@ GrossingView::GrossingView(JarDetailsModel jarDetails, AccountCaseTypeConfig cas
                                        if (f)
                                            f();
                                        if (self)
-                                           self->renderHeader();
+                                           self->m_header->render();
                                    });
     });
 }
@@ -366,10 +317,10 @@ void GrossingView::installFormHooks()
         co_return wait->answer;
     };
     hooks.attributeData = [](const QString& key) {
-        const auto form = CorvaLog::current().get<GrossingAreaBlocSeam>().loadedState();
+        const auto form = CorvaLog::current().get<GrossingAreaBloc>().loadedState();
         return form ? GrossingViewRules::getAttributeDataFromKey(key, *form) : QStringList();
     };
-    CorvaLog::current().get<GrossingAreaBlocSeam>().setScreenHooks(hooks);
+    CorvaLog::current().get<GrossingAreaBloc>().setScreenHooks(hooks);
 }
 
 GrossingView::~GrossingView()
@@ -412,220 +363,6 @@ QWidget* GrossingView::buildError()
     return page;
 }
 
-QWidget* GrossingView::buildNavStrip()
-{
-    // The verification screen's bar serves here: its seven places are the grossing bar's order.
-    m_bar = new VerificationBottomNavBar(m_content);
-    m_bar->setObjectName(QStringLiteral("grossingBottomNavBar"));
-    connect(m_bar, &VerificationBottomNavBar::iconTapped, this, [this](int position) {
-        detach(onBarTap(GrossingScreenRules::kBarOrder.value(position)),
-               QStringLiteral("Error in the grossing bottom bar: "));
-    });
-    connect(m_bar, &VerificationBottomNavBar::collapseTapped, this, [this] {
-        m_barVisible = false;
-        renderBar();
-    });
-    return m_bar;
-}
-
-void GrossingView::renderBar()
-{
-    const GrossingLoaded* s = grossingBloc().loaded();
-    const bool loaded = s && s->jarDetails == m_jar;
-    const int position = loaded ? int(GrossingScreenRules::kBarOrder.indexOf(s->currentIndex)) : -1;
-    m_bar->render(loaded && m_barVisible, loaded, position, CorvaLog::current().get<NavbarBloc>().state());
-    m_showBar->setVisible(loaded && !m_barVisible);
-}
-
-QCoro::Task<> GrossingView::onBarTap(int index)
-{
-    const GrossingLoaded* s = grossingBloc().loaded();
-    if (!s || s->currentIndex == index)
-        co_return;
-    const int page = s->currentIndex;
-    const QPointer<GrossingView> self(this);
-    CorvaLog& c = CorvaLog::current();
-    const auto formState = form().loadedState();
-    const bool formEdited = formState && formState->isGrossingAreaEdited.value_or(false);
-    const bool qaEdited = c.get<QABloc>().isQAEdited();
-    const bool pending = PendingSupplementFile::instance().isPending();
-    if (!formState || !(formEdited || qaEdited || pending)) {
-        goToPanel(index);
-        co_return;
-    }
-    PopupRequest prompt;
-    prompt.message = GrossingScreenRules::leaveQuestion(page);
-    prompt.popupType = CommonPopupType::info;
-    prompt.width = 500;
-    prompt.actions = {PopupButton{QStringLiteral("Yes"), QStringLiteral("yes"), ThemeColor::brandBlue, true},
-                      PopupButton{QStringLiteral("No"), QStringLiteral("no"), ThemeColor::grey}};
-    const PopupAnswer answer = co_await Utils::navigatorKey().showPopup(prompt);
-    if (!self)
-        co_return;
-    QABloc& qa = c.get<QABloc>();
-    if (answer.is(QStringLiteral("yes"))) {
-        switch (GrossingScreenRules::yesAction(page)) {
-        case GrossingScreenRules::YesAction::saveQA: {
-            qa.add(IsQAModifiedEvent{false, this});
-            // The page changes once the save called back (also with nothing to save).
-            const bool saved = co_await qa.save({});
-            if (self && saved)
-                self->goToPanel(index);
-            co_return;
-        }
-        case GrossingScreenRules::YesAction::discardAttachment:
-            PendingSupplementFile::instance().discard();
-            goToPanel(index);
-            co_return;
-        case GrossingScreenRules::YesAction::saveDirty: {
-            // Whatever is unsaved is saved; the page changes only after every save succeeded.
-            const bool saved = co_await GrossingStation::saveDirty(c.get<GrossingBloc>(), form(), qa,
-                                                                   formEdited, qaEdited, pending);
-            if (self && saved)
-                self->goToPanel(index);
-            co_return;
-        }
-        }
-    }
-    if (!answer.is(QStringLiteral("no")) || !GrossingScreenRules::noMoves(page))
-        co_return;
-    if (page == 0) {
-        form().resetEditedVariables();
-        if (const GrossingLoaded* now = grossingBloc().loaded())
-            form().grossAreaData(
-                GrossAreaDataEvent{.cassetCount = QString::number(now->specimenInfo.cassetteCount)});
-    } else if (page == 2 || page == 3) {
-        qa.add(ResetPageEvent{});
-        qa.add(IsQAModifiedEvent{false, this});
-    }
-    goToPanel(index);
-}
-
-void GrossingView::goToPanel(int index)
-{
-    const GrossingLoaded* s = grossingBloc().loaded();
-    if (!s)
-        return;
-    CorvaLog& c = CorvaLog::current();
-    const qint64 caseId = m_jar.caseId;
-    GrossingBloc& bloc = grossingBloc();
-    switch (index) {
-    case 0:
-        // The grossing area reloads the jar (and returns to panel 0 when the reload ends).
-        bloc.add(GetGrossingDetails::forJar(m_jar, false));
-        return;
-    case 5:
-        bloc.add(ChangeNavBarItemEvent{5});
-        c.get<CaseInformationBloc>().add(InitCaseInformation{caseId});
-        return;
-    case 1:
-        bloc.add(ChangeNavBarItemEvent{1});
-        c.get<PatientInformationBloc>().add(GetPatientInfo{s->caseInformation.patientId, caseId});
-        return;
-    case 2:
-    case 3: {
-        c.get<NavbarBloc>().add(GetCaseAttributeCount{caseId});
-        c.get<QABloc>().add(ResetPageEvent{});
-        bloc.add(ChangeNavBarItemEvent{index});
-        const QString panel = index == 2 ? QStringLiteral("qa") : QStringLiteral("flags");
-        // Without a stored user the page changes but loads nothing.
-        detach(
-            [](qint64 caseId, QString panel) -> QCoro::Task<> {
-                const std::optional<UserModel> user = co_await SessionManager::instance().getUserDetails();
-                if (user)
-                    CorvaLog::current().get<QABloc>().add(FetchData{caseId, panel});
-            }(caseId, panel),
-            QStringLiteral("Error loading the checklist: "));
-        return;
-    }
-    case 6:
-        c.get<NavbarBloc>().add(GetCaseAttributeCount{caseId});
-        bloc.add(ChangeNavBarItemEvent{6});
-        return;
-    case 4:
-        c.get<QABloc>().add(ResetPageEvent{});
-        c.get<CaseAuditDetailsBloc>().add(GetCaseAuditDetails{caseId});
-        bloc.add(ChangeNavBarItemEvent{4});
-        return;
-    default:
-        return;
-    }
-}
-
-QWidget* GrossingView::buildScanBox()
-{
-    auto* box = new QWidget(m_counters);
-    box->setObjectName(QStringLiteral("grossingScanBox"));
-    auto* line = new QHBoxLayout(box);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(0);
-    m_scanField = new QLineEdit(box);
-    m_scanField->setObjectName(QStringLiteral("grossingCassetteScanField"));
-    m_scanField->setPlaceholderText(GrossingScreenRules::kScanHint);
-    m_scanIcon = new QToolButton(box);
-    m_scanIcon->setObjectName(QStringLiteral("grossingCassetteScanIcon"));
-    m_scanIcon->setFocusPolicy(Qt::NoFocus);
-    m_scanIcon->setAutoRaise(true);
-    m_scanIcon->setIconSize(QSize(22, 22));
-    line->addWidget(m_scanField);
-    line->addWidget(m_scanIcon);
-    connect(m_scanField, &QLineEdit::textChanged, this, [this] {
-        Utils::updateLastUpdatedTime();
-        styleScanField();
-    });
-    connect(m_scanField, &QLineEdit::returnPressed, this, [this] {
-        const QString text = m_scanField->text().trimmed();
-        // Typed text is matched as typed: no ":" or "_" mapping on this path.
-        if (isTopRoute() && !text.isEmpty())
-            detach(m_actions->verifyCassette(m_actions->liveCassettes(), text),
-                   QStringLiteral("Error verifying a cassette: "));
-        m_scanField->clear();
-    });
-    connect(m_scanIcon, &QToolButton::clicked, this, &GrossingView::submitScanField);
-    styleScanField();
-    return box;
-}
-
-void GrossingView::submitScanField()
-{
-    detach(m_actions->verifyCassette(m_actions->liveCassettes(), m_scanField->text().trimmed()),
-           QStringLiteral("Error verifying a cassette: "));
-}
-
-void GrossingView::styleScanField()
-{
-    if (!m_scanField)
-        return;
-    QColor border = Theme::borderBlue;
-    QString icon = QStringLiteral("scanner");
-    QColor iconColour = Theme::grey;
-    switch (m_actions->scanResult()) {
-    case GrossingScreenActions::ScanResult::success:
-        border = Theme::checkGreen;
-        icon = QStringLiteral("check");
-        iconColour = Theme::checkGreen;
-        break;
-    case GrossingScreenActions::ScanResult::failure:
-        border = Theme::mandatoryRed;
-        icon = QStringLiteral("close_circle");
-        iconColour = Theme::mandatoryRed;
-        break;
-    case GrossingScreenActions::ScanResult::none:
-        if (!m_scanField->text().isEmpty()) {
-            border = Theme::brandBlue;
-            icon = QStringLiteral("arrow_forward");
-            iconColour = Theme::brandBlue;
-        }
-        break;
-    }
-    m_scanField->setProperty("scanResult", int(m_actions->scanResult()));
-    m_scanField->setStyleSheet(
-        QStringLiteral(
-            "QLineEdit { border: 2px solid %1; border-radius: 4px; padding: 6px; font-size: 16px; }")
-            .arg(border.name()));
-    m_scanIcon->setIcon(Utils::tintedIcon(icon, iconColour));
-}
-
 bool GrossingView::isTopRoute() const
 {
     const auto* stack = qobject_cast<const QStackedWidget*>(parentWidget());
@@ -641,11 +378,11 @@ bool GrossingView::isScanSectionVisible() const
 
 void GrossingView::onWedgeScan(const QString& code)
 {
-    if (!m_scanField || !m_scanBox || !m_scanBox->isVisible())
+    if (!m_scanBox || !m_scanBox->isVisible())
         return;
     // The focused scan field takes the keystrokes itself and hands them over with Enter, so one
     // scan is verified once.
-    if (m_scanField->hasFocus())
+    if (m_scanBox->field()->hasFocus())
         return;
     if (auto* description = findChild<QWidget*>(QStringLiteral("grossingAreaDescription"));
         description && description->hasFocus())
@@ -665,8 +402,9 @@ bool GrossingView::eventFilter(QObject* watched, QEvent* event)
         auto* widget = qobject_cast<QWidget*>(watched);
         if (widget && (widget == this || isAncestorOf(widget))) {
             Utils::updateLastUpdatedTime();
-            if (m_scanField && m_scanField->hasFocus() && widget != m_scanField && widget != m_scanIcon)
-                m_scanField->clearFocus();
+            if (m_scanBox && m_scanBox->field()->hasFocus() && widget != m_scanBox->field() &&
+                widget != m_scanBox->icon())
+                m_scanBox->field()->clearFocus();
         }
     }
     return QWidget::eventFilter(watched, event);
@@ -691,183 +429,10 @@ void GrossingView::render()
     const bool disabled = formState && formState->disableActionOnGrossingView;
     m_header->setAttribute(Qt::WA_TransparentForMouseEvents, disabled);
     m_body->setAttribute(Qt::WA_TransparentForMouseEvents, disabled);
-    renderHeader();
+    m_header->render();
     renderCounters();
     renderPanel();
     renderBar();
-}
-
-void GrossingView::requestHeader()
-{
-    // Redrawn after the current event: a tapped header button is never deleted in its own click.
-    if (m_headerRequested)
-        return;
-    m_headerRequested = true;
-    QTimer::singleShot(0, this, [this] {
-        m_headerRequested = false;
-        renderHeader();
-    });
-}
-
-void GrossingView::renderHeader()
-{
-    const GrossingLoaded* s = grossingBloc().loaded();
-    if (!s)
-        return;
-    QLayout* row = m_header->layout();
-    while (QLayoutItem* item = row->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    auto* layout = static_cast<QHBoxLayout*>(row);
-    layout->setContentsMargins(12, 4, 12, 4);
-    const CaseInfoModel& info = s->caseInformation;
-    layout->addWidget(Utils::priorityColor(info.priority, QMargins(4, 4, 4, 4), m_header));
-
-    auto* block = new QWidget(m_header);
-    block->setMaximumWidth(
-        GrossingViewRules::headerBlockMaxWidth(s->specimenInfo.siteName, info.patientName));
-    auto* lines = new QVBoxLayout(block);
-    lines->setContentsMargins(0, 0, 0, 0);
-    auto* patientRow = new QHBoxLayout;
-    const QString patientName = s->specimenInfo.patientName;
-    auto* patient = new ClickLabel(
-        GrossingViewRules::patientNameShown(info.patientName),
-        [patientName] {
-            QGuiApplication::clipboard()->setText(patientName);
-            Utils::showSnackBar(GrossingViewRules::kPatientCopied);
-        },
-        block);
-    patient->setObjectName(QStringLiteral("grossingPatientName"));
-    if (info.patientName.size() > 37)
-        patient->setToolTip(info.patientName);
-    patientRow->addWidget(patient);
-    auto* dob = new QLabel(QStringLiteral(" - ") + info.dob, block);
-    dob->setObjectName(QStringLiteral("grossingDob"));
-    patientRow->addWidget(dob);
-    patientRow->addStretch(1);
-    lines->addLayout(patientRow);
-    auto* site = new QLabel(GrossingViewRules::siteNameShown(s->specimenInfo.siteName), block);
-    site->setObjectName(QStringLiteral("grossingSiteName"));
-    if (s->specimenInfo.siteName.size() > 60)
-        site->setToolTip(s->specimenInfo.siteName);
-    lines->addWidget(site);
-    layout->addWidget(block);
-
-    auto* divider = new QFrame(m_header);
-    divider->setFrameShape(QFrame::VLine);
-    layout->addWidget(divider);
-    auto* caseBlock = new QWidget(m_header);
-    auto* caseLines = new QVBoxLayout(caseBlock);
-    caseLines->setContentsMargins(0, 0, 0, 0);
-    auto* accRow = new QHBoxLayout;
-    const QString accession = info.accessionNumber;
-    auto* acc = new ClickLabel(
-        accession,
-        [accession] {
-            QGuiApplication::clipboard()->setText(accession);
-            Utils::showSnackBar(GrossingViewRules::kAccessionCopied);
-        },
-        caseBlock);
-    acc->setObjectName(QStringLiteral("grossingAccession"));
-    accRow->addWidget(acc);
-    auto* caseType =
-        new QLabel(QStringLiteral("(") + m_jar.caseTypeDisplayName + QStringLiteral(")"), caseBlock);
-    caseType->setObjectName(QStringLiteral("grossingCaseType"));
-    accRow->addWidget(caseType);
-    accRow->addStretch(1);
-    caseLines->addLayout(accRow);
-    auto* jars = new QLabel(QStringLiteral("Jar(s): ") + info.jarsInfo, caseBlock);
-    jars->setObjectName(QStringLiteral("grossingJars"));
-    caseLines->addWidget(jars);
-    layout->addWidget(caseBlock);
-    layout->addStretch(1);
-
-    const bool onForm = s->currentIndex == 0;
-    if (s->enableAudioRecording && onForm) {
-        auto* record = new QToolButton(m_header);
-        record->setObjectName(QStringLiteral("grossingRecordButton"));
-        record->setFocusPolicy(Qt::NoFocus);
-        record->setToolTip(QStringLiteral("Record"));
-        record->setFixedSize(42, 42);
-        record->setText(QStringLiteral("\u25CF"));
-        record->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        const AudioRecorder::SharedState& audio = AudioRecorder::shared();
-        const QString colour = audio.isSavedAudioOpen ? ThemeColor::grey
-                               : m_blinkRed           ? ThemeColor::mandatoryRed
-                                                      : QStringLiteral("white");
-        record->setStyleSheet(
-            QStringLiteral("QToolButton { color: %1; font-size: 26px; border: none; }").arg(colour));
-        connect(record, &QToolButton::clicked, this, [this] {
-            AudioRecorder::SharedState& audio = AudioRecorder::shared();
-            if (audio.isSavedAudioOpen || AudioRecorder::isOverlayShown())
-                return;
-            audio.isPlayerShown = false;
-            audio.playingFromWhichPage = PlayingFromWhichPage::audioRecorder;
-            AudioRecorder::showOverLay(window() ? window()->size() : size(),
-                                       [self = QPointer<GrossingView>(this)](std::function<void()> f) {
-                                           if (f)
-                                               f();
-                                           if (self)
-                                               self->renderHeader();
-                                       });
-        });
-        layout->addWidget(record);
-    }
-    if (onForm) {
-        const bool active = m_actions->isSaveActive();
-        auto* save = headerButton(QStringLiteral("grossingSaveButton"),
-                                  QStringLiteral("assets/common/save.svg"), QStringLiteral("Save"), m_header);
-        save->setIcon(QIcon(Utils::svgPixmap(QStringLiteral("assets/common/save.svg"), QSize(26, 26),
-                                             active ? QColor(Qt::white) : Theme::grey)));
-        save->setEnabled(active);
-        connect(save, &QToolButton::clicked, this, [this] {
-            GrossingScreenActions::SaveOptions options;
-            options.reloadBlocOnSave = true;
-            detach(m_actions->saveGrossing(false, options),
-                   QStringLiteral("Error saving the grossing form: "));
-        });
-        layout->addWidget(save);
-    }
-    auto* home = headerButton(QStringLiteral("grossingHomeButton"), QStringLiteral("assets/common/home.svg"),
-                              QStringLiteral("Home"), m_header);
-    const AudioRecorder::SharedState& audio = AudioRecorder::shared();
-    home->setEnabled(
-        !(audio.isAudioOverlayActive && audio.playingFromWhichPage == PlayingFromWhichPage::audioRecorder));
-    connect(home, &QToolButton::clicked, this, &GrossingView::onHomePressed);
-    layout->addWidget(home);
-    if (onForm) {
-        const bool siteNotSubmitted = form().loadedState() && form().loadedState()->siteNotSubmitted;
-        auto* print = headerButton(QStringLiteral("grossingPrintButton"),
-                                   QStringLiteral("assets/common/print_disabled.svg"),
-                                   QStringLiteral("Print"), m_header);
-        print->setEnabled(!siteNotSubmitted);
-        connect(print, &QToolButton::clicked, this, &GrossingView::onPrintPressed);
-        layout->addWidget(print);
-        if (const std::optional<bool> finish = m_actions->finishButton()) {
-            const bool value = *finish;
-            QWidget* button = Utils::buildFinishButton(
-                QStringLiteral("Finish"),
-                [self = QPointer<GrossingView>(this), value] {
-                    if (self && !self->m_actions->isFinishInProgress())
-                        detach(self->m_actions->finish(value), QStringLiteral("Error finishing the jar: "));
-                },
-                m_header);
-            button->setObjectName(QStringLiteral("grossingFinish"));
-            layout->addWidget(button);
-        }
-    }
-    // The header's refresh, for the audio notes and the state holder.
-    AudioRecorder::shared().caseHeaderRefresh = [self =
-                                                     QPointer<GrossingView>(this)](std::function<void()> f) {
-        if (f)
-            f();
-        if (self)
-            QTimer::singleShot(0, self, [self] {
-                if (self)
-                    self->renderHeader();
-            });
-    };
 }
 
 void GrossingView::renderCounters()
@@ -936,10 +501,11 @@ void GrossingView::renderCounters()
         });
     layout->addStretch(1);
     if (!m_scanBox)
-        m_scanBox = buildScanBox();
+        m_scanBox = new GrossingScanBox(
+            *m_actions, [this] { return isTopRoute(); }, m_counters);
     layout->addWidget(m_scanBox);
     m_scanBox->setVisible(form().loadedState().has_value());
-    m_scanField->setFixedWidth(std::max(160, int(window()->width() * 0.16)));
+    m_scanBox->field()->setFixedWidth(std::max(160, int(window()->width() * 0.16)));
 }
 
 void GrossingView::renderPanel()
@@ -992,124 +558,10 @@ void GrossingView::blinkTick()
     const bool recording =
         AudioRecorder::isOverlayShown() && AudioRecorder::shared().isAudioActionPending == false &&
         AudioRecorder::shared().playingFromWhichPage == PlayingFromWhichPage::audioRecorder;
-    const bool next = recording ? !m_blinkRed : false;
-    if (next != m_blinkRed) {
-        m_blinkRed = next;
-        renderHeader();
-    }
-}
-
-void GrossingView::onHomePressed()
-{
-    if (m_leaving)
-        return;
-    const GrossingViewRules::Unsaved unsaved =
-        GrossingViewRules::unsaved(form().loadedState(), CorvaLog::current().get<QABloc>().isQAEdited(),
-                                   PendingSupplementFile::instance().isPending());
-    Utils::setPopupOpen(false);
-    auto leave = [] {
-        AudioRecorder::closeOverlay();
-        form().clear();
-        grossingBloc().add(ClearGrossingBlocValues{});
-        Utils::navigatorKey().navigate({QString(), RouteRequest::Mode::pop, {}});
-    };
-    if (!unsaved.any()) {
-        m_leaving = true;
-        leave();
-        return;
-    }
-    PopupRequest prompt;
-    prompt.message = GrossingViewRules::leaveQuestion(unsaved);
-    prompt.popupType = CommonPopupType::info;
-    prompt.width = 500;
-    prompt.actions = {PopupButton{QStringLiteral("Yes"), QStringLiteral("yes"), ThemeColor::brandBlue, true},
-                      PopupButton{QStringLiteral("No"), QStringLiteral("no"), ThemeColor::grey}};
-    m_leaving = true;
-    detach(
-        [](QPointer<GrossingView> self, PopupRequest prompt, GrossingViewRules::Unsaved unsaved,
-           std::function<void()> leave) -> QCoro::Task<> {
-            const PopupAnswer answer = co_await Utils::navigatorKey().showPopup(prompt);
-            if (!self)
-                co_return;
-            CorvaLog& c = CorvaLog::current();
-            if (answer.is(QStringLiteral("yes"))) {
-                const bool saved = co_await GrossingStation::saveBeforeLeaving(
-                    c.get<GrossingBloc>(), c.get<GrossingAreaBlocSeam>(), c.get<QABloc>(), unsaved.form,
-                    unsaved.qa, unsaved.attachment);
-                if (!self)
-                    co_return;
-                self->m_leaving = false;
-                // A failed save keeps the screen; its message was shown by the save.
-                if (saved) {
-                    c.get<GrossingAreaBlocSeam>().clear();
-                    Utils::navigatorKey().navigate({QString(), RouteRequest::Mode::pop, {}});
-                }
-            } else if (answer.is(QStringLiteral("no"))) {
-                AudioRecorder::closeOverlay();
-                c.get<QABloc>().add(ResetPageEvent{});
-                self->m_leaving = false;
-                if (!unsaved.attachment)
-                    leave();
-            } else {
-                self->m_leaving = false;
-            }
-        }(this, prompt, unsaved, leave),
-        QStringLiteral("Error leaving the grossing screen: "));
-}
-
-void GrossingView::onPrintPressed()
-{
-    CorvaLog& c = CorvaLog::current();
-    GrossingPrintPathImpl& path = c.get<GrossingPrintPathImpl>();
-    const QList<CaseMaterialInfoModel> live = GrossingViewRules::liveCassettes(path.formCassettes());
-    const bool magazines = SharedPref::instance().gethoopersPreference();
-    switch (GrossingViewRules::printRoute(m_printConfiguration, int(live.size()), magazines)) {
-    case GrossingViewRules::PrintRoute::notConfigured:
-        Utils::printNotConfigPopup();
-        break;
-    case GrossingViewRules::PrintRoute::printAtOnce: {
-        // The one live cassette prints, wherever it sits in the form's list.
-        const CaseMaterialInfoModel cassette = live.first();
-        const QString sequenceLabel = grossingBloc().loaded()
-                                          ? grossingBloc().loaded()->specimenInfo.sequenceLabel
-                                          : m_jar.sequenceLabel;
-        detach(
-            [](GrossingPrintPathImpl& path, CaseMaterialInfoModel cassette,
-               QString sequenceLabel) -> QCoro::Task<> {
-                const std::optional<GrossingDetailsSaveModel> payload =
-                    co_await path.saveGrossingDataPayload();
-                if (!payload)
-                    co_return;
-                CassettePrintRequest request;
-                request.payload = *payload;
-                request.cassetteIndex = 0;
-                request.cassetteList = {cassette};
-                request.cassettesToPrint = {cassette};
-                request.sequenceLabel = sequenceLabel;
-                request.isfromPrintPopup = false;
-                path.sendPrintDataForCassette(request);
-            }(path, cassette, sequenceLabel),
-            QStringLiteral("Error printing the cassette: "));
-        break;
-    }
-    case GrossingViewRules::PrintRoute::magazineSingle: {
-        PrintingHoopersPopUp::Config config;
-        config.from = QStringLiteral("grossing");
-        config.cassette = live.first();
-        config.isSingleCassette = true;
-        config.cassetteIndex = 0;
-        PrintingHoopersPopUp::open(this, config);
-        break;
-    }
-    case GrossingViewRules::PrintRoute::magazineList: {
-        PrintingHoopersPopUp::Config config;
-        config.from = QStringLiteral("grossing");
-        PrintingHoopersPopUp::open(this, config);
-        break;
-    }
-    case GrossingViewRules::PrintRoute::printPopup:
-        PrintingPopUp::open(this, QStringLiteral("grossing"));
-        break;
+    const bool next = recording ? !m_header->blinkRed() : false;
+    if (next != m_header->blinkRed()) {
+        m_header->setBlinkRed(next);
+        m_header->render();
     }
 }
 

@@ -11,10 +11,13 @@
 #include <QWidget>
 #include <optional>
 
+class GrossingAreaBloc;
 class GrossingAutoSave;
+class GrossingBloc;
+class GrossingHeader;
+class GrossingScanBox;
 class GrossingScreenActions;
 class QLabel;
-class QLineEdit;
 class QScrollArea;
 class QStackedWidget;
 class QTimer;
@@ -33,7 +36,6 @@ private:
     void installFormHooks();
 
 public:
-
     // The screen's three 1-second timers (connectivity watch, record blink, auto-save check).
     QList<QTimer*> timers() const;
     GrossingScreenActions& actions() const { return *m_actions; }
@@ -43,9 +45,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    static GrossingBloc& grossingBloc();
+    static GrossingAreaBloc& form();
     void render();
-    void renderHeader();
-    void requestHeader();
     void renderCounters();
     void renderPanel();
     QWidget* buildError();
@@ -53,12 +55,9 @@ private:
     void renderBar();
     QCoro::Task<> onBarTap(int index);
     void goToPanel(int index);
-    QWidget* buildScanBox();
-    void styleScanField();
     bool isTopRoute() const;
     bool isScanSectionVisible() const;
     void onWedgeScan(const QString& code);
-    void submitScanField();
     void onHomePressed();
     void onPrintPressed();
     void blinkTick();
@@ -71,7 +70,7 @@ private:
     QWidget* m_content = nullptr;
     QWidget* m_error = nullptr;
     QLabel* m_errorMessage = nullptr;
-    QWidget* m_header = nullptr;
+    GrossingHeader* m_header = nullptr;
     QWidget* m_counters = nullptr;
     QScrollArea* m_body = nullptr;
     QVBoxLayout* m_panelHolder = nullptr;
@@ -85,11 +84,7 @@ private:
     VerificationBottomNavBar* m_bar = nullptr;
     QToolButton* m_showBar = nullptr;
     bool m_barVisible = true;
-    bool m_headerRequested = false;
     QList<int> m_headerShows; // save active, Finish, site not submitted, as last drawn
-    QWidget* m_scanBox = nullptr;
-    QLineEdit* m_scanField = nullptr;
-    QToolButton* m_scanIcon = nullptr;
-    bool m_blinkRed = false;
+    GrossingScanBox* m_scanBox = nullptr;
     bool m_leaving = false;
 };

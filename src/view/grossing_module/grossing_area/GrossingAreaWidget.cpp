@@ -47,7 +47,7 @@ GrossingAreaWidget::GrossingAreaWidget(AccountCaseTypeConfig caseTypeConfig, QSc
     column->addWidget(rows);
     column->addStretch(1);
 
-    auto* form = dynamic_cast<GrossingAreaBloc*>(&CorvaLog::current().get<GrossingAreaBlocSeam>());
+    auto* form = &CorvaLog::current().get<GrossingAreaBloc>();
     if (form) {
         connect(form, &GrossingAreaBloc::stateChanged, this, &GrossingAreaWidget::render);
         sendStartValues(*form);
@@ -65,7 +65,7 @@ GrossingAreaWidget::GrossingAreaWidget(AccountCaseTypeConfig caseTypeConfig, QSc
 void GrossingAreaWidget::followGrossingScreen()
 {
     const GrossingLoaded* open = CorvaLog::current().get<GrossingBloc>().loaded();
-    auto* form = dynamic_cast<GrossingAreaBloc*>(&CorvaLog::current().get<GrossingAreaBlocSeam>());
+    auto* form = &CorvaLog::current().get<GrossingAreaBloc>();
     // Only a reload brings new cassette records; other screen changes leave the form's list alone.
     if (!open || !form || open->materialInfo == m_screenCassettes)
         return;

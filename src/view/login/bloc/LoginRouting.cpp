@@ -1,7 +1,7 @@
 #include "view/login/bloc/LoginRouting.h"
 
+#include "app/services/WorkstationConfig.h"
 #include "utils/Routes.h"
-#include "utils/WorkstationConfig.h"
 
 namespace {
 

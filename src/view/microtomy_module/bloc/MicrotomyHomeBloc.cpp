@@ -1,7 +1,7 @@
 #include "view/microtomy_module/bloc/MicrotomyHomeBloc.h"
 
+#include "app/services/SessionHooks.h"
 #include "data/SessionManager.h"
-#include "utils/SessionHooks.h"
 
 MicrotomyHomeBloc::MicrotomyHomeBloc(LoginRepo& login, QObject* parent)
     : Bloc(MicrotomyHomeInitial{}, parent), m_login(login)

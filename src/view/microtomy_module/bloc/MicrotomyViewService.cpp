@@ -1,12 +1,12 @@
 #include "view/microtomy_module/bloc/MicrotomyViewService.h"
 
 #include "app/CorvaLog.h"
+#include "app/services/StationHelpers.h"
 #include "data/SessionManager.h"
 #include "data/models/UserModel.h"
 #include "utils/Async.h"
 #include "utils/Console.h"
 #include "utils/Routes.h"
-#include "utils/StationHelpers.h"
 #include "utils/Utils.h"
 #include "view/case_audit_details/bloc/CaseAuditDetailsBloc.h"
 #include "view/case_information/bloc/CaseInformationBloc.h"

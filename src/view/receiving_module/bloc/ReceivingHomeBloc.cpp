@@ -1,12 +1,12 @@
 #include "view/receiving_module/bloc/ReceivingHomeBloc.h"
 
+#include "app/services/SessionHooks.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
 #include "data/repository/LoginRepo.h"
 #include "data/repository/OrganizationAttributesRepo.h"
 #include "utils/Console.h"
 #include "utils/DisplayHelpers.h"
-#include "utils/SessionHooks.h"
 #include "utils/Utils.h"
 
 #include <QPointer>

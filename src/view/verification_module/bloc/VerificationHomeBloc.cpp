@@ -1,7 +1,7 @@
 #include "view/verification_module/bloc/VerificationHomeBloc.h"
 
+#include "app/services/SessionHooks.h"
 #include "data/SessionManager.h"
-#include "utils/SessionHooks.h"
 
 #include <QPointer>
 

@@ -1,7 +1,7 @@
 #include "view/verification_module/bloc/VerificationSessionHooks.h"
 
 #include "app/CorvaLog.h"
-#include "utils/SessionHooks.h"
+#include "app/services/SessionHooks.h"
 #include "view/verification_module/bloc/VerificationAreaBloc.h"
 #include "view/verification_module/bloc/VerificationHomeBloc.h"
 

@@ -1,5 +1,6 @@
 #include "view/widgets/bloc/DeviceSettingsBloc.h"
 
+#include "app/services/WorkstationConfig.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
 #include "data/StationTable.h"
@@ -9,7 +10,6 @@
 #include "utils/DisplayHelpers.h"
 #include "utils/Routes.h"
 #include "utils/Utils.h"
-#include "utils/WorkstationConfig.h"
 
 #include <QJsonArray>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utils/WorkstationConfig.h"
+#include "app/services/WorkstationConfig.h"
 
 class LoginBloc;
 

@@ -1,5 +1,6 @@
 #include "view/case_assembly_module/case_assembly_area/bloc/CaseAssemblyAreaBloc.h"
 
+#include "app/services/StationHelpers.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
 #include "data/models/UserModel.h"
@@ -9,7 +10,6 @@
 #include "data/repository/MasterDataRepo.h"
 #include "utils/Console.h"
 #include "utils/DisplayHelpers.h"
-#include "utils/StationHelpers.h"
 #include "utils/Utils.h"
 #include "view/case_assembly_module/case_assembly/bloc/CaseAssemblyViewService.h"
 

@@ -1,8 +1,8 @@
 #include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyHomeBloc.h"
 
+#include "app/services/SessionHooks.h"
 #include "data/SessionManager.h"
 #include "data/repository/MasterDataRepo.h"
-#include "utils/SessionHooks.h"
 
 #include <QPointer>
 

@@ -3,7 +3,7 @@
 // What the package and address pickers reach of case assembly: pathologist assignment through
 // the opener, the package edit's successes and the package details' states.
 
-#include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyStandIns.h"
+#include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyHandOffs.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/EditPackageBloc.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/PackageDetailsBloc.h"
 #include "view/widgets/bloc/CaseAssemblySelectionLink.h"

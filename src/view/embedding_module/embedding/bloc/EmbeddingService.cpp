@@ -1,5 +1,6 @@
 #include "view/embedding_module/embedding/bloc/EmbeddingService.h"
 
+#include "app/services/StationHelpers.h"
 #include "data/repository/EmbeddingHomeRepo.h"
 #include "data/repository/LoginRepo.h"
 #include "utils/Async.h"
@@ -7,7 +8,6 @@
 #include "utils/LoadingGuard.h"
 #include "utils/Routes.h"
 #include "utils/StandardDialogs.h"
-#include "utils/StationHelpers.h"
 #include "utils/ThemeColors.h"
 #include "utils/Utils.h"
 #include "view/embedding_module/embedding/bloc/EmbeddingBloc.h"

@@ -5,9 +5,9 @@
 // scanned while the screen is open, and the finish and leave actions. Stateless; the screen passes
 // itself as the context so that nothing is shown or opened after it is gone.
 
+#include "app/services/SessionHooks.h"
 #include "data/models/AccountCaseTypeConfig.h"
 #include "data/models/CassetteDetailsModel.h"
-#include "utils/SessionHooks.h"
 
 #include <QCoroTask>
 #include <QObject>

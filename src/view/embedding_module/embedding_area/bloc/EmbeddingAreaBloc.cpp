@@ -1,5 +1,6 @@
 #include "view/embedding_module/embedding_area/bloc/EmbeddingAreaBloc.h"
 
+#include "app/services/StationHelpers.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
 #include "data/repository/EmbeddingAreaRepo.h"
@@ -7,7 +8,6 @@
 #include "utils/Console.h"
 #include "utils/LoadingGuard.h"
 #include "utils/Routes.h"
-#include "utils/StationHelpers.h"
 #include "utils/Utils.h"
 #include "view/login/bloc/LoginBlocEvents.h"
 

@@ -1,5 +1,7 @@
 #include "view/embedding_module/embedding_home/bloc/EmbeddingHomeBloc.h"
 
+#include "app/services/SessionHooks.h"
+#include "app/services/StationHelpers.h"
 #include "data/SessionManager.h"
 #include "data/repository/EmbeddingHomeRepo.h"
 #include "data/repository/LoginRepo.h"
@@ -8,7 +10,6 @@
 #include "utils/Console.h"
 #include "utils/Routes.h"
 #include "utils/StandardDialogs.h"
-#include "utils/StationHelpers.h"
 #include "utils/Utils.h"
 #include "view/embedding_module/embedding_home/bloc/EmbeddingDialogs.h"
 
@@ -138,7 +139,7 @@ QCoro::Task<> EmbeddingHomeBloc::logOut(bool sessionExpired)
     ++m_session;
     // The workstation forgets the user before the browser session ends, so a browser that never
     // answers cannot leave a session stored.
-    co_await m_loginRepo.signOut();
+    co_await Utils::signOut();
     emitState(EmbeddingLogoutLoadedState{sessionExpired});
 }
 

@@ -11,7 +11,7 @@
 #include "utils/ThemeColors.h"
 #include "utils/Utils.h"
 #include "view/grossing_module/grossing/bloc/AudioNotesState.h"
-#include "view/grossing_module/grossing_area/bloc/GrossingAreaSeam.h"
+#include "view/grossing_module/grossing_area/bloc/GrossingAreaBloc.h"
 
 #include <QCoroTimer>
 #include <QDateTime>
@@ -89,7 +89,7 @@ bool GrossingLoaded::operator==(const GrossingLoaded& o) const
 }
 
 GrossingBloc::GrossingBloc(GrossingDetailsRepo& repo, MasterDataRepo& masterData, GrossingAreaRepo& areaRepo,
-                           GrossingAreaBlocSeam& form, QObject* parent)
+                           GrossingAreaBloc& form, QObject* parent)
     : Bloc(GrossingInitial{}, parent), m_repo(repo), m_masterData(masterData), m_areaRepo(areaRepo),
       m_form(form)
 {

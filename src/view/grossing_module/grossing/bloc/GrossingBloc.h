@@ -20,7 +20,7 @@
 
 class GrossingDetailsRepo;
 class GrossingAreaRepo;
-class GrossingAreaBlocSeam;
+class GrossingAreaBloc;
 class MasterDataRepo;
 
 class GrossingBloc : public Bloc<GrossingBloc, GrossingState, GrossingEvent> {
@@ -51,7 +51,7 @@ public:
     };
 
     GrossingBloc(GrossingDetailsRepo& repo, MasterDataRepo& masterData, GrossingAreaRepo& areaRepo,
-                 GrossingAreaBlocSeam& form, QObject* parent = nullptr);
+                 GrossingAreaBloc& form, QObject* parent = nullptr);
 
     void setHandoffs(Handoffs handoffs) { m_handoffs = std::move(handoffs); }
 
@@ -101,6 +101,6 @@ private:
     GrossingDetailsRepo& m_repo;
     MasterDataRepo& m_masterData;
     GrossingAreaRepo& m_areaRepo;
-    GrossingAreaBlocSeam& m_form;
+    GrossingAreaBloc& m_form;
     Handoffs m_handoffs;
 };

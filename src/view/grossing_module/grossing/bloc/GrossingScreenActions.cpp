@@ -31,7 +31,7 @@ void snack(const QString& message)
 
 } // namespace
 
-GrossingScreenActions::GrossingScreenActions(GrossingBloc& grossing, GrossingAreaBlocSeam& form, Hooks hooks,
+GrossingScreenActions::GrossingScreenActions(GrossingBloc& grossing, GrossingAreaBloc& form, Hooks hooks,
                                              QObject* parent)
     : QObject(parent), m_grossing(grossing), m_form(form), m_hooks(std::move(hooks))
 {
@@ -95,13 +95,12 @@ bool GrossingScreenActions::mandatoryFieldsEmpty()
 {
     const auto form = m_form.loadedState();
     const GrossingLoaded* s = m_grossing.loaded();
-    auto* area = dynamic_cast<GrossingAreaBloc*>(&m_form);
-    if (!form || !s || !area)
+    if (!form || !s)
         return false;
-    const QStringList keys = GrossingViewService::emptyMandatoryFields(area->jsonConfigWidgets(), *form, *s);
+    const QStringList keys = GrossingViewService::emptyMandatoryFields(m_form.jsonConfigWidgets(), *form, *s);
     if (keys.isEmpty())
         return false;
-    area->highlightMandetoryFields(std::nullopt, keys);
+    m_form.highlightMandetoryFields(std::nullopt, keys);
     return true;
 }
 

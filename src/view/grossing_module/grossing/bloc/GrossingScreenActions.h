@@ -6,7 +6,7 @@
 
 #include "data/models/CaseMaterialInfoModel.h"
 #include "view/grossing_module/grossing/bloc/GrossingBlocStates.h"
-#include "view/grossing_module/grossing_area/bloc/GrossingAreaSeam.h"
+#include "view/grossing_module/grossing_area/bloc/GrossingAreaBlocTypes.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -32,7 +32,7 @@ public:
         QString jsonConfig; // the case type's form configuration, for the save flow's checks
     };
 
-    GrossingScreenActions(GrossingBloc& grossing, GrossingAreaBlocSeam& form, Hooks hooks,
+    GrossingScreenActions(GrossingBloc& grossing, GrossingAreaBloc& form, Hooks hooks,
                           QObject* parent = nullptr);
 
     ScanResult scanResult() const { return m_scanResult; }
@@ -79,7 +79,7 @@ private:
     QCoro::Task<> nextJar(QString scan, QList<CaseMaterialInfoModel> cassettes);
 
     GrossingBloc& m_grossing;
-    GrossingAreaBlocSeam& m_form;
+    GrossingAreaBloc& m_form;
     Hooks m_hooks;
     ScanResult m_scanResult = ScanResult::none;
     bool m_finishInProgress = false;

@@ -4,11 +4,11 @@
 #include "utils/Console.h"
 #include "utils/Utils.h"
 #include "view/grossing_module/grossing/bloc/AudioNotesState.h"
-#include "view/grossing_module/grossing_area/bloc/GrossingAreaSeam.h"
+#include "view/grossing_module/grossing_area/bloc/GrossingAreaBloc.h"
 #include "view/internal_doc_and_attach/bloc/PendingSupplementFile.h"
 #include "view/qa_flags/bloc/QABloc.h"
 
-GrossingPrintPathImpl::GrossingPrintPathImpl(GrossingBloc& grossing, GrossingAreaBlocSeam& form,
+GrossingPrintPathImpl::GrossingPrintPathImpl(GrossingBloc& grossing, GrossingAreaBloc& form,
                                              GrossingAreaRepo& repo)
     : m_grossing(&grossing), m_form(form), m_repo(repo)
 {
@@ -82,7 +82,7 @@ QCoro::Task<> GrossingPrintPathImpl::sendPrintData(CassettePrintRequest request)
 
 namespace GrossingStation {
 
-QCoro::Task<bool> saveDirty(GrossingBloc& grossing, GrossingAreaBlocSeam& form, QABloc& qa, bool formEdited,
+QCoro::Task<bool> saveDirty(GrossingBloc& grossing, GrossingAreaBloc& form, QABloc& qa, bool formEdited,
                             bool qaEdited, bool attachmentPending)
 {
     const QPointer<QABloc> qaBloc(&qa);
@@ -111,7 +111,7 @@ QCoro::Task<bool> saveDirty(GrossingBloc& grossing, GrossingAreaBlocSeam& form, 
     co_return ok;
 }
 
-QCoro::Task<bool> saveBeforeLeaving(GrossingBloc& grossing, GrossingAreaBlocSeam& form, QABloc& qa,
+QCoro::Task<bool> saveBeforeLeaving(GrossingBloc& grossing, GrossingAreaBloc& form, QABloc& qa,
                                     bool formEdited, bool qaEdited, bool attachmentPending)
 {
     const QPointer<GrossingBloc> self(&grossing);
@@ -123,7 +123,7 @@ QCoro::Task<bool> saveBeforeLeaving(GrossingBloc& grossing, GrossingAreaBlocSeam
     co_return true;
 }
 
-QCoro::Task<> saveEditedForm(QPointer<GrossingBloc> grossing, GrossingAreaBlocSeam& form, bool autoSave)
+QCoro::Task<> saveEditedForm(QPointer<GrossingBloc> grossing, GrossingAreaBloc& form, bool autoSave)
 {
     const auto state = form.loadedState();
     if (!grossing || !grossing->loaded() || !state || !state->isGrossingAreaEdited.value_or(false))

@@ -9,14 +9,14 @@
 #include <QCoroTask>
 #include <QPointer>
 
-class GrossingAreaBlocSeam;
+class GrossingAreaBloc;
 class QABloc;
 
 // The grossing form's cassette print (SendPrintDataForCasetteEvent): saves an edited form with
 // the event's payload, then has GrossingBloc reload the open jar and print.
 class GrossingPrintPathImpl final : public GrossingPrintPath {
 public:
-    GrossingPrintPathImpl(GrossingBloc& grossing, GrossingAreaBlocSeam& form, GrossingAreaRepo& repo);
+    GrossingPrintPathImpl(GrossingBloc& grossing, GrossingAreaBloc& form, GrossingAreaRepo& repo);
 
     std::optional<Jar> openJar() const override;
     QList<CaseMaterialInfoModel> formCassettes() const override;
@@ -27,7 +27,7 @@ public:
 
 private:
     QPointer<GrossingBloc> m_grossing;
-    GrossingAreaBlocSeam& m_form;
+    GrossingAreaBloc& m_form;
     GrossingAreaRepo& m_repo;
 };
 
@@ -36,15 +36,15 @@ namespace GrossingStation {
 // "Yes" on the leave prompt: saves the edited form and the edited QA or flags, and discards a
 // pending attachment. True when every save succeeded: the screen may close (the overlay is
 // closed and the grossing values are cleared then); false keeps the screen.
-QCoro::Task<bool> saveBeforeLeaving(GrossingBloc& grossing, GrossingAreaBlocSeam& form, QABloc& qa,
+QCoro::Task<bool> saveBeforeLeaving(GrossingBloc& grossing, GrossingAreaBloc& form, QABloc& qa,
                                     bool formEdited, bool qaEdited, bool attachmentPending);
 
 // "Yes" on the bottom bar's prompt: saves the edited form and the edited QA or flags, and discards
 // a pending attachment. True when every save succeeded.
-QCoro::Task<bool> saveDirty(GrossingBloc& grossing, GrossingAreaBlocSeam& form, QABloc& qa, bool formEdited,
+QCoro::Task<bool> saveDirty(GrossingBloc& grossing, GrossingAreaBloc& form, QABloc& qa, bool formEdited,
                             bool qaEdited, bool attachmentPending);
 
 // The session watch's save: the edited form, as a plain save or, on reconnect, an auto-save.
-QCoro::Task<> saveEditedForm(QPointer<GrossingBloc> grossing, GrossingAreaBlocSeam& form, bool autoSave);
+QCoro::Task<> saveEditedForm(QPointer<GrossingBloc> grossing, GrossingAreaBloc& form, bool autoSave);
 
 } // namespace GrossingStation

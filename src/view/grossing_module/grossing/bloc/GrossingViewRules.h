@@ -4,7 +4,7 @@
 // where a print goes.
 
 #include "data/models/CaseMaterialInfoModel.h"
-#include "view/grossing_module/grossing_area/bloc/GrossingAreaSeam.h"
+#include "view/grossing_module/grossing_area/bloc/GrossingAreaBlocTypes.h"
 
 #include <QList>
 #include <QString>

@@ -5,7 +5,7 @@
 
 #include "data/models/FormFieldSetting.h"
 #include "view/grossing_module/grossing/bloc/GrossingBlocStates.h"
-#include "view/grossing_module/grossing_area/bloc/GrossingAreaSeam.h"
+#include "view/grossing_module/grossing_area/bloc/GrossingAreaBlocTypes.h"
 
 #include <QList>
 #include <QStringList>

@@ -8,7 +8,7 @@
 #include "data/models/GrossTemplatesModel.h"
 #include "view/grossing_module/grossing/bloc/GrossingBlocStates.h"
 #include "view/grossing_module/grossing_area/bloc/GrossDescriptionPage.h"
-#include "view/grossing_module/grossing_area/bloc/GrossingAreaSeam.h"
+#include "view/grossing_module/grossing_area/bloc/GrossingAreaBlocTypes.h"
 
 #include <QObject>
 #include <QPointer>

@@ -5,7 +5,7 @@
 // the form (HTML, each value in a non-editable label with a fixed id) and as plain text.
 
 #include "view/grossing_module/grossing/bloc/GrossingBlocStates.h"
-#include "view/grossing_module/grossing_area/bloc/GrossingAreaSeam.h"
+#include "view/grossing_module/grossing_area/bloc/GrossingAreaBlocTypes.h"
 
 #include <QList>
 #include <QString>

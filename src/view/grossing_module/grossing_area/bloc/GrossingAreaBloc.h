@@ -2,13 +2,14 @@
 
 // The app-wide state holder of the grossing form: the values entered for the open jar and not yet
 // saved, the lists the form's fields need, and the save, finish and next-jar flow of the grossing
-// screen. It replaces the station's stand-in behind GrossingAreaBlocSeam.
+// screen.
 
 #include "data/models/FormFieldSetting.h"
 #include "utils/DisplayHelpers.h"
 #include "view/grossing_module/grossing/bloc/GrossingBlocEvents.h"
 #include "view/grossing_module/grossing/bloc/GrossingBlocStates.h"
-#include "view/grossing_module/grossing_area/bloc/GrossingAreaSeam.h"
+#include "view/grossing_module/grossing_area/bloc/GrossingAreaBlocTypes.h"
+#include "view/grossing_module/grossing_area/bloc/GrossingAreaForm.h"
 #include "view/login/bloc/LoginBlocEvents.h"
 
 #include <QObject>
@@ -27,7 +28,7 @@ struct SiteNotSumbittedEvent {
     JarDetailsModel jarDetails;
 };
 
-class GrossingAreaBloc : public QObject, public GrossingAreaBlocSeam, public Utils::MandatoryFieldHighlights {
+class GrossingAreaBloc : public QObject, public GrossingAreaForm, public Utils::MandatoryFieldHighlights {
     Q_OBJECT
 public:
     static inline const QString kDataSaved = QStringLiteral("Data Saved");
@@ -64,28 +65,42 @@ public:
 
     GrossingAreaBloc(LoginRepo& login, GrossingAreaRepo& repo, QObject* parent = nullptr);
     void setOutlets(Outlets outlets) { m_outlets = std::move(outlets); }
-    void setScreenHooks(GrossingAreaScreenHooks hooks) override { m_hooks = std::move(hooks); }
+    // The grossing screen installs these while it is open.
+    void setScreenHooks(GrossingAreaScreenHooks hooks) { m_hooks = std::move(hooks); }
 
-    std::optional<GrossingAreaLoadedState> loadedState() const override { return m_state; }
+    // The loaded state, or nothing while the form is not loaded.
+    std::optional<GrossingAreaLoadedState> loadedState() const { return m_state; }
     const QList<FormFieldSetting>& jsonConfigWidgets() const { return m_jsonConfigWidgets; }
 
-    void getGrossingTempleteData(QList<GrossTemplatesModel> templates) override;
-    void grossAreaData(GrossAreaDataEvent event) override;
-    void resetEditedVariables() override;
+    // GetGrossingTempleteDataEvent: stores the templates, creating the loaded state if needed.
+    void getGrossingTempleteData(QList<GrossTemplatesModel> templates);
+    void grossAreaData(GrossAreaDataEvent event);
+    // ResetEditedVariablesEvent.
+    void resetEditedVariables();
     void highlightMandetoryFields(std::optional<QList<FormFieldSetting>> jsonConfigWidgets,
                                   QStringList mandetKeys);
     QCoro::Task<> getCassetteCommentData(QString caseType, QString organizationId);
-    QCoro::Task<bool> saveGrossingDetails(SaveGrossingDetailsEvent event) override;
+    // SaveGrossingDetailsEvent; completes with whether the save reached the back end (the
+    // handler reports "Data Saved" or "Failed to Save Data" itself).
+    QCoro::Task<bool> saveGrossingDetails(SaveGrossingDetailsEvent event);
     QCoro::Task<> siteNotSubmitted(SiteNotSumbittedEvent event);
 
+    // saveGrossingDataPayload: the open jar's save request as the form stands; nothing when
+    // either state is not loaded.
     QCoro::Task<std::optional<GrossingDetailsSaveModel>>
-    saveGrossingDataPayload(const GrossingLoaded& grossing, bool isFinish = false) override;
+    saveGrossingDataPayload(const GrossingLoaded& grossing, bool isFinish = false);
+    // grossDescriptionPlaceHolderToHTMLWindowsInitial: "" for the text "null".
     QString grossDescriptionPlaceHolderToHTMLWindowsInitial(const GrossingLoaded& grossing,
                                                             const QList<CaseMaterialInfoModel>& cassettes,
                                                             const SpecimenInfoModel& jar,
-                                                            const QString& templateText) override;
-    void clear() override;
-    void jarOpened(const SpecimenInfoModel& jar) override;
+                                                            const QString& templateText);
+    // Clears the form when the grossing screen is left.
+    void clear();
+    // The grossing screen opened a jar (its saved description becomes the form's).
+    void jarOpened(const SpecimenInfoModel& jar);
+
+    // The form's cassette list redraw (cassetteCounterRefresh); empty until the form was shown.
+    std::function<void()> cassetteCounterRefresh;
 
     // In-place writes: they reach the fields without disturbing the editor and keep the edited flag.
     void emptyFragmentsBeyond(int count);
@@ -93,6 +108,10 @@ public:
     std::optional<QString> replaceCassettePieces(int cassetteIndex, const QString& pieces) override;
 
     // The pads' and the comment dialog's view of the form.
+    std::optional<QString> fragmentCount() const override
+    {
+        return m_state ? m_state->fragmentCount : std::nullopt;
+    }
     void grossAreaDataCores(const QString& cores) override;
     bool isLoaded() const override;
     std::optional<MaterialDetailModel> cassetteDetail(int cassetteIndex) const override;

@@ -5,7 +5,7 @@
 // stamped into the description on a finish.
 
 #include "view/grossing_module/grossing/bloc/GrossingBlocStates.h"
-#include "view/grossing_module/grossing_area/bloc/GrossingAreaSeam.h"
+#include "view/grossing_module/grossing_area/bloc/GrossingAreaBlocTypes.h"
 
 #include <QCoroTask>
 #include <QDateTime>

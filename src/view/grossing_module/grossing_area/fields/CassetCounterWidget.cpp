@@ -37,7 +37,7 @@ QPointer<QScrollArea>& scrollSlot()
 
 GrossingAreaBloc* form()
 {
-    return dynamic_cast<GrossingAreaBloc*>(&CorvaLog::current().get<GrossingAreaBlocSeam>());
+    return &CorvaLog::current().get<GrossingAreaBloc>();
 }
 
 const GrossingLoaded* openJarState()

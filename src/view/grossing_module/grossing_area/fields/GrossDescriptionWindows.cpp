@@ -23,7 +23,7 @@ namespace {
 
 GrossingAreaBloc& form()
 {
-    return dynamic_cast<GrossingAreaBloc&>(CorvaLog::current().get<GrossingAreaBlocSeam>());
+    return CorvaLog::current().get<GrossingAreaBloc>();
 }
 
 const GrossingLoaded* openJar()

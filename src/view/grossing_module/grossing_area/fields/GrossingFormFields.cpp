@@ -37,7 +37,7 @@ namespace {
 
 GrossingAreaBloc* form()
 {
-    return dynamic_cast<GrossingAreaBloc*>(&CorvaLog::current().get<GrossingAreaBlocSeam>());
+    return &CorvaLog::current().get<GrossingAreaBloc>();
 }
 
 QLabel* heading(const QString& text, QWidget* parent)
@@ -389,7 +389,7 @@ void RadioPopUpForCaseType::tapped()
     KeyedRoute* picker = nullptr;
     if (m_attribute == Attribute::cores)
         picker = new CoresPopUp(window(), m_setting.heading, source, m_value,
-                                &CorvaLog::current().get<GrossingAreaBlocSeam>());
+                                &CorvaLog::current().get<GrossingAreaBloc>());
     else
         picker = new RadioPopup(window(), m_setting.heading, source, m_value);
     m_picking = true;
@@ -761,7 +761,7 @@ void FragmentCounterWidget::launchNumPad(int fragment, int field)
     args.focusedDimension = field;
     args.hideFragmentNavigation = m_multiple || m_range;
     args.isLengthRange = m_range;
-    args.grossingForm = &CorvaLog::current().get<GrossingAreaBlocSeam>();
+    args.grossingForm = &CorvaLog::current().get<GrossingAreaBloc>();
     args.onDimensionsSubmit = [self = QPointer<FragmentCounterWidget>(this)](
                                   const QStringList& l, const QStringList& b, const QStringList& h, int count) {
         if (self)

@@ -24,7 +24,7 @@ namespace {
 
 GrossingAreaBloc* form()
 {
-    return dynamic_cast<GrossingAreaBloc*>(&CorvaLog::current().get<GrossingAreaBlocSeam>());
+    return &CorvaLog::current().get<GrossingAreaBloc>();
 }
 
 const QString kVolume = QStringLiteral("volume (ml)");

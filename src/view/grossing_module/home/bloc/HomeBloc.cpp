@@ -1,10 +1,10 @@
 #include "view/grossing_module/home/bloc/HomeBloc.h"
 
+#include "app/services/SessionHooks.h"
 #include "data/SessionManager.h"
 #include "data/repository/LoginRepo.h"
 #include "data/repository/MasterDataRepo.h"
 #include "utils/Console.h"
-#include "utils/SessionHooks.h"
 #include "utils/Utils.h"
 
 #include <QPointer>
@@ -170,7 +170,7 @@ QCoro::Task<> HomeBloc::logOut(bool sessionExpired, bool isAppExit)
     const QPointer<HomeBloc> self(this);
     ++m_session;
     // The common sign-out: the local session goes first, the browser's is bounded.
-    co_await m_login.signOut();
+    co_await Utils::signOut();
     if (!self || isAppExit)
         co_return;
     emitState(LogoutLoadedState{sessionExpired});

@@ -1,9 +1,9 @@
-#include "utils/ConnectivityWatch.h"
+#include "app/services/ConnectivityWatch.h"
 
+#include "app/services/SessionHooks.h"
 #include "data/AppConfig.h"
 #include "utils/Async.h"
 #include "utils/Connectivity.h"
-#include "utils/SessionHooks.h"
 #include "utils/Utils.h"
 
 #include <QCoreApplication>

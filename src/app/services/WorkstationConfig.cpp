@@ -1,4 +1,4 @@
-#include "utils/WorkstationConfig.h"
+#include "app/services/WorkstationConfig.h"
 
 #include "data/StationTable.h"
 

@@ -1,12 +1,12 @@
-#include "utils/SessionWatch.h"
+#include "app/services/SessionWatch.h"
 
+#include "app/services/SessionHooks.h"
 #include "data/SessionManager.h"
 #include "utils/Activity.h"
 #include "utils/Async.h"
 #include "utils/BoundedWait.h"
 #include "utils/Console.h"
 #include "utils/Routes.h"
-#include "utils/SessionHooks.h"
 #include "utils/ThemeColors.h"
 #include "utils/Utils.h"
 

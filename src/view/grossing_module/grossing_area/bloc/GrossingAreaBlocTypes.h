@@ -1,18 +1,15 @@
 #pragma once
 
-// Where the grossing station meets the grossing form: the form's loaded state as the station
-// reads it, the form's events the station adds, and the form's helpers it calls. The form's own
-// state holder implements GrossingAreaBlocSeam; until it exists, GrossingAreaStandIn keeps the
-// few values the station hands over so that the screen works end to end.
+// The grossing form's state holder as the grossing station sees it: its loaded state (the fields
+// the station reads), the events the station adds and the hooks its save flow calls on the screen.
 
+#include "data/models/AccountCaseTypeConfig.h"
 #include "data/models/CaseMaterialInfoModel.h"
 #include "data/models/GrossTemplatesModel.h"
 #include "data/models/GrossingDetailsSaveModel.h"
-#include "data/models/AccountCaseTypeConfig.h"
 #include "data/models/JarDetailsModel.h"
 #include "data/models/OrganizationCommentsModel.h"
 #include "data/models/SpecimenInfoModel.h"
-#include "utils/GrossingAreaForm.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -107,7 +104,8 @@ struct GrossingAreaScreenHooks {
     std::function<void()> closeScreen;
     // Opens the jar picker over the grossing screen.
     std::function<void(const QList<JarDetailsModel>& jars, const AccountCaseTypeConfig& config,
-                       const GrossingDetailsSaveModel& payload, bool isFinish, const QString& currentJarLabel)>
+                       const GrossingDetailsSaveModel& payload, bool isFinish,
+                       const QString& currentJarLabel)>
         openJarPicker;
     // Asks the previous-state question; the override reason, or nothing when not overridden.
     std::function<QCoro::Task<std::optional<QString>>(JarDetailsModel jar)> overridePreviousState;
@@ -115,41 +113,6 @@ struct GrossingAreaScreenHooks {
     std::function<QStringList(const QString& key)> attributeData;
 };
 
-class GrossingAreaBlocSeam : public Utils::GrossingAreaForm {
-public:
-    // The loaded state, or nothing while the form is not loaded.
-    virtual std::optional<GrossingAreaLoadedState> loadedState() const = 0;
-
-    // GetGrossingTempleteDataEvent: stores the templates, creating the loaded state if needed.
-    virtual void getGrossingTempleteData(QList<GrossTemplatesModel> templates) = 0;
-    virtual void grossAreaData(GrossAreaDataEvent event) = 0;
-    // ResetEditedVariablesEvent.
-    virtual void resetEditedVariables() = 0;
-    // SaveGrossingDetailsEvent; completes with whether the save reached the back end (the
-    // handler reports "Data Saved" or "Failed to Save Data" itself).
-    virtual QCoro::Task<bool> saveGrossingDetails(SaveGrossingDetailsEvent event) = 0;
-
-    // saveGrossingDataPayload: the open jar's save request as the form stands; nothing when
-    // either state is not loaded.
-    virtual QCoro::Task<std::optional<GrossingDetailsSaveModel>>
-    saveGrossingDataPayload(const GrossingLoaded& grossing, bool isFinish = false) = 0;
-    // grossDescriptionPlaceHolderToHTMLWindowsInitial: "" for the text "null".
-    virtual QString grossDescriptionPlaceHolderToHTMLWindowsInitial(
-        const GrossingLoaded& grossing, const QList<CaseMaterialInfoModel>& cassettes,
-        const SpecimenInfoModel& jar, const QString& templateText) = 0;
-    // Clears the form when the grossing screen is left.
-    virtual void clear() = 0;
-    // The grossing screen opened a jar (its saved description becomes the form's).
-    virtual void jarOpened(const SpecimenInfoModel&) {}
-    virtual void setScreenHooks(GrossingAreaScreenHooks) {}
-
-    // The form's cassette list redraw (cassetteCounterRefresh); empty until the form was shown.
-    std::function<void()> cassetteCounterRefresh;
-
-    std::optional<QString> fragmentCount() const override
-    {
-        const auto s = loadedState();
-        return s ? s->fragmentCount : std::nullopt;
-    }
-    void grossAreaDataCores(const QString&) override {}
-};
+class GrossingAreaBloc;
+// The name the composition registers the grossing form under.
+using GrossingAreaBlocSeam = GrossingAreaBloc;

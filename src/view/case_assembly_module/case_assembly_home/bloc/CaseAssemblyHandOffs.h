@@ -1,8 +1,8 @@
 #pragma once
 
-// What the home and the case screen reach in parts of case assembly that other work builds:
-// the bulk list reload (bulk scanning) and pathologist assignment. The composition registers
-// these stand-ins until those parts register their own.
+// What the home and the case screen hand to other parts of case assembly: the bulk list reload
+// (bulk scanning) and the pathologist assignment. Each is an interface with the implementation
+// the composition registers, which adds the request to that part's state holder.
 
 #include "view/case_assembly_module/case_assembly_area/bloc/PathAssignmentEvents.h"
 
@@ -56,12 +56,4 @@ public:
 
 private:
     std::function<void(ShowPathAssignmentDialogEvent)> m_send;
-};
-
-// A recording opener for tests: the request is kept and nothing opens.
-class PathAssignmentStandIn final : public PathAssignmentOpener {
-public:
-    using PathAssignmentOpener::show;
-    void show(ShowPathAssignmentDialogEvent event) override { requests.append(std::move(event)); }
-    QList<ShowPathAssignmentDialogEvent> requests;
 };

@@ -1,4 +1,4 @@
-#include "utils/SessionHooks.h"
+#include "app/services/SessionHooks.h"
 
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
@@ -14,7 +14,6 @@ struct Hooks {
     QHash<int, SessionHooks::LogOutFn> logOuts;
     QHash<int, std::function<bool()>> unsaved;
     SessionHooks::SaveFn panel;
-    std::function<QCoro::Task<>()> browser;
     std::function<bool()> recording;
     QMap<int, SessionHooks::ResetFn> resets; // by station, in a fixed order
     SessionHooks::ResetFn panelReset;
@@ -45,11 +44,6 @@ void setStationLogOut(ModuleName station, LogOutFn logOut)
 void setPanelSave(SaveFn save)
 {
     hooks().panel = std::move(save);
-}
-
-void setBrowserSignOut(std::function<QCoro::Task<>()> signOut)
-{
-    hooks().browser = std::move(signOut);
 }
 
 void setRecordingOverlayCheck(std::function<bool()> check)
@@ -107,11 +101,6 @@ const SaveFn* panelSave()
     return hooks().panel ? &hooks().panel : nullptr;
 }
 
-const std::function<QCoro::Task<>()>* browserSignOut()
-{
-    return hooks().browser ? &hooks().browser : nullptr;
-}
-
 bool recordingOverlayShown()
 {
     return hooks().recording && hooks().recording();
@@ -120,6 +109,7 @@ bool recordingOverlayShown()
 void clear()
 {
     hooks() = Hooks{};
+    setBrowserSignOut({});
 }
 
 } // namespace SessionHooks

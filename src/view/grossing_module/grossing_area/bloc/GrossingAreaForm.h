@@ -7,8 +7,6 @@
 #include <QString>
 #include <optional>
 
-namespace Utils {
-
 // What the fragment-dimensions pad, the cores picker and the cassette comment dialog need of the
 // grossing form's state holder. The opener passes the app-wide holder in; dialogs opened elsewhere
 // pass nullptr.
@@ -48,5 +46,3 @@ public:
         return std::nullopt;
     }
 };
-
-} // namespace Utils

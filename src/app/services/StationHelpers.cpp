@@ -1,4 +1,4 @@
-#include "utils/StationHelpers.h"
+#include "app/services/StationHelpers.h"
 
 #include "data/StationTable.h"
 #include "data/models/JsonRead.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/models/ModuleName.h"
+#include "utils/BrowserSignOut.h"
 
 #include <QCoroTask>
 #include <functional>
@@ -27,8 +28,6 @@ void setStationSave(ModuleName station, SaveFn save);
 void setStationLogOut(ModuleName station, LogOutFn logOut);
 // Runs before the station's own save when a session ends (the QA and flags panel).
 void setPanelSave(SaveFn save);
-// The browser sign-out, run by Utils::signOut() for users who signed in by login id.
-void setBrowserSignOut(std::function<QCoro::Task<>()> signOut);
 // True while the grossing recording overlay is on screen; the session watch then waits.
 void setRecordingOverlayCheck(std::function<bool()> check);
 // Every sign-out runs every station's reset and the shared panels' reset, after the session's
@@ -46,7 +45,6 @@ bool stationHoldsUnsaved(ModuleName station);
 const SaveFn* stationSave(ModuleName station);
 const LogOutFn* stationLogOut(ModuleName station);
 const SaveFn* panelSave();
-const std::function<QCoro::Task<>()>* browserSignOut();
 bool recordingOverlayShown();
 
 // Forgets every hook (tests).
@@ -60,7 +58,9 @@ namespace Utils {
 ModuleName openStation();
 void setOpenStationSource(std::function<ModuleName()> source); // empty restores the preferences
 
-// The common sign-out: the browser sign-out when the user signed in by login id, then every
-// session-store entry is deleted. Preferences stay.
+// The common sign-out, in the safe order: every session-store entry is deleted and every station
+// reset first, then the browser sign-out when the user signed in by login id, so a browser that
+// never answers cannot leave a session stored. Browser failures are logged, never thrown.
+// Preferences stay.
 QCoro::Task<> signOut();
 } // namespace Utils

@@ -1,0 +1,250 @@
+#include "view/grossing_module/grossing/GrossingHeader.h"
+
+#include "app/CorvaLog.h"
+#include "utils/Async.h"
+#include "utils/ThemeColors.h"
+#include "utils/Utils.h"
+#include "utils/widgets/DisplayWidgets.h"
+#include "view/grossing_module/grossing/audio/AudioRecorder.h"
+#include "view/grossing_module/grossing/bloc/AudioNotesState.h"
+#include "view/grossing_module/grossing/bloc/GrossingBloc.h"
+#include "view/grossing_module/grossing/bloc/GrossingScreenActions.h"
+#include "view/grossing_module/grossing/bloc/GrossingViewRules.h"
+#include "view/grossing_module/grossing_area/bloc/GrossingAreaBloc.h"
+#include "view/shell/Theme.h"
+
+#include <QClipboard>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// A label that acts on a click.
+class ClickLabel : public QLabel {
+public:
+    ClickLabel(const QString& text, std::function<void()> onClick, QWidget* parent)
+        : QLabel(text, parent), m_onClick(std::move(onClick))
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && m_onClick)
+            m_onClick();
+    }
+
+private:
+    std::function<void()> m_onClick;
+};
+
+QToolButton* headerButton(const QString& name, const QString& asset, const QString& tip, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setToolTip(tip);
+    button->setIcon(QIcon(Utils::svgPixmap(asset, QSize(26, 26), QColor(Qt::white))));
+    button->setIconSize(QSize(26, 26));
+    button->setFixedSize(42, 42);
+    button->setStyleSheet(
+        QStringLiteral("QToolButton { background: transparent; border: none; border-radius: 21px; }"
+                       "QToolButton:hover { background: rgba(255,255,255,40); }"));
+    return button;
+}
+
+} // namespace
+
+GrossingHeader::GrossingHeader(QString caseTypeDisplayName, GrossingScreenActions& actions, QWidget* parent)
+    : QWidget(parent), m_caseTypeDisplayName(std::move(caseTypeDisplayName)), m_actions(actions)
+{
+    setObjectName(QStringLiteral("grossingHeader"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(
+        QStringLiteral("#grossingHeader { background: %1; } #grossingHeader QLabel { color: white; }")
+            .arg(Theme::brandBlue.name()));
+    setFixedHeight(74);
+    new QHBoxLayout(this);
+}
+
+void GrossingHeader::requestRender()
+{
+    if (m_renderRequested)
+        return;
+    m_renderRequested = true;
+    QTimer::singleShot(0, this, [this] {
+        m_renderRequested = false;
+        render();
+    });
+}
+
+void GrossingHeader::render()
+{
+    const GrossingLoaded* s = CorvaLog::current().get<GrossingBloc>().loaded();
+    if (!s)
+        return;
+    QLayout* row = layout();
+    while (QLayoutItem* item = row->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    auto* line = static_cast<QHBoxLayout*>(row);
+    line->setContentsMargins(12, 4, 12, 4);
+    const CaseInfoModel& info = s->caseInformation;
+    line->addWidget(Utils::priorityColor(info.priority, QMargins(4, 4, 4, 4), this));
+
+    auto* block = new QWidget(this);
+    block->setMaximumWidth(
+        GrossingViewRules::headerBlockMaxWidth(s->specimenInfo.siteName, info.patientName));
+    auto* lines = new QVBoxLayout(block);
+    lines->setContentsMargins(0, 0, 0, 0);
+    auto* patientRow = new QHBoxLayout;
+    const QString patientName = s->specimenInfo.patientName;
+    auto* patient = new ClickLabel(
+        GrossingViewRules::patientNameShown(info.patientName),
+        [patientName] {
+            QGuiApplication::clipboard()->setText(patientName);
+            Utils::showSnackBar(GrossingViewRules::kPatientCopied);
+        },
+        block);
+    patient->setObjectName(QStringLiteral("grossingPatientName"));
+    if (info.patientName.size() > 37)
+        patient->setToolTip(info.patientName);
+    patientRow->addWidget(patient);
+    auto* dob = new QLabel(QStringLiteral(" - ") + info.dob, block);
+    dob->setObjectName(QStringLiteral("grossingDob"));
+    patientRow->addWidget(dob);
+    patientRow->addStretch(1);
+    lines->addLayout(patientRow);
+    auto* site = new QLabel(GrossingViewRules::siteNameShown(s->specimenInfo.siteName), block);
+    site->setObjectName(QStringLiteral("grossingSiteName"));
+    if (s->specimenInfo.siteName.size() > 60)
+        site->setToolTip(s->specimenInfo.siteName);
+    lines->addWidget(site);
+    line->addWidget(block);
+
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::VLine);
+    line->addWidget(divider);
+    auto* caseBlock = new QWidget(this);
+    auto* caseLines = new QVBoxLayout(caseBlock);
+    caseLines->setContentsMargins(0, 0, 0, 0);
+    auto* accRow = new QHBoxLayout;
+    const QString accession = info.accessionNumber;
+    auto* acc = new ClickLabel(
+        accession,
+        [accession] {
+            QGuiApplication::clipboard()->setText(accession);
+            Utils::showSnackBar(GrossingViewRules::kAccessionCopied);
+        },
+        caseBlock);
+    acc->setObjectName(QStringLiteral("grossingAccession"));
+    accRow->addWidget(acc);
+    auto* caseType = new QLabel(QStringLiteral("(") + m_caseTypeDisplayName + QStringLiteral(")"), caseBlock);
+    caseType->setObjectName(QStringLiteral("grossingCaseType"));
+    accRow->addWidget(caseType);
+    accRow->addStretch(1);
+    caseLines->addLayout(accRow);
+    auto* jars = new QLabel(QStringLiteral("Jar(s): ") + info.jarsInfo, caseBlock);
+    jars->setObjectName(QStringLiteral("grossingJars"));
+    caseLines->addWidget(jars);
+    line->addWidget(caseBlock);
+    line->addStretch(1);
+
+    const bool onForm = s->currentIndex == 0;
+    if (s->enableAudioRecording && onForm) {
+        auto* record = new QToolButton(this);
+        record->setObjectName(QStringLiteral("grossingRecordButton"));
+        record->setFocusPolicy(Qt::NoFocus);
+        record->setToolTip(QStringLiteral("Record"));
+        record->setFixedSize(42, 42);
+        record->setText(QStringLiteral("\u25CF"));
+        record->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        const AudioRecorder::SharedState& audio = AudioRecorder::shared();
+        const QString colour = audio.isSavedAudioOpen ? ThemeColor::grey
+                               : m_blinkRed           ? ThemeColor::mandatoryRed
+                                                      : QStringLiteral("white");
+        record->setStyleSheet(
+            QStringLiteral("QToolButton { color: %1; font-size: 26px; border: none; }").arg(colour));
+        connect(record, &QToolButton::clicked, this, [this] {
+            AudioRecorder::SharedState& audio = AudioRecorder::shared();
+            if (audio.isSavedAudioOpen || AudioRecorder::isOverlayShown())
+                return;
+            audio.isPlayerShown = false;
+            audio.playingFromWhichPage = PlayingFromWhichPage::audioRecorder;
+            AudioRecorder::showOverLay(window() ? window()->size() : size(),
+                                       [self = QPointer<GrossingHeader>(this)](std::function<void()> f) {
+                                           if (f)
+                                               f();
+                                           if (self)
+                                               self->render();
+                                       });
+        });
+        line->addWidget(record);
+    }
+    if (onForm) {
+        const bool active = m_actions.isSaveActive();
+        auto* save = headerButton(QStringLiteral("grossingSaveButton"),
+                                  QStringLiteral("assets/common/save.svg"), QStringLiteral("Save"), this);
+        save->setIcon(QIcon(Utils::svgPixmap(QStringLiteral("assets/common/save.svg"), QSize(26, 26),
+                                             active ? QColor(Qt::white) : Theme::grey)));
+        save->setEnabled(active);
+        connect(save, &QToolButton::clicked, this, [this] {
+            GrossingScreenActions::SaveOptions options;
+            options.reloadBlocOnSave = true;
+            detach(m_actions.saveGrossing(false, options),
+                   QStringLiteral("Error saving the grossing form: "));
+        });
+        line->addWidget(save);
+    }
+    auto* home = headerButton(QStringLiteral("grossingHomeButton"), QStringLiteral("assets/common/home.svg"),
+                              QStringLiteral("Home"), this);
+    const AudioRecorder::SharedState& audio = AudioRecorder::shared();
+    home->setEnabled(
+        !(audio.isAudioOverlayActive && audio.playingFromWhichPage == PlayingFromWhichPage::audioRecorder));
+    connect(home, &QToolButton::clicked, this, &GrossingHeader::homePressed);
+    line->addWidget(home);
+    if (onForm) {
+        const auto formState = CorvaLog::current().get<GrossingAreaBloc>().loadedState();
+        const bool siteNotSubmitted = formState && formState->siteNotSubmitted;
+        auto* print =
+            headerButton(QStringLiteral("grossingPrintButton"),
+                         QStringLiteral("assets/common/print_disabled.svg"), QStringLiteral("Print"), this);
+        print->setEnabled(!siteNotSubmitted);
+        connect(print, &QToolButton::clicked, this, &GrossingHeader::printPressed);
+        line->addWidget(print);
+        if (const std::optional<bool> finish = m_actions.finishButton()) {
+            const bool value = *finish;
+            QWidget* button = Utils::buildFinishButton(
+                QStringLiteral("Finish"),
+                [self = QPointer<GrossingHeader>(this), value] {
+                    if (self && !self->m_actions.isFinishInProgress())
+                        detach(self->m_actions.finish(value), QStringLiteral("Error finishing the jar: "));
+                },
+                this);
+            button->setObjectName(QStringLiteral("grossingFinish"));
+            line->addWidget(button);
+        }
+    }
+    // The header's refresh, for the audio notes and the state holder.
+    AudioRecorder::shared().caseHeaderRefresh =
+        [self = QPointer<GrossingHeader>(this)](std::function<void()> f) {
+            if (f)
+                f();
+            if (self)
+                QTimer::singleShot(0, self, [self] {
+                    if (self)
+                        self->render();
+                });
+        };
+}
+
+#include "moc_GrossingHeader.cpp"

@@ -1,0 +1,32 @@
+#pragma once
+
+// The grossing screen's case header: priority, patient and site, accession and jars, then the
+// record, save, home, print and Finish buttons as the open panel and the form allow. Drawn anew
+// from the state holders on every render.
+
+#include <QWidget>
+
+class GrossingScreenActions;
+
+class GrossingHeader : public QWidget {
+    Q_OBJECT
+public:
+    GrossingHeader(QString caseTypeDisplayName, GrossingScreenActions& actions, QWidget* parent);
+
+    void render();
+    // Redrawn after the current event: a tapped header button is never deleted in its own click.
+    void requestRender();
+    // The record button's blink while a dictation records.
+    bool blinkRed() const { return m_blinkRed; }
+    void setBlinkRed(bool red) { m_blinkRed = red; }
+
+signals:
+    void homePressed();
+    void printPressed();
+
+private:
+    QString m_caseTypeDisplayName;
+    GrossingScreenActions& m_actions;
+    bool m_renderRequested = false;
+    bool m_blinkRed = false;
+};
