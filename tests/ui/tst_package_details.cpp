@@ -302,7 +302,12 @@ private slots:
         QTRY_COMPARE(snack(), packageslides::kAddressMandatory);
         settle(100);
         QVERIFY(!backend().lastRequestTo(kSent));
+        // The blank required field is outlined, the filled ones are not; typing clears it.
+        QVERIFY(find<QLineEdit>("packageZip")->property("missing").toBool());
+        QVERIFY(!find<QLineEdit>("packageAddress1")->property("missing").toBool());
+        QVERIFY(!find<QLineEdit>("packageAddress2")->property("missing").toBool());
         QTest::keyClicks(find<QLineEdit>("packageZip"), "73309");
+        QVERIFY(!find<QLineEdit>("packageZip")->property("missing").toBool());
         tap(find<QPushButton>("packageDetailsMarkAsSent"));
         QTRY_COMPARE(nav().currentRoute(), Routes::caseAssemblyHome);
         QCOMPARE(lastSent().value("from").toString(), QStringLiteral("sent"));

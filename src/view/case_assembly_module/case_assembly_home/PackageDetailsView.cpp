@@ -135,6 +135,7 @@ QWidget* PackageDetailsView::buildAppBar()
         connect(sent, &QPushButton::clicked, this, [this] {
             if (!hasRequiredAddress(m_card->fields())) {
                 Utils::showSnackBar(kAddressMandatory);
+                m_card->outlineMissingAddress();
                 return;
             }
             send(false, false);
