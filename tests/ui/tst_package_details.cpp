@@ -14,6 +14,7 @@
 #include "view/case_assembly_module/case_assembly_area/PathAssignmentDialogs.h"
 #include "view/case_assembly_module/case_assembly_area/bloc/PathAssignmentBloc.h"
 #include "view/case_assembly_module/case_assembly_home/PackageDetailsView.h"
+#include "view/case_assembly_module/case_assembly_home/PackageFilterPanel.h"
 #include "view/case_assembly_module/case_assembly_home/PackageListAndSearchView.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyPackageBloc.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyStandIns.h"
@@ -209,7 +210,8 @@ private slots:
         QTRY_VERIFY(!list.state().isLoading && find<QWidget>("packageRow0"));
         // Filter by its number through the panel, as the user does.
         tap(find<QWidget>("packageFilterToggle"));
-        QTRY_VERIFY(find<QWidget>("packageFilterPanel")->isVisible());
+        QTRY_VERIFY(find<PackageFilterPanel>("packageFilterPanel")->isVisible() &&
+                    !find<PackageFilterPanel>("packageFilterPanel")->isUnfolding());
         tap(find<QWidget>(QStringLiteral("filterRow_%1").arg(int(packagefilters::PanelRow::packageNumber))));
         QTRY_VERIFY(find<QLineEdit>("packageNumberField"));
         QTest::keyClicks(find<QLineEdit>("packageNumberField"), "PKG-7012");
