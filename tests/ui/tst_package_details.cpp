@@ -316,6 +316,47 @@ private slots:
         QCOMPARE(lastSent().value("zip").toString(), QStringLiteral("73309"));
     }
 
+    // Leaving after an edit asks first: "No" drops the edit, "Yes" saves it and then leaves;
+    // unedited, or once saved, the page closes without asking.
+    void leavingAfterAnEditAsks()
+    {
+        const auto popupButton = [this](const QString& caption) -> QPushButton* {
+            if (top())
+                for (QPushButton* b : top()->findChildren<QPushButton*>())
+                    if (b->text() == caption)
+                        return b;
+            return nullptr;
+        };
+        openLoaded();
+        QTest::keyClicks(find<QLineEdit>("packageRecipient"), " (desk)");
+        tap(find<QPushButton>("packageDetailsHome"));
+        QTRY_VERIFY(popupButton("No"));
+        QCOMPARE(nav().currentRoute(), PackageListAndSearchView::kDetailsRoute);
+        tap(popupButton("No"));
+        QTRY_COMPARE(nav().currentRoute(), Routes::caseAssemblyHome);
+        QVERIFY(!backend().lastRequestTo(kSent));
+
+        openLoaded();
+        QTest::keyClicks(find<QLineEdit>("packageTracking"), "-2");
+        tap(find<QPushButton>("packageDetailsHome"));
+        QTRY_VERIFY(popupButton("Yes"));
+        tap(popupButton("Yes"));
+        QTRY_COMPARE(nav().currentRoute(), Routes::caseAssemblyHome);
+        QCOMPARE(lastSent().value("from").toString(), QStringLiteral("save"));
+        QCOMPARE(lastSent().value("trackingNumber").toString(), QStringLiteral("TRK-7012-2"));
+
+        openLoaded();
+        QTest::keyClicks(find<QLineEdit>("packageRecipient"), "!");
+        const qsizetype sends = backend().requestsTo(kSent).size();
+        tap(find<QPushButton>("packageDetailsSave"));
+        QTRY_COMPARE(backend().requestsTo(kSent).size(), sends + 1);
+        QTRY_VERIFY(
+            std::holds_alternative<EditPackageSuccess>(m_app->composition().get<EditPackageBloc>().state()));
+        tap(find<QPushButton>("packageDetailsHome"));
+        QTRY_COMPARE(nav().currentRoute(), Routes::caseAssemblyHome);
+        QVERIFY(!top());
+    }
+
     // The organisation's couriers (1001 has FedEx as 7201): Save, Mark as Sent and Revert send
     // the id of the carrier the page names.
     void registeredCouriersGiveTheCarrierId_data()
