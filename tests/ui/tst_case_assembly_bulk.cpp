@@ -448,13 +448,19 @@ private slots:
         bar->setValue(bar->maximum());
         chooseGrouping("Case");
         QTRY_VERIFY(!groupHeaders().isEmpty());
+        const auto scrolling = [this] {
+            for (auto* animation : list()->findChildren<QPropertyAnimation*>())
+                if (animation->state() != QAbstractAnimation::Stopped)
+                    return true;
+            return false;
+        };
         QTRY_COMPARE(bar->value(), 0);
+        QTRY_VERIFY(!scrolling()); // its value reads 0 a little before its end
         bar->setValue(bar->maximum() / 2);
         const int kept = bar->value();
         list()->showRecords(bulk().state().verifiedList, bulk().state());
         QCoreApplication::processEvents(); // the scroll would start from a zero timer
-        for (auto* animation : list()->findChildren<QPropertyAnimation*>())
-            QCOMPARE(animation->state(), QAbstractAnimation::Stopped);
+        QVERIFY(!scrolling());
         QCOMPARE(bar->value(), kept);
         chooseGrouping("All");
         QTRY_VERIFY(groupHeaders().isEmpty());
