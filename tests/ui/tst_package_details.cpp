@@ -274,8 +274,9 @@ private slots:
         QCOMPARE(text("packageAddress1"), QStringLiteral("40 North Ave"));
         QCOMPARE(text("packageAddress2"), QStringLiteral("Suite 5"));
         QCOMPARE(text("packageZip"), QStringLiteral("73344"));
-        QTRY_COMPARE(backend().lastRequestTo(kAddresses)->query.queryItemValue("accountId"),
-                     QStringLiteral("6002"));
+        // Under load the look-up may not have landed yet: no request to read before it has.
+        QTRY_VERIFY(backend().lastRequestTo(kAddresses) &&
+                    backend().lastRequestTo(kAddresses)->query.queryItemValue("accountId") == "6002");
         QTRY_VERIFY(!details().state().isLoadingAddresses);
         QVERIFY(!find<QPushButton>("packageSelectAddress")->isVisible());
 
