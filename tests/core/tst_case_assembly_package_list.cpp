@@ -192,7 +192,9 @@ private slots:
         QTest::newRow("pathologist") << "pathologistUserId" << QJsonValue(9002) << 7;
         QTest::newRow("ship to") << "destinationAcctId" << QJsonValue(6002) << 7;
         QTest::newRow("merged creator") << "createdBy" << QJsonValue("1002,1003") << 10;
-        QTest::newRow("range") << "range" << QJsonValue("2026-12-03") << 3;
+        // The one package of six days ago (the fake dates its packages back from its start).
+        QTest::newRow("range") << "range"
+                               << QJsonValue(QDate::currentDate().addDays(-6).toString(Qt::ISODate)) << 1;
     }
 
     void searchFilters()

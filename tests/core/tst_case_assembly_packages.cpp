@@ -448,7 +448,7 @@ private slots:
         EditPackageBloc edit(details, m_home, m_packages);
         edit.add(FetchPackagesListEvent{5101});
         QTRY_VERIFY(std::holds_alternative<EditPackagesListLoaded>(edit.state()));
-        QCOMPARE(std::get<EditPackagesListLoaded>(edit.state()).packages.size(), 23);
+        QCOMPARE(std::get<EditPackagesListLoaded>(edit.state()).packages.size(), 26);
         QCOMPARE(bodyKeys(kList), (QStringList{"labAccountId", "status", "pageNumber", "pageSize"}));
         const QJsonObject body = backend().lastRequestTo(kList)->json();
         QCOMPARE(body.value("pageSize").toInteger(), 1000);

@@ -34,6 +34,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMediaPlayer>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -449,6 +450,29 @@ private slots:
                      qPrintable(QString::number(delegate->paintedRows())));
         }
         QVERIFY(list()->viewport()->findChildren<QWidget*>().isEmpty());
+
+        // Another grouping starts at the top; a redraw with the same grouping stays where it is.
+        QScrollBar* bar = list()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        chooseGrouping("Case");
+        QTRY_VERIFY(!groupHeaders().isEmpty());
+        const auto scrolling = [this] {
+            for (auto* animation : list()->findChildren<QPropertyAnimation*>())
+                if (animation->state() != QAbstractAnimation::Stopped)
+                    return true;
+            return false;
+        };
+        QTRY_COMPARE(bar->value(), 0);
+        QTRY_VERIFY(!scrolling()); // its value reads 0 a little before its end
+        bar->setValue(bar->maximum() / 2);
+        const int kept = bar->value();
+        list()->showRecords(bulk().state().verifiedList, bulk().state());
+        QCoreApplication::processEvents(); // the scroll would start from a zero timer
+        QVERIFY(!scrolling());
+        QCOMPARE(bar->value(), kept);
+        chooseGrouping("All");
+        QTRY_VERIFY(groupHeaders().isEmpty());
+        QTRY_COMPARE(bar->value(), 0);
 
         // A case under validation: its cards shimmer, the others stay.
         backend().setFault(kValidation, fake::Fault{.delayMs = 1500, .remaining = 1});

@@ -14,6 +14,7 @@
 #include "view/case_assembly_module/case_assembly_area/PathAssignmentDialogs.h"
 #include "view/case_assembly_module/case_assembly_area/bloc/PathAssignmentBloc.h"
 #include "view/case_assembly_module/case_assembly_home/PackageDetailsView.h"
+#include "view/case_assembly_module/case_assembly_home/PackageFilterPanel.h"
 #include "view/case_assembly_module/case_assembly_home/PackageListAndSearchView.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyHandOffs.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyPackageBloc.h"
@@ -209,7 +210,8 @@ private slots:
         QTRY_VERIFY(!list.state().isLoading && find<QWidget>("packageRow0"));
         // Filter by its number through the panel, as the user does.
         tap(find<QWidget>("packageFilterToggle"));
-        QTRY_VERIFY(find<QWidget>("packageFilterPanel")->isVisible());
+        QTRY_VERIFY(find<PackageFilterPanel>("packageFilterPanel")->isVisible() &&
+                    !find<PackageFilterPanel>("packageFilterPanel")->isUnfolding());
         tap(find<QWidget>(QStringLiteral("filterRow_%1").arg(int(packagefilters::PanelRow::packageNumber))));
         QTRY_VERIFY(find<QLineEdit>("packageNumberField"));
         QTest::keyClicks(find<QLineEdit>("packageNumberField"), "PKG-7012");
@@ -272,8 +274,9 @@ private slots:
         QCOMPARE(text("packageAddress1"), QStringLiteral("40 North Ave"));
         QCOMPARE(text("packageAddress2"), QStringLiteral("Suite 5"));
         QCOMPARE(text("packageZip"), QStringLiteral("73344"));
-        QTRY_COMPARE(backend().lastRequestTo(kAddresses)->query.queryItemValue("accountId"),
-                     QStringLiteral("6002"));
+        // Under load the look-up may not have landed yet: no request to read before it has.
+        QTRY_VERIFY(backend().lastRequestTo(kAddresses) &&
+                    backend().lastRequestTo(kAddresses)->query.queryItemValue("accountId") == "6002");
         QTRY_VERIFY(!details().state().isLoadingAddresses);
         QVERIFY(!find<QPushButton>("packageSelectAddress")->isVisible());
 
@@ -302,11 +305,57 @@ private slots:
         QTRY_COMPARE(snack(), packageslides::kAddressMandatory);
         settle(100);
         QVERIFY(!backend().lastRequestTo(kSent));
+        // The blank required field is outlined, the filled ones are not; typing clears it.
+        QVERIFY(find<QLineEdit>("packageZip")->property("missing").toBool());
+        QVERIFY(!find<QLineEdit>("packageAddress1")->property("missing").toBool());
+        QVERIFY(!find<QLineEdit>("packageAddress2")->property("missing").toBool());
         QTest::keyClicks(find<QLineEdit>("packageZip"), "73309");
+        QVERIFY(!find<QLineEdit>("packageZip")->property("missing").toBool());
         tap(find<QPushButton>("packageDetailsMarkAsSent"));
         QTRY_COMPARE(nav().currentRoute(), Routes::caseAssemblyHome);
         QCOMPARE(lastSent().value("from").toString(), QStringLiteral("sent"));
         QCOMPARE(lastSent().value("zip").toString(), QStringLiteral("73309"));
+    }
+
+    // Leaving after an edit asks first: "No" drops the edit, "Yes" saves it and then leaves;
+    // unedited, or once saved, the page closes without asking.
+    void leavingAfterAnEditAsks()
+    {
+        const auto popupButton = [this](const QString& caption) -> QPushButton* {
+            if (top())
+                for (QPushButton* b : top()->findChildren<QPushButton*>())
+                    if (b->text() == caption)
+                        return b;
+            return nullptr;
+        };
+        openLoaded();
+        QTest::keyClicks(find<QLineEdit>("packageRecipient"), " (desk)");
+        tap(find<QPushButton>("packageDetailsHome"));
+        QTRY_VERIFY(popupButton("No"));
+        QCOMPARE(nav().currentRoute(), PackageListAndSearchView::kDetailsRoute);
+        tap(popupButton("No"));
+        QTRY_COMPARE(nav().currentRoute(), Routes::caseAssemblyHome);
+        QVERIFY(!backend().lastRequestTo(kSent));
+
+        openLoaded();
+        QTest::keyClicks(find<QLineEdit>("packageTracking"), "-2");
+        tap(find<QPushButton>("packageDetailsHome"));
+        QTRY_VERIFY(popupButton("Yes"));
+        tap(popupButton("Yes"));
+        QTRY_COMPARE(nav().currentRoute(), Routes::caseAssemblyHome);
+        QCOMPARE(lastSent().value("from").toString(), QStringLiteral("save"));
+        QCOMPARE(lastSent().value("trackingNumber").toString(), QStringLiteral("TRK-7012-2"));
+
+        openLoaded();
+        QTest::keyClicks(find<QLineEdit>("packageRecipient"), "!");
+        const qsizetype sends = backend().requestsTo(kSent).size();
+        tap(find<QPushButton>("packageDetailsSave"));
+        QTRY_COMPARE(backend().requestsTo(kSent).size(), sends + 1);
+        QTRY_VERIFY(
+            std::holds_alternative<EditPackageSuccess>(m_app->composition().get<EditPackageBloc>().state()));
+        tap(find<QPushButton>("packageDetailsHome"));
+        QTRY_COMPARE(nav().currentRoute(), Routes::caseAssemblyHome);
+        QVERIFY(!top());
     }
 
     // The organisation's couriers (1001 has FedEx as 7201): Save, Mark as Sent and Revert send

@@ -8,6 +8,7 @@
 #include "utils/Connectivity.h"
 #include "utils/Routes.h"
 #include "utils/ThemeColors.h"
+#include "view/case_assembly_module/case_assembly_home/PackageFilterPanel.h"
 #include "view/case_assembly_module/case_assembly_home/PackageFilterWidgets.h"
 #include "view/case_assembly_module/case_assembly_home/PackageListAndSearchView.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyPackageBloc.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
@@ -114,11 +116,12 @@ class TestPackageList : public QObject {
         bar->setValue(bar->maximum());
     }
     QPushButton* button(const QString& name) { return find<QPushButton>(name); }
+    PackageFilterPanel* panel() { return find<PackageFilterPanel>("packageFilterPanel"); }
     void openPanel(packagefilters::PanelRow panelRow)
     {
         if (!bloc().state().isFilterExpanded)
             tap("packageFilterToggle");
-        QTRY_VERIFY(find<QWidget>("packageFilterPanel")->isVisible());
+        QTRY_VERIFY(panel()->isVisible() && !panel()->isUnfolding());
         tap(QStringLiteral("filterRow_%1").arg(int(panelRow)));
     }
     void typeNumber(const QString& text)
@@ -250,6 +253,45 @@ private slots:
         QTRY_COMPARE(rows(), 23);
         idle();
         QCOMPARE(lastList().value("pageNumber").toInteger(), 3);
+    }
+
+    // "Last 24 hrs" and "Last 48 hrs" list the packages created that long ago or since, as the
+    // back end's clock tells: the 23 of the last day, then two more of the day before; the package
+    // of last week in neither.
+    void timeRangesCountBackFromNow()
+    {
+        openPackages();
+        const auto allRows = [this](int expected) {
+            for (int shown = 10; shown < expected; shown += 10) {
+                scrollToEnd();
+                QTRY_COMPARE(rows(), std::min(expected, shown + 10));
+                idle();
+            }
+        };
+        const auto numbersAndAges = [this](int hours) {
+            QStringList numbers;
+            const QDateTime since = QDateTime::currentDateTime().addSecs(-hours * 3600 - 60);
+            for (int i = 0; i < rows(); ++i) {
+                numbers << cell(i, "packageNumber");
+                const QDateTime created =
+                    QDateTime::fromString(cell(i, "createdDate"), "MM/dd/yyyy hh:mm AP");
+                if (!created.isValid() || created < since)
+                    return QStringList{cell(i, "packageNumber") + " " + cell(i, "createdDate")};
+            }
+            return numbers;
+        };
+        allRows(23);
+        QStringList shown = numbersAndAges(24);
+        QCOMPARE(shown.size(), 23);
+        QVERIFY(!shown.contains("PKG-7024"));
+        tap("packageTimePill");
+        tap("dropdownLast48");
+        QTRY_VERIFY(!find<PillDropdown>("packageTimeDropdown"));
+        idle();
+        allRows(25);
+        shown = numbersAndAges(48);
+        QCOMPARE(shown.size(), 25);
+        QVERIFY(shown.contains("PKG-7024") && shown.contains("PKG-7025") && !shown.contains("PKG-7026"));
     }
 
     // Which actions ask for the list again, and the applied flag that follows.
@@ -489,9 +531,10 @@ private slots:
     void untrackedCounts()
     {
         openPackages();
-        // Every loaded package lacks a tracking number.
+        // Every package lacks a tracking number: the count is the whole list's, not the page's.
+        QCOMPARE(bloc().state().packageList.size(), 10);
         tap("packageStatusPill");
-        QTRY_COMPARE(button("statusEntryNew")->text(), QStringLiteral("New (10)"));
+        QTRY_COMPARE(button("statusEntryNew")->text(), QStringLiteral("New (23)"));
         QCOMPARE(button("statusEntrySent")->text(), QStringLiteral("Sent"));
         tap("packageStatusPill"); // a second tap closes it
         QTRY_VERIFY(!find<PillDropdown>("packageStatusDropdown"));
@@ -506,6 +549,18 @@ private slots:
         data.insert("rows", all);
         backend().store().insert("caseassembly/packages", data);
         pickStatus("New");
+        idle();
+        // A loaded row counts by its own tracking number, the rows not loaded yet still count.
+        tap("packageStatusPill");
+        QTRY_COMPARE(button("statusEntryNew")->text(), QStringLiteral("New (13)"));
+        tap("packageStatusPill");
+        QTRY_VERIFY(!find<PillDropdown>("packageStatusDropdown"));
+        scrollToEnd();
+        QTRY_COMPARE(rows(), 20);
+        idle();
+        scrollToEnd();
+        QTRY_COMPARE(rows(), 23);
+        idle();
         tap("packageStatusPill");
         QTRY_COMPARE(button("statusEntryNew")->text(), QStringLiteral("New"));
         // A tap beside the dropdown closes it.
@@ -620,6 +675,27 @@ private slots:
                      QStringLiteral("Select a carrier"));
         settle(200);
         QCOMPARE(backend().store().value("caseassembly/sent").toArray().size(), 1);
+    }
+
+    // "Filter by" unfolds the panel downwards, and folds it away again.
+    void filterPanelUnfoldsAndFolds()
+    {
+        // Slowed down so that the test sees the panel mid-way.
+        PackageFilterPanel::unfoldMs = 3000;
+        const auto restore = qScopeGuard([] { PackageFilterPanel::unfoldMs = 300; });
+        openPackages();
+        tap("packageFilterToggle");
+        QTRY_VERIFY(panel()->isVisible());
+        QVERIFY(panel()->isUnfolding());
+        QVERIFY(panel()->maximumHeight() < panel()->sizeHint().height());
+        QTRY_VERIFY_WITH_TIMEOUT(!panel()->isUnfolding(), 10000);
+        QCOMPARE(panel()->maximumHeight(), QWIDGETSIZE_MAX);
+        QVERIFY(panel()->height() >= panel()->minimumSizeHint().height());
+        tap("packageFilterToggle");
+        QTRY_VERIFY(!bloc().state().isFilterExpanded);
+        QVERIFY(panel()->isVisible() && panel()->isUnfolding());
+        QTRY_VERIFY_WITH_TIMEOUT(!panel()->isVisible(), 10000);
+        QVERIFY(!panel()->isUnfolding());
     }
 
     void rowTapsWithPanelOrDropdownOpen()

@@ -119,19 +119,31 @@ OrderedJson CaseassemblyPachagesRepo::associatedBody(const std::optional<UserMod
 
 QCoro::Task<QList<CaseAssemblyPackageModel>> CaseassemblyPachagesRepo::getPackageList(OrderedJson body)
 {
+    PackageListPage page = co_await getPackagePage(std::move(body));
+    co_return std::move(page.rows);
+}
+
+QCoro::Task<PackageListPage> CaseassemblyPachagesRepo::getPackagePage(OrderedJson body)
+{
     try {
         const CommonResponseModel reply =
             required(co_await ApiServices::instance().postReq(kPackageListPath, body));
         if (reply.statusMessage.trimmed() == QLatin1String("No Content"))
-            co_return QList<CaseAssemblyPackageModel>{};
+            co_return PackageListPage{};
         if (!reply.content.isObject())
             throw PackagesRepoError(QStringLiteral("The reply's content is not an object"));
-        const QJsonValue data = reply.content.toObject().value(QStringLiteral("Data"));
+        const QJsonObject content = reply.content.toObject();
+        PackageListPage page;
+        const QJsonValue total = content.value(QStringLiteral("TotalCount"));
+        if (total.isDouble() && total.toDouble() >= 0)
+            page.totalCount = total.toInteger();
+        const QJsonValue data = content.value(QStringLiteral("Data"));
         if (data.isUndefined() || data.isNull())
-            co_return QList<CaseAssemblyPackageModel>{};
+            co_return page;
         if (!data.isArray())
             throw PackagesRepoError(QStringLiteral("\"Data\" is not a list"));
-        co_return readAll<CaseAssemblyPackageModel>(data.toArray());
+        page.rows = readAll<CaseAssemblyPackageModel>(data.toArray());
+        co_return page;
     } catch (const std::exception& e) {
         rethrowWith(QStringLiteral("Error fetching package list: "), e);
     }

@@ -37,6 +37,13 @@ public:
     NoPrimaryRoleError() : std::runtime_error("The signed-in user has no primary role") {}
 };
 
+// One page of the package list and the number of packages the whole list holds ("TotalCount";
+// absent when the reply has none).
+struct PackageListPage {
+    QList<CaseAssemblyPackageModel> rows;
+    std::optional<qint64> totalCount;
+};
+
 class CaseassemblyPachagesRepo {
 public:
     static inline const QString kPackageListPath = QStringLiteral("api/v1/caseassembly/getpackageslist");
@@ -52,6 +59,8 @@ public:
     virtual ~CaseassemblyPachagesRepo() = default;
 
     virtual QCoro::Task<QList<CaseAssemblyPackageModel>> getPackageList(OrderedJson body);
+    // The same read, with the list's total.
+    virtual QCoro::Task<PackageListPage> getPackagePage(OrderedJson body);
     virtual QCoro::Task<SlidePackageDetailsModel> getPackageDetails(qint64 packageId);
     virtual QCoro::Task<QList<AddressModel>> getAdditionalAddresses(qint64 accountId);
     // "reponseType" "pathologists" or "locations" picks the list; any other value gives an empty

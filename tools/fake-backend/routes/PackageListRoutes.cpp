@@ -1,6 +1,7 @@
 #include "FakeBackend.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QJsonArray>
 
 // The package list of the case-assembly home, paged and searched, and the look-ups of its
@@ -10,6 +11,11 @@
 // added here so the list has three pages of new packages). "caseassembly/listPageSize" (10) is the
 // page size; a page past the end answers "No Content". Data: "caseassembly/creators" (the reply
 // list).
+//
+// Every row is dated back from the moment the back end starts: the 23 new and 6 sent packages
+// within the last 20 hours, then two new packages 30 and 40 hours old and one six days old.
+// "Last 24 hrs" and "Last 48 hrs" ("dateFilterType" "24" and "48") count back from the moment of
+// the request, so a back end left running sees its packages age.
 
 namespace fake {
 
@@ -28,15 +34,23 @@ bool whole(const QJsonValue& v)
     return v.isDouble() && v.toDouble() == double(v.toInteger());
 }
 
-QJsonObject row(qint64 id, const QString& status, qint64 creatorId, const QString& creator, int day,
-                qint64 pathId, const QString& pathName, qint64 locationId, const QString& location)
+const QString kDateFormat = QStringLiteral("MM/dd/yyyy hh:mm AP");
+
+QString createdAt(const QDateTime& start, int hoursAgo)
+{
+    return start.addSecs(-qint64(hoursAgo) * 3600).toString(kDateFormat);
+}
+
+QJsonObject row(qint64 id, const QString& status, qint64 creatorId, const QString& creator,
+                const QString& created, qint64 pathId, const QString& pathName, qint64 locationId,
+                const QString& location)
 {
     return QJsonObject{{"labAccountId", 5101},
                        {"packageId", id},
                        {"packageNumber", QStringLiteral("PKG-%1").arg(id)},
                        {"createdById", creatorId},
                        {"createdBy", creator},
-                       {"createdDate", QStringLiteral("12/%1/2026").arg(day, 2, 10, QLatin1Char('0'))},
+                       {"createdDate", created},
                        {"receiverUserName", pathName},
                        {"destinationAcctId", locationId},
                        {"destinationLocationName", location},
@@ -49,31 +63,41 @@ QJsonObject row(qint64 id, const QString& status, qint64 creatorId, const QStrin
                        {"status", status}};
 }
 
-// 21 more new packages (23 with the two of the packages fixture) and 6 sent ones.
-void addRows(FakeBackend& backend)
+// 21 more new packages (23 with the two of the packages fixture) and 6 sent ones, all of the
+// last day; then three older new packages.
+void addRows(FakeBackend& backend, const QDateTime& start)
 {
     QJsonObject data = backend.store().value(kPackages).toObject();
     QJsonArray rows = data.value("rows").toArray();
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        QJsonObject r = rows.at(i).toObject();
+        r.insert("createdDate", createdAt(start, 1 + int(i)));
+        rows.replace(i, r);
+    }
     for (int i = 0; i < 21; ++i) {
         const bool lind = i % 3 != 2;
         QJsonObject r = row(7003 + i, "new", i % 2 ? 1002 : 1001, i % 2 ? "Noor Haddad" : "Ines Varga",
-                            3 + i % 9, lind ? 9001 : 9002, lind ? "Dr. Ada Lind" : "Dr. Ben Ortiz",
-                            lind ? 6001 : 6002, lind ? "Lind Pathology" : "North Lab");
+                            createdAt(start, 3 + (i % 9) * 2), lind ? 9001 : 9002,
+                            lind ? "Dr. Ada Lind" : "Dr. Ben Ortiz", lind ? 6001 : 6002,
+                            lind ? "Lind Pathology" : "North Lab");
         if (i == 4)
             r.insert("pathologistStatus", false);
         rows.append(r);
     }
+    qint64 older = 7024;
+    for (int hoursAgo : {30, 40, 6 * 24})
+        rows.append(row(older++, "new", 1001, "Ines Varga", createdAt(start, hoursAgo), 9002, "Dr. Ben Ortiz",
+                        6002, "North Lab"));
     for (int i = 0; i < 6; ++i)
-        rows.append(
-            row(7101 + i, "sent", 1001, "Ines Varga", 1 + i, 9001, "Dr. Ada Lind", 6001, "Lind Pathology"));
+        rows.append(row(7101 + i, "sent", 1001, "Ines Varga", createdAt(start, 2 + i), 9001, "Dr. Ada Lind",
+                        6001, "Lind Pathology"));
     data.insert("rows", rows);
     backend.store().insert(kPackages, data);
 }
 
-// "12/05/2026" as 2026-12-05.
-QDate rowDate(const QJsonObject& r)
+QDateTime rowCreated(const QJsonObject& r)
 {
-    return QDate::fromString(r.value("createdDate").toString(), QStringLiteral("MM/dd/yyyy"));
+    return QDateTime::fromString(r.value("createdDate").toString(), kDateFormat);
 }
 
 bool matches(const QJsonObject& r, const QJsonObject& body)
@@ -94,11 +118,15 @@ bool matches(const QJsonObject& r, const QJsonObject& body)
     if (!creators.isEmpty() &&
         !creators.split(',').contains(QString::number(r.value("createdById").toInteger())))
         return false;
-    if (body.value("dateFilterType").toString() == QLatin1String("CustomRange")) {
+    const QString range = body.value("dateFilterType").toString();
+    if (range == QLatin1String("CustomRange")) {
         const QDate from = QDate::fromString(body.value("createdDateFrom").toString(), Qt::ISODate);
         const QDate to = QDate::fromString(body.value("createdDateTo").toString(), Qt::ISODate);
-        const QDate at = rowDate(r);
+        const QDate at = rowCreated(r).date();
         if ((from.isValid() && at < from) || (to.isValid() && at > to))
+            return false;
+    } else if (range == QLatin1String("24") || range == QLatin1String("48")) {
+        if (rowCreated(r) < QDateTime::currentDateTime().addSecs(-range.toLongLong() * 3600))
             return false;
     }
     return true;
@@ -154,7 +182,7 @@ QJsonObject creator(qint64 id, const QString& name, const QString& key)
 
 void installPackageListRoutes(FakeBackend& backend)
 {
-    addRows(backend);
+    addRows(backend, QDateTime::currentDateTime());
     // Three active pathologists and one marked inactive for the filter's two sections; the others
     // leave "IsActive" out. One of them carries a title.
     QJsonObject assignment = backend.store().value("caseassembly/assignment").toObject();

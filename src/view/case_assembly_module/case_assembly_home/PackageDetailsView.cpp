@@ -118,7 +118,12 @@ QWidget* PackageDetailsView::buildAppBar()
         return b;
     };
     auto* home = barButton(QStringLiteral("Home"), QStringLiteral("packageDetailsHome"));
-    connect(home, &QPushButton::clicked, this, [this] { close(false); });
+    connect(home, &QPushButton::clicked, this, [this] {
+        if (edited())
+            detach(leave(), QStringLiteral("Error leaving the package: "));
+        else
+            close(false);
+    });
     barRow->addWidget(home);
     if (m_args.isSentSelected) {
         auto* revert = barButton(QStringLiteral("Revert"), QStringLiteral("packageDetailsRevert"));
@@ -135,6 +140,7 @@ QWidget* PackageDetailsView::buildAppBar()
         connect(sent, &QPushButton::clicked, this, [this] {
             if (!hasRequiredAddress(m_card->fields())) {
                 Utils::showSnackBar(kAddressMandatory);
+                m_card->outlineMissingAddress();
                 return;
             }
             send(false, false);
@@ -267,6 +273,7 @@ void PackageDetailsView::onDetailsState()
         const SlidePackageDetailsModel details = *s.packageDetails;
         if (!m_lastSeen || m_lastSeen->packageId != details.packageId) {
             m_card->fill(details);
+            m_savedFields = m_card->fields();
             requestLists(details, false);
         } else {
             requestLists(details, true);
@@ -370,21 +377,47 @@ void PackageDetailsView::renderTable()
     m_table = table;
 }
 
-void PackageDetailsView::send(bool isSave, bool isFromRevert)
+bool PackageDetailsView::send(bool isSave, bool isFromRevert)
 {
     // Only this page's own package: details left from another package would name its receiver.
     if (!ownDetailsLoaded())
-        return;
+        return false;
     const ShippingPicks picks = m_card->picksToSend();
     if (namesUnknownCarrier(picks)) {
         Utils::showSnackBar(kSelectCarrier);
-        return;
+        return false;
     }
     m_markingAsSent = !isSave && !isFromRevert;
+    if (isSave)
+        m_savingFields = m_card->fields();
     const SlidePackageDetailsModel& details = *m_details.state().packageDetails;
     PackagesServices::markPackageAsSent(m_edit,
                                         sendValues(m_args.packageId, m_card->fields(), picks,
                                                    receiverOf(details, m_args.row), isSave, isFromRevert));
+    return true;
+}
+
+bool PackageDetailsView::edited() const
+{
+    return ownDetailsLoaded() && m_savedFields && !(m_card->fields() == *m_savedFields);
+}
+
+QCoro::Task<> PackageDetailsView::leave()
+{
+    QPointer<PackageDetailsView> self(this);
+    PopupRequest question;
+    question.message = kLeaveQuestion;
+    question.popupType = CommonPopupType::info;
+    question.width = 500;
+    question.actions = {PopupButton{QStringLiteral("Yes"), QStringLiteral("yes")},
+                        PopupButton{QStringLiteral("No"), QStringLiteral("no")}};
+    const PopupAnswer answer = co_await Utils::navigatorKey().showPopup(question);
+    if (!self || m_closing)
+        co_return;
+    if (answer.is(QStringLiteral("yes")))
+        m_closeAfterSave = send(true, false);
+    else if (answer.is(QStringLiteral("no")))
+        close(false);
 }
 
 void PackageDetailsView::onEditState()
@@ -399,6 +432,12 @@ void PackageDetailsView::onEditState()
                     CaseAssemblyFetchPackages{*m_args.filter, true});
         } else if (success->isMarkedAsSent && m_markingAsSent) {
             close(true);
+        } else if (!success->isMarkedAsSent && !success->isReverted && success->hasSlidesLeft &&
+                   m_savingFields) {
+            // A save: what it sent is now the package's.
+            m_savedFields = std::exchange(m_savingFields, std::nullopt);
+            if (std::exchange(m_closeAfterSave, false))
+                close(false);
         } else if (!success->isMarkedAsSent && !success->isReverted && !success->hasSlidesLeft) {
             QPointer<PackageDetailsView> self(this);
             QTimer::singleShot(0, this, [self] {
@@ -407,6 +446,8 @@ void PackageDetailsView::onEditState()
             });
         }
     } else if (const auto* failure = std::get_if<EditPackageFailure>(&state)) {
+        m_savingFields.reset();
+        m_closeAfterSave = false;
         Utils::showSnackBar(failure->message);
     }
 }

@@ -9,6 +9,7 @@
 #include "view/case_assembly_module/case_assembly_home/GroupByDropdownPackageDetails.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/PackageSlidesRules.h"
 
+#include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
 #include <optional>
@@ -34,6 +35,8 @@ public:
     static inline const QString kNoDetails = QStringLiteral("No package details found");
     static inline const QString kNoAddresses = QStringLiteral("No addresses available");
     static inline const QString kAddressError = QStringLiteral("Error fetching addresses");
+    static inline const QString kLeaveQuestion =
+        QStringLiteral("You have modified the data on this page. Do you wish to save these changes?");
 
     explicit PackageDetailsView(Args args, QWidget* parent = nullptr);
     ~PackageDetailsView() override;
@@ -53,8 +56,13 @@ private:
     void renderBody();
     void renderTable();
     void requestLists(const SlidePackageDetailsModel& details, bool onlyEmpty);
-    void send(bool isSave, bool isFromRevert);
+    // True when the request went out.
+    bool send(bool isSave, bool isFromRevert);
     void close(bool reload);
+    // The shipping card differs from the package as loaded or last saved.
+    bool edited() const;
+    // Asks before the edits are dropped: "Yes" saves and leaves once saved, "No" leaves.
+    QCoro::Task<> leave();
     bool ownDetailsLoaded() const;
 
     Args m_args;
@@ -92,4 +100,7 @@ private:
     std::optional<QString> m_loadError;
     bool m_markingAsSent = false;
     bool m_closing = false;
+    std::optional<packageslides::ShippingFields> m_savedFields;  // the card as loaded or last saved
+    std::optional<packageslides::ShippingFields> m_savingFields; // what a save still out sent
+    bool m_closeAfterSave = false;
 };

@@ -125,7 +125,8 @@ void PackageFilterBar::toggleStatusDropdown()
         QStringLiteral("QFrame#packageStatusEntries { background: white; border: 1px solid %1; }")
             .arg(ThemeColor::outlineGrey));
     auto* v = new QVBoxLayout(content);
-    const int untracked = packagefilters::untrackedCount(m_bloc.state().packageList);
+    const int untracked = packagefilters::statusCount(m_bloc.state().packageList, m_bloc.state().totalCount,
+                                                      m_filters.choices.selectedStatus);
     for (const QString& status : {packagefilters::kNew, packagefilters::kSent}) {
         if (status == packagefilters::kSent) {
             auto* line = new QFrame(content);

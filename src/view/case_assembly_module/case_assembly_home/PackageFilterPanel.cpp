@@ -3,6 +3,7 @@
 #include "utils/ThemeColors.h"
 #include "utils/Utils.h"
 #include "utils/widgets/DisplayWidgets.h"
+#include "utils/widgets/HeightUnfold.h"
 #include "utils/widgets/ThemeValues.h"
 #include "view/case_assembly_module/case_assembly/bloc/CaseAssemblyViewService.h"
 #include "view/case_assembly_module/case_assembly_home/PackageFilterWidgets.h"
@@ -239,10 +240,27 @@ void PackageFilterPanel::onFilterAction()
     emit refreshRequested(true);
 }
 
+void PackageFilterPanel::setUnfolded(bool open, bool animated)
+{
+    if (!m_unfold) {
+        // The first draw shows the panel as the state has it, at once.
+        m_unfold = new HeightUnfold(this, unfoldMs);
+        animated = false;
+    }
+    m_unfold->setDuration(unfoldMs);
+    m_unfold->setOpen(open, animated);
+}
+
+bool PackageFilterPanel::isUnfolding() const
+{
+    return m_unfold && m_unfold->isRunning();
+}
+
 void PackageFilterPanel::render()
 {
     const auto& s = m_bloc.state();
-    const int untracked = packagefilters::untrackedCount(s.packageList);
+    const int untracked =
+        packagefilters::statusCount(s.packageList, s.totalCount, m_filters.choices.selectedStatus);
     for (int i = 0; i < m_rowButtons.size(); ++i) {
         const bool chosen = kRows.at(i) == m_filters.row;
         m_rowButtons.at(i)->setStyleSheet(

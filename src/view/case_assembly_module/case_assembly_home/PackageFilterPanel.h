@@ -10,6 +10,7 @@
 
 class CaseAssemblyPackageBloc;
 class DateChoiceBlock;
+class HeightUnfold;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
@@ -21,6 +22,11 @@ public:
                        QWidget* parent = nullptr);
 
     void render();
+    // Opens by unfolding downwards and closes by folding up, each over `unfoldMs`; not animated,
+    // at once.
+    void setUnfolded(bool open, bool animated);
+    bool isUnfolding() const;
+    static inline int unfoldMs = 300;
 
 signals:
     // A refresh with the current choices, followed by CaseAssemblySetFilterApplied when given.
@@ -43,6 +49,7 @@ private:
 
     PackageFilterViewState& m_filters;
     CaseAssemblyPackageBloc& m_bloc;
+    HeightUnfold* m_unfold = nullptr;
 
     QList<QPushButton*> m_rowButtons;
     QStackedWidget* m_editors = nullptr;

@@ -194,7 +194,8 @@ void PackageListAndSearchView::render()
     const bool barShown = !(s.isLoading && !s.isFilterApplied);
     m_filterArea->setVisible(barShown);
     const bool panelWasShown = m_panel->isVisible();
-    m_panel->setVisible(barShown && s.isFilterExpanded);
+    // Opened or closed by the user it unfolds or folds; it goes at once with the bar.
+    m_panel->setUnfolded(barShown && s.isFilterExpanded, barShown);
     fitFilterArea();
     m_bar->render();
     if (m_panel->isVisible() || panelWasShown)

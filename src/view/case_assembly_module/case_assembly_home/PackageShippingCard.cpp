@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 using namespace packageslides;
@@ -24,8 +25,22 @@ using Utils::svgPixmap;
 
 namespace {
 
-const QString kFieldStyle = QStringLiteral(
-    "QLineEdit { background: white; border: 1px solid #9E9E9E; border-radius: 6px; padding: 6px; }");
+// A required field left blank when "Mark as Sent" was refused carries "missing" until edited.
+const QString kFieldStyle =
+    QStringLiteral(
+        "QLineEdit { background: white; border: 1px solid #9E9E9E; border-radius: 6px; padding: 6px; }"
+        " QLineEdit[missing=\"true\"] { border: 2px solid %1; }")
+        .arg(Theme::mandatoryRed.name());
+
+void setMissing(QLineEdit* edit, bool missing)
+{
+    if (edit->property("missing").toBool() == missing)
+        return;
+    edit->setProperty("missing", missing);
+    // The style sheet's property selector is read again only on a new polish.
+    edit->style()->unpolish(edit);
+    edit->style()->polish(edit);
+}
 
 QLineEdit* field(const QString& name, const QString& hint, QWidget* parent)
 {
@@ -127,6 +142,8 @@ PackageShippingCard::PackageShippingCard(PackageDetailsBloc& details, QWidget* p
     zipRow->addWidget(m_state);
     second->addLayout(zipRow);
     cardRow->addLayout(second, 2);
+    for (QLineEdit* required : {m_address1, m_zip, m_city, m_state})
+        connect(required, &QLineEdit::textChanged, required, [required] { setMissing(required, false); });
 
     auto* third = new QVBoxLayout;
     third->addWidget(caption(QStringLiteral("Tracking#"), this));
@@ -218,6 +235,12 @@ ShippingFields PackageShippingCard::fields() const
                           m_zip->text(),       m_city->text(),
                           m_state->text(),     m_tracking->text(),
                           m_carrier->text()};
+}
+
+void PackageShippingCard::outlineMissingAddress()
+{
+    for (QLineEdit* required : {m_address1, m_zip, m_city, m_state})
+        setMissing(required, required->text().trimmed().isEmpty());
 }
 
 ShippingPicks PackageShippingCard::picksToSend() const

@@ -24,6 +24,8 @@ public:
     // "Select Address" shows while the addresses are loaded and not empty.
     void render();
     packageslides::ShippingFields fields() const;
+    // Outlines each blank field that "Mark as Sent" needs; a field loses it once edited.
+    void outlineMissingAddress();
     // The picks as the fields show them: the carrier picked, else the courier of the field's name.
     packageslides::ShippingPicks picksToSend() const;
 

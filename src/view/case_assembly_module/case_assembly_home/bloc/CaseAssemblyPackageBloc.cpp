@@ -89,6 +89,8 @@ CaseAssemblyPackageState CaseAssemblyPackageState::copyWith(const Changes& c) co
         next.isFilterExpanded = *c.isFilterExpanded;
     if (c.isFilterApplied)
         next.isFilterApplied = *c.isFilterApplied;
+    if (c.totalCount)
+        next.totalCount = *c.totalCount;
     return next;
 }
 
@@ -100,7 +102,8 @@ bool CaseAssemblyPackageState::operator==(const CaseAssemblyPackageState& o) con
            json::sameRecords(createdByList, o.createdByList) &&
            json::sameRecords(readingLocationList, o.readingLocationList) &&
            filterDialogLoader == o.filterDialogLoader && pathologistSettings == o.pathologistSettings &&
-           isFilterExpanded == o.isFilterExpanded && isFilterApplied == o.isFilterApplied;
+           isFilterExpanded == o.isFilterExpanded && isFilterApplied == o.isFilterApplied &&
+           totalCount == o.totalCount;
 }
 
 QList<CaseAssemblyPathModel> distinctByPathUserId(const QList<CaseAssemblyPathModel>& entries)
@@ -160,10 +163,10 @@ QCoro::Task<> CaseAssemblyPackageBloc::on(CaseAssemblyFetchPackages event)
             co_return;
         }
     }
-    QList<CaseAssemblyPackageModel> rows;
+    PackageListPage reply;
     std::exception_ptr error;
     try {
-        rows = co_await m_repo.getPackageList(body);
+        reply = co_await m_repo.getPackagePage(body);
     } catch (...) {
         error = std::current_exception();
     }
@@ -177,17 +180,24 @@ QCoro::Task<> CaseAssemblyPackageBloc::on(CaseAssemblyFetchPackages event)
     if (error) {
         CaseAssemblyPackageState::Changes changes{
             .isLoading = false, .errorMsg = exceptionText(error), .isPaginating = false};
-        if (event.isRefresh)
+        if (event.isRefresh) {
             changes.packageList = QList<CaseAssemblyPackageModel>{};
+            changes.totalCount = std::optional<qint64>();
+        }
         apply(changes);
         co_return;
     }
+    const QList<CaseAssemblyPackageModel>& rows = reply.rows;
     QList<CaseAssemblyPackageModel> list = event.isRefresh ? rows : state().packageList + rows;
-    apply({.isLoading = false,
-           .packageList = list,
-           .currentPage = page,
-           .hasMore = !rows.isEmpty(),
-           .isPaginating = false});
+    CaseAssemblyPackageState::Changes changes{.isLoading = false,
+                                              .packageList = list,
+                                              .currentPage = page,
+                                              .hasMore = !rows.isEmpty(),
+                                              .isPaginating = false};
+    // A refresh takes its reply's total; an empty next page ("No Content") carries none.
+    if (event.isRefresh || reply.totalCount)
+        changes.totalCount = reply.totalCount;
+    apply(changes);
 }
 
 QCoro::Task<> CaseAssemblyPackageBloc::on(CaseAssemblyFetchPathologists)

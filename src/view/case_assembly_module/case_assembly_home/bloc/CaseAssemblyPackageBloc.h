@@ -66,6 +66,8 @@ struct CaseAssemblyPackageState {
     QMap<qint64, PathologistColours> pathologistSettings;
     bool isFilterExpanded = false;
     bool isFilterApplied = false;
+    // How many packages the whole list holds, as the last page's reply says; absent when unknown.
+    std::optional<qint64> totalCount;
 
     // Values not given keep theirs, except errorMsg: not given, it is cleared.
     struct Changes {
@@ -82,6 +84,7 @@ struct CaseAssemblyPackageState {
         std::optional<QMap<qint64, PathologistColours>> pathologistSettings;
         std::optional<bool> isFilterExpanded;
         std::optional<bool> isFilterApplied;
+        std::optional<std::optional<qint64>> totalCount;
     };
     CaseAssemblyPackageState copyWith(const Changes& changes) const;
 

@@ -138,6 +138,15 @@ int untrackedCount(const QList<CaseAssemblyPackageModel>& packages)
     return n;
 }
 
+int statusCount(const QList<CaseAssemblyPackageModel>& loaded, std::optional<qint64> totalCount,
+                const QString& selectedStatus)
+{
+    const int untracked = untrackedCount(loaded);
+    if (selectedStatus != kNew || !totalCount || *totalCount <= loaded.size())
+        return untracked;
+    return untracked + int(*totalCount - loaded.size());
+}
+
 QString dropdownStatusText(const QString& entry, const QString& selected, int untracked)
 {
     return untracked != 0 && entry == selected ? QStringLiteral("%1 (%2)").arg(entry).arg(untracked) : entry;

@@ -96,6 +96,12 @@ QList<QDate> pickDay(const QList<QDate>& current, const QDate& day);
 
 // Packages of the loaded list without a tracking number.
 int untrackedCount(const QList<CaseAssemblyPackageModel>& packages);
+// The status pill's count over the whole list, not only the pages loaded: for the new packages
+// the rows not loaded yet count too (from the reply's total), as a new package waits for its
+// tracking number; once loaded, a row counts by its own tracking number. The sent list counts its
+// loaded rows only.
+int statusCount(const QList<CaseAssemblyPackageModel>& loaded, std::optional<qint64> totalCount,
+                const QString& selectedStatus);
 // The status dropdown's entry text: the chosen entry carries a count that is not 0.
 QString dropdownStatusText(const QString& entry, const QString& selected, int untracked);
 // The panel's status button text: with 0 both carry it, otherwise only the chosen one.

@@ -63,6 +63,7 @@ struct ShippingFields {
     QString state;
     QString trackingNumber;
     QString carrier;
+    bool operator==(const ShippingFields&) const = default;
 };
 ShippingFields fieldsOf(const SlidePackageDetailsModel& details);
 // "Mark as Sent" needs address line 1, zip, city and state.
