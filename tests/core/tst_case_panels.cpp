@@ -522,6 +522,7 @@ private slots:
         QCOMPARE(std::count_if(stored.begin(), stored.end(),
                                [](const CaseTagModel& t) { return t.organizationTagId == 9002; }),
                  1);
+        QVERIFY(tagsState().newCaseTags.isEmpty()); // nothing left unsaved
         QTRY_VERIFY(!screen().isLoaderVisible());
     }
 

@@ -89,6 +89,8 @@ QCoro::Task<> CasetagsBloc::on(SaveCaseTagsCommonEvent event)
         if (saved) {
             next.caseTags = *saved;
             next.newCaseTags.clear();
+        } else if (ok) {
+            next.newCaseTags.clear(); // the stored tags already hold every edit
         }
         emitState(next);
         Utils::closeCommonLoadingIndicator();
