@@ -439,6 +439,12 @@ class TestFaultMatrix : public QObject {
                  backend().store().value(QStringLiteral("receiving/packages")).toArray())
                 n += p[QStringLiteral("trackingNumber")] == QJsonValue(kNewPackage);
             return n;
+        case Road::grossingImageUpload:
+            for (const QJsonValue& v :
+                 backend().store().value(QStringLiteral("supplements/records")).toArray())
+                n += v[QStringLiteral("record")][QStringLiteral("CaseId")].toInteger() == 52001 &&
+                     v[QStringLiteral("record")][QStringLiteral("AttachmentName")] == QJsonValue("gross.png");
+            return n;
         case Road::notesSave:
             for (const QJsonValue& v : storedForPanelCase(QStringLiteral("casepanels/notes")))
                 n += v[QStringLiteral("notes")] == QJsonValue(kNote);
@@ -830,9 +836,10 @@ class TestFaultMatrix : public QObject {
             if (failed) {
                 // The list stays; the popup keeps the picture for another try.
                 QCOMPARE(grossing.loaded()->grossingImages.size(), before);
-                QCOMPARE(screen().snackBarMessages().last(), QStringLiteral("Failed to upload file."));
+                QCOMPARE(screen().snackBarMessages().last(), outcomeUnknown(m_fault)
+                                                                 ? Written::kNotConfirmed
+                                                                 : QStringLiteral("Failed to upload file."));
             } else {
-                // A reply lost past the time-out may have stored the first try as well.
                 QVERIFY(grossing.loaded()->grossingImages.size() > before);
             }
             break;
