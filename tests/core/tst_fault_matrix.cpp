@@ -688,6 +688,8 @@ class TestFaultMatrix : public QObject {
             // edit or swap closes it and the cassette loads again.
             MicrotomyAreaBloc& area = get<MicrotomyAreaBloc>();
             const bool isAdd = route.endsWith("addslide");
+            if (!failed && outcomeUnknown(m_fault)) // the user looks at the slides read again
+                result(area.on(GetMicrotomyDetailsEvent{m_cassette, false}));
             const qsizetype routes = screen().navigations.size();
             if (road == Road::microtomySwap)
                 result(area.on(
@@ -696,8 +698,12 @@ class TestFaultMatrix : public QObject {
                 result(area.on(AddOrEditSlidesEvent{m_cassette, isAdd ? 0 : 720002, "", "L1", "", "", "", "",
                                                     "", 880001, isAdd}));
             if (failed) {
-                QCOMPARE(lastOf(screen().snackBarMessages()), MicrotomyAreaBloc::kSaveFailed);
+                QCOMPARE(lastOf(screen().snackBarMessages()),
+                         outcomeUnknown(m_fault) ? Written::kNotConfirmed : MicrotomyAreaBloc::kSaveFailed);
                 QCOMPARE(screen().navigations.size(), routes);
+                if (outcomeUnknown(m_fault)) // the slides are read again before anything more is sent
+                    QTRY_VERIFY_WITH_TIMEOUT(backend().lastRequestTo("/api/v1/microtomy/getmicrotomydetails"),
+                                             10000);
             } else {
                 QCOMPARE(lastOf(screen().snackBarMessages()), road == Road::microtomySwap
                                                                   ? MicrotomyAreaBloc::kSlideSwapped
