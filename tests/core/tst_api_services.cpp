@@ -5,6 +5,7 @@
 #include "data/services/ApiServices.h"
 #include "utils/Connectivity.h"
 
+#include <QTcpServer>
 #include <QtTest>
 
 using namespace test;
@@ -428,6 +429,65 @@ private slots:
                 gateway, PrintGatewayBody::form({{"AgentId", "agent-7"}, {"Copies", "1"}}), "88213")));
         else if (kind == "get")
             QVERIFY(result(api().getReq(kEnvelope, {{"answer", "success"}})));
+    }
+
+    // How far a post got: answered whatever the status; unknown once the request went out and
+    // no whole reply came; not sent when it never left. "applied, reply lost" runs the route.
+    void postOutcomes_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<int>("handled"); // runs of the route's handler
+        const auto row = [](const char* name, int outcome, int handled) {
+            QTest::newRow(name) << QString(name) << outcome << handled;
+        };
+        row("none", int(SendOutcome::answered), 1);
+        row("500", int(SendOutcome::answered), 0);
+        row("timeout", int(SendOutcome::unknown), 1); // answered too late
+        row("dropped", int(SendOutcome::unknown), 0);
+        row("closed without reply", int(SendOutcome::unknown), 0);
+        row("cut reply", int(SendOutcome::unknown), 0);
+        row("applied, reply lost", int(SendOutcome::unknown), 1);
+        row("offline", int(SendOutcome::notSent), 0);
+        row("refused", int(SendOutcome::notSent), 0);
+    }
+    void postOutcomes()
+    {
+        QFETCH(QString, fault);
+        QFETCH(int, expected);
+        QFETCH(int, handled);
+        configure([](AppConfig& c) { c.requestTimeoutSeconds = 1; });
+        int runs = 0;
+        backend().route("POST", "/api/v1/clienttest/counted", [&runs](const fake::Request&) {
+            ++runs;
+            return fake::ok(QJsonObject{{"caseId", 4711}});
+        });
+        fake::Fault f;
+        f.status = fault == "500" ? std::optional(500) : std::nullopt;
+        f.delayMs = fault == "timeout" ? 4000 : 0;
+        f.drop = fault == "dropped";
+        f.closeWithoutReply = fault == "closed without reply";
+        f.cutReply = fault == "cut reply";
+        f.appliedReplyLost = fault == "applied, reply lost";
+        if (fault != "none")
+            backend().setFault("/api/v1/clienttest/counted", f);
+        m_connectivity.online = fault != "offline";
+        if (fault == "refused") {
+            QTcpServer closed;
+            QVERIFY(closed.listen(QHostAddress::LocalHost));
+            const quint16 port = closed.serverPort();
+            closed.close();
+            configure([port](AppConfig& c) {
+                c.baseUrls[FakeBackendFixture::kApplicationId] = QString("https://127.0.0.1:%1/").arg(port);
+            });
+        }
+        const ApiServices::PostOutcome outcome =
+            result(api().postReqWithStatus("api/v1/clienttest/counted", answer("x")), 10000);
+        QCOMPARE(int(outcome.sent), expected);
+        QCOMPARE(outcome.unknown(), expected == int(SendOutcome::unknown));
+        QCOMPARE(outcome.reply.has_value(), fault == "none");
+        QCOMPARE(runs, handled);
+        QVERIFY(backend().requestsTo("/api/v1/clienttest/counted").size() <= 1);
     }
 
     // A server that keeps connections open: later calls ride the same connection; one it closes

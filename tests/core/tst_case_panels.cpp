@@ -9,6 +9,7 @@
 #include "data/SecureStorage.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
+#include "data/repository/Written.h"
 #include "data/services/oauth_login/SystemBrowser.h"
 #include "utils/Connectivity.h"
 #include "utils/Utils.h"
@@ -167,6 +168,24 @@ class TestCasePanels : public QObject {
         QTRY_VERIFY(tagsState().newCaseTags != before);
     }
 
+    // What the fake now stores for the case, as a station's load of it would bring.
+    template <class Model> QList<Model> storedOf(const QString& key)
+    {
+        QList<Model> out;
+        for (const QJsonValue& v :
+             backend().store().value(key).toObject().value(QString::number(kCase)).toArray())
+            out.append(Model::fromMap(v.toObject()));
+        return out;
+    }
+    static fake::Fault lostReply(bool applied)
+    {
+        fake::Fault f;
+        f.appliedReplyLost = applied;
+        f.closeWithoutReply = !applied;
+        f.remaining = 1;
+        return f;
+    }
+
 private slots:
     void init()
     {
@@ -250,6 +269,49 @@ private slots:
         QVERIFY(!*done.saved);
         QCOMPARE(notesState(), before);
         QCOMPARE(screen().snackBarMessages(), QStringList{u"Failed to Save Data."_s});
+    }
+
+    // A note sent without a reply may be stored. It is not sent again until the case is read
+    // anew; then it is sent only when the case lacks it: one note either way.
+    void unconfirmedNoteIsStoredOnce_data()
+    {
+        QTest::addColumn<bool>("applied");
+        QTest::newRow("applied, reply lost") << true;
+        QTest::newRow("request lost") << false;
+    }
+    void unconfirmedNoteIsStoredOnce()
+    {
+        QFETCH(bool, applied);
+        const QString note = u"Margins inked"_s;
+        const auto copies = [&] {
+            const QList<CaseNoteModel> stored = storedOf<CaseNoteModel>(u"casepanels/notes"_s);
+            return std::count_if(stored.begin(), stored.end(),
+                                 [&](const CaseNoteModel& n) { return n.notes == note; });
+        };
+        get<CasenotesBloc>().add(EmitCaseNoteEvent{kCase, storedOf<CaseNoteModel>(u"casepanels/notes"_s)});
+        backend().setFault(kNotesPath, lostReply(applied));
+        Done done;
+        get<CasenotesBloc>().add(SaveCaseNoteCommonEvent{note, kCase, done.callback()});
+        QTRY_VERIFY(done.saved);
+        QVERIFY(!*done.saved);
+        QCOMPARE(screen().snackBarMessages(), QStringList{Written::kNotConfirmed});
+        QCOMPARE(copies(), applied ? 1 : 0);
+
+        done = {};
+        get<CasenotesBloc>().add(SaveCaseNoteCommonEvent{note, kCase, done.callback()});
+        QTRY_VERIFY(done.saved);
+        QVERIFY(!*done.saved);
+        QCOMPARE(backend().requestsTo(kNotesPath).size(), 1);
+        QCOMPARE(screen().snackBarMessages().last(), Written::kNotConfirmed);
+
+        // The station loads the case again.
+        get<CasenotesBloc>().add(EmitCaseNoteEvent{kCase, storedOf<CaseNoteModel>(u"casepanels/notes"_s)});
+        done = {};
+        get<CasenotesBloc>().add(SaveCaseNoteCommonEvent{note, kCase, done.callback()});
+        QTRY_VERIFY(done.saved);
+        QVERIFY(*done.saved);
+        QCOMPARE(backend().requestsTo(kNotesPath).size(), applied ? 1 : 2);
+        QCOMPARE(copies(), 1);
     }
 
     // A save reply for the case left behind changes nothing once another case is loaded.
@@ -418,6 +480,50 @@ private slots:
         QCOMPARE(tagsState().caseTags.size(), 2 + added);
         QCOMPARE(screen().loadersShown, 1);
         QVERIFY(!screen().isLoaderVisible());
+    }
+
+    // Tags sent without a reply may be stored. Nothing is sent for the case until it is read
+    // anew; then the edits stay and only what the stored tags lack goes out: one new tag.
+    void unconfirmedTagsAreStoredOnce_data()
+    {
+        QTest::addColumn<bool>("applied");
+        QTest::newRow("applied, reply lost") << true;
+        QTest::newRow("request lost") << false;
+    }
+    void unconfirmedTagsAreStoredOnce()
+    {
+        QFETCH(bool, applied);
+        const QList<CaseTagModel> saved{savedTag(501, 9001, u"STAT"_s, true)};
+        storedTagsOfCase(backend(), kCase, saved);
+        loadTags(saved);
+        toggle(9002); // a new tag
+        backend().setFault(kTagsPath, lostReply(applied));
+        Done done;
+        get<CasetagsBloc>().add(SaveCaseTagsCommonEvent{done.callback()});
+        QTRY_VERIFY(done.saved);
+        QVERIFY(!*done.saved);
+        QCOMPARE(screen().snackBarMessages(), QStringList{Written::kNotConfirmed});
+        QVERIFY(!tagsState().newCaseTags.isEmpty());
+        QTRY_VERIFY(!screen().isLoaderVisible());
+
+        done = {};
+        get<CasetagsBloc>().add(SaveCaseTagsCommonEvent{done.callback()});
+        QTRY_VERIFY(done.saved);
+        QVERIFY(!*done.saved);
+        QCOMPARE(backend().requestsTo(kTagsPath).size(), 1);
+
+        loadTags(storedOf<CaseTagModel>(u"casepanels/tags"_s));
+        done = {};
+        get<CasetagsBloc>().add(SaveCaseTagsCommonEvent{done.callback()});
+        QTRY_VERIFY(done.saved);
+        QVERIFY(*done.saved);
+        QCOMPARE(backend().requestsTo(kTagsPath).size(), applied ? 1 : 2);
+        const QList<CaseTagModel> stored = storedOf<CaseTagModel>(u"casepanels/tags"_s);
+        QCOMPARE(std::count_if(stored.begin(), stored.end(),
+                               [](const CaseTagModel& t) { return t.organizationTagId == 9002; }),
+                 1);
+        QVERIFY(tagsState().newCaseTags.isEmpty()); // nothing left unsaved
+        QTRY_VERIFY(!screen().isLoaderVisible());
     }
 
     void emptyDiffSendsNothing()

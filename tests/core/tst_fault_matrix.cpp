@@ -20,6 +20,7 @@
 #include "data/repository/MasterDataRepo.h"
 #include "data/repository/MicrotomyAreaRepo.h"
 #include "data/repository/ProfileInformationRepo.h"
+#include "data/repository/Written.h"
 #include "utils/Connectivity.h"
 #include "utils/OneShot.h"
 #include "utils/Routes.h"
@@ -34,6 +35,9 @@
 #include "view/case_assembly_module/case_assembly_home/bloc/PackagesServices.h"
 #include "view/case_assembly_module/case_assembly_settings/bloc/CaseAssemblySettingsBloc.h"
 #include "view/case_images/bloc/CaseImagesBloc.h"
+#include "view/case_notes/bloc/CasenotesBloc.h"
+#include "view/case_tags/bloc/CaseTagsRules.h"
+#include "view/case_tags/bloc/CasetagsBloc.h"
 #include "view/embedding_module/embedding/bloc/EmbeddingBloc.h"
 #include "view/embedding_module/embedding_area/bloc/EmbeddingAreaBloc.h"
 #include "view/embedding_module/embedding_home/bloc/EmbeddingHomeBloc.h"
@@ -78,8 +82,17 @@ enum class FaultKind {
     closedWithoutReply,
     cutReply,
     malformed,
-    emptyBody
+    emptyBody,
+    appliedReplyLost
 };
+
+// The request went out and no whole reply came: the server may have applied it.
+bool outcomeUnknown(FaultKind kind)
+{
+    return kind == FaultKind::timeout || kind == FaultKind::dropped ||
+           kind == FaultKind::closedWithoutReply || kind == FaultKind::cutReply ||
+           kind == FaultKind::appliedReplyLost;
+}
 
 fake::Fault faultOf(FaultKind kind)
 {
@@ -100,6 +113,8 @@ fake::Fault faultOf(FaultKind kind)
         return {.malformed = true};
     case FaultKind::emptyBody:
         return {.emptyBody = true};
+    case FaultKind::appliedReplyLost:
+        return {.appliedReplyLost = true};
     }
     return {};
 }
@@ -111,7 +126,8 @@ const QList<QPair<const char*, FaultKind>> kFaults{{"500", FaultKind::serverErro
                                                    {"closed without reply", FaultKind::closedWithoutReply},
                                                    {"cut reply", FaultKind::cutReply},
                                                    {"not JSON", FaultKind::malformed},
-                                                   {"empty body", FaultKind::emptyBody}};
+                                                   {"empty body", FaultKind::emptyBody},
+                                                   {"applied, reply lost", FaultKind::appliedReplyLost}};
 
 // The roads of today's screens that reach the back end.
 enum class Road {
@@ -145,6 +161,9 @@ enum class Road {
     receivingLoad,
     receivingFacilities,
     receivingSave,
+    receivingSaveNew,
+    notesSave,
+    tagsSave,
     caseAssemblyLoad,
     caseAssemblyFinish,
     packageDetails,
@@ -215,6 +234,9 @@ const QList<Row>& roads()
         {"receiving ordering facilities", Road::receivingFacilities,
          "/api/v2/masterdata/getorderingfacilities", 1},
         {"receiving save", Road::receivingSave, "/api/v1/receiving/savepackagedetails", 1},
+        {"receiving save: new package", Road::receivingSaveNew, "/api/v1/receiving/savepackagedetails", 1},
+        {"case notes save", Road::notesSave, "/api/v2/savecasenotes", 1},
+        {"case tags save", Road::tagsSave, "/api/v2/savecasetags", 1},
         {"case assembly load", Road::caseAssemblyLoad, "/api/v1/caseassembly/getcaseinfo", 1},
         {"case assembly validation", Road::caseAssemblyFinish, "/api/v1/caseassembly/runvalidation", 1},
         {"case assembly save", Road::caseAssemblyFinish, "/api/v1/caseassembly/savescannedslides", 1},
@@ -263,6 +285,21 @@ const QList<Row>& movedOnRoads()
 // The case the panels' roads change, and the case the user moves on to.
 constexpr qint64 kPanelCase = 5001;
 constexpr qint64 kNextCase = 5002;
+// The tracking number of a package the back end does not know yet.
+const QString kNewPackage = QStringLiteral("1Z-RCV-NEW-77");
+const QString kNote = QStringLiteral("Checked at the bench");
+constexpr qint64 kNewTag = 9002; // "Rush", not on the case
+
+QJsonObject surgicalTagValue(qint64 organizationTagId)
+{
+    for (const QJsonValue& entry :
+         fake::FakeBackend::fixture(QStringLiteral("masterdata/orgtags.json")).toArray())
+        if (entry[QStringLiteral("caseType")] == QStringLiteral("Surgical"))
+            for (const auto& e : CaseTagsRules::entries(entry[QStringLiteral("tags")].toArray()))
+                if (e.value.value(QStringLiteral("OrganizationTagId")).toInteger() == organizationTagId)
+                    return e.value;
+    return {};
+}
 
 UserModel signedInUser()
 {
@@ -348,8 +385,9 @@ class TestFaultMatrix : public QObject {
     // run() as far as the road's request (sendOnly), and how its caller hears the end.
     bool m_sendOnly = false;
     std::function<bool()> m_completed;
-    MicrotomyCassetteInfoModel m_cassette; // the microtomy roads' open cassette
-    QTemporaryDir m_appData; // the bulk box's folder
+    MicrotomyCassetteInfoModel m_cassette;      // the microtomy roads' open cassette
+    QTemporaryDir m_appData;                    // the bulk box's folder
+    FaultKind m_fault = FaultKind::serverError; // the fault of the row running
 
     fake::FakeBackend& backend() { return m_fixture->backend(); }
     RecordingScreen& screen() { return **m_screen; }
@@ -368,6 +406,57 @@ class TestFaultMatrix : public QObject {
         };
     }
     std::optional<UserModel> storedUser() { return result(SessionManager::instance().getUserDetails()); }
+
+    // The records the fake stores under `key` for the panels' case.
+    QJsonArray storedForPanelCase(const QString& key)
+    {
+        return backend().store().value(key).toObject().value(QString::number(kPanelCase)).toArray();
+    }
+    // The station reads the case again: its notes and tags as the back end holds them.
+    void reloadPanelCase()
+    {
+        QList<CaseNoteModel> notes;
+        for (const QJsonValue& v : storedForPanelCase(QStringLiteral("casepanels/notes")))
+            notes.append(CaseNoteModel::fromMap(v.toObject()));
+        get<CasenotesBloc>().add(EmitCaseNoteEvent{kPanelCase, notes});
+        QList<CaseTagModel> tags;
+        for (const QJsonValue& v : storedForPanelCase(QStringLiteral("casepanels/tags")))
+            tags.append(CaseTagModel::fromMap(v.toObject()));
+        QJsonArray orgTags;
+        for (const QJsonValue& entry :
+             fake::FakeBackend::fixture(QStringLiteral("masterdata/orgtags.json")).toArray())
+            if (entry[QStringLiteral("caseType")] == QStringLiteral("Surgical"))
+                orgTags = entry[QStringLiteral("tags")].toArray();
+        get<CasetagsBloc>().add(EmitCasetagsEvent{kPanelCase, tags, orgTags});
+    }
+    // How many records a creation road left stored; -1 for a road that creates nothing.
+    int storedCreations(Road road)
+    {
+        int n = 0;
+        switch (road) {
+        case Road::receivingSaveNew:
+            for (const QJsonValue& p :
+                 backend().store().value(QStringLiteral("receiving/packages")).toArray())
+                n += p[QStringLiteral("trackingNumber")] == QJsonValue(kNewPackage);
+            return n;
+        case Road::grossingImageUpload:
+            for (const QJsonValue& v :
+                 backend().store().value(QStringLiteral("supplements/records")).toArray())
+                n += v[QStringLiteral("record")][QStringLiteral("CaseId")].toInteger() == 52001 &&
+                     v[QStringLiteral("record")][QStringLiteral("AttachmentName")] == QJsonValue("gross.png");
+            return n;
+        case Road::notesSave:
+            for (const QJsonValue& v : storedForPanelCase(QStringLiteral("casepanels/notes")))
+                n += v[QStringLiteral("notes")] == QJsonValue(kNote);
+            return n;
+        case Road::tagsSave:
+            for (const QJsonValue& v : storedForPanelCase(QStringLiteral("casepanels/tags")))
+                n += v[QStringLiteral("organizationTagId")].toInteger() == kNewTag;
+            return n;
+        default:
+            return -1;
+        }
+    }
 
     // Where a road of run() has sent: `completed` tells when its caller has heard the end; true
     // stops run() there for the moved-on column.
@@ -599,6 +688,8 @@ class TestFaultMatrix : public QObject {
             // edit or swap closes it and the cassette loads again.
             MicrotomyAreaBloc& area = get<MicrotomyAreaBloc>();
             const bool isAdd = route.endsWith("addslide");
+            if (!failed && outcomeUnknown(m_fault)) // the user looks at the slides read again
+                result(area.on(GetMicrotomyDetailsEvent{m_cassette, false}));
             const qsizetype routes = screen().navigations.size();
             if (road == Road::microtomySwap)
                 result(area.on(
@@ -607,13 +698,17 @@ class TestFaultMatrix : public QObject {
                 result(area.on(AddOrEditSlidesEvent{m_cassette, isAdd ? 0 : 720002, "", "L1", "", "", "", "",
                                                     "", 880001, isAdd}));
             if (failed) {
-                QCOMPARE(lastOf(screen().snackBarMessages()), MicrotomyAreaBloc::kSaveFailed);
+                QCOMPARE(lastOf(screen().snackBarMessages()),
+                         outcomeUnknown(m_fault) ? Written::kNotConfirmed : MicrotomyAreaBloc::kSaveFailed);
                 QCOMPARE(screen().navigations.size(), routes);
+                if (outcomeUnknown(m_fault)) // the slides are read again before anything more is sent
+                    QTRY_VERIFY_WITH_TIMEOUT(backend().lastRequestTo("/api/v1/microtomy/getmicrotomydetails"),
+                                             10000);
             } else {
                 QCOMPARE(lastOf(screen().snackBarMessages()), road == Road::microtomySwap
-                                                                 ? MicrotomyAreaBloc::kSlideSwapped
-                                                             : isAdd ? MicrotomyAreaBloc::kSlideAdded
-                                                                     : MicrotomyAreaBloc::kSlideEdited);
+                                                                  ? MicrotomyAreaBloc::kSlideSwapped
+                                                              : isAdd ? MicrotomyAreaBloc::kSlideAdded
+                                                                      : MicrotomyAreaBloc::kSlideEdited);
                 QCOMPARE(screen().navigations.size() > routes, !isAdd);
                 QTRY_VERIFY(backend().lastRequestTo("/api/v1/microtomy/getmicrotomydetails"));
             }
@@ -747,9 +842,10 @@ class TestFaultMatrix : public QObject {
             if (failed) {
                 // The list stays; the popup keeps the picture for another try.
                 QCOMPARE(grossing.loaded()->grossingImages.size(), before);
-                QCOMPARE(screen().snackBarMessages().last(), QStringLiteral("Failed to upload file."));
+                QCOMPARE(screen().snackBarMessages().last(), outcomeUnknown(m_fault)
+                                                                 ? Written::kNotConfirmed
+                                                                 : QStringLiteral("Failed to upload file."));
             } else {
-                // A reply lost past the time-out may have stored the first try as well.
                 QVERIFY(grossing.loaded()->grossingImages.size() > before);
             }
             break;
@@ -860,8 +956,8 @@ class TestFaultMatrix : public QObject {
         case Road::receivingSave: {
             ReceivingAreaBloc& area = get<ReceivingAreaBloc>();
             auto done = PackageIdResult::create();
-            area.add(SaveReceiving{area.loaded()->packageDetailsModel, QStringLiteral("UPS"), done, false, false,
-                                   QStringLiteral("save"), false});
+            area.add(SaveReceiving{area.loaded()->packageDetailsModel, QStringLiteral("UPS"), done, false,
+                                   false, QStringLiteral("save"), false});
             if (sent([this, done] { return done->value().has_value() && !screen().isLoaderVisible(); }))
                 break;
             QTRY_VERIFY_WITH_TIMEOUT(done->value().has_value(), 10000);
@@ -870,9 +966,55 @@ class TestFaultMatrix : public QObject {
             // A failed save keeps the edits and says so.
             QCOMPARE(area.loaded()->isReceivingAreaEdited, failed);
             if (failed)
-                QCOMPARE(screen().snackBarMessages().last(), ReceivingAreaBloc::kSaveFailed);
+                QCOMPARE(screen().snackBarMessages().last(),
+                         outcomeUnknown(m_fault) ? Written::kNotConfirmed : ReceivingAreaBloc::kSaveFailed);
             else // the next run has something to save again
                 area.add(UpdateFacilitySampleTypesEvent{1, 2});
+            break;
+        }
+        case Road::receivingSaveNew: {
+            // A new package: failed, the edits stay and the user reads whether the save is
+            // unconfirmed; the retry stores the package once.
+            ReceivingAreaBloc& area = get<ReceivingAreaBloc>();
+            auto done = PackageIdResult::create();
+            area.add(SaveReceiving{area.loaded()->packageDetailsModel, QStringLiteral("UPS"), done, false,
+                                   false, QStringLiteral("save"), false});
+            QTRY_VERIFY_WITH_TIMEOUT(done->value().has_value(), 10000);
+            QTRY_VERIFY(!screen().isLoaderVisible());
+            QCOMPARE(*done->value() > 0, !failed);
+            QCOMPARE(area.loaded()->isReceivingAreaEdited, failed);
+            if (failed)
+                QCOMPARE(screen().snackBarMessages().last(),
+                         outcomeUnknown(m_fault) ? Written::kNotConfirmed : ReceivingAreaBloc::kSaveFailed);
+            break;
+        }
+        case Road::notesSave: {
+            if (!failed && outcomeUnknown(m_fault))
+                reloadPanelCase(); // the user checks: the station shows the case again
+            std::optional<bool> saved;
+            get<CasenotesBloc>().add(
+                SaveCaseNoteCommonEvent{kNote, kPanelCase, [&saved](bool ok) { saved = ok; }});
+            QTRY_VERIFY_WITH_TIMEOUT(saved.has_value(), 10000);
+            QCOMPARE(*saved, !failed);
+            if (failed)
+                QCOMPARE(screen().snackBarMessages().last(),
+                         outcomeUnknown(m_fault) ? Written::kNotConfirmed : CasenotesBloc::kSaveFailed);
+            break;
+        }
+        case Road::tagsSave: {
+            if (!failed && outcomeUnknown(m_fault))
+                reloadPanelCase();
+            std::optional<bool> saved;
+            get<CasetagsBloc>().add(SaveCaseTagsCommonEvent{[&saved](bool ok) { saved = ok; }});
+            QTRY_VERIFY_WITH_TIMEOUT(saved.has_value(), 10000);
+            QCOMPARE(*saved, !failed);
+            QTRY_VERIFY(!screen().isLoaderVisible());
+            // A failed save keeps the edit for the next try.
+            const auto& tags = std::get<CaseTagsLoaded>(get<CasetagsBloc>().state());
+            QCOMPARE(tags.newCaseTags.isEmpty(), !failed);
+            if (failed)
+                QCOMPARE(screen().snackBarMessages().last(),
+                         outcomeUnknown(m_fault) ? Written::kNotConfirmed : CasetagsBloc::kSaveFailed);
             break;
         }
         case Road::caseAssemblyLoad: {
@@ -928,7 +1070,8 @@ class TestFaultMatrix : public QObject {
         }
         case Road::packageEdit: {
             EditPackageBloc& edit = get<EditPackageBloc>();
-            edit.add(EditPackageActionEvent{7001, 501, "remove", "PKG-7001", std::nullopt, "RemoveSlides", "80011"});
+            edit.add(EditPackageActionEvent{7001, 501, "remove", "PKG-7001", std::nullopt, "RemoveSlides",
+                                            "80011"});
             if (sent([&edit] { return !std::holds_alternative<EditPackageLoading>(edit.state()); }))
                 break;
             QTRY_VERIFY_WITH_TIMEOUT(!std::holds_alternative<EditPackageLoading>(edit.state()), 10000);
@@ -1371,7 +1514,8 @@ class TestFaultMatrix : public QObject {
             backend().clearLog();
             return;
         }
-        if (road == Road::receivingLoad || road == Road::receivingFacilities || road == Road::receivingSave) {
+        if (road == Road::receivingLoad || road == Road::receivingFacilities || road == Road::receivingSave ||
+            road == Road::receivingSaveNew) {
             result(SessionManager::instance().setUserDetails(verificationUser()));
             SharedPref::instance().setModuleName(ModuleName::receiving);
             SharedPref::instance().setWorkStationId(QStringLiteral("WS-RCV-1"));
@@ -1387,6 +1531,28 @@ class TestFaultMatrix : public QObject {
                 QTRY_VERIFY_WITH_TIMEOUT(get<ReceivingAreaBloc>().loaded(), 10000);
                 QTRY_VERIFY(!screen().isLoaderVisible());
                 get<ReceivingAreaBloc>().add(UpdateFacilitySampleTypesEvent{1, 2});
+            }
+            if (road == Road::receivingSaveNew) {
+                get<ReceivingAreaBloc>().add(GetPackageDetails{kNewPackage, QStringLiteral("UPS")});
+                QTRY_VERIFY_WITH_TIMEOUT(get<ReceivingAreaBloc>().loaded(), 10000);
+                QTRY_VERIFY(!screen().isLoaderVisible());
+                QCOMPARE(get<ReceivingAreaBloc>().loaded()->packageDetailsModel.packageId, 0);
+                get<ReceivingAreaBloc>().add(
+                    AddOrderingFacilityEvent{get<ReceivingAreaBloc>().loaded()->orderingFacilities.value(0)});
+                QVERIFY(get<ReceivingAreaBloc>().loaded()->isReceivingAreaEdited);
+            }
+            backend().clearLog();
+            return;
+        }
+        if (road == Road::notesSave || road == Road::tagsSave) {
+            // The panels' case is open at a station, a tag switched on in the tags dialog.
+            result(SessionManager::instance().setUserDetails(verificationUser()));
+            SharedPref::instance().setModuleName(ModuleName::embedding);
+            SharedPref::instance().setWorkStationId(QStringLiteral("WS-EMB-1"));
+            reloadPanelCase();
+            if (road == Road::tagsSave) {
+                get<CasetagsBloc>().add(ToggleCaseTags{surgicalTagValue(kNewTag), false, kPanelCase});
+                QTRY_VERIFY(!std::get<CaseTagsLoaded>(get<CasetagsBloc>().state()).newCaseTags.isEmpty());
             }
             backend().clearLog();
             return;
@@ -1594,6 +1760,7 @@ private slots:
         QFETCH(QString, route);
         QFETCH(int, requests);
         QFETCH(FaultKind, fault);
+        m_fault = fault;
         prepare(road);
         if (QTest::currentTestFailed())
             return;
@@ -1613,6 +1780,9 @@ private slots:
         backend().clearLog();
         run(road, route, false);
         QTRY_COMPARE(screen().loadersClosed, screen().loadersShown);
+        // A creation is stored once, whether or not the fault let the first try through.
+        if (const int stored = storedCreations(road); stored >= 0)
+            QCOMPARE(stored, 1);
     }
 
     void replyAfterTheUserMovedOn_data()

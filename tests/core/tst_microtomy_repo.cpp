@@ -146,11 +146,13 @@ private slots:
         const MicrotomyCassetteInfoModel c = cassette();
         if (operation == "add" || operation == "edit")
             ok = result(m_repo.addorEditSlidesRepo(880001, "3,7", c, operation == "add", "L1", "{}", "3101",
-                                                   "c", "Rack", operation == "add" ? 0 : 720002, "2201"));
+                                                   "c", "Rack", operation == "add" ? 0 : 720002, "2201"))
+                     .value.value_or(false);
         else if (operation == "replace")
             ok = result(m_repo.replaceSlideRepo(880001, c, 720002));
         else if (operation == "swap")
-            ok = result(m_repo.swapSlideRepo(880001, "", c, "L1", "", "", "", 720002, 0));
+            ok = result(m_repo.swapSlideRepo(880001, "", c, "L1", "", "", "", 720002, 0))
+                     .value.value_or(false);
         else if (operation == "cancel")
             ok = result(m_repo.cancelSlide("Broken", c, slide(720002, "S24-101;A1;2")));
         else
@@ -214,7 +216,7 @@ private slots:
         QVERIFY(!result(m_repo.getAdditionalStains("Surgical", 5101)));
         QVERIFY(!result(m_repo.saveMicrotomyAreaDetails(";", "save", {}, cassette(), {})));
         QVERIFY(!result(m_repo.cancelSlide("x", cassette(), slide(1, "x"))));
-        QVERIFY(!result(m_repo.swapSlideRepo(1, "", cassette(), "", "", "", "", 1, 0)));
+        QVERIFY(!result(m_repo.swapSlideRepo(1, "", cassette(), "", "", "", "", 1, 0)).value);
         // Add, edit and replace let the missing user through to the caller.
         QVERIFY(await(m_repo.replaceSlideRepo(1, cassette(), 1)).error);
         QVERIFY(await(m_repo.addorEditSlidesRepo(1, "", cassette(), true, "", "", "", "", "", 0, "")).error);

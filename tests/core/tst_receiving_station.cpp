@@ -233,7 +233,7 @@ private slots:
                 R"("scannedRecipients":[{"scannedId":"C","isDeleted":true}]}]})"));
         // The fake takes it (it checks the same keys and types) and gives the new package its id.
         const std::optional<qint64> id =
-            result(repo().saveReceiving(ReceivingAreaRepository::saveBody(p, "UPS", "finish")));
+            result(repo().saveReceiving(ReceivingAreaRepository::saveBody(p, "UPS", "finish"))).value;
         QCOMPARE(id, std::optional<qint64>(6001));
     }
 
@@ -258,7 +258,7 @@ private slots:
         PackageDetailsModel p = PackageDetailsModel::empty("1Z-RCV-5501", 1010, "", 2101, 1001, "WS-1");
         p = p.copyWith({sent, std::nullopt});
         const std::optional<qint64> id =
-            result(repo().saveReceiving(ReceivingAreaRepository::saveBody(p, "UPS", "save")));
+            result(repo().saveReceiving(ReceivingAreaRepository::saveBody(p, "UPS", "save"))).value;
         QCOMPARE(id.value_or(0), expected);
     }
 
@@ -691,6 +691,63 @@ private slots:
         QCOMPARE(second->value(), std::optional<qint64>(6001));
         QCOMPARE(saves().size(), 2);
         QCOMPARE(saves().at(1).value("packageId").toInt(), 6001);
+        QCOMPARE(loaded().packageDetailsModel.packageId, 6001);
+    }
+
+    // A new package's save that went out and got no reply may be stored or not. The user is
+    // told it is not confirmed and keeps the edits; the session's end sends nothing; the next save
+    // reads the tracking number back first and updates what it finds, so one package is stored.
+    void anUnconfirmedNewPackageIsStoredOnce_data()
+    {
+        QTest::addColumn<bool>("applied");
+        QTest::newRow("applied, reply lost") << true;
+        QTest::newRow("request lost") << false;
+    }
+    void anUnconfirmedNewPackageIsStoredOnce()
+    {
+        QFETCH(bool, applied);
+        const auto storedWithTracking = [this] {
+            int n = 0;
+            for (const QJsonValue& p : backend().store().value(rc::kPackages).toArray())
+                n += p["trackingNumber"] == QJsonValue("BRAND-NEW-21");
+            return n;
+        };
+        open("BRAND-NEW-21");
+        area().add(AddOrderingFacilityEvent{orderable("3101", "A")});
+        fake::Fault lost;
+        lost.appliedReplyLost = applied;
+        lost.closeWithoutReply = !applied;
+        lost.remaining = 1;
+        backend().setFault(rc::kSavePath, lost);
+        auto done = PackageIdResult::create();
+        area().add(SaveReceiving{loaded().packageDetailsModel, "UPS", done, false, false, "save", false});
+        QVERIFY(idle());
+        QCOMPARE(done->value(), std::optional<qint64>(0));
+        QCOMPARE(screen().snackBarMessages(), QStringList{Written::kNotConfirmed});
+        QVERIFY(loaded().isReceivingAreaEdited);
+        QCOMPARE(storedWithTracking(), applied ? 1 : 0);
+
+        result(area().saveBeforeSessionEnd());
+        QCOMPARE(saves().size(), 1);
+
+        // The read-back fails: still nothing is sent.
+        fake::Fault down;
+        down.status = 500;
+        down.remaining = 1;
+        backend().setFault(rc::kScannedDataPath, down);
+        area().add(SaveReceiving{loaded().packageDetailsModel, "UPS", nullptr, false, false, "save", false});
+        QVERIFY(idle());
+        QCOMPARE(saves().size(), 1);
+        QCOMPARE(screen().snackBarMessages().last(), Written::kNotConfirmed);
+
+        done = PackageIdResult::create();
+        area().add(SaveReceiving{loaded().packageDetailsModel, "UPS", done, false, false, "save", false});
+        QVERIFY(idle());
+        QCOMPARE(done->value(), std::optional<qint64>(6001));
+        QCOMPARE(saves().size(), 2);
+        QCOMPARE(saves().at(1).value("packageId").toInt(), applied ? 6001 : 0);
+        QCOMPARE(storedWithTracking(), 1);
+        QVERIFY(!loaded().isReceivingAreaEdited);
         QCOMPARE(loaded().packageDetailsModel.packageId, 6001);
     }
 

@@ -293,6 +293,13 @@ bool FakeBackend::handleRequest(const QHttpServerRequest& httpRequest, QTcpSocke
             socket->disconnectFromHost();
             return true;
         }
+        if (fault.appliedReplyLost) {
+            if (const RouteEntry* route = find(request.method, request.path))
+                if (!route->checkHeaders || !checkBackendHeaders(request))
+                    route->handler(request);
+            socket->abort();
+            return true;
+        }
         Response response;
         if (fault.status)
             response = Response::error(*fault.status, QStringLiteral("fault injected"));

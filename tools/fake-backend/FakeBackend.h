@@ -66,8 +66,13 @@ struct Fault {
     bool emptyBody = false;    // answer 200 with an empty body
     bool cutReply = false;     // send the reply's head and part of its body, then close
 
-    // Read the request, then close the connection cleanly without a reply (a lost reply).
+    // Read the request, then close the connection cleanly without a reply (a lost request: the
+    // route never ran).
     bool closeWithoutReply = false;
+
+    // Run the route as usual (checks, handler, store), then drop the connection instead of
+    // answering: the request was applied and its reply lost.
+    bool appliedReplyLost = false;
 
     // Keep the reply until releaseHeld() lets it go (a reply that lands once the user moved on).
     bool hold = false;

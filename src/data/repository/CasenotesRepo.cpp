@@ -8,7 +8,7 @@
 #include "data/services/ApiServices.h"
 #include "utils/Console.h"
 
-QCoro::Task<std::optional<QList<CaseNoteModel>>> CasenotesRepo::saveCaseNotes(qint64 caseId, QString notes)
+QCoro::Task<WriteResult<QList<CaseNoteModel>>> CasenotesRepo::saveCaseNotes(qint64 caseId, QString notes)
 {
     try {
         const std::optional<QString> workStationId = SharedPref::instance().getWorkStationId();
@@ -21,14 +21,20 @@ QCoro::Task<std::optional<QList<CaseNoteModel>>> CasenotesRepo::saveCaseNotes(qi
         body.insert(QStringLiteral("notes"), notes);
         body.insert(QStringLiteral("workStationId"),
                     workStationId ? OrderedJson(*workStationId) : OrderedJson(nullptr));
-        const auto reply = co_await ApiServices::instance().postReq(kSavePath, body);
+        const ApiServices::PostOutcome outcome =
+            co_await ApiServices::instance().postReqWithStatus(kSavePath, body);
+        if (outcome.unknown()) {
+            Console::line(QStringLiteral("Error saving case notes: "), QStringLiteral("sent, no reply"));
+            co_return WriteResult<QList<CaseNoteModel>>::unconfirmed();
+        }
+        const std::optional<CommonResponseModel>& reply = outcome.reply;
         if (!reply || !reply->isSuccess())
-            co_return std::nullopt;
-        co_return replyRecords<CaseNoteModel>(reply->content,
-                                              QStringLiteral("the saved notes are not a list"));
+            co_return WriteResult<QList<CaseNoteModel>>::failed();
+        co_return WriteResult<QList<CaseNoteModel>>::stored(
+            replyRecords<CaseNoteModel>(reply->content, QStringLiteral("the saved notes are not a list")));
     } catch (...) {
         Console::line(QStringLiteral("Error saving case notes: "),
                       Console::describe(std::current_exception()));
     }
-    co_return std::nullopt;
+    co_return WriteResult<QList<CaseNoteModel>>::failed();
 }

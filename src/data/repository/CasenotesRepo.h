@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/models/CaseNoteModel.h"
+#include "data/repository/Written.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -16,5 +17,5 @@ public:
 
     // The case's notes as the back end now holds them, the new one included; nothing on any
     // failure (no reply, another status, an unreadable reply, nobody signed in).
-    virtual QCoro::Task<std::optional<QList<CaseNoteModel>>> saveCaseNotes(qint64 caseId, QString notes);
+    virtual QCoro::Task<WriteResult<QList<CaseNoteModel>>> saveCaseNotes(qint64 caseId, QString notes);
 };

@@ -21,11 +21,11 @@ OrderedJson CasetagsRepo::tagBody(const CaseTagModel& tag)
     return item;
 }
 
-QCoro::Task<std::optional<QList<CaseTagModel>>> CasetagsRepo::saveCaseTags(QList<CaseTagModel> tags)
+QCoro::Task<WriteResult<QList<CaseTagModel>>> CasetagsRepo::saveCaseTags(QList<CaseTagModel> tags)
 {
     try {
         if (tags.isEmpty())
-            co_return std::nullopt;
+            co_return WriteResult<QList<CaseTagModel>>::failed();
         const std::optional<QString> workStationId = SharedPref::instance().getWorkStationId();
         OrderedJson list = OrderedJson::array();
         for (const CaseTagModel& tag : tags)
@@ -37,13 +37,20 @@ QCoro::Task<std::optional<QList<CaseTagModel>>> CasetagsRepo::saveCaseTags(QList
         body.insert(QStringLiteral("caseTagList"), list);
         body.insert(QStringLiteral("workStationId"),
                     workStationId ? OrderedJson(*workStationId) : OrderedJson(nullptr));
-        const auto reply = co_await ApiServices::instance().postReq(kSavePath, body);
+        const ApiServices::PostOutcome outcome =
+            co_await ApiServices::instance().postReqWithStatus(kSavePath, body);
+        if (outcome.unknown()) {
+            Console::line(QStringLiteral("Error saving case tags: "), QStringLiteral("sent, no reply"));
+            co_return WriteResult<QList<CaseTagModel>>::unconfirmed();
+        }
+        const std::optional<CommonResponseModel>& reply = outcome.reply;
         if (!reply || !reply->isSuccess())
-            co_return std::nullopt;
-        co_return replyRecords<CaseTagModel>(reply->content, QStringLiteral("the saved tags are not a list"));
+            co_return WriteResult<QList<CaseTagModel>>::failed();
+        co_return WriteResult<QList<CaseTagModel>>::stored(
+            replyRecords<CaseTagModel>(reply->content, QStringLiteral("the saved tags are not a list")));
     } catch (...) {
         Console::line(QStringLiteral("Error saving case tags: "),
                       Console::describe(std::current_exception()));
     }
-    co_return std::nullopt;
+    co_return WriteResult<QList<CaseTagModel>>::failed();
 }

@@ -2,6 +2,7 @@
 
 #include "data/models/CaseTagModel.h"
 #include "data/models/OrderedJson.h"
+#include "data/repository/Written.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -17,7 +18,7 @@ public:
 
     // Sends the changed tags (a non-empty list, all of one case); gives the case's tags as the
     // back end now holds them, or nothing on any failure.
-    virtual QCoro::Task<std::optional<QList<CaseTagModel>>> saveCaseTags(QList<CaseTagModel> tags);
+    virtual QCoro::Task<WriteResult<QList<CaseTagModel>>> saveCaseTags(QList<CaseTagModel> tags);
 
     // One tag as the save sends it. "CreatedBy " keeps its trailing blank: it is the server's key.
     static OrderedJson tagBody(const CaseTagModel& tag);

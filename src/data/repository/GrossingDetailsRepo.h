@@ -13,6 +13,7 @@
 
 #include <QCoroTask>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <optional>
 
@@ -75,4 +76,9 @@ public:
     static QList<CaseSupplementalsModel> grossingImages(const QList<CaseSupplementalsModel>& all);
     // The images the upload and deletion replies keep: category "grossingmicrograph" alone.
     static QList<CaseSupplementalsModel> micrographs(const QList<CaseSupplementalsModel>& all);
+
+private:
+    // Uploads sent without a usable reply (case, jar, category, name): the server may hold them,
+    // so the next upload of one reads the category back before it sends the file again.
+    QSet<QString> m_unconfirmedUploads;
 };

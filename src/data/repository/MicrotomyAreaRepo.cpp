@@ -64,6 +64,13 @@ bool succeeded(const std::optional<CommonResponseModel>& reply)
     return reply && reply->isSuccess();
 }
 
+WriteResult<bool> writeResultOf(const ApiServices::PostOutcome& outcome)
+{
+    if (outcome.unknown())
+        return WriteResult<bool>::unconfirmed();
+    return succeeded(outcome.reply) ? WriteResult<bool>::stored(true) : WriteResult<bool>::failed();
+}
+
 // Posts a ready body; true when the back end accepted it, false (with one console line) otherwise.
 QCoro::Task<bool> postAccepted(QString path, OrderedJson body, QString errorPrefix)
 {
@@ -151,12 +158,11 @@ MicrotomyAreaRepo::getMicrotomyDetails(qint64 caseId, qint64 cassetteMaterialId,
     co_return std::nullopt;
 }
 
-QCoro::Task<bool> MicrotomyAreaRepo::addorEditSlidesRepo(qint64 caseProcedureId, QString commentId,
-                                                         MicrotomyCassetteInfoModel cassette, bool isAdd,
-                                                         QString levelInfo, QString materialData,
-                                                         QString procedureId, QString slideComments,
-                                                         QString slideLocation, qint64 slideMaterialId,
-                                                         QString testId)
+QCoro::Task<WriteResult<bool>>
+MicrotomyAreaRepo::addorEditSlidesRepo(qint64 caseProcedureId, QString commentId,
+                                       MicrotomyCassetteInfoModel cassette, bool isAdd, QString levelInfo,
+                                       QString materialData, QString procedureId, QString slideComments,
+                                       QString slideLocation, qint64 slideMaterialId, QString testId)
 {
     // A missing user and a reply that does not read reach the caller, which reports them.
     const UserModel user = co_await requireUser();
@@ -171,8 +177,9 @@ QCoro::Task<bool> MicrotomyAreaRepo::addorEditSlidesRepo(qint64 caseProcedureId,
     body.insert(QStringLiteral("testId"), testId);
     body.insert(QStringLiteral("userId"), user.userId);
     body.insert(QStringLiteral("caseProcedureId"), caseProcedureId);
-    const auto reply = co_await ApiServices::instance().postReq(isAdd ? kAddSlidePath : kEditSlidePath, body);
-    co_return succeeded(reply);
+    const ApiServices::PostOutcome outcome =
+        co_await ApiServices::instance().postReqWithStatus(isAdd ? kAddSlidePath : kEditSlidePath, body);
+    co_return writeResultOf(outcome);
 }
 
 QCoro::Task<bool> MicrotomyAreaRepo::replaceSlideRepo(qint64 caseProcedureId,
@@ -188,11 +195,12 @@ QCoro::Task<bool> MicrotomyAreaRepo::replaceSlideRepo(qint64 caseProcedureId,
     co_return succeeded(reply);
 }
 
-QCoro::Task<bool> MicrotomyAreaRepo::swapSlideRepo(qint64 caseProcedureId, QString commentId,
-                                                   MicrotomyCassetteInfoModel cassette, QString levelInfo,
-                                                   QString materialData, QString slideComments,
-                                                   QString slideLocation, qint64 slideMaterialId,
-                                                   qint64 swappedSlideMaterialId)
+QCoro::Task<WriteResult<bool>> MicrotomyAreaRepo::swapSlideRepo(qint64 caseProcedureId, QString commentId,
+                                                                MicrotomyCassetteInfoModel cassette,
+                                                                QString levelInfo, QString materialData,
+                                                                QString slideComments, QString slideLocation,
+                                                                qint64 slideMaterialId,
+                                                                qint64 swappedSlideMaterialId)
 {
     try {
         const UserModel user = co_await requireUser();
@@ -208,13 +216,14 @@ QCoro::Task<bool> MicrotomyAreaRepo::swapSlideRepo(qint64 caseProcedureId, QStri
         body.insert(QStringLiteral("userId"), user.userId);
         body.insert(QStringLiteral("caseProcedureId"), caseProcedureId);
         body.insert(QStringLiteral("swappedSlideMaterialId"), swappedSlideMaterialId);
-        const auto reply = co_await ApiServices::instance().postReq(kSwapPath, body);
-        co_return succeeded(reply);
+        const ApiServices::PostOutcome outcome =
+            co_await ApiServices::instance().postReqWithStatus(kSwapPath, body);
+        co_return writeResultOf(outcome);
     } catch (...) {
         Console::line(QStringLiteral("Error in swapSlideRepo: "),
                       Console::describe(std::current_exception()));
     }
-    co_return false;
+    co_return WriteResult<bool>::failed();
 }
 
 QCoro::Task<bool> MicrotomyAreaRepo::cancelSlide(QString cancelledReason, MicrotomyCassetteInfoModel cassette,

@@ -10,6 +10,7 @@
 #include "data/models/MicrotomyCaseModels.h"
 #include "data/models/MicrotomySlideModels.h"
 #include "data/models/OrderedJson.h"
+#include "data/repository/Written.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -57,16 +58,18 @@ public:
                                                                      qint64 cassetteSequence,
                                                                      qint64 specimenMaterialId,
                                                                      qint64 specimenSequence);
-    QCoro::Task<bool> addorEditSlidesRepo(qint64 caseProcedureId, QString commentId,
-                                          MicrotomyCassetteInfoModel cassette, bool isAdd, QString levelInfo,
-                                          QString materialData, QString procedureId, QString slideComments,
-                                          QString slideLocation, qint64 slideMaterialId, QString testId);
+    // The slide writes: stored, failed, or unconfirmed (sent, no usable reply).
+    QCoro::Task<WriteResult<bool>>
+    addorEditSlidesRepo(qint64 caseProcedureId, QString commentId, MicrotomyCassetteInfoModel cassette,
+                        bool isAdd, QString levelInfo, QString materialData, QString procedureId,
+                        QString slideComments, QString slideLocation, qint64 slideMaterialId, QString testId);
     QCoro::Task<bool> replaceSlideRepo(qint64 caseProcedureId, MicrotomyCassetteInfoModel cassette,
                                        qint64 slideMaterialId);
-    QCoro::Task<bool> swapSlideRepo(qint64 caseProcedureId, QString commentId,
-                                    MicrotomyCassetteInfoModel cassette, QString levelInfo,
-                                    QString materialData, QString slideComments, QString slideLocation,
-                                    qint64 slideMaterialId, qint64 swappedSlideMaterialId);
+    QCoro::Task<WriteResult<bool>> swapSlideRepo(qint64 caseProcedureId, QString commentId,
+                                                 MicrotomyCassetteInfoModel cassette, QString levelInfo,
+                                                 QString materialData, QString slideComments,
+                                                 QString slideLocation, qint64 slideMaterialId,
+                                                 qint64 swappedSlideMaterialId);
     QCoro::Task<bool> cancelSlide(QString cancelledReason, MicrotomyCassetteInfoModel cassette,
                                   SlideModel slide);
     QCoro::Task<std::optional<QList<AdditionalTestModel>>> getAdditionalStains(QString caseType,

@@ -128,24 +128,29 @@ ReceivingAreaRepository::getOrderingFacilities(QString labAccountId)
     co_return out;
 }
 
-QCoro::Task<std::optional<qint64>> ReceivingAreaRepository::saveReceiving(OrderedJson body)
+QCoro::Task<WriteResult<qint64>> ReceivingAreaRepository::saveReceiving(OrderedJson body)
 {
     const qint64 sentId = body.value(u"packageId"_s).toJsonValue().toInteger();
     try {
-        const auto reply = co_await ApiServices::instance().postReq(kSavePath, body);
+        const ApiServices::PostOutcome outcome =
+            co_await ApiServices::instance().postReqWithStatus(kSavePath, body);
+        const std::optional<CommonResponseModel>& reply = outcome.reply;
         if (!reply) {
-            Console::line(u"Error saving package details: "_s, u"package %1, no reply"_s.arg(sentId));
-            co_return std::nullopt;
+            Console::line(
+                u"Error saving package details: "_s,
+                u"package %1, %2"_s.arg(sentId).arg(outcome.unknown() ? u"reply lost"_s : u"no reply"_s));
+            co_return outcome.unknown() ? WriteResult<qint64>::unconfirmed() : WriteResult<qint64>::failed();
         }
         if (!reply->isSuccess()) {
             Console::line(u"Error saving package details: "_s,
                           u"package %1, status %2"_s.arg(sentId).arg(reply->status));
-            co_return std::nullopt;
+            co_return WriteResult<qint64>::failed();
         }
-        co_return savedPackageId(reply->content, sentId);
+        const std::optional<qint64> id = savedPackageId(reply->content, sentId);
+        co_return id ? WriteResult<qint64>::stored(*id) : WriteResult<qint64>::failed();
     } catch (...) {
         Console::line(u"Error saving package details: "_s,
                       u"package %1, "_s.arg(sentId) + Console::describe(std::current_exception()));
     }
-    co_return std::nullopt;
+    co_return WriteResult<qint64>::failed();
 }

@@ -7,6 +7,7 @@
 #include "data/models/OrderedJson.h"
 #include "data/models/PackageDetailsModel.h"
 #include "data/models/ReceivingAreaOrderingFacility.h"
+#include "data/repository/Written.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -32,8 +33,9 @@ public:
     QCoro::Task<ScannedPackage> getScannedData(OrderedJson body);
     // The facilities in the reply's order; empty on any failure.
     QCoro::Task<QList<ReceivingAreaOrderingFacility>> getOrderingFacilities(QString labAccountId);
-    // The stored package's id; nothing when the save failed in any way.
-    QCoro::Task<std::optional<qint64>> saveReceiving(OrderedJson body);
+    // The stored package's id; nothing when the save failed in any way, marked unknown when the
+    // request went out and no usable reply came.
+    QCoro::Task<WriteResult<qint64>> saveReceiving(OrderedJson body);
 
     // "labOrgId", "labAccountId" (numbers), "scanData", "courier" (texts), in this order.
     static OrderedJson scannedDataBody(qint64 labOrgId, qint64 labAccountId, const QString& scanData,

@@ -74,11 +74,21 @@ QByteArray readForUpload(const QString& path)
 
 QCoro::Task<std::optional<QList<CaseSupplementalsModel>>> postSupplement(OrderedJson body)
 {
-    const std::optional<CommonResponseModel> reply =
-        co_await ApiServices::instance().postReq(kSavePath, RequestBody(body));
+    const WriteResult<QList<CaseSupplementalsModel>> written =
+        co_await postSupplementWritten(std::move(body));
+    co_return written.value;
+}
+
+QCoro::Task<WriteResult<QList<CaseSupplementalsModel>>> postSupplementWritten(OrderedJson body)
+{
+    const ApiServices::PostOutcome outcome =
+        co_await ApiServices::instance().postReqWithStatus(kSavePath, RequestBody(body));
+    if (outcome.unknown())
+        co_return WriteResult<QList<CaseSupplementalsModel>>::unconfirmed();
+    const std::optional<CommonResponseModel>& reply = outcome.reply;
     if (!reply || !reply->isSuccess())
-        co_return std::nullopt;
-    co_return readRecords(reply->content);
+        co_return WriteResult<QList<CaseSupplementalsModel>>::failed();
+    co_return WriteResult<QList<CaseSupplementalsModel>>::stored(readRecords(reply->content));
 }
 
 QCoro::Task<std::optional<QList<CaseSupplementalsModel>>> fetchAttachments(qint64 caseId, QString category)

@@ -7,6 +7,7 @@
 
 #include "data/models/AuditSupplementModels.h"
 #include "data/models/OrderedJson.h"
+#include "data/repository/Written.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -63,6 +64,8 @@ QByteArray readForUpload(const QString& path);
 // nothing when no reply came or its status is not a success. Throws JsonReadError on a success
 // reply whose content is not a list of supplement records.
 QCoro::Task<std::optional<QList<CaseSupplementalsModel>>> postSupplement(OrderedJson body);
+// The same post, also telling an unconfirmed one (sent, no usable reply) from a failure.
+QCoro::Task<WriteResult<QList<CaseSupplementalsModel>>> postSupplementWritten(OrderedJson body);
 
 // {"caseId", "category", "sequence": 0}: the records as fetched (an absent content is an empty
 // list); nothing for a missing or unsuccessful reply. Throws JsonReadError on a broken record.

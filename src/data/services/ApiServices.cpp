@@ -88,6 +88,7 @@ struct ApiServices::Exchange {
     bool ok = false; // transport succeeded and the status is 2xx
     int status = 0;
     QByteArray body;
+    SendOutcome sent = SendOutcome::notSent;
 };
 
 ApiServices& ApiServices::instance()
@@ -133,10 +134,17 @@ QCoro::Task<ApiServices::Exchange> ApiServices::send(Method method, QUrl url, QB
     m_interceptors.onRequest(request);
 
     ReplyPtr reply(Network::sendOnce(*m_network, request, method == Method::get ? "GET" : "POST", body));
+    // Whether the whole body left: past that point a failure leaves the outcome unknown.
+    const auto bodySent = std::make_shared<bool>(false);
+    connect(reply.get(), &QNetworkReply::uploadProgress, reply.get(), [bodySent](qint64 sent, qint64 total) {
+        if (total > 0 && sent >= total)
+            *bodySent = true;
+    });
     co_await reply.get();
 
     Exchange out;
     out.status = statusOf(*reply);
+    out.sent = Network::outcomeOf(*reply, *bodySent);
     if (reply->error() != QNetworkReply::NoError || out.status < 200 || out.status > 299) {
         m_interceptors.onError(*reply);
         co_return out;
@@ -185,8 +193,9 @@ QCoro::Task<ApiServices::PostOutcome> ApiServices::postReqWithStatus(QString pat
 
     const Exchange reply = co_await send(Method::post, buildUrl(*baseUrl, path), body.bytes());
     if (!reply.ok || reply.body.trimmed().isEmpty())
-        co_return PostOutcome{std::nullopt, reply.status};
-    co_return PostOutcome{CommonResponseModel::fromJson(json::parseObject(reply.body)), reply.status};
+        co_return PostOutcome{std::nullopt, reply.status, reply.sent};
+    co_return PostOutcome{CommonResponseModel::fromJson(json::parseObject(reply.body)), reply.status,
+                          reply.sent};
 }
 
 QCoro::Task<std::optional<CommonResponseModel>> ApiServices::getReq(QString path,

@@ -8,6 +8,7 @@
 #include "data/models/CommonResponseModel.h"
 #include "data/models/OrderedJson.h"
 #include "data/services/AppInterceptors.h"
+#include "data/services/SendOnce.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -101,6 +102,8 @@ public:
     struct PostOutcome {
         std::optional<CommonResponseModel> reply;
         int httpStatus = 0;
+        SendOutcome sent = SendOutcome::notSent;
+        bool unknown() const { return sent == SendOutcome::unknown; }
     };
     QCoro::Task<PostOutcome> postReqWithStatus(QString path, RequestBody body,
                                                std::optional<QString> applicationId = std::nullopt,

@@ -35,9 +35,30 @@ private:
     const QByteArray m_bytes;
 };
 
+// A whole reply came back: no error, or only the one its HTTP status gives.
+bool wholeReply(const QNetworkReply& reply, int status)
+{
+    const int error = reply.error();
+    const bool statusError =
+        (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError) ||
+        (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
+    return status > 0 && (error == QNetworkReply::NoError || statusError);
+}
+
 } // namespace
 
 namespace Network {
+
+SendOutcome outcomeOf(const QNetworkReply& reply, bool bodySent)
+{
+    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (wholeReply(reply, status))
+        return SendOutcome::answered;
+    // Qt asks to send again only a request that went out and got no reply byte.
+    if (bodySent || status > 0 || reply.error() == QNetworkReply::ContentReSendError)
+        return SendOutcome::unknown;
+    return SendOutcome::notSent;
+}
 
 QNetworkReply* sendOnce(QNetworkAccessManager& network, QNetworkRequest request, const QByteArray& verb,
                         const QByteArray& body)

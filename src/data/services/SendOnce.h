@@ -16,7 +16,16 @@
 class QNetworkAccessManager;
 class QNetworkReply;
 
+// How far a request got: answered (a whole reply came back, whatever its status); failed before
+// the request was fully sent (nothing reached the server); or unknown: the request went out and no
+// usable reply came (a time-out, a cut reply, a connection closed after the body), so the server
+// may have applied it.
+enum class SendOutcome { answered, notSent, unknown };
+
 namespace Network {
+
+// How far a finished reply's request got; `bodySent` tells whether its whole body left.
+SendOutcome outcomeOf(const QNetworkReply& reply, bool bodySent);
 
 // Sends `verb` with `body` through `network`; the caller owns the reply.
 QNetworkReply* sendOnce(QNetworkAccessManager& network, QNetworkRequest request, const QByteArray& verb,

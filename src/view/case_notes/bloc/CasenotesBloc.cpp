@@ -4,6 +4,16 @@
 #include "utils/Utils.h"
 
 #include <QPointer>
+#include <algorithm>
+
+namespace {
+
+qsizetype copiesOfNote(const QList<CaseNoteModel>& notes, const QString& text)
+{
+    return std::count_if(notes.begin(), notes.end(), [&](const CaseNoteModel& n) { return n.notes == text; });
+}
+
+} // namespace
 
 CasenotesBloc::CasenotesBloc(CasenotesRepo& repo, QObject* parent)
     : Bloc(CasenotesInitial{}, parent), m_repo(repo)
@@ -12,6 +22,11 @@ CasenotesBloc::CasenotesBloc(CasenotesRepo& repo, QObject* parent)
 
 void CasenotesBloc::on(EmitCaseNoteEvent event)
 {
+    if (m_unconfirmed && m_unconfirmed->caseId == event.caseId) {
+        m_unconfirmed->reread = true;
+        m_unconfirmed->stored =
+            copiesOfNote(event.caseNotes, m_unconfirmed->notes) > m_unconfirmed->copiesBefore;
+    }
     emitState(CaseNotesLoaded{event.caseId, std::move(event.caseNotes), false});
 }
 
@@ -24,15 +39,35 @@ QCoro::Task<> CasenotesBloc::on(SaveCaseNoteCommonEvent event)
             event.onDone(false);
         co_return;
     }
+    if (m_unconfirmed && m_unconfirmed->caseId == event.caseId && m_unconfirmed->notes == event.notes) {
+        const Unconfirmed earlier = *m_unconfirmed;
+        if (!earlier.reread) {
+            // Its last save may be stored: not again before the case shows its notes anew.
+            Utils::showSnackBar(Written::kNotConfirmed);
+            if (event.onDone)
+                event.onDone(false);
+            co_return;
+        }
+        m_unconfirmed.reset();
+        if (earlier.stored) {
+            if (event.onDone)
+                event.onDone(true);
+            co_return;
+        }
+    }
+    const qsizetype copiesBefore = copiesOfNote(loaded->caseNotes, event.notes);
     CaseNotesLoaded saving = *loaded;
     saving.isSaving = true;
     emitState(saving);
 
     const QPointer<CasenotesBloc> self(this);
-    const std::optional<QList<CaseNoteModel>> saved =
+    const WriteResult<QList<CaseNoteModel>> written =
         co_await m_repo.saveCaseNotes(event.caseId, event.notes);
     if (!self)
         co_return;
+    const std::optional<QList<CaseNoteModel>>& saved = written.value;
+    if (written.unknown)
+        m_unconfirmed = Unconfirmed{event.caseId, event.notes, copiesBefore};
     // The reply belongs to its case: once another case is open it changes nothing on screen.
     if (const auto* now = std::get_if<CaseNotesLoaded>(&state()); now && now->caseId == event.caseId) {
         CaseNotesLoaded next = *now;
@@ -41,7 +76,7 @@ QCoro::Task<> CasenotesBloc::on(SaveCaseNoteCommonEvent event)
             next.caseNotes = *saved;
         emitState(next);
         if (!saved)
-            Utils::showSnackBar(kSaveFailed);
+            Utils::showSnackBar(written.unknown ? Written::kNotConfirmed : kSaveFailed);
     }
     if (event.onDone)
         event.onDone(saved.has_value());

@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <functional>
+#include <optional>
 #include <variant>
 
 class CasenotesRepo;
@@ -48,4 +49,13 @@ public:
 
 private:
     CasenotesRepo& m_repo;
+    // A note whose save went unconfirmed: it is not sent again before the case is read again.
+    struct Unconfirmed {
+        qint64 caseId = 0;
+        QString notes;
+        qsizetype copiesBefore = 0; // notes of that text the case held when it was sent
+        bool reread = false;        // the case was loaded again since
+        bool stored = false;        // and the note was among its notes
+    };
+    std::optional<Unconfirmed> m_unconfirmed;
 };

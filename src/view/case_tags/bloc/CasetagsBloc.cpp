@@ -14,8 +14,15 @@ CasetagsBloc::CasetagsBloc(CasetagsRepo& repo, QObject* parent)
 
 void CasetagsBloc::on(EmitCasetagsEvent event)
 {
-    emitState(CaseTagsLoaded{
-        event.caseId, std::move(event.caseTags), {}, false, std::move(event.organizationTags)});
+    // After an unconfirmed save the edits stay on the case read anew: the next save sends only
+    // the changes its stored tags lack.
+    QList<CaseTagModel> edits;
+    const auto* loaded = std::get_if<CaseTagsLoaded>(&state());
+    if (m_unconfirmedCase == event.caseId && loaded && loaded->caseId == event.caseId)
+        edits = loaded->newCaseTags;
+    m_unconfirmedCase.reset();
+    emitState(CaseTagsLoaded{event.caseId, std::move(event.caseTags), std::move(edits), false,
+                             std::move(event.organizationTags)});
 }
 
 QCoro::Task<> CasetagsBloc::on(ToggleCaseTags event)
@@ -51,6 +58,12 @@ QCoro::Task<> CasetagsBloc::on(SaveCaseTagsCommonEvent event)
         co_return;
     }
     const qint64 caseId = loaded->caseId;
+    if (m_unconfirmedCase == caseId) {
+        Utils::showSnackBar(Written::kNotConfirmed);
+        if (event.onDone)
+            event.onDone(false);
+        co_return;
+    }
     const QList<CaseTagModel> changes = CaseTagsRules::changes(loaded->caseTags, loaded->newCaseTags);
     Utils::showCommonLoadingIndicator();
     CaseTagsLoaded saving = *loaded;
@@ -58,14 +71,17 @@ QCoro::Task<> CasetagsBloc::on(SaveCaseTagsCommonEvent event)
     emitState(saving);
 
     bool ok = true;
-    std::optional<QList<CaseTagModel>> saved;
+    WriteResult<QList<CaseTagModel>> written;
     if (!changes.isEmpty()) {
         const QPointer<CasetagsBloc> self(this);
-        saved = co_await m_repo.saveCaseTags(changes);
+        written = co_await m_repo.saveCaseTags(changes);
         if (!self)
             co_return;
-        ok = saved.has_value();
+        ok = written.value.has_value();
+        if (written.unknown)
+            m_unconfirmedCase = caseId;
     }
+    const std::optional<QList<CaseTagModel>>& saved = written.value;
     // The reply belongs to its case: once another case is loaded it changes nothing.
     if (const auto* now = std::get_if<CaseTagsLoaded>(&state()); now && now->caseId == caseId) {
         CaseTagsLoaded next = *now;
@@ -73,11 +89,13 @@ QCoro::Task<> CasetagsBloc::on(SaveCaseTagsCommonEvent event)
         if (saved) {
             next.caseTags = *saved;
             next.newCaseTags.clear();
+        } else if (ok) {
+            next.newCaseTags.clear(); // the stored tags already hold every edit
         }
         emitState(next);
         Utils::closeCommonLoadingIndicator();
         if (!ok)
-            Utils::showSnackBar(kSaveFailed);
+            Utils::showSnackBar(written.unknown ? Written::kNotConfirmed : kSaveFailed);
     } else {
         Utils::closeCommonLoadingIndicator();
     }

@@ -59,4 +59,7 @@ public:
 
 private:
     CasetagsRepo& m_repo;
+    // The case whose last tag save went unconfirmed: nothing is sent for it before it is loaded
+    // again, and then only what its stored tags still lack.
+    std::optional<qint64> m_unconfirmedCase;
 };

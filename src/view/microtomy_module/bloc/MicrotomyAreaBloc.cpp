@@ -9,6 +9,7 @@
 #include "data/repository/LoginRepo.h"
 #include "data/repository/MasterDataRepo.h"
 #include "data/repository/MicrotomyAreaRepo.h"
+#include "data/repository/Written.h"
 #include "utils/Async.h"
 #include "utils/Console.h"
 #include "utils/DisplayHelpers.h"
@@ -424,6 +425,7 @@ QCoro::Task<> MicrotomyAreaBloc::on(GetMicrotomyDetailsEvent event)
     next.slideComments = *gotComments;
     next.isResetAreaView = false;
     next.shorttoLongDimensionsFormat = gotFlags->value(QStringLiteral("ShorttoLongDimensionsFormat"));
+    m_slidesUnconfirmed = false; // the slides show as the back end holds them
     emitLoaded(next);
     if (m_outlets.caseNotes)
         m_outlets.caseNotes(cassette.caseId, d.caseNotes);
@@ -603,23 +605,43 @@ void MicrotomyAreaBloc::on(CleareVerifiedSlides)
 
 // ---- slides -----------------------------------------------------------------------------------
 
+bool MicrotomyAreaBloc::slidesNeedReading(const MicrotomyCassetteInfoModel& cassette)
+{
+    if (!m_slidesUnconfirmed)
+        return false;
+    // The slides as the back end holds them show first; the user then adds or swaps what is missing.
+    snack(Written::kNotConfirmed);
+    reloadDetails(cassette);
+    return true;
+}
+
 QCoro::Task<> MicrotomyAreaBloc::on(AddOrEditSlidesEvent event)
 {
+    if (slidesNeedReading(event.cassette))
+        co_return;
     const BoundReply reply = bindReply();
     LoadingGuard loading;
-    bool ok = false;
+    WriteResult<bool> written;
     try {
-        ok = co_await m_repo.addorEditSlidesRepo(event.caseProcedureId, event.commentId, event.cassette,
-                                                 event.isAdd, event.levelInfo, event.materialData,
-                                                 event.procedureId, event.slideComments, event.slideLocation,
-                                                 event.slideMaterialId, event.testId);
+        written = co_await m_repo.addorEditSlidesRepo(
+            event.caseProcedureId, event.commentId, event.cassette, event.isAdd, event.levelInfo,
+            event.materialData, event.procedureId, event.slideComments, event.slideLocation,
+            event.slideMaterialId, event.testId);
     } catch (...) {
         Console::line(QStringLiteral("Error in addorEditSlides: "),
                       Console::describe(std::current_exception()));
     }
+    const bool ok = written.value.value_or(false);
     if (!reply.alive())
         co_return;
     loading.done();
+    if (written.unknown) {
+        // The page keeps its edits; the slides are read again before anything more is sent.
+        m_slidesUnconfirmed = true;
+        snack(Written::kNotConfirmed);
+        reloadDetails(event.cassette);
+        co_return;
+    }
     // A failed save keeps the slide page open with its edits, and says so.
     if (!ok) {
         snack(kSaveFailed);
@@ -633,21 +655,31 @@ QCoro::Task<> MicrotomyAreaBloc::on(AddOrEditSlidesEvent event)
 
 QCoro::Task<> MicrotomyAreaBloc::on(SwapSlideEvent event)
 {
+    // A swap applied twice swaps back: after an unconfirmed one the order is read first.
+    if (slidesNeedReading(event.cassette))
+        co_return;
     const BoundReply reply = bindReply();
     LoadingGuard loading;
-    bool ok = false;
+    WriteResult<bool> written;
     try {
-        ok = co_await m_repo.swapSlideRepo(event.caseProcedureId, event.commentId, event.cassette,
-                                           event.levelInfo, event.materialData, event.slideComments,
-                                           event.slideLocation, event.slideMaterialId,
-                                           event.swapSlide ? event.swapSlide->slideMaterialId : 0);
+        written = co_await m_repo.swapSlideRepo(event.caseProcedureId, event.commentId, event.cassette,
+                                                event.levelInfo, event.materialData, event.slideComments,
+                                                event.slideLocation, event.slideMaterialId,
+                                                event.swapSlide ? event.swapSlide->slideMaterialId : 0);
     } catch (...) {
         Console::line(QStringLiteral("Error in swapSlideEvent: "),
                       Console::describe(std::current_exception()));
     }
+    const bool ok = written.value.value_or(false);
     if (!reply.alive())
         co_return;
     loading.done();
+    if (written.unknown) {
+        m_slidesUnconfirmed = true;
+        snack(Written::kNotConfirmed);
+        reloadDetails(event.cassette);
+        co_return;
+    }
     // A failed swap keeps the slide page open with its edits, and says so.
     if (!ok) {
         snack(kSaveFailed);

@@ -113,6 +113,9 @@ private:
     void openCaseScreen(const GetJarDetailsEventMicrotomy& event);
     void applyCassette(const MicrotomyCassetteInfoModel& cassette);
     void emitLoaded(MicrotomyAreaLoaded next) { emitState(std::move(next)); }
+    // After an unconfirmed slide add or swap: says so, reads the slides again, and tells the caller
+    // to send nothing until they are read.
+    bool slidesNeedReading(const MicrotomyCassetteInfoModel& cassette);
     void reloadDetails(const MicrotomyCassetteInfoModel& cassette)
     {
         add(GetMicrotomyDetailsEvent{cassette, false});
@@ -127,6 +130,8 @@ private:
     JarOrSlidesPrintRepo& m_print;
     MicrotomyOutlets m_outlets;
 
+    // A slide add or swap went unconfirmed: the cassette's slides are read again before the next.
+    bool m_slidesUnconfirmed = false;
     quint64 m_stainsLoad = 0;            // the newest catalogue request
     quint64 m_editRevision = 0;          // grows with every edit that a save must carry
     std::shared_ptr<OneShot> m_lastSave; // saves run one after another

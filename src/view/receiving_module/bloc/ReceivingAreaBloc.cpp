@@ -351,25 +351,56 @@ QCoro::Task<qint64> ReceivingAreaBloc::saveReceiving(SaveReceiving event)
     // The reply belongs to the package open now, from this load: once another package is open
     // (or the session ended) it completes its caller and changes nothing.
     const BoundReply reply = bindOpenPackage();
-    std::optional<qint64> id;
+    WriteResult<qint64> saved;
+    bool checked = true;
     {
         LoadingGuard loading;
         try {
-            OrderedJson body = ReceivingAreaRepository::saveBody(package, event.courier, event.from);
-            id = co_await m_repository.saveReceiving(std::move(body));
+            // A new package whose last save went unconfirmed may be stored already: read it back by
+            // its tracking number, and update it instead of creating it again.
+            if (package.packageId == 0 && m_unconfirmedNew == package.trackingNumber) {
+                checked = false;
+                const std::optional<UserLocationModel> laboratory = ReceivingHomeBloc::storedLaboratory();
+                if (laboratory) {
+                    const ScannedPackage found =
+                        co_await m_repository.getScannedData(ReceivingAreaRepository::scannedDataBody(
+                            laboratory->organizationId, laboratory->accountId, package.trackingNumber,
+                            event.courier));
+                    if (found.outcome == ScannedPackage::Outcome::found && found.package &&
+                        found.package->packageId > 0) {
+                        package = package.copyWith({.packageId = found.package->packageId});
+                        checked = true;
+                    } else if (found.outcome == ScannedPackage::Outcome::notFound) {
+                        checked = true;
+                    }
+                }
+            }
+            if (checked) {
+                OrderedJson body = ReceivingAreaRepository::saveBody(package, event.courier, event.from);
+                saved = co_await m_repository.saveReceiving(std::move(body));
+            }
         } catch (...) {
             Console::line(u"Error saving the package: "_s, Console::describe(std::current_exception()));
-            id.reset();
+            saved = WriteResult<qint64>::failed();
         }
     }
+    const std::optional<qint64> id = saved.value;
     if (!reply.alive()) {
         complete(id.value_or(0));
         co_return 0;
     }
     m_saving = false;
+    if (saved.unknown && package.packageId == 0)
+        m_unconfirmedNew = package.trackingNumber;
+    else if (id && *id >= 1)
+        m_unconfirmedNew.clear();
     complete(id && *id >= 1 ? *id : 0);
     if (!id || *id < 1) {
-        Utils::navigatorKey().showSnackBar({kSaveFailed, false, QString(), ThemeColor::messagePink});
+        // Unconfirmed, or not known to be absent: the edits stay and nothing is created again
+        // until the package is read back.
+        const bool unconfirmed = saved.unknown || !checked;
+        Utils::navigatorKey().showSnackBar(
+            {unconfirmed ? Written::kNotConfirmed : kSaveFailed, false, QString(), ThemeColor::messagePink});
         emit saveFinished();
         co_return 0;
     }
@@ -392,6 +423,10 @@ QCoro::Task<> ReceivingAreaBloc::saveBeforeSessionEnd()
 {
     const ReceivingAreaLoaded* current = loaded();
     if (!current || !current->isReceivingAreaEdited)
+        co_return;
+    // A creation that went unconfirmed is never sent again unseen: the user checks it first.
+    if (current->packageDetailsModel.packageId == 0 &&
+        m_unconfirmedNew == current->packageDetailsModel.trackingNumber)
         co_return;
     // A named event: g++ 12 destroys a temporary argument of an awaited call twice.
     SaveReceiving save{current->packageDetailsModel, m_courier, nullptr, false, false,

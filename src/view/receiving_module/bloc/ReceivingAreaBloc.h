@@ -190,4 +190,6 @@ private:
     std::function<QDateTime()> m_clock;
     bool m_saving = false;
     QString m_courier; // of the package loaded last, for the session's end save
+    // The tracking number of a new package whose save went unconfirmed: the server may hold it.
+    QString m_unconfirmedNew;
 };

@@ -1,0 +1,28 @@
+#pragma once
+
+// What a write to the back end came to. A write whose request went out and got no usable reply
+// (a time-out, a cut reply, a connection closed after the body) is not a failure: the server may
+// have stored it. Its caller keeps the user's work, says so, and reads what is stored before it
+// creates anything again.
+
+#include <QString>
+#include <optional>
+#include <utility>
+
+namespace Written {
+
+inline const QString kNotConfirmed =
+    QStringLiteral("The server did not confirm the save. Check before trying again.");
+
+} // namespace Written
+
+// The value a write gave back when it was stored; none when it failed or went unconfirmed.
+template <class T> struct WriteResult {
+    std::optional<T> value;
+    bool unknown = false; // sent, no usable reply: the server may have stored it
+
+    static WriteResult stored(T v) { return {std::move(v), false}; }
+    static WriteResult failed() { return {}; }
+    static WriteResult unconfirmed() { return {std::nullopt, true}; }
+    bool operator==(const WriteResult&) const = default;
+};
