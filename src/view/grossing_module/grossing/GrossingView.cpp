@@ -26,6 +26,7 @@
 #include "view/grossing_module/grossing/audio/AudioPopup.h"
 #include "view/grossing_module/grossing/audio/AudioRecorder.h"
 #include "view/grossing_module/grossing/audio/GrossingKeyHandler.h"
+#include "view/grossing_module/grossing/bloc/AudioNotesRules.h"
 #include "view/grossing_module/grossing/bloc/AudioNotesState.h"
 #include "view/grossing_module/grossing/bloc/GrossingAutoSave.h"
 #include "view/grossing_module/grossing/bloc/GrossingBloc.h"
@@ -989,9 +990,8 @@ void GrossingView::renderPanel()
 
 void GrossingView::blinkTick()
 {
-    const bool recording =
-        AudioRecorder::isOverlayShown() && AudioRecorder::shared().isAudioActionPending == false &&
-        AudioRecorder::shared().playingFromWhichPage == PlayingFromWhichPage::audioRecorder;
+    const bool recording = AudioNotesRules::recordButtonBlinks(
+        AudioRecorder::isOverlayShown(), AudioRecorder::shared(), AudioRecorderServices::recordState());
     const bool next = recording ? !m_blinkRed : false;
     if (next != m_blinkRed) {
         m_blinkRed = next;
