@@ -39,6 +39,7 @@
 #include "view/grossing_module/grossing_area/bloc/GrossingAreaBloc.h"
 #include "view/grossing_module/grossing_area/bloc/GrossingAreaSeam.h"
 #include "view/grossing_module/grossing_area/fields/CassetCounterWidget.h"
+#include "view/grossing_module/grossing_area/fields/GrossDescriptionWindows.h"
 #include "view/grossing_module/home/JarPopUp.h"
 #include "view/internal_doc_and_attach/InternalDocAndAttachmentsView.h"
 #include "view/internal_doc_and_attach/bloc/PendingSupplementFile.h"
@@ -648,8 +649,7 @@ void GrossingView::onWedgeScan(const QString& code)
     // scan is verified once.
     if (m_scanField->hasFocus())
         return;
-    if (auto* description = findChild<QWidget*>(QStringLiteral("grossingAreaDescription"));
-        description && description->hasFocus())
+    if (GrossDescriptionWindows::typingFocusWithin(this))
         return;
     if (Utils::isLoaderVisible() || !isTopRoute())
         return;

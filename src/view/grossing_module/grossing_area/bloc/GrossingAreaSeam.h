@@ -5,10 +5,10 @@
 // state holder implements GrossingAreaBlocSeam; until it exists, GrossingAreaStandIn keeps the
 // few values the station hands over so that the screen works end to end.
 
+#include "data/models/AccountCaseTypeConfig.h"
 #include "data/models/CaseMaterialInfoModel.h"
 #include "data/models/GrossTemplatesModel.h"
 #include "data/models/GrossingDetailsSaveModel.h"
-#include "data/models/AccountCaseTypeConfig.h"
 #include "data/models/JarDetailsModel.h"
 #include "data/models/OrganizationCommentsModel.h"
 #include "data/models/SpecimenInfoModel.h"
@@ -49,6 +49,9 @@ struct GrossingAreaLoadedState {
     // The description as it stands (HTML and plain text); reset only when another jar opens.
     QString grossDescriptionHTML;
     QString grossDescriptionText;
+    // A chosen or default template's HTML that the editor page has not cleaned yet. Until it has,
+    // the description holds its plain text only: template markup is never saved.
+    QString grossDescriptionToClean;
     std::optional<bool> margin;
     std::optional<QList<OrganizationCommentsModel>> caseCommentsTemplateModel;
     bool loadGrossDescription = true;
@@ -80,6 +83,7 @@ struct GrossAreaDataEvent {
     std::optional<QString> pieces;
     std::optional<QString> grossDescriptionHTML;
     std::optional<QString> grossDescriptionText;
+    std::optional<QString> grossDescriptionToClean;
 };
 
 // SaveGrossingDetailsEvent: a save, a finish, or (with checkForJar, the scanned label) the save
@@ -107,7 +111,8 @@ struct GrossingAreaScreenHooks {
     std::function<void()> closeScreen;
     // Opens the jar picker over the grossing screen.
     std::function<void(const QList<JarDetailsModel>& jars, const AccountCaseTypeConfig& config,
-                       const GrossingDetailsSaveModel& payload, bool isFinish, const QString& currentJarLabel)>
+                       const GrossingDetailsSaveModel& payload, bool isFinish,
+                       const QString& currentJarLabel)>
         openJarPicker;
     // Asks the previous-state question; the override reason, or nothing when not overridden.
     std::function<QCoro::Task<std::optional<QString>>(JarDetailsModel jar)> overridePreviousState;
