@@ -684,8 +684,10 @@ void FragmentCounterWidget::render()
             // The fourth row red with this field the only one missing: the form shows its end.
             if (i == 3 && state->mandetKeys.size() == 1)
                 scrollFormToEnd();
-            m_highlight = false;
-            QTimer::singleShot(0, &StreamManager::instance(), [] { StreamManager::instance().updateValue(false); });
+            // Published off once, by the first red row.
+            if (std::exchange(m_highlight, false))
+                QTimer::singleShot(0, &StreamManager::instance(),
+                                   [] { StreamManager::instance().updateValue(false); });
         }
         rows->addWidget(row);
     }
@@ -704,6 +706,8 @@ void FragmentCounterWidget::scrollFormToEnd()
         slide->setEndValue(bar->maximum());
         slide->start(QAbstractAnimation::DeleteWhenStopped);
     });
+    // The form may have grown while it slid: it ends at the end.
+    connect(slide, &QPropertyAnimation::finished, bar, [bar] { bar->setValue(bar->maximum()); });
 }
 
 bool FragmentCounterWidget::eventFilter(QObject* watched, QEvent* event)
