@@ -8,6 +8,7 @@
 #include "view/grossing_module/grossing_area/bloc/GrossDescriptionEditor.h"
 #include "view/grossing_module/grossing_area/bloc/GrossDescriptionPlaceholders.h"
 #include "view/grossing_module/grossing_area/bloc/GrossingAreaBloc.h"
+#include "view/grossing_module/grossing_area/bloc/GrossingSavePayload.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -308,6 +309,86 @@ private slots:
         e->templateChosen(tmpl(u"8"_s, u"Plain words"_s));
         QVERIFY(!e->isHtmlMode());
         QCOMPARE(state().grossDescriptionHTML, u"Plain words"_s);
+    }
+
+    // A chosen or default template is saved only as the page cleaned it; until the page reports,
+    // the description is its plain text, and the form's edited flag is the page's business only
+    // through typing.
+    void templateIsSavedOnlyAsThePageCleanedIt()
+    {
+        // The default template of a jar without a description.
+        loadForm({}, {}, u"<p>a</p>\n<p>b<script>x()</script></p>"_s, {});
+        form().jarOpened(m_open.specimenInfo);
+        QCOMPARE(state().grossDescriptionHTML, QString());
+        QCOMPARE(state().grossDescriptionText, u"a\nb"_s);
+        QCOMPARE(state().grossDescriptionToClean, u"<p>a</p>\n<p>b<script>x()</script></p>"_s);
+        auto e = editor();
+        e->open();
+        QVERIFY(e->isHtmlMode());
+        QCOMPARE(m_page.contents.size(), 0); // the widget pushes it on pageContentChanged
+
+        // A chosen template with markup the page refuses.
+        form().resetEditedVariables();
+        const QString raw =
+            u"<div>Line one <img src=\"x\" onerror=\"alert(1)\"></div><div>Colour {{Color}}</div>"_s;
+        e->templateChosen(tmpl(u"7"_s, raw));
+        QVERIFY(e->isHtmlMode());
+        QCOMPARE(state().grossDescriptionHTML, QString());
+        QCOMPARE(state().grossDescriptionText, u"Line one\nColour"_s);
+        GrossingAreaLoadedState before = state();
+        QVERIFY(!GrossingSavePayload::build(before, m_open, false, {})
+                     .info.grossDescriptionHTML.contains(u"<"_s));
+
+        // Reopened before the page reported (a panel switch): the template goes to the page again.
+        {
+            auto again = editor();
+            QSignalSpy content(again.get(), &GrossDescriptionEditor::pageContentChanged);
+            again->open();
+            QVERIFY(again->isHtmlMode());
+            QCOMPARE(content.size(), 1);
+            QVERIFY(content.first().first().toString().contains(u"onerror"_s));
+        }
+
+        form().resetEditedVariables();
+        const QString cleaned = u"<div>Line one <img src=\"x\"></div><div>Colour "_s +
+                                lbl(u"GrossTColor"_s, QString()) + u"</div>"_s;
+        e->pageLoaded(cleaned + u"\n"_s, u"Line one\nColour\n"_s);
+        QCOMPARE(state().grossDescriptionHTML, cleaned);
+        QCOMPARE(state().grossDescriptionText, u"Line one\nColour"_s);
+        QVERIFY(state().grossDescriptionToClean.isEmpty());
+        QCOMPARE(state().isGrossingAreaEdited, std::optional<bool>(false));
+
+        // Nothing left after cleaning: the plain field, empty.
+        e->templateChosen(tmpl(u"8"_s, u"<script>x()</script><p>"_s));
+        e->pageLoaded(u"<p><br></p>"_s, u"\n"_s);
+        QVERIFY(!e->isHtmlMode());
+        QCOMPARE(state().grossDescriptionHTML, QString());
+    }
+
+    // Without a page the description goes on as plain text: what the form held, then every key;
+    // a later HTML template comes as its text.
+    void withoutAPageTypingGoesOnInPlainText()
+    {
+        loadForm({}, {}, {}, {});
+        auto e = editor();
+        e->open();
+        e->templateChosen(tmpl(u"7"_s, u"<p>Colour {{Color}}</p>"_s));
+        QVERIFY(e->isHtmlMode());
+        QSignalSpy replaced(e.get(), &GrossDescriptionEditor::plainTextReplaced);
+        QSignalSpy mode(e.get(), &GrossDescriptionEditor::modeChanged);
+        e->pageUnavailable();
+        QVERIFY(!e->isHtmlMode());
+        QCOMPARE(mode.size(), 1);
+        QCOMPARE(replaced.last().first().toString(), u"Colour"_s);
+        QCOMPARE(state().grossDescriptionHTML, u"Colour"_s);
+        e->plainEdited(u"Colour tan"_s);
+        QCOMPARE(state().grossDescriptionText, u"Colour tan"_s);
+        QCOMPARE(state().grossDescriptionHTML, u"Colour tan"_s);
+
+        e->templateChosen(tmpl(u"8"_s, u"<div>a</div><div>b<script>x()</script></div>"_s));
+        QVERIFY(!e->isHtmlMode());
+        QCOMPARE(state().grossDescriptionHTML, u"a\nb"_s);
+        QCOMPARE(replaced.last().first().toString(), u"a\nb"_s);
     }
 
     void readBack_data()

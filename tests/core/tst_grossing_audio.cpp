@@ -429,6 +429,50 @@ private slots:
         QCOMPARE(m_recorder.calls.size(), 4);
     }
 
+    // The record button blinks only while sound is being recorded.
+    void theRecordButtonBlinksOnlyWhileRecording()
+    {
+        auto blinks = [] {
+            return AudioNotesRules::recordButtonBlinks(AudioRecorder::isOverlayShown(),
+                                                       AudioRecorder::shared(),
+                                                       AudioRecorderServices::recordState());
+        };
+        AudioRecorder::shared().playingFromWhichPage = PlayingFromWhichPage::audioRecorder;
+        AudioRecorder::showOverLay({1280, 800});
+        QVERIFY(!blinks());
+        AudioNotes::recorderToggle(); // record
+        QVERIFY(blinks());
+        AudioNotes::recorderToggle(); // pause
+        QVERIFY(!blinks());
+        AudioNotes::recorderToggle(); // record again
+        QVERIFY(blinks());
+        AudioNotes::onStop(); // the finished recording in the player
+        QVERIFY(!blinks());
+    }
+
+    // A saved note opened from the list is a downloaded copy; closing its player by a scan of
+    // another jar or by leaving the screen deletes it like the close button does.
+    void aDownloadedCopyGoesWhicheverWayThePlayerCloses()
+    {
+        const QString copy = m_temp.filePath(u"note_20240131143000.wav"_s);
+        QFile file(copy);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("RIFF");
+        file.close();
+        AudioRecorder::SharedState& s = AudioRecorder::shared();
+        s.isSavedAudioOpen = true;
+        s.isAudioOverlayActive = true;
+        s.isPlayerShown = true;
+        s.audioFilePath = copy;
+        s.playingFromWhichPage = PlayingFromWhichPage::audioFiles;
+        AudioRecorder::showOverLay({1280, 800});
+        QVERIFY(m_overlay);
+        AudioRecorder::closeOverlay();
+        QVERIFY(!m_overlay);
+        QVERIFY(!QFile::exists(copy));
+        QVERIFY(s.audioFilePath.isEmpty());
+    }
+
     void closePrompt_data()
     {
         QTest::addColumn<QString>("answer");

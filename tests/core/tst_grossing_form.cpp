@@ -933,6 +933,31 @@ private slots:
         QCOMPARE(p.info.grossAttr(1), u"null"_s);
     }
 
+    // The plain text of an HTML description keeps the lines the page shows.
+    void bodyTextKeepsLines_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("two blocks") << u"<div>Line one</div>\n  <div>Colour</div>"_s << u"Line one\nColour"_s;
+        QTest::newRow("break") << u"<p>Line one<br>Colour <br/>tan</p>"_s << u"Line one\nColour\ntan"_s;
+        QTest::newRow("empty line in the page")
+            << u"<div>a</div><div><br></div><div>b</div>"_s << u"a\n\nb"_s;
+        QTest::newRow("list items") << u"<ul><li>one</li><li>two</li></ul>after"_s << u"one\ntwo\nafter"_s;
+        QTest::newRow("entities, once")
+            << u"5&nbsp;&times;&#32;3&#x2009;cm &deg; &amp;lt; &quot;x&quot; &#0; &bogus;"_s
+            << u"5 \u00D7 3\u2009cm \u00B0 &lt; \"x\" \uFFFD &bogus;"_s;
+        QTest::newRow("document, head and script left out")
+            << u"<html><head><title>t</title><style>p{}</style></head><body><p>in</p><script>x()</script>"
+               "</body></html>"_s
+            << u"in"_s;
+    }
+    void bodyTextKeepsLines()
+    {
+        QFETCH(QString, html);
+        QFETCH(QString, text);
+        QCOMPARE(GrossingSavePayload::bodyText(html), text);
+    }
+
     void finishStampsOnlyAnHtmlDescription()
     {
         const GrossingLoaded g = openJar();
@@ -949,7 +974,7 @@ private slots:
         QCOMPARE(finished.info.grossDescriptionHTML,
                  u"<p>On "_s + lbl(u"GrossTGrossDateTime"_s, stamp + u" "_s) + u" by "_s +
                      lbl(u"GrossTGrossUser"_s, u"Demo &lt;Setup&gt;"_s) + u"</p>"_s);
-        QCOMPARE(finished.info.grossDescription, u"On "_s + stamp + u"  by Demo <Setup>"_s);
+        QCOMPARE(finished.info.grossDescription, u"On "_s + stamp + u" by Demo <Setup>"_s);
         f.grossDescriptionHTML = u"GrossTGrossDateTime plain"_s;
         f.grossDescriptionText = u"GrossTGrossDateTime plain"_s;
         QCOMPARE(GrossingSavePayload::build(f, g, true, in).info.grossDescription,

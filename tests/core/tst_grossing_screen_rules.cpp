@@ -85,8 +85,8 @@ private slots:
             << two << u"  acc;1;1 "_s << 2LL << false << R::Outcome::verified << 0;
         QTest::newRow("already verified")
             << two << u"ACC;1;2"_s << 2LL << false << R::Outcome::alreadyVerified << 1;
-        QTest::newRow("skipped counts as verified") << u"ACC;1;1//Skipped Verification"_s << u"ACC;1;1"_s
-                                                    << 2LL << false << R::Outcome::alreadyVerified << 0;
+        QTest::newRow("skipped can still be verified") << u"ACC;1;1//Skipped Verification"_s << u"ACC;1;1"_s
+                                                       << 2LL << false << R::Outcome::verified << 0;
         QTest::newRow("site not submitted, cassette")
             << two << u"ACC;1;1"_s << 2LL << true << R::Outcome::siteNotSubmitted << 0;
         QTest::newRow("empty") << two << u"  "_s << 2LL << false << R::Outcome::emptyScan << -1;
@@ -199,6 +199,11 @@ private slots:
             << u"a//Verified|b//Skipped Verification"_s << u"Processing"_s << u"x"_s << false << false << 1;
         QTest::newRow("other status, all skipped, completed here")
             << u"a//Skipped Verification"_s << u"Processing"_s << u"x"_s << true << false << 1;
+        // Skipped is not verified: at the grossing stage it must be scanned, later it is not counted.
+        QTest::newRow("grossing, one skipped") << u"a//Verified|b//Skipped Verification"_s << u"Grossing"_s
+                                               << u"Accessioned"_s << false << false << -1;
+        QTest::newRow("other status, all skipped, not completed here")
+            << u"a//Skipped Verification"_s << u"Processing"_s << u"x"_s << false << false << -1;
         QTest::newRow("other status, unverified")
             << u"a//|b//Verified"_s << u"Processing"_s << u"x"_s << true << false << -1;
     }
@@ -228,6 +233,7 @@ private slots:
         QVERIFY(!R::completedAndVerified(list, jar(u";"_s, u"1"_s, u"x"_s, false)));
         QVERIFY(!R::completedAndVerified(cassettes(u"a//"_s), jar(u";"_s, u"1"_s, u"x"_s, true)));
         QVERIFY(R::allLiveVerified({}));
+        QVERIFY(!R::allLiveVerified(list));
     }
 
     void mandatoryFields_data()

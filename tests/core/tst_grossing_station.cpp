@@ -22,6 +22,7 @@
 #include "view/grossing_module/grossing/bloc/GrossingBloc.h"
 #include "view/grossing_module/grossing/bloc/GrossingStation.h"
 #include "view/grossing_module/grossing/bloc/GrossingViewRules.h"
+#include "view/grossing_module/grossing_area/bloc/GrossDescriptionPlaceholders.h"
 #include "view/grossing_module/grossing_area/bloc/GrossingAreaBloc.h"
 #include "view/grossing_module/home/bloc/HomeBloc.h"
 #include "view/grossing_module/home/bloc/JarPickerFlow.h"
@@ -390,9 +391,12 @@ private slots:
     void theEditorStartsFromTheDefaultTemplateOrTheSavedDescription()
     {
         loadJar(jar(1, u"A"_s));
-        // Jar A used no template: the default for its own site wins over the one for all sites.
+        // Jar A used no template: the default for its own site wins over the one for all sites,
+        // its placeholder filled from the jar.
         QTRY_COMPARE(form().loadedState()->selectedGrossingTemplate,
-                     u"Received in formalin labelled {{SiteName}}."_s);
+                     u"Received in formalin labelled "_s +
+                         GrossDescriptionPlaceholders::label(u"GrossTBodySiteDispName"_s, u"Colon, right"_s) +
+                         u"."_s);
         QCOMPARE(form().loadedState()->selectedGrossingTemplateId, u"31"_s);
         QCOMPARE(backend().lastRequestTo(kTemplates)->json()["siteId"], QJsonValue(u"141"_s));
         loadJar(jar(2, u"B"_s));

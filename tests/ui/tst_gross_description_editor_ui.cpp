@@ -18,22 +18,25 @@
 #include "view/grossing_module/grossing_area/bloc/GrossDescriptionEditor.h"
 #include "view/grossing_module/grossing_area/bloc/GrossDescriptionPlaceholders.h"
 #include "view/grossing_module/grossing_area/bloc/GrossingAreaBloc.h"
-#include "view/grossing_module/grossing_area/fields/web/GrossDescriptionWebArea.h"
 #include "view/grossing_module/grossing_area/fields/GrossDescriptionWindows.h"
+#include "view/grossing_module/grossing_area/fields/web/GrossDescriptionWebArea.h"
 #include "view/shell/Navigator.h"
 
 #include <QApplication>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaMethod>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QToolButton>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineView>
 #include <QtTest>
 
 using namespace test;
@@ -143,7 +146,8 @@ class TestGrossDescriptionEditorUi : public QObject {
     // The bottom bar's button of a panel.
     QToolButton* barItem(int panel)
     {
-        return find<QToolButton>(QStringLiteral("verificationNav_%1").arg(GrossingScreenRules::kBarOrder.indexOf(panel)));
+        return find<QToolButton>(
+            QStringLiteral("verificationNav_%1").arg(GrossingScreenRules::kBarOrder.indexOf(panel)));
     }
 
     // Moves to a panel; an edited form is saved first ("Yes" to the leave question).
@@ -151,14 +155,17 @@ class TestGrossDescriptionEditorUi : public QObject {
     {
         tap(barItem(panel));
         GrossingBloc& grossing = m_app->composition().get<GrossingBloc>();
-        QTRY_VERIFY_WITH_TIMEOUT(find<QPushButton>("popupAction_0") || grossing.loaded()->currentIndex == panel, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            find<QPushButton>("popupAction_0") || grossing.loaded()->currentIndex == panel, 10000);
         if (auto* yes = find<QPushButton>("popupAction_0"))
             tap(yes);
         QTRY_COMPARE_WITH_TIMEOUT(grossing.loaded()->currentIndex, panel, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!m_app->screen().isLoaderVisible(), 10000);
     }
 
-    void openJarWithEditor()
+    // With plainDefault, the jar's default template is plain text (no placeholder), so the
+    // editor opens on the plain field.
+    void openJarWithEditor(bool plainDefault = true, const QJsonObject& extraTemplate = {})
     {
         fake::FakeBackend& backend = m_app->backend().backend();
         QJsonArray configs = backend.store().value(fake::masterdata::kCaseTypeConfigs).toArray();
@@ -182,8 +189,21 @@ class TestGrossDescriptionEditorUi : public QObject {
                                      {"IsActive", true},
                                      {"SiteName", "All"},
                                      {"SiteID", "0"}});
+        if (!extraTemplate.isEmpty())
+            templates.append(extraTemplate);
+        for (qsizetype i = 0; plainDefault && i < templates.size(); ++i)
+            if (templates[i].toObject()["tempID"] == u"31"_s) {
+                QJsonObject t = templates[i].toObject();
+                t["PreferenceValue"] = u"Received in formalin labelled {{SiteName}}."_s;
+                templates[i] = t;
+            }
         backend.store().insert(u"grossing/templates"_s, templates);
+        scanJarA();
+    }
 
+    // The home, then jar A of S26-2001 by its label.
+    void scanJarA()
+    {
         Navigator& nav = m_app->window().navigator();
         nav.replaceAll(Routes::home);
         QVERIFY(QTest::qWaitForWindowExposed(&m_app->window()));
@@ -198,9 +218,42 @@ class TestGrossDescriptionEditorUi : public QObject {
         QTRY_VERIFY(!m_app->screen().isLoaderVisible());
     }
 
+    fake::FakeBackend& backend() { return m_app->backend().backend(); }
+
+    // The picker's tile of a template; the question over typed text is answered "Yes".
+    void chooseTemplate(const QString& id)
+    {
+        tap(find<QToolButton>("grossDescriptionTemplates"));
+        QTRY_VERIFY(qobject_cast<GrossingTemplateDialogue*>(OverlayDialog::topRoute(&m_app->window())));
+        auto* picker = qobject_cast<GrossingTemplateDialogue*>(OverlayDialog::topRoute(&m_app->window()));
+        QTRY_VERIFY(picker->findChild<QPushButton*>(u"grossingTemplateTile_"_s + id));
+        tap(picker->findChild<QPushButton*>(u"grossingTemplateTile_"_s + id));
+        QTRY_VERIFY(find<QPushButton>("popupAction_0") || !OverlayDialog::topRoute(&m_app->window()));
+        if (auto* yes = find<QPushButton>("popupAction_0"))
+            tap(yes);
+        QTRY_VERIFY(!OverlayDialog::topRoute(&m_app->window()));
+        QTRY_COMPARE(form().loadedState()->selectedGrossingTemplateId, id);
+    }
+
+    // Nothing but the text changed: no look-up, no save, no verification, the same jar open.
+    void onlyTheTextChanged()
+    {
+        settle(300); // past the listener's 200 ms: a scan would have been taken by now
+        QVERIFY(backend().requestsTo(u"/api/v2/scanjarlabel"_s).isEmpty());
+        QVERIFY(backend().requestsTo(u"/api/v2/savegrossingdetails"_s).isEmpty());
+        QVERIFY(!OverlayDialog::topRoute(&m_app->window()));
+        GrossingBloc& grossing = m_app->composition().get<GrossingBloc>();
+        QCOMPARE(grossing.loaded()->jarDetails.sequenceLabel, u"A"_s);
+        for (const CaseMaterialInfoModel& c : form().loadedState()->materialInfo)
+            if (c.labelId == u"S26-2001-A-1"_s)
+                QCOMPARE(c.materialDetails.first().verificationStatus, QString());
+        QCOMPARE(m_app->window().navigator().currentRoute(), Routes::grossing);
+    }
+
 private slots:
     void cleanup()
     {
+        GrossDescriptionWebArea::setPageUrl({});
         if (m_app) {
             QTRY_VERIFY_WITH_TIMEOUT(!m_app->screen().isLoaderVisible(), 10000);
             m_app.reset();
@@ -338,6 +391,190 @@ private slots:
         QTRY_VERIFY(!alive || !alive->isVisible());
         QVERIFY(!chosen);
         QVERIFY(!Utils::isPopupOpen());
+    }
+
+    // A word, a cassette label and another jar's label typed into the focused description, each
+    // ended by Enter as fast as a scanner types, are text: in the plain field and in the page.
+    // The description's area keeps its height limits as the window changes.
+    void typingInTheDescriptionIsNotAScan()
+    {
+        startApp();
+        openJarWithEditor();
+        auto* plain = find<QPlainTextEdit>("grossDescriptionPlain");
+        QTRY_VERIFY(!plain->toPlainText().isEmpty());
+        const QString before = plain->toPlainText();
+        backend().clearLog();
+        tap(plain);
+        QTRY_VERIFY(plain->hasFocus());
+        plain->moveCursor(QTextCursor::End);
+        for (const QString& typed : {u" tan."_s, u"S26-2001-A-1"_s, u"S26-2001:C"_s}) {
+            QTest::keyClicks(plain, typed);
+            QTest::keyClick(plain, Qt::Key_Return);
+        }
+        QCOMPARE(plain->toPlainText(), before + u" tan.\nS26-2001-A-1\nS26-2001:C\n"_s);
+        onlyTheTextChanged();
+        QCOMPARE(form().loadedState()->grossDescriptionText, plain->toPlainText());
+
+        auto* areas = find<QWidget>("grossDescriptionAreas");
+        m_app->window().resize(1280, 760);
+        QTRY_COMPARE(areas->maximumHeight(), std::max(120, m_app->window().height() - 386));
+        m_app->window().resize(1280, 420);
+        QTRY_COMPARE(areas->maximumHeight(), std::max(120, m_app->window().height() - 386));
+        QVERIFY(areas->height() >= 120);
+        m_app->window().resize(1280, 800);
+
+        chooseTemplate(u"41"_s);
+        auto* area = find<GrossDescriptionWebArea>("grossDescriptionWebArea");
+        QTRY_VERIFY(area);
+        QTRY_VERIFY_WITH_TIMEOUT(area->isReady() && form().loadedState()->grossDescriptionToClean.isEmpty(),
+                                 kWeb);
+        js(area->page(),
+           u"const d = document.getElementById('editable-div'); d.focus();"
+           "document.getSelection().selectAllChildren(d); document.getSelection().collapseToEnd(); 1"_s);
+        area->view()->setFocus();
+        QTRY_VERIFY(QApplication::focusWidget() && area->isAncestorOf(QApplication::focusWidget()));
+        backend().clearLog();
+        QWidget* keys = QApplication::focusWidget();
+        for (const QString& typed : {u" tan."_s, u"S26-2001-A-1"_s, u"S26-2001:C"_s}) {
+            QTest::keyClicks(keys, typed);
+            QTest::keyClick(keys, Qt::Key_Return);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(form().loadedState()->grossDescriptionText.contains(u"S26-2001:C"_s), kWeb);
+        QVERIFY(form().loadedState()->grossDescriptionText.contains(u"tan.\nS26-2001-A-1\nS26-2001:C"_s));
+        onlyTheTextChanged();
+    }
+
+    // A template with a handler and a script in two blocks: the page cleans it, the form takes
+    // the cleaned HTML and two lines of text without counting it an edit, the save sends exactly
+    // that, and the jar opened again shows it.
+    void aTemplateIsSavedAsThePageCleanedIt()
+    {
+        startApp();
+        const QJsonObject twoLines{
+            {"organizationId", "1001"},
+            {"caseType", "Surgical"},
+            {"tempID", "42"},
+            {"PreferenceName", "Two lines"},
+            {"PreferenceValue",
+             "<div>Line one<img src=\"http://127.0.0.1:9/x.png\" onerror=\"window.ran = 1\"></div>"
+             "<div>Colour {{Color}}<script>window.ran = 2</script></div>"},
+            {"isDefault", false},
+            {"IsActive", true},
+            {"SiteName", "All"},
+            {"SiteID", "0"}};
+        openJarWithEditor(true, twoLines);
+        chooseTemplate(u"42"_s);
+        auto* area = find<GrossDescriptionWebArea>("grossDescriptionWebArea");
+        QTRY_VERIFY(area);
+        QTRY_VERIFY_WITH_TIMEOUT(form().loadedState()->grossDescriptionToClean.isEmpty(), kWeb);
+        const GrossingAreaLoadedState shown = *form().loadedState();
+        QCOMPARE(shown.grossDescriptionText, u"Line one\nColour"_s);
+        QCOMPARE(shown.grossDescriptionHTML.count(u"<div>"_s), 2);
+        QVERIFY(!shown.grossDescriptionHTML.contains(u"onerror"_s));
+        QVERIFY(!shown.grossDescriptionHTML.contains(u"script"_s));
+
+        backend().clearLog();
+        form().resetEditedVariables();
+        form().grossAreaData(GrossAreaDataEvent{.isGrossingAreaEdited = true, .color = u"Tan"_s});
+        QTRY_COMPARE_WITH_TIMEOUT(form().loadedState()->grossDescriptionText, u"Line one\nColour Tan"_s,
+                                  kWeb);
+        auto* save = find<QToolButton>("grossingSaveButton");
+        QTRY_VERIFY(save->isEnabled());
+        tap(save);
+        QTRY_VERIFY(!backend().requestsTo(u"/api/v2/savegrossingdetails"_s).isEmpty());
+        const QJsonObject info =
+            backend().lastRequestTo(u"/api/v2/savegrossingdetails"_s)->json()["info"].toObject();
+        QCOMPARE(info["grossDescription"].toString(), u"Line one\nColour Tan"_s);
+        QCOMPARE(info["grossDescriptionHTML"].toString(), form().loadedState()->grossDescriptionHTML);
+        QVERIFY(!info["grossDescriptionHTML"].toString().contains(u"onerror"_s));
+        QCOMPARE(info["grossTemplateUsed"].toInt(), 42);
+        QCOMPARE(js(area->page(), u"typeof window.ran"_s).toString(), u"undefined"_s);
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+
+        // Left by the home button, then opened again: the saved text, in the page.
+        tap(find<QToolButton>("grossingHomeButton"));
+        QTRY_VERIFY(find<QPushButton>("popupAction_0") ||
+                    m_app->window().navigator().currentRoute() != Routes::grossing);
+        if (auto* yes = find<QPushButton>("popupAction_0"))
+            tap(yes);
+        QTRY_VERIFY(m_app->window().navigator().currentRoute() != Routes::grossing);
+        QTRY_VERIFY(!form().loadedState());
+        scanJarA();
+        QTRY_VERIFY(find<GrossDescriptionWebArea>("grossDescriptionWebArea"));
+        area = find<GrossDescriptionWebArea>("grossDescriptionWebArea");
+        QTRY_VERIFY_WITH_TIMEOUT(area->isReady(), kWeb);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            js(area->page(), u"document.getElementById('editable-div').innerText.trim()"_s).toString(),
+            u"Line one\nColour Tan"_s, kWeb);
+        QCOMPARE(form().loadedState()->selectedGrossingTemplateId, u"42"_s);
+    }
+
+    // A page that cannot load says why once ("Error", its code and message, "Close"); the
+    // description goes on in the plain field, which keeps the form's text and every key.
+    void aPageThatFailsSaysWhyAndKeepsTyping()
+    {
+        GrossDescriptionWebArea::setPageUrl(QUrl(u"qrc:/editor/missing.html"_s));
+        startApp();
+        openJarWithEditor(false); // the default template's placeholder makes it HTML
+        QTRY_VERIFY_WITH_TIMEOUT(find<QLabel>("popupTitle") && find<QLabel>("popupTitle")->isVisible(), kWeb);
+        QCOMPARE(find<QLabel>("popupTitle")->text(), u"Error"_s);
+        const QString message = find<QLabel>("popupMessage")->text();
+        QVERIFY2(message.startsWith(u"Code: "_s) && message.contains(u"\nMessage: "_s), qPrintable(message));
+        QCOMPARE(find<QPushButton>("popupAction_0")->text(), u"Close"_s);
+        tap(find<QPushButton>("popupAction_0"));
+        QTRY_VERIFY(!OverlayDialog::topRoute(&m_app->window()) && !find<QPushButton>("popupAction_0"));
+
+        auto* plain = find<QPlainTextEdit>("grossDescriptionPlain");
+        QTRY_VERIFY(plain->isVisible());
+        QCOMPARE(plain->toPlainText(), u"Received in formalin labelled Colon, right."_s);
+        tap(plain);
+        QTRY_VERIFY(plain->hasFocus());
+        plain->moveCursor(QTextCursor::End);
+        QTest::keyClicks(plain, u" Firm"_s);
+        QCOMPARE(plain->toPlainText(), u"Received in formalin labelled Colon, right. Firm"_s);
+        QCOMPARE(form().loadedState()->grossDescriptionText, plain->toPlainText());
+        QVERIFY(!Utils::isHTML(form().loadedState()->grossDescriptionHTML));
+
+        // Another template with placeholders comes as text; the failure is not said again.
+        chooseTemplate(u"41"_s);
+        QTRY_COMPARE(plain->toPlainText(), u"Colour , site A."_s);
+        settle(100);
+        QVERIFY(!OverlayDialog::topRoute(&m_app->window()));
+    }
+
+    // The editor's profile loads nothing but our resources, whoever asks; the page reaches four
+    // calls of the host, and asking the channel to delete its object is refused.
+    void theProfileAndTheChannelOfferOnlyWhatThePageNeeds()
+    {
+        auto area = readyArea();
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QWebEnginePage other(area->page()->profile());
+        QSignalSpy finished(&other, &QWebEnginePage::loadFinished);
+        other.load(QUrl(u"http://127.0.0.1:%1/"_s.arg(server.serverPort())));
+        QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), kWeb);
+        QVERIFY(!finished.first().first().toBool());
+        QVERIFY(!server.hasPendingConnections());
+
+        const QMetaObject* meta = area->channel()->metaObject();
+        QStringList callable;
+        for (int i = 0; i < meta->methodCount(); ++i) {
+            const QMetaMethod m = meta->method(i);
+            if (m.access() == QMetaMethod::Public && m.methodType() != QMetaMethod::Signal)
+                callable << QString::fromLatin1(m.name());
+        }
+        callable.removeDuplicates();
+        callable.sort();
+        // deleteLater is every object's; the channel refuses it for an object it publishes.
+        QCOMPARE(callable,
+                 (QStringList{u"deleteLater"_s, u"input"_s, u"labelsApplied"_s, u"loaded"_s, u"ready"_s}));
+        QPointer<GrossDescriptionChannel> channel(area->channel());
+        QSignalSpy ready(channel.data(), &GrossDescriptionChannel::pageReady);
+        js(area->page(), u"new QWebChannel(qt.webChannelTransport, c => { c.objects.editor.deleteLater(); "
+                         "c.objects.editor.ready(); }); 1"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(!ready.isEmpty(), kWeb);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(channel);
     }
 
     // A newcomer's walk: the plain default description, no web view until a template with

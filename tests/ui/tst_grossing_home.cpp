@@ -209,9 +209,9 @@ private slots:
         QCOMPARE(cardTitle("Images"), u"Images (1)"_s);
         QTRY_VERIFY(find<QToolButton>("grossingPrintButton") && find<QToolButton>("grossingPrintButton")->isVisible());
         QVERIFY(find<QToolButton>("grossingRecordButton")); // the organisation records audio
-        // The description starts from the site's default template.
-        QTRY_COMPARE(find<QPlainTextEdit>("grossDescriptionPlain")->toPlainText(),
-                     u"Received in formalin labelled {{SiteName}}."_s);
+        // The description starts from the site's default template, its placeholder filled.
+        QTRY_COMPARE(m_app->composition().get<GrossingAreaBlocSeam>().loadedState()->grossDescriptionText,
+                     u"Received in formalin labelled Colon, right."_s);
         m_app->saveScreenshot("grossing_screen");
 
         // Copying the accession number.
@@ -961,6 +961,15 @@ private slots:
 
     void leavePromptSavesOrDiscards()
     {
+        // The jar's default template without a placeholder: the description is the plain field.
+        QJsonArray templates = backend().store().value(u"grossing/templates"_s).toArray();
+        for (qsizetype i = 0; i < templates.size(); ++i) {
+            QJsonObject t = templates[i].toObject();
+            if (t["tempID"] == u"31"_s)
+                t["PreferenceValue"] = u"Received in formalin."_s;
+            templates[i] = t;
+        }
+        backend().store().insert(u"grossing/templates"_s, templates);
         openHome();
         openJar(u"S26-2001:A"_s);
         auto edit = [&] {

@@ -41,6 +41,8 @@
 #include <QMediaPlayer>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -187,6 +189,42 @@ class TestGrossingScreen : public QObject {
         }
         backend().store().insert(fake::masterdata::kCaseTypeConfigs, configs);
     }
+    // Changes case S26-2001 and its jar A in the fake's store.
+    void editJarA(const std::function<void(QJsonObject& c, QJsonObject& jar)>& change)
+    {
+        QJsonArray cases = backend().store().value(u"grossing/cases"_s).toArray();
+        for (qsizetype i = 0; i < cases.size(); ++i) {
+            QJsonObject c = cases[i].toObject();
+            if (c["accessionNumber"] != u"S26-2001"_s)
+                continue;
+            QJsonArray jars = c["jars"].toArray();
+            QJsonObject jar = jars[0].toObject();
+            change(c, jar);
+            jars[0] = jar;
+            c["jars"] = jars;
+            cases[i] = c;
+        }
+        backend().store().insert(u"grossing/cases"_s, cases);
+    }
+    // The jar's default template without a placeholder: the description opens in the plain field.
+    void plainDefaultTemplate()
+    {
+        QJsonArray templates = backend().store().value(u"grossing/templates"_s).toArray();
+        for (qsizetype i = 0; i < templates.size(); ++i) {
+            QJsonObject t = templates[i].toObject();
+            if (t["tempID"] == u"31"_s)
+                t["PreferenceValue"] = u"Received in formalin."_s;
+            templates[i] = t;
+        }
+        backend().store().insert(u"grossing/templates"_s, templates);
+    }
+    QString statusOf(const QString& label)
+    {
+        for (const CaseMaterialInfoModel& c : form().loadedState()->materialInfo)
+            if (c.labelId == label)
+                return c.materialDetails.value(0).verificationStatus;
+        return {};
+    }
     void openHome()
     {
         nav().replaceAll(Routes::home);
@@ -327,6 +365,7 @@ private slots:
 
     void saveButtonSavesAndReloads()
     {
+        plainDefaultTemplate();
         openJar(u"S26-2001:A"_s);
         auto* description = find<QPlainTextEdit>("grossDescriptionPlain");
         description->setFocus();
@@ -422,6 +461,74 @@ private slots:
         QCOMPARE(int(backend().requestsTo(kSave).size()), saves);
         QTest::keyClick(top(), Qt::Key_Escape);
         QTRY_VERIFY(!top());
+    }
+
+    // A skipped cassette is not verified: at the grossing stage it is scanned before Finish
+    // shows; at a later stage Finish counts the cassettes that were not skipped.
+    void aSkippedCassetteIsScannedBeforeFinish_data()
+    {
+        QTest::addColumn<QString>("caseStatus");
+        QTest::addColumn<bool>("scanSkipped");
+        QTest::newRow("grossing stage") << u"Grossing"_s << true;
+        QTest::newRow("later stage") << u"Processing"_s << false;
+    }
+    void aSkippedCassetteIsScannedBeforeFinish()
+    {
+        QFETCH(QString, caseStatus);
+        QFETCH(bool, scanSkipped);
+        useLayout(kSimpleLayout);
+        editJarA([&](QJsonObject& c, QJsonObject& jar) {
+            c["caseStatus"] = caseStatus;
+            QJsonArray cassettes = jar["cassettes"].toArray();
+            QJsonObject second = cassettes[1].toObject();
+            QJsonArray details = second["MaterialDetails"].toArray();
+            QJsonObject detail = details[0].toObject();
+            detail["verificationStatus"] = u"Skipped Verification"_s;
+            details[0] = detail;
+            second["MaterialDetails"] = details;
+            cassettes[1] = second;
+            jar["cassettes"] = cassettes;
+        });
+        openJar(u"S26-2001:A"_s);
+        wedgeScan(u"S26-2001-A-1"_s);
+        closeCommentDialog();
+        QTRY_COMPARE(statusOf(u"S26-2001-A-1"_s), u"Verified"_s);
+        QTRY_VERIFY(find<QToolButton>("grossingSaveButton")->isEnabled());
+        if (scanSkipped) {
+            QVERIFY(!finishButton());
+            wedgeScan(u"S26-2001-A-2"_s);
+            closeCommentDialog();
+            QTRY_COMPARE(statusOf(u"S26-2001-A-2"_s), u"Verified"_s);
+        }
+        QTRY_VERIFY(finishButton() && finishButton()->isVisible());
+        QCOMPARE(statusOf(u"S26-2001-A-2"_s), scanSkipped ? u"Verified"_s : u"Skipped Verification"_s);
+    }
+
+    // Checked with the fragments the one field missing, red rows show; when the fourth is red
+    // the form scrolls to its end.
+    void theFourthRedFragmentRowScrollsTheForm()
+    {
+        QString fields;
+        for (int i = 0; i < 8; ++i)
+            fields +=
+                uR"({"heading": "Note %1", "key": "note%1", "formFieldType": "textFieldPopUp"},)"_s.arg(i);
+        useLayout(uR"({"desktop": [{"column": [)"_s + fields +
+                  uR"({"heading": "Fragments", "key": "length", "formFieldType": "fragmentCounter",
+                       "mandatory": true}]}]})"_s);
+        m_app->window().resize(1280, 640);
+        openJar(u"S26-2001:A"_s);
+        for (int i = 0; i < 3; ++i)
+            tap(find<QToolButton>("fragmentPlus"));
+        QTRY_VERIFY(find<QWidget>("fragmentRow_3"));
+        QScrollBar* bar = find<QScrollArea>("grossingBody")->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        bar->setValue(0);
+        wedgeScan(u"S26-2001:C"_s); // the hand-over checks the form first
+        QTRY_VERIFY(showsText(u"Please fill in all mandatory fields"_s));
+        QCOMPARE(form().loadedState()->mandetKeys, QStringList{u"length"_s});
+        QTRY_VERIFY(find<QWidget>("fragmentRow_3") &&
+                    find<QWidget>("fragmentRow_3")->property("red").toBool());
+        QTRY_VERIFY(bar->value() > 0 && bar->value() == bar->maximum());
     }
 
     void commentDialogSwitchedOff()
@@ -553,6 +660,7 @@ private slots:
 
     void barPromptOnAnEditedForm()
     {
+        plainDefaultTemplate();
         openJar(u"S26-2001:A"_s);
         auto edit = [&] {
             auto* description = find<QPlainTextEdit>("grossDescriptionPlain");

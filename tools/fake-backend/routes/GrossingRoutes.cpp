@@ -7,7 +7,8 @@
 
 // The grossing station: the jar-label scan, the one load of a jar's grossing details, the
 // grossing templates and the grossing save. Cases, jars, cassettes and supplements are seeded
-// from data/grossing/station.json; a finish marks the jar "Grossing Completed".
+// from data/grossing/station.json; a save writes the form's values and cassettes into the jar's
+// record, and a finish marks the jar "Grossing Completed".
 
 namespace fake {
 
@@ -272,6 +273,92 @@ bool inOrder(const QByteArray& raw, qsizetype from, const QStringList& order)
     return true;
 }
 
+// What the grossing form owns of the jar record: a reload after a save shows what was saved.
+QStringList formKeys()
+{
+    QStringList keys{"cassetteCount",
+                     "fixative",
+                     "grossDescription",
+                     "grossDescriptionHTML",
+                     "grossTemplateUsed",
+                     "isNotUsed",
+                     "pieces",
+                     "siteMargins",
+                     "clarity",
+                     "containerAnatomicSite"};
+    for (int i = 1; i <= 33; ++i)
+        keys << QStringLiteral("grossattr%1").arg(i);
+    return keys;
+}
+
+// A cassette of the save as the jar's cassette list holds it.
+QJsonObject cassetteRecord(QJsonObject stored, const QJsonObject& saved, qint64 caseId, qint64 jarMaterialId)
+{
+    stored["materialId"] = saved["materialId"];
+    stored["caseId"] = caseId;
+    stored["parentMaterialId"] = jarMaterialId;
+    stored["labelId"] = saved["cassetteLabelId"];
+    stored["status"] = saved["status"];
+    stored["sequence"] = saved["sequence"];
+    if (!stored.contains("materialType"))
+        stored["materialType"] = "Cassettes";
+    if (!stored.contains("materialData"))
+        stored["materialData"] = QJsonValue::Null;
+    QJsonArray details = stored["MaterialDetails"].toArray();
+    QJsonObject detail =
+        details.isEmpty() ? QJsonObject{{"embeddingComments", ""}} : details.first().toObject();
+    detail["materialId"] = saved["materialId"];
+    detail["comments"] = saved["cassetteComments"];
+    detail["verificationStatus"] = saved["verificationStatus"];
+    detail["printStatus"] = saved["printStatus"];
+    detail["cassetteCommentId"] = saved["cassetteCommentId"];
+    detail["pieces"] = saved["pieces"];
+    if (details.isEmpty())
+        details.append(detail);
+    else
+        details[0] = detail;
+    stored["MaterialDetails"] = details;
+    return stored;
+}
+
+// The saved jar's description, attributes, template and cassettes go into its record.
+void writeBack(FakeBackend& backend, const QJsonObject& body)
+{
+    const QJsonObject info = body["info"].toObject();
+    QJsonArray cases = backend.store().value(kCasesKey).toArray();
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        QJsonObject c = cases[i].toObject();
+        if (c["accessionNumber"].toString() != body["accessionNumber"].toString())
+            continue;
+        QJsonArray jars = c["jars"].toArray();
+        for (qsizetype j = 0; j < jars.size(); ++j) {
+            QJsonObject jar = jars[j].toObject();
+            if (QString::number(jar["sequence"].toInteger()) != body["sequence"].toString())
+                continue;
+            QJsonObject record = jar["specimenInfo"].toObject();
+            for (const QString& key : formKeys())
+                record[key] = info[key];
+            jar["specimenInfo"] = record;
+            const QJsonArray stored = jar["cassettes"].toArray();
+            QJsonArray cassettes;
+            for (const QJsonValue& sv : body["cassetteInfo"].toArray()) {
+                const QJsonObject saved = sv.toObject();
+                QJsonObject known;
+                for (const QJsonValue& kv : stored)
+                    if (kv["materialId"].toInteger() == saved["materialId"].toInteger())
+                        known = kv.toObject();
+                cassettes.append(cassetteRecord(known, saved, c["caseId"].toInteger(),
+                                                jar["specimenMaterialID"].toInteger()));
+            }
+            jar["cassettes"] = cassettes;
+            jars[j] = jar;
+        }
+        c["jars"] = jars;
+        cases[i] = c;
+    }
+    backend.store().insert(kCasesKey, cases);
+}
+
 // The save of one jar: "from" first, then the jar's keys, "info" and each cassette in their
 // order and types. The answer's "returnData" is the store's "grossing/saveAnswer" when set
 // ("fail" answers a failure), else the status a finish gives.
@@ -323,6 +410,7 @@ Response saveGrossingDetails(FakeBackend& backend, const Request& request)
     QJsonArray saves = backend.store().value(kSavesKey).toArray();
     saves.append(body);
     backend.store().insert(kSavesKey, saves);
+    writeBack(backend, body);
     QString status;
     if (from == "finish")
         status = "Grossing Completed";
@@ -404,6 +492,7 @@ void addFormCases(FakeBackend& backend)
     append(kCasesKey, form["cases"]);
     append(masterdata::kCaseTypeConfigs, form["configs"]);
     append(masterdata::kOrgAttributes, form["attributes"]);
+    append(kTemplatesKey, form["templates"]);
 }
 
 } // namespace
@@ -412,8 +501,8 @@ void installGrossingRoutes(FakeBackend& backend)
 {
     const QJsonObject data = FakeBackend::fixture(QStringLiteral("grossing/station.json")).toObject();
     backend.store().insert(kCasesKey, data["cases"]);
-    addFormCases(backend);
     backend.store().insert(kTemplatesKey, data["templates"]);
+    addFormCases(backend);
     // The seeded supplements live in the supplement store: deletable, and the audio notes play.
     const QByteArray wav = silentWav();
     for (const QJsonValue& cv : data["cases"].toArray())

@@ -28,6 +28,7 @@
 #include "view/grossing_module/grossing/audio/AudioPopup.h"
 #include "view/grossing_module/grossing/audio/AudioRecorder.h"
 #include "view/grossing_module/grossing/audio/GrossingKeyHandler.h"
+#include "view/grossing_module/grossing/bloc/AudioNotesRules.h"
 #include "view/grossing_module/grossing/bloc/AudioNotesState.h"
 #include "view/grossing_module/grossing/bloc/GrossingAutoSave.h"
 #include "view/grossing_module/grossing/bloc/GrossingBloc.h"
@@ -39,6 +40,7 @@
 #include "view/grossing_module/grossing_area/GrossingAreaWidget.h"
 #include "view/grossing_module/grossing_area/bloc/GrossingAreaBloc.h"
 #include "view/grossing_module/grossing_area/fields/CassetCounterWidget.h"
+#include "view/grossing_module/grossing_area/fields/GrossDescriptionWindows.h"
 #include "view/grossing_module/home/JarPopUp.h"
 #include "view/internal_doc_and_attach/InternalDocAndAttachmentsView.h"
 #include "view/internal_doc_and_attach/bloc/PendingSupplementFile.h"
@@ -384,8 +386,7 @@ void GrossingView::onWedgeScan(const QString& code)
     // scan is verified once.
     if (m_scanBox->field()->hasFocus())
         return;
-    if (auto* description = findChild<QWidget*>(QStringLiteral("grossingAreaDescription"));
-        description && description->hasFocus())
+    if (GrossDescriptionWindows::typingFocusWithin(this))
         return;
     if (Utils::isLoaderVisible() || !isTopRoute())
         return;
@@ -555,9 +556,8 @@ void GrossingView::renderPanel()
 
 void GrossingView::blinkTick()
 {
-    const bool recording =
-        AudioRecorder::isOverlayShown() && AudioRecorder::shared().isAudioActionPending == false &&
-        AudioRecorder::shared().playingFromWhichPage == PlayingFromWhichPage::audioRecorder;
+    const bool recording = AudioNotesRules::recordButtonBlinks(
+        AudioRecorder::isOverlayShown(), AudioRecorder::shared(), AudioRecorderServices::recordState());
     const bool next = recording ? !m_header->blinkRed() : false;
     if (next != m_header->blinkRed()) {
         m_header->setBlinkRed(next);

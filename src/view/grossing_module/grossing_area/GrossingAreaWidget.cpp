@@ -9,8 +9,8 @@
 #include "view/grossing_module/grossing_area/bloc/CassetteListRules.h"
 #include "view/grossing_module/grossing_area/bloc/GrossingAreaBloc.h"
 #include "view/grossing_module/grossing_area/bloc/GrossingFormLayout.h"
-#include "view/grossing_module/grossing_area/fields/GrossDescriptionWindows.h"
 #include "view/grossing_module/grossing_area/fields/CassetCounterWidget.h"
+#include "view/grossing_module/grossing_area/fields/GrossDescriptionWindows.h"
 #include "view/grossing_module/grossing_area/fields/GrossingFormFields.h"
 #include "view/grossing_module/grossing_area/fields/TextFieldWithNumPad.h"
 #include "view/shell/Theme.h"
@@ -22,8 +22,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-GrossingAreaWidget::GrossingAreaWidget(AccountCaseTypeConfig caseTypeConfig, QScrollArea*, QWidget* parent)
-    : QWidget(parent), m_caseTypeConfig(std::move(caseTypeConfig))
+GrossingAreaWidget::GrossingAreaWidget(AccountCaseTypeConfig caseTypeConfig, QScrollArea* mainScroll,
+                                       QWidget* parent)
+    : QWidget(parent), m_caseTypeConfig(std::move(caseTypeConfig)), m_mainScroll(mainScroll)
 {
     setObjectName(QStringLiteral("grossingAreaWidget"));
     auto* column = new QVBoxLayout(this);
@@ -149,7 +150,7 @@ QWidget* GrossingAreaWidget::fieldFor(FormFieldSetting& field, int layoutNumber)
     case FormFieldType::text:
         return new TextWidget(field);
     case FormFieldType::fragmentCounter:
-        return new FragmentCounterWidget(field);
+        return new FragmentCounterWidget(field, m_mainScroll);
     case FormFieldType::prostateDimensions:
         return new ProstateLengthWidget(field);
     case FormFieldType::radioPopUp:

@@ -7,6 +7,7 @@
 #include "data/models/CaseMaterialInfoModel.h"
 #include "data/models/FormFieldSetting.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class QHBoxLayout;
@@ -36,4 +37,5 @@ private:
     QList<FormFieldSetting> m_mandatory;
     bool m_hasDescriptionEditor = false;
     QList<CaseMaterialInfoModel> m_screenCassettes; // the screen's list last followed
+    QPointer<QScrollArea> m_mainScroll;             // the grossing screen's, which the form scrolls in
 };

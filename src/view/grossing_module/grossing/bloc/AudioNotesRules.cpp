@@ -80,4 +80,10 @@ ShortcutAction shortcutFor(const ShortcutInput& in)
     return ShortcutAction::none;
 }
 
+bool recordButtonBlinks(bool overlayShown, const AudioRecorder::SharedState& shared, RecordState state)
+{
+    return overlayShown && !shared.isAudioActionPending && !shared.isPlayerShown &&
+           shared.playingFromWhichPage == PlayingFromWhichPage::audioRecorder && state == RecordState::record;
+}
+
 } // namespace AudioNotesRules

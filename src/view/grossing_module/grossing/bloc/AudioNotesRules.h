@@ -32,6 +32,10 @@ qint64 seekTargetMs(qint64 positionMs, int seconds);
 QString recordingAttachmentName(const QString& accession, const QString& siteName, const QDateTime& at,
                                 const QString& audioFilePath);
 
+// Whether the record button blinks: only while the recorder overlay is shown and recording (not
+// paused, not showing the finished recording, no prompt pending).
+bool recordButtonBlinks(bool overlayShown, const AudioRecorder::SharedState& shared, RecordState state);
+
 enum class ShortcutAction {
     none,
     openRecorder,

@@ -1,5 +1,7 @@
 #include "view/grossing_module/grossing/bloc/AudioNotesState.h"
 
+#include "utils/FileUtils.h"
+
 namespace AudioRecorder {
 
 SharedState& shared()
@@ -35,6 +37,12 @@ void showOverLay(QSize screenSize, std::function<void(std::function<void()>)> re
 void closeOverlay()
 {
     SharedState& s = shared();
+    // A saved note opened from the list is a downloaded copy: it goes with its player, whichever
+    // way the player closes (a scan, leaving the screen, signing out).
+    if (s.isSavedAudioOpen && !s.audioFilePath.isEmpty()) {
+        Utils::deleteFileWithPath(s.audioFilePath);
+        s.audioFilePath.clear();
+    }
     s.isSavedAudioOpen = false;
     s.isAudioOverlayActive = false;
     if (isOverlayShown() && s.removeOverlay)

@@ -125,6 +125,14 @@ QCoro::Task<> GrossingScreenActions::verifyCassette(QList<CaseMaterialInfoModel>
     const GrossingScreenRules::Verification v = GrossingScreenRules::verifyCassette(cassettes, scan, context);
 
     using GrossingScreenRules::Outcome;
+    if (v.outcome == Outcome::verified) {
+        const auto dialog = markVerified(cassettes, v.index);
+        if (!dialog)
+            co_return;
+        auto verified = cassetteVerified(v.index, dialog->first, dialog->second);
+        co_await std::move(verified);
+        co_return;
+    }
     switch (v.outcome) {
     case Outcome::siteNotSubmitted:
         snack(GrossingScreenRules::kSiteNotSubmitted);
@@ -144,6 +152,7 @@ QCoro::Task<> GrossingScreenActions::verifyCassette(QList<CaseMaterialInfoModel>
         fail(GrossingScreenRules::kAlreadyVerified);
         break;
     case Outcome::nothing:
+    case Outcome::verified:
         break;
     case Outcome::otherJar: {
         if (AudioRecorder::isOverlayShown()) {
@@ -160,60 +169,79 @@ QCoro::Task<> GrossingScreenActions::verifyCassette(QList<CaseMaterialInfoModel>
         co_await nextJar(scan, cassettes);
         co_return;
     }
-    case Outcome::verified: {
-        Utils::loadAudio(Sounds::success);
-        if (m_hooks.scrollToIndex)
-            m_hooks.scrollToIndex(v.index);
-        snack(GrossingScreenRules::kVerified);
-        cassettes[v.index] = GrossingScreenRules::markedVerified(cassettes.at(v.index));
-        GrossAreaDataEvent data;
-        data.materialInfo = cassettes;
-        data.isGrossingAreaEdited = true;
-        data.loadGrossDescription = false;
-        m_form.grossAreaData(data);
-        setScanResult(ScanResult::success);
-        emit clearScanField();
-        scheduleReset();
-        const GrossingLoaded* now = m_grossing.loaded();
-        if (!now || now->dontOpenCassetteDetails || !m_hooks.openCommentDialog)
-            co_return;
-        const CaseMaterialInfoModel cassette = cassettes.at(v.index);
-        const QString comments =
-            cassette.materialDetails.isEmpty() ? QString() : cassette.materialDetails.first().comments;
-        const QString title = now->specimenInfo.sequenceLabel + QString::number(cassette.sequence);
-        const std::optional<QStringList> answer =
-            co_await m_hooks.openCommentDialog(comments, title, v.index);
-        if (!self)
-            co_return;
-        if (answer && !answer->isEmpty()) {
-            co_await afterFrame();
-            if (!self)
-                co_return;
-            auto current = m_form.loadedState();
-            QList<CaseMaterialInfoModel> list = current ? current->materialInfo : cassettes;
-            if (v.index < list.size() && !list.at(v.index).materialDetails.isEmpty()) {
-                MaterialDetailModel::Changes comment;
-                comment.comments = answer->value(0);
-                comment.cassetteCommentId = answer->value(1);
-                QList<MaterialDetailModel> details = list.at(v.index).materialDetails;
-                details[0] = details.first().copyWith(comment);
-                CaseMaterialInfoModel::Changes changes;
-                changes.materialDetails = details;
-                list[v.index] = list.at(v.index).copyWith(changes);
-                GrossAreaDataEvent again;
-                again.materialInfo = list;
-                again.isGrossingAreaEdited = true;
-                again.loadGrossDescription = false;
-                m_form.grossAreaData(again);
-            }
-        }
-        if (m_form.cassetteCounterRefresh)
-            m_form.cassetteCounterRefresh();
-        co_return;
-    }
     }
     emit clearScanField();
     scheduleReset();
+}
+
+// The scanned cassette marked verified in the form; what its comment dialog shows, unless the
+// dialog is switched off. A plain function: the coroutine below holds no cassette list, which
+// GCC 12 destroyed twice when one lived in a coroutine frame across the dialog's wait.
+std::optional<std::pair<QString, QString>>
+GrossingScreenActions::markVerified(QList<CaseMaterialInfoModel> cassettes, int index)
+{
+    Utils::loadAudio(Sounds::success);
+    if (m_hooks.scrollToIndex)
+        m_hooks.scrollToIndex(index);
+    snack(GrossingScreenRules::kVerified);
+    cassettes[index] = GrossingScreenRules::markedVerified(cassettes.at(index));
+    sendCassettes(cassettes);
+    setScanResult(ScanResult::success);
+    emit clearScanField();
+    scheduleReset();
+    const GrossingLoaded* now = m_grossing.loaded();
+    if (!now || now->dontOpenCassetteDetails || !m_hooks.openCommentDialog)
+        return std::nullopt;
+    const CaseMaterialInfoModel& cassette = cassettes.at(index);
+    const QString comments =
+        cassette.materialDetails.isEmpty() ? QString() : cassette.materialDetails.first().comments;
+    return std::pair{comments, now->specimenInfo.sequenceLabel + QString::number(cassette.sequence)};
+}
+
+QCoro::Task<> GrossingScreenActions::cassetteVerified(int index, QString comments, QString title)
+{
+    const QPointer<GrossingScreenActions> self(this);
+    auto dialog = m_hooks.openCommentDialog(comments, title, index);
+    const std::optional<QStringList> answer = co_await std::move(dialog);
+    if (!self)
+        co_return;
+    if (answer && !answer->isEmpty()) {
+        auto frame = afterFrame();
+        co_await std::move(frame);
+        if (!self)
+            co_return;
+        applyComment(index, *answer);
+    }
+    if (m_form.cassetteCounterRefresh)
+        m_form.cassetteCounterRefresh();
+}
+
+void GrossingScreenActions::sendCassettes(const QList<CaseMaterialInfoModel>& cassettes)
+{
+    GrossAreaDataEvent data;
+    data.materialInfo = cassettes;
+    data.isGrossingAreaEdited = true;
+    data.loadGrossDescription = false;
+    m_form.grossAreaData(data);
+}
+
+void GrossingScreenActions::applyComment(int index, const QStringList& answer)
+{
+    const auto current = m_form.loadedState();
+    if (!current)
+        return;
+    QList<CaseMaterialInfoModel> list = current->materialInfo;
+    if (index >= list.size() || list.at(index).materialDetails.isEmpty())
+        return;
+    MaterialDetailModel::Changes comment;
+    comment.comments = answer.value(0);
+    comment.cassetteCommentId = answer.value(1);
+    QList<MaterialDetailModel> details = list.at(index).materialDetails;
+    details[0] = details.first().copyWith(comment);
+    CaseMaterialInfoModel::Changes changes;
+    changes.materialDetails = details;
+    list[index] = list.at(index).copyWith(changes);
+    sendCassettes(list);
 }
 
 QCoro::Task<> GrossingScreenActions::nextJar(QString scan, QList<CaseMaterialInfoModel> cassettes)

@@ -20,10 +20,11 @@ QString wedgeText(const QString& code)
     return text.trimmed();
 }
 
+// A skipped cassette is not verified: it can still be scanned, and only the counted rule of the
+// Finish button lets it pass unverified.
 bool isVerified(const CaseMaterialInfoModel& cassette)
 {
-    const QString status = firstStatus(cassette);
-    return status == QStringLiteral("verified") || status == QStringLiteral("skipped verification");
+    return firstStatus(cassette) == QStringLiteral("verified");
 }
 
 bool isSkipped(const CaseMaterialInfoModel& cassette)

@@ -34,15 +34,17 @@ void GrossDescriptionEditor::open()
         form.selectedGrossingTemplateId.isEmpty() ? QStringLiteral("0") : form.selectedGrossingTemplateId;
     const GrossingLoaded* loaded = m_grossing ? m_grossing() : nullptr;
     // The description typed so far wins over the template: a panel switch or a save from another
-    // panel keeps what the technician wrote.
-    if (Utils::isHTML(form.grossDescriptionHTML))
+    // panel keeps what the technician wrote. A template the page has not cleaned yet goes to it.
+    if (!form.grossDescriptionToClean.isEmpty())
+        m_text = form.grossDescriptionToClean;
+    else if (Utils::isHTML(form.grossDescriptionHTML))
         m_text = form.grossDescriptionHTML;
     else if (!form.grossDescriptionText.isEmpty())
         m_text = form.grossDescriptionText;
     else
         m_text = loaded ? P::grossDescriptionPlaceHolderToHTML(form, *loaded, form.selectedGrossingTemplate)
                         : form.selectedGrossingTemplate;
-    m_htmlMode = Utils::isHTML(m_text);
+    settleMode();
     // Only text that the template gave counts as generated; typed text is never regenerated.
     const QString generated =
         loaded ? P::grossDescriptionPlaceHolderRemover(form, *loaded, form.selectedGrossingTemplate)
@@ -63,6 +65,8 @@ void GrossDescriptionEditor::writeDescription(GrossAreaDataEvent event, const QS
     event.grossDescriptionHTML = html;
     event.grossDescriptionText = text;
     event.loadGrossDescription = false;
+    if (!event.grossDescriptionToClean)
+        event.grossDescriptionToClean = QString();
     m_seen = {html, text};
     m_writing = true;
     m_form.grossAreaData(event);
@@ -116,6 +120,54 @@ void GrossDescriptionEditor::pageInput(const QString& html, const QString& text)
     writeDescription(edit, readBack(html), text.trimmed());
 }
 
+void GrossDescriptionEditor::pageLoaded(const QString& html, const QString& text)
+{
+    if (!m_htmlMode)
+        return;
+    // Nothing survived the cleaning (no text, no label to fill later): the plain field takes
+    // over, empty.
+    if (isEmptyPage(html) || (GrossingSavePayload::bodyText(html).isEmpty() &&
+                              !html.contains(QStringLiteral("<label"), Qt::CaseInsensitive))) {
+        m_text.clear();
+        m_htmlMode = false;
+        m_lastGenerated.clear();
+        writeDescription({}, QString(), QString());
+        emit plainTextReplaced(QString(), false);
+        emit modeChanged();
+        return;
+    }
+    m_text = html.trimmed();
+    writeDescription({}, readBack(html), text.trimmed());
+}
+
+void GrossDescriptionEditor::pageUnavailable()
+{
+    m_pageUnavailable = true;
+    if (!m_htmlMode)
+        return;
+    // The plain field takes the description as the form holds it; typing goes on there.
+    const auto state = m_form.loadedState();
+    QString text = state ? state->grossDescriptionText : QString();
+    if (text.isEmpty())
+        text = GrossingSavePayload::bodyText(m_text);
+    m_text = text;
+    m_htmlMode = false;
+    m_lastGenerated.clear();
+    writeDescription({}, m_text, m_text);
+    emit plainTextReplaced(m_text, false);
+    emit modeChanged();
+}
+
+void GrossDescriptionEditor::settleMode()
+{
+    m_htmlMode = Utils::isHTML(m_text);
+    // Without a page, HTML is shown and kept as its text: no markup the page did not clean.
+    if (m_htmlMode && m_pageUnavailable) {
+        m_text = GrossingSavePayload::bodyText(m_text);
+        m_htmlMode = false;
+    }
+}
+
 void GrossDescriptionEditor::labelsApplied(const QString& html, const QString& text)
 {
     if (!m_htmlMode || isEmptyPage(html))
@@ -143,7 +195,7 @@ void GrossDescriptionEditor::templateChosen(const GrossTemplatesModel& chosen)
     const auto form = m_form.loadedState(); // the key removal changed it
     m_text = P::grossDescriptionPlaceHolderToHTML(*form, *loaded, chosen.preferenceValue);
     m_selectedTemplateId = chosen.tempID;
-    m_htmlMode = Utils::isHTML(m_text);
+    settleMode();
     m_lastGenerated = m_htmlMode ? QString() : m_text;
     m_typing = false;
     GrossAreaDataEvent edit;
@@ -151,9 +203,11 @@ void GrossDescriptionEditor::templateChosen(const GrossTemplatesModel& chosen)
     edit.selectedGrossingTemplateId = chosen.tempID;
     edit.isGrossingAreaEdited =
         chosen.tempID != remembered ? true : form->isGrossingAreaEdited.value_or(true);
-    if (m_htmlMode)
-        writeDescription(edit, readBack(m_text), GrossingSavePayload::bodyText(m_text));
-    else
+    // Until the page has cleaned the template (pageLoaded), only its plain text stands.
+    if (m_htmlMode) {
+        edit.grossDescriptionToClean = m_text;
+        writeDescription(edit, QString(), GrossingSavePayload::bodyText(m_text));
+    } else
         writeDescription(edit, m_text, m_text);
     emit modeChanged();
     if (m_htmlMode)

@@ -61,6 +61,13 @@ public:
     void plainEdited(const QString& text);
     // The page's input: its innerHTML and innerText.
     void pageInput(const QString& html, const QString& text);
+    // The page shows the content it was given, cleaned: its content now. It becomes the form's
+    // description without marking the form edited.
+    void pageLoaded(const QString& html, const QString& text);
+    // The page cannot be shown (it failed to load, its process ended, its library is missing):
+    // from now on the description is edited as plain text.
+    void pageUnavailable();
+    bool isPageUnavailable() const { return m_pageUnavailable; }
     // The page rewrote its live labels: its content now.
     void labelsApplied(const QString& html, const QString& text);
     // The picker's choice.
@@ -86,6 +93,7 @@ signals:
 
 private:
     void formChanged();
+    void settleMode();
     void scheduleLabels(const LiveLabels& now, const LiveLabels& old);
     void writeDescription(GrossAreaDataEvent event, const QString& html, const QString& text);
     std::optional<std::pair<qint64, qint64>> openJar() const;
@@ -103,4 +111,5 @@ private:
     bool m_htmlMode = false;
     bool m_typing = false;
     bool m_writing = false;
+    bool m_pageUnavailable = false;
 };

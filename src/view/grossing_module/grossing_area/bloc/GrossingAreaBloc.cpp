@@ -145,6 +145,7 @@ void GrossingAreaBloc::grossAreaData(GrossAreaDataEvent e)
             take(s.pieces, e.pieces);
             take(s.grossDescriptionHTML, e.grossDescriptionHTML);
             take(s.grossDescriptionText, e.grossDescriptionText);
+            take(s.grossDescriptionToClean, e.grossDescriptionToClean);
         },
         e.loadGrossDescription);
 }
@@ -198,11 +199,13 @@ void GrossingAreaBloc::jarOpened(const SpecimenInfoModel& jar)
     m_openJar = id;
     QString html = jar.grossDescriptionHTML;
     QString text = jar.grossDescription;
-    // A jar without a saved description starts from the default template's text.
+    QString toClean;
+    // A jar without a saved description starts from the default template's text; an HTML
+    // template waits for the editor page to clean it, meanwhile only its plain text stands.
     if (html.isEmpty() && text.isEmpty()) {
         const QString first = m_state->selectedGrossingTemplate;
         if (Utils::isHTML(first))
-            html = first, text = GrossingSavePayload::bodyText(first);
+            toClean = first, text = GrossingSavePayload::bodyText(first);
         else
             text = first;
     }
@@ -211,6 +214,7 @@ void GrossingAreaBloc::jarOpened(const SpecimenInfoModel& jar)
         [&](GrossingAreaLoadedState& s) {
             s.grossDescriptionHTML = html;
             s.grossDescriptionText = text;
+            s.grossDescriptionToClean = toClean;
         },
         std::nullopt);
 }

@@ -46,6 +46,9 @@ struct GrossingAreaLoadedState {
     // The description as it stands (HTML and plain text); reset only when another jar opens.
     QString grossDescriptionHTML;
     QString grossDescriptionText;
+    // A chosen or default template's HTML that the editor page has not cleaned yet. Until it has,
+    // the description holds its plain text only: template markup is never saved.
+    QString grossDescriptionToClean;
     std::optional<bool> margin;
     std::optional<QList<OrganizationCommentsModel>> caseCommentsTemplateModel;
     bool loadGrossDescription = true;
@@ -77,6 +80,7 @@ struct GrossAreaDataEvent {
     std::optional<QString> pieces;
     std::optional<QString> grossDescriptionHTML;
     std::optional<QString> grossDescriptionText;
+    std::optional<QString> grossDescriptionToClean;
 };
 
 // SaveGrossingDetailsEvent: a save, a finish, or (with checkForJar, the scanned label) the save

@@ -5,6 +5,7 @@
 #include "utils/DateTimeUtils.h"
 #include "utils/Utils.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 namespace GrossingSavePayload {
@@ -49,25 +50,114 @@ QString stamp(const QString& html, const QString& id, const QString& content)
     return out;
 }
 
+QString decodeEntities(const QString& text)
+{
+    static const QHash<QString, QString> named{{QStringLiteral("amp"), QStringLiteral("&")},
+                                               {QStringLiteral("lt"), QStringLiteral("<")},
+                                               {QStringLiteral("gt"), QStringLiteral(">")},
+                                               {QStringLiteral("quot"), QStringLiteral("\"")},
+                                               {QStringLiteral("apos"), QStringLiteral("'")},
+                                               {QStringLiteral("nbsp"), QStringLiteral(" ")},
+                                               {QStringLiteral("deg"), QStringLiteral("\u00B0")},
+                                               {QStringLiteral("micro"), QStringLiteral("\u00B5")},
+                                               {QStringLiteral("plusmn"), QStringLiteral("\u00B1")},
+                                               {QStringLiteral("times"), QStringLiteral("\u00D7")},
+                                               {QStringLiteral("divide"), QStringLiteral("\u00F7")},
+                                               {QStringLiteral("frac12"), QStringLiteral("\u00BD")},
+                                               {QStringLiteral("frac14"), QStringLiteral("\u00BC")},
+                                               {QStringLiteral("frac34"), QStringLiteral("\u00BE")},
+                                               {QStringLiteral("sup2"), QStringLiteral("\u00B2")},
+                                               {QStringLiteral("sup3"), QStringLiteral("\u00B3")},
+                                               {QStringLiteral("middot"), QStringLiteral("\u00B7")},
+                                               {QStringLiteral("ndash"), QStringLiteral("\u2013")},
+                                               {QStringLiteral("mdash"), QStringLiteral("\u2014")},
+                                               {QStringLiteral("hellip"), QStringLiteral("\u2026")},
+                                               {QStringLiteral("lsquo"), QStringLiteral("\u2018")},
+                                               {QStringLiteral("rsquo"), QStringLiteral("\u2019")},
+                                               {QStringLiteral("ldquo"), QStringLiteral("\u201C")},
+                                               {QStringLiteral("rdquo"), QStringLiteral("\u201D")},
+                                               {QStringLiteral("bull"), QStringLiteral("\u2022")},
+                                               {QStringLiteral("copy"), QStringLiteral("\u00A9")},
+                                               {QStringLiteral("reg"), QStringLiteral("\u00AE")},
+                                               {QStringLiteral("trade"), QStringLiteral("\u2122")},
+                                               {QStringLiteral("sect"), QStringLiteral("\u00A7")},
+                                               {QStringLiteral("para"), QStringLiteral("\u00B6")},
+                                               {QStringLiteral("laquo"), QStringLiteral("\u00AB")},
+                                               {QStringLiteral("raquo"), QStringLiteral("\u00BB")},
+                                               {QStringLiteral("euro"), QStringLiteral("\u20AC")},
+                                               {QStringLiteral("pound"), QStringLiteral("\u00A3")},
+                                               {QStringLiteral("cent"), QStringLiteral("\u00A2")}};
+    static const QRegularExpression entity(
+        QStringLiteral("&(#[0-9]{1,7}|#[xX][0-9a-fA-F]{1,6}|[a-zA-Z][a-zA-Z0-9]{1,31});"));
+    // One pass: "&amp;lt;" is the text "&lt;", not "<".
+    QString out;
+    qsizetype from = 0;
+    for (QRegularExpressionMatchIterator it = entity.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += QStringView(text).mid(from, m.capturedStart() - from);
+        from = m.capturedEnd();
+        const QString name = m.captured(1);
+        if (name.startsWith(u'#')) {
+            bool ok = false;
+            const bool hex = name.size() > 1 && (name.at(1) == u'x' || name.at(1) == u'X');
+            const uint code = hex ? name.mid(2).toUInt(&ok, 16) : name.mid(1).toUInt(&ok, 10);
+            // NUL, surrogates and values beyond Unicode read as the replacement character.
+            const bool valid = ok && code != 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+            const char32_t c = valid ? char32_t(code) : char32_t(0xFFFD);
+            out += QString::fromUcs4(&c, 1);
+        } else if (const auto found = named.constFind(name); found != named.constEnd()) {
+            out += *found;
+        } else {
+            out += m.captured(0);
+        }
+    }
+    out += QStringView(text).mid(from);
+    return out;
+}
+
 } // namespace
 
 QString bodyText(const QString& html)
 {
-    static const QRegularExpression dropped(QStringLiteral(R"(<(head|script|style)\b.*?</\1\s*>)"),
+    static const QRegularExpression body(QStringLiteral(R"(<body\b[^>]*>(.*?)(</body\s*>|$))"),
+                                         QRegularExpression::CaseInsensitiveOption |
+                                             QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression dropped(QStringLiteral(R"(<(head|script|style|title)\b.*?</\1\s*>)"),
                                             QRegularExpression::CaseInsensitiveOption |
                                                 QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression comments(QStringLiteral("<!--.*?-->"),
                                              QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression breaks(QStringLiteral(R"(<br\s*/?>)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression blockEnds(
+        QStringLiteral(R"(</(p|div|li|h[1-6]|tr|blockquote|pre|ul|ol|table|dd|dt)\s*>)"),
+        QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
-    QString text = html;
-    text.remove(comments).remove(dropped).remove(tags);
-    text.replace(QStringLiteral("&nbsp;"), QStringLiteral(" "))
-        .replace(QStringLiteral("&lt;"), QStringLiteral("<"))
-        .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
-        .replace(QStringLiteral("&quot;"), QStringLiteral("\""))
-        .replace(QStringLiteral("&#39;"), QStringLiteral("'"))
-        .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
-    return text;
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    static const QRegularExpression markEdges(QStringLiteral(" *([\\x{1}\\x{2}]) *"));
+    constexpr QChar kBreak(0x2);    // a line break of its own (<br>)
+    constexpr QChar kBlockEnd(0x1); // a line ends here unless one just did
+    QString text = QString(html).remove(kBreak).remove(kBlockEnd);
+    if (const QRegularExpressionMatch m = body.match(text); m.hasMatch())
+        text = m.captured(1);
+    text.remove(comments).remove(dropped);
+    text.replace(breaks, QString(kBreak));
+    text.replace(blockEnds, QString(kBlockEnd));
+    text.remove(tags);
+    // As the page shows it: white space in the markup is one blank, lines come from the markup.
+    text.replace(blanks, QStringLiteral(" "));
+    text.replace(markEdges, QStringLiteral("\\1"));
+    QString lines;
+    lines.reserve(text.size());
+    for (const QChar c : std::as_const(text)) {
+        if (c == kBreak)
+            lines += u'\n';
+        else if (c != kBlockEnd)
+            lines += c;
+        else if (!lines.isEmpty() && !lines.endsWith(u'\n'))
+            lines += u'\n';
+    }
+    return decodeEntities(lines).trimmed();
 }
 
 void removeUnUsedFragmentsDimensions(int count, GrossingAreaLoadedState& form)

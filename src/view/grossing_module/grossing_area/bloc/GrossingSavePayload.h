@@ -31,7 +31,8 @@ GrossingDetailsSaveModel build(GrossingAreaLoadedState& form, const GrossingLoad
 // The inputs as the session and settings stand now.
 QCoro::Task<Inputs> currentInputs();
 
-// The text of the HTML's body: tags dropped, entities read, head, script and style left out.
+// The text of the HTML's body as the page shows it: head, script and style left out, line breaks
+// for <br>, block ends and list items, entities read, trimmed.
 QString bodyText(const QString& html);
 
 } // namespace GrossingSavePayload

@@ -9,6 +9,8 @@ namespace descriptionweb {
 
 namespace {
 
+QString g_error;
+
 Factory loadFactory()
 {
     // Next to the application once installed; the build's own copy when run from the build.
@@ -27,6 +29,7 @@ Factory loadFactory()
         error = library.errorString();
     }
     Console::line(QStringLiteral("Gross description editor: the web area could not be loaded: "), error);
+    g_error = error.isEmpty() ? QStringLiteral("The editor library could not be loaded.") : error;
     return nullptr;
 }
 
@@ -36,6 +39,11 @@ GrossDescriptionWebSurface* create(QWidget* parent)
 {
     static const Factory factory = loadFactory();
     return factory ? factory(parent) : nullptr;
+}
+
+QString loadError()
+{
+    return g_error;
 }
 
 } // namespace descriptionweb

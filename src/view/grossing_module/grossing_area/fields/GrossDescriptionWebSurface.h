@@ -18,6 +18,10 @@ public:
     // Page to host, after the area's checks.
     std::function<void(const QString& html, const QString& text)> onInput;
     std::function<void(const QString& html, const QString& text)> onLabelsApplied;
+    // The page shows what it was given, cleaned.
+    std::function<void(const QString& html, const QString& text)> onLoaded;
+    // The page cannot be shown: it did not load, or its process ended. Called once.
+    std::function<void(const QString& code, const QString& message)> onFailed;
 };
 
 namespace descriptionweb {
@@ -28,5 +32,9 @@ using Factory = GrossDescriptionWebSurface* (*)(QWidget* parent);
 
 // A new area owned by `parent`; null (and one console line, once) when the library cannot load.
 GrossDescriptionWebSurface* create(QWidget* parent);
+// Why the library could not load; empty while it could.
+QString loadError();
+// Tests stand in for the library (a null factory: it cannot load); nothing restores the real one.
+void setFactory(Factory factory, const QString& error);
 
 } // namespace descriptionweb

@@ -1,13 +1,17 @@
 #include "view/grossing_module/grossing_area/fields/GrossDescriptionWindows.h"
 
 #include "app/CorvaLog.h"
+#include "utils/Async.h"
 #include "utils/DisplayHelpers.h"
+#include "utils/ScreenInterface.h"
+#include "utils/Utils.h"
 #include "view/grossing_module/grossing/bloc/GrossingBloc.h"
 #include "view/grossing_module/grossing_area/GrossingTemplateDialogue.h"
 #include "view/grossing_module/grossing_area/bloc/GrossDescriptionEditor.h"
 #include "view/grossing_module/grossing_area/bloc/GrossingAreaBloc.h"
 #include "view/shell/Theme.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -16,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QTextBlock>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -69,7 +74,8 @@ GrossDescriptionWindows::GrossDescriptionWindows(FormFieldSetting setting, QWidg
     auto* cardLayout = new QVBoxLayout(m_card);
     cardLayout->setContentsMargins(1, 1, 1, 1);
     m_areas = new QStackedWidget(m_card);
-    m_areas->setMinimumHeight(120);
+    m_areas->setObjectName(QStringLiteral("grossDescriptionAreas"));
+    m_areas->setMinimumHeight(kMinHeight);
     cardLayout->addWidget(m_areas);
     column->addWidget(m_card);
 
@@ -77,7 +83,7 @@ GrossDescriptionWindows::GrossDescriptionWindows(FormFieldSetting setting, QWidg
     m_plain->setObjectName(QStringLiteral("grossDescriptionPlain"));
     m_plain->setFrameShape(QFrame::NoFrame);
     m_plain->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_plain->setMinimumHeight(120);
+    m_plain->setMinimumHeight(kMinHeight);
     m_plain->setStyleSheet(QStringLiteral("QPlainTextEdit { padding: 8px; background: white; }") +
                            Theme::scrollBarStyle(6, QStringLiteral("#BFD5E7")));
     m_plain->installEventFilter(this);
@@ -89,11 +95,10 @@ GrossDescriptionWindows::GrossDescriptionWindows(FormFieldSetting setting, QWidg
             m_editor->plainEdited(m_plain->toPlainText());
     });
     connect(m_editor, &GrossDescriptionEditor::modeChanged, this, &GrossDescriptionWindows::showMode);
-    connect(m_editor, &GrossDescriptionEditor::pageContentChanged, this,
-            [this](const QString& html) {
-                if (ensureWebArea())
-                    m_web->setContent(html);
-            });
+    connect(m_editor, &GrossDescriptionEditor::pageContentChanged, this, [this](const QString& html) {
+        if (ensureWebArea())
+            m_web->setContent(html);
+    });
     connect(m_editor, &GrossDescriptionEditor::plainTextReplaced, this,
             &GrossDescriptionWindows::replacePlainText);
     connect(m_editor, &GrossDescriptionEditor::focusRequested, this, [this] {
@@ -110,18 +115,24 @@ GrossDescriptionWindows::GrossDescriptionWindows(FormFieldSetting setting, QWidg
 
 GrossDescriptionWindows::~GrossDescriptionWindows()
 {
+    if (m_watchedWindow)
+        m_watchedWindow->removeEventFilter(this);
     m_editor->setPage(nullptr);
 }
 
 QWidget* GrossDescriptionWindows::ensureWebArea()
 {
+    if (m_editor->isPageUnavailable())
+        return nullptr;
     if (m_webWidget)
         return m_webWidget;
     m_web = descriptionweb::create(m_areas);
-    if (!m_web)
+    if (!m_web) {
+        pageFailed(QStringLiteral("library"), descriptionweb::loadError());
         return nullptr;
+    }
     m_webWidget = m_web->widget();
-    m_webWidget->setMinimumHeight(120);
+    m_webWidget->setMinimumHeight(kMinHeight);
     m_areas->addWidget(m_webWidget);
     m_editor->setPage(m_web);
     QPointer<GrossDescriptionEditor> editor(m_editor);
@@ -133,20 +144,78 @@ QWidget* GrossDescriptionWindows::ensureWebArea()
         if (editor)
             editor->labelsApplied(html, text);
     };
+    m_web->onLoaded = [editor](const QString& html, const QString& text) {
+        if (editor)
+            editor->pageLoaded(html, text);
+    };
+    QPointer<GrossDescriptionWindows> self(this);
+    m_web->onFailed = [self](const QString& code, const QString& message) {
+        if (self)
+            self->pageFailed(code, message);
+    };
     return m_webWidget;
 }
 
 void GrossDescriptionWindows::showMode()
 {
-    // Without its web area (the library did not load) the description stays in the plain field.
-    if (QWidget* web = m_editor->isHtmlMode() ? ensureWebArea() : nullptr) {
-        m_areas->setCurrentWidget(web);
-        m_areas->setFixedHeight(320);
-    } else {
-        m_areas->setCurrentWidget(m_plain);
-        m_areas->setMinimumHeight(120);
-        m_areas->setMaximumHeight(QWIDGETSIZE_MAX);
-    }
+    // Without its web area the description stays in the plain field (pageFailed moved it there).
+    QWidget* web = m_editor->isHtmlMode() ? ensureWebArea() : nullptr;
+    m_areas->setCurrentWidget(web && m_editor->isHtmlMode() ? web : m_plain);
+    applyHeightLimits();
+}
+
+int GrossDescriptionWindows::maximumAreaHeight() const
+{
+    return std::max(kMinHeight, window()->height() - kWindowReserve);
+}
+
+void GrossDescriptionWindows::applyHeightLimits()
+{
+    const int most = maximumAreaHeight();
+    m_areas->setMaximumHeight(most);
+    // The page has no height of its own to offer: it takes its usual height within the limits.
+    m_areas->setMinimumHeight(m_areas->currentWidget() == m_plain ? kMinHeight
+                                                                  : std::clamp(kWebHeight, kMinHeight, most));
+}
+
+void GrossDescriptionWindows::pageFailed(const QString& code, const QString& message)
+{
+    if (m_webWidget)
+        m_webWidget->hide();
+    m_editor->pageUnavailable();
+    showMode();
+    if (m_failureShown)
+        return;
+    m_failureShown = true;
+    // Said once, after the frame: the failure may come in the middle of building the form.
+    QTimer::singleShot(0, this, [code, message] {
+        PopupRequest error;
+        error.title = QStringLiteral("Error");
+        error.popupType = CommonPopupType::error;
+        error.message = QStringLiteral("Code: ") + code + QStringLiteral("\nMessage: ") + message;
+        error.actions = {PopupButton{QStringLiteral("Close"), QStringLiteral("close")}};
+        detach(Utils::navigatorKey().showPopup(error), QStringLiteral("Gross description editor: "));
+    });
+}
+
+bool GrossDescriptionWindows::hasTypingFocus() const
+{
+    const QWidget* focused = QApplication::focusWidget();
+    if (!focused)
+        return false;
+    if (focused == m_plain || m_plain->isAncestorOf(focused))
+        return true;
+    // The page's keys go to the web view's focus proxy, a child of the area.
+    return m_webWidget && (focused == m_webWidget || m_webWidget->isAncestorOf(focused));
+}
+
+bool GrossDescriptionWindows::typingFocusWithin(const QWidget* scope)
+{
+    if (!scope)
+        return false;
+    const auto editors = scope->findChildren<GrossDescriptionWindows*>();
+    return std::any_of(editors.begin(), editors.end(),
+                       [](const GrossDescriptionWindows* e) { return e->hasTypingFocus(); });
 }
 
 void GrossDescriptionWindows::renderBorder()
@@ -176,8 +245,22 @@ void GrossDescriptionWindows::replacePlainText(const QString& text, bool keepCar
     }
 }
 
+void GrossDescriptionWindows::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_watchedWindow != window()) {
+        if (m_watchedWindow)
+            m_watchedWindow->removeEventFilter(this);
+        m_watchedWindow = window();
+        m_watchedWindow->installEventFilter(this);
+    }
+    applyHeightLimits();
+}
+
 bool GrossDescriptionWindows::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_watchedWindow && event->type() == QEvent::Resize)
+        applyHeightLimits();
     if (watched == m_plain && (event->type() == QEvent::FocusOut))
         m_editor->setTyping(false);
     else if (watched == m_plain && event->type() == QEvent::FocusIn)

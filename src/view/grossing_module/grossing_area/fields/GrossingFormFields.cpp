@@ -25,10 +25,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QMouseEvent>
+#include <QPropertyAnimation>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -494,8 +497,9 @@ void ProstateLengthWidget::tapped()
     });
 }
 
-FragmentCounterWidget::FragmentCounterWidget(FormFieldSetting setting, QWidget* parent)
-    : QWidget(parent), m_setting(std::move(setting))
+FragmentCounterWidget::FragmentCounterWidget(FormFieldSetting setting, QScrollArea* formScroll,
+                                             QWidget* parent)
+    : QWidget(parent), m_setting(std::move(setting)), m_formScroll(formScroll)
 {
     setObjectName(QStringLiteral("fragmentCounter_") + m_setting.key);
     auto* column = new QVBoxLayout(this);
@@ -638,6 +642,8 @@ void FragmentCounterWidget::render()
     const QStringList breadths = state->textControllersBreadth.value_or(QStringList());
     const QStringList heights = state->textControllersHeight.value_or(QStringList());
     const bool mandatoryMissing = state->mandetKeys.contains(m_setting.key.toLower());
+    // Every row of this drawing sees the highlight as it was asked; the first red row ends it.
+    const bool highlight = m_highlight;
     const int shown = m_range || m_multiple ? 1 : qMax(1, m_count);
     for (int i = 0; i < shown; ++i) {
         auto at = [i](const QStringList& list) { return i < list.size() ? list.at(i) : QString(); };
@@ -674,12 +680,34 @@ void FragmentCounterWidget::render()
         }
         row->setProperty("red", red);
         // The screen's check asked for the highlight: once the red rows are drawn it goes off.
-        if (red && m_highlight) {
-            m_highlight = false;
-            QTimer::singleShot(0, &StreamManager::instance(), [] { StreamManager::instance().updateValue(false); });
+        if (red && highlight) {
+            // The fourth row red with this field the only one missing: the form shows its end.
+            if (i == 3 && state->mandetKeys.size() == 1)
+                scrollFormToEnd();
+            // Published off once, by the first red row.
+            if (std::exchange(m_highlight, false))
+                QTimer::singleShot(0, &StreamManager::instance(),
+                                   [] { StreamManager::instance().updateValue(false); });
         }
         rows->addWidget(row);
     }
+}
+
+void FragmentCounterWidget::scrollFormToEnd()
+{
+    if (!m_formScroll)
+        return;
+    QScrollBar* bar = m_formScroll->verticalScrollBar();
+    auto* slide = new QPropertyAnimation(bar, "value", bar);
+    slide->setDuration(1000);
+    slide->setEasingCurve(QEasingCurve::InOutQuad);
+    // After the frame: the rows just drawn count in the form's height.
+    QTimer::singleShot(0, slide, [slide, bar] {
+        slide->setEndValue(bar->maximum());
+        slide->start(QAbstractAnimation::DeleteWhenStopped);
+    });
+    // The form may have grown while it slid: it ends at the end.
+    connect(slide, &QPropertyAnimation::finished, bar, [bar] { bar->setValue(bar->maximum()); });
 }
 
 bool FragmentCounterWidget::eventFilter(QObject* watched, QEvent* event)

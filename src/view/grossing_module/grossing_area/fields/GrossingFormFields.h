@@ -8,10 +8,12 @@
 #include "data/models/RadioPopUpOption.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QWidget>
 
 class QLabel;
 class QPlainTextEdit;
+class QScrollArea;
 class QToolButton;
 
 // TextWidget: one long text of the jar record, read-only.
@@ -96,13 +98,17 @@ private:
 class FragmentCounterWidget : public QWidget {
     Q_OBJECT
 public:
-    explicit FragmentCounterWidget(FormFieldSetting setting, QWidget* parent = nullptr);
+    // `formScroll`: the grossing form's scroll area, scrolled to its end when the fourth row is
+    // the one missing value left.
+    explicit FragmentCounterWidget(FormFieldSetting setting, QScrollArea* formScroll = nullptr,
+                                   QWidget* parent = nullptr);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void render();
+    void scrollFormToEnd();
     void plus();
     void minus();
     void onClickOfAddBulkFragments();
@@ -125,4 +131,5 @@ private:
     QToolButton* m_plus = nullptr;
     QLabel* m_dimensions = nullptr;
     QWidget* m_rows = nullptr;
+    QPointer<QScrollArea> m_formScroll;
 };

@@ -5,14 +5,32 @@
 #include <QStackedLayout>
 #include <QWebChannel>
 #include <QWebEngineFileSystemAccessRequest>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
 namespace {
 
 int g_live = 0;
+QUrl g_pageUrl;
+
+// The profile's last word on every request of the page, whatever the page's own policy let
+// through: only our resources load.
+class OwnResourcesOnly final : public QWebEngineUrlRequestInterceptor {
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+        if (info.requestUrl().scheme() == QStringLiteral("qrc"))
+            return;
+        qWarning().noquote() << "Gross description editor: request refused:"
+                             << info.requestUrl().toDisplayString();
+        info.block(true);
+    }
+};
 
 // Stays on the editor page: every navigation elsewhere, every new window and every permission
 // request is refused without asking.
@@ -36,7 +54,7 @@ public:
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
     {
-        const bool ours = isMainFrame && url == GrossDescriptionWebArea::kPageUrl;
+        const bool ours = isMainFrame && url == GrossDescriptionWebArea::pageUrl();
         if (!ours)
             qWarning().noquote() << "Gross description editor: navigation refused:" << url.toDisplayString();
         return ours;
@@ -56,6 +74,16 @@ private:
 } // namespace
 
 const QUrl GrossDescriptionWebArea::kPageUrl(QStringLiteral("qrc:/editor/grossDescription.html"));
+
+QUrl GrossDescriptionWebArea::pageUrl()
+{
+    return g_pageUrl.isEmpty() ? kPageUrl : g_pageUrl;
+}
+
+void GrossDescriptionWebArea::setPageUrl(const QUrl& url)
+{
+    g_pageUrl = url;
+}
 
 GrossDescriptionChannel::GrossDescriptionChannel(std::function<bool()> fromEditorPage, QObject* parent)
     : QObject(parent), m_fromEditorPage(std::move(fromEditorPage))
@@ -121,6 +149,7 @@ GrossDescriptionWebArea::GrossDescriptionWebArea(QWidget* parent) : QWidget(pare
     m_profile = new QWebEngineProfile(this);
     m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
     m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    m_profile->setUrlRequestInterceptor(new OwnResourcesOnly(m_profile));
     m_page = new EditorPage(m_profile, m_denied, nullptr);
     QWebEngineSettings* settings = m_page->settings();
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
@@ -139,7 +168,7 @@ GrossDescriptionWebArea::GrossDescriptionWebArea(QWidget* parent) : QWidget(pare
     settings->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
     m_page->setBackgroundColor(Qt::transparent);
 
-    m_channel = new GrossDescriptionChannel([this] { return m_page && m_page->url() == kPageUrl; }, this);
+    m_channel = new GrossDescriptionChannel([this] { return m_page && m_page->url() == pageUrl(); }, this);
     m_webChannel = new QWebChannel(this);
     m_webChannel->registerObject(QStringLiteral("editor"), m_channel);
     m_page->setWebChannel(m_webChannel);
@@ -161,18 +190,29 @@ GrossDescriptionWebArea::GrossDescriptionWebArea(QWidget* parent) : QWidget(pare
         if (m_pending)
             emit m_channel->contentPushed(*std::exchange(m_pending, std::nullopt));
     });
-    connect(m_channel, &GrossDescriptionChannel::pageLoaded, this, [this] {
-        m_loading->hide();
-        emit contentShown();
-    });
+    connect(m_channel, &GrossDescriptionChannel::pageLoaded, this,
+            [this](const QString& html, const QString& text) {
+                m_loading->hide();
+                if (onLoaded)
+                    onLoaded(html, text);
+                emit contentShown();
+            });
     connect(m_channel, &GrossDescriptionChannel::pageInput, this, &GrossDescriptionWebArea::input);
     connect(m_channel, &GrossDescriptionChannel::pageLabelsApplied, this,
             &GrossDescriptionWebArea::labelsApplied);
-    connect(m_page, &QWebEnginePage::loadFinished, this, [](bool ok) {
-        if (!ok)
-            qWarning() << "Gross description editor: the page did not load";
+    connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+        // Only the editor page's own load counts: a refused navigation elsewhere keeps the page.
+        if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus && info.url() == pageUrl())
+            fail(QString::number(info.errorCode()), info.errorString().isEmpty()
+                                                        ? QStringLiteral("The editor page did not load.")
+                                                        : info.errorString());
     });
-    m_page->load(kPageUrl);
+    connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
+                if (status != QWebEnginePage::NormalTerminationStatus)
+                    fail(QString::number(exitCode), QStringLiteral("The editor page stopped unexpectedly."));
+            });
+    m_page->load(pageUrl());
 }
 
 GrossDescriptionWebArea::~GrossDescriptionWebArea()
@@ -183,6 +223,18 @@ GrossDescriptionWebArea::~GrossDescriptionWebArea()
     delete m_page;
     m_page = nullptr;
     delete m_profile;
+}
+
+void GrossDescriptionWebArea::fail(const QString& code, const QString& message)
+{
+    if (m_failed)
+        return;
+    m_failed = true;
+    m_ready = false;
+    qWarning().noquote() << "Gross description editor: the page failed:" << code << message;
+    emit failed(code, message);
+    if (onFailed)
+        onFailed(code, message);
 }
 
 QWebEnginePage* GrossDescriptionWebArea::page() const

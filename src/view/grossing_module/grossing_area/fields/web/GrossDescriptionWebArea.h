@@ -47,6 +47,9 @@ class GrossDescriptionWebArea : public QWidget, public GrossDescriptionWebSurfac
     Q_OBJECT
 public:
     static const QUrl kPageUrl;
+    // The page the areas load: kPageUrl unless a test points them elsewhere.
+    static QUrl pageUrl();
+    static void setPageUrl(const QUrl& url);
 
     explicit GrossDescriptionWebArea(QWidget* parent = nullptr);
     ~GrossDescriptionWebArea() override;
@@ -59,6 +62,7 @@ public:
     QWebEnginePage* page() const;
     GrossDescriptionChannel* channel() const { return m_channel; }
     bool isReady() const { return m_ready; }
+    bool hasFailed() const { return m_failed; }
     int deniedPermissions() const { return m_denied; }
 
     // How many web areas exist now (at most one is ever made at a time).
@@ -68,8 +72,11 @@ signals:
     void input(const QString& html, const QString& text);
     void labelsApplied(const QString& html, const QString& text);
     void contentShown();
+    void failed(const QString& code, const QString& message);
 
 private:
+    void fail(const QString& code, const QString& message);
+
     QWebEngineProfile* m_profile = nullptr;
     QWebEnginePage* m_page = nullptr;
     QWebEngineView* m_view = nullptr;
@@ -77,6 +84,7 @@ private:
     GrossDescriptionChannel* m_channel = nullptr;
     QLabel* m_loading = nullptr;
     bool m_ready = false;
+    bool m_failed = false;
     std::optional<QString> m_pending;
     int m_denied = 0;
 };
