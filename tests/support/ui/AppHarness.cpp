@@ -4,6 +4,7 @@
 #include "utils/Utils.h"
 #include "view/embedding_module/embedding_home/EmbeddingWidgetDialogs.h"
 #include "view/shell/AppRoutes.h"
+#include "view/shell/Navigator.h"
 
 #include <QDir>
 
@@ -13,6 +14,8 @@ AppHarness::AppHarness(QSize windowSize)
     : m_composition(std::make_unique<CorvaLog>()), m_window(std::make_unique<MainWindow>()),
       m_screen(std::make_unique<WidgetScreen>(*m_window))
 {
+    // Screen tests tap as soon as a screen is there; the guard's own test turns it on.
+    Navigator::setPressGuard(0);
     CorvaLog::setCurrent(m_composition.get());
     Utils::setNavigatorKey(m_screen.get());
     registerAppRoutes();
@@ -27,6 +30,7 @@ AppHarness::~AppHarness()
     m_window.reset();
     m_screen.reset();
     CorvaLog::setCurrent(nullptr);
+    Navigator::setPressGuard(Navigator::kPressGuardMs);
 }
 
 void AppHarness::saveScreenshot(const QString& name) const
