@@ -317,6 +317,8 @@ void MicrotomyHomeView::showPage(int index)
     } else if (index == 2) {
         CorvaLog::current().get<LoginBloc>().add(DeviceAndModuleSettingConfiguration{});
         page = new DeviceSettingsWidget(false, ModuleName::microtomy);
+        connect(static_cast<DeviceSettingsWidget*>(page), &DeviceSettingsWidget::backRequested, this,
+                [this] { showPage(0); });
         m_devicePage = page;
     }
     if (page != m_scanPage)

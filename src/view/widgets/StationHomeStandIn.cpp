@@ -13,10 +13,10 @@
 #include "utils/WorkstationConfig.h"
 #include "utils/widgets/DisplayWidgets.h"
 #include "utils/widgets/LandingPageOverlay.h"
-#include "view/shell/Theme.h"
 #include "view/login/bloc/LoginBloc.h"
-#include "view/profile_information/bloc/ProfileInformationBloc.h"
 #include "view/profile_information/ProfileInformationView.h"
+#include "view/profile_information/bloc/ProfileInformationBloc.h"
+#include "view/shell/Theme.h"
 #include "view/widgets/BackAction.h"
 #include "view/widgets/DeviceSettingsWidget.h"
 #include "view/widgets/SelectProcess.h"
@@ -103,7 +103,10 @@ void StationHomeStandIn::openMenu()
     options.append({kDeviceSettings, [this] {
                         // The form reads the configuration as the sign-in state holds it; refresh it.
                         CorvaLog::current().get<LoginBloc>().add(DeviceAndModuleSettingConfiguration{});
-                        showPage(new DeviceSettingsWidget(false, m_station));
+                        auto* page = new DeviceSettingsWidget(false, m_station);
+                        connect(page, &DeviceSettingsWidget::backRequested, this,
+                                [this] { showPage(m_homePage); });
+                        showPage(page);
                     }});
     options.append({kProfile, [this] { showPage(new ProfileInformationView); }});
     const std::optional<WorkstationConfiguration> config =

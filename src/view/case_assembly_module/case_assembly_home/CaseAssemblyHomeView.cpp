@@ -1,7 +1,6 @@
 #include "view/case_assembly_module/case_assembly_home/CaseAssemblyHomeView.h"
 
 #include "app/CorvaLog.h"
-#include "view/case_assembly_module/case_assembly_home/PackageListAndSearchView.h"
 #include "data/SharedPref.h"
 #include "utils/Async.h"
 #include "utils/ConnectivityWatch.h"
@@ -17,6 +16,7 @@
 #include "utils/widgets/OverlayDialog.h"
 #include "view/case_assembly_module/case_assembly_area/bloc/CaseAssemblyAreaBloc.h"
 #include "view/case_assembly_module/case_assembly_home/CaseAssemblyScaningPage.h"
+#include "view/case_assembly_module/case_assembly_home/PackageListAndSearchView.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyHomeBloc.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyStandIns.h"
 #include "view/case_assembly_module/case_assembly_widgets/DynamicTabBar.h"
@@ -242,6 +242,8 @@ void CaseAssemblyHomeView::showPage(int index)
     } else if (index == 2) {
         CorvaLog::current().get<LoginBloc>().add(DeviceAndModuleSettingConfiguration{});
         page = new DeviceSettingsWidget(false, ModuleName::caseassembly);
+        connect(static_cast<DeviceSettingsWidget*>(page), &DeviceSettingsWidget::backRequested, this,
+                [this] { showPage(0); });
         m_devicePage = page;
     }
     if (page != m_landing)

@@ -1,6 +1,4 @@
 #include "view/grossing_module/home/HomeView.h"
-#include "view/settings/GrossingTemplates.h"
-#include "view/settings/bloc/GrossingTemplateBloc.h"
 
 #include "app/CorvaLog.h"
 #include "data/Constants.h"
@@ -23,6 +21,8 @@
 #include "view/login/bloc/LoginBloc.h"
 #include "view/profile_information/ProfileInformationView.h"
 #include "view/profile_information/bloc/ProfileInformationBloc.h"
+#include "view/settings/GrossingTemplates.h"
+#include "view/settings/bloc/GrossingTemplateBloc.h"
 #include "view/shell/Theme.h"
 #include "view/widgets/BackAction.h"
 #include "view/widgets/DeviceSettingsWidget.h"
@@ -416,6 +416,8 @@ void HomeView::showPage(int index)
     } else if (index == 3) {
         CorvaLog::current().get<LoginBloc>().add(DeviceAndModuleSettingConfiguration{});
         page = new DeviceSettingsWidget(false, ModuleName::grossing);
+        connect(static_cast<DeviceSettingsWidget*>(page), &DeviceSettingsWidget::backRequested, this,
+                [this] { showPage(0); });
     }
     if (page != m_scanPage)
         m_pages->addWidget(page);
