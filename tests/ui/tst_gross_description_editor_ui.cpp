@@ -18,8 +18,8 @@
 #include "view/grossing_module/grossing_area/bloc/GrossDescriptionEditor.h"
 #include "view/grossing_module/grossing_area/bloc/GrossDescriptionPlaceholders.h"
 #include "view/grossing_module/grossing_area/bloc/GrossingAreaBloc.h"
-#include "view/grossing_module/grossing_area/fields/web/GrossDescriptionWebArea.h"
 #include "view/grossing_module/grossing_area/fields/GrossDescriptionWindows.h"
+#include "view/grossing_module/grossing_area/fields/web/GrossDescriptionWebArea.h"
 #include "view/shell/Navigator.h"
 
 #include <QApplication>
@@ -35,6 +35,8 @@
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QtTest>
+
+using test::tap;
 
 using namespace test;
 using namespace Qt::StringLiterals;
@@ -106,7 +108,6 @@ class TestGrossDescriptionEditorUi : public QObject {
     Online m_online;
 
     template <class T> T* find(const QString& name) { return m_app->find<T>(name); }
-    void tap(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
     GrossingAreaBloc& form()
     {
         return dynamic_cast<GrossingAreaBloc&>(m_app->composition().get<GrossingAreaBlocSeam>());
@@ -146,7 +147,8 @@ class TestGrossDescriptionEditorUi : public QObject {
     // The bottom bar's button of a panel.
     QToolButton* barItem(int panel)
     {
-        return find<QToolButton>(QStringLiteral("verificationNav_%1").arg(GrossingScreenRules::kBarOrder.indexOf(panel)));
+        return find<QToolButton>(
+            QStringLiteral("verificationNav_%1").arg(GrossingScreenRules::kBarOrder.indexOf(panel)));
     }
 
     // Moves to a panel; an edited form is saved first ("Yes" to the leave question).
@@ -154,7 +156,8 @@ class TestGrossDescriptionEditorUi : public QObject {
     {
         tap(barItem(panel));
         GrossingBloc& grossing = m_app->composition().get<GrossingBloc>();
-        QTRY_VERIFY_WITH_TIMEOUT(find<QPushButton>("popupAction_0") || grossing.loaded()->currentIndex == panel, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            find<QPushButton>("popupAction_0") || grossing.loaded()->currentIndex == panel, 10000);
         if (auto* yes = find<QPushButton>("popupAction_0"))
             tap(yes);
         QTRY_COMPARE_WITH_TIMEOUT(grossing.loaded()->currentIndex, panel, 10000);

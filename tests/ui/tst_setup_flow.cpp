@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QtTest>
 
+using test::tap;
+
 class TestSetupFlow : public QObject {
     Q_OBJECT
 
@@ -24,7 +26,6 @@ class TestSetupFlow : public QObject {
 
     Navigator& nav() { return m_app->window().navigator(); }
     template <class T> T* find(const QString& name) { return m_app->find<T>(name); }
-    void tap(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
 
     bool showsText(const QString& text)
     {

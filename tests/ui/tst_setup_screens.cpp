@@ -29,6 +29,8 @@
 #include <QToolTip>
 #include <QtTest>
 
+using test::tap;
+
 using namespace test;
 
 namespace {
@@ -197,8 +199,6 @@ class TestSetupScreens : public QObject {
     QPushButton* saveButton() { return m_app->find<QPushButton>("deviceSettingsSave"); }
     // Offered: shown and working (inside a station home the button stays, disabled).
     bool saveShown() { return saveButton() && saveButton()->isVisible() && saveButton()->isEnabled(); }
-
-    void tap(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
 
     // Opens a picker and chooses the row showing `text`.
     void pick(const QString& key, const QString& text)
