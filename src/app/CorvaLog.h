@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/models/ModuleName.h"
+
 #include <QHash>
 #include <functional>
 #include <memory>
@@ -51,6 +53,10 @@ public:
         registerFactory<T>([](CorvaLog&) { return std::make_unique<T>(); });
     }
 
+    // What `station` keeps of its work, emptied at every sign-out once the session's save has run
+    // (nothing once this composition is gone).
+    void setStationReset(ModuleName station, std::function<void(CorvaLog&)> reset);
+
     // The composition the running application (or the test fixture) uses.
     static CorvaLog& current();
     static void setCurrent(CorvaLog* composition);
@@ -58,7 +64,7 @@ public:
 private:
     [[noreturn]] static void unregistered(const char* type);
     void registerAll();
-    void registerSignOutResets();
+    void registerPanelResets();
 
     std::unordered_map<std::type_index, std::function<std::shared_ptr<void>(CorvaLog&)>> m_factories;
     std::unordered_map<std::type_index, void*> m_instances;

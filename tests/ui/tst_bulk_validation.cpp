@@ -39,6 +39,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+using test::tap;
+
 using namespace test;
 
 namespace {
@@ -83,7 +85,6 @@ class TestBulkValidation : public QObject {
 
     Navigator& nav() { return m_app->window().navigator(); }
     template <class T> T* find(const QString& name) { return m_app->find<T>(name); }
-    void tap(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
     fake::FakeBackend& backend() { return m_app->backend().backend(); }
     CaseAssemblyBulkBloc& bulk() { return m_app->composition().get<CaseAssemblyBulkBloc>(); }
     QJsonArray saves() { return backend().store().value("caseassembly/saved").toArray(); }

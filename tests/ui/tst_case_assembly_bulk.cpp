@@ -41,6 +41,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+using test::tap;
+
 using namespace test;
 
 Q_DECLARE_METATYPE(BulkListGroupBy)
@@ -94,7 +96,6 @@ class TestCaseAssemblyBulk : public QObject {
 
     Navigator& nav() { return m_app->window().navigator(); }
     template <class T> T* find(const QString& name) { return m_app->find<T>(name); }
-    void tap(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
     fake::FakeBackend& backend() { return m_app->backend().backend(); }
     CaseAssemblyBulkBloc& bulk() { return m_app->composition().get<CaseAssemblyBulkBloc>(); }
     QJsonArray saves() { return backend().store().value("caseassembly/saved").toArray(); }

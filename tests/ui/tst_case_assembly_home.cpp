@@ -38,6 +38,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+using test::tap;
+
 using namespace test;
 
 namespace {
@@ -78,7 +80,6 @@ class TestCaseAssemblyHome : public QObject {
 
     Navigator& nav() { return m_app->window().navigator(); }
     template <class T> T* find(const QString& name) { return m_app->find<T>(name); }
-    void tap(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
     fake::FakeBackend& backend() { return m_app->backend().backend(); }
     CaseAssemblyAreaBloc& area() { return m_app->composition().get<CaseAssemblyAreaBloc>(); }
     QLineEdit* homeField() { return find<QLineEdit>("caseAssemblyScanField"); }
@@ -431,11 +432,11 @@ private slots:
             });
         openHome();
         openCase("C24-504");
-        for (const QString label : {"C24-504;A1;1", "C24-504;A1;2", "C24-504;A1;3", "C24-504;A1;4", "C24-504;A1;5"}) {
+        for (const QString label :
+             {"C24-504;A1;1", "C24-504;A1;2", "C24-504;A1;3", "C24-504;A1;4", "C24-504;A1;5"}) {
             tap(slideField());
             scanner(label, slideField());
-            QTRY_VERIFY(tile(label) &&
-                        tile(label)->property("tileColor").toString() != QString()); // drawn
+            QTRY_VERIFY(tile(label) && tile(label)->property("tileColor").toString() != QString()); // drawn
         }
         auto top = [this] { return OverlayDialog::topRoute(&m_app->window()); };
         auto view = [top] { return qobject_cast<CaseValidationsView*>(top()); };
@@ -476,7 +477,8 @@ private slots:
         // The header: names that are empty or "null" read "N/A"; the accession copies itself.
         QCOMPARE(view()->findChild<QLabel*>("caseValidationsPathologist")->text(), QString("N/A"));
         QCOMPARE(view()->findChild<QLabel*>("caseValidationsPhysicianLocation")->text(), QString("N/A"));
-        QCOMPARE(view()->findChild<QLabel*>("caseValidationsPhysician")->text(), QString("Dr. Hollis Brandt"));
+        QCOMPARE(view()->findChild<QLabel*>("caseValidationsPhysician")->text(),
+                 QString("Dr. Hollis Brandt"));
         tap(view()->findChild<QPushButton*>("caseValidationsAccession"));
         QTRY_COMPARE(snack(), CaseAssemblyView::kCopied);
         QCOMPARE(QApplication::clipboard()->text(), QString("C24-504"));

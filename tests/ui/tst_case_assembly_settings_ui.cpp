@@ -27,6 +27,8 @@
 #include <QPushButton>
 #include <QtTest>
 
+using test::tap;
+
 using namespace test;
 
 namespace {
@@ -61,7 +63,6 @@ class TestCaseAssemblySettingsUi : public QObject {
     Online m_online;
 
     fake::FakeBackend& backend() { return m_app->backend().backend(); }
-    void tap(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
     OverlayDialog* top() { return OverlayDialog::topRoute(&m_app->window()); }
     static QWidget* dot(QWidget* dialog, const QString& selector, const QString& name)
     {

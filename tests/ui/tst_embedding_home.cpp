@@ -27,6 +27,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+using test::tap;
+
 using namespace test;
 using namespace Qt::StringLiterals;
 
@@ -103,7 +105,6 @@ class TestEmbeddingHome : public QObject {
     fake::FakeBackend& backend() { return m_app->backend().backend(); }
     Navigator& nav() { return m_app->window().navigator(); }
     template <class T> T* find(const QString& name) { return m_app->find<T>(name); }
-    void tap(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
     EmbeddingHomeBloc& home() { return m_app->composition().get<EmbeddingHomeBloc>(); }
 
     OverlayDialog* topRoute() { return OverlayDialog::topRoute(&m_app->window()); }
@@ -222,7 +223,8 @@ private slots:
                     find<QLabel>("embeddingHeaderCassette")->text().startsWith(u"A2 ("_s));
         QCOMPARE(home().loaded()->redoEmbeddingReason, u"Block cracked"_s);
         // A re-embedding finishes, even of an embedded cassette.
-        QCOMPARE(find<QWidget>("embeddingFinish")->findChild<QPushButton*>("finishButton")->text(), u"Finish"_s);
+        QCOMPARE(find<QWidget>("embeddingFinish")->findChild<QPushButton*>("finishButton")->text(),
+                 u"Finish"_s);
         tap(find<QToolButton>("embeddingHomeButton"));
         QTRY_COMPARE(nav().currentRoute(), Routes::embeddingHome);
 

@@ -44,6 +44,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+using test::tap;
+
 using namespace test;
 using namespace Qt::StringLiterals;
 
@@ -150,11 +152,6 @@ class TestEmbeddingScreenUi : public QObject {
     fake::FakeBackend& backend() { return m_app->backend().backend(); }
     Navigator& nav() { return m_app->window().navigator(); }
     template <class T> T* find(const QString& name) { return m_app->find<T>(name); }
-    void tap(QWidget* w)
-    {
-        QVERIFY(w);
-        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-    }
     template <class T> T& get() { return m_app->composition().get<T>(); }
     QString lastFrom()
     {

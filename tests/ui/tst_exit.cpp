@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QtTest>
 
+using test::tap;
+
 namespace {
 
 UserModel signedInUser()
@@ -37,7 +39,6 @@ class TestExit : public QObject {
     std::unique_ptr<test::ScopedBrowser> m_browser;
 
     Navigator& nav() { return m_app->window().navigator(); }
-    void tap(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
 
     QPushButton* visibleButton(const QString& text)
     {

@@ -39,6 +39,8 @@
 #include <QWebEngineView>
 #include <QtTest>
 
+using test::tap;
+
 using namespace test;
 using namespace Qt::StringLiterals;
 
@@ -109,7 +111,6 @@ class TestGrossDescriptionEditorUi : public QObject {
     Online m_online;
 
     template <class T> T* find(const QString& name) { return m_app->find<T>(name); }
-    void tap(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
     GrossingAreaBloc& form() { return m_app->composition().get<GrossingAreaBloc>(); }
 
     // A standalone web area, shown, with its page ready.

@@ -34,6 +34,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+using test::tap;
+
 using namespace test;
 using namespace Qt::StringLiterals;
 
@@ -104,7 +106,6 @@ class TestGrossingAudioUi : public QObject {
     fake::FakeBackend& backend() { return m_app->backend().backend(); }
     Navigator& nav() { return m_app->window().navigator(); }
     template <class T> T* find(const QString& name) { return m_app->find<T>(name); }
-    void tap(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
     bool showsText(const QString& text)
     {
         for (QLabel* label : m_app->window().findChildren<QLabel*>())

@@ -41,6 +41,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+using test::tap;
+
 using namespace test;
 using namespace Qt::StringLiterals;
 
@@ -87,7 +89,6 @@ class TestGrossingHome : public QObject {
     fake::FakeBackend& backend() { return m_app->backend().backend(); }
     Navigator& nav() { return m_app->window().navigator(); }
     template <class T> T* find(const QString& name) { return m_app->find<T>(name); }
-    void tap(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
     bool showsText(const QString& text)
     {
         // The routes are children of the window too.
@@ -207,7 +208,8 @@ private slots:
         QCOMPARE(cardTitle("CaseTags"), u"Case Tags (1)"_s);
         QCOMPARE(cardTitle("AudioFiles"), u"Audio Files (2)"_s);
         QCOMPARE(cardTitle("Images"), u"Images (1)"_s);
-        QTRY_VERIFY(find<QToolButton>("grossingPrintButton") && find<QToolButton>("grossingPrintButton")->isVisible());
+        QTRY_VERIFY(find<QToolButton>("grossingPrintButton") &&
+                    find<QToolButton>("grossingPrintButton")->isVisible());
         QVERIFY(find<QToolButton>("grossingRecordButton")); // the organisation records audio
         // The description starts from the site's default template, its placeholder filled.
         QTRY_COMPARE(m_app->composition().get<GrossingAreaBlocSeam>().loadedState()->grossDescriptionText,
@@ -423,9 +425,13 @@ private slots:
         const QList<std::tuple<QString, bool, int>> colours{
             {u"Grey"_s, false, 1}, {u""_s, true, 2}, {u"Tan"_s, true, 3}, {u"Brown"_s, true, 4}};
         for (const auto& [name, active, order] : colours)
-            attributes.append(QJsonObject{{"AttributeType", "color"}, {"AttributeName", name},
-                                          {"AttributeContext", "Surgical"}, {"IsActive", active},
-                                          {"OrganizationId", 1001}, {"SequenceOrder", order}, {"value", name}});
+            attributes.append(QJsonObject{{"AttributeType", "color"},
+                                          {"AttributeName", name},
+                                          {"AttributeContext", "Surgical"},
+                                          {"IsActive", active},
+                                          {"OrganizationId", 1001},
+                                          {"SequenceOrder", order},
+                                          {"value", name}});
         backend().store().insert(fake::masterdata::kOrgAttributes, attributes);
         openHome();
         openJar(u"S26-2001:A"_s);
@@ -434,7 +440,8 @@ private slots:
         QCOMPARE(find<QWidget>("grossingFormColumn1")->property("share").toInt(), 2);
         QCOMPARE(find<QWidget>("grossingFormColumn2")->property("share").toInt(), 3);
         QList<int> flex;
-        for (QWidget* w : find<QWidget>("grossingFormRows")->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        for (QWidget* w :
+             find<QWidget>("grossingFormRows")->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             flex << w->property("flex").toInt();
         QCOMPARE(flex, (QList<int>{2, 2, 3, 3}));
         // The jar's rule-outs show under their heading, whatever the key's letter case.
@@ -473,7 +480,8 @@ private slots:
         QTRY_VERIFY(!top());
 
         // Core lengths typed on the pad: the field drops the outer separators, the form keeps the text.
-        auto* lengths = find<QWidget>("prostateLength_coreLengths")->findChild<QToolButton*>("prostateLengthField");
+        auto* lengths =
+            find<QWidget>("prostateLength_coreLengths")->findChild<QToolButton*>("prostateLengthField");
         QCOMPARE(lengths->text(), QString());
         tap(lengths);
         QTRY_VERIFY(top() && top()->findChild<QLineEdit*>("lengthPadField"));
@@ -500,8 +508,9 @@ private slots:
         fragmentLengths[2] = u"4.5"_s;
         dims.textControllersLength = fragmentLengths;
         form.grossAreaData(dims);
-        QTRY_COMPARE(counter->findChild<QWidget*>("fragmentRow_2")->findChild<QLabel*>("fragmentBox_0")->text(),
-                     u"4.5"_s);
+        QTRY_COMPARE(
+            counter->findChild<QWidget*>("fragmentRow_2")->findChild<QLabel*>("fragmentBox_0")->text(),
+            u"4.5"_s);
         tap(minus);
         QCOMPARE(form.loadedState()->fragmentCount, std::optional<QString>(u"2"_s));
         QCOMPARE(form.loadedState()->textControllersLength->at(2), QString());
@@ -537,7 +546,8 @@ private slots:
         QVERIFY(!form.loadedState()->isGrossingAreaEdited.value_or(false));
         QVERIFY(!minus->isEnabled());
         QVERIFY(counter->findChild<QWidget*>("cassetteCard_0"));
-        QCOMPARE(counter->findChild<QWidget*>("cassetteCard_0")->findChild<QLabel*>("cassetteName")->text(), u"A1"_s);
+        QCOMPARE(counter->findChild<QWidget*>("cassetteCard_0")->findChild<QLabel*>("cassetteName")->text(),
+                 u"A1"_s);
         m_app->saveScreenshot("grossing_form_cytology");
 
         // Saved values that read "null" start empty; the volume comes from grossattr5.
@@ -633,7 +643,8 @@ private slots:
             field->selectAll();
             QTest::keyClicks(field, value);
             tap(top()->findChild<QWidget*>("numPadDone"));
-            QTRY_VERIFY(showsText(u"The cassette comment will be modified. Are you sure you want to proceed?"_s));
+            QTRY_VERIFY(
+                showsText(u"The cassette comment will be modified. Are you sure you want to proceed?"_s));
         };
         enter(u"7"_s);
         if (QTest::currentTestFailed())
@@ -808,8 +819,9 @@ private slots:
         QTRY_COMPARE(form.loadedState()->textControllersLength->at(0), u"7.0"_s);
         QCOMPARE(form.loadedState()->textControllersBreadth->at(0), u"3"_s);
         QCOMPARE(form.loadedState()->textControllersHeight->at(0), u"2.5"_s);
-        QTRY_COMPARE(fragments->findChild<QWidget*>("fragmentRow_0")->findChild<QLabel*>("fragmentBox_2")->text(),
-                     u"2.5"_s);
+        QTRY_COMPARE(
+            fragments->findChild<QWidget*>("fragmentRow_0")->findChild<QLabel*>("fragmentBox_2")->text(),
+            u"2.5"_s);
 
         tap(find<QToolButton>("grossingHomeButton"));
         QTRY_VERIFY(visibleButton(u"popupAction_1"_s));
@@ -824,19 +836,22 @@ private slots:
         QTest::addColumn<QStringList>("checks");
         QTest::newRow("general cytology")
             << u"S26-3001:A"_s
-            << QStringList{u"clarity=Cloudy"_s, u"volume=12.5"_s, u"fixative=Formalin"_s, u"color=Tan"_s,
-                           u"pieces="_s, u"cassettes=Cassettes 0/1"_s};
+            << QStringList{u"clarity=Cloudy"_s, u"volume=12.5"_s, u"fixative=Formalin"_s,
+                           u"color=Tan"_s,      u"pieces="_s,     u"cassettes=Cassettes 0/1"_s};
         QTest::newRow("prostate histology")
             << u"S26-3002:A"_s
             << QStringList{u"cores=3"_s, u"coreLengths=1.2,0.8,1.5"_s, u"volume="_s, u"clarity="_s,
                            u"cassettes=Cassettes 0/2"_s};
         QTest::newRow("gi histology_plus")
-            << u"S26-3003:A"_s << QStringList{u"fragments=2"_s, u"color=Brown"_s, u"cassettes=Cassettes 0/1"_s};
+            << u"S26-3003:A"_s
+            << QStringList{u"fragments=2"_s, u"color=Brown"_s, u"cassettes=Cassettes 0/1"_s};
         QTest::newRow("gyn histology_main")
             << u"S26-3004:A"_s
-            << QStringList{u"fragments=Multiple"_s, u"containerAnatomic=Cervix"_s, u"cassettes=Cassettes 1/3"_s};
+            << QStringList{u"fragments=Multiple"_s, u"containerAnatomic=Cervix"_s,
+                           u"cassettes=Cassettes 1/3"_s};
         QTest::newRow("dermatology") << u"S26-3005:A"_s
-                                     << QStringList{u"pieces=3"_s, u"color=Tan"_s, u"cassettes=Cassettes 0/2"_s};
+                                     << QStringList{u"pieces=3"_s, u"color=Tan"_s,
+                                                    u"cassettes=Cassettes 0/2"_s};
     }
     void startValuesPerCaseType()
     {
@@ -848,19 +863,25 @@ private slots:
         auto value = [&](const QString& name) -> QString {
             const auto s = form.loadedState();
             if (name == u"cassettes"_s)
-                return find<QWidget>("cassetteCounter_cassettes")->findChild<QLabel*>("cassetteTitle")->text();
+                return find<QWidget>("cassetteCounter_cassettes")
+                    ->findChild<QLabel*>("cassetteTitle")
+                    ->text();
             if (name == u"coreLengths"_s)
-                return find<QWidget>("prostateLength_coreLengths")->findChild<QToolButton*>("prostateLengthField")->text();
+                return find<QWidget>("prostateLength_coreLengths")
+                    ->findChild<QToolButton*>("prostateLengthField")
+                    ->text();
             if (name == u"fragments"_s)
-                return find<QWidget>("fragmentCounter_fragments")->findChild<QToolButton*>("fragmentCount")->text();
-            const std::optional<QString> v = name == u"clarity"_s            ? s->clarity
-                                             : name == u"volume"_s           ? s->volume
-                                             : name == u"fixative"_s         ? s->fixative
-                                             : name == u"color"_s            ? s->color
-                                             : name == u"pieces"_s           ? s->pieces
-                                             : name == u"cores"_s            ? s->cores
+                return find<QWidget>("fragmentCounter_fragments")
+                    ->findChild<QToolButton*>("fragmentCount")
+                    ->text();
+            const std::optional<QString> v = name == u"clarity"_s             ? s->clarity
+                                             : name == u"volume"_s            ? s->volume
+                                             : name == u"fixative"_s          ? s->fixative
+                                             : name == u"color"_s             ? s->color
+                                             : name == u"pieces"_s            ? s->pieces
+                                             : name == u"cores"_s             ? s->cores
                                              : name == u"containerAnatomic"_s ? s->conatinerAnatomic
-                                                                             : std::nullopt;
+                                                                              : std::nullopt;
             return v.value_or(QString());
         };
         for (const QString& check : checks) {
@@ -897,7 +918,8 @@ private slots:
         QCOMPARE(title->text(), u"Cassettes 1/1"_s);
 
         // Back to the saved state: the next reload's records become the form's.
-        cassettes[0].materialDetails[0] = cassettes[0].materialDetails[0].copyWith({.verificationStatus = QString()});
+        cassettes[0].materialDetails[0] =
+            cassettes[0].materialDetails[0].copyWith({.verificationStatus = QString()});
         form.grossAreaData(GrossAreaDataEvent{.materialInfo = cassettes});
         reload();
         QCOMPARE(form.loadedState()->materialInfo, get().loaded()->materialInfo);
@@ -913,7 +935,8 @@ private slots:
         QVERIFY(get().loaded()->shorttoLongDimensionsFormat);
         auto& form = m_app->composition().get<GrossingAreaBloc>();
         auto* fragments = find<QWidget>("fragmentCounter_fragments");
-        QTRY_COMPARE(form.loadedState()->textControllersHeight, std::optional<QStringList>(QStringList(10, QString())));
+        QTRY_COMPARE(form.loadedState()->textControllersHeight,
+                     std::optional<QStringList>(QStringList(10, QString())));
         // Fragment 2 is emptied; fragment 1 keeps its lowest and highest length.
         QTRY_COMPARE(form.loadedState()->textControllersLength->mid(0, 2), (QStringList{u"4"_s, QString()}));
         QVERIFY(!form.loadedState()->isGrossingAreaEdited.value_or(false));
@@ -1015,7 +1038,8 @@ private slots:
     void printRouting()
     {
         // A form without the cassette counter: the counter would give jar C its first cassette.
-        useLayout(uR"({"desktop": [{"column": [{"heading": "Notes", "key": "notes", "formFieldType": "text"}]}]})"_s);
+        useLayout(
+            uR"({"desktop": [{"column": [{"heading": "Notes", "key": "notes", "formFieldType": "text"}]}]})"_s);
         openHome();
         openJar(u"S26-2001:C"_s);
         tap(find<QToolButton>("grossingPrintButton"));

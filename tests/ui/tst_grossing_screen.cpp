@@ -49,6 +49,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+using test::tap;
+
 using namespace test;
 using namespace Qt::StringLiterals;
 namespace R = GrossingScreenRules;
@@ -125,11 +127,6 @@ class TestGrossingScreen : public QObject {
     fake::FakeBackend& backend() { return m_app->backend().backend(); }
     Navigator& nav() { return m_app->window().navigator(); }
     template <class T> T* find(const QString& name) { return m_app->find<T>(name); }
-    void tap(QWidget* w)
-    {
-        QVERIFY(w);
-        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-    }
     bool showsText(const QString& text)
     {
         for (QLabel* label : m_app->window().findChildren<QLabel*>())

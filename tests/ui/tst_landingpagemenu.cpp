@@ -92,6 +92,29 @@ private slots:
         QCOMPARE(underneathClicked.count(), 0);
     }
 
+    // A scan that leaves the home while its menu is open: the menu goes with the screen instead
+    // of floating over the next one.
+    void menuLeavesWithItsScreen_data()
+    {
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("screen hidden by the next route") << false;
+        QTest::newRow("screen deleted") << true;
+    }
+    void menuLeavesWithItsScreen()
+    {
+        QFETCH(bool, deleted);
+        QWidget* screen = m_settings->parentWidget();
+        QPointer<QWidget> overlay =
+            LandingPageUtils::showCustomOverlay(m_settings, {{"Device Settings", {}}});
+        QVERIFY(overlay && overlay->isVisible());
+        if (deleted)
+            delete screen;
+        else
+            screen->hide();
+        QVERIFY(!overlay || !overlay->isVisible());
+        QTRY_VERIFY(!overlay);
+    }
+
     void eachCallOpensItsOwnMenu()
     {
         QPointer<QWidget> first = LandingPageUtils::showCustomOverlay(m_settings, {{"A", {}}});

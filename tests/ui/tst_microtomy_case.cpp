@@ -41,6 +41,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+using test::tap;
+
 using namespace test;
 
 namespace {
@@ -131,11 +133,6 @@ class TestMicrotomyCase : public QObject {
     Navigator& nav() { return m_app->window().navigator(); }
     fake::FakeBackend& backend() { return m_app->backend().backend(); }
     MicrotomyAreaBloc& area() { return m_app->composition().get<MicrotomyAreaBloc>(); }
-    void tap(QWidget* w)
-    {
-        QVERIFY(w);
-        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-    }
     // The screen redraws parts of itself: the widget on screen, not one waiting for deletion.
     template <class T> T* shown(const QString& name)
     {

@@ -23,6 +23,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+using test::tap;
+
 using namespace test;
 
 namespace {
@@ -74,7 +76,6 @@ class TestMicrotomyHome : public QObject {
         auto* button = shown<QPushButton>(name);
         return button ? button->text() : QString();
     }
-    void tap(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
     fake::FakeBackend& backend() { return m_app->backend().backend(); }
     QLineEdit* field() { return find<QLineEdit>("microtomyScanField"); }
     QStringList scansSent()

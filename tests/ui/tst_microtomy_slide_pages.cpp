@@ -29,6 +29,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+using test::tap;
+
 using namespace test;
 
 namespace {
@@ -99,11 +101,6 @@ class TestMicrotomySlidePages : public QObject {
     fake::FakeBackend& backend() { return m_app->backend().backend(); }
     MicrotomyAreaBloc& area() { return m_app->composition().get<MicrotomyAreaBloc>(); }
     template <class T> T* find(const QString& name) { return m_app->find<T>(name); }
-    void tap(QWidget* w)
-    {
-        QVERIFY(w);
-        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-    }
     void scanner(const QString& code)
     {
         QTest::keyClicks(&m_app->window(), code);

@@ -34,6 +34,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+using test::tap;
+
 using namespace test;
 
 namespace {
@@ -87,11 +89,6 @@ class TestPackageDetails : public QObject {
 
     Navigator& nav() { return m_app->window().navigator(); }
     template <class T> T* find(const QString& name) { return m_app->find<T>(name); }
-    void tap(QWidget* w)
-    {
-        QVERIFY(w);
-        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-    }
     fake::FakeBackend& backend() { return m_app->backend().backend(); }
     PackageDetailsBloc& details() { return m_app->composition().get<PackageDetailsBloc>(); }
     QString text(const QString& name) { return find<QLineEdit>(name)->text(); }

@@ -26,6 +26,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+using test::tap;
+
 using namespace test;
 
 namespace {
@@ -59,7 +61,6 @@ class TestPathAssignment : public QObject {
     Online m_online;
 
     fake::FakeBackend& backend() { return m_app->backend().backend(); }
-    void tap(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
     OverlayDialog* top() { return OverlayDialog::topRoute(&m_app->window()); }
     PathAssignmentView* dialog() { return qobject_cast<PathAssignmentView*>(top()); }
     SelectionDialog* selection() { return qobject_cast<SelectionDialog*>(top()); }

@@ -28,6 +28,8 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+using test::tap;
+
 using namespace test;
 
 namespace {
@@ -99,8 +101,6 @@ class TestQAView : public QObject {
                 return t;
         return nullptr;
     }
-
-    void tap(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
 
     bool showsText(const QString& text)
     {

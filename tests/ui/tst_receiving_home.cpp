@@ -37,6 +37,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+using test::tap;
+
 using namespace test;
 namespace rc = fake::receiving;
 
@@ -103,7 +105,6 @@ class TestReceivingHome : public QObject {
     Navigator& nav() { return m_app->window().navigator(); }
     template <class T> T* find(const QString& name) { return m_app->find<T>(name); }
     fake::FakeBackend& backend() { return m_app->backend().backend(); }
-    void tap(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
     QLineEdit* field() { return find<QLineEdit>("receivingTrackingField"); }
     QStringList lookUps()
     {

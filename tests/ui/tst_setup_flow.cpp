@@ -5,16 +5,18 @@
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
 #include "utils/Routes.h"
-#include "view/shell/Navigator.h"
 #include "view/custom_dropdown/CustomDropdown.h"
 #include "view/custom_dropdown/SuggestionsList.h"
 #include "view/login/bloc/LoginBloc.h"
+#include "view/shell/Navigator.h"
 #include "view/widgets/DeviceSettingsWidget.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
+
+using test::tap;
 
 class TestSetupFlow : public QObject {
     Q_OBJECT
@@ -24,7 +26,6 @@ class TestSetupFlow : public QObject {
 
     Navigator& nav() { return m_app->window().navigator(); }
     template <class T> T* find(const QString& name) { return m_app->find<T>(name); }
-    void tap(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
 
     bool showsText(const QString& text)
     {
@@ -134,13 +135,25 @@ private slots:
         QTRY_VERIFY(!find<QLabel>("embeddingHomeUserName")->text().isEmpty());
         m_app->saveScreenshot("flow_station_home");
 
-        // Device settings inside the home: "Save", hidden until something changes.
+        // Device settings inside the home: "Back" to the scan page, and "Save", which works once
+        // something changed.
         QVERIFY(pickFromSettings("Device Settings"));
         QTRY_VERIFY(find<QLineEdit>("deviceSetting_workstationid"));
         QCOMPARE(find<QLineEdit>("deviceSetting_workstationid")->text(), QString("WS-EMB-7"));
-        QCOMPARE(find<QPushButton>("deviceSettingsSave")->text(), QString("Save"));
-        QVERIFY(!find<QPushButton>("deviceSettingsSave")->isVisible());
+        auto* save = find<QPushButton>("deviceSettingsSave");
+        QCOMPARE(save->text(), QString("Save"));
+        QVERIFY(save->isVisible() && !save->isEnabled());
+        QTest::keyClicks(find<QLineEdit>("deviceSetting_workstationid"), "8");
+        QVERIFY(save->isVisible() && save->isEnabled());
         m_app->saveScreenshot("flow_home_device_settings");
+        auto* back = find<QPushButton>("deviceSettingsBack");
+        QVERIFY(back && back->isVisible());
+        tap(back);
+        QTRY_VERIFY(!find<QLineEdit>("deviceSetting_workstationid"));
+        QVERIFY(find<QLineEdit>("embeddingScanField")->isVisible());
+        QCOMPARE(SharedPref::instance().getWorkStationId(), std::optional<QString>("WS-EMB-7")); // not saved
+        QVERIFY(pickFromSettings("Device Settings"));
+        QTRY_VERIFY(find<QLineEdit>("deviceSetting_workstationid"));
 
         // The profile page; leaving it with an edit discards the edit and says so.
         tap(find<QWidget>("embeddingHomeProfile"));
@@ -151,7 +164,8 @@ private slots:
         QTest::keyClicks(find<QLineEdit>("profileAliasName"), "X");
         tap(find<QWidget>("embeddingHomeHome"));
         QTRY_VERIFY(showsText("Changes Discarded"));
-        QTRY_VERIFY(find<QLineEdit>("embeddingScanField") && find<QLineEdit>("embeddingScanField")->isVisible());
+        QTRY_VERIFY(find<QLineEdit>("embeddingScanField") &&
+                    find<QLineEdit>("embeddingScanField")->isVisible());
 
         // Six stations configured: station selection, with this station ticked.
         QVERIFY(pickFromSettings("Select Process"));

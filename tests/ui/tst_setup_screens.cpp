@@ -29,6 +29,8 @@
 #include <QToolTip>
 #include <QtTest>
 
+using test::tap;
+
 using namespace test;
 
 namespace {
@@ -195,9 +197,8 @@ class TestSetupScreens : public QObject {
     QWidget* cardFace(const QString& key) { return m_app->find<QWidget>("moduleCardFace_" + key); }
     QLineEdit* edit(const QString& key) { return m_app->find<QLineEdit>("deviceSetting_" + key); }
     QPushButton* saveButton() { return m_app->find<QPushButton>("deviceSettingsSave"); }
-    bool saveShown() { return saveButton() && saveButton()->isVisible(); }
-
-    void tap(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+    // Offered: shown and working (inside a station home the button stays, disabled).
+    bool saveShown() { return saveButton() && saveButton()->isVisible() && saveButton()->isEnabled(); }
 
     // Opens a picker and chooses the row showing `text`.
     void pick(const QString& key, const QString& text)
@@ -576,7 +577,7 @@ private slots:
         open(Routes::deviceSettings, {{"fromLogin", false}, {"module", "grossing"}});
         QTRY_VERIFY(edit("workstationid"));
         QCOMPARE(saveButton()->text(), QString("Save"));
-        QVERIFY(!m_app->find<QPushButton>("deviceSettingsBack")->isVisible());
+        QVERIFY(m_app->find<QPushButton>("deviceSettingsBack")->isVisible()); // back to the home's scan page
         QTest::keyClicks(edit("workstationid"), "   ");
         QCOMPARE(edit("workstationid")->text(), QString());
         QVERIFY(!saveShown());

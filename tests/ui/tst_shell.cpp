@@ -10,6 +10,9 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QSvgRenderer>
 #include <QSvgWidget>
 #include <QtTest>
@@ -72,6 +75,54 @@ private slots:
         QCOMPARE(qobject_cast<QLabel*>(nav.currentWidget())->text(), QString("C"));
         nav.pop();
         QCOMPARE(qobject_cast<QLabel*>(nav.currentWidget())->text(), QString());
+    }
+
+    // A double click on a button that replaces its screen: the second press lands where the new
+    // screen has a button of its own (the case screen's Finish and the home's power button) and
+    // must not press it. Presses reach the new screen once the guard's 300 ms have passed.
+    void pressRightAfterAReplaceDoesNotReachTheNewScreen()
+    {
+        qint64 now = 1000;
+        Navigator::setPressGuard(Navigator::kPressGuardMs, [&now] { return now; });
+        const auto restore = qScopeGuard([] { Navigator::setPressGuard(Navigator::kPressGuardMs); });
+
+        QWidget window;
+        window.resize(400, 300);
+        auto* nav = new Navigator(&window);
+        nav->resize(window.size());
+        QPointer<QPushButton> power;
+        Navigator::registerRoute("caseScreen", [nav](const QVariantMap&) {
+            auto* screen = new QWidget;
+            auto* finish = new QPushButton("Finish", screen);
+            finish->setGeometry(300, 10, 80, 40);
+            connect(finish, &QPushButton::clicked, nav, [nav] { nav->replace("homeScreen"); });
+            return screen;
+        });
+        Navigator::registerRoute("homeScreen", [&power](const QVariantMap&) {
+            auto* screen = new QWidget;
+            power = new QPushButton("Power", screen);
+            power->setGeometry(300, 10, 80, 40);
+            return screen;
+        });
+        nav->push("caseScreen");
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        now += 1000;
+
+        QTest::mouseClick(nav->currentWidget()->findChild<QPushButton*>(), Qt::LeftButton);
+        QCOMPARE(nav->currentRoute(), QString("homeScreen"));
+        QVERIFY(power);
+        QSignalSpy powerPressed(power, &QPushButton::clicked);
+        QTest::mouseDClick(power, Qt::LeftButton); // the rest of the double click
+        now += Navigator::kPressGuardMs - 1;
+        QTest::mouseClick(power, Qt::LeftButton);
+        QCOMPARE(powerPressed.count(), 0);
+        QVERIFY(nav->pressGuardActive());
+
+        now += 1;
+        QVERIFY(!nav->pressGuardActive());
+        QTest::mouseClick(power, Qt::LeftButton);
+        QCOMPARE(powerPressed.count(), 1);
     }
 
     void snackBarWidth_data()

@@ -30,6 +30,8 @@
 #include <QPushButton>
 #include <QtTest>
 
+using test::tap;
+
 using namespace test;
 
 namespace {
@@ -98,7 +100,6 @@ class TestSignInAgain : public QObject {
     template <class T> T* find(const QString& name) { return m_app->find<T>(name); }
     template <class T> T& get() { return m_app->composition().get<T>(); }
     fake::FakeBackend& backend() { return m_app->backend().backend(); }
-    void tap(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
 
     // A scanner types into whatever has the focus: fast keys ended by Enter.
     void scan(const QString& text)

@@ -37,6 +37,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+using test::tap;
+
 using namespace test;
 namespace vf = fake::verification;
 
@@ -76,7 +78,6 @@ class TestVerificationCase : public QObject {
     fake::FakeBackend& backend() { return m_app->backend().backend(); }
     VerificationAreaBloc& area() { return m_app->composition().get<VerificationAreaBloc>(); }
     const VerificationAreaLoaded* loaded() { return std::get_if<VerificationAreaLoaded>(&area().state()); }
-    void tap(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
     QLineEdit* field() { return find<QLineEdit>("verificationCaseScanField"); }
     QFrame* card(int i) { return find<QFrame>(QString("verificationJarCard_%1").arg(i)); }
     QList<fake::Request> saves() { return backend().requestsTo(vf::kSavePath); }
@@ -140,12 +141,10 @@ private slots:
         m_storage.entries.clear();
         SessionManager::instance().resetCache();
         SessionWatch::instance().reset();
-        m_app = std::make_unique<AppHarness>();
-        result(SessionManager::instance().setApplicationId(FakeBackendFixture::kApplicationId));
-        result(SessionManager::instance().setUserDetails(UserModel::fromMap(userJson())));
+        m_app = std::make_unique<AppHarness>(AppHarness::Options{.station = ModuleName::verification,
+                                                                 .workstation = "WS-VER-3",
+                                                                 .user = UserModel::fromMap(userJson())});
         result(SessionManager::instance().setAutoSaveInSeconds("15"));
-        SharedPref::instance().setModuleName(ModuleName::verification);
-        SharedPref::instance().setWorkStationId("WS-VER-3");
         SharedPref::instance().setPrintConfiguration("");
     }
 

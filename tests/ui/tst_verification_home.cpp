@@ -27,6 +27,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+using test::tap;
+
 using namespace test;
 namespace vf = fake::verification;
 
@@ -87,7 +89,6 @@ class TestVerificationHome : public QObject {
     Navigator& nav() { return m_app->window().navigator(); }
     template <class T> T* find(const QString& name) { return m_app->find<T>(name); }
     fake::FakeBackend& backend() { return m_app->backend().backend(); }
-    void tap(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
     QLineEdit* field() { return find<QLineEdit>("verificationScanField"); }
     QStringList scansSent()
     {
@@ -134,16 +135,14 @@ private slots:
         m_storage.entries.clear();
         SessionManager::instance().resetCache();
         SessionWatch::instance().reset();
-        m_app = std::make_unique<AppHarness>();
+        m_app = std::make_unique<AppHarness>(AppHarness::Options{.station = ModuleName::verification,
+                                                                 .workstation = "WS-VER-3",
+                                                                 .user = UserModel::fromMap(userJson())});
         m_app->composition().registerFactory<WorkstationConfigSource>([this](CorvaLog&) {
             auto c = std::make_unique<FixedConfig>();
             m_config = c.get();
             return c;
         });
-        result(SessionManager::instance().setApplicationId(FakeBackendFixture::kApplicationId));
-        result(SessionManager::instance().setUserDetails(UserModel::fromMap(userJson())));
-        SharedPref::instance().setModuleName(ModuleName::verification);
-        SharedPref::instance().setWorkStationId("WS-VER-3");
     }
 
     void cleanup()

@@ -35,6 +35,37 @@ protected:
     }
 };
 
+// Closes the menu when its anchor's screen leaves (hidden by the next route, or deleted): the
+// barrier belongs to the window and would otherwise float over whatever comes next.
+class AnchorWatch : public QObject {
+public:
+    AnchorWatch(QWidget* anchor, QWidget* barrier) : QObject(barrier), m_barrier(barrier)
+    {
+        anchor->installEventFilter(this);
+        connect(anchor, &QObject::destroyed, this, &AnchorWatch::closeMenu);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide)
+            closeMenu();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void closeMenu()
+    {
+        if (!m_barrier)
+            return;
+        m_barrier->hide();
+        m_barrier->deleteLater();
+        m_barrier = nullptr;
+    }
+
+    QPointer<QWidget> m_barrier;
+};
+
 } // namespace
 
 namespace LandingPageUtils {
@@ -86,6 +117,7 @@ QWidget* showCustomOverlay(QWidget* anchor, const QList<OverlayOption>& options)
 
     barrier->show();
     barrier->raise();
+    new AnchorWatch(anchor, barrier);
     return barrier;
 }
 

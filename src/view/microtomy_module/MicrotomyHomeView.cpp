@@ -1,28 +1,18 @@
 #include "view/microtomy_module/MicrotomyHomeView.h"
 
 #include "app/CorvaLog.h"
-#include "app/services/ConnectivityWatch.h"
-#include "app/services/SessionWatch.h"
-#include "app/services/WorkstationConfig.h"
 #include "data/Constants.h"
-#include "utils/Async.h"
 #include "utils/LandingPageUtils.h"
 #include "utils/Routes.h"
 #include "utils/ThemeColors.h"
 #include "utils/Utils.h"
 #include "utils/widgets/BarcodeKeyboardListener.h"
 #include "utils/widgets/DisplayWidgets.h"
-#include "utils/widgets/LandingPageOverlay.h"
 #include "utils/widgets/OverlayDialog.h"
-#include "view/login/bloc/LoginBloc.h"
 #include "view/microtomy_module/MicrotomyView.h"
 #include "view/microtomy_module/bloc/MicrotomyAreaBloc.h"
 #include "view/microtomy_module/bloc/MicrotomyHomeBloc.h"
-#include "view/profile_information/ProfileInformationView.h"
-#include "view/profile_information/bloc/ProfileInformationBloc.h"
 #include "view/shell/Theme.h"
-#include "view/widgets/BackAction.h"
-#include "view/widgets/DeviceSettingsWidget.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -30,43 +20,24 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 MicrotomyHomeView::MicrotomyHomeView(QWidget* parent)
-    : QWidget(parent), m_homeBloc(CorvaLog::current().get<MicrotomyHomeBloc>()),
+    : StationHomeFrame({QStringLiteral("microtomyHome"), ModuleName::microtomy, 60, 32}, parent),
+      m_homeBloc(CorvaLog::current().get<MicrotomyHomeBloc>()),
       m_areaBloc(CorvaLog::current().get<MicrotomyAreaBloc>())
 {
     setObjectName(QStringLiteral("microtomyHome"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(buidAppBar());
-    m_pages = new QStackedWidget(this);
-    m_pages->setObjectName(QStringLiteral("microtomyHomePages"));
-    m_pages->addWidget(buildHomeBody());
-    column->addWidget(m_pages, 1);
-
-    // Both watches belong to the home and stop with it.
-    m_sessionWatch = Utils::startSessionWatch(this);
-    m_connectivityWatch = Utils::startConnectivityWatch(this);
-    installBackAction(this, [this] {
-        detach(Utils::buildExitPopup(m_sessionWatch), QStringLiteral("Error in the exit question: "));
-    });
+    setScanPage(buildHomeBody());
+    // A half-typed code goes when the scan page is left or shown again.
+    setOnLeavingScan([this] { m_scanField->clear(); });
+    setOnScanPageShown([this] { m_scanField->setFocus(); });
+    setOnSignOut([this] { m_homeBloc.add(OnLogOutEventMM{false}); });
     m_listener = new BarcodeKeyboardListener(this, [this](const QString& code) { handleBarcodeScan(code); });
 
     connect(&m_homeBloc, &BlocBase::stateChanged, this, &MicrotomyHomeView::renderUser);
-    connect(&m_homeBloc, &MicrotomyHomeBloc::signedOut, this, [this](bool expired) {
-        // Only the sign-out this home asked for leaves from here; the session watch shows the
-        // sign-in screen itself after a time-out.
-        if (!m_signingOut)
-            return;
-        m_signingOut = false;
-        Utils::navigatorKey().navigate(
-            {Routes::login, RouteRequest::Mode::replace, {{Routes::sessionExpiredArg, expired}}});
-    });
+    connect(&m_homeBloc, &MicrotomyHomeBloc::signedOut, this, &StationHomeFrame::signedOut);
     renderUser();
     m_homeBloc.add(LoadHomeEventMM{});
     QTimer::singleShot(0, m_scanField, [this, field = QPointer<QLineEdit>(m_scanField)] {
@@ -76,107 +47,7 @@ MicrotomyHomeView::MicrotomyHomeView(QWidget* parent)
     });
 }
 
-MicrotomyHomeView::~MicrotomyHomeView()
-{
-    if (m_sessionWatch)
-        m_sessionWatch->stop();
-    if (m_connectivityWatch)
-        m_connectivityWatch->stop();
-}
-
-int MicrotomyHomeView::pageIndex() const
-{
-    if (m_pages->currentWidget() == m_scanPage)
-        return 0;
-    if (m_profilePage && m_pages->currentWidget() == m_profilePage)
-        return 1;
-    return 2;
-}
-
-QToolButton* MicrotomyHomeView::roundIcon(const QString& objectName, const QString& asset, const QString& tip)
-{
-    auto* button = new QToolButton(this);
-    button->setObjectName(objectName);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setToolTip(tip);
-    button->setFixedSize(60, 60);
-    button->setIcon(QIcon(Utils::svgPixmap(asset, QSize(32, 32))));
-    button->setIconSize(QSize(32, 32));
-    button->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 30px; border: none; }"
-                                         "QToolButton:pressed { background: %2; }")
-                              .arg(ThemeColor::brandBlue, ThemeColor::brandBluePressed));
-    return button;
-}
-
-QWidget* MicrotomyHomeView::buidAppBar()
-{
-    QWidget* bar = Utils::blueAppBar(QStringLiteral("microtomyHomeAppBar"), this);
-    auto* row = static_cast<QHBoxLayout*>(bar->layout());
-    // Page 0 shows the product name the bar starts with; other pages their title beside it.
-    m_title = new QLabel(bar);
-    m_title->setObjectName(QStringLiteral("microtomyHomeTitle"));
-    m_title->setStyleSheet(QStringLiteral("color: white; font-size: 20px;"));
-    row->addSpacing(16);
-    row->addWidget(m_title);
-    row->addStretch(1);
-
-    auto* user = new QWidget(bar);
-    auto* lines = new QVBoxLayout(user);
-    lines->setContentsMargins(0, 0, 10, 0);
-    lines->setSpacing(2);
-    m_userName = new QLabel(user);
-    m_userName->setObjectName(QStringLiteral("microtomyHomeUserName"));
-    m_userName->setAlignment(Qt::AlignRight);
-    m_userName->setStyleSheet(QStringLiteral("color: white; font-size: 18px; font-weight: 600;"));
-    m_organization = new QLabel(user);
-    m_organization->setObjectName(QStringLiteral("microtomyHomeOrganization"));
-    m_organization->setAlignment(Qt::AlignRight);
-    m_organization->setStyleSheet(QStringLiteral("color: white; font-size: 14px;"));
-    lines->addWidget(m_userName);
-    lines->addWidget(m_organization);
-    row->addWidget(user);
-
-    QToolButton* profile =
-        roundIcon(QStringLiteral("microtomyHomeProfile"), QStringLiteral("assets/common/edit_profile.svg"),
-                  QStringLiteral("Profile"));
-    connect(profile, &QToolButton::clicked, this, [this] { showPage(1); });
-    row->addWidget(profile);
-    row->addSpacing(6);
-    auto* divider = new QFrame(bar);
-    divider->setFixedSize(1, 34);
-    divider->setStyleSheet(QStringLiteral("background: white;"));
-    row->addWidget(divider);
-    row->addSpacing(6);
-    m_settings = roundIcon(QStringLiteral("microtomyHomeSettings"),
-                           QStringLiteral("assets/common/settings.svg"), QStringLiteral("Settings"));
-    connect(m_settings, &QToolButton::clicked, this, &MicrotomyHomeView::onTapOfSettings);
-    row->addWidget(m_settings);
-    QToolButton* home = roundIcon(QStringLiteral("microtomyHomeHome"),
-                                  QStringLiteral("assets/common/home.svg"), QStringLiteral("Home"));
-    connect(home, &QToolButton::clicked, this, [this] {
-        m_scanField->clear();
-        showPage(0);
-    });
-    row->addWidget(home);
-    QToolButton* help = roundIcon(QStringLiteral("microtomyHomeHelp"),
-                                  QStringLiteral("assets/common/help.svg"), QStringLiteral("Help"));
-    connect(help, &QToolButton::clicked, this, [this] {
-        m_scanField->clear();
-        Utils::navigatorKey().navigate({Routes::help, RouteRequest::Mode::push, {}});
-        LandingPageUtils::showEditProfilePageChangesDiscardedAlert(
-            &CorvaLog::current().get<ProfileInformationBloc>());
-    });
-    row->addWidget(help);
-    Utils::addPowerEnd(bar, QStringLiteral("microtomyHomePower"), [this] {
-        if (m_sessionWatch)
-            m_sessionWatch->stop();
-        m_signingOut = true;
-        m_homeBloc.add(OnLogOutEventMM{false});
-        LandingPageUtils::showEditProfilePageChangesDiscardedAlert(
-            &CorvaLog::current().get<ProfileInformationBloc>());
-    });
-    return bar;
-}
+MicrotomyHomeView::~MicrotomyHomeView() = default;
 
 QWidget* MicrotomyHomeView::buildHomeBody()
 {
@@ -291,7 +162,7 @@ void MicrotomyHomeView::sendScan(const QString& text)
 
 void MicrotomyHomeView::handleBarcodeScan(const QString& code)
 {
-    const bool onScreen = m_pages->currentWidget() == m_scanPage && m_scanPage->isVisible();
+    const bool onScreen = pageIndex() == scanPage && m_scanPage->isVisible();
     if (!onScreen || Utils::isLoaderVisible() || m_scanField->hasFocus())
         return;
     if (Utils::navigatorKey().currentRoute() != Routes::microtomyHome || Utils::isPopupOpen() ||
@@ -307,68 +178,17 @@ void MicrotomyHomeView::handleBarcodeScan(const QString& code)
     QTimer::singleShot(0, this, [this, normalised] { sendScan(normalised); });
 }
 
-void MicrotomyHomeView::showPage(int index)
-{
-    QWidget* leaving = m_pages->currentWidget();
-    QWidget* page = m_scanPage;
-    if (index == 1) {
-        page = new ProfileInformationView;
-        m_profilePage = page;
-    } else if (index == 2) {
-        CorvaLog::current().get<LoginBloc>().add(DeviceAndModuleSettingConfiguration{});
-        page = new DeviceSettingsWidget(false, ModuleName::microtomy);
-        m_devicePage = page;
-    }
-    if (page != m_scanPage)
-        m_pages->addWidget(page);
-    m_pages->setCurrentWidget(page);
-    m_title->setText(index == 1 ? kProfileTitle : index == 2 ? kDeviceSettingsTitle : QString());
-    if (leaving && leaving != m_scanPage && leaving != page) {
-        m_pages->removeWidget(leaving);
-        leaving->deleteLater();
-    }
-    LandingPageUtils::showEditProfilePageChangesDiscardedAlert(
-        &CorvaLog::current().get<ProfileInformationBloc>());
-    if (index == 0)
-        m_scanField->setFocus();
-}
-
-void MicrotomyHomeView::onTapOfSettings()
-{
-    const std::optional<WorkstationConfiguration> config =
-        CorvaLog::current().get<WorkstationConfigSource>().loadedConfiguration();
-    if (config && !config->hasSeveralStations()) {
-        showPage(2);
-        return;
-    }
-    QList<OverlayOption> options;
-    options.append({kDeviceSettingsTitle, [this] { showPage(2); }});
-    options.append(
-        {kSelectProcess, [] {
-             Utils::navigatorKey().navigate({Routes::selectModule, RouteRequest::Mode::replaceAll, {}});
-             LandingPageUtils::showEditProfilePageChangesDiscardedAlert(
-                 &CorvaLog::current().get<ProfileInformationBloc>());
-         }});
-    LandingPageUtils::showCustomOverlay(m_settings, options);
-}
-
 void MicrotomyHomeView::renderUser()
 {
     const auto* loaded = std::get_if<MicrotomyHomeLoadedState>(&m_homeBloc.state());
     if (!loaded) {
-        m_userName->clear();
-        m_organization->clear();
-        m_userName->setToolTip(QString());
-        m_organization->setToolTip(QString());
+        clearUser();
         return;
     }
     const QString name = MicrotomyHomeBloc::displayName(loaded->userModel);
-    m_userName->setText(MicrotomyHomeBloc::shortened(name));
-    m_userName->setToolTip(loaded->userModel.formattedDisplayName);
     const QString org = MicrotomyHomeBloc::organizationLine(loaded->userModel);
-    m_organization->setText(MicrotomyHomeBloc::shortened(org));
-    m_organization->setToolTip(org);
-    m_organization->setVisible(!org.isEmpty());
+    showUser(MicrotomyHomeBloc::shortened(name), loaded->userModel.formattedDisplayName,
+             MicrotomyHomeBloc::shortened(org), org);
 }
 
 #include "moc_MicrotomyHomeView.cpp"

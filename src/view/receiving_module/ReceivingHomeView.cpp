@@ -296,8 +296,7 @@ bool ReceivingHomeView::acceptsScan() const
 {
     if (!isVisible() || m_pages->currentWidget() != m_scanPage)
         return false;
-    if (Utils::isLoaderVisible() || Utils::isPopupOpen() ||
-        OverlayDialog::topRoute(this))
+    if (Utils::isLoaderVisible() || Utils::isPopupOpen() || OverlayDialog::topRoute(this))
         return false;
     // A scan typed into the focused field is handled by its Enter alone.
     if (m_field->hasFocus())
@@ -349,8 +348,11 @@ void ReceivingHomeView::showPage(int index)
     QWidget* next = m_scanPage;
     if (index == 1)
         next = new ProfileInformationView;
-    else if (index == 2)
+    else if (index == 2) {
         next = new DeviceSettingsWidget(false, ModuleName::receiving);
+        connect(static_cast<DeviceSettingsWidget*>(next), &DeviceSettingsWidget::backRequested, this,
+                [this] { showPage(0); });
+    }
     if (next != m_scanPage) {
         m_pages->addWidget(next);
         m_otherPage = next;

@@ -3,11 +3,70 @@
 #include "utils/Console.h"
 #include "utils/widgets/HeapTrim.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
+
+namespace {
+
+struct PressGuard {
+    int ms = Navigator::kPressGuardMs;
+    std::function<qint64()> clock;
+};
+
+PressGuard& pressGuard()
+{
+    static PressGuard guard;
+    return guard;
+}
+
+qint64 guardNow()
+{
+    if (pressGuard().clock)
+        return pressGuard().clock();
+    static QElapsedTimer monotonic;
+    if (!monotonic.isValid())
+        monotonic.start();
+    return monotonic.elapsed();
+}
+
+} // namespace
 
 Navigator::Navigator(QWidget* parent) : QStackedWidget(parent)
 {
     setObjectName(QStringLiteral("navigator"));
+    // Presses reach the application's filters before any widget of the new screen sees them.
+    qApp->installEventFilter(this);
+}
+
+void Navigator::setPressGuard(int ms, std::function<qint64()> clock)
+{
+    pressGuard() = {ms, std::move(clock)};
+}
+
+bool Navigator::pressGuardActive() const
+{
+    return m_pressGuardUntil && guardNow() < *m_pressGuardUntil;
+}
+
+void Navigator::startPressGuard()
+{
+    if (pressGuard().ms > 0)
+        m_pressGuardUntil = guardNow() + pressGuard().ms;
+    else
+        m_pressGuardUntil.reset();
+}
+
+bool Navigator::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) && m_pressGuardUntil &&
+        watched->isWidgetType() && isAncestorOf(static_cast<QWidget*>(watched))) {
+        if (pressGuardActive())
+            return true;
+        m_pressGuardUntil.reset();
+    }
+    return QStackedWidget::eventFilter(watched, event);
 }
 
 QHash<QString, Navigator::ParentedFactory>& Navigator::routes()
@@ -51,6 +110,7 @@ void Navigator::pushWidget(const QString& name, QWidget* screen)
 {
     screen->setProperty("routeName", name);
     setCurrentIndex(addWidget(screen));
+    startPressGuard();
     screen->setFocus();
     emit routeChanged(name);
 }
@@ -92,6 +152,7 @@ void Navigator::pop()
         return; // the last route stays: there is nothing to go back to
     removeTop();
     setCurrentIndex(count() - 1);
+    startPressGuard();
     emit routeChanged(currentRoute());
 }
 

@@ -5,6 +5,7 @@
 #include <QStackedWidget>
 #include <QVariantMap>
 #include <functional>
+#include <optional>
 
 // The route stack of the main window. Screens are created from named routes; the top route is
 // the visible one.
@@ -16,7 +17,17 @@ public:
     // sheet under it worked out again when the stack takes it.
     using ParentedFactory = std::function<QWidget*(const QVariantMap& args, QWidget* parent)>;
 
+    // A press this soon after one screen replaced another is the tail of a double click on the
+    // screen that left (its "Finish" sits where the home's power button is): it does not reach
+    // the new screen.
+    static constexpr int kPressGuardMs = 300;
+
     explicit Navigator(QWidget* parent = nullptr);
+
+    // How long the guard holds (0: off) and the clock it reads in ms (none: a monotonic clock).
+    // Screen tests tap as fast as the code runs and turn the guard off.
+    static void setPressGuard(int ms, std::function<qint64()> clock = {});
+    bool pressGuardActive() const;
 
     // Route names and how to build them; later registrations replace earlier ones.
     static void registerRoute(const QString& name, Factory factory);
@@ -36,8 +47,14 @@ public:
 signals:
     void routeChanged(const QString& name);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void startPressGuard();
     QWidget* build(const QString& name, const QVariantMap& args);
     void removeTop();
     static QHash<QString, ParentedFactory>& routes();
+
+    std::optional<qint64> m_pressGuardUntil;
 };

@@ -324,8 +324,11 @@ void VerificationHomeView::showPage(int index)
     QWidget* next = m_scanPage;
     if (index == 1)
         next = new ProfileInformationView;
-    else if (index == 3)
+    else if (index == 3) {
         next = new DeviceSettingsWidget(false, ModuleName::verification);
+        connect(static_cast<DeviceSettingsWidget*>(next), &DeviceSettingsWidget::backRequested, this,
+                [this] { showPage(0); });
+    }
     if (next != m_scanPage) {
         m_pages->addWidget(next);
         m_otherPage = next;

@@ -186,14 +186,20 @@ void DeviceSettingsWidget::buildUIDeviceSettings()
     m_back->setMinimumSize(100, 50);
     m_back->setStyleSheet(buttonStyle);
     m_back->hide();
-    connect(m_back, &QPushButton::clicked, this, [this] { m_bloc->add(ChooseAnotherStation{}); });
+    connect(m_back, &QPushButton::clicked, this, [this] {
+        if (fromLogin())
+            m_bloc->add(ChooseAnotherStation{});
+        else
+            emit backRequested();
+    });
     buttons->addWidget(m_back);
-    if (fromLogin())
-        buttons->addSpacing(16);
+    buttons->addSpacing(16);
     m_saveButton = new QPushButton(state().buttonText(), m_form);
     m_saveButton->setObjectName(QStringLiteral("deviceSettingsSave"));
     m_saveButton->setMinimumSize(100, 50);
-    m_saveButton->setStyleSheet(buttonStyle);
+    m_saveButton->setStyleSheet(
+        buttonStyle +
+        QStringLiteral(" QPushButton:disabled { background: %1; }").arg(ThemeColor::readOnlyText));
     m_saveButton->hide();
     connect(m_saveButton, &QPushButton::clicked, this, [this] {
         if (!state().saving)
@@ -285,7 +291,8 @@ void DeviceSettingsWidget::render()
     // form, its whole text selected: after a save the focus rests on nothing instead.
     if (!s.showSaveOrFinishButton() && m_saveButton->hasFocus())
         m_saveButton->clearFocus();
-    m_saveButton->setVisible(s.showSaveOrFinishButton());
+    m_saveButton->setVisible(s.showSaveButton());
+    m_saveButton->setEnabled(s.showSaveOrFinishButton());
     for (QToolButton* box : std::as_const(m_magazineBoxes)) {
         box->setIcon(s.magazine ? QIcon(Utils::svgPixmap(QStringLiteral("assets/common/check_circle.svg"),
                                                          QSize(28, 28)))

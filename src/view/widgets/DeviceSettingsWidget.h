@@ -47,6 +47,10 @@ public:
     // Picks a print service as a user would.
     void choosePrintService(const PrintingServices& service);
 
+signals:
+    // Back inside a station home: the home shows its scan page again.
+    void backRequested();
+
 protected:
     void showEvent(QShowEvent* event) override;
 

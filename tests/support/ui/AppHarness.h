@@ -4,11 +4,15 @@
 // window with the widget screen installed as the navigator.
 
 #include "TestSupport.h"
+#include "UiTestSupport.h"
 #include "app/CorvaLog.h"
+#include "data/models/ModuleName.h"
+#include "data/models/UserModel.h"
 #include "view/shell/MainWindow.h"
 #include "view/shell/WidgetScreen.h"
 
 #include <memory>
+#include <optional>
 
 class EmbeddingWidgetDialogs;
 
@@ -16,7 +20,20 @@ namespace test {
 
 class AppHarness {
 public:
+    // What a screen test starts from. With a user, that user is signed in (the fake's
+    // application id and the user in the session store); with a station and a workstation id,
+    // the workstation is set up for that station.
+    struct Options {
+        ModuleName station = ModuleName::none;
+        QString workstation;
+        std::optional<UserModel> user;
+        QSize windowSize{1280, 800};
+        // The guard against presses right after a screen change (off: tests tap at once).
+        bool pressGuard = false;
+    };
+
     explicit AppHarness(QSize windowSize = QSize(1280, 800));
+    explicit AppHarness(const Options& options);
     ~AppHarness();
 
     FakeBackendFixture& backend() { return m_backend; }

@@ -9,6 +9,12 @@
 
 namespace test {
 
+void tap(QWidget* widget)
+{
+    QVERIFY(widget);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
 std::unique_ptr<QWidget> exposedWindow(const QSize& size)
 {
     auto window = std::make_unique<QWidget>();

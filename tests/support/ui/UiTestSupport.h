@@ -13,6 +13,9 @@
 
 namespace test {
 
+// A left click in the middle of `widget`, as a finger or a mouse gives it.
+void tap(QWidget* widget);
+
 // A plain top-level window of the given size, shown and exposed, for placing widgets in.
 std::unique_ptr<QWidget> exposedWindow(const QSize& size);
 // Saves what `widget` shows as "<name>.png" in the folder QUORVEX_TEST_ARTIFACTS names, when it

@@ -318,6 +318,8 @@ void EmbeddingHomeView::showPage(int page)
         break;
     case deviceSettingsPage:
         next = new DeviceSettingsWidget(false, ModuleName::embedding);
+        connect(static_cast<DeviceSettingsWidget*>(next), &DeviceSettingsWidget::backRequested, this,
+                [this] { showPage(scanPage); });
         break;
     case blocksPage: {
         const auto* loaded = homeBloc().loaded();

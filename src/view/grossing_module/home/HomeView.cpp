@@ -416,6 +416,8 @@ void HomeView::showPage(int index)
     } else if (index == 3) {
         CorvaLog::current().get<LoginBloc>().add(DeviceAndModuleSettingConfiguration{});
         page = new DeviceSettingsWidget(false, ModuleName::grossing);
+        connect(static_cast<DeviceSettingsWidget*>(page), &DeviceSettingsWidget::backRequested, this,
+                [this] { showPage(0); });
     }
     if (page != m_scanPage)
         m_pages->addWidget(page);

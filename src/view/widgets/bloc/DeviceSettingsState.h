@@ -76,11 +76,15 @@ struct DeviceSettingsState {
     int printerRowCount() const;
     // Nothing to lay out yet: the loading picture stays.
     bool isLoading() const { return mainRowCount() == 0 && printerRowCount() == 0; }
-    bool showBack() const { return fromLogin && severalStations; }
+    // Inside a station home, Back leads to the home's scan page; as a full page, to station
+    // selection when there is another station to pick.
+    bool showBack() const { return !fromLogin || severalStations; }
     bool showClearPrinter() const { return !value(DeviceSettingKeys::printer).isEmpty(); }
     // Whether Save (or Finish) is offered: a workstation id (and a laboratory where the station
     // needs one) and something changed from the stored values.
     bool showSaveOrFinishButton() const;
+    // Inside a station home Save stays in its place and is enabled only when it is offered.
+    bool showSaveButton() const { return !fromLogin || showSaveOrFinishButton(); }
     // The printer field differs from the stored print configuration: saving writes the print keys.
     bool printerChanged() const;
 

@@ -1,0 +1,244 @@
+#include "view/widgets/StationHomeFrame.h"
+
+#include "app/CorvaLog.h"
+#include "utils/Async.h"
+#include "app/services/ConnectivityWatch.h"
+#include "utils/LandingPageUtils.h"
+#include "utils/Routes.h"
+#include "app/services/SessionWatch.h"
+#include "utils/ThemeColors.h"
+#include "utils/Utils.h"
+#include "app/services/WorkstationConfig.h"
+#include "utils/widgets/DisplayWidgets.h"
+#include "view/login/bloc/LoginBloc.h"
+#include "view/profile_information/ProfileInformationView.h"
+#include "view/profile_information/bloc/ProfileInformationBloc.h"
+#include "view/widgets/BackAction.h"
+#include "view/widgets/DeviceSettingsWidget.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+void discardNotice()
+{
+    LandingPageUtils::showEditProfilePageChangesDiscardedAlert(
+        &CorvaLog::current().get<ProfileInformationBloc>());
+}
+
+} // namespace
+
+StationHomeFrame::StationHomeFrame(const Look& look, QWidget* parent) : QWidget(parent), m_look(look)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildAppBar());
+    m_pages = new QStackedWidget(this);
+    m_pages->setObjectName(m_look.names + QStringLiteral("Pages"));
+    column->addWidget(m_pages, 1);
+
+    // Both watches belong to the home and stop with it: an unattended workstation signs out.
+    m_sessionWatch = Utils::startSessionWatch(this);
+    m_connectivityWatch = Utils::startConnectivityWatch(this);
+    installBackAction(this, [this] {
+        detach(Utils::buildExitPopup(m_sessionWatch), QStringLiteral("Error in the exit question: "));
+    });
+}
+
+StationHomeFrame::~StationHomeFrame()
+{
+    if (m_sessionWatch)
+        m_sessionWatch->stop();
+    if (m_connectivityWatch)
+        m_connectivityWatch->stop();
+}
+
+void StationHomeFrame::setScanPage(QWidget* page)
+{
+    m_scanPage = page;
+    m_pages->insertWidget(0, page);
+    m_pages->setCurrentWidget(page);
+}
+
+int StationHomeFrame::pageIndex() const
+{
+    if (m_pages->currentWidget() == m_scanPage)
+        return scanPage;
+    if (m_profilePage && m_pages->currentWidget() == m_profilePage)
+        return profilePage;
+    return deviceSettingsPage;
+}
+
+QToolButton* StationHomeFrame::roundIcon(const QString& name, const QString& asset, const QString& tip)
+{
+    auto* button = new QToolButton(this);
+    button->setObjectName(m_look.names + name);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setToolTip(tip);
+    button->setFixedSize(m_look.buttonSize, m_look.buttonSize);
+    button->setIcon(QIcon(Utils::svgPixmap(asset, QSize(m_look.iconSize, m_look.iconSize))));
+    button->setIconSize(QSize(m_look.iconSize, m_look.iconSize));
+    button->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: %3px; border: none; }"
+                                         "QToolButton:pressed { background: %2; }")
+                              .arg(ThemeColor::brandBlue, ThemeColor::brandBluePressed)
+                              .arg(m_look.buttonSize / 2));
+    return button;
+}
+
+QWidget* StationHomeFrame::buildAppBar()
+{
+    QWidget* bar = Utils::blueAppBar(m_look.names + QStringLiteral("AppBar"), this);
+    auto* row = static_cast<QHBoxLayout*>(bar->layout());
+    // The scan page shows the product name the bar starts with; other pages their title beside it.
+    m_title = new QLabel(bar);
+    m_title->setObjectName(m_look.names + QStringLiteral("Title"));
+    m_title->setStyleSheet(QStringLiteral("color: white; font-size: 20px;"));
+    row->addSpacing(16);
+    row->addWidget(m_title);
+    row->addStretch(1);
+
+    auto* user = new QWidget(bar);
+    auto* lines = new QVBoxLayout(user);
+    lines->setContentsMargins(0, 0, 10, 0);
+    lines->setSpacing(2);
+    m_userName = new QLabel(user);
+    m_userName->setObjectName(m_look.names + QStringLiteral("UserName"));
+    m_userName->setAlignment(Qt::AlignRight);
+    m_userName->setStyleSheet(QStringLiteral("color: white; font-size: 18px; font-weight: 600;"));
+    m_organization = new QLabel(user);
+    m_organization->setObjectName(m_look.names + QStringLiteral("Organization"));
+    m_organization->setAlignment(Qt::AlignRight);
+    m_organization->setStyleSheet(QStringLiteral("color: white; font-size: 14px;"));
+    lines->addWidget(m_userName);
+    lines->addWidget(m_organization);
+    row->addWidget(user);
+
+    QToolButton* profile =
+        roundIcon(QStringLiteral("Profile"), QStringLiteral("assets/common/edit_profile.svg"),
+                  QStringLiteral("Profile"));
+    connect(profile, &QToolButton::clicked, this, [this] { showPage(profilePage); });
+    row->addWidget(profile);
+    row->addSpacing(6);
+    auto* divider = new QFrame(bar);
+    divider->setFixedSize(1, 34);
+    divider->setStyleSheet(QStringLiteral("background: white;"));
+    row->addWidget(divider);
+    row->addSpacing(6);
+    m_settings = roundIcon(QStringLiteral("Settings"), QStringLiteral("assets/common/settings.svg"),
+                           QStringLiteral("Settings"));
+    connect(m_settings, &QToolButton::clicked, this, &StationHomeFrame::onTapOfSettings);
+    row->addWidget(m_settings);
+    QToolButton* home =
+        roundIcon(QStringLiteral("Home"), QStringLiteral("assets/common/home.svg"), QStringLiteral("Home"));
+    connect(home, &QToolButton::clicked, this, [this] {
+        if (m_onLeavingScan)
+            m_onLeavingScan();
+        showPage(scanPage);
+    });
+    row->addWidget(home);
+    QToolButton* help =
+        roundIcon(QStringLiteral("Help"), QStringLiteral("assets/common/help.svg"), QStringLiteral("Help"));
+    connect(help, &QToolButton::clicked, this, [this] {
+        if (m_onLeavingScan)
+            m_onLeavingScan();
+        Utils::navigatorKey().navigate({Routes::help, RouteRequest::Mode::push, {}});
+        discardNotice();
+    });
+    row->addWidget(help);
+    Utils::addPowerEnd(bar, m_look.names + QStringLiteral("Power"), [this] {
+        if (m_sessionWatch)
+            m_sessionWatch->stop();
+        m_signingOut = true;
+        if (m_onSignOut)
+            m_onSignOut();
+        discardNotice();
+    });
+    return bar;
+}
+
+void StationHomeFrame::signedOut(bool expired)
+{
+    if (!m_signingOut)
+        return;
+    m_signingOut = false;
+    Utils::navigatorKey().navigate(
+        {Routes::login, RouteRequest::Mode::replace, {{Routes::sessionExpiredArg, expired}}});
+}
+
+void StationHomeFrame::showPage(int index)
+{
+    QWidget* leaving = m_pages->currentWidget();
+    QWidget* page = m_scanPage;
+    if (index == profilePage) {
+        page = new ProfileInformationView;
+        m_profilePage = page;
+    } else if (index == deviceSettingsPage) {
+        // The form reads the configuration as the sign-in state holds it; refresh it.
+        CorvaLog::current().get<LoginBloc>().add(DeviceAndModuleSettingConfiguration{});
+        auto* form = new DeviceSettingsWidget(false, m_look.station);
+        connect(form, &DeviceSettingsWidget::backRequested, this, [this] { showPage(scanPage); });
+        page = form;
+        m_devicePage = page;
+    }
+    if (page != m_scanPage)
+        m_pages->addWidget(page);
+    m_pages->setCurrentWidget(page);
+    m_title->setText(index == profilePage          ? kProfileTitle
+                     : index == deviceSettingsPage ? kDeviceSettingsTitle
+                                                   : QString());
+    // Pages other than the scan page are built afresh each time they open.
+    if (leaving && leaving != m_scanPage && leaving != page) {
+        m_pages->removeWidget(leaving);
+        leaving->deleteLater();
+    }
+    discardNotice();
+    if (index == scanPage && m_onScanPageShown)
+        m_onScanPageShown();
+}
+
+void StationHomeFrame::onTapOfSettings()
+{
+    const std::optional<WorkstationConfiguration> config =
+        CorvaLog::current().get<WorkstationConfigSource>().loadedConfiguration();
+    if (config && !config->hasSeveralStations()) {
+        showPage(deviceSettingsPage);
+        return;
+    }
+    QList<OverlayOption> options;
+    options.append({kDeviceSettingsTitle, [this] { showPage(deviceSettingsPage); }});
+    options.append(m_stationEntries);
+    options.append(
+        {kSelectProcess, [] {
+             Utils::navigatorKey().navigate({Routes::selectModule, RouteRequest::Mode::replaceAll, {}});
+             discardNotice();
+         }});
+    LandingPageUtils::showCustomOverlay(m_settings, options);
+}
+
+void StationHomeFrame::showUser(const QString& name, const QString& nameTip, const QString& organization,
+                                const QString& organizationTip)
+{
+    m_userName->setText(name);
+    m_userName->setToolTip(nameTip);
+    m_organization->setText(organization);
+    m_organization->setToolTip(organizationTip);
+    m_organization->setVisible(!organizationTip.isEmpty());
+}
+
+void StationHomeFrame::clearUser()
+{
+    m_userName->clear();
+    m_userName->setToolTip(QString());
+    m_organization->clear();
+    m_organization->setToolTip(QString());
+    m_organization->setVisible(false);
+}
+
+#include "moc_StationHomeFrame.cpp"
