@@ -12,6 +12,7 @@
 #include "data/repository/LoginRepo.h"
 #include "data/repository/MasterDataRepo.h"
 #include "data/repository/MicrotomyAreaRepo.h"
+#include "data/repository/Written.h"
 #include "utils/Connectivity.h"
 #include "utils/Routes.h"
 #include "utils/Utils.h"
@@ -750,6 +751,34 @@ private slots:
         QCOMPARE(sent(kDetailsPath), reloads ? 2 : 1);
         QCOMPARE(screen().navigations.size() > navigations, pops);
         QCOMPARE(screen().sounds.isEmpty() || !screen().sounds.contains(Sounds::failedAir), true);
+    }
+
+    // A swap applied twice swaps back. After one sent without a reply the page says so and the
+    // order is read again; a swap pressed before that read lands is not sent.
+    void unconfirmedSwapReadsTheOrderFirst()
+    {
+        open("S24-101;A1");
+        const MicrotomyCassetteInfoModel c = loaded()->currentJar;
+        const QString swapPath = "/api/v1/microtomy/swapunstainedslide";
+        const auto swap = [&] {
+            bloc().add(SwapSlideEvent{c, 720002, "", "", "", "", "", "", "", 880001, std::nullopt});
+        };
+        backend().setFault(swapPath, fake::Fault{.remaining = 1, .appliedReplyLost = true});
+        backend().setFault(kDetailsPath, fake::Fault{.remaining = 1, .hold = true});
+        swap();
+        QTRY_COMPARE(lastSnack(), Written::kNotConfirmed);
+        QTRY_COMPARE(backend().heldCount(kDetailsPath), 1);
+
+        swap(); // pressed again while the order is still being read
+        QTRY_COMPARE(sent(kDetailsPath), 3);
+        QCOMPARE(sent(swapPath), 1);
+        QCOMPARE(lastSnack(), Written::kNotConfirmed);
+        backend().releaseHeld(kDetailsPath);
+        QTRY_VERIFY(idle());
+
+        swap(); // the order was read: the user's next swap goes out
+        QTRY_COMPARE(lastSnack(), MicrotomyAreaBloc::kSlideSwapped);
+        QCOMPARE(sent(swapPath), 2);
     }
 
     void slideErrorLeavesPageOpen()
