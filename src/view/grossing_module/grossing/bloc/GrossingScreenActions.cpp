@@ -102,6 +102,7 @@ bool GrossingScreenActions::mandatoryFieldsEmpty()
     if (keys.isEmpty())
         return false;
     area->highlightMandetoryFields(std::nullopt, keys);
+    area->showFirstMissing();
     return true;
 }
 
