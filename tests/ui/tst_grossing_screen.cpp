@@ -2,6 +2,7 @@
 // cassettes by scan, saving and finishing a jar, the hand-over to a scanned jar, the bottom bar
 // and the grossing images popup.
 #include "AppHarness.h"
+#include "AudioFakes.h"
 #include "FakeCamera.h"
 #include "MemoryStorage.h"
 #include "data/SecureStorage.h"
@@ -477,12 +478,26 @@ private slots:
         QVERIFY(!top());
     }
 
+    // A dictation under way stops the hand-over (a recorder without a microphone does not).
     void recordingStopsTheHandOver()
     {
+        useLayout(kSimpleLayout);
+        FakeRecorder microphone;
+        FakePermission permission;
+        AudioRecorderServices::setDevice(&microphone);
+        AudioRecorderServices::setPermissionService(&permission);
+        const auto restore = qScopeGuard([] {
+            AudioRecorder::closeOverlay();
+            AudioRecorderServices::reset();
+            AudioRecorderServices::setDevice(nullptr);
+            AudioRecorderServices::setPermissionService(nullptr);
+        });
         openJar(u"S26-2001:A"_s);
         AudioRecorder::shared().playingFromWhichPage = PlayingFromWhichPage::audioRecorder;
         AudioRecorder::showOverLay(m_app->window().size(), {});
         QTRY_VERIFY(AudioRecorder::isOverlayShown());
+        QTRY_COMPARE(AudioRecorderServices::recordState(), RecordState::record);
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
         wedgeScan(u"S26-2001:C"_s);
         QTRY_VERIFY(showsText(R::kRecording));
         QCOMPARE(grossing().loaded()->jarDetails.sequenceLabel, u"A"_s);
