@@ -252,22 +252,18 @@ private slots:
 
     void formsFromConfiguredLayouts()
     {
-        // Grossing: fields under "desktop"/"column", exact names, a row with nested dimensions.
+        // Grossing: fields under "desktop"/"column", exact names and kinds, the editor a textField.
         QList<FormFieldSetting> grossing;
         for (const QJsonValue& entry : layoutOf(configFor("Grossing", "Surgical"))["desktop"].toArray())
             for (const QJsonValue& field : entry["column"].toArray())
                 grossing << FormFieldSetting::fromMap(field.toObject());
         QCOMPARE(describe(grossing), QStringList({
-                                         "containeranatomicsite|Container Anatomic Site|radioPopUp|M",
+                                         "anatomicsite|Container Anatomic Site|radioPopUp|M",
                                          "fixative|Fixative|radioPopUp|M",
-                                         "Row|Dimensions|row|-",
-                                         "  length|Length|textField|M",
-                                         "  width|Width|textField|M",
-                                         "  depth|Depth|textField|-",
                                          "color|Color|radioPopUp|-",
-                                         "fragments|Fragments|fragmentCounter|M",
-                                         "cassettes|Cassettes|cassetCounter|M",
-                                         "grossdescription|Gross Description|textFieldPopUp|M",
+                                         "fragment(s)|Fragment(s)|fragmentCounter|M",
+                                         "cassettes|Cassettes|cassetCounter|-",
+                                         "grossdescription|Gross Description|textField|M",
                                      }));
 
         // Embedding: the configuration spells its types in any case; the exact reader refuses it.
@@ -319,8 +315,10 @@ private slots:
             [](const QJsonObject& m) { DeviceSettingField::fromMap(m); },
             [](const QJsonObject& m) { AccountCaseTypeConfig::fromMap(m); },
         };
-        const QJsonObject sample =
-            layoutOf(configFor("Grossing", "Surgical"))["desktop"][0]["column"][2].toObject();
+        // A row field with nested fields, as a grossing layout may hold one.
+        const QJsonObject sample = obj(R"({"heading":"Dimensions","key":"Row","formFieldType":"row",
+            "mandatory":false,"children":[{"heading":"Length","key":"length","formFieldType":"textField",
+            "mandatory":true},{"heading":"Depth","key":"depth","formFieldType":"textField","mandatory":false}]})");
         QStringList keys = sample.keys();
         keys << "radioPopUpOptions"
              << "hinttext"

@@ -309,8 +309,16 @@ private slots:
         QCOMPARE(selected, QStringList{"C24-503;A1;2"});
         // Three ";" parts: the label is shown unchanged.
         QCOMPARE(cards().at(1)->findChild<QLabel*>("validationCardLabel")->text(), QString("C24-503;A1;2"));
-        // The message-only finding offers no button.
+        // The message-only finding offers no button, and no "Actions" heading over nothing.
         QVERIFY(cards().at(2)->findChildren<QToolButton*>().isEmpty());
+        const auto headings = [](QWidget* card) {
+            int n = 0;
+            for (QLabel* l : card->findChildren<QLabel*>())
+                n += l->text() == QStringLiteral("Actions") ? 1 : 0;
+            return n;
+        };
+        QCOMPARE(headings(cards().at(2)), 0);
+        QCOMPARE(headings(cards().at(1)), 1);
         settle(100);
         m_app->saveScreenshot("case_validations_view");
 

@@ -112,8 +112,12 @@ class TestCaseAssemblySettingsUi : public QObject {
     {
         SharedPref::instance().setModuleName(ModuleName::caseassembly);
         m_app->window().navigator().replaceAll(Routes::caseAssemblyHome);
-        m_app->window().navigator().push(Routes::caseAssemblySettings);
         QVERIFY(QTest::qWaitForWindowExposed(&m_app->window()));
+        // The menu is used once the home has loaded.
+        QTRY_VERIFY(m_app->find<QLineEdit>("caseAssemblyScanField") &&
+                    m_app->find<QLineEdit>("caseAssemblyScanField")->isVisible());
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+        m_app->window().navigator().push(Routes::caseAssemblySettings);
         QTRY_VERIFY(view());
         QTRY_COMPARE(cards("externalGroupGrid"), QStringList{"Dr. Cleo Park"});
     }
@@ -122,6 +126,9 @@ class TestCaseAssemblySettingsUi : public QObject {
     {
         auto* search = view()->findChild<DynamicSearchField*>(field);
         QLineEdit* edit = search->lineEdit();
+        // Nobody types under the loading overlay: it takes the focus, and gives it back to
+        // whatever held it when it opened.
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
         tap(edit);
         QTest::keyClicks(edit, typed);
         QPushButton* row = nullptr;
@@ -222,6 +229,26 @@ private slots:
         QVERIFY(!top());
         QCOMPARE(button()->text(), QStringLiteral("Back"));
         QVERIFY(saves().isEmpty());
+    }
+
+    // One typed query loads the list a bounded number of times: the load's own loading flag
+    // ending must not start the load again.
+    void searchSettlesAfterItsAnswer()
+    {
+        open();
+        auto* search = view()->findChild<DynamicSearchField*>("pathologistSearch");
+        tap(search->lineEdit());
+        QTest::keyClicks(search->lineEdit(), "EVA");
+        QTRY_VERIFY(search->overlay() && search->overlay()->findChild<QPushButton*>("searchResult0") &&
+                    search->overlay()->findChild<QPushButton*>("searchResult0")->text() == "Dr. Eva Moss");
+        settle(2000);
+        const qsizetype sent = backend().requestsTo(kPaths).size();
+        QVERIFY2(sent <= 2, qPrintable(QString::number(sent)));
+        settle(1000);
+        QCOMPARE(backend().requestsTo(kPaths).size(), sent);
+        QVERIFY(!search->controller().anyLoading());
+        QCOMPARE(search->overlay()->findChild<QPushButton*>("searchResult0")->text(),
+                 QStringLiteral("Dr. Eva Moss"));
     }
 
     void colourDialogStartsWhiteOnBlack()

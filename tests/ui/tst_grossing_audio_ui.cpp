@@ -185,7 +185,11 @@ class TestGrossingAudioUi : public QObject {
     {
         tap(find<QToolButton>("grossingRecordButton"));
         QTRY_VERIFY(overlay() && overlay()->isVisible());
-        QTRY_VERIFY(AudioRecorder::shared().isAudioOverlayActive);
+        // The start runs after the overlay's first frame, under the loading overlay.
+        if (m_recorder.permission && m_recorder.input)
+            QTRY_VERIFY(AudioRecorder::shared().isAudioOverlayActive);
+        else if (m_recorder.permission)
+            QTRY_VERIFY(!AudioRecorderServices::message().isEmpty());
         QTRY_VERIFY(!m_app->screen().isLoaderVisible());
     }
 
@@ -240,7 +244,7 @@ private slots:
         openRecorder();
         QVERIFY(m_recorder.calls.contains(u"start"_s));
         QCOMPARE(overlay()->pos(), QPoint(1280 - 440, 64));
-        QVERIFY(!find<QToolButton>("grossingHomeButton")->isEnabled()); // recording: home is off
+        QTRY_VERIFY(!find<QToolButton>("grossingHomeButton")->isEnabled()); // recording: home is off
         QCOMPARE(inOverlay<QLabel>("audioElapsed")->text(), u"00 : 00"_s);
         for (int i = 0; i < 65; ++i)
             AudioRecorderServices::tick();
@@ -328,6 +332,29 @@ private slots:
         QCOMPARE(AudioRecorderServices::recordState(), RecordState::stop);
         QVERIFY(!m_recorder.calls.contains(u"start"_s));
         QVERIFY(overlay());
+    }
+
+    // Without a microphone nothing records: the screen stays free, scans of another jar go
+    // through, and closing the recorder asks nothing.
+    void noMicrophoneHoldsNothingBack()
+    {
+        useLayout(kSimpleLayout);
+        m_recorder.input = false;
+        openJar();
+        openRecorder();
+        QTRY_COMPARE(inOverlay<QLabel>("audioMessage")->text(), u"No microphone available."_s);
+        QVERIFY(!AudioRecorder::shared().isAudioOverlayActive);
+        QTRY_VERIFY(find<QToolButton>("grossingHomeButton")->isEnabled());
+        tap(inOverlay<QToolButton>("audioCloseButton"));
+        QTRY_VERIFY(!overlay());
+        QVERIFY(!showsText(u"You'll lose your recording. Do you wish to continue?"_s));
+        QVERIFY(!top());
+
+        openRecorder();
+        wedgeScan(u"S26-2001:C"_s);
+        QTRY_VERIFY(bloc().loaded() && bloc().loaded()->jarDetails.sequenceLabel == u"C"_s);
+        QVERIFY(!showsText(u"Recording is in progress. Please save or stop to continue."_s));
+        QVERIFY(!m_recorder.calls.contains(u"start"_s));
     }
 
     void theOverlayDragsWithinTheWindow()

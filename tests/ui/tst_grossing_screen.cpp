@@ -2,6 +2,7 @@
 // cassettes by scan, saving and finishing a jar, the hand-over to a scanned jar, the bottom bar
 // and the grossing images popup.
 #include "AppHarness.h"
+#include "AudioFakes.h"
 #include "FakeCamera.h"
 #include "MemoryStorage.h"
 #include "data/SecureStorage.h"
@@ -388,19 +389,55 @@ private slots:
         QVERIFY(backend().requestsTo(kSave).size() >= 1);
     }
 
+    // A refused Finish outlines every empty mandatory field and no other, and brings the first
+    // into view; filling one takes its outline away. A scan of another jar is refused the same.
     void missingMandatoryFieldsRefuseFinishAndHandOver()
     {
-        // The default form asks for a length that this jar's form does not hold.
         openJar(u"S26-2001:A"_s);
         wedgeScan(u"S26-2001-A-1"_s);
         closeCommentDialog();
         QTRY_VERIFY(finishButton());
+        // The jar's template wrote a description: the technician empties it.
+        auto* description = find<QPlainTextEdit>("grossDescriptionPlain");
+        description->setFocus();
+        description->selectAll();
+        QTest::keyClick(description, Qt::Key_Backspace);
+        QTRY_VERIFY(form().loadedState()->grossDescriptionText.isEmpty());
+        auto* body = find<QScrollArea>("grossingBody");
+        auto* site = find<QWidget>("radioField_anatomicsite");
+        QVERIFY(body && site);
+        const auto inView = [body](QWidget* w) {
+            return QRect(w->mapTo(body->viewport(), QPoint(0, 0)), w->size())
+                .intersects(body->viewport()->rect());
+        };
+        QTRY_VERIFY(body->verticalScrollBar()->maximum() > 0);
+        body->verticalScrollBar()->setValue(body->verticalScrollBar()->maximum());
+        QTRY_VERIFY(!inView(site));
         tap(finishButton());
         QTRY_VERIFY(showsText(u"Please fill in all mandatory fields"_s));
-        QVERIFY(form().loadedState()->mandetKeys.contains(u"length"_s));
+        QCOMPARE(form().loadedState()->mandetKeys,
+                 (QStringList{u"anatomicsite"_s, u"fragment(s)"_s, u"grossdescription"_s}));
+        const auto outlined = [this](const QString& radio) {
+            return find<QWidget>(radio)
+                ->findChild<QToolButton*>("radioFieldCard")
+                ->styleSheet()
+                .contains("#E15353");
+        };
+        QTRY_VERIFY(outlined(u"radioField_anatomicsite"_s));
+        QVERIFY(!outlined(u"radioField_fixative"_s)); // the jar came with its fixative
+        QVERIFY(!outlined(u"radioField_color"_s));    // not mandatory
+        QTRY_VERIFY(find<QWidget>("fragmentRow_0")->property("red").toBool());
+        QVERIFY(find<QWidget>("grossDescriptionCard")->property("missing").toBool());
+        QTRY_VERIFY(inView(site));
         QCOMPARE(nav().currentRoute(), Routes::grossing);
-        // The button works again.
         QVERIFY(!view()->actions().isFinishInProgress());
+
+        // Writing the description clears its outline only.
+        description->setFocus();
+        QTest::keyClicks(description, u"Tan tissue."_s);
+        QTRY_VERIFY(!find<QWidget>("grossDescriptionCard")->property("missing").toBool());
+        QVERIFY(outlined(u"radioField_anatomicsite"_s));
+
         wedgeScan(u"S26-2001:C"_s);
         QTRY_VERIFY(showsText(u"Please fill in all mandatory fields"_s));
         settle(200);
@@ -540,12 +577,26 @@ private slots:
         QVERIFY(!top());
     }
 
+    // A dictation under way stops the hand-over (a recorder without a microphone does not).
     void recordingStopsTheHandOver()
     {
+        useLayout(kSimpleLayout);
+        FakeRecorder microphone;
+        FakePermission permission;
+        AudioRecorderServices::setDevice(&microphone);
+        AudioRecorderServices::setPermissionService(&permission);
+        const auto restore = qScopeGuard([] {
+            AudioRecorder::closeOverlay();
+            AudioRecorderServices::reset();
+            AudioRecorderServices::setDevice(nullptr);
+            AudioRecorderServices::setPermissionService(nullptr);
+        });
         openJar(u"S26-2001:A"_s);
         AudioRecorder::shared().playingFromWhichPage = PlayingFromWhichPage::audioRecorder;
         AudioRecorder::showOverLay(m_app->window().size(), {});
         QTRY_VERIFY(AudioRecorder::isOverlayShown());
+        QTRY_COMPARE(AudioRecorderServices::recordState(), RecordState::record);
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
         wedgeScan(u"S26-2001:C"_s);
         QTRY_VERIFY(showsText(R::kRecording));
         QCOMPARE(grossing().loaded()->jarDetails.sequenceLabel, u"A"_s);

@@ -95,10 +95,13 @@ ValidationCard::ValidationCard(const ValidationResultModal& result, ValidationCa
 
     auto* actionsBox = new QVBoxLayout;
     actionsBox->setContentsMargins(12, 8, 12, 8);
-    auto* title = new QLabel(QStringLiteral("Actions"), this);
-    title->setStyleSheet(QStringLiteral("color: black; font-size: 14px; font-weight: 600;"));
-    actionsBox->addWidget(title);
-    actionsBox->addSpacing(14);
+    // A finding with messages only has nothing to head.
+    if (!validation_card::actions(result).isEmpty()) {
+        auto* title = new QLabel(QStringLiteral("Actions"), this);
+        title->setStyleSheet(QStringLiteral("color: black; font-size: 14px; font-weight: 600;"));
+        actionsBox->addWidget(title);
+        actionsBox->addSpacing(14);
+    }
     QHBoxLayout* row = nullptr;
     int inRow = 0;
     for (const validation_card::ActionButton& action : validation_card::actions(result)) {

@@ -172,6 +172,7 @@ BulkModeValidationPopUp::BulkModeValidationPopUp(QWidget* window, const Validati
 
     auto* actionsTitle = new QLabel(QStringLiteral("Actions"), bubble);
     actionsTitle->setStyleSheet(QStringLiteral("color: black; font-size: 14px; font-weight: 600;"));
+    actionsTitle->setVisible(!bulkvalidation::popupActions(verdict).isEmpty());
     column->addWidget(actionsTitle);
     // The buttons flow in rows of at most two inside the popup's width.
     QHBoxLayout* row = nullptr;

@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -157,18 +158,35 @@ CaseAssemblySettingsView::CaseAssemblySettingsView(QWidget* parent)
     scroll->setWidget(content);
     column->addWidget(scroll, 1);
 
+    // Typing loads the list (after its own 500 ms pause); the field's item source only waits
+    // for that load and reads the list. Loading from the item source would feed itself: the
+    // field searches again whenever the loading flag drops.
+    const auto loadOnTyping = [this](CaseAssemblySettingsApiType type, DynamicSearchField* const* field) {
+        auto* timer = new QTimer(this);
+        timer->setSingleShot(true);
+        timer->setInterval(500);
+        auto pending = std::make_shared<QString>();
+        connect(timer, &QTimer::timeout, this, [this, type, field, pending] {
+            if (isVisible() && !pending->isEmpty() && *field && (*field)->text() == *pending)
+                m_bloc.add(FetchGeneralSettingDialogList{type, *pending});
+        });
+        return [timer, pending](const QString& text) {
+            if (text.size() < 3) {
+                timer->stop();
+                return;
+            }
+            *pending = text;
+            timer->start();
+        };
+    };
     const auto searchFor = [this](CaseAssemblySettingsApiType type) {
         return [this, type](QString query) -> QCoro::Task<QVariantList> {
             QPointer self(this);
             CaseAssemblySettingsBloc* bloc = &m_bloc;
-            bloc->add(FetchGeneralSettingDialogList{type, query});
-            // The holder raises its loading flag once it has read the user; wait for it to drop.
-            for (int i = 0; i < 30; ++i) {
+            for (int i = 0; i < 30 && bloc->state().filterDialogLoader; ++i) {
                 co_await QCoro::sleepFor(std::chrono::milliseconds(100));
                 if (!self)
                     co_return QVariantList{};
-                if (!bloc->state().filterDialogLoader)
-                    break;
             }
             co_await QCoro::sleepFor(std::chrono::milliseconds(50));
             if (!self)
@@ -206,6 +224,7 @@ CaseAssemblySettingsView::CaseAssemblySettingsView(QWidget* parent)
     pathOptions.emptyText = QStringLiteral("No matching pathologists");
     pathOptions.minimumQueryLength = 3;
     pathOptions.searchItems = searchFor(CaseAssemblySettingsApiType::pathologists);
+    pathOptions.onSearchChanged = loadOnTyping(CaseAssemblySettingsApiType::pathologists, &m_pathSearch);
     pathOptions.onItemSelected = [this](const QVariant& item) { choosePathologist(item.toString()); };
     m_pathSearch = new DynamicSearchField(pathOptions, pathSection);
     pathColumn->addWidget(m_pathSearch);
@@ -232,6 +251,7 @@ CaseAssemblySettingsView::CaseAssemblySettingsView(QWidget* parent)
     locOptions.emptyText = QStringLiteral("No matching locations");
     locOptions.minimumQueryLength = 3;
     locOptions.searchItems = searchFor(CaseAssemblySettingsApiType::locations);
+    locOptions.onSearchChanged = loadOnTyping(CaseAssemblySettingsApiType::locations, &m_locationSearch);
     locOptions.onItemSelected = [this](const QVariant& item) { chooseLocation(item.toString()); };
     m_locationSearch = new DynamicSearchField(locOptions, locSection);
     locColumn->addWidget(m_locationSearch);

@@ -54,8 +54,8 @@ private:
     QWidget* m_body;
     QVBoxLayout* m_pathCards;
     QVBoxLayout* m_locationCards;
-    DynamicSearchField* m_pathSearch;
-    DynamicSearchField* m_locationSearch;
+    DynamicSearchField* m_pathSearch = nullptr;
+    DynamicSearchField* m_locationSearch = nullptr;
     QPushButton* m_saveButton;
     QLabel* m_saving;
 };

@@ -172,8 +172,12 @@ void GrossingHeader::render()
         const QString colour = audio.isSavedAudioOpen ? ThemeColor::grey
                                : m_blinkRed           ? ThemeColor::mandatoryRed
                                                       : QStringLiteral("white");
+        // A ring round the dot: it reads as a button, not as a status light.
         record->setStyleSheet(
-            QStringLiteral("QToolButton { color: %1; font-size: 26px; border: none; }").arg(colour));
+            QStringLiteral("QToolButton { color: %1; font-size: 22px; border: 2px solid %1; "
+                           "border-radius: 21px; }"
+                           "QToolButton:hover, QToolButton:focus { background: %2; }")
+                .arg(colour, ThemeColor::brandBluePressed));
         connect(record, &QToolButton::clicked, this, [this] {
             AudioRecorder::SharedState& audio = AudioRecorder::shared();
             if (audio.isSavedAudioOpen || AudioRecorder::isOverlayShown())

@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -51,6 +52,9 @@ GrossingAreaWidget::GrossingAreaWidget(AccountCaseTypeConfig caseTypeConfig, QSc
     auto* form = &CorvaLog::current().get<GrossingAreaBloc>();
     if (form) {
         connect(form, &GrossingAreaBloc::stateChanged, this, &GrossingAreaWidget::render);
+        // After the outlines are drawn and laid out.
+        connect(form, &GrossingAreaBloc::firstMissingWanted, this,
+                [this] { QTimer::singleShot(0, this, &GrossingAreaWidget::showFirstMissing); });
         sendStartValues(*form);
     }
     buildLayout(form);
@@ -141,6 +145,35 @@ void GrossingAreaWidget::sendStartValues(GrossingAreaBloc& form)
 }
 
 QWidget* GrossingAreaWidget::fieldFor(FormFieldSetting& field, int layoutNumber)
+{
+    QWidget* widget = makeField(field, layoutNumber);
+    m_fields.append({field.key.trimmed().toLower(), widget});
+    return widget;
+}
+
+void GrossingAreaWidget::showFirstMissing()
+{
+    const auto* form = dynamic_cast<GrossingAreaBloc*>(&CorvaLog::current().get<GrossingAreaBlocSeam>());
+    const auto state = form ? form->loadedState() : std::nullopt;
+    if (!state || !m_mainScroll)
+        return;
+    // The first on screen: top to bottom, then left to right.
+    QWidget* first = nullptr;
+    QPoint firstAt;
+    for (const auto& [key, widget] : m_fields) {
+        if (!widget || !widget->isVisible() || !state->mandetKeys.contains(key))
+            continue;
+        const QPoint at = widget->mapTo(this, QPoint(0, 0));
+        if (!first || at.y() < firstAt.y() || (at.y() == firstAt.y() && at.x() < firstAt.x())) {
+            first = widget;
+            firstAt = at;
+        }
+    }
+    if (first && m_mainScroll->isAncestorOf(first))
+        m_mainScroll->ensureWidgetVisible(first, 0, 24);
+}
+
+QWidget* GrossingAreaWidget::makeField(FormFieldSetting& field, int layoutNumber)
 {
     switch (field.formFieldType) {
     case FormFieldType::row:

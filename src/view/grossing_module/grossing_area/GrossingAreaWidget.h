@@ -27,10 +27,14 @@ private:
     void sendStartValues(GrossingAreaBloc& form);
     void buildLayout(GrossingAreaBloc* form);
     QWidget* fieldFor(FormFieldSetting& field, int layoutNumber);
+    QWidget* makeField(FormFieldSetting& field, int layoutNumber);
+    void showFirstMissing();
     QWidget* rowField(FormFieldSetting& field);
     void followGrossingScreen();
 
     AccountCaseTypeConfig m_caseTypeConfig;
+    QPointer<QScrollArea> m_mainScroll;
+    QList<QPair<QString, QPointer<QWidget>>> m_fields; // lower-case key and component
     QLabel* m_cassettes = nullptr;
     QHBoxLayout* m_columns = nullptr;
     QHBoxLayout* m_rows = nullptr;

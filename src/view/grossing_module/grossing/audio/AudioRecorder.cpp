@@ -239,7 +239,8 @@ void AudioRecorderOverlay::startRecorderMode()
         ScreenInterface& screen = Utils::navigatorKey();
         screen.showLoader();
         AudioRecorderServices::startRecording();
-        shared().isAudioOverlayActive = true;
+        // Only a recorder that records holds the screen (no microphone: it only says so).
+        shared().isAudioOverlayActive = AudioRecorderServices::recordState() == RecordState::record;
         if (shared().caseHeaderRefresh)
             shared().caseHeaderRefresh([] {});
         if (self)

@@ -78,6 +78,10 @@ void recorderToggle()
         break;
     case RecordState::stop:
         AudioRecorderServices::startRecording();
+        if (AudioRecorderServices::recordState() == RecordState::record && !shared().isAudioOverlayActive) {
+            shared().isAudioOverlayActive = true;
+            callHeaderRefresh();
+        }
         refresh();
         break;
     }
@@ -105,7 +109,10 @@ QCoro::Task<> onCloseRecord()
     if (AudioRecorderServices::recordState() == RecordState::record)
         AudioRecorderServices::pauseRecording();
     refresh();
-    const bool yes = co_await confirm(kLoseRecording);
+    // Nothing recorded (no microphone): nothing to lose, nothing to ask.
+    bool yes = true;
+    if (AudioRecorder::holdsDictation())
+        yes = co_await confirm(kLoseRecording);
     shared().isAudioActionPending = false;
     if (!yes) {
         if (AudioRecorderServices::recordState() == RecordState::pause)

@@ -1,5 +1,6 @@
 #include "view/grossing_module/grossing/bloc/AudioNotesState.h"
 
+#include "data/services/audio_recorder_services/AudioRecorderServices.h"
 #include "utils/FileUtils.h"
 
 namespace AudioRecorder {
@@ -19,6 +20,14 @@ bool isOverlayShown()
 {
     const SharedState& s = shared();
     return s.overlayMounted && s.overlayMounted();
+}
+
+bool holdsDictation()
+{
+    const SharedState& s = shared();
+    if (!isOverlayShown() || s.playingFromWhichPage != PlayingFromWhichPage::audioRecorder)
+        return false;
+    return AudioRecorderServices::recordState() != RecordState::stop || !s.audioFilePath.isEmpty();
 }
 
 void showOverLay(QSize screenSize, std::function<void(std::function<void()>)> refresh)

@@ -39,6 +39,9 @@ void resetShared();
 
 // Whether the overlay is shown.
 bool isOverlayShown();
+// Whether the recorder holds a dictation: one running or paused, or stopped and not yet saved.
+// A recorder that never started (no microphone, no permission) holds nothing.
+bool holdsDictation();
 // showOverLay: keeps the refresh and the size and inserts the overlay; nothing while it is
 // already shown.
 void showOverLay(QSize screenSize, std::function<void(std::function<void()>)> refresh = {});

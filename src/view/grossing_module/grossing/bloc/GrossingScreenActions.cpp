@@ -101,6 +101,7 @@ bool GrossingScreenActions::mandatoryFieldsEmpty()
     if (keys.isEmpty())
         return false;
     m_form.highlightMandetoryFields(std::nullopt, keys);
+    m_form.showFirstMissing();
     return true;
 }
 
@@ -156,7 +157,7 @@ QCoro::Task<> GrossingScreenActions::verifyCassette(QList<CaseMaterialInfoModel>
         break;
     case Outcome::otherJar: {
         if (AudioRecorder::isOverlayShown()) {
-            if (AudioRecorder::shared().playingFromWhichPage != PlayingFromWhichPage::audioFiles) {
+            if (AudioRecorder::holdsDictation()) {
                 snack(GrossingScreenRules::kRecording);
                 emit clearScanField();
                 co_return;
@@ -281,7 +282,10 @@ QCoro::Task<> GrossingScreenActions::finish(bool finishValue)
         co_return;
     // The screen that closes takes its recorder with it: a dictation is stopped and saved first.
     if (AudioRecorder::isOverlayShown() &&
-        AudioRecorder::shared().playingFromWhichPage == PlayingFromWhichPage::audioRecorder) {
+        AudioRecorder::shared().playingFromWhichPage == PlayingFromWhichPage::audioRecorder &&
+        !AudioRecorder::holdsDictation())
+        AudioRecorder::closeOverlay(); // a recorder without a microphone holds nothing
+    if (AudioRecorder::holdsDictation()) {
         snack(AudioRecorderServices::recordState() == RecordState::stop
                   ? GrossingScreenRules::kRecording
                   : GrossingScreenRules::kStopRecording);

@@ -121,8 +121,12 @@ public:
     std::optional<QStringList> keysToFill() const override;
     void highlightMandatoryFields(QStringList keys) override { highlightMandetoryFields(std::nullopt, keys); }
 
+    // The screen's mandatory check refused: the form brings the first outlined field into view.
+    void showFirstMissing() { emit firstMissingWanted(); }
+
 signals:
     void stateChanged();
+    void firstMissingWanted();
 
 private:
     struct LookUp {
