@@ -18,8 +18,8 @@
 #include "view/grossing_module/grossing_area/bloc/GrossDescriptionEditor.h"
 #include "view/grossing_module/grossing_area/bloc/GrossDescriptionPlaceholders.h"
 #include "view/grossing_module/grossing_area/bloc/GrossingAreaBloc.h"
-#include "view/grossing_module/grossing_area/fields/web/GrossDescriptionWebArea.h"
 #include "view/grossing_module/grossing_area/fields/GrossDescriptionWindows.h"
+#include "view/grossing_module/grossing_area/fields/web/GrossDescriptionWebArea.h"
 #include "view/shell/Navigator.h"
 
 #include <QApplication>
@@ -146,7 +146,8 @@ class TestGrossDescriptionEditorUi : public QObject {
     // The bottom bar's button of a panel.
     QToolButton* barItem(int panel)
     {
-        return find<QToolButton>(QStringLiteral("verificationNav_%1").arg(GrossingScreenRules::kBarOrder.indexOf(panel)));
+        return find<QToolButton>(
+            QStringLiteral("verificationNav_%1").arg(GrossingScreenRules::kBarOrder.indexOf(panel)));
     }
 
     // Moves to a panel; an edited form is saved first ("Yes" to the leave question).
@@ -154,7 +155,8 @@ class TestGrossDescriptionEditorUi : public QObject {
     {
         tap(barItem(panel));
         GrossingBloc& grossing = m_app->composition().get<GrossingBloc>();
-        QTRY_VERIFY_WITH_TIMEOUT(find<QPushButton>("popupAction_0") || grossing.loaded()->currentIndex == panel, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            find<QPushButton>("popupAction_0") || grossing.loaded()->currentIndex == panel, 10000);
         if (auto* yes = find<QPushButton>("popupAction_0"))
             tap(yes);
         QTRY_COMPARE_WITH_TIMEOUT(grossing.loaded()->currentIndex, panel, 10000);
@@ -293,7 +295,9 @@ private slots:
         QVERIFY(!OverlayDialog::topRoute());
 
         QCOMPARE(js(page, u"window.open('http://127.0.0.1:9/') === null"_s).toBool(), true);
-        js(page, u"window.marker = 7; location.href = 'http://127.0.0.1:9/'; 1"_s);
+        // Logged by scheme and host alone: a path or query may carry patient data.
+        QTest::ignoreMessage(QtWarningMsg, "Gross description editor: navigation refused: http://127.0.0.1");
+        js(page, u"window.marker = 7; location.href = 'http://127.0.0.1:9/case/77?mrn=123456'; 1"_s);
         // A refused navigation keeps the document: its marker stays.
         for (int i = 0; i < 10; ++i)
             QCOMPARE(js(page, u"window.marker"_s).toInt(), 7);
