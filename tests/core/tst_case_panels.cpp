@@ -336,7 +336,7 @@ private slots:
         QTest::newRow("mailto") << u"mailto:pat@example.org"_s << true << QString();
         QTest::newRow("tel") << u"tel:+15555550100"_s << true << QString();
         QTest::newRow("sms") << u"sms:+15555550100"_s << true << QString();
-        QTest::newRow("file") << u"file:///home/lab/Patient Jane Roe.pdf"_s << false << u"file://"_s;
+        QTest::newRow("file") << u"file:///home/lab/Patient%20Jane%20Roe.pdf"_s << false << u"file://"_s;
         QTest::newRow("javascript") << u"javascript:alert(1)"_s << false << u"javascript://"_s;
         QTest::newRow("custom handler")
             << u"labtool://tech:s3cret@run.local/wipe?mrn=123456#all"_s << false << u"labtool://run.local"_s;
