@@ -53,12 +53,15 @@ bool groupHasAnotherUser(gid_t gid, uid_t owner)
 }
 
 // A file another user can rewrite could point the workstation at their server or make it trust
-// their certificate; why it is refused, or nothing.
-QString writableByAnotherUser(const QString& path)
+// their certificate; why it is refused, or nothing. Checked on the open descriptor, so the file
+// checked is the file read, whatever the path points at meanwhile.
+QString writableByAnotherUser(int fd)
 {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return {};
+    if (::fstat(fd, &st) != 0)
+        return QStringLiteral("its owner and permissions cannot be read");
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("it is not a regular file");
     const uid_t me = ::geteuid();
     if (st.st_uid != me && st.st_uid != 0)
         return QStringLiteral("it belongs to another user");
@@ -147,12 +150,15 @@ std::optional<AppConfig> AppConfig::fromJson(const QJsonObject& json, const QStr
             fail(error, QStringLiteral("Settings: trusted CA certificate \"%1\" does not exist.").arg(path));
             return std::nullopt;
         }
-        if (const QString why = writableByAnotherUser(path); !why.isEmpty()) {
+        QString why;
+        const std::optional<QByteArray> pem = readOwnFile(path, &why);
+        if (!pem) {
             fail(error,
                  QStringLiteral("Settings: trusted CA certificate \"%1\" is refused: %2.").arg(path, why));
             return std::nullopt;
         }
         c.trustedCaCertificates.append(path);
+        c.trustedCaPem.append(*pem);
     }
     if (json.contains(QStringLiteral("connectivityHost")))
         c.connectivityHost = json.value(QStringLiteral("connectivityHost")).toString();
@@ -168,19 +174,34 @@ std::optional<AppConfig> AppConfig::fromJson(const QJsonObject& json, const QStr
     return c;
 }
 
-std::optional<AppConfig> AppConfig::load(const QString& path, QString* error)
+std::optional<QByteArray> AppConfig::readOwnFile(const QString& path, QString* why)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
+        fail(why, QStringLiteral("it cannot be read"));
+        return std::nullopt;
+    }
+    if (const QString refused = writableByAnotherUser(file.handle()); !refused.isEmpty()) {
+        fail(why, refused);
+        return std::nullopt;
+    }
+    return file.readAll();
+}
+
+std::optional<AppConfig> AppConfig::load(const QString& path, QString* error)
+{
+    if (!QFileInfo::exists(path)) {
         fail(error, QStringLiteral("Settings: cannot read \"%1\".").arg(path));
         return std::nullopt;
     }
-    if (const QString why = writableByAnotherUser(path); !why.isEmpty()) {
+    QString why;
+    const std::optional<QByteArray> text = readOwnFile(path, &why);
+    if (!text) {
         fail(error, QStringLiteral("Settings: \"%1\" is refused: %2.").arg(path, why));
         return std::nullopt;
     }
     QJsonParseError parseError{};
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QJsonDocument doc = QJsonDocument::fromJson(*text, &parseError);
     if (!doc.isObject()) {
         fail(error, QStringLiteral("Settings: \"%1\" is not a JSON object (%2).")
                         .arg(path, parseError.errorString()));

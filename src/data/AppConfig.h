@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -20,6 +22,9 @@ struct AppConfig {
     QJsonObject oauth;                 // sign-in settings, read by the sign-in service
     QJsonObject printGateway;          // print gateway and print-service directory settings
     QStringList trustedCaCertificates; // absolute paths of PEM files
+    // Their bytes as read and checked at load, by position; the certificates trusted are these,
+    // whatever the files hold later.
+    QList<QByteArray> trustedCaPem;
     QString connectivityHost = QStringLiteral("localhost");
     QString supportPhone; // shown by the contact dialog
     QString supportEmail;
@@ -32,6 +37,10 @@ struct AppConfig {
     // Reads and checks a settings file; on failure `error` says what is wrong.
     static std::optional<AppConfig> load(const QString& path, QString* error);
     static std::optional<AppConfig> fromJson(const QJsonObject& json, const QString& baseDir, QString* error);
+
+    // Reads a settings or CA file, checked on the descriptor it is read from (never another
+    // user's, writable by no other user); nothing, and `why`, when refused or unreadable.
+    static std::optional<QByteArray> readOwnFile(const QString& path, QString* why);
 
     // The settings file to use: --config <path>, then $QUORVEX_CONFIG, then the config folder.
     static QString locate(const QStringList& arguments);

@@ -386,28 +386,33 @@ private slots:
         QCOMPARE(Utils::isHTML(text), html);
     }
 
+    // A refused link is logged by its scheme and host alone: its path, query and user part may
+    // carry patient data or a token.
     void noteLinksOpenOnlyAllowedSchemes_data()
     {
         QTest::addColumn<QString>("link");
         QTest::addColumn<bool>("opens");
-        QTest::newRow("https") << u"https://lab.example.org/case?id=1"_s << true;
-        QTest::newRow("http") << u"http://lab.example.org"_s << true;
-        QTest::newRow("mailto") << u"mailto:pat@example.org"_s << true;
-        QTest::newRow("tel") << u"tel:+15555550100"_s << true;
-        QTest::newRow("sms") << u"sms:+15555550100"_s << true;
-        QTest::newRow("file") << u"file:///etc/passwd"_s << false;
-        QTest::newRow("javascript") << u"javascript:alert(1)"_s << false;
-        QTest::newRow("custom handler") << u"labtool://run?cmd=wipe"_s << false;
-        QTest::newRow("no scheme") << u"case/123"_s << false;
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("https") << u"https://lab.example.org/case?id=1"_s << true << QString();
+        QTest::newRow("http") << u"http://lab.example.org"_s << true << QString();
+        QTest::newRow("mailto") << u"mailto:pat@example.org"_s << true << QString();
+        QTest::newRow("tel") << u"tel:+15555550100"_s << true << QString();
+        QTest::newRow("sms") << u"sms:+15555550100"_s << true << QString();
+        QTest::newRow("file") << u"file:///home/lab/Patient%20Jane%20Roe.pdf"_s << false << u"file://"_s;
+        QTest::newRow("javascript") << u"javascript:alert(1)"_s << false << u"javascript://"_s;
+        QTest::newRow("custom handler")
+            << u"labtool://tech:s3cret@run.local/wipe?mrn=123456#all"_s << false << u"labtool://run.local"_s;
+        QTest::newRow("no scheme") << u"case/123"_s << false << u"(no scheme)"_s;
     }
     void noteLinksOpenOnlyAllowedSchemes()
     {
         QFETCH(QString, link);
         QFETCH(bool, opens);
+        QFETCH(QString, logged);
         RecordingBrowser browser;
         Utils::setSystemBrowser(&browser);
         if (!opens)
-            QTest::ignoreMessage(QtWarningMsg, qPrintable(u"Could not launch: "_s + QUrl(link).toString()));
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(u"Could not launch: "_s + logged));
         QCOMPARE(NoteLinks::launch(link), opens);
         Utils::setSystemBrowser(nullptr);
         QCOMPARE(browser.opened, opens ? QList<QUrl>{QUrl(link)} : QList<QUrl>{});

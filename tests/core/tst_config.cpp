@@ -1,6 +1,9 @@
 // The settings file: where it is found and what it refuses.
 #include "data/AppConfig.h"
+#include "data/services/MyHttpOverrides.h"
 
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -154,6 +157,31 @@ private slots:
                                       ownerOnly | QFileDevice::ReadOther | QFileDevice::WriteOther));
         QVERIFY(!AppConfig::load(file.fileName(), &error));
         QVERIFY2(error.contains(which) && error.contains("refused"), qPrintable(error));
+    }
+
+    // The certificates trusted are the bytes checked at load: a CA file rewritten afterwards
+    // (say, once the check has passed) changes nothing.
+    void trustsTheCaBytesReadAtLoad()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QFile::copy(QStringLiteral(QUORVEX_CERT_DIR "/ca.pem"), dir.filePath("lab-ca.pem")));
+        QString error;
+        const auto config = AppConfig::fromJson(
+            QJsonObject{{"trustedCaCertificates", QJsonArray{"lab-ca.pem"}}}, dir.path(), &error);
+        QVERIFY2(config, qPrintable(error));
+
+        QFile ca(dir.filePath("lab-ca.pem"));
+        QVERIFY(ca.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QFile rogue(QStringLiteral(QUORVEX_CERT_DIR "/rogue-ca.pem"));
+        QVERIFY(rogue.open(QIODevice::ReadOnly));
+        ca.write(rogue.readAll());
+        ca.close();
+
+        QVERIFY(MyHttpOverrides::install(*config));
+        const QList<QSslCertificate> trusted = QSslConfiguration::defaultConfiguration().caCertificates();
+        QVERIFY(
+            trusted.contains(QSslCertificate::fromPath(QStringLiteral(QUORVEX_CERT_DIR "/ca.pem")).value(0)));
+        QVERIFY(!trusted.contains(QSslCertificate::fromPath(rogue.fileName()).value(0)));
     }
 
     void locateOrder()

@@ -160,7 +160,7 @@ QList<CaseMaterialInfoModel> cassettes(const QString& text)
         d.pieces = u"3"_s;
         d.cassetteCommentId = token.contains('c') ? u"7"_s : u"0"_s;
         d.comments = token.contains('c') ? u"Old"_s : QString();
-        d.verificationStatus = token.contains('v') ? u"Verified"_s
+        d.verificationStatus = token.contains('v')   ? u"Verified"_s
                                : token.contains('s') ? u"Skipped Verification"_s
                                                      : QString();
         d.printStatus = token.contains('p') ? u"printed"_s : QString();
@@ -262,13 +262,20 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("whole") << "7" << "7";
-        QTest::newRow("trailing point") << "7." << "7.0";
-        QTest::newRow("lone point") << "." << "0.0";
-        QTest::newRow("leading point") << ".5" << "0.5";
-        QTest::newRow("trailing zero") << "2.50" << "2.5";
-        QTest::newRow("shortest double") << "0.1" << "0.1";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("whole") << "7"
+                               << "7";
+        QTest::newRow("trailing point") << "7."
+                                        << "7.0";
+        QTest::newRow("lone point") << "."
+                                    << "0.0";
+        QTest::newRow("leading point") << ".5"
+                                       << "0.5";
+        QTest::newRow("trailing zero") << "2.50"
+                                       << "2.5";
+        QTest::newRow("shortest double") << "0.1"
+                                         << "0.1";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void fragmentCanonicalDecimal()
     {
@@ -340,7 +347,8 @@ private slots:
         QCOMPARE(layout.mandatory.size(), 2);
 
         // A kind that matches no name (the match is exact) fails the whole layout.
-        QVERIFY(GrossingFormLayout::parse(R"({"desktop": [{"column": [{"formFieldType": "CheckBox"}]}]})").failed);
+        QVERIFY(GrossingFormLayout::parse(R"({"desktop": [{"column": [{"formFieldType": "CheckBox"}]}]})")
+                    .failed);
         QVERIFY(GrossingFormLayout::parse(R"({"mobile": []})").failed);
         QVERIFY(GrossingFormLayout::parse("not json").failed);
 
@@ -366,19 +374,32 @@ private slots:
         QTest::addColumn<int>("newCount");
         QTest::addColumn<bool>("completedElsewhere");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("add revives") << "1,2,3dp" << "add" << 0 << 0 << false << "1:3,2:3,3p:1";
-        QTest::newRow("add appends") << "1,2" << "add" << 0 << 0 << false << "1:3,2:3,3n:1";
-        QTest::newRow("add to an empty list") << "" << "add" << 0 << 0 << false << "1n:1";
-        QTest::newRow("add revives the first gap") << "1,2d,3d" << "add" << 0 << 0 << false << "1:3,2:1,3d:3";
-        QTest::newRow("minus clears") << "1,2vcp" << "minus" << 0 << 0 << false << "1:3,2dp:3";
-        QTest::newRow("minus keeps skipped") << "1,2s" << "minus" << 0 << 0 << true << "1:3,2ds:3";
-        QTest::newRow("minus drops skipped") << "1,2s" << "minus" << 0 << 0 << false << "1:3,2d:3";
-        QTest::newRow("minus with none live") << "1d" << "minus" << 0 << 0 << false << "1d:3";
-        QTest::newRow("pad up") << "1,2,3dc,4d" << "numpad" << 2 << 5 << false << "1:3,2:3,3i:1,4:1,5n:1";
-        QTest::newRow("pad down") << "1,2,3v,4,5p" << "numpad" << 5 << 2 << false << "1:3,2:3,3d:1,4d:1,5dp:1";
-        QTest::newRow("pad down keeps skipped") << "1,2s" << "numpad" << 2 << 1 << true << "1:3,2ds:1";
-        QTest::newRow("pad down past the list") << "1" << "numpad" << 3 << 0 << false << "1d:1";
-        QTest::newRow("pad equal") << "1,2c" << "numpad" << 2 << 2 << false << "1:3,2ci:3";
+        QTest::newRow("add revives") << "1,2,3dp"
+                                     << "add" << 0 << 0 << false << "1:3,2:3,3p:1";
+        QTest::newRow("add appends") << "1,2"
+                                     << "add" << 0 << 0 << false << "1:3,2:3,3n:1";
+        QTest::newRow("add to an empty list") << ""
+                                              << "add" << 0 << 0 << false << "1n:1";
+        QTest::newRow("add revives the first gap") << "1,2d,3d"
+                                                   << "add" << 0 << 0 << false << "1:3,2:1,3d:3";
+        QTest::newRow("minus clears") << "1,2vcp"
+                                      << "minus" << 0 << 0 << false << "1:3,2dp:3";
+        QTest::newRow("minus keeps skipped") << "1,2s"
+                                             << "minus" << 0 << 0 << true << "1:3,2ds:3";
+        QTest::newRow("minus drops skipped") << "1,2s"
+                                             << "minus" << 0 << 0 << false << "1:3,2d:3";
+        QTest::newRow("minus with none live") << "1d"
+                                              << "minus" << 0 << 0 << false << "1d:3";
+        QTest::newRow("pad up") << "1,2,3dc,4d"
+                                << "numpad" << 2 << 5 << false << "1:3,2:3,3i:1,4:1,5n:1";
+        QTest::newRow("pad down") << "1,2,3v,4,5p"
+                                  << "numpad" << 5 << 2 << false << "1:3,2:3,3d:1,4d:1,5dp:1";
+        QTest::newRow("pad down keeps skipped") << "1,2s"
+                                                << "numpad" << 2 << 1 << true << "1:3,2ds:1";
+        QTest::newRow("pad down past the list") << "1"
+                                                << "numpad" << 3 << 0 << false << "1d:1";
+        QTest::newRow("pad equal") << "1,2c"
+                                   << "numpad" << 2 << 2 << false << "1:3,2ci:3";
     }
     void cassetteListChanges()
     {
@@ -429,7 +450,8 @@ private slots:
         QVERIFY(CassetteListRules::formKeepsCassettes(cassettes(u"1v,2"_s), cassettes(u"1,2"_s)));
         QVERIFY(!CassetteListRules::formKeepsCassettes(cassettes(u"1v,2"_s), cassettes(u"1v,2"_s)));
         QVERIFY(!CassetteListRules::formKeepsCassettes(cassettes(u"1v"_s), cassettes(u""_s)));
-        QVERIFY(!CassetteListRules::formKeepsCassettes(cassettes(u"1v,2d"_s), cassettes(u"1v,2v"_s).mid(0, 1)));
+        QVERIFY(
+            !CassetteListRules::formKeepsCassettes(cassettes(u"1v,2d"_s), cassettes(u"1v,2v"_s).mid(0, 1)));
         // Removed cassettes are left out before comparing positions.
         QVERIFY(!CassetteListRules::formKeepsCassettes(cassettes(u"1d,2v"_s), cassettes(u"2v"_s)));
         QVERIFY(!CassetteListRules::formKeepsCassettes(cassettes(u"1,2,3v"_s), cassettes(u"1,2"_s)));
@@ -449,7 +471,7 @@ private slots:
         QList<CaseMaterialInfoModel> l = cassettes(u"1c,2,3c,4c"_s);
         l[0].materialDetails[0].cassetteCommentId = u"4,9"_s;
         l[0].materialDetails[0].pieces = u"2"_s;
-        l[1].materialDetails[0].cassetteCommentId = u"4"_s; // no comment: left alone
+        l[1].materialDetails[0].cassetteCommentId = u"4"_s;  // no comment: left alone
         l[2].materialDetails[0].cassetteCommentId = u"77"_s; // no template: left alone
         l[3].materialDetails[0].cassetteCommentId = u"9,4"_s;
         QVERIFY(CassetteListRules::templatesMentionPiecesInJar(l, templates));
@@ -979,6 +1001,40 @@ private slots:
         f.grossDescriptionText = u"GrossTGrossDateTime plain"_s;
         QCOMPARE(GrossingSavePayload::build(f, g, true, in).info.grossDescription,
                  u"GrossTGrossDateTime plain"_s);
+    }
+
+    // What the editor page sends is held to the page's own rules once more before it is saved:
+    // nothing that runs or loads reaches the save, everything else goes as it was written.
+    void payloadHtmlKeepsTheEditorRules_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("saved");
+        const QString label = lbl(u"GrossTColor"_s, u"tan &amp; firm"_s);
+        QTest::newRow("labels and text as written") << u"<p>Colour "_s + label + u"<br>&nbsp;<b>ok</b></p>"_s
+                                                    << u"<p>Colour "_s + label + u"<br>&nbsp;<b>ok</b></p>"_s;
+        QTest::newRow("script with its content") << u"<p>a<script>alert(1)</script>b</p>"_s << u"<p>ab</p>"_s;
+        QTest::newRow("upper-case script, no end") << u"<p>a</p><SCRIPT src=x>steal()"_s << u"<p>a</p>"_s;
+        QTest::newRow("style, iframe, object")
+            << u"<style>*{}</style><iframe srcdoc=\"x\"></iframe><object data=\"a\"><b>in</b></object>t"_s
+            << u"t"_s;
+        QTest::newRow("event handlers")
+            << u"<img src=\"a.png\" onerror=\"x()\"><p ONCLICK='y()' class=\"c\">t</p>"_s
+            << u"<img src=\"a.png\"><p class=\"c\">t</p>"_s;
+        QTest::newRow("script address, encoded")
+            << u"<a href=\"jav&#x61;script&colon;x()\" title=t>l</a><a href=\" https://lab.example/\">m</a>"_s
+            << u"<a title=\"t\">l</a><a href=\" https://lab.example/\">m</a>"_s;
+        QTest::newRow("data address, unquoted")
+            << u"<img src=data:text/html,x alt=\"a\">"_s << u"<img alt=\"a\">"_s;
+        QTest::newRow("comments and declarations") << u"a<!-- <script> -->b<!DOCTYPE html>c"_s << u"abc"_s;
+        QTest::newRow("not a tag") << u"1 < 2 &lt;p&gt;"_s << u"1 < 2 &lt;p&gt;"_s;
+    }
+    void payloadHtmlKeepsTheEditorRules()
+    {
+        QFETCH(QString, html);
+        QFETCH(QString, saved);
+        GrossingAreaLoadedState f = formState();
+        f.grossDescriptionHTML = html;
+        QCOMPARE(GrossingSavePayload::build(f, openJar(), false, {}).info.grossDescriptionHTML, saved);
     }
 
     void payloadReachesTheFakeBackEndInItsShape()

@@ -12,6 +12,8 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include <functional>
+#include <thread>
 
 using namespace test;
 
@@ -237,6 +239,38 @@ private slots:
         QCOMPARE(LocalBoxes::bulkScanBox().length(), 0);
         LocalBoxes::bulkScanBox().put("a", slides[0]);
         QCOMPARE(LocalBoxes::bulkScanBox().get("a"), std::optional<BulkScanItem>(slides[0]));
+    }
+
+    // A box has one writer thread, the first to write it; another thread's write is refused and
+    // changes nothing, its reads are served.
+    void oneWriterThreadPerBox()
+    {
+        result(StartUp::prepareStores());
+        const QList<BulkScanItem> slides = fixtureSlides();
+        Box<BulkScanItem>& box = LocalBoxes::bulkScanBox();
+        box.put("a", slides[0]);
+        QStringList refused;
+        std::optional<BulkScanItem> read;
+        std::thread other([&] {
+            const auto attempt = [&](const char* what, const std::function<void()>& write) {
+                try {
+                    write();
+                } catch (const BoxError&) {
+                    refused << what;
+                }
+            };
+            attempt("put", [&] { box.put("b", slides[1]); });
+            attempt("remove", [&] { box.remove("a"); });
+            attempt("remove all", [&] { box.removeAll({"a"}); });
+            attempt("clear", [&] { box.clear(); });
+            read = box.get("a");
+        });
+        other.join();
+        QCOMPARE(refused, QStringList({"put", "remove", "remove all", "clear"}));
+        QCOMPARE(read, std::optional<BulkScanItem>(slides[0]));
+        QCOMPARE(box.keys(), QStringList({"a"}));
+        box.put("b", slides[1]); // the writer itself goes on
+        QCOMPARE(box.length(), 2);
     }
 
     // The box folder and the box files are the user's alone, also when a looser folder was

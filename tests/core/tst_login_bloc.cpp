@@ -10,6 +10,7 @@
 #include "utils/Connectivity.h"
 #include "utils/Utils.h"
 #include "view/login/bloc/LoginBloc.h"
+#include "view/widgets/bloc/LoginWorkstationConfig.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -291,6 +292,25 @@ private slots:
         QCOMPARE(loaded()->previousStateValidationCmts, templates);
         QCOMPARE(loaded()->printingServices, printers);
         QTRY_COMPARE(result(session().getModulesJsonConfig()), loaded()->modulesJsonConfig);
+    }
+
+    // A failed fetch offers no station and keeps nothing; a reload asks the back end again.
+    void reloadAfterAFailedFetchFindsTheStations()
+    {
+        result(session().setUserDetails(
+            UserModel::fromMap(QJsonObject{{"userId", 1001}, {"organizationId", 101}})));
+        backend().setFault(QStringLiteral("/api/v2/masterdata/getmxextattr"),
+                           {.status = 500, .remaining = 1});
+        LoginWorkstationConfig source(bloc());
+        result(source.reloadConfiguration());
+        QVERIFY(loaded());
+        QVERIFY(loaded()->numOfModulesConfigured.isEmpty());
+        QCOMPARE(result(session().getModulesJsonConfig()), std::nullopt);
+
+        result(source.reloadConfiguration());
+        QCOMPARE(backend().requestsTo("/api/v2/masterdata/getmxextattr").size(), 2);
+        QVERIFY(!loaded()->numOfModulesConfigured.isEmpty());
+        QCOMPARE(source.loadedConfiguration()->numOfModulesConfigured, loaded()->numOfModulesConfigured);
     }
 
     // A damaged cached text and a damaged fetched one: no station, and nothing damaged is kept.

@@ -281,6 +281,35 @@ private slots:
         test::settle();
     }
 
+    // The limit holds for the whole session end, not for each step: a save that used it up
+    // leaves the next ones no time of their own.
+    void sessionEndLimitCoversEveryStep()
+    {
+        test::ManualReplies hang;
+        constexpr int limitMs = 200;
+        SessionHooks::setPanelSave([this, &hang](SessionHooks::SaveReason) -> QCoro::Task<> {
+            log << "qa save hangs";
+            co_await hang.fetch(QStringLiteral("qa save"));
+        });
+        SessionHooks::setStationSave(ModuleName::verification,
+                                     [this](SessionHooks::SaveReason) -> QCoro::Task<> {
+                                         log << "station save";
+                                         co_await sleepFor(limitMs / 2); // well inside a limit of its own
+                                         log << "station save done";
+                                     });
+        SessionHooks::setStationLogOut(ModuleName::verification, [this](bool) -> QCoro::Task<> {
+            log << "log-out";
+            co_return;
+        });
+        watch().setSessionEndLimitMs(limitMs);
+        test::result(watch().sessionTimeoutSaveFun(true, ModuleName::verification));
+        QCOMPARE(log, QStringList({"qa save hangs", "station save", "log-out"}));
+        QVERIFY(loginNavigation());
+        QTRY_COMPARE(log.size(), 4); // the station save still runs to its end, unwatched
+        hang.answer(0, {});
+        test::settle();
+    }
+
     // The station selection (none) signs out like any station, through the session store.
     void stationNoneSignsOutForReal()
     {

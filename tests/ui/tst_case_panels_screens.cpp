@@ -406,7 +406,7 @@ private slots:
             c.setPosition(c.selectionStart() + 1);
             QTest::mouseClick(body->viewport(), Qt::LeftButton, {}, body->cursorRect(c).center());
         };
-        QTest::ignoreMessage(QtWarningMsg, "Could not launch: file:///etc/passwd");
+        QTest::ignoreMessage(QtWarningMsg, "Could not launch: file://");
         QTest::ignoreMessage(QtWarningMsg, "Could not launch: labtool://wipe");
         click(u"web"_s);
         click(u"mail"_s);

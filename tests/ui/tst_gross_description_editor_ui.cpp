@@ -344,7 +344,9 @@ private slots:
         QVERIFY(!OverlayDialog::topRoute());
 
         QCOMPARE(js(page, u"window.open('http://127.0.0.1:9/') === null"_s).toBool(), true);
-        js(page, u"window.marker = 7; location.href = 'http://127.0.0.1:9/'; 1"_s);
+        // Logged by scheme and host alone: a path or query may carry patient data.
+        QTest::ignoreMessage(QtWarningMsg, "Gross description editor: navigation refused: http://127.0.0.1");
+        js(page, u"window.marker = 7; location.href = 'http://127.0.0.1:9/case/77?mrn=123456'; 1"_s);
         // A refused navigation keeps the document: its marker stays.
         for (int i = 0; i < 10; ++i)
             QCOMPARE(js(page, u"window.marker"_s).toInt(), 7);

@@ -39,8 +39,18 @@ class TestConfig final : public WorkstationConfigSource {
 public:
     std::optional<WorkstationConfiguration> config;
     int reloads = 0;
+    // What a reload of the configuration finds; nothing: the fetch fails again.
+    std::optional<WorkstationConfiguration> reloaded;
+    int configReloads = 0;
     std::optional<WorkstationConfiguration> loadedConfiguration() const override { return config; }
     void reloadPrintingServices() override { ++reloads; }
+    QCoro::Task<> reloadConfiguration() override
+    {
+        ++configReloads;
+        if (reloaded)
+            config = reloaded;
+        co_return;
+    }
 };
 
 // A secure store in memory whose reads and writes of one key wait until the test lets them go,
@@ -375,6 +385,31 @@ private slots:
         QTRY_VERIFY(m_app->find<QLabel>("selectProcessFailed")->isVisible());
         QCOMPARE(m_app->find<QLabel>("selectProcessFailed")->text(), QString("Failed to load data"));
         QVERIFY(selectProcess()->findChildren<QWidget*>(QRegularExpression("^moduleCard")).isEmpty());
+    }
+
+    // A failed fetch is no dead end: "Retry" loads the configuration again, and stays offered
+    // while it still fails.
+    void failedToLoadOffersRetry()
+    {
+        m_config->config = configuration({}, {});
+        open(Routes::selectModule);
+        QTRY_VERIFY(m_app->find<QLabel>("selectProcessFailed")->isVisible());
+        QPushButton* retry = visibleButton(selectProcess(), "Retry");
+        QVERIFY(retry);
+
+        tap(retry);
+        QTRY_COMPARE(m_config->configReloads, 1);
+        QTRY_VERIFY(retry->isEnabled());
+        QVERIFY(m_app->find<QLabel>("selectProcessFailed")->isVisible());
+        QVERIFY(visibleButton(selectProcess(), "Retry"));
+
+        m_config->reloaded = standardConfiguration();
+        tap(retry);
+        QTRY_VERIFY(cardFace("grossing"));
+        QCOMPARE(m_config->configReloads, 2);
+        QTRY_VERIFY(cardFace("grossing")->isVisible());
+        QVERIFY(!m_app->find<QLabel>("selectProcessFailed")->isVisible());
+        QVERIFY(!visibleButton(selectProcess(), "Retry"));
     }
 
     void longNames_data()

@@ -11,12 +11,19 @@
 #include "utils/Utils.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 const QString kTickError = QStringLiteral("Error in session watch: ");
 const QString kSaveError = QStringLiteral("Error saving data before sign-out: ");
 const QString kSignOutError = QStringLiteral("Error signing out: ");
+
+int remainingMs(const QDeadlineTimer& deadline)
+{
+    return int(std::max<qint64>(0, deadline.remainingTime()));
+}
 } // namespace
 
 SessionWatch& SessionWatch::instance()
@@ -181,13 +188,18 @@ QCoro::Task<> SessionWatch::sessionTimeoutSaveFun(bool expired, ModuleName stati
         m_countdown->requestClose();
     ScreenInterface& screen = Utils::navigatorKey();
     screen.showLoader();
+    // One limit for the whole end, saves and sign-out together: a step that hangs leaves the
+    // later ones less time, never a limit of their own.
+    const QDeadlineTimer deadline(m_sessionEndLimitMs);
     // The save goes out before the sign-out clears the session it is sent with.
-    if (const auto* panel = SessionHooks::panelSave())
-        co_await Utils::awaitWithin((*panel)(SessionHooks::SaveReason::signOut), m_sessionEndLimitMs,
-                                    kSaveError);
-    if (const auto* save = SessionHooks::stationSave(station))
-        co_await Utils::awaitWithin((*save)(SessionHooks::SaveReason::signOut), m_sessionEndLimitMs,
-                                    kSaveError);
+    if (const auto* panel = SessionHooks::panelSave()) {
+        const int limitMs = remainingMs(deadline);
+        co_await Utils::awaitWithin((*panel)(SessionHooks::SaveReason::signOut), limitMs, kSaveError);
+    }
+    if (const auto* save = SessionHooks::stationSave(station)) {
+        const int limitMs = remainingMs(deadline);
+        co_await Utils::awaitWithin((*save)(SessionHooks::SaveReason::signOut), limitMs, kSaveError);
+    }
     if (SessionHooks::stationHoldsUnsaved(station)) {
         // Work the save could not take is not dropped: the user stays signed in with it, and the
         // watch starts over.
@@ -203,7 +215,8 @@ QCoro::Task<> SessionWatch::sessionTimeoutSaveFun(bool expired, ModuleName stati
     }
     // Otherwise every station signs out, the station selection (none) included: an unattended
     // workstation never stays signed in.
-    co_await Utils::awaitWithin(runLogOut(station, expired), m_sessionEndLimitMs, kSignOutError);
+    const int signOutLimitMs = remainingMs(deadline);
+    co_await Utils::awaitWithin(runLogOut(station, expired), signOutLimitMs, kSignOutError);
     Utils::navigatorKey().closeLoader();
     Utils::updateLastUpdatedTime(true);
     Utils::navigatorKey().navigate(

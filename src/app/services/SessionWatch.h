@@ -22,7 +22,7 @@ public:
     static SessionWatch& instance();
 
     static constexpr qint64 kMinimumTimeOutMinutes = 60;
-    // How long a session end waits for each of the saves and for the sign-out.
+    // How long a session end waits for its saves and the sign-out, all together.
     static constexpr int kSessionEndLimitMs = 10'000;
 
     // The signed-in user's time-out in minutes (-1 when the server gave none); nothing when nobody

@@ -19,3 +19,8 @@ std::optional<ModuleName> stationFromKey(const QString& key)
 }
 
 } // namespace Utils
+
+QCoro::Task<> WorkstationConfigSource::reloadConfiguration()
+{
+    co_return;
+}

@@ -7,6 +7,7 @@
 #include "data/models/ModuleName.h"
 #include "data/models/PrintingServices.h"
 
+#include <QCoroTask>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -31,6 +32,9 @@ public:
     virtual std::optional<WorkstationConfiguration> loadedConfiguration() const = 0;
     // Asks the sign-in state holder to load the print services again.
     virtual void reloadPrintingServices() = 0;
+    // Loads the configuration again (after a fetch that failed); done once the load has ended.
+    // A source without a back end has nothing to load.
+    virtual QCoro::Task<> reloadConfiguration();
 };
 
 namespace Utils {

@@ -19,35 +19,24 @@ QCoro::Task<PrintResult> JarOrSlidesPrintRepo::printJarsRepo(qint64 caseId, bool
         const QString userId = QString::number(context.user->userId);
         if (!context.agentId.isEmpty()) {
             // The gateway joins the labels with ",": a label holding one would read as two.
-            QStringList sent;
-            QStringList refused;
-            for (const QString& label : std::as_const(labels))
-                (isSafeSiteValue(label) ? sent : refused).append(label);
-            if (!printAll && sent.isEmpty())
-                co_return result; // an empty jar list would read as "every jar" at the gateway
-            const auto fields =
-                gatewayFields({QString::number(caseId), context.agentId, kPrintJar,
-                               printAll ? QString() : sent.join(QLatin1Char(',')), QString(), QString()},
-                              *context.user, requestTimeNow());
+            const GatewayList jars = jarList(labels, printAll);
+            if (!jars.send)
+                co_return result;
+            const auto fields = gatewayFields(
+                {QString::number(caseId), context.agentId, kPrintJar, jars.list, QString(), QString()},
+                *context.user, requestTimeNow());
             if (!fields)
                 co_return result;
             if (co_await postGatewayForm(*fields, userId)) {
-                result.printed = printAll ? labels : sent;
-                result.failed = printAll ? QStringList() : refused;
+                result.printed = jars.sent;
+                result.failed = jars.refused;
                 result.accepted = result.failed.isEmpty();
             }
             co_return result;
         }
         if (!context.configuration || context.configuration->isEmpty())
             co_return result;
-        const QString base = QStringLiteral("corva://%1 print jar %2").arg(userId).arg(caseId);
-        QList<Command> commands;
-        if (printAll) {
-            commands.append({labels, base, true});
-        } else {
-            for (const QString& label : std::as_const(labels))
-                commands.append({{label}, base + QLatin1Char(' ') + label, isSafeCommandValue(label)});
-        }
+        const QList<Command> commands = jarCommands(userId, caseId, labels, printAll);
         co_return co_await sendCommands(*context.configuration, commands, userId);
     } catch (const std::exception&) {
         // The jar print stays silent; the caller tells the user.

@@ -109,6 +109,72 @@ QList<CassetteEntry> cassetteEntries(const QStringList& labels, const std::optio
     return entries;
 }
 
+QList<Command> cassetteCommands(const QString& userId, qint64 caseId, const QString& siteLabel,
+                                const QStringList& labels, bool printAll)
+{
+    const QString base =
+        QStringLiteral("corva://%1 print cassette %2 %3").arg(userId).arg(caseId).arg(siteLabel);
+    QList<Command> commands;
+    if (printAll) {
+        commands.append({labels, base, isSafeCommandValue(siteLabel)});
+        return commands;
+    }
+    for (const QString& label : labels)
+        commands.append({{label},
+                         base + QLatin1Char('`') + label,
+                         isSafeCommandValue(siteLabel) && isSafeCommandValue(label)});
+    return commands;
+}
+
+QList<Command> jarCommands(const QString& userId, qint64 caseId, const QStringList& labels, bool printAll)
+{
+    const QString base = QStringLiteral("corva://%1 print jar %2").arg(userId).arg(caseId);
+    QList<Command> commands;
+    if (printAll) {
+        commands.append({labels, base, true});
+        return commands;
+    }
+    for (const QString& label : labels)
+        commands.append({{label}, base + QLatin1Char(' ') + label, isSafeCommandValue(label)});
+    return commands;
+}
+
+GatewayList cassetteList(const QStringList& labels, const std::optional<QStringList>& magazineIds,
+                         bool printAll)
+{
+    GatewayList out;
+    QStringList identifiers;
+    const QList<CassetteEntry> entries = cassetteEntries(labels, magazineIds, printAll);
+    for (const CassetteEntry& entry : entries) {
+        if (entry.safe) {
+            identifiers.append(entry.identifier);
+            out.sent.append(entry.label);
+        } else {
+            out.refused.append(entry.label);
+        }
+    }
+    out.send = !((!printAll || magazineIds) && identifiers.isEmpty());
+    if (entries.isEmpty())
+        out.sent = labels;
+    out.list = identifiers.join(QLatin1Char(','));
+    return out;
+}
+
+GatewayList jarList(const QStringList& labels, bool printAll)
+{
+    GatewayList out;
+    for (const QString& label : labels)
+        (isSafeSiteValue(label) ? out.sent : out.refused).append(label);
+    out.send = printAll || !out.sent.isEmpty();
+    if (printAll) {
+        out.sent = labels;
+        out.refused.clear();
+    } else {
+        out.list = out.sent.join(QLatin1Char(','));
+    }
+    return out;
+}
+
 QString locationGuids(const UserModel& user)
 {
     QStringList guids;

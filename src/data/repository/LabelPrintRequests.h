@@ -105,6 +105,30 @@ struct Command {
     QString text;
     bool safe = true; // false: not sent, its labels count as failed
 };
+// A cassette print's commands: "corva://<user> print cassette <case> <site>", once for all
+// labels, else once per label followed by "`" and the label. A command holding an unsafe value is
+// marked not to be sent.
+QList<Command> cassetteCommands(const QString& userId, qint64 caseId, const QString& siteLabel,
+                                const QStringList& labels, bool printAll);
+// A jar print's commands: "corva://<user> print jar <case>", once for all labels, else once per
+// label followed by a blank and the label.
+QList<Command> jarCommands(const QString& userId, qint64 caseId, const QStringList& labels, bool printAll);
+
+// What a gateway form's list field carries: the joined list, the labels it names and those left
+// out because a value would change the list's meaning. `send` is false when nothing may go (an
+// empty list would read as "every label" at the gateway).
+struct GatewayList {
+    QString list;
+    QStringList sent;
+    QStringList refused;
+    bool send = true;
+};
+// The cassettes of a gateway print (field "SpecificCassetid", see cassetteEntries).
+GatewayList cassetteList(const QStringList& labels, const std::optional<QStringList>& magazineIds,
+                         bool printAll);
+// The jars of a gateway print (field "SpecificSiteID"): empty for a print of all.
+GatewayList jarList(const QStringList& labels, bool printAll);
+
 // Sends the commands to the chosen print service one after the other, each awaited before the
 // next. Nothing is sent when the address is not allowed (the result then says so) or when there
 // is no command.

@@ -24,47 +24,23 @@ QCoro::Task<PrintResult> PrintConfigurationRepo::printCassettesRepo(qint64 caseI
             // The site label goes into a ","-joined field: one holding a "," is not sent at all.
             if (!isSafeSiteValue(siteLabel))
                 co_return result;
-            QStringList identifiers;
-            QStringList sent;
-            QStringList refused;
-            const QList<CassetteEntry> entries = cassetteEntries(cassetteLabels, magazineIds, printAll);
-            for (const CassetteEntry& entry : entries) {
-                if (entry.safe) {
-                    identifiers.append(entry.identifier);
-                    sent.append(entry.label);
-                } else {
-                    refused.append(entry.label);
-                }
-            }
-            // An empty cassette list would read as "every cassette" at the gateway.
-            if ((!printAll || magazineIds) && identifiers.isEmpty())
+            const GatewayList cassettes = cassetteList(cassetteLabels, magazineIds, printAll);
+            if (!cassettes.send)
                 co_return result;
-            if (entries.isEmpty())
-                sent = cassetteLabels;
             const auto fields = gatewayFields({QString::number(caseId), context.agentId, kPrintCassette,
-                                               siteLabel, identifiers.join(QLatin1Char(',')), QString()},
+                                               siteLabel, cassettes.list, QString()},
                                               *context.user, requestTimeNow());
             if (!fields)
                 co_return result;
             const bool accepted = co_await postGatewayForm(*fields, userId);
-            result.printed = accepted ? sent : QStringList();
-            result.failed = accepted ? refused : cassetteLabels;
-            result.accepted = accepted && refused.isEmpty();
+            result.printed = accepted ? cassettes.sent : QStringList();
+            result.failed = accepted ? cassettes.refused : cassetteLabels;
+            result.accepted = accepted && cassettes.refused.isEmpty();
             co_return result;
         }
         if (!context.configuration || context.configuration->isEmpty())
             co_return result;
-        const QString base =
-            QStringLiteral("corva://%1 print cassette %2 %3").arg(userId).arg(caseId).arg(siteLabel);
-        QList<Command> commands;
-        if (printAll) {
-            commands.append({cassetteLabels, base, isSafeCommandValue(siteLabel)});
-        } else {
-            for (const QString& label : std::as_const(cassetteLabels))
-                commands.append({{label},
-                                 base + QLatin1Char('`') + label,
-                                 isSafeCommandValue(siteLabel) && isSafeCommandValue(label)});
-        }
+        const QList<Command> commands = cassetteCommands(userId, caseId, siteLabel, cassetteLabels, printAll);
         co_return co_await sendCommands(*context.configuration, commands, userId);
     } catch (const std::exception& e) {
         Console::line(QStringLiteral("Error printing cassettes: "), QString::fromUtf8(e.what()));

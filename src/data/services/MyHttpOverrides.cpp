@@ -13,8 +13,14 @@ bool install(const AppConfig& config)
     QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
     ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
     bool allRead = true;
-    for (const QString& path : config.trustedCaCertificates) {
-        const QList<QSslCertificate> certs = QSslCertificate::fromPath(path, QSsl::Pem);
+    for (qsizetype i = 0; i < config.trustedCaCertificates.size(); ++i) {
+        const QString& path = config.trustedCaCertificates.at(i);
+        // The bytes checked at load; a path given without them is read here, with the same checks.
+        const std::optional<QByteArray> pem = i < config.trustedCaPem.size()
+                                                  ? std::optional<QByteArray>(config.trustedCaPem.at(i))
+                                                  : AppConfig::readOwnFile(path, nullptr);
+        const QList<QSslCertificate> certs =
+            pem ? QSslCertificate::fromData(*pem, QSsl::Pem) : QList<QSslCertificate>();
         if (certs.isEmpty()) {
             Console::line(QStringLiteral("Settings: no certificate could be read from "), path);
             allRead = false;

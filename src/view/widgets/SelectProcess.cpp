@@ -12,6 +12,7 @@
 #include "data/models/JsonRead.h"
 #include "utils/Async.h"
 #include "utils/Console.h"
+#include "utils/LoadingGuard.h"
 #include "utils/Routes.h"
 #include "utils/ThemeColors.h"
 #include "utils/Utils.h"
@@ -180,6 +181,15 @@ QWidget* SelectProcess::buildSelectProcess()
     m_failed->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 500;"));
     m_failed->hide();
     centre->addWidget(m_failed, 1, Qt::AlignCenter);
+    // A failed fetch is no dead end: the configuration can be asked for again from here.
+    m_retry = new QPushButton(kRetry, holder);
+    m_retry->setObjectName(QStringLiteral("selectProcessRetry"));
+    m_retry->setMinimumSize(100, 50);
+    m_retry->setStyleSheet(Theme::primaryButtonStyle(
+        QStringLiteral("font-size: 16px; font-weight: 600; padding: 0 16px;"), false));
+    m_retry->hide();
+    connect(m_retry, &QPushButton::clicked, this, &SelectProcess::retry);
+    centre->addWidget(m_retry, 0, Qt::AlignHCenter);
     centre->addStretch(1);
     scroll->setWidget(holder);
     column->addWidget(scroll, 1);
@@ -259,9 +269,34 @@ void SelectProcess::jsonCreation()
         }
     }
     m_failed->setVisible(failed);
+    m_retry->setVisible(failed);
     m_cards->setVisible(!failed);
     m_columns = 0;
     layOutCards();
+}
+
+void SelectProcess::retry()
+{
+    m_retry->setEnabled(false);
+    detach(
+        [](QPointer<SelectProcess> self) -> QCoro::Task<> {
+            LoadingGuard loading;
+            try {
+                QCoro::Task<> reload =
+                    CorvaLog::current().get<WorkstationConfigSource>().reloadConfiguration();
+                co_await std::move(reload);
+            } catch (...) {
+                // Still failed: the message and "Retry" stay.
+                Console::line(QStringLiteral("Error reloading the station selection: "),
+                              Console::describe(std::current_exception()));
+            }
+            loading.done();
+            if (!self)
+                co_return;
+            self->m_retry->setEnabled(true);
+            self->jsonCreation();
+        }(QPointer<SelectProcess>(this)),
+        QStringLiteral("Error reloading the station selection: "));
 }
 
 QWidget* SelectProcess::buildModuleCard(const QString& heading, const QString& key)

@@ -19,6 +19,7 @@ class SelectProcess : public QWidget {
     Q_OBJECT
 public:
     static inline const QString kFailedToLoad = QStringLiteral("Failed to load data");
+    static inline const QString kRetry = QStringLiteral("Retry");
     static constexpr int kCardSize = 185;
     static constexpr int kCardSpacing = 25;
     static constexpr int kTickRoom = 10; // the tick stands 10 outside the card's corner
@@ -40,6 +41,7 @@ protected:
 
 private:
     void jsonCreation();
+    void retry();
     QWidget* buildModuleCard(const QString& heading, const QString& key);
     void moduleCardOnTap(const QString& key);
     QWidget* buidAppBar();
@@ -54,6 +56,7 @@ private:
     QWidget* m_cards = nullptr;
     QGridLayout* m_grid = nullptr;
     QLabel* m_failed = nullptr;
+    QPushButton* m_retry = nullptr;
     QPushButton* m_back = nullptr;
     QLabel* m_userName = nullptr;
     QLabel* m_organization = nullptr;

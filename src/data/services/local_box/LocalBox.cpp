@@ -62,8 +62,18 @@ int BoxBase::length() const
     return int(stmt.columnInt(0));
 }
 
+void BoxBase::claimWriter()
+{
+    const std::thread::id me = std::this_thread::get_id();
+    std::thread::id writer{};
+    if (m_writer.compare_exchange_strong(writer, me) || writer == me)
+        return;
+    throw BoxError(QStringLiteral("Box %1 is written by another thread").arg(m_name));
+}
+
 void BoxBase::remove(const QString& key)
 {
+    claimWriter();
     auto stmt = m_db->prepare("DELETE FROM entries WHERE key = ?1;");
     stmt.bind(1, key);
     stmt.step();
@@ -71,11 +81,13 @@ void BoxBase::remove(const QString& key)
 
 void BoxBase::clear()
 {
+    claimWriter();
     m_db->exec("DELETE FROM entries;");
 }
 
 void BoxBase::rawRemoveAll(const QStringList& keys)
 {
+    claimWriter();
     m_db->exec("BEGIN IMMEDIATE;");
     try {
         auto stmt = m_db->prepare("DELETE FROM entries WHERE key = ?1;");
@@ -145,6 +157,7 @@ void BoxBase::rawEntries(int typeId, RowVisitor visit, void* context) const
 
 void BoxBase::rawPutAll(qsizetype count, int typeId, bool clearFirst, RowSource row, void* context)
 {
+    claimWriter();
     m_db->exec("BEGIN IMMEDIATE;");
     try {
         if (clearFirst)

@@ -12,9 +12,11 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <typeindex>
 #include <utility>
 
@@ -27,6 +29,11 @@ public:
 };
 
 // What every box has, whatever it holds: its name and its open database.
+//
+// One thread writes a box: its first write claims it, and a write (put, remove, clear) from any
+// other thread is refused with BoxError instead of mixing two threads' transactions on one
+// connection. Reads may come from any thread. The thread that opened and emptied a box hands it
+// on with releaseWriter() when another thread writes it from then on.
 class BoxBase {
 public:
     BoxBase(QString name, std::unique_ptr<SqlCipherDatabase> db);
@@ -38,6 +45,8 @@ public:
     int length() const;
     void remove(const QString& key);
     void clear();
+    // The next write claims the box again, from whatever thread. Only while no write runs.
+    void releaseWriter() { m_writer.store(std::thread::id{}); }
 
 protected:
     // Called with one row's key (UTF-8) and stored bytes, both valid only during the call.
@@ -76,8 +85,12 @@ private:
     bool rawGet(const QString& key, int typeId, RowVisitor visit, void* context) const;
     void rawEntries(int typeId, RowVisitor visit, void* context) const;
 
+    // Throws unless the calling thread is the box's writer (claimed by the first write).
+    void claimWriter();
+
     QString m_name;
     std::unique_ptr<SqlCipherDatabase> m_db;
+    std::atomic<std::thread::id> m_writer{};
     // The reads prepared once, not per call; the lock keeps two threads off one statement.
     mutable std::mutex m_readLock;
     mutable std::unique_ptr<SqlCipherDatabase::Statement> m_getStatement;

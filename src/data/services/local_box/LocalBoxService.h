@@ -48,6 +48,8 @@ public:
         }
         // Even a file that could not be deleted comes up empty.
         box->clear();
+        // From here on the bulk source's worker thread writes it.
+        box->releaseWriter();
         co_return box;
     }
 

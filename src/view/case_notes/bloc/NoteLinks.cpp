@@ -24,7 +24,7 @@ bool launch(const QString& link)
     try {
         if (isAllowedScheme(url) && Utils::systemBrowser().openUrl(url))
             return true;
-        Console::line(QStringLiteral("Could not launch: "), url.toString());
+        Console::line(QStringLiteral("Could not launch: "), Console::schemeAndHost(url));
     } catch (...) {
         Console::line(QStringLiteral("Error launching URL: "), Console::describe(std::current_exception()));
     }

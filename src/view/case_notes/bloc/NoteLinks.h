@@ -11,7 +11,8 @@ namespace NoteLinks {
 bool isAllowedScheme(const QUrl& url);
 
 // Opens the link when its scheme is allowed; otherwise, or when the desktop refuses, writes
-// "Could not launch: " and the link. An empty or invalid link does nothing. True when opened.
+// "Could not launch: " and the link's scheme and host. An empty or invalid link does nothing. True when
+// opened.
 bool launch(const QString& link);
 
 } // namespace NoteLinks

@@ -15,3 +15,10 @@ void LoginWorkstationConfig::reloadPrintingServices()
 {
     m_bloc.add(GetPrintingServicesEvent{});
 }
+
+QCoro::Task<> LoginWorkstationConfig::reloadConfiguration()
+{
+    // Awaited here rather than added: the caller waits for the fetch to end.
+    QCoro::Task<> load = m_bloc.on(DeviceAndModuleSettingConfiguration{});
+    co_await std::move(load);
+}

@@ -11,6 +11,7 @@ public:
 
     std::optional<WorkstationConfiguration> loadedConfiguration() const override;
     void reloadPrintingServices() override;
+    QCoro::Task<> reloadConfiguration() override;
 
 private:
     LoginBloc& m_bloc;

@@ -7,7 +7,6 @@
 
 #include <QCoroSignal>
 #include <QDateTime>
-#include <QPointer>
 #include <QUuid>
 #include <algorithm>
 
@@ -39,6 +38,12 @@ BulkScanLocalSource::BulkScanLocalSource(BoxFn box, KeyFn keyOf)
 BulkScanLocalSource::~BulkScanLocalSource()
 {
     m_worker.reset(); // runs what is queued; its reports to the context are dropped with it
+    // Its thread has ended: the box may get another writer (the next source's worker).
+    try {
+        box().releaseWriter();
+    } catch (...) {
+        // The box is closed already.
+    }
 }
 
 void BulkScanLocalSource::waitForWrites()
@@ -49,14 +54,16 @@ void BulkScanLocalSource::waitForWrites()
 void BulkScanLocalSource::post(std::function<void(Box<BulkScanItem>&)> work, QStringList labels)
 {
     Box<BulkScanItem>* target = &box(); // throws, before anything changes, when the box is not open
-    QPointer<QObject> context(m_context.get());
+    // A plain pointer: the destructor ends the worker before the context, so a job always finds
+    // it; a QPointer read on the worker thread would race with the user-interface thread.
+    QObject* context = m_context.get();
     m_worker->post([this, target, work = std::move(work), labels = std::move(labels), context] {
         try {
             work(*target);
         } catch (...) {
             const QString cause = Console::describe(std::current_exception());
             QMetaObject::invokeMethod(
-                context.data(),
+                context,
                 [this, labels, cause] {
                     Console::line(QStringLiteral("Error writing the bulk box: "), cause);
                     if (m_onWriteFailed)
@@ -291,9 +298,13 @@ QCoro::Task<bool> BulkScanLocalSource::replaceAll(QList<BulkScanItem> items)
     } catch (...) {
         co_return false;
     }
-    QPointer<BulkBoxCompletion> done(completion.get());
+    // The worker only hands the report to the user-interface thread, through the context (see
+    // post()); the completion is looked at there. The weak reference never ends the completion on
+    // the worker thread.
+    QObject* context = m_context.get();
+    std::weak_ptr<BulkBoxCompletion> done = completion;
     // Keys, the stored form and the indexes of a whole laboratory's slides: all on the worker.
-    m_worker->post([this, target, items = std::move(items), outcome, done] {
+    m_worker->post([this, target, items = std::move(items), outcome, context, done] {
         try {
             QList<std::pair<QString, BulkScanItem>> pending;
             pending.reserve(items.size());
@@ -324,7 +335,12 @@ QCoro::Task<bool> BulkScanLocalSource::replaceAll(QList<BulkScanItem> items)
                           Console::describe(std::current_exception()));
         }
         QMetaObject::invokeMethod(
-            done.data(), [done] { emit done->finished(); }, Qt::QueuedConnection);
+            context,
+            [done] {
+                if (const std::shared_ptr<BulkBoxCompletion> completion = done.lock())
+                    emit completion->finished();
+            },
+            Qt::QueuedConnection);
     });
     co_await qCoro(completion.get(), &BulkBoxCompletion::finished);
     if (!outcome->ok)

@@ -4,6 +4,7 @@
 #include "data/SharedPref.h"
 #include "utils/DateTimeUtils.h"
 #include "utils/Utils.h"
+#include "view/grossing_module/grossing_area/bloc/EditorHtmlPolicy.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -227,7 +228,7 @@ GrossingDetailsSaveModel build(GrossingAreaLoadedState& form, const GrossingLoad
     info.cassetteCount = wholeNumber(form.cassetCount, 0);
     info.fixative = form.fixative.value_or(QString());
     info.grossDescription = text;
-    info.grossDescriptionHTML = html;
+    info.grossDescriptionHTML = EditorHtmlPolicy::clean(html);
     info.grossTemplateUsed = wholeNumber(form.selectedGrossingTemplateId, 0);
     info.isNotUsed = form.siteNotSubmitted;
     info.pieces = orNullText(form.pieces);

@@ -1,5 +1,7 @@
 #include "view/grossing_module/grossing_area/fields/web/GrossDescriptionWebArea.h"
 
+#include "utils/Console.h"
+
 #include <QDebug>
 #include <QLabel>
 #include <QStackedLayout>
@@ -56,7 +58,8 @@ protected:
     {
         const bool ours = isMainFrame && url == GrossDescriptionWebArea::pageUrl();
         if (!ours)
-            qWarning().noquote() << "Gross description editor: navigation refused:" << url.toDisplayString();
+            Console::line(QStringLiteral("Gross description editor: navigation refused: "),
+                          Console::schemeAndHost(url));
         return ours;
     }
     QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
