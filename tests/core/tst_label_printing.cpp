@@ -236,6 +236,22 @@ private slots:
         QCOMPARE(forms().last().value("SpecificCassetid").toString(), field);
     }
 
+    // An empty list means "every cassette" to the gateway: a blank label is refused, never sent
+    // as an empty list.
+    void blankLabelIsNotAPrintOfAll()
+    {
+        PrintConfigurationRepo repo;
+        const PrintResult alone = result(repo.printCassettesRepo(12, {""}, std::nullopt, false, "1"));
+        QVERIFY(!alone.accepted);
+        QVERIFY(forms().isEmpty());
+        const PrintResult mixed = result(repo.printCassettesRepo(12, {"A", " "}, std::nullopt, false, "1"));
+        QCOMPARE(forms().last().value("SpecificCassetid").toString(), QString("A"));
+        QCOMPARE(mixed.failed, QStringList({" "}));
+        QVERIFY(!mixed.accepted);
+        QVERIFY(!LabelPrint::jarList({""}, false).send);
+        QCOMPARE(LabelPrint::jarList({"A", ""}, false).list, QString("A"));
+    }
+
     void blankAgentCountsAsChosen()
     {
         useAgent(" ");

@@ -96,7 +96,9 @@ QList<CassetteEntry> cassetteEntries(const QStringList& labels, const std::optio
         return entries;
     const bool withMagazines = magazineIds && !magazineIds->isEmpty();
     for (qsizetype i = 0; i < labels.size(); ++i) {
-        CassetteEntry entry{labels.at(i), labels.at(i), isSafeListValue(labels.at(i))};
+        // A blank label would make the list empty, which the gateway reads as every cassette.
+        CassetteEntry entry{labels.at(i), labels.at(i),
+                            !labels.at(i).trimmed().isEmpty() && isSafeListValue(labels.at(i))};
         if (withMagazines) {
             const QString magazine = i < magazineIds->size() ? magazineIds->at(i) : QString();
             if (!magazine.trimmed().isEmpty()) {
@@ -163,8 +165,9 @@ GatewayList cassetteList(const QStringList& labels, const std::optional<QStringL
 GatewayList jarList(const QStringList& labels, bool printAll)
 {
     GatewayList out;
+    // A blank label would make the list empty, which the gateway reads as every jar.
     for (const QString& label : labels)
-        (isSafeSiteValue(label) ? out.sent : out.refused).append(label);
+        (isSafeSiteValue(label) && !label.trimmed().isEmpty() ? out.sent : out.refused).append(label);
     out.send = printAll || !out.sent.isEmpty();
     if (printAll) {
         out.sent = labels;
