@@ -524,8 +524,9 @@ class TestFaultMatrix : public QObject {
                     return backend().requestsTo("/printdirectory/api/getqxservices").size() > before;
                 }))
                 break;
+            // The services follow the agents' answer: on a loaded machine that can take a while.
             QTRY_VERIFY_WITH_TIMEOUT(
-                backend().requestsTo("/printdirectory/api/getqxservices").size() > before, 10000);
+                backend().requestsTo("/printdirectory/api/getqxservices").size() > before, 30000);
             // One agent and two services; a failed source leaves only the other's entries.
             const qsizetype expected = !failed ? 3 : route.endsWith("getqxagents") ? 2 : 1;
             QTRY_VERIFY_WITH_TIMEOUT(loaded() && loaded()->printingServices.size() == expected, 10000);

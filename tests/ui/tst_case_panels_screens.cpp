@@ -336,7 +336,7 @@ private slots:
         if (reply == "held")
             QTRY_COMPARE(backend().heldCount(kNotesPath), 1);
         else
-            QTRY_VERIFY(shown.seen(u"Failed to Save Data."_s));
+            QTRY_VERIFY(shown.seen(u"The server did not confirm the save. Check before trying again."_s));
         if (byEscape)
             QTest::keyClick(dialog, Qt::Key_Escape);
         else

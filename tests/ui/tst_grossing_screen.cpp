@@ -393,6 +393,7 @@ private slots:
     // into view; filling one takes its outline away. A scan of another jar is refused the same.
     void missingMandatoryFieldsRefuseFinishAndHandOver()
     {
+        plainDefaultTemplate();
         openJar(u"S26-2001:A"_s);
         wedgeScan(u"S26-2001-A-1"_s);
         closeCommentDialog();

@@ -41,5 +41,4 @@ private:
     QList<FormFieldSetting> m_mandatory;
     bool m_hasDescriptionEditor = false;
     QList<CaseMaterialInfoModel> m_screenCassettes; // the screen's list last followed
-    QPointer<QScrollArea> m_mainScroll;             // the grossing screen's, which the form scrolls in
 };
