@@ -245,13 +245,6 @@ bool EmbeddingCassetteDetailsPopUp::eventFilter(QObject* watched, QEvent* event)
         else if (watched == m_close)
             highlight(nullptr);
     }
-    // The Enter that ends a scanner's code belongs to the code: a scan only narrows the list. It
-    // is taken here, before the route clicks the focused tile.
-    if (event->type() == QEvent::KeyPress && isTopRoute() && watched == QApplication::focusWidget()) {
-        auto* tile = qobject_cast<QPushButton*>(watched);
-        if (tile && m_tiles.contains(tile) && m_listener->endsCode(*static_cast<QKeyEvent*>(event)))
-            return true;
-    }
     return KeyedRoute::eventFilter(watched, event);
 }
 
