@@ -245,7 +245,10 @@ class TestGrossDescriptionEditorUi : public QObject {
         QVERIFY(!OverlayDialog::topRoute(&m_app->window()));
         GrossingBloc& grossing = m_app->composition().get<GrossingBloc>();
         QCOMPARE(grossing.loaded()->jarDetails.sequenceLabel, u"A"_s);
-        for (const CaseMaterialInfoModel& c : form().loadedState()->materialInfo)
+        // A named copy: the range of a for over a member of the returned temporary would dangle,
+        // and its non-const begin() would detach the destroyed list, freeing the shared cassettes.
+        const auto state = form().loadedState();
+        for (const CaseMaterialInfoModel& c : state->materialInfo)
             if (c.labelId == u"S26-2001-A-1"_s)
                 QCOMPARE(c.materialDetails.first().verificationStatus, QString());
         QCOMPARE(m_app->window().navigator().currentRoute(), Routes::grossing);
@@ -401,9 +404,6 @@ private slots:
     // The description's area keeps its height limits as the window changes.
     void typingInTheDescriptionIsNotAScan()
     {
-        // Known open fault: after this road the heap is corrupted (found by the next test's
-        // allocation); skipped until it is found, so the rest of the suite can run.
-        QSKIP("heap corruption after this road: open fault, under investigation");
         startApp();
         openJarWithEditor();
         auto* plain = find<QPlainTextEdit>("grossDescriptionPlain");

@@ -218,7 +218,10 @@ class TestGrossingScreen : public QObject {
     }
     QString statusOf(const QString& label)
     {
-        for (const CaseMaterialInfoModel& c : form().loadedState()->materialInfo)
+        // A named copy: a for over a member of the returned temporary would iterate a destroyed
+        // list (and detach it, releasing the shared cassettes once more).
+        const auto state = form().loadedState();
+        for (const CaseMaterialInfoModel& c : state->materialInfo)
             if (c.labelId == label)
                 return c.materialDetails.value(0).verificationStatus;
         return {};
