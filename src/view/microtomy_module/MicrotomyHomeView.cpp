@@ -33,7 +33,7 @@ MicrotomyHomeView::MicrotomyHomeView(QWidget* parent)
     // A half-typed code goes when the scan page is left or shown again.
     setOnLeavingScan([this] { m_scanField->clear(); });
     setOnScanPageShown([this] { m_scanField->setFocus(); });
-    setOnSignOut([this] { m_homeBloc.add(OnLogOutEventMM{false}); });
+    setOnSignOut([this] { m_homeBloc.add(stationhome::OnLogOutEvent{false}); });
     m_listener = new BarcodeKeyboardListener(this, [this](const QString& code) { handleBarcodeScan(code); });
 
     connect(&m_homeBloc, &BlocBase::stateChanged, this, &MicrotomyHomeView::renderUser);

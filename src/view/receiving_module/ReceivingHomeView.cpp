@@ -88,7 +88,7 @@ ReceivingHomeView::ReceivingHomeView(QWidget* parent)
     connect(&CorvaLog::current().get<ProfileInformationBloc>(), &ProfileInformationBloc::appbarRefresh, this,
             [this](ProfileInformationBloc::HomeTarget, const UserModel& user) {
                 if (Utils::openStation() == ModuleName::receiving)
-                    m_home.add(AppbarRefreshEventRM{user});
+                    m_home.add(stationhome::AppbarRefreshEvent{user});
             });
     m_home.add(LoadHomeEventRM{});
     QTimer::singleShot(0, m_field, [field = m_field] { field->setFocus(); });
@@ -154,7 +154,7 @@ QWidget* ReceivingHomeView::buildAppBar()
     Utils::addPowerEnd(bar, u"receivingHomePower"_s, [this] {
         if (m_sessionWatch)
             m_sessionWatch->stop();
-        m_home.add(OnLogOutEventRM{false});
+        m_home.add(stationhome::OnLogOutEvent{false});
         LandingPageUtils::showEditProfilePageChangesDiscardedAlert(
             &CorvaLog::current().get<ProfileInformationBloc>());
     });

@@ -93,7 +93,7 @@ VerificationHomeView::VerificationHomeView(QWidget* parent)
     connect(&CorvaLog::current().get<ProfileInformationBloc>(), &ProfileInformationBloc::appbarRefresh, this,
             [this](ProfileInformationBloc::HomeTarget target, const UserModel& user) {
                 if (target == ProfileInformationBloc::HomeTarget::verificationHomeBloc)
-                    m_home.add(AppbarRefreshEventVM{user});
+                    m_home.add(stationhome::AppbarRefreshEvent{user});
             });
     m_home.add(LoadVerificationHomeEventVM{});
 }
@@ -158,7 +158,7 @@ QWidget* VerificationHomeView::buidAppBar()
     Utils::addPowerEnd(bar, u"verificationHomePower"_s, [this] {
         if (m_sessionWatch)
             m_sessionWatch->stop();
-        m_home.add(OnLogOutEventVM{false});
+        m_home.add(stationhome::OnLogOutEvent{false});
         LandingPageUtils::showEditProfilePageChangesDiscardedAlert(
             &CorvaLog::current().get<ProfileInformationBloc>());
     });

@@ -437,7 +437,7 @@ void EmbeddingHomeView::powerPressed()
     LandingPageUtils::showEditProfilePageChangesDiscardedAlert(
         &CorvaLog::current().get<ProfileInformationBloc>());
     // The sign-out goes on by itself; the sign-in screen shows at once, as on every other screen.
-    homeBloc().add(EmbeddingOnLogOutEvent{false});
+    homeBloc().add(stationhome::OnLogOutEvent{false});
     Utils::navigatorKey().navigate(
         {Routes::login, RouteRequest::Mode::replaceAll, {{Routes::sessionExpiredArg, false}}});
 }

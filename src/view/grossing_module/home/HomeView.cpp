@@ -184,7 +184,7 @@ QWidget* HomeView::buidAppBar()
         if (m_sessionWatch)
             m_sessionWatch->stop();
         m_signingOut = true;
-        m_homeBloc.add(grossing::OnLogOutEvent{false, false});
+        m_homeBloc.add(stationhome::OnLogOutEvent{false, false});
         changesDiscarded();
     });
     row->addWidget(power);
