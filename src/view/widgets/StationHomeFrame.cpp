@@ -1,14 +1,14 @@
 #include "view/widgets/StationHomeFrame.h"
 
 #include "app/CorvaLog.h"
-#include "utils/Async.h"
 #include "app/services/ConnectivityWatch.h"
+#include "app/services/SessionWatch.h"
+#include "app/services/WorkstationConfig.h"
+#include "utils/Async.h"
 #include "utils/LandingPageUtils.h"
 #include "utils/Routes.h"
-#include "app/services/SessionWatch.h"
 #include "utils/ThemeColors.h"
 #include "utils/Utils.h"
-#include "app/services/WorkstationConfig.h"
 #include "utils/widgets/DisplayWidgets.h"
 #include "view/login/bloc/LoginBloc.h"
 #include "view/profile_information/ProfileInformationView.h"
@@ -65,15 +65,18 @@ void StationHomeFrame::setScanPage(QWidget* page)
     m_scanPage = page;
     m_pages->insertWidget(0, page);
     m_pages->setCurrentWidget(page);
+    m_pageIndex = scanPage;
 }
 
-int StationHomeFrame::pageIndex() const
+void StationHomeFrame::setScanPageBuilder(std::function<QWidget*()> build)
 {
-    if (m_pages->currentWidget() == m_scanPage)
-        return scanPage;
-    if (m_profilePage && m_pages->currentWidget() == m_profilePage)
-        return profilePage;
-    return deviceSettingsPage;
+    m_buildScanPage = std::move(build);
+    setScanPage(m_buildScanPage());
+}
+
+void StationHomeFrame::addStationPage(int index, const QString& title, std::function<QWidget*()> build)
+{
+    m_stationPages.insert(index, {title, std::move(build)});
 }
 
 QToolButton* StationHomeFrame::roundIcon(const QString& name, const QString& asset, const QString& tip)
@@ -105,6 +108,9 @@ QWidget* StationHomeFrame::buildAppBar()
     row->addStretch(1);
 
     auto* user = new QWidget(bar);
+    m_userBlock = user;
+    user->setObjectName(m_look.names + QStringLiteral("User"));
+    user->hide();
     auto* lines = new QVBoxLayout(user);
     lines->setContentsMargins(0, 0, 10, 0);
     lines->setSpacing(2);
@@ -169,32 +175,43 @@ void StationHomeFrame::signedOut(bool expired)
         return;
     m_signingOut = false;
     Utils::navigatorKey().navigate(
-        {Routes::login, RouteRequest::Mode::replace, {{Routes::sessionExpiredArg, expired}}});
+        {Routes::login, RouteRequest::Mode::replaceAll, {{Routes::sessionExpiredArg, expired}}});
 }
 
 void StationHomeFrame::showPage(int index)
 {
     QWidget* leaving = m_pages->currentWidget();
-    QWidget* page = m_scanPage;
+    QString title;
+    QWidget* page = nullptr;
     if (index == profilePage) {
         page = new ProfileInformationView;
         m_profilePage = page;
-    } else if (index == deviceSettingsPage) {
+        title = kProfileTitle;
+    } else if (index == m_look.deviceSettingsIndex) {
         // The form reads the configuration as the sign-in state holds it; refresh it.
         CorvaLog::current().get<LoginBloc>().add(DeviceAndModuleSettingConfiguration{});
         auto* form = new DeviceSettingsWidget(false, m_look.station);
         connect(form, &DeviceSettingsWidget::backRequested, this, [this] { showPage(scanPage); });
         page = form;
         m_devicePage = page;
+        title = kDeviceSettingsTitle;
+    } else if (const auto own = m_stationPages.constFind(index); own != m_stationPages.cend()) {
+        page = own->build();
+        title = own->title;
+    } else {
+        index = scanPage;
+        if (m_buildScanPage && (!m_scanPage || leaving != m_scanPage))
+            m_scanPage = m_buildScanPage();
+        page = m_scanPage;
     }
-    if (page != m_scanPage)
+    if (m_pages->indexOf(page) < 0)
         m_pages->addWidget(page);
     m_pages->setCurrentWidget(page);
-    m_title->setText(index == profilePage          ? kProfileTitle
-                     : index == deviceSettingsPage ? kDeviceSettingsTitle
-                                                   : QString());
-    // Pages other than the scan page are built afresh each time they open.
-    if (leaving && leaving != m_scanPage && leaving != page) {
+    m_pageIndex = index;
+    m_title->setText(title);
+    // Pages other than a kept scan page are built afresh each time they open.
+    const bool keptScanPage = leaving == m_scanPage && !m_buildScanPage;
+    if (leaving && !keptScanPage && leaving != page) {
         m_pages->removeWidget(leaving);
         leaving->deleteLater();
     }
@@ -207,18 +224,19 @@ void StationHomeFrame::onTapOfSettings()
 {
     const std::optional<WorkstationConfiguration> config =
         CorvaLog::current().get<WorkstationConfigSource>().loadedConfiguration();
-    if (config && !config->hasSeveralStations()) {
-        showPage(deviceSettingsPage);
+    if (m_leadingEntries.isEmpty() && config && config->hasOneStation()) {
+        showPage(m_look.deviceSettingsIndex);
         return;
     }
-    QList<OverlayOption> options;
-    options.append({kDeviceSettingsTitle, [this] { showPage(deviceSettingsPage); }});
+    QList<OverlayOption> options = m_leadingEntries;
+    options.append({kDeviceSettingsTitle, [this] { showPage(m_look.deviceSettingsIndex); }});
     options.append(m_stationEntries);
-    options.append(
-        {kSelectProcess, [] {
-             Utils::navigatorKey().navigate({Routes::selectModule, RouteRequest::Mode::replaceAll, {}});
-             discardNotice();
-         }});
+    if (m_leadingEntries.isEmpty() || (config && config->hasSeveralStations()))
+        options.append(
+            {kSelectProcess, [] {
+                 Utils::navigatorKey().navigate({Routes::selectModule, RouteRequest::Mode::replaceAll, {}});
+                 discardNotice();
+             }});
     LandingPageUtils::showCustomOverlay(m_settings, options);
 }
 
@@ -229,7 +247,8 @@ void StationHomeFrame::showUser(const QString& name, const QString& nameTip, con
     m_userName->setToolTip(nameTip);
     m_organization->setText(organization);
     m_organization->setToolTip(organizationTip);
-    m_organization->setVisible(!organizationTip.isEmpty());
+    m_organization->setVisible(!organization.isEmpty());
+    m_userBlock->show();
 }
 
 void StationHomeFrame::clearUser()
@@ -239,6 +258,7 @@ void StationHomeFrame::clearUser()
     m_organization->clear();
     m_organization->setToolTip(QString());
     m_organization->setVisible(false);
+    m_userBlock->hide();
 }
 
 #include "moc_StationHomeFrame.cpp"
