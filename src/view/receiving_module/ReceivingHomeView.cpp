@@ -77,14 +77,8 @@ QWidget* ReceivingHomeView::buildHomeBody()
     outer->addWidget(scroll);
 
     auto* content = new QWidget(scroll);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(24, 32, 24, 24);
-    column->setSpacing(20);
-    auto* title = new QLabel(kTitle, content);
-    title->setObjectName(u"receivingHomeStationTitle"_s);
-    title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(u"color: #005A9E; font-size: 28pt; font-weight: 700;"_s);
-    column->addWidget(title);
+    QVBoxLayout* column = landingColumn(content);
+    column->addWidget(landingTitle(kTitle, u"receivingHomeStationTitle"_s, content), 0, Qt::AlignHCenter);
 
     auto* panel = new QFrame(content);
     panel->setObjectName(u"receivingScanPanel"_s);

@@ -80,14 +80,8 @@ QWidget* VerificationHomeView::buildHomeBody()
     outer->addWidget(m_scroll);
 
     auto* content = new QWidget(m_scroll);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(24, 40, 24, 24);
-    column->setSpacing(24);
-    auto* title = new QLabel(kTitle, content);
-    title->setObjectName(u"verificationHomeStationTitle"_s);
-    title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(u"color: #005A9E; font-size: 28pt; font-weight: 700;"_s);
-    column->addWidget(title);
+    QVBoxLayout* column = landingColumn(content);
+    column->addWidget(landingTitle(kTitle, u"verificationHomeStationTitle"_s, content), 0, Qt::AlignHCenter);
 
     auto* panel = new QFrame(content);
     panel->setObjectName(u"verificationScanPanel"_s);

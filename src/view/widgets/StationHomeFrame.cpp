@@ -13,6 +13,7 @@
 #include "view/login/bloc/LoginBloc.h"
 #include "view/profile_information/ProfileInformationView.h"
 #include "view/profile_information/bloc/ProfileInformationBloc.h"
+#include "view/shell/Theme.h"
 #include "view/widgets/BackAction.h"
 #include "view/widgets/DeviceSettingsWidget.h"
 
@@ -88,10 +89,14 @@ QToolButton* StationHomeFrame::roundIcon(const QString& name, const QString& ass
     button->setFixedSize(m_look.buttonSize, m_look.buttonSize);
     button->setIcon(QIcon(Utils::svgPixmap(asset, QSize(m_look.iconSize, m_look.iconSize))));
     button->setIconSize(QSize(m_look.iconSize, m_look.iconSize));
-    button->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: %3px; border: none; }"
-                                         "QToolButton:pressed { background: %2; }")
-                              .arg(ThemeColor::brandBlue, ThemeColor::brandBluePressed)
-                              .arg(m_look.buttonSize / 2));
+    // Hover and focus get a colour of their own: left to the style, the white icon vanished on a
+    // light panel.
+    button->setStyleSheet(
+        QStringLiteral("QToolButton { background: %1; border-radius: %4px; border: none; }"
+                       "QToolButton:hover, QToolButton:focus { background: %2; }"
+                       "QToolButton:pressed { background: %3; }")
+            .arg(ThemeColor::brandBlue, ThemeColor::accentBlue, ThemeColor::brandBluePressed)
+            .arg(m_look.buttonSize / 2));
     return button;
 }
 
@@ -114,16 +119,19 @@ QWidget* StationHomeFrame::buildAppBar()
     auto* lines = new QVBoxLayout(user);
     lines->setContentsMargins(0, 0, 10, 0);
     lines->setSpacing(2);
+    // The two lines sit in the middle of the bar, as on station selection.
+    lines->addStretch(1);
     m_userName = new QLabel(user);
     m_userName->setObjectName(m_look.names + QStringLiteral("UserName"));
-    m_userName->setAlignment(Qt::AlignRight);
+    m_userName->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_userName->setStyleSheet(QStringLiteral("color: white; font-size: 18px; font-weight: 600;"));
     m_organization = new QLabel(user);
     m_organization->setObjectName(m_look.names + QStringLiteral("Organization"));
-    m_organization->setAlignment(Qt::AlignRight);
+    m_organization->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_organization->setStyleSheet(QStringLiteral("color: white; font-size: 14px;"));
     lines->addWidget(m_userName);
     lines->addWidget(m_organization);
+    lines->addStretch(1);
     row->addWidget(user);
 
     QToolButton* profile =
@@ -259,6 +267,25 @@ void StationHomeFrame::clearUser()
     m_organization->setToolTip(QString());
     m_organization->setVisible(false);
     m_userBlock->hide();
+}
+
+QVBoxLayout* StationHomeFrame::landingColumn(QWidget* content)
+{
+    auto* column = new QVBoxLayout(content);
+    column->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    column->setContentsMargins(20, kLandingTop, 20, kLandingTop);
+    column->setSpacing(kLandingSpacing);
+    return column;
+}
+
+QLabel* StationHomeFrame::landingTitle(const QString& text, const QString& objectName, QWidget* parent)
+{
+    auto* title = new QLabel(text, parent);
+    title->setObjectName(objectName);
+    title->setAlignment(Qt::AlignCenter);
+    title->setFont(Theme::font(28, QFont::Bold));
+    title->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeColor::brandBlue));
+    return title;
 }
 
 #include "moc_StationHomeFrame.cpp"

@@ -18,6 +18,7 @@ class QLabel;
 class QStackedWidget;
 class QTimer;
 class QToolButton;
+class QVBoxLayout;
 
 class StationHomeFrame : public QWidget {
     Q_OBJECT
@@ -71,6 +72,13 @@ public:
                   const QString& organizationTip);
     void clearUser();
     QTimer* sessionWatch() const { return m_sessionWatch; }
+
+    // The scan page's column, so that the station's title and its card stand at the same place on
+    // every station: the title first, the card added with Qt::AlignHCenter, a stretch last.
+    static constexpr int kLandingTop = 30;
+    static constexpr int kLandingSpacing = 20;
+    static QVBoxLayout* landingColumn(QWidget* content);
+    static QLabel* landingTitle(const QString& text, const QString& objectName, QWidget* parent);
 
 private:
     QWidget* buildAppBar();

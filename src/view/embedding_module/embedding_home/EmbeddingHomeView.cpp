@@ -72,15 +72,9 @@ QWidget* EmbeddingHomeView::buildScanPage()
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto* page = new QWidget(scroll);
-    auto* outer = new QGridLayout(page);
-    auto* column = new QVBoxLayout;
-    column->setAlignment(Qt::AlignHCenter);
-    auto* heading = new QLabel(QStringLiteral("Embedding"), page);
-    heading->setObjectName(QStringLiteral("embeddingHomeHeading"));
-    heading->setAlignment(Qt::AlignCenter);
-    heading->setStyleSheet(
-        QStringLiteral("font-size: 28px; font-weight: 600; color: %1;").arg(Theme::brandBlue.name()));
-    column->addWidget(heading);
+    QVBoxLayout* column = landingColumn(page);
+    column->addWidget(landingTitle(QStringLiteral("Embedding"), QStringLiteral("embeddingHomeHeading"), page),
+                      0, Qt::AlignHCenter);
 
     auto* card = new QFrame(page);
     card->setObjectName(QStringLiteral("embeddingScanCard"));
@@ -144,14 +138,13 @@ QWidget* EmbeddingHomeView::buildScanPage()
     connect(m_submit, &QToolButton::clicked, this, [this] { submit(m_scanField->text(), false); });
     refreshSubmit();
 
-    outer->addLayout(column, 0, 0, Qt::AlignCenter);
+    column->addStretch(1);
     // The chip at the bottom right.
     m_chipHolder = new QWidget(page);
     m_chipHolder->setObjectName(QStringLiteral("embeddingChipHolder"));
     new QHBoxLayout(m_chipHolder);
     m_chipHolder->layout()->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(m_chipHolder, 1, 0, Qt::AlignRight | Qt::AlignBottom);
-    outer->setRowStretch(0, 1);
+    column->addWidget(m_chipHolder, 0, Qt::AlignRight | Qt::AlignBottom);
     m_chipCount = -2;
     scroll->setWidget(page);
     return scroll;

@@ -63,16 +63,8 @@ QWidget* HomeView::buildScanPage()
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* page = new QWidget(scroll);
-    auto* column = new QVBoxLayout(page);
-    column->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    column->setContentsMargins(20, 30, 20, 30);
-    column->setSpacing(20);
-    auto* heading = new QLabel(kTitle, page);
-    heading->setObjectName(QStringLiteral("grossingHomeHeading"));
-    heading->setAlignment(Qt::AlignCenter);
-    heading->setStyleSheet(
-        QStringLiteral("font-size: 28px; font-weight: 600; color: %1;").arg(Theme::brandBlue.name()));
-    column->addWidget(heading);
+    QVBoxLayout* column = landingColumn(page);
+    column->addWidget(landingTitle(kTitle, QStringLiteral("grossingHomeHeading"), page), 0, Qt::AlignHCenter);
 
     auto* card = new QFrame(page);
     card->setObjectName(QStringLiteral("grossingScanCard"));
