@@ -5,9 +5,10 @@
 // the home, and the session's end saving the station's work.
 
 #include "app/CorvaLog.h"
-#include "data/models/ModuleName.h"
 #include "app/services/SessionHooks.h"
+#include "data/models/ModuleName.h"
 #include "view/profile_information/bloc/ProfileInformationBloc.h"
+#include "view/widgets/bloc/StationHomeEvents.h"
 
 #include <QCoroTask>
 #include <QJsonArray>
@@ -23,14 +24,14 @@ void handOverNotes(CorvaLog& c, qint64 caseId, const QList<CaseNoteModel>& notes
 void handOverTags(CorvaLog& c, qint64 caseId, const QList<CaseTagModel>& tags, const QJsonArray& orgTags);
 
 // A saved profile shows its new name in this home's app bar at once.
-template <class Event, class Home>
+template <class Home>
 void refreshAppBarOnProfileSave(CorvaLog& c, Home& home, ProfileInformationBloc::HomeTarget target)
 {
     QObject::connect(
         &c.get<ProfileInformationBloc>(), &ProfileInformationBloc::appbarRefresh, &home,
         [home = QPointer<Home>(&home), target](ProfileInformationBloc::HomeTarget to, const UserModel& user) {
             if (home && to == target)
-                home->add(Event{user});
+                home->add(stationhome::AppbarRefreshEvent{user});
         });
 }
 

@@ -195,7 +195,8 @@ private slots:
         QTest::addColumn<bool>("isolated");
         QTest::addColumn<QString>("message");
         QTest::newRow("isolate") << false << "9001" << true << CaseAssemblyAreaBloc::kIsolated;
-        QTest::newRow("unassign accepted") << true << "9001" << true << CaseAssemblyAreaBloc::kUnassignedIsolated;
+        QTest::newRow("unassign accepted")
+            << true << "9001" << true << CaseAssemblyAreaBloc::kUnassignedIsolated;
         QTest::newRow("unassign refused") << true << "9007" << false << CaseAssemblyAreaBloc::kUnassignFailed;
     }
     void isolation()
@@ -674,7 +675,7 @@ private slots:
         QTRY_VERIFY(std::holds_alternative<CaseAssemblyHomeLoadedState>(home.state()));
         QCOMPARE(std::get<CaseAssemblyHomeLoadedState>(home.state()).userModel.userId, 1001);
         QSignalSpy signedOut(&home, &CaseAssemblyHomeBloc::signedOut);
-        home.add(OnLogOutEventCAM{true});
+        home.add(stationhome::OnLogOutEvent{true});
         QTRY_COMPARE(signedOut.size(), 1);
         QCOMPARE(signedOut.at(0).at(0).toBool(), true);
         QCOMPARE(std::get<CaseAssemblyLogoutState>(home.state()).sessionExpired, true);

@@ -478,7 +478,7 @@ private slots:
         backend().setFault(kDayList, {.delayMs = 300, .remaining = 1});
         home().add(EmbeddingGetCassetteByUserIdEvent{});
         QTRY_COMPARE(backend().requestsTo(kDayList).size(), 1);
-        home().add(EmbeddingOnLogOutEvent{false});
+        home().add(stationhome::OnLogOutEvent{false});
         QTRY_VERIFY(std::holds_alternative<EmbeddingLogoutLoadedState>(home().state()));
         result(SessionManager::instance().setUserDetails(demoUser()));
         home().add(EmbeddingLoadHomeEvent{});
@@ -720,7 +720,7 @@ private slots:
         loadHome();
         UserModel renamed = demoUser();
         renamed.formattedDisplayName = u"New, Name"_s;
-        home().add(EmbeddingAppbarRefreshEvent{renamed});
+        home().add(stationhome::AppbarRefreshEvent{renamed});
         QCOMPARE(homeState().userModel.formattedDisplayName, u"New, Name"_s);
     }
 

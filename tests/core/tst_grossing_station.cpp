@@ -316,11 +316,11 @@ private slots:
         HomeBloc& home = get<HomeBloc>();
         home.add(grossing::LoadHomeEvent{});
         QTRY_VERIFY(home.loaded());
-        home.add(grossing::OnLogOutEvent{false, true});
+        home.add(stationhome::OnLogOutEvent{false, true});
         QTRY_VERIFY(!result(SessionManager::instance().getUserDetails()));
         // The home is reset with every station's work, and no sign-out screen is asked for.
         QVERIFY(!std::holds_alternative<LogoutLoadedState>(home.state()));
-        home.add(grossing::OnLogOutEvent{true, false});
+        home.add(stationhome::OnLogOutEvent{true, false});
         QTRY_VERIFY(std::holds_alternative<LogoutLoadedState>(home.state()));
         QVERIFY(std::get<LogoutLoadedState>(home.state()).sessionExpired);
     }

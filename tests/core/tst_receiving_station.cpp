@@ -948,7 +948,7 @@ private slots:
         QVERIFY(!home().loaded()->goToDetailsPage);
         UserModel renamed = user();
         renamed.formattedDisplayName = "Setup, Sam";
-        home().add(AppbarRefreshEventRM{renamed});
+        home().add(stationhome::AppbarRefreshEvent{renamed});
         QCOMPARE(home().loaded()->userModel.formattedDisplayName, QString("Setup, Sam"));
         QCOMPARE(openings, 1);
     }

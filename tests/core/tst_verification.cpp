@@ -829,7 +829,7 @@ private slots:
         QVERIFY(!result(SessionManager::instance().getUserDetails()));
         home.add(LoadVerificationHomeEventVM{});
         QTRY_COMPARE(home.state(), VerificationHomeState(VerificationHomeFailedState{}));
-        home.add(AppbarRefreshEventVM{user()}); // nothing loaded: nothing changes
+        home.add(stationhome::AppbarRefreshEvent{user()}); // nothing loaded: nothing changes
         QCOMPARE(home.state(), VerificationHomeState(VerificationHomeFailedState{}));
     }
 };

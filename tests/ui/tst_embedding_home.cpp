@@ -184,7 +184,7 @@ private slots:
         QCOMPARE(find<QPushButton>("embeddingBlocksChip")->findChild<QLabel*>("customChipCount")->text(),
                  u"2"_s);
         QCOMPARE(find<QLabel>("embeddingHomeUserName")->text(), u"Demo, Setup"_s);
-        QCOMPARE(find<QLabel>("embeddingHomeOrgName")->text(), u"Demo Lab"_s);
+        QCOMPARE(find<QLabel>("embeddingHomeOrganization")->text(), u"Demo Lab"_s);
         m_app->saveScreenshot("embedding_home");
 
         // A fresh cassette opens the embedding screen, which names it.
@@ -354,7 +354,7 @@ private slots:
         QCOMPARE(find<QLabel>("embeddingHomeUserName")->text(), shownName);
         QCOMPARE(find<QLabel>("embeddingHomeUserName")->toolTip(),
                  displayName.isEmpty() ? u"Setup Demo"_s : displayName);
-        QCOMPARE(find<QLabel>("embeddingHomeOrgName")->isVisible(), organizationShown);
+        QCOMPARE(find<QLabel>("embeddingHomeOrganization")->isVisible(), organizationShown);
     }
 
     void settingsOpenDirectlyOrThroughTheMenu_data()
@@ -399,7 +399,7 @@ private slots:
             if (t->isActive() && t->interval() == 1000)
                 active << t;
         QCOMPARE(active.size(), 2);
-        tap(find<QToolButton>("embeddingHomePower"));
+        tap(find<QPushButton>("embeddingHomePower"));
         // Synchronously, before the sign-out finished: one watch (the session's) is stopped.
         int running = 0;
         for (QTimer* t : active)

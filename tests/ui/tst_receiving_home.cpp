@@ -157,7 +157,7 @@ class TestReceivingHome : public QObject {
     // Takes the focus from the tracking field, as a tap beside it does.
     void leaveField()
     {
-        tap(find<QLabel>("receivingHomeTitle"));
+        tap(find<QLabel>("receivingHomeStationTitle"));
         QVERIFY(!field()->hasFocus());
     }
 
@@ -344,7 +344,7 @@ private slots:
         openHome();
         // A station home does not carry Qt Multimedia until its first sound.
         QVERIFY(!media::loadedLibrary());
-        QCOMPARE(find<QLabel>("receivingHomeTitle")->text(), QString("Receiving Station"));
+        QCOMPARE(find<QLabel>("receivingHomeStationTitle")->text(), QString("Receiving Station"));
         QCOMPARE(find<QLabel>("receivingScanPanelTitle")->text(), QString("Scan a Package"));
         QCOMPARE(field()->placeholderText(), QString("Scan Tracking#"));
         QVERIFY(!find<QToolButton>("receivingTrackingArrow")->isEnabled());
@@ -903,7 +903,7 @@ private slots:
         QTRY_COMPARE(nav().routeNames(), QStringList{Routes::receivingHome});
         // The home loads afresh on entry, under the loading overlay, which takes the taps.
         QTRY_VERIFY(!m_app->screen().isLoaderVisible());
-        tap(find<QToolButton>("receivingHomeEditProfile"));
+        tap(find<QToolButton>("receivingHomeProfile"));
         QLineEdit* first = nullptr;
         QTRY_VERIFY((first = find<QLineEdit>("profileFirstName")) && first->isVisible());
         QTRY_VERIFY(!m_app->screen().isLoaderVisible());

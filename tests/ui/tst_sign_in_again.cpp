@@ -136,7 +136,7 @@ class TestSignInAgain : public QObject {
                 return ups != nullptr;
             }());
             tap(ups);
-            tap(find<QLabel>("receivingHomeTitle")); // the tracking field gives up the focus
+            tap(find<QLabel>("receivingHomeStationTitle")); // the tracking field gives up the focus
         } else if (station.name == ModuleName::caseassembly) {
             auto* toggle = find<ToggleButton>("caseAssemblyModeToggle");
             QTRY_VERIFY(toggle);

@@ -173,7 +173,7 @@ private slots:
     void scannerCodesAreNormalisedTypedTextIsNot()
     {
         openHome();
-        QCOMPARE(find<QLabel>("verificationHomeTitle")->text(), QString("Verification"));
+        QCOMPARE(find<QLabel>("verificationHomeStationTitle")->text(), QString("Verification"));
         QCOMPARE(find<QLabel>("verificationScanPanelTitle")->text(), QString("Scan a Jar"));
         QCOMPARE(field()->placeholderText(), QString("Scan Accession# / Material ID"));
         QVERIFY(!find<QToolButton>("verificationScanArrow")->isEnabled());
@@ -244,7 +244,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&m_app->window()));
         tap(field());
         QVERIFY(field()->hasFocus());
-        tap(find<QLabel>("verificationHomeTitle"));
+        tap(find<QLabel>("verificationHomeStationTitle"));
         QVERIFY(!field()->hasFocus());
         scan("S24-3");
         QTRY_COMPARE(scansSent().size(), 1);
@@ -283,9 +283,9 @@ private slots:
         m_config->config = stations(1);
         tap(find<QToolButton>("verificationHomeSettings"));
         QTRY_COMPARE(find<VerificationHomeView>("verificationHome")->pageIndex(), 3);
-        QVERIFY(find<QLabel>("verificationHomePageTitle")->isVisible());
+        QVERIFY(find<QLabel>("verificationHomeTitle")->isVisible());
         QVERIFY(!field()->isVisible());
-        QCOMPARE(find<QLabel>("verificationHomePageTitle")->text(), QString("Device Settings"));
+        QCOMPARE(find<QLabel>("verificationHomeTitle")->text(), QString("Device Settings"));
         tap(find<QToolButton>("verificationHomeHome"));
         QVERIFY(field()->isVisible());
 

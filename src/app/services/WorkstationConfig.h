@@ -18,6 +18,11 @@ struct WorkstationConfiguration {
     QList<DeviceAndModuleSettingField> numOfModulesConfigured; // empty, or the one "modules" row
     QList<PrintingServices> printingServices;
 
+    // Exactly one station configured.
+    bool hasOneStation() const
+    {
+        return !numOfModulesConfigured.isEmpty() && numOfModulesConfigured.first().children.size() == 1;
+    }
     // More than one station configured.
     bool hasSeveralStations() const
     {

@@ -33,7 +33,7 @@ MicrotomyHomeView::MicrotomyHomeView(QWidget* parent)
     // A half-typed code goes when the scan page is left or shown again.
     setOnLeavingScan([this] { m_scanField->clear(); });
     setOnScanPageShown([this] { m_scanField->setFocus(); });
-    setOnSignOut([this] { m_homeBloc.add(OnLogOutEventMM{false}); });
+    setOnSignOut([this] { m_homeBloc.add(stationhome::OnLogOutEvent{false}); });
     m_listener = new BarcodeKeyboardListener(this, [this](const QString& code) { handleBarcodeScan(code); });
 
     connect(&m_homeBloc, &BlocBase::stateChanged, this, &MicrotomyHomeView::renderUser);
@@ -57,17 +57,9 @@ QWidget* MicrotomyHomeView::buildHomeBody()
     scroll->setFrameShape(QFrame::NoFrame);
     m_scanPage = scroll;
     auto* content = new QWidget(scroll);
-    auto* column = new QVBoxLayout(content);
-    column->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    column->setContentsMargins(20, 30, 20, 30);
-    column->setSpacing(20);
-
-    auto* title = new QLabel(kTitle, content);
-    title->setObjectName(QStringLiteral("microtomyHomeStationTitle"));
-    title->setAlignment(Qt::AlignCenter);
-    title->setFont(Theme::font(28, QFont::Bold));
-    title->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeColor::brandBlue));
-    column->addWidget(title, 0, Qt::AlignHCenter);
+    QVBoxLayout* column = landingColumn(content);
+    column->addWidget(landingTitle(kTitle, QStringLiteral("microtomyHomeStationTitle"), content), 0,
+                      Qt::AlignHCenter);
 
     auto* card = new QFrame(content);
     card->setObjectName(QStringLiteral("microtomyScanCard"));

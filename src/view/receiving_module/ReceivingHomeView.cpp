@@ -1,26 +1,17 @@
 #include "view/receiving_module/ReceivingHomeView.h"
 
 #include "app/CorvaLog.h"
-#include "app/services/ConnectivityWatch.h"
 #include "app/services/SessionHooks.h"
-#include "app/services/SessionWatch.h"
-#include "app/services/WorkstationConfig.h"
 #include "data/models/UserModel.h"
-#include "utils/Async.h"
 #include "utils/LandingPageUtils.h"
 #include "utils/Routes.h"
 #include "utils/Utils.h"
 #include "utils/widgets/BarcodeKeyboardListener.h"
 #include "utils/widgets/DisplayWidgets.h"
 #include "utils/widgets/FlowLayout.h"
-#include "utils/widgets/LandingPageOverlay.h"
 #include "utils/widgets/OverlayDialog.h"
-#include "view/login/bloc/LoginBloc.h"
-#include "view/profile_information/ProfileInformationView.h"
 #include "view/profile_information/bloc/ProfileInformationBloc.h"
 #include "view/receiving_module/bloc/ReceivingHomeBloc.h"
-#include "view/widgets/BackAction.h"
-#include "view/widgets/DeviceSettingsWidget.h"
 #include "view/widgets/SelectProcess.h"
 
 #include <QApplication>
@@ -31,7 +22,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -39,18 +29,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QToolButton* barButton(const QString& name, const QString& asset, const QString& tip, QWidget* parent)
-{
-    auto* b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setFocusPolicy(Qt::NoFocus); // Tab never leaves the tracking field for the app bar
-    b->setToolTip(tip);
-    b->setIcon(QIcon(Utils::svgPixmap(asset, QSize(30, 30))));
-    b->setIconSize(QSize(30, 30));
-    b->setAutoRaise(true);
-    return b;
-}
 
 bool showsOrganization(const QString& name)
 {
@@ -60,27 +38,18 @@ bool showsOrganization(const QString& name)
 } // namespace
 
 ReceivingHomeView::ReceivingHomeView(QWidget* parent)
-    : QWidget(parent), m_home(CorvaLog::current().get<ReceivingHomeBloc>())
+    : StationHomeFrame({u"receivingHome"_s, ModuleName::receiving}, parent),
+      m_home(CorvaLog::current().get<ReceivingHomeBloc>())
 {
     setObjectName(u"receivingHome"_s);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(buildAppBar());
-    m_pages = new QStackedWidget(this);
-    m_pages->setObjectName(u"receivingHomePages"_s);
-    m_scanPage = buildHomeBody();
-    m_pages->addWidget(m_scanPage);
-    column->addWidget(m_pages, 1);
+    setScanPage(buildHomeBody());
+    // A half-typed tracking number goes when the scan page is left for help or shown again.
+    setOnLeavingScan([this] { m_field->clear(); });
+    setOnScanPageShown([this] { m_field->setFocus(); });
+    setOnSignOut([this] { m_home.add(stationhome::OnLogOutEvent{false}); });
 
-    m_listener =
-        new BarcodeKeyboardListener(m_scanPage, [this](const QString& code) { handleBarcodeScan(code); });
-
-    // Both watches belong to the home: they stop when it goes away.
-    m_sessionWatch = Utils::startSessionWatch(this);
-    m_connectivityWatch = Utils::startConnectivityWatch(this);
-    installBackAction(
-        this, [this] { detach(Utils::buildExitPopup(m_sessionWatch), u"Error in the exit question: "_s); });
+    m_listener = new BarcodeKeyboardListener(scanPageWidget(),
+                                             [this](const QString& code) { handleBarcodeScan(code); });
 
     // Only changes that happen while this home is shown count: a sign-out state left from the
     // last session, or a configuration fetched for the last package, opens nothing.
@@ -88,82 +57,15 @@ ReceivingHomeView::ReceivingHomeView(QWidget* parent)
     connect(&CorvaLog::current().get<ProfileInformationBloc>(), &ProfileInformationBloc::appbarRefresh, this,
             [this](ProfileInformationBloc::HomeTarget, const UserModel& user) {
                 if (Utils::openStation() == ModuleName::receiving)
-                    m_home.add(AppbarRefreshEventRM{user});
+                    m_home.add(stationhome::AppbarRefreshEvent{user});
             });
     m_home.add(LoadHomeEventRM{});
     QTimer::singleShot(0, m_field, [field = m_field] { field->setFocus(); });
 }
 
-QWidget* ReceivingHomeView::buildAppBar()
-{
-    QWidget* bar = Utils::blueAppBar(u"receivingHomeAppBar"_s, this);
-    auto* row = static_cast<QHBoxLayout*>(bar->layout());
-    m_appName = bar->findChild<QLabel*>(u"appName"_s);
-    m_pageTitle = new QLabel(bar);
-    m_pageTitle->setObjectName(u"receivingHomePageTitle"_s);
-    m_pageTitle->setStyleSheet(u"color: white; font-size: 20px;"_s);
-    m_pageTitle->hide();
-    row->addSpacing(12);
-    row->addWidget(m_pageTitle);
-    row->addStretch(1);
-
-    m_userBlock = new QWidget(bar);
-    m_userBlock->setObjectName(u"receivingHomeUser"_s);
-    auto* userColumn = new QVBoxLayout(m_userBlock);
-    userColumn->setContentsMargins(0, 0, 12, 0);
-    userColumn->setSpacing(0);
-    m_userName = new QLabel(m_userBlock);
-    m_userName->setObjectName(u"receivingHomeUserName"_s);
-    m_userName->setStyleSheet(u"color: white; font-size: 18px; font-weight: 600;"_s);
-    m_organization = new QLabel(m_userBlock);
-    m_organization->setObjectName(u"receivingHomeOrganization"_s);
-    m_organization->setStyleSheet(u"color: white; font-size: 14px;"_s);
-    userColumn->addWidget(m_userName, 0, Qt::AlignRight);
-    userColumn->addWidget(m_organization, 0, Qt::AlignRight);
-    m_userBlock->hide();
-    row->addWidget(m_userBlock);
-
-    auto* profile = barButton(u"receivingHomeEditProfile"_s, u"assets/common/edit_profile.svg"_s,
-                              u"Profile Information"_s, bar);
-    connect(profile, &QToolButton::clicked, this, [this] { showPage(1); });
-    row->addWidget(profile);
-    auto* divider = new QFrame(bar);
-    divider->setFixedSize(1, 34);
-    divider->setStyleSheet(u"background: white;"_s);
-    row->addSpacing(6);
-    row->addWidget(divider);
-    row->addSpacing(6);
-    m_settings = barButton(u"receivingHomeSettings"_s, u"assets/common/settings.svg"_s, u"Settings"_s, bar);
-    connect(m_settings, &QToolButton::clicked, this, &ReceivingHomeView::onTapOfSettingsIcon);
-    row->addWidget(m_settings);
-    auto* home = barButton(u"receivingHomeHome"_s, u"assets/common/home.svg"_s, u"Home"_s, bar);
-    connect(home, &QToolButton::clicked, this, [this] {
-        m_field->clear();
-        showPage(0);
-        m_field->setFocus();
-    });
-    row->addWidget(home);
-    auto* help = barButton(u"receivingHomeHelp"_s, u"assets/common/help.svg"_s, u"Help"_s, bar);
-    connect(help, &QToolButton::clicked, this, [this] {
-        m_field->clear();
-        Utils::navigatorKey().navigate({Routes::help, RouteRequest::Mode::push, {}});
-        LandingPageUtils::showEditProfilePageChangesDiscardedAlert(
-            &CorvaLog::current().get<ProfileInformationBloc>());
-    });
-    row->addWidget(help);
-    Utils::addPowerEnd(bar, u"receivingHomePower"_s, [this] {
-        if (m_sessionWatch)
-            m_sessionWatch->stop();
-        m_home.add(OnLogOutEventRM{false});
-        LandingPageUtils::showEditProfilePageChangesDiscardedAlert(
-            &CorvaLog::current().get<ProfileInformationBloc>());
-    });
-    return bar;
-}
-
 QWidget* ReceivingHomeView::buildHomeBody()
 {
-    auto* page = new QWidget(this);
+    auto* page = new QWidget;
     page->setObjectName(u"receivingScanPage"_s);
     auto* outer = new QVBoxLayout(page);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -175,14 +77,8 @@ QWidget* ReceivingHomeView::buildHomeBody()
     outer->addWidget(scroll);
 
     auto* content = new QWidget(scroll);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(24, 32, 24, 24);
-    column->setSpacing(20);
-    auto* title = new QLabel(kTitle, content);
-    title->setObjectName(u"receivingHomeTitle"_s);
-    title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(u"color: #005A9E; font-size: 28pt; font-weight: 700;"_s);
-    column->addWidget(title);
+    QVBoxLayout* column = landingColumn(content);
+    column->addWidget(landingTitle(kTitle, u"receivingHomeStationTitle"_s, content), 0, Qt::AlignHCenter);
 
     auto* panel = new QFrame(content);
     panel->setObjectName(u"receivingScanPanel"_s);
@@ -294,7 +190,7 @@ void ReceivingHomeView::submitTyped()
 
 bool ReceivingHomeView::acceptsScan() const
 {
-    if (!isVisible() || m_pages->currentWidget() != m_scanPage)
+    if (!isVisible() || pageIndex() != scanPage)
         return false;
     if (Utils::isLoaderVisible() || Utils::isPopupOpen() || OverlayDialog::topRoute(this))
         return false;
@@ -317,72 +213,11 @@ void ReceivingHomeView::handleBarcodeScan(const QString& code)
     m_home.add(GetConfigurations{});
 }
 
-void ReceivingHomeView::onTapOfSettingsIcon()
+void ReceivingHomeView::renderUser(const UserModel& user)
 {
-    auto openDeviceSettings = [this] {
-        CorvaLog::current().get<LoginBloc>().add(DeviceAndModuleSettingConfiguration{});
-        showPage(2);
-    };
-    const std::optional<WorkstationConfiguration> config =
-        CorvaLog::current().get<WorkstationConfigSource>().loadedConfiguration();
-    if (config && !config->numOfModulesConfigured.isEmpty() &&
-        config->numOfModulesConfigured.first().children.size() == 1) {
-        openDeviceSettings();
-        return;
-    }
-    LandingPageUtils::showCustomOverlay(
-        m_settings,
-        {{kDeviceSettings, openDeviceSettings},
-         {kSelectProcess, [] {
-              Utils::navigatorKey().navigate({Routes::selectModule, RouteRequest::Mode::replaceAll, {}});
-              LandingPageUtils::showEditProfilePageChangesDiscardedAlert(
-                  &CorvaLog::current().get<ProfileInformationBloc>());
-          }}});
-}
-
-void ReceivingHomeView::showPage(int index)
-{
-    QWidget* leaving = m_otherPage;
-    if (index == m_page && index != 0)
-        return;
-    QWidget* next = m_scanPage;
-    if (index == 1)
-        next = new ProfileInformationView;
-    else if (index == 2) {
-        next = new DeviceSettingsWidget(false, ModuleName::receiving);
-        connect(static_cast<DeviceSettingsWidget*>(next), &DeviceSettingsWidget::backRequested, this,
-                [this] { showPage(0); });
-    }
-    if (next != m_scanPage) {
-        m_pages->addWidget(next);
-        m_otherPage = next;
-    } else {
-        m_otherPage = nullptr;
-    }
-    m_pages->setCurrentWidget(next);
-    m_page = index;
-    if (leaving) {
-        m_pages->removeWidget(leaving);
-        leaving->deleteLater();
-    }
-    m_appName->setVisible(index == 0);
-    m_pageTitle->setVisible(index != 0);
-    m_pageTitle->setText(index == 1   ? u"Profile Information"_s
-                         : index == 2 ? u"Device Settings"_s
-                                      : QString());
-    LandingPageUtils::showEditProfilePageChangesDiscardedAlert(
-        &CorvaLog::current().get<ProfileInformationBloc>());
-}
-
-void ReceivingHomeView::showUser(const UserModel& user)
-{
-    const QString name = Utils::userDisplayName(user);
-    m_userName->setText(SelectProcess::shortened(name));
-    m_userName->setToolTip(user.formattedDisplayName);
-    m_organization->setVisible(showsOrganization(user.organizationName));
-    m_organization->setText(SelectProcess::shortened(user.organizationName));
-    m_organization->setToolTip(user.organizationName);
-    m_userBlock->show();
+    const QString org = showsOrganization(user.organizationName) ? user.organizationName : QString();
+    StationHomeFrame::showUser(SelectProcess::shortened(Utils::userDisplayName(user)),
+                               user.formattedDisplayName, SelectProcess::shortened(org), org);
 }
 
 void ReceivingHomeView::renderCouriers()
@@ -429,7 +264,7 @@ void ReceivingHomeView::render()
 {
     const ReceivingHomeState& state = m_home.state();
     if (const auto* loaded = std::get_if<ReceivingHomeLoadedState>(&state)) {
-        showUser(loaded->userModel);
+        renderUser(loaded->userModel);
         renderCouriers();
         if (loaded->goToDetailsPage && loaded->accountCaseTypeConfig &&
             Utils::navigatorKey().currentRoute() == Routes::receivingHome) {
@@ -442,10 +277,9 @@ void ReceivingHomeView::render()
             m_field->clear();
         }
     } else if (const auto* out = std::get_if<ReceivingLogoutState>(&state)) {
-        Utils::navigatorKey().navigate(
-            {Routes::login, RouteRequest::Mode::replace, {{Routes::sessionExpiredArg, out->sessionExpired}}});
+        signedOut(out->sessionExpired);
     } else {
-        m_userBlock->hide();
+        clearUser();
         m_courierBlock->hide();
     }
 }

@@ -1,18 +1,19 @@
 #include "view/widgets/StationHomeFrame.h"
 
 #include "app/CorvaLog.h"
-#include "utils/Async.h"
 #include "app/services/ConnectivityWatch.h"
+#include "app/services/SessionWatch.h"
+#include "app/services/WorkstationConfig.h"
+#include "utils/Async.h"
 #include "utils/LandingPageUtils.h"
 #include "utils/Routes.h"
-#include "app/services/SessionWatch.h"
 #include "utils/ThemeColors.h"
 #include "utils/Utils.h"
-#include "app/services/WorkstationConfig.h"
 #include "utils/widgets/DisplayWidgets.h"
 #include "view/login/bloc/LoginBloc.h"
 #include "view/profile_information/ProfileInformationView.h"
 #include "view/profile_information/bloc/ProfileInformationBloc.h"
+#include "view/shell/Theme.h"
 #include "view/widgets/BackAction.h"
 #include "view/widgets/DeviceSettingsWidget.h"
 
@@ -65,15 +66,18 @@ void StationHomeFrame::setScanPage(QWidget* page)
     m_scanPage = page;
     m_pages->insertWidget(0, page);
     m_pages->setCurrentWidget(page);
+    m_pageIndex = scanPage;
 }
 
-int StationHomeFrame::pageIndex() const
+void StationHomeFrame::setScanPageBuilder(std::function<QWidget*()> build)
 {
-    if (m_pages->currentWidget() == m_scanPage)
-        return scanPage;
-    if (m_profilePage && m_pages->currentWidget() == m_profilePage)
-        return profilePage;
-    return deviceSettingsPage;
+    m_buildScanPage = std::move(build);
+    setScanPage(m_buildScanPage());
+}
+
+void StationHomeFrame::addStationPage(int index, const QString& title, std::function<QWidget*()> build)
+{
+    m_stationPages.insert(index, {title, std::move(build)});
 }
 
 QToolButton* StationHomeFrame::roundIcon(const QString& name, const QString& asset, const QString& tip)
@@ -85,10 +89,14 @@ QToolButton* StationHomeFrame::roundIcon(const QString& name, const QString& ass
     button->setFixedSize(m_look.buttonSize, m_look.buttonSize);
     button->setIcon(QIcon(Utils::svgPixmap(asset, QSize(m_look.iconSize, m_look.iconSize))));
     button->setIconSize(QSize(m_look.iconSize, m_look.iconSize));
-    button->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: %3px; border: none; }"
-                                         "QToolButton:pressed { background: %2; }")
-                              .arg(ThemeColor::brandBlue, ThemeColor::brandBluePressed)
-                              .arg(m_look.buttonSize / 2));
+    // Hover and focus get a colour of their own: left to the style, the white icon vanished on a
+    // light panel.
+    button->setStyleSheet(
+        QStringLiteral("QToolButton { background: %1; border-radius: %4px; border: none; }"
+                       "QToolButton:hover, QToolButton:focus { background: %2; }"
+                       "QToolButton:pressed { background: %3; }")
+            .arg(ThemeColor::brandBlue, ThemeColor::accentBlue, ThemeColor::brandBluePressed)
+            .arg(m_look.buttonSize / 2));
     return button;
 }
 
@@ -105,19 +113,25 @@ QWidget* StationHomeFrame::buildAppBar()
     row->addStretch(1);
 
     auto* user = new QWidget(bar);
+    m_userBlock = user;
+    user->setObjectName(m_look.names + QStringLiteral("User"));
+    user->hide();
     auto* lines = new QVBoxLayout(user);
     lines->setContentsMargins(0, 0, 10, 0);
     lines->setSpacing(2);
+    // The two lines sit in the middle of the bar, as on station selection.
+    lines->addStretch(1);
     m_userName = new QLabel(user);
     m_userName->setObjectName(m_look.names + QStringLiteral("UserName"));
-    m_userName->setAlignment(Qt::AlignRight);
+    m_userName->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_userName->setStyleSheet(QStringLiteral("color: white; font-size: 18px; font-weight: 600;"));
     m_organization = new QLabel(user);
     m_organization->setObjectName(m_look.names + QStringLiteral("Organization"));
-    m_organization->setAlignment(Qt::AlignRight);
+    m_organization->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_organization->setStyleSheet(QStringLiteral("color: white; font-size: 14px;"));
     lines->addWidget(m_userName);
     lines->addWidget(m_organization);
+    lines->addStretch(1);
     row->addWidget(user);
 
     QToolButton* profile =
@@ -169,32 +183,43 @@ void StationHomeFrame::signedOut(bool expired)
         return;
     m_signingOut = false;
     Utils::navigatorKey().navigate(
-        {Routes::login, RouteRequest::Mode::replace, {{Routes::sessionExpiredArg, expired}}});
+        {Routes::login, RouteRequest::Mode::replaceAll, {{Routes::sessionExpiredArg, expired}}});
 }
 
 void StationHomeFrame::showPage(int index)
 {
     QWidget* leaving = m_pages->currentWidget();
-    QWidget* page = m_scanPage;
+    QString title;
+    QWidget* page = nullptr;
     if (index == profilePage) {
         page = new ProfileInformationView;
         m_profilePage = page;
-    } else if (index == deviceSettingsPage) {
+        title = kProfileTitle;
+    } else if (index == m_look.deviceSettingsIndex) {
         // The form reads the configuration as the sign-in state holds it; refresh it.
         CorvaLog::current().get<LoginBloc>().add(DeviceAndModuleSettingConfiguration{});
         auto* form = new DeviceSettingsWidget(false, m_look.station);
         connect(form, &DeviceSettingsWidget::backRequested, this, [this] { showPage(scanPage); });
         page = form;
         m_devicePage = page;
+        title = kDeviceSettingsTitle;
+    } else if (const auto own = m_stationPages.constFind(index); own != m_stationPages.cend()) {
+        page = own->build();
+        title = own->title;
+    } else {
+        index = scanPage;
+        if (m_buildScanPage && (!m_scanPage || leaving != m_scanPage))
+            m_scanPage = m_buildScanPage();
+        page = m_scanPage;
     }
-    if (page != m_scanPage)
+    if (m_pages->indexOf(page) < 0)
         m_pages->addWidget(page);
     m_pages->setCurrentWidget(page);
-    m_title->setText(index == profilePage          ? kProfileTitle
-                     : index == deviceSettingsPage ? kDeviceSettingsTitle
-                                                   : QString());
-    // Pages other than the scan page are built afresh each time they open.
-    if (leaving && leaving != m_scanPage && leaving != page) {
+    m_pageIndex = index;
+    m_title->setText(title);
+    // Pages other than a kept scan page are built afresh each time they open.
+    const bool keptScanPage = leaving == m_scanPage && !m_buildScanPage;
+    if (leaving && !keptScanPage && leaving != page) {
         m_pages->removeWidget(leaving);
         leaving->deleteLater();
     }
@@ -207,18 +232,19 @@ void StationHomeFrame::onTapOfSettings()
 {
     const std::optional<WorkstationConfiguration> config =
         CorvaLog::current().get<WorkstationConfigSource>().loadedConfiguration();
-    if (config && !config->hasSeveralStations()) {
-        showPage(deviceSettingsPage);
+    if (m_leadingEntries.isEmpty() && config && config->hasOneStation()) {
+        showPage(m_look.deviceSettingsIndex);
         return;
     }
-    QList<OverlayOption> options;
-    options.append({kDeviceSettingsTitle, [this] { showPage(deviceSettingsPage); }});
+    QList<OverlayOption> options = m_leadingEntries;
+    options.append({kDeviceSettingsTitle, [this] { showPage(m_look.deviceSettingsIndex); }});
     options.append(m_stationEntries);
-    options.append(
-        {kSelectProcess, [] {
-             Utils::navigatorKey().navigate({Routes::selectModule, RouteRequest::Mode::replaceAll, {}});
-             discardNotice();
-         }});
+    if (m_leadingEntries.isEmpty() || (config && config->hasSeveralStations()))
+        options.append(
+            {kSelectProcess, [] {
+                 Utils::navigatorKey().navigate({Routes::selectModule, RouteRequest::Mode::replaceAll, {}});
+                 discardNotice();
+             }});
     LandingPageUtils::showCustomOverlay(m_settings, options);
 }
 
@@ -229,7 +255,8 @@ void StationHomeFrame::showUser(const QString& name, const QString& nameTip, con
     m_userName->setToolTip(nameTip);
     m_organization->setText(organization);
     m_organization->setToolTip(organizationTip);
-    m_organization->setVisible(!organizationTip.isEmpty());
+    m_organization->setVisible(!organization.isEmpty());
+    m_userBlock->show();
 }
 
 void StationHomeFrame::clearUser()
@@ -239,6 +266,26 @@ void StationHomeFrame::clearUser()
     m_organization->clear();
     m_organization->setToolTip(QString());
     m_organization->setVisible(false);
+    m_userBlock->hide();
+}
+
+QVBoxLayout* StationHomeFrame::landingColumn(QWidget* content)
+{
+    auto* column = new QVBoxLayout(content);
+    column->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    column->setContentsMargins(20, kLandingTop, 20, kLandingTop);
+    column->setSpacing(kLandingSpacing);
+    return column;
+}
+
+QLabel* StationHomeFrame::landingTitle(const QString& text, const QString& objectName, QWidget* parent)
+{
+    auto* title = new QLabel(text, parent);
+    title->setObjectName(objectName);
+    title->setAlignment(Qt::AlignCenter);
+    title->setFont(Theme::font(28, QFont::Bold));
+    title->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeColor::brandBlue));
+    return title;
 }
 
 #include "moc_StationHomeFrame.cpp"

@@ -16,9 +16,9 @@
 #include "view/case_assembly_module/case_assembly_area/bloc/IsolationReasonsTemplateBloc.h"
 #include "view/case_assembly_module/case_assembly_area/bloc/PathAssignmentBloc.h"
 #include "view/case_assembly_module/case_assembly_bulk_mode/bloc/CaseAssemblyBulkBloc.h"
+#include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyHandOffs.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyHomeBloc.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyPackageBloc.h"
-#include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyHandOffs.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/EditPackageBloc.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/PackageDetailsBloc.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/PackageSelectionLink.h"
@@ -164,8 +164,8 @@ void registerCaseAssembly(CorvaLog& composition)
         StationWiring::signOutThroughHome(
             ModuleName::caseassembly, *bloc,
             [](CaseAssemblyHomeBloc& home, bool expired) { return home.logOut(expired); });
-        StationWiring::refreshAppBarOnProfileSave<AppbarRefreshEventCAM>(
-            c, *bloc, ProfileInformationBloc::HomeTarget::caseAssemblyHomeBloc);
+        StationWiring::refreshAppBarOnProfileSave(c, *bloc,
+                                                  ProfileInformationBloc::HomeTarget::caseAssemblyHomeBloc);
         return bloc;
     });
     composition.setStationReset(ModuleName::caseassembly, [](CorvaLog& c) {

@@ -11,8 +11,8 @@
 #include "view/case_assembly_module/case_assembly_area/bloc/CaseAssemblyAreaBloc.h"
 #include "view/case_assembly_module/case_assembly_home/CaseAssemblyScaningPage.h"
 #include "view/case_assembly_module/case_assembly_home/PackageListAndSearchView.h"
-#include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyHomeBloc.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyHandOffs.h"
+#include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyHomeBloc.h"
 #include "view/case_assembly_module/case_assembly_widgets/DynamicTabBar.h"
 #include "view/microtomy_module/bloc/MicrotomyHomeBloc.h"
 #include "view/profile_information/bloc/ProfileInformationBloc.h"
@@ -43,7 +43,7 @@ CaseAssemblyHomeView::CaseAssemblyHomeView(QWidget* parent)
         if (CaseAssemblyScaningPage* scan = scanningPage())
             scan->field()->setFocus();
     });
-    setOnSignOut([this] { m_homeBloc.add(OnLogOutEventCAM{false}); });
+    setOnSignOut([this] { m_homeBloc.add(stationhome::OnLogOutEvent{false}); });
     m_listener = new BarcodeKeyboardListener(this, [this](const QString& code) { handleBarcodeScan(code); });
 
     connect(&m_homeBloc, &BlocBase::stateChanged, this, &CaseAssemblyHomeView::renderUser);

@@ -12,6 +12,7 @@
 #include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyHandOffs.h"
 #include "view/case_assembly_module/case_assembly_widgets/ToggleButton.h"
 #include "view/shell/Theme.h"
+#include "view/widgets/StationHomeFrame.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -34,15 +35,10 @@ bool storedCaseMode()
 CaseAssemblyScaningPage::CaseAssemblyScaningPage(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("caseAssemblyScanPage"));
-    auto* column = new QVBoxLayout(this);
-    column->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    column->setContentsMargins(20, 24, 20, 24);
-    column->setSpacing(18);
-    auto* heading = new QLabel(QStringLiteral("Case Assembly"), this);
-    heading->setObjectName(QStringLiteral("caseAssemblyHeading"));
-    heading->setFont(Theme::font(28, QFont::Bold));
-    heading->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeColor::brandBlue));
-    column->addWidget(heading, 0, Qt::AlignHCenter);
+    QVBoxLayout* column = StationHomeFrame::landingColumn(this);
+    column->addWidget(StationHomeFrame::landingTitle(QStringLiteral("Case Assembly"),
+                                                     QStringLiteral("caseAssemblyHeading"), this),
+                      0, Qt::AlignHCenter);
 
     auto* card = new QFrame(this);
     card->setObjectName(QStringLiteral("caseAssemblyScanCard"));

@@ -34,8 +34,8 @@ void registerEmbedding(CorvaLog& composition)
         StationWiring::signOutThroughHome(
             ModuleName::embedding, *bloc,
             [](EmbeddingHomeBloc& home, bool expired) { return home.logOut(expired); });
-        StationWiring::refreshAppBarOnProfileSave<EmbeddingAppbarRefreshEvent>(
-            c, *bloc, ProfileInformationBloc::HomeTarget::embeddingHomeBloc);
+        StationWiring::refreshAppBarOnProfileSave(c, *bloc,
+                                                  ProfileInformationBloc::HomeTarget::embeddingHomeBloc);
         return bloc;
     });
     composition.registerDefault<EmbeddingCommentsText>();

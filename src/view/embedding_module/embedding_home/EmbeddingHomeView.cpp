@@ -1,28 +1,18 @@
 #include "view/embedding_module/embedding_home/EmbeddingHomeView.h"
 
 #include "app/CorvaLog.h"
-#include "app/services/ConnectivityWatch.h"
-#include "app/services/SessionWatch.h"
-#include "app/services/WorkstationConfig.h"
 #include "data/Constants.h"
 #include "data/models/ModuleName.h"
-#include "utils/Async.h"
 #include "utils/LandingPageUtils.h"
 #include "utils/Routes.h"
 #include "utils/Utils.h"
 #include "utils/widgets/BarcodeKeyboardListener.h"
 #include "utils/widgets/DisplayWidgets.h"
-#include "utils/widgets/LandingPageOverlay.h"
 #include "utils/widgets/OverlayDialog.h"
 #include "view/embedding_module/embedding_home/BlockScanned.h"
 #include "view/embedding_module/embedding_home/bloc/EmbeddingHomeBloc.h"
 #include "view/embedding_module/embedding_home/bloc/EmbeddingHomeRules.h"
-#include "view/login/bloc/LoginBloc.h"
-#include "view/profile_information/ProfileInformationView.h"
-#include "view/profile_information/bloc/ProfileInformationBloc.h"
 #include "view/shell/Theme.h"
-#include "view/widgets/BackAction.h"
-#include "view/widgets/DeviceSettingsWidget.h"
 #include "view/widgets/PadWidgets.h"
 
 #include <QFrame>
@@ -32,7 +22,6 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -44,133 +33,35 @@ EmbeddingHomeBloc& homeBloc()
     return CorvaLog::current().get<EmbeddingHomeBloc>();
 }
 
-QToolButton* roundButton(const QString& name, const QString& asset, const QString& tip, QWidget* parent)
-{
-    auto* button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setToolTip(tip);
-    button->setIcon(QIcon(Utils::svgPixmap(asset, QSize(28, 28), QColor(Qt::white))));
-    button->setIconSize(QSize(28, 28));
-    button->setFixedSize(44, 44);
-    button->setAutoRaise(true);
-    button->setStyleSheet(
-        QStringLiteral("QToolButton { border-radius: 22px; } QToolButton:hover { background: "
-                       "rgba(255,255,255,40); }"));
-    return button;
-}
-
 } // namespace
 
-EmbeddingHomeView::EmbeddingHomeView(QWidget* parent) : QWidget(parent)
+EmbeddingHomeView::EmbeddingHomeView(QWidget* parent)
+    : StationHomeFrame({QStringLiteral("embeddingHome"), ModuleName::embedding}, parent)
 {
     setObjectName(QStringLiteral("embeddingHome"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(buildAppBar());
-    m_body = new QStackedWidget(this);
-    m_body->setObjectName(QStringLiteral("embeddingHomePages"));
-    column->addWidget(m_body, 1);
-
-    // The watches run while the home is shown: an unattended workstation signs itself out.
-    m_sessionWatch = Utils::startSessionWatch(this);
-    m_connectivityWatch = Utils::startConnectivityWatch(this);
-    installBackAction(this, [this] {
-        detach(Utils::buildExitPopup(m_sessionWatch), QStringLiteral("Error in the exit question: "));
+    setScanPageBuilder([this] { return buildScanPage(); });
+    addStationPage(blocksPage, kBlocksTitle, [this] { return buildBlocksPage(); });
+    setOnLeavingScan([this] {
+        if (m_scanField)
+            m_scanField->clear();
+    });
+    // A new scan page shows its chip at once.
+    setOnScanPageShown([this] { render(); });
+    // The sign-out goes on by itself; the sign-in screen shows at once, as on every other screen.
+    setOnSignOut([this] {
+        homeBloc().add(stationhome::OnLogOutEvent{false});
+        signedOut(false);
     });
     m_listener = new BarcodeKeyboardListener(this, [this](const QString& code) { onScanned(code); });
 
     EmbeddingHomeBloc& bloc = homeBloc();
     connect(&bloc, &BlocBase::stateChanged, this, &EmbeddingHomeView::render);
-    showPage(scanPage);
     render();
     bloc.add(EmbeddingLoadHomeEvent{});
     bloc.add(EmbeddingGetCassetteByUserIdEvent{});
 }
 
-EmbeddingHomeView::~EmbeddingHomeView()
-{
-    if (m_sessionWatch)
-        m_sessionWatch->stop();
-    if (m_connectivityWatch)
-        m_connectivityWatch->stop();
-}
-
-QWidget* EmbeddingHomeView::buildAppBar()
-{
-    auto* bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("embeddingHomeAppBar"));
-    bar->setFixedHeight(74);
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(
-        QStringLiteral("#embeddingHomeAppBar { background: %1; }").arg(Theme::brandBlue.name()));
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(0, 0, 12, 0);
-    row->addWidget(Utils::appIcon(bar));
-    m_appName = Utils::appName(bar);
-    row->addWidget(m_appName);
-    m_title = new QLabel(bar);
-    m_title->setObjectName(QStringLiteral("embeddingHomeTitle"));
-    m_title->setStyleSheet(QStringLiteral("color: white; font-size: 20px; font-weight: 600;"));
-    row->addWidget(m_title);
-    row->addStretch(1);
-
-    m_userBlock = new QWidget(bar);
-    m_userBlock->setObjectName(QStringLiteral("embeddingHomeUser"));
-    auto* user = new QVBoxLayout(m_userBlock);
-    user->setContentsMargins(0, 0, 8, 0);
-    user->setSpacing(0);
-    m_userName = new QLabel(m_userBlock);
-    m_userName->setObjectName(QStringLiteral("embeddingHomeUserName"));
-    m_userName->setAlignment(Qt::AlignRight);
-    m_userName->setStyleSheet(QStringLiteral("color: white; font-size: 16px; font-weight: 600;"));
-    m_orgName = new QLabel(m_userBlock);
-    m_orgName->setObjectName(QStringLiteral("embeddingHomeOrgName"));
-    m_orgName->setAlignment(Qt::AlignRight);
-    m_orgName->setStyleSheet(QStringLiteral("color: white; font-size: 13px;"));
-    user->addWidget(m_userName);
-    user->addWidget(m_orgName);
-    row->addWidget(m_userBlock);
-
-    auto* profile =
-        roundButton(QStringLiteral("embeddingHomeProfile"), QStringLiteral("assets/common/edit_profile.svg"),
-                    QStringLiteral("Profile"), bar);
-    connect(profile, &QToolButton::clicked, this, [this] { showPage(profilePage); });
-    row->addWidget(profile);
-    auto* divider = new QFrame(bar);
-    divider->setFrameShape(QFrame::VLine);
-    divider->setFixedHeight(34);
-    divider->setStyleSheet(QStringLiteral("color: white;"));
-    row->addWidget(divider);
-    m_settings = roundButton(QStringLiteral("embeddingHomeSettings"),
-                             QStringLiteral("assets/common/settings.svg"), QStringLiteral("Settings"), bar);
-    connect(m_settings, &QToolButton::clicked, this, &EmbeddingHomeView::openSettings);
-    row->addWidget(m_settings);
-    auto* home = roundButton(QStringLiteral("embeddingHomeHome"), QStringLiteral("assets/common/home.svg"),
-                             QStringLiteral("Home"), bar);
-    connect(home, &QToolButton::clicked, this, [this] {
-        if (m_scanField)
-            m_scanField->clear();
-        showPage(scanPage);
-    });
-    row->addWidget(home);
-    auto* help = roundButton(QStringLiteral("embeddingHomeHelp"), QStringLiteral("assets/common/help.svg"),
-                             QStringLiteral("Help"), bar);
-    connect(help, &QToolButton::clicked, this, [this] {
-        if (m_scanField)
-            m_scanField->clear();
-        LandingPageUtils::showEditProfilePageChangesDiscardedAlert(
-            &CorvaLog::current().get<ProfileInformationBloc>());
-        Utils::navigatorKey().navigate({Routes::help, RouteRequest::Mode::push, {}});
-    });
-    row->addWidget(help);
-    auto* power = roundButton(QStringLiteral("embeddingHomePower"), QStringLiteral("assets/common/power.svg"),
-                              QStringLiteral("Sign out"), bar);
-    connect(power, &QToolButton::clicked, this, &EmbeddingHomeView::powerPressed);
-    row->addWidget(power);
-    return bar;
-}
+EmbeddingHomeView::~EmbeddingHomeView() = default;
 
 QWidget* EmbeddingHomeView::buildScanPage()
 {
@@ -181,15 +72,9 @@ QWidget* EmbeddingHomeView::buildScanPage()
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto* page = new QWidget(scroll);
-    auto* outer = new QGridLayout(page);
-    auto* column = new QVBoxLayout;
-    column->setAlignment(Qt::AlignHCenter);
-    auto* heading = new QLabel(QStringLiteral("Embedding"), page);
-    heading->setObjectName(QStringLiteral("embeddingHomeHeading"));
-    heading->setAlignment(Qt::AlignCenter);
-    heading->setStyleSheet(
-        QStringLiteral("font-size: 28px; font-weight: 600; color: %1;").arg(Theme::brandBlue.name()));
-    column->addWidget(heading);
+    QVBoxLayout* column = landingColumn(page);
+    column->addWidget(landingTitle(QStringLiteral("Embedding"), QStringLiteral("embeddingHomeHeading"), page),
+                      0, Qt::AlignHCenter);
 
     auto* card = new QFrame(page);
     card->setObjectName(QStringLiteral("embeddingScanCard"));
@@ -253,14 +138,13 @@ QWidget* EmbeddingHomeView::buildScanPage()
     connect(m_submit, &QToolButton::clicked, this, [this] { submit(m_scanField->text(), false); });
     refreshSubmit();
 
-    outer->addLayout(column, 0, 0, Qt::AlignCenter);
+    column->addStretch(1);
     // The chip at the bottom right.
     m_chipHolder = new QWidget(page);
     m_chipHolder->setObjectName(QStringLiteral("embeddingChipHolder"));
     new QHBoxLayout(m_chipHolder);
     m_chipHolder->layout()->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(m_chipHolder, 1, 0, Qt::AlignRight | Qt::AlignBottom);
-    outer->setRowStretch(0, 1);
+    column->addWidget(m_chipHolder, 0, Qt::AlignRight | Qt::AlignBottom);
     m_chipCount = -2;
     scroll->setWidget(page);
     return scroll;
@@ -276,7 +160,7 @@ void EmbeddingHomeView::mousePressEvent(QMouseEvent* event)
 void EmbeddingHomeView::submit(const QString& text, bool scrollToTop)
 {
     if (scrollToTop)
-        if (auto* scroll = qobject_cast<QScrollArea*>(m_current.data()))
+        if (auto* scroll = qobject_cast<QScrollArea*>(scanPageWidget()))
             scroll->ensureVisible(0, 0);
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
@@ -288,7 +172,8 @@ void EmbeddingHomeView::submit(const QString& text, bool scrollToTop)
 
 void EmbeddingHomeView::onScanned(const QString& code)
 {
-    if (m_page != scanPage || !m_current || !m_current->isVisible() || Utils::isLoaderVisible())
+    QWidget* page = scanPageWidget();
+    if (pageIndex() != scanPage || !page || !page->isVisible() || Utils::isLoaderVisible())
         return;
     if (m_scanField && m_scanField->hasFocus())
         return;
@@ -304,56 +189,16 @@ void EmbeddingHomeView::onScanned(const QString& code)
     homeBloc().add(EmbeddingGetCassetteDetailsEvent{normalized});
 }
 
-void EmbeddingHomeView::showPage(int page)
+QWidget* EmbeddingHomeView::buildBlocksPage()
 {
-    if (page == m_page)
-        return;
-    if (m_page == profilePage)
-        LandingPageUtils::showEditProfilePageChangesDiscardedAlert(
-            &CorvaLog::current().get<ProfileInformationBloc>());
-    QWidget* next = nullptr;
-    switch (page) {
-    case profilePage:
-        next = new ProfileInformationView;
-        break;
-    case deviceSettingsPage:
-        next = new DeviceSettingsWidget(false, ModuleName::embedding);
-        connect(static_cast<DeviceSettingsWidget*>(next), &DeviceSettingsWidget::backRequested, this,
-                [this] { showPage(scanPage); });
-        break;
-    case blocksPage: {
-        const auto* loaded = homeBloc().loaded();
-        QList<CassetteDetailsModel> list;
-        if (loaded && loaded->cassettesForTheDay)
-            list = *loaded->cassettesForTheDay;
-        m_blocks = new BlockScanned(list, QStringLiteral("Total Count"), true, [] {
-            Utils::navigatorKey().navigate({Routes::embeddingHome, RouteRequest::Mode::replace, {}});
-        });
-        next = m_blocks;
-        break;
-    }
-    default:
-        next = buildScanPage();
-        page = scanPage;
-        break;
-    }
-    // Only the current page exists.
-    QWidget* leaving = m_current;
-    m_body->addWidget(next);
-    m_body->setCurrentWidget(next);
-    m_current = next;
-    m_page = page;
-    if (leaving) {
-        m_body->removeWidget(leaving);
-        leaving->deleteLater();
-    }
-    static const QHash<int, QString> titles{{profilePage, QStringLiteral("Profile Information")},
-                                            {deviceSettingsPage, QStringLiteral("Device Settings")},
-                                            {blocksPage, QStringLiteral("Blocks Scanned Today")}};
-    m_title->setText(titles.value(page));
-    m_title->setVisible(page != scanPage);
-    m_appName->setVisible(page == scanPage);
-    render();
+    const auto* loaded = homeBloc().loaded();
+    QList<CassetteDetailsModel> list;
+    if (loaded && loaded->cassettesForTheDay)
+        list = *loaded->cassettesForTheDay;
+    m_blocks = new BlockScanned(list, QStringLiteral("Total Count"), true, [] {
+        Utils::navigatorKey().navigate({Routes::embeddingHome, RouteRequest::Mode::replace, {}});
+    });
+    return m_blocks;
 }
 
 void EmbeddingHomeView::render()
@@ -364,14 +209,12 @@ void EmbeddingHomeView::render()
     if (std::holds_alternative<EmbeddingLogoutLoadedState>(state))
         return;
     const auto* loaded = std::get_if<EmbeddingHomeLoadedState>(&state);
-    m_userBlock->setVisible(loaded != nullptr);
     if (loaded) {
         const EmbeddingHomeRules::AppBarUser user = EmbeddingHomeRules::appBarUser(loaded->userModel);
-        m_userName->setText(user.name);
-        m_userName->setToolTip(user.nameToolTip);
-        m_orgName->setVisible(user.organization.has_value());
-        m_orgName->setText(user.organization.value_or(QString()));
-        m_orgName->setToolTip(user.organizationToolTip);
+        showUser(user.name, user.nameToolTip, user.organization.value_or(QString()),
+                 user.organizationToolTip);
+    } else {
+        clearUser();
     }
     if (m_blocks && loaded && loaded->cassettesForTheDay)
         m_blocks->setCassettes(*loaded->cassettesForTheDay);
@@ -406,40 +249,6 @@ void EmbeddingHomeView::render()
         inner->addWidget(bar);
         layout->addWidget(placeholder);
     }
-}
-
-void EmbeddingHomeView::openSettings()
-{
-    auto deviceSettings = [this] {
-        showPage(deviceSettingsPage);
-        CorvaLog::current().get<LoginBloc>().add(DeviceAndModuleSettingConfiguration{});
-    };
-    const std::optional<WorkstationConfiguration> config =
-        CorvaLog::current().get<WorkstationConfigSource>().loadedConfiguration();
-    if (config && !config->numOfModulesConfigured.isEmpty() &&
-        config->numOfModulesConfigured.first().children.size() == 1) {
-        deviceSettings();
-        return;
-    }
-    LandingPageUtils::showCustomOverlay(
-        m_settings,
-        {{QStringLiteral("Device Settings"), deviceSettings},
-         {QStringLiteral("Select Process"), [] {
-              Utils::navigatorKey().navigate({Routes::selectModule, RouteRequest::Mode::replaceAll, {}});
-          }}});
-}
-
-void EmbeddingHomeView::powerPressed()
-{
-    // The session watch stops first, so no expiry question can appear during the sign-out.
-    if (m_sessionWatch)
-        m_sessionWatch->stop();
-    LandingPageUtils::showEditProfilePageChangesDiscardedAlert(
-        &CorvaLog::current().get<ProfileInformationBloc>());
-    // The sign-out goes on by itself; the sign-in screen shows at once, as on every other screen.
-    homeBloc().add(EmbeddingOnLogOutEvent{false});
-    Utils::navigatorKey().navigate(
-        {Routes::login, RouteRequest::Mode::replaceAll, {{Routes::sessionExpiredArg, false}}});
 }
 
 #include "moc_EmbeddingHomeView.cpp"

@@ -1,13 +1,13 @@
 #include "app/CorvaLog.h"
 #include "app/StationWiring.h"
 #include "app/Stations.h"
+#include "app/services/StationHelpers.h"
 #include "data/repository/GrossingAreaRepo.h"
 #include "data/repository/GrossingDetailsRepo.h"
 #include "data/repository/GrossingTemplateRepo.h"
 #include "data/repository/MasterDataRepo.h"
 #include "data/repository/PrintConfigurationRepo.h"
 #include "utils/FileUtils.h"
-#include "app/services/StationHelpers.h"
 #include "view/case_assembly_module/case_assembly_settings/bloc/CaseAssemblySettingsBloc.h"
 #include "view/grossing_module/grossing/bloc/AudioNotesState.h"
 #include "view/grossing_module/grossing/bloc/GrossingBloc.h"
@@ -93,8 +93,7 @@ void registerGrossing(CorvaLog& composition)
         auto bloc = std::make_unique<HomeBloc>(c.get<LoginRepo>(), c.get<MasterDataRepo>());
         StationWiring::signOutThroughHome(ModuleName::grossing, *bloc,
                                           [](HomeBloc& home, bool expired) { return home.logOut(expired); });
-        StationWiring::refreshAppBarOnProfileSave<grossing::AppbarRefreshEvent>(
-            c, *bloc, ProfileInformationBloc::HomeTarget::homeBloc);
+        StationWiring::refreshAppBarOnProfileSave(c, *bloc, ProfileInformationBloc::HomeTarget::homeBloc);
         return bloc;
     });
 

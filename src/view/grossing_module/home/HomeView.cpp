@@ -1,9 +1,6 @@
 #include "view/grossing_module/home/HomeView.h"
 
 #include "app/CorvaLog.h"
-#include "app/services/ConnectivityWatch.h"
-#include "app/services/SessionWatch.h"
-#include "app/services/WorkstationConfig.h"
 #include "data/Constants.h"
 #include "data/models/ModuleName.h"
 #include "utils/Async.h"
@@ -13,19 +10,13 @@
 #include "utils/Utils.h"
 #include "utils/widgets/BarcodeKeyboardListener.h"
 #include "utils/widgets/DisplayWidgets.h"
-#include "utils/widgets/LandingPageOverlay.h"
 #include "utils/widgets/OverlayDialog.h"
 #include "view/grossing_module/home/JarPopUp.h"
 #include "view/grossing_module/home/bloc/HomeBloc.h"
 #include "view/grossing_module/home/bloc/JarPickerFlow.h"
-#include "view/login/bloc/LoginBloc.h"
-#include "view/profile_information/ProfileInformationView.h"
-#include "view/profile_information/bloc/ProfileInformationBloc.h"
 #include "view/settings/GrossingTemplates.h"
 #include "view/settings/bloc/GrossingTemplateBloc.h"
 #include "view/shell/Theme.h"
-#include "view/widgets/BackAction.h"
-#include "view/widgets/DeviceSettingsWidget.h"
 #include "view/widgets/OverridePreviousStateValidationCmtPopup.h"
 #include "view/widgets/PadWidgets.h"
 
@@ -35,55 +26,22 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QToolButton* roundButton(const QString& name, const QString& asset, const QString& tip, QWidget* parent)
-{
-    auto* button = new QToolButton(parent);
-    button->setObjectName(name);
-    // The scanner keeps typing into the home: no app bar button takes the focus.
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setToolTip(tip);
-    button->setIcon(QIcon(Utils::svgPixmap(asset, QSize(28, 28), QColor(Qt::white))));
-    button->setIconSize(QSize(28, 28));
-    button->setFixedSize(44, 44);
-    button->setAutoRaise(true);
-    button->setStyleSheet(QStringLiteral(
-        "QToolButton { border-radius: 22px; } QToolButton:hover { background: rgba(255,255,255,40); }"));
-    return button;
-}
-
-void changesDiscarded()
-{
-    LandingPageUtils::showEditProfilePageChangesDiscardedAlert(
-        &CorvaLog::current().get<ProfileInformationBloc>());
-}
-
-} // namespace
-
-HomeView::HomeView(QWidget* parent) : QWidget(parent), m_homeBloc(CorvaLog::current().get<HomeBloc>())
+HomeView::HomeView(QWidget* parent)
+    : StationHomeFrame({QStringLiteral("grossingHome"), ModuleName::grossing, 56, 30, kDeviceSettingsPage},
+                       parent),
+      m_homeBloc(CorvaLog::current().get<HomeBloc>())
 {
     setObjectName(QStringLiteral("grossingHome"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(buidAppBar());
-    m_pages = new QStackedWidget(this);
-    m_pages->setObjectName(QStringLiteral("grossingHomePages"));
-    m_scanPage = buildScanPage();
-    m_pages->addWidget(m_scanPage);
-    column->addWidget(m_pages, 1);
-
-    m_sessionWatch = Utils::startSessionWatch(this);
-    m_connectivityWatch = Utils::startConnectivityWatch(this);
-    installBackAction(this, [this] {
-        detach(Utils::buildExitPopup(m_sessionWatch), QStringLiteral("Error in the exit question: "));
-    });
+    setScanPage(buildScanPage());
+    addStationPage(kTemplatesPage, kGrossingTemplates,
+                   [] { return new GrossingTemplates(CorvaLog::current().get<GrossingTemplateBloc>()); });
+    setLeadingMenuEntries({{kGrossingTemplates, [this] { showPage(kTemplatesPage); }}});
+    // A half-typed code goes when the scan page is left for help or shown again.
+    setOnLeavingScan([this] { m_scanField->clear(); });
+    setOnSignOut([this] { m_homeBloc.add(stationhome::OnLogOutEvent{false, false}); });
     m_listener = new BarcodeKeyboardListener(this, [this](const QString& code) { handleBarcodeScan(code); });
 
     connect(&m_homeBloc, &BlocBase::stateChanged, this, [this] {
@@ -91,105 +49,12 @@ HomeView::HomeView(QWidget* parent) : QWidget(parent), m_homeBloc(CorvaLog::curr
         if (const HomeLoadedState* s = m_homeBloc.loaded())
             actOn(*s);
     });
-    connect(&m_homeBloc, &HomeBloc::signedOut, this, [this](bool expired) {
-        // Only the sign-out this home asked for leaves from here; the session watch and the exit
-        // question take care of their own.
-        if (!m_signingOut)
-            return;
-        m_signingOut = false;
-        Utils::navigatorKey().navigate(
-            {Routes::login, RouteRequest::Mode::replaceAll, {{Routes::sessionExpiredArg, expired}}});
-    });
-    showPage(0);
+    connect(&m_homeBloc, &HomeBloc::signedOut, this, &StationHomeFrame::signedOut);
     render();
     m_homeBloc.add(grossing::LoadHomeEvent{});
 }
 
-HomeView::~HomeView()
-{
-    if (m_sessionWatch)
-        m_sessionWatch->stop();
-    if (m_connectivityWatch)
-        m_connectivityWatch->stop();
-}
-
-QWidget* HomeView::buidAppBar()
-{
-    auto* bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("grossingHomeAppBar"));
-    bar->setFixedHeight(74);
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(
-        QStringLiteral("#grossingHomeAppBar { background: %1; }").arg(Theme::brandBlue.name()));
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(0, 0, 12, 0);
-    row->addWidget(Utils::appIcon(bar));
-    m_appName = Utils::appName(bar);
-    row->addWidget(m_appName);
-    m_title = new QLabel(bar);
-    m_title->setObjectName(QStringLiteral("grossingHomeTitle"));
-    m_title->setStyleSheet(QStringLiteral("color: white; font-size: 20px; font-weight: 600;"));
-    row->addWidget(m_title);
-    row->addStretch(1);
-
-    m_userBlock = new QWidget(bar);
-    auto* user = new QVBoxLayout(m_userBlock);
-    user->setContentsMargins(0, 0, 8, 0);
-    user->setSpacing(0);
-    m_userName = new QLabel(m_userBlock);
-    m_userName->setObjectName(QStringLiteral("grossingHomeUserName"));
-    m_userName->setAlignment(Qt::AlignRight);
-    m_userName->setStyleSheet(QStringLiteral("color: white; font-size: 16px; font-weight: 600;"));
-    m_organization = new QLabel(m_userBlock);
-    m_organization->setObjectName(QStringLiteral("grossingHomeOrganization"));
-    m_organization->setAlignment(Qt::AlignRight);
-    m_organization->setStyleSheet(QStringLiteral("color: white; font-size: 13px;"));
-    user->addWidget(m_userName);
-    user->addWidget(m_organization);
-    row->addWidget(m_userBlock);
-
-    auto* profile =
-        roundButton(QStringLiteral("grossingHomeProfile"), QStringLiteral("assets/common/edit_profile.svg"),
-                    QStringLiteral("Profile"), bar);
-    connect(profile, &QToolButton::clicked, this, [this] { showPage(1); });
-    row->addWidget(profile);
-    auto* divider = new QFrame(bar);
-    divider->setFrameShape(QFrame::VLine);
-    divider->setFixedHeight(34);
-    divider->setStyleSheet(QStringLiteral("color: white;"));
-    row->addWidget(divider);
-    m_settings = roundButton(QStringLiteral("grossingHomeSettings"),
-                             QStringLiteral("assets/common/settings.svg"), QStringLiteral("Settings"), bar);
-    connect(m_settings, &QToolButton::clicked, this, &HomeView::onTapOfSettings);
-    row->addWidget(m_settings);
-    auto* home = roundButton(QStringLiteral("grossingHomeHome"), QStringLiteral("assets/common/home.svg"),
-                             QStringLiteral("Home"), bar);
-    connect(home, &QToolButton::clicked, this, [this] {
-        m_scanField->clear();
-        showPage(0);
-    });
-    row->addWidget(home);
-    auto* help = roundButton(QStringLiteral("grossingHomeHelp"), QStringLiteral("assets/common/help.svg"),
-                             QStringLiteral("Help"), bar);
-    connect(help, &QToolButton::clicked, this, [this] {
-        m_scanField->clear();
-        changesDiscarded();
-        Utils::navigatorKey().navigate({Routes::help, RouteRequest::Mode::push, {}});
-    });
-    row->addWidget(help);
-    auto* power = roundButton(QStringLiteral("grossingHomePower"), QStringLiteral("assets/common/power.svg"),
-                              QStringLiteral("Sign out"), bar);
-    connect(power, &QToolButton::clicked, this, [this] {
-        // The session watch stops first, so no expiry question appears during the sign-out.
-        if (m_sessionWatch)
-            m_sessionWatch->stop();
-        m_signingOut = true;
-        m_homeBloc.add(grossing::OnLogOutEvent{false, false});
-        changesDiscarded();
-    });
-    row->addWidget(power);
-    return bar;
-}
+HomeView::~HomeView() = default;
 
 QWidget* HomeView::buildScanPage()
 {
@@ -198,16 +63,8 @@ QWidget* HomeView::buildScanPage()
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* page = new QWidget(scroll);
-    auto* column = new QVBoxLayout(page);
-    column->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    column->setContentsMargins(20, 30, 20, 30);
-    column->setSpacing(20);
-    auto* heading = new QLabel(kTitle, page);
-    heading->setObjectName(QStringLiteral("grossingHomeHeading"));
-    heading->setAlignment(Qt::AlignCenter);
-    heading->setStyleSheet(
-        QStringLiteral("font-size: 28px; font-weight: 600; color: %1;").arg(Theme::brandBlue.name()));
-    column->addWidget(heading);
+    QVBoxLayout* column = landingColumn(page);
+    column->addWidget(landingTitle(kTitle, QStringLiteral("grossingHomeHeading"), page), 0, Qt::AlignHCenter);
 
     auto* card = new QFrame(page);
     card->setObjectName(QStringLiteral("grossingScanCard"));
@@ -286,7 +143,7 @@ void HomeView::mousePressEvent(QMouseEvent* event)
 
 void HomeView::submitField()
 {
-    if (auto* scroll = qobject_cast<QScrollArea*>(m_scanPage))
+    if (auto* scroll = qobject_cast<QScrollArea*>(scanPageWidget()))
         scroll->ensureVisible(0, 0);
     const QString text = m_scanField->text().trimmed();
     if (text.isEmpty())
@@ -298,7 +155,8 @@ void HomeView::submitField()
 
 void HomeView::handleBarcodeScan(const QString& code)
 {
-    if (m_page != 0 || !m_scanPage->isVisible() || Utils::isLoaderVisible() || m_scanField->hasFocus())
+    if (pageIndex() != scanPage || !scanPageWidget()->isVisible() || Utils::isLoaderVisible() ||
+        m_scanField->hasFocus())
         return;
     // Nothing may lie above the home: no dialog, picker or other screen.
     if (Utils::isPopupOpen() || OverlayDialog::topRoute(this) ||
@@ -405,70 +263,22 @@ void HomeView::overridePreviousStage(const HomeLoadedState& state)
     });
 }
 
-void HomeView::showPage(int index)
-{
-    QWidget* leaving = m_pages->currentWidget();
-    QWidget* page = m_scanPage;
-    if (index == 1) {
-        page = new ProfileInformationView;
-    } else if (index == 2) {
-        page = new GrossingTemplates(CorvaLog::current().get<GrossingTemplateBloc>());
-    } else if (index == 3) {
-        CorvaLog::current().get<LoginBloc>().add(DeviceAndModuleSettingConfiguration{});
-        page = new DeviceSettingsWidget(false, ModuleName::grossing);
-        connect(static_cast<DeviceSettingsWidget*>(page), &DeviceSettingsWidget::backRequested, this,
-                [this] { showPage(0); });
-    }
-    if (page != m_scanPage)
-        m_pages->addWidget(page);
-    m_pages->setCurrentWidget(page);
-    if (leaving && leaving != m_scanPage && leaving != page) {
-        m_pages->removeWidget(leaving);
-        leaving->deleteLater();
-    }
-    if (m_page == 1 && index != 1)
-        changesDiscarded();
-    m_page = index;
-    m_title->setText(kPageTitles.value(index));
-    m_title->setVisible(index != 0);
-    m_appName->setVisible(index == 0);
-}
-
-void HomeView::onTapOfSettings()
-{
-    QList<OverlayOption> options;
-    options.append({kPageTitles.at(2), [this] { showPage(2); }});
-    options.append({kPageTitles.at(3), [this] { showPage(3); }});
-    const std::optional<WorkstationConfiguration> config =
-        CorvaLog::current().get<WorkstationConfigSource>().loadedConfiguration();
-    if (config && !config->numOfModulesConfigured.isEmpty() &&
-        config->numOfModulesConfigured.first().children.size() > 1)
-        options.append(
-            {QStringLiteral("Select Process"), [] {
-                 Utils::navigatorKey().navigate({Routes::selectModule, RouteRequest::Mode::replaceAll, {}});
-                 changesDiscarded();
-             }});
-    LandingPageUtils::showCustomOverlay(m_settings, options);
-}
-
 void HomeView::render()
 {
     const auto* loaded = m_homeBloc.loaded();
-    m_userBlock->setVisible(loaded != nullptr);
-    if (!loaded)
+    if (!loaded) {
+        clearUser();
         return;
+    }
     const UserModel& user = loaded->userModel;
     QString name = user.formattedDisplayName;
     if (name.isEmpty())
         name = user.title + QLatin1Char(' ') + user.firstName + QLatin1Char(' ') + user.lastName;
-    m_userName->setText(HomeBloc::shortened(name));
-    m_userName->setToolTip(user.formattedDisplayName);
     const QString org = user.organizationName;
     const bool hasOrg =
         !org.trimmed().isEmpty() && org.trimmed().compare(QStringLiteral("null"), Qt::CaseInsensitive) != 0;
-    m_organization->setVisible(hasOrg);
-    m_organization->setText(hasOrg ? HomeBloc::shortened(org) : QString());
-    m_organization->setToolTip(hasOrg ? org : QString());
+    showUser(HomeBloc::shortened(name), user.formattedDisplayName,
+             hasOrg ? HomeBloc::shortened(org) : QString(), hasOrg ? org : QString());
 }
 
 #include "moc_HomeView.cpp"

@@ -1,34 +1,30 @@
 #pragma once
 
-// The grossing station's landing screen: the jar-label scan (field and global scanner), the app
-// bar with the signed-in user, the profile, grossing templates and device settings pages, the
-// two watches, and what each answer of a scan leads to.
+// The grossing station's landing screen: the jar-label scan (field and global scanner) inside the
+// station-home frame (app bar with the signed-in user, profile, grossing templates and device
+// settings pages, the two watches), and what each answer of a scan leads to.
 
-#include <QPointer>
-#include <QWidget>
+#include "view/widgets/StationHomeFrame.h"
 
 class QLabel;
 class QLineEdit;
+class QMouseEvent;
 class QPushButton;
-class QStackedWidget;
-class QTimer;
-class QToolButton;
 class BarcodeKeyboardListener;
 class HomeBloc;
 struct HomeLoadedState;
 
-class HomeView : public QWidget {
+class HomeView : public StationHomeFrame {
     Q_OBJECT
 public:
     static inline const QString kTitle = QStringLiteral("Grossing");
-    static inline const QStringList kPageTitles{QString(), QStringLiteral("Profile Information"),
-                                                QStringLiteral("Grossing Templates"),
-                                                QStringLiteral("Device Settings")};
+    static inline const QString kGrossingTemplates = QStringLiteral("Grossing Templates");
+    static constexpr int kTemplatesPage = 2;
+    static constexpr int kDeviceSettingsPage = 3;
 
     explicit HomeView(QWidget* parent = nullptr);
     ~HomeView() override;
 
-    int pageIndex() const { return m_page; }
     // A code from the global scanner, through the gate of the home.
     void handleBarcodeScan(const QString& code);
 
@@ -36,10 +32,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    QWidget* buidAppBar();
     QWidget* buildScanPage();
-    void showPage(int index);
-    void onTapOfSettings();
     void submitField();
     void refreshScanRow();
     void render();
@@ -47,20 +40,8 @@ private:
     void overridePreviousStage(const HomeLoadedState& state);
 
     HomeBloc& m_homeBloc;
-    QStackedWidget* m_pages = nullptr;
-    QWidget* m_scanPage = nullptr;
-    int m_page = 0;
-    QLabel* m_title = nullptr;
-    QWidget* m_appName = nullptr;
-    QWidget* m_userBlock = nullptr;
-    QLabel* m_userName = nullptr;
-    QLabel* m_organization = nullptr;
     QLineEdit* m_scanField = nullptr;
     QPushButton* m_arrow = nullptr;
     QLabel* m_validation = nullptr;
-    QToolButton* m_settings = nullptr;
-    QPointer<QTimer> m_sessionWatch;
-    QPointer<QTimer> m_connectivityWatch;
     BarcodeKeyboardListener* m_listener = nullptr;
-    bool m_signingOut = false;
 };

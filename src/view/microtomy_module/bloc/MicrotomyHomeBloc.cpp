@@ -18,13 +18,13 @@ QCoro::Task<> MicrotomyHomeBloc::on(LoadHomeEventMM)
     emitState(MicrotomyHomeLoadedState{*user});
 }
 
-void MicrotomyHomeBloc::on(AppbarRefreshEventMM event)
+void MicrotomyHomeBloc::on(stationhome::AppbarRefreshEvent event)
 {
     // Also from another state: the saved profile is the signed-in user.
     emitState(MicrotomyHomeLoadedState{event.userModel});
 }
 
-QCoro::Task<> MicrotomyHomeBloc::on(OnLogOutEventMM event)
+QCoro::Task<> MicrotomyHomeBloc::on(stationhome::OnLogOutEvent event)
 {
     co_await logOut(event.sessionExpired);
 }

@@ -5,19 +5,15 @@
 
 #include "data/models/UserModel.h"
 #include "utils/Bloc.h"
+#include "view/widgets/bloc/StationHomeEvents.h"
 
 #include <variant>
 
 class LoginRepo;
 
 struct LoadHomeEventMM {};
-struct AppbarRefreshEventMM {
-    UserModel userModel;
-};
-struct OnLogOutEventMM {
-    bool sessionExpired = false;
-};
-using MicrotomyHomeEvent = std::variant<LoadHomeEventMM, AppbarRefreshEventMM, OnLogOutEventMM>;
+using MicrotomyHomeEvent =
+    std::variant<LoadHomeEventMM, stationhome::AppbarRefreshEvent, stationhome::OnLogOutEvent>;
 
 struct MicrotomyHomeInitial {
     bool operator==(const MicrotomyHomeInitial&) const = default;
@@ -44,8 +40,8 @@ public:
     explicit MicrotomyHomeBloc(LoginRepo& login, QObject* parent = nullptr);
 
     QCoro::Task<> on(LoadHomeEventMM event);
-    void on(AppbarRefreshEventMM event);
-    QCoro::Task<> on(OnLogOutEventMM event);
+    void on(stationhome::AppbarRefreshEvent event);
+    QCoro::Task<> on(stationhome::OnLogOutEvent event);
 
     // The sign-out as the session watch runs it: completes once signed out.
     QCoro::Task<> logOut(bool sessionExpired);

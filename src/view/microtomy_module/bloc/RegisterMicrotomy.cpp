@@ -47,8 +47,8 @@ void registerMicrotomy(CorvaLog& composition)
         StationWiring::signOutThroughHome(
             ModuleName::microtomy, *bloc,
             [](MicrotomyHomeBloc& home, bool expired) { return home.logOut(expired); });
-        StationWiring::refreshAppBarOnProfileSave<AppbarRefreshEventMM>(
-            c, *bloc, ProfileInformationBloc::HomeTarget::microtomyHomeBloc);
+        StationWiring::refreshAppBarOnProfileSave(c, *bloc,
+                                                  ProfileInformationBloc::HomeTarget::microtomyHomeBloc);
         return bloc;
     });
     composition.setStationReset(ModuleName::microtomy, [](CorvaLog& c) {

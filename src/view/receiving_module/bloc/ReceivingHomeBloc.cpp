@@ -94,13 +94,13 @@ QCoro::Task<> ReceivingHomeBloc::on(GetConfigurations)
         emitState(opened->copyWith({.goToDetailsPage = false}));
 }
 
-void ReceivingHomeBloc::on(AppbarRefreshEventRM event)
+void ReceivingHomeBloc::on(stationhome::AppbarRefreshEvent event)
 {
     if (const auto* current = loaded())
-        emitState(current->copyWith({.userModel = event.user}));
+        emitState(current->copyWith({.userModel = event.userModel}));
 }
 
-QCoro::Task<> ReceivingHomeBloc::on(OnLogOutEventRM event)
+QCoro::Task<> ReceivingHomeBloc::on(stationhome::OnLogOutEvent event)
 {
     co_await logOutEvent(event.sessionExpired);
 }

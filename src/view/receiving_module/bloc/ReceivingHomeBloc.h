@@ -8,6 +8,7 @@
 #include "data/models/OrganizationAttributesModel.h"
 #include "data/models/UserModel.h"
 #include "utils/Bloc.h"
+#include "view/widgets/bloc/StationHomeEvents.h"
 
 #include <QList>
 #include <optional>
@@ -22,17 +23,8 @@ struct LoadHomeEventRM {
 struct GetConfigurations {
     bool operator==(const GetConfigurations&) const = default;
 };
-struct OnLogOutEventRM {
-    bool sessionExpired = false;
-    bool operator==(const OnLogOutEventRM&) const = default;
-};
-// A saved profile's user for the app bar.
-struct AppbarRefreshEventRM {
-    UserModel user;
-    bool operator==(const AppbarRefreshEventRM&) const = default;
-};
-using ReceivingHomeEvent =
-    std::variant<LoadHomeEventRM, GetConfigurations, OnLogOutEventRM, AppbarRefreshEventRM>;
+using ReceivingHomeEvent = std::variant<LoadHomeEventRM, GetConfigurations, stationhome::OnLogOutEvent,
+                                        stationhome::AppbarRefreshEvent>;
 
 struct ReceivingHomeInitial {
     bool operator==(const ReceivingHomeInitial&) const = default;
@@ -100,8 +92,8 @@ public:
 
     QCoro::Task<> on(LoadHomeEventRM event);
     QCoro::Task<> on(GetConfigurations event);
-    QCoro::Task<> on(OnLogOutEventRM event);
-    void on(AppbarRefreshEventRM event);
+    QCoro::Task<> on(stationhome::OnLogOutEvent event);
+    void on(stationhome::AppbarRefreshEvent event);
 
     // The sign-out itself, for callers that wait until it is over (the session watch).
     QCoro::Task<> logOutEvent(bool sessionExpired);

@@ -27,14 +27,14 @@ QCoro::Task<> VerificationHomeBloc::on(LoadVerificationHomeEventVM)
     emitState(VerificationHomeLoadedState{*user});
 }
 
-void VerificationHomeBloc::on(AppbarRefreshEventVM event)
+void VerificationHomeBloc::on(stationhome::AppbarRefreshEvent event)
 {
     // A refresh before the user is read changes nothing.
     if (const auto* loaded = std::get_if<VerificationHomeLoadedState>(&state()))
-        emitState(loaded->copyWith(event.user));
+        emitState(loaded->copyWith(event.userModel));
 }
 
-QCoro::Task<> VerificationHomeBloc::on(OnLogOutEventVM event)
+QCoro::Task<> VerificationHomeBloc::on(stationhome::OnLogOutEvent event)
 {
     co_await logOutEvent(event.sessionExpired);
 }

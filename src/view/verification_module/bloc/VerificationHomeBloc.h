@@ -4,6 +4,7 @@
 
 #include "data/models/UserModel.h"
 #include "utils/Bloc.h"
+#include "view/widgets/bloc/StationHomeEvents.h"
 
 #include <variant>
 
@@ -12,16 +13,8 @@ class LoginRepo;
 struct LoadVerificationHomeEventVM {
     bool operator==(const LoadVerificationHomeEventVM&) const = default;
 };
-struct AppbarRefreshEventVM {
-    UserModel user;
-    bool operator==(const AppbarRefreshEventVM&) const = default;
-};
-struct OnLogOutEventVM {
-    bool sessionExpired = false;
-    bool operator==(const OnLogOutEventVM&) const = default;
-};
 using VerificationHomeEvent =
-    std::variant<LoadVerificationHomeEventVM, AppbarRefreshEventVM, OnLogOutEventVM>;
+    std::variant<LoadVerificationHomeEventVM, stationhome::AppbarRefreshEvent, stationhome::OnLogOutEvent>;
 
 struct VerificationHomeInitial {
     bool operator==(const VerificationHomeInitial&) const = default;
@@ -49,8 +42,8 @@ public:
     explicit VerificationHomeBloc(LoginRepo& login, QObject* parent = nullptr);
 
     QCoro::Task<> on(LoadVerificationHomeEventVM event);
-    void on(AppbarRefreshEventVM event);
-    QCoro::Task<> on(OnLogOutEventVM event);
+    void on(stationhome::AppbarRefreshEvent event);
+    QCoro::Task<> on(stationhome::OnLogOutEvent event);
 
     // The sign-out itself, for callers that wait until it is over (the session watch).
     QCoro::Task<> logOutEvent(bool sessionExpired);

@@ -29,12 +29,12 @@ QCoro::Task<> CaseAssemblyHomeBloc::on(LoadHomeEventCAM)
     emitState(CaseAssemblyHomeLoadedState{*user, flag});
 }
 
-QCoro::Task<> CaseAssemblyHomeBloc::on(OnLogOutEventCAM event)
+QCoro::Task<> CaseAssemblyHomeBloc::on(stationhome::OnLogOutEvent event)
 {
     co_await logOut(event.sessionExpired);
 }
 
-void CaseAssemblyHomeBloc::on(AppbarRefreshEventCAM event)
+void CaseAssemblyHomeBloc::on(stationhome::AppbarRefreshEvent event)
 {
     if (const auto* loaded = std::get_if<CaseAssemblyHomeLoadedState>(&state()))
         emitState(CaseAssemblyHomeLoadedState{event.userModel, loaded->overridePreviousStateValidation});

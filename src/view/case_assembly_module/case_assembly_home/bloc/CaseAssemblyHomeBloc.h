@@ -5,6 +5,7 @@
 
 #include "data/models/UserModel.h"
 #include "utils/Bloc.h"
+#include "view/widgets/bloc/StationHomeEvents.h"
 
 #include <functional>
 #include <variant>
@@ -13,13 +14,8 @@ class LoginRepo;
 class MasterDataRepo;
 
 struct LoadHomeEventCAM {};
-struct OnLogOutEventCAM {
-    bool sessionExpired = false;
-};
-struct AppbarRefreshEventCAM {
-    UserModel userModel;
-};
-using CaseAssemblyHomeEvent = std::variant<LoadHomeEventCAM, OnLogOutEventCAM, AppbarRefreshEventCAM>;
+using CaseAssemblyHomeEvent =
+    std::variant<LoadHomeEventCAM, stationhome::OnLogOutEvent, stationhome::AppbarRefreshEvent>;
 
 struct CaseAssemblyHomeInitial {
     bool operator==(const CaseAssemblyHomeInitial&) const = default;
@@ -54,8 +50,8 @@ public:
     void setOnSignedOut(std::function<void()> hook) { m_onSignedOut = std::move(hook); }
 
     QCoro::Task<> on(LoadHomeEventCAM event);
-    QCoro::Task<> on(OnLogOutEventCAM event);
-    void on(AppbarRefreshEventCAM event);
+    QCoro::Task<> on(stationhome::OnLogOutEvent event);
+    void on(stationhome::AppbarRefreshEvent event);
 
     // The sign-out as the session watch and the power button run it; completes once signed out.
     QCoro::Task<> logOut(bool sessionExpired);

@@ -124,12 +124,12 @@ void EmbeddingHomeBloc::on(embedding::CurrentCassetteEvent event)
     });
 }
 
-void EmbeddingHomeBloc::on(EmbeddingAppbarRefreshEvent event)
+void EmbeddingHomeBloc::on(stationhome::AppbarRefreshEvent event)
 {
-    replaceLoaded([&](EmbeddingHomeLoadedState& s) { s.userModel = event.user; });
+    replaceLoaded([&](EmbeddingHomeLoadedState& s) { s.userModel = event.userModel; });
 }
 
-QCoro::Task<> EmbeddingHomeBloc::on(EmbeddingOnLogOutEvent event)
+QCoro::Task<> EmbeddingHomeBloc::on(stationhome::OnLogOutEvent event)
 {
     co_await logOut(event.sessionExpired);
 }

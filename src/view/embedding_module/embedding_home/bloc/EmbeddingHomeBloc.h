@@ -9,6 +9,7 @@
 #include "data/models/UserModel.h"
 #include "utils/Bloc.h"
 #include "utils/OneShotResult.h"
+#include "view/widgets/bloc/StationHomeEvents.h"
 
 #include <QList>
 #include <QString>
@@ -39,17 +40,9 @@ struct CurrentCassetteEvent {
     bool operator==(const CurrentCassetteEvent&) const = default;
 };
 } // namespace embedding
-struct EmbeddingAppbarRefreshEvent {
-    UserModel user;
-    bool operator==(const EmbeddingAppbarRefreshEvent&) const = default;
-};
-struct EmbeddingOnLogOutEvent {
-    bool sessionExpired = false;
-    bool operator==(const EmbeddingOnLogOutEvent&) const = default;
-};
-using EmbeddingHomeEvent =
-    std::variant<EmbeddingLoadHomeEvent, EmbeddingGetCassetteByUserIdEvent, EmbeddingGetCassetteDetailsEvent,
-                 embedding::CurrentCassetteEvent, EmbeddingAppbarRefreshEvent, EmbeddingOnLogOutEvent>;
+using EmbeddingHomeEvent = std::variant<EmbeddingLoadHomeEvent, EmbeddingGetCassetteByUserIdEvent,
+                                        EmbeddingGetCassetteDetailsEvent, embedding::CurrentCassetteEvent,
+                                        stationhome::AppbarRefreshEvent, stationhome::OnLogOutEvent>;
 
 struct EmbeddingHomeInitial {
     bool operator==(const EmbeddingHomeInitial&) const = default;
@@ -98,8 +91,8 @@ public:
     QCoro::Task<> on(EmbeddingGetCassetteByUserIdEvent event);
     QCoro::Task<> on(EmbeddingGetCassetteDetailsEvent event);
     void on(embedding::CurrentCassetteEvent event);
-    void on(EmbeddingAppbarRefreshEvent event);
-    QCoro::Task<> on(EmbeddingOnLogOutEvent event);
+    void on(stationhome::AppbarRefreshEvent event);
+    QCoro::Task<> on(stationhome::OnLogOutEvent event);
 
     // The sign-out itself; completes once the state is EmbeddingLogoutLoadedState.
     QCoro::Task<> logOut(bool sessionExpired);

@@ -87,7 +87,7 @@ QCoro::Task<> HomeBloc::on(grossing::LoadHomeEvent)
     emitState(fresh);
 }
 
-void HomeBloc::on(grossing::AppbarRefreshEvent event)
+void HomeBloc::on(stationhome::AppbarRefreshEvent event)
 {
     if (const HomeLoadedState* s = loaded()) {
         HomeLoadedState next = s->cleared();
@@ -160,7 +160,7 @@ QCoro::Task<> HomeBloc::on(grossing::GetJarDetailsEvent event)
     screen.closeLoader();
 }
 
-QCoro::Task<> HomeBloc::on(grossing::OnLogOutEvent event)
+QCoro::Task<> HomeBloc::on(stationhome::OnLogOutEvent event)
 {
     co_await logOut(event.sessionExpired, event.isAppExit);
 }

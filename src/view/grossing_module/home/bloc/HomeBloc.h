@@ -7,6 +7,7 @@
 #include "data/models/JarDetailsModel.h"
 #include "data/models/UserModel.h"
 #include "utils/Bloc.h"
+#include "view/widgets/bloc/StationHomeEvents.h"
 
 #include <QList>
 #include <QString>
@@ -23,16 +24,9 @@ struct GetJarDetailsEvent {
     QString scanData; // trimmed
 };
 struct LoadHomeEvent {};
-struct OnLogOutEvent {
-    bool sessionExpired = false;
-    bool isAppExit = false;
-};
-struct AppbarRefreshEvent {
-    UserModel userModel;
-};
 } // namespace grossing
-using HomeEvent = std::variant<grossing::GetJarDetailsEvent, grossing::LoadHomeEvent, grossing::OnLogOutEvent,
-                               grossing::AppbarRefreshEvent>;
+using HomeEvent = std::variant<grossing::GetJarDetailsEvent, grossing::LoadHomeEvent,
+                               stationhome::OnLogOutEvent, stationhome::AppbarRefreshEvent>;
 
 struct HomeInitial {
     bool operator==(const HomeInitial&) const = default;
@@ -98,8 +92,8 @@ public:
 
     QCoro::Task<> on(grossing::GetJarDetailsEvent event);
     QCoro::Task<> on(grossing::LoadHomeEvent event);
-    QCoro::Task<> on(grossing::OnLogOutEvent event);
-    void on(grossing::AppbarRefreshEvent event);
+    QCoro::Task<> on(stationhome::OnLogOutEvent event);
+    void on(stationhome::AppbarRefreshEvent event);
 
     // The common sign-out; completes once signed out. No state follows when the app exits.
     QCoro::Task<> logOut(bool sessionExpired, bool isAppExit = false);

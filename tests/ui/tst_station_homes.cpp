@@ -1,0 +1,210 @@
+// What every station home shows alike through the shared frame: the user block in the middle of
+// the app bar, the station title and its card at one place, and a home button that keeps its icon
+// when the pointer is over it.
+#include "AppHarness.h"
+#include "TestSupport.h"
+#include "UiTestSupport.h"
+#include "data/SessionManager.h"
+#include "data/SharedPref.h"
+#include "data/models/UserModel.h"
+#include "utils/Connectivity.h"
+#include "utils/Routes.h"
+#include "view/shell/Navigator.h"
+#include "view/widgets/StationHomeFrame.h"
+
+#include <QImage>
+#include <QJsonArray>
+#include <QLabel>
+#include <QMediaPlayer>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class Online final : public ConnectivityService {
+public:
+    bool hasConnection() override { return true; }
+    QCoro::Task<bool> lookUp(QString) override { co_return true; }
+};
+
+UserModel user()
+{
+    return UserModel::fromMap(
+        QJsonObject{{"firstName", "Ines"},
+                    {"lastName", "Okafor"},
+                    {"title", ""},
+                    {"formattedDisplayName", "Okafor, Ines"},
+                    {"organizationName", "Lab One Pathology"},
+                    {"userId", 1001},
+                    {"organizationId", 101},
+                    {"accountId", 5101},
+                    {"roles", QJsonArray{QJsonObject{{"roleName", "Technician"}, {"isPrimary", true}}}},
+                    {"locations", QJsonArray{QJsonObject{{"accountId", 5101}, {"organizationId", 101}}}},
+                    {"error", ""}});
+}
+
+struct Home {
+    ModuleName station;
+    QString route;
+    QString names; // the frame's object-name prefix
+    QString title; // the station title above the card
+    QString card;
+};
+
+const QList<Home>& homes()
+{
+    static const QList<Home> all{
+        {ModuleName::grossing, Routes::home, u"grossingHome"_s, u"grossingHomeHeading"_s,
+         u"grossingScanCard"_s},
+        {ModuleName::embedding, Routes::embeddingHome, u"embeddingHome"_s, u"embeddingHomeHeading"_s,
+         u"embeddingScanCard"_s},
+        {ModuleName::verification, Routes::verificationHome, u"verificationHome"_s,
+         u"verificationHomeStationTitle"_s, u"verificationScanPanel"_s},
+        {ModuleName::microtomy, Routes::microtomyHome, u"microtomyHome"_s, u"microtomyHomeStationTitle"_s,
+         u"microtomyScanCard"_s},
+        {ModuleName::caseassembly, Routes::caseAssemblyHome, u"caseAssemblyHome"_s, u"caseAssemblyHeading"_s,
+         u"caseAssemblyScanCard"_s},
+        {ModuleName::receiving, Routes::receivingHome, u"receivingHome"_s, u"receivingHomeStationTitle"_s,
+         u"receivingScanPanel"_s},
+    };
+    return all;
+}
+
+// How far `widget`'s top lies below `ancestor`'s.
+int topIn(const QWidget* widget, const QWidget* ancestor)
+{
+    return widget->mapTo(ancestor, QPoint(0, 0)).y();
+}
+
+} // namespace
+
+class TestStationHomes : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<AppHarness> m_app;
+    Online m_online;
+
+    Navigator& nav() { return m_app->window().navigator(); }
+    template <class T> T* shown(const QString& name)
+    {
+        for (T* w : m_app->window().findChildren<T*>(name))
+            if (w->isVisible())
+                return w;
+        return nullptr;
+    }
+    void open(const Home& home)
+    {
+        SharedPref::instance().setModuleName(home.station);
+        SharedPref::instance().setWorkStationId(u"WS-HOME-01"_s);
+        SharedPref::instance().setLaboratory(
+            UserLocationModel::fromMap({{"organizationId", 101}, {"accountId", 5101}}));
+        nav().replaceAll(home.route);
+        QVERIFY(QTest::qWaitForWindowExposed(&m_app->window()));
+        QTRY_VERIFY(shown<QLabel>(home.names + u"UserName"_s));
+        QTRY_VERIFY(!shown<QLabel>(home.names + u"UserName"_s)->text().isEmpty());
+        QTRY_VERIFY(shown<QWidget>(home.card));
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+    }
+
+private slots:
+    void init()
+    {
+        Utils::setConnectivityService(&m_online);
+        m_app = std::make_unique<AppHarness>();
+        resetToSignedOut();
+        result(SessionManager::instance().setApplicationId(FakeBackendFixture::kApplicationId));
+        result(SessionManager::instance().setUserDetails(user()));
+    }
+    void cleanup()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->window().findChildren<QMediaPlayer*>().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_app->screen().isLoaderVisible(), 10000);
+        settle(300);
+        m_app.reset();
+        Utils::setConnectivityService(nullptr);
+    }
+
+    // The name and the organisation sit in the middle of the bar, as on station selection, each
+    // line as tall as its text.
+    void userBlockInTheMiddleOfTheBar()
+    {
+        for (const Home& home : homes()) {
+            open(home);
+            const QWidget* bar = shown<QWidget>(home.names + u"AppBar"_s);
+            const QLabel* name = shown<QLabel>(home.names + u"UserName"_s);
+            const QLabel* org = shown<QLabel>(home.names + u"Organization"_s);
+            QVERIFY2(bar && name && org, qPrintable(home.names));
+            QCOMPARE(name->height(), name->sizeHint().height());
+            QCOMPARE(org->height(), org->sizeHint().height());
+            const int top = topIn(name, bar);
+            const int bottom = topIn(org, bar) + org->height();
+            QVERIFY2(std::abs((top + bottom) - bar->height()) <= 2,
+                     qPrintable(u"%1: lines %2..%3 in a bar of %4"_s.arg(home.names)
+                                    .arg(top)
+                                    .arg(bottom)
+                                    .arg(bar->height())));
+        }
+    }
+
+    // Every station's title and card stand at the same place on its scan page.
+    void titleAndCardAtOnePlace()
+    {
+        QList<int> titleTops;
+        QList<int> cardTops;
+        for (const Home& home : homes()) {
+            open(home);
+            const QWidget* title = shown<QLabel>(home.title);
+            const QWidget* card = shown<QWidget>(home.card);
+            QVERIFY2(title && card, qPrintable(home.names));
+            const QWidget* content = title->parentWidget();
+            titleTops << topIn(title, content);
+            cardTops << topIn(card, content);
+            QVERIFY2(
+                std::abs(card->mapTo(content, card->rect().center()).x() - content->rect().center().x()) <= 1,
+                qPrintable(home.names + u": the card is off the middle"_s));
+        }
+        for (int i = 1; i < homes().size(); ++i) {
+            QVERIFY2(titleTops.at(i) == titleTops.first(),
+                     qPrintable(u"%1 title at %2, %3 at %4"_s.arg(homes().at(i).names)
+                                    .arg(titleTops.at(i))
+                                    .arg(homes().first().names)
+                                    .arg(titleTops.first())));
+            QVERIFY2(cardTops.at(i) == cardTops.first(),
+                     qPrintable(u"%1 card at %2, %3 at %4"_s.arg(homes().at(i).names)
+                                    .arg(cardTops.at(i))
+                                    .arg(homes().first().names)
+                                    .arg(cardTops.first())));
+        }
+    }
+
+    // Under the pointer the home button takes a hover colour and still shows its white icon.
+    void homeButtonKeepsItsIconUnderThePointer()
+    {
+        for (const Home& home : homes()) {
+            open(home);
+            auto* button = shown<QToolButton>(home.names + u"Home"_s);
+            QVERIFY2(button, qPrintable(home.names));
+            const QImage plain = button->grab().toImage();
+            button->setAttribute(Qt::WA_UnderMouse, true);
+            const QImage hovered = button->grab().toImage();
+            button->setAttribute(Qt::WA_UnderMouse, false);
+            // Inside the round button, left of the icon: the background.
+            const QPoint edge(button->width() / 6, button->height() / 2);
+            const QColor background = hovered.pixelColor(edge * hovered.devicePixelRatio());
+            QVERIFY2(background != plain.pixelColor(edge * plain.devicePixelRatio()),
+                     qPrintable(home.names + u": no hover colour"_s));
+            QVERIFY2(background.lightness() < 200, qPrintable(home.names + u": a white background"_s));
+            int white = 0;
+            for (int y = 0; y < hovered.height(); ++y)
+                for (int x = 0; x < hovered.width(); ++x)
+                    white += hovered.pixelColor(x, y).lightness() > 240 ? 1 : 0;
+            QVERIFY2(white > 20, qPrintable(home.names + u": the icon is gone"_s));
+        }
+    }
+};
+
+QTEST_MAIN(TestStationHomes)
+#include "tst_station_homes.moc"
