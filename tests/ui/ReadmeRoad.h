@@ -79,6 +79,20 @@ public:
                 return w;
         return nullptr;
     }
+    // The text a shown label, button or field of that name shows; empty when none is shown.
+    QString textOf(const QString& objectName)
+    {
+        for (QWidget* w : app->window().findChildren<QWidget*>(objectName))
+            if (w->isVisible()) {
+                if (auto* label = qobject_cast<QLabel*>(w))
+                    return label->text();
+                if (auto* b = qobject_cast<QAbstractButton*>(w))
+                    return b->text();
+                if (auto* edit = qobject_cast<QLineEdit*>(w))
+                    return edit->text();
+            }
+        return QString();
+    }
     // A label the user sees now, or saw since the walk began (a snack bar replaced at once).
     bool shows(const QString& text)
     {
@@ -87,7 +101,16 @@ public:
                 return true;
         return false;
     }
-    bool saw(const QString& text) { return shows(text) || shownTexts->seen(text); }
+    bool saw(const QString& text)
+    {
+        if (shows(text) || shownTexts->seen(text))
+            return true;
+        QWidget* bar = app->screen().currentSnackBar();
+        for (QLabel* label : bar ? bar->findChildren<QLabel*>() : QList<QLabel*>())
+            if (label->text() == text)
+                return true;
+        return false;
+    }
     // What the user sees now, for a failure's message.
     QString onScreen()
     {
@@ -136,6 +159,7 @@ public:
     void press(const QString& text)
     {
         QTRY_VERIFY2(button(text), qPrintable(text + QStringLiteral(" not among: ") + onScreen()));
+        QTRY_VERIFY2(button(text)->isEnabled(), qPrintable(text));
         tap(button(text));
     }
 

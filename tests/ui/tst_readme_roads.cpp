@@ -353,7 +353,7 @@ private slots:
                 .toObject()["embeddingComments"]
                 .toString();
         };
-        for (const QString answer : {said(u"No"_s), said(u"Yes"_s)}) {
+        for (const QString& answer : {said(u"No"_s), said(u"Yes"_s)}) {
             QTest::keyClicks(comments, u", "_s + answer);
             tap(shown<QToolButton>(u"embeddingHomeButton"_s));
             QTRY_COMPARE(popupMessage(), question);
