@@ -1,26 +1,29 @@
 // The README's walks, driven with the README's own labels against the fake back end: each
-// function is one paragraph of "A first run against the fake back end", and fails when a label,
-// message or step that paragraph gives stops working. Change the README and its function together.
-#include "AppHarness.h"
-#include "TestSupport.h"
+// function is one paragraph of "A first run against the fake back end" (the first run, the
+// verification, microtomy and embedding stations), and fails when a label, message or step that
+// paragraph gives stops working. Change the README and its function together.
+#include "ReadmeRoad.h"
 #include "data/Constants.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
 #include "data/models/UserModel.h"
 #include "utils/Connectivity.h"
 #include "utils/Routes.h"
-#include "view/case_assembly_module/case_assembly_settings/CaseAssemblySettingsView.h"
+#include "utils/widgets/OverlayDialog.h"
 #include "view/shell/Navigator.h"
 #include "view/widgets/search_field_with_dropdown/DynamicSearchField.h"
 
-#include <QFile>
+#include <QCheckBox>
+#include <QFrame>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace test;
@@ -34,99 +37,427 @@ public:
     QCoro::Task<bool> lookUp(QString) override { co_return true; }
 };
 
-QByteArray sourceFile(const QString& path)
-{
-    QFile file(QStringLiteral(QUORVEX_SOURCE_DIR "/") + path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// The README's text with its line breaks folded, so a phrase split over two lines is found.
 QString readme()
 {
-    return QString::fromUtf8(sourceFile(u"README.md"_s)).simplified();
-}
-
-UserModel caseAssemblyUser()
-{
-    return UserModel::fromMap(
-        QJsonObject{{"firstName", "Ines"},
-                    {"userId", 1001},
-                    {"organizationId", 101},
-                    {"accountId", 5101},
-                    {"roles", QJsonArray{QJsonObject{{"roleName", "Technician"}, {"isPrimary", true}}}},
-                    {"locations", QJsonArray{QJsonObject{{"accountId", 5101}, {"organizationId", 101}}}},
-                    {"error", ""}});
+    return readmeText();
 }
 
 } // namespace
 
-class TestReadmeRoads : public QObject {
+class TestReadmeRoads : public QObject, public ReadmeRoad {
     Q_OBJECT
 
-    std::unique_ptr<AppHarness> m_app;
     Online m_online;
 
-    Navigator& nav() { return m_app->window().navigator(); }
-    void tap(QWidget* w)
+    // The reason dialog (re-embedding, a previous-stage override): a reason typed, then "Done".
+    void giveReason(const QString& reason)
     {
-        QVERIFY(w);
-        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+        QPlainTextEdit* edit = nullptr;
+        QTRY_VERIFY((edit = shown<QPlainTextEdit>(u"reasonField"_s)) != nullptr);
+        tap(edit);
+        edit->setFocus();
+        QTest::keyClicks(edit, reason);
+        press(u"Done"_s);
+        QTRY_VERIFY(!shown<QPlainTextEdit>(u"reasonField"_s));
     }
-    // A visible search field by the hint it shows.
-    DynamicSearchField* searchField(const QString& hint)
+    // A tab's text by its name ("Slides (1/3)").
+    QString tab(const QString& name)
     {
-        for (auto* f : m_app->window().findChildren<DynamicSearchField*>())
-            if (f->isVisible() && f->lineEdit()->placeholderText() == hint)
-                return f;
-        return nullptr;
+        for (QAbstractButton* b : app->window().findChildren<QAbstractButton*>())
+            if (b->isVisible() && b->text().startsWith(name + u" ("_s))
+                return b->text();
+        return QString();
     }
-    QStringList visibleTexts()
+    QString popupMessage()
     {
-        QStringList out;
-        for (QLabel* label : m_app->window().findChildren<QLabel*>())
-            if (label->isVisible() && !label->text().isEmpty())
-                out << label->text();
-        return out;
-    }
-    QPushButton* buttonReading(const QString& text)
-    {
-        for (auto* b : m_app->window().findChildren<QPushButton*>())
-            if (b->isVisible() && b->text() == text)
-                return b;
-        return nullptr;
-    }
-    // Types into the field with that hint, as a user does, and picks the row with that text.
-    void typeAndPick(const QString& hint, const QString& typed, const QString& item)
-    {
-        QTRY_VERIFY(searchField(hint));
-        DynamicSearchField* field = searchField(hint);
-        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
-        tap(field->lineEdit());
-        QTest::keyClicks(field->lineEdit(), typed);
-        QPushButton* row = nullptr;
-        QTRY_VERIFY([&] {
-            for (auto* b :
-                 field->overlay() ? field->overlay()->findChildren<QPushButton*>() : QList<QPushButton*>{})
-                if (b->text() == item)
-                    row = b;
-            return row != nullptr;
-        }());
-        tap(row);
+        auto* label = shown<QLabel>(u"popupMessage"_s);
+        return label ? label->text() : QString();
     }
 
 private slots:
     void init()
     {
         Utils::setConnectivityService(&m_online);
-        m_app = std::make_unique<AppHarness>();
-        resetToSignedOut();
-        clearPreferences();
+        start();
     }
     void cleanup()
     {
-        settle(300);
-        m_app.reset();
+        finish();
         Utils::setConnectivityService(nullptr);
+    }
+
+    // "A first run against the fake back end": the badge signs in, each station card leads to its
+    // home once the workstation has an id (and, for receiving and case assembly, a laboratory).
+    void firstRun_data()
+    {
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<QString>("laboratory");
+        QTest::addColumn<QString>("home");
+        QTest::newRow("verification") << "Verification"
+                                      << "" << Routes::verificationHome;
+        QTest::newRow("microtomy") << "Microtomy"
+                                   << "" << Routes::microtomyHome;
+        QTest::newRow("embedding") << "Embedding"
+                                   << "" << Routes::embeddingHome;
+        QTest::newRow("grossing") << "Grossing"
+                                  << "" << Routes::home;
+        QTest::newRow("receiving") << "Receiving"
+                                   << "North Main Lab" << Routes::receivingHome;
+        QTest::newRow("case assembly") << "Case Assembly"
+                                       << "North Main Lab" << Routes::caseAssemblyHome;
+    }
+    void firstRun()
+    {
+        QFETCH(QString, card);
+        QFETCH(QString, laboratory);
+        QFETCH(QString, home);
+        QVERIFY(readme().contains(u"`setup.demo@lab1.example`"_s));
+        QVERIFY(readme().contains(u"pick the %1 card"_s.arg(card)) || card == u"Verification"_s);
+        reachHome(card, laboratory.isEmpty() ? QString() : said(laboratory));
+        QTRY_COMPARE(nav().routeNames(), QStringList{home});
+    }
+
+    // "At the verification station ...": the jars verified by scan and by the field, the save
+    // icon, Finish, and a jar label that opens its case.
+    void verificationRoad()
+    {
+        reachHome(u"Verification"_s);
+        QTRY_VERIFY(shows(said(u"Scan a Jar"_s)));
+        scan(said(u"S24-1"_s));
+        QTRY_COMPARE(nav().currentRoute(), Routes::verification);
+        QFrame* jarB = nullptr;
+        QTRY_VERIFY((jarB = shown<QFrame>(u"verificationJarCard_1"_s)) != nullptr);
+        QTRY_VERIFY(shown<QFrame>(u"verificationJarCard_0"_s)->property("current").toBool()); // first jar
+        idle();
+
+        scan(said(u"S24-1;B"_s));
+        QTRY_VERIFY(saw(said(u"Jar Verified."_s)));
+        QTRY_COMPARE(jarB->property("jarColour").toString(), u"green"_s);
+        typeInto(field(said(u"Start Scanning"_s)), said(u"S24-1;C"_s));
+        QTRY_VERIFY(shows(said(u"Jar(s) 3/3"_s)));
+        QCOMPARE(shown<QFrame>(u"verificationJarCard_2"_s)->property("jarColour").toString(), u"grey"_s);
+        // The fake organisation hides the site-not-submitted box.
+        QVERIFY(readme().contains(u"hides the \"Site Not Submitted\" box at verification"_s));
+        QVERIFY(!shown<QCheckBox>(u"verificationCheck_site not submitted"_s));
+
+        auto* save = shown<QToolButton>(u"verificationSave"_s);
+        QTRY_VERIFY(save && save->isEnabled());
+        tap(save);
+        QTRY_VERIFY(saw(said(u"Data Saved"_s)));
+        idle();
+        press(u"Finish"_s);
+        QTRY_COMPARE(nav().routeNames(), QStringList{Routes::verificationHome});
+        QTRY_VERIFY(saw(said(u"Verification completed for S24-1"_s)));
+
+        // A jar label at the home verifies that jar as the screen opens; the home icon then asks.
+        idle();
+        scan(said(u"S24-10;B"_s));
+        QTRY_COMPARE(nav().currentRoute(), Routes::verification);
+        QTRY_VERIFY(shown<QFrame>(u"verificationJarCard_1"_s) &&
+                    shown<QFrame>(u"verificationJarCard_1"_s)->property("jarColour").toString() ==
+                        u"green"_s);
+        idle();
+        tap(shown<QToolButton>(u"verificationCaseHome"_s));
+        QTRY_COMPARE(popupMessage(),
+                     u"You have modified the data on this page. Do you wish to save these changes?"_s);
+        press(u"No"_s);
+        QTRY_COMPARE(nav().routeNames(), QStringList{Routes::verificationHome});
+    }
+
+    // "At the microtomy station ...": what each label the fake knows does at the home.
+    void microtomyHomeLabels()
+    {
+        reachHome(u"Microtomy"_s);
+        QLineEdit* home = nullptr;
+        QTRY_VERIFY((home = field(u"Scan Accession# / Material ID"_s)) != nullptr);
+        const QList<std::pair<QString, QString>> refusals{
+            {u"S24-102;B1"_s, u"Case is not in Processing Stage."_s},
+            {u"S24-103;C1"_s, u"Complete the previous stage of this material to proceed."_s},
+            {u"S24-999;Z9"_s, u"Invalid Material"_s}};
+        for (const auto& [label, message] : refusals) {
+            scan(label == u"S24-999;Z9"_s ? label : said(label));
+            QTRY_VERIFY2(saw(said(message)), qPrintable(label));
+            QCOMPARE(nav().currentRoute(), Routes::microtomyHome);
+            idle();
+        }
+        // The accession number alone finds two cassettes: the picker.
+        typeInto(home, said(u"S24-101"_s));
+        QTRY_COMPARE(nav().currentRoute(), Routes::microtomyCassettePicker);
+        QTRY_VERIFY(shows(u"Select a Cassette (2)"_s));
+    }
+
+    // "The microtomy main road, on S24-101;A1".
+    void microtomyMainRoad()
+    {
+        reachHome(u"Microtomy"_s);
+        scan(said(u"S24-101;A1"_s));
+        QTRY_COMPARE(nav().currentRoute(), Routes::microtomy);
+        QTRY_VERIFY(button(u"Case Notes"_s) && button(u"Case Tags"_s));
+        idle();
+        QVERIFY(readme().contains(u"the Case Notes and Case Tags counters"_s));
+        auto* cassette = shown<QWidget>(u"microtomyCassetteName"_s);
+        QVERIFY(cassette);
+        QCOMPARE(cassette->property("text").toString(), u"A1"_s);
+        QVERIFY(field(said(u"Start Scanning"_s)));
+        QTRY_COMPARE(tab(u"Slides"_s), u"Slides (1/3)"_s);
+        QCOMPARE(tab(u"Unstained"_s), u"Unstained (0/1)"_s);
+        QVERIFY(readme().contains(u"(Slides and Unstained)"_s));
+
+        // A slide for a stain, then an unstained one: each is sent to the back end (the fake
+        // records them and keeps listing its own slides).
+        const auto added = [&] {
+            int n = 0;
+            for (const QJsonValue& v : backend().store().value(u"microtomy/saved"_s).toArray())
+                n += v[u"path"_s].toString().endsWith(u"/addslide"_s) ? 1 : 0;
+            return n;
+        };
+        tap(shown<QToolButton>(u"stainAddSlide"_s));
+        QTRY_COMPARE(added(), 1);
+        idle();
+        tap(button(tab(u"Unstained"_s)));
+        QTRY_VERIFY(shown<QToolButton>(u"microtomyAddUnstained"_s));
+        tap(shown<QToolButton>(u"microtomyAddUnstained"_s));
+        QTRY_COMPARE(added(), 2);
+        idle();
+        QVERIFY(readme().contains(u"records both under \"microtomy/saved\""_s));
+        tap(button(tab(u"Slides"_s)));
+
+        // Each label scanned turns its slide green: "Done", then "Finish" once all are verified.
+        QVERIFY(readme().contains(u"`;3`, `;4`; `;2` is verified already"_s));
+        scan(said(u"S24-101;A1;1"_s));
+        QTRY_VERIFY(button(said(u"Done"_s)));
+        typeInto(field(u"Start Scanning"_s), u"S24-101;A1;3"_s);
+        idle();
+        scan(u"S24-101;A1;4"_s);
+        QTRY_VERIFY(button(said(u"Finish"_s)));
+        idle();
+        press(u"Finish"_s);
+        QTRY_COMPARE(nav().routeNames(), QStringList{Routes::microtomyHome});
+        QTRY_VERIFY(saw(said(u"Data saved successfully."_s)));
+    }
+    // "At the embedding station ...": what each label the fake knows does at the home.
+    void embeddingHomeLabels()
+    {
+        reachHome(u"Embedding"_s);
+        QTRY_VERIFY(field(u"Scan Cassette"_s));
+        const QList<std::pair<QString, QString>> refusals{
+            {u"S26-1002-A-1"_s, u"Embedding module is not enabled for \"Dermatopathology\". Please contact "
+                                u"Meridane support for more information."_s},
+            {u"S26-1003-A-1"_s, u"Case is not in Processing Stage."_s},
+            {u"S26-9999-Z-9"_s, u"Invalid Material"_s}};
+        for (const auto& [label, message] : refusals) {
+            scan(label == u"S26-9999-Z-9"_s ? label : said(label));
+            QTRY_VERIFY2(saw(said(message)), qPrintable(label + u": "_s + onScreen()));
+            QCOMPARE(nav().currentRoute(), Routes::embeddingHome);
+            // An "Error" dialog stays until the user closes it.
+            if (QWidget* top = OverlayDialog::topRoute(&app->window()))
+                QTest::keyClick(top, Qt::Key_Escape);
+            QTRY_VERIFY(!OverlayDialog::topRoute(&app->window()));
+            idle();
+        }
+
+        // The case's number: the picker, where typing narrows the list and a tap opens one.
+        typeInto(field(u"Scan Cassette"_s), said(u"S26-1001"_s));
+        QTRY_VERIFY(shows(said(u"Select a Cassette (5)"_s)));
+        auto* search = shown<QLineEdit>(u"cassettePickerSearch"_s);
+        QVERIFY(search);
+        tap(search);
+        QTest::keyClicks(search, u"B"_s);
+        QTRY_VERIFY(!shows(u"Select a Cassette (5)"_s));
+        QPushButton* tile = shown<QPushButton>(u"cassettePickerTile"_s);
+        QVERIFY(tile);
+        tap(tile);
+        QTRY_COMPARE(nav().currentRoute(), Routes::embedding);
+        idle();
+        tap(shown<QToolButton>(u"embeddingHomeButton"_s));
+        QTRY_COMPARE(nav().currentRoute(), Routes::embeddingHome);
+        idle();
+
+        // Embedded already: "No" opens it as it is, its button reading "Done".
+        scan(said(u"S26-1001-A-2"_s));
+        QTRY_COMPARE(popupMessage(),
+                     said(u"Embedding is already completed for this material. Do you wish to redo?"_s));
+        press(said(u"No"_s));
+        QTRY_COMPARE(nav().currentRoute(), Routes::embedding);
+        QTRY_VERIFY(button(said(u"Done"_s)));
+        idle();
+        tap(shown<QToolButton>(u"embeddingHomeButton"_s));
+        QTRY_COMPARE(nav().currentRoute(), Routes::embeddingHome);
+        idle();
+        // "Yes" asks for the re-embedding reason, then opens it.
+        typeInto(field(u"Scan Cassette"_s), u"S26-1001-A-2"_s);
+        QTRY_COMPARE(popupMessage(),
+                     u"Embedding is already completed for this material. Do you wish to redo?"_s);
+        press(said(u"Yes"_s));
+        giveReason(u"Block cracked"_s);
+        QTRY_COMPARE(nav().currentRoute(), Routes::embedding);
+        idle();
+        tap(shown<QToolButton>(u"embeddingHomeButton"_s));
+        if (button(u"No"_s))
+            tap(button(u"No"_s));
+        QTRY_COMPARE(nav().currentRoute(), Routes::embeddingHome);
+        idle();
+
+        // Its previous stage open: "Yes (Override)" asks for a reason, then opens it; "No" counts
+        // down from 3.
+        scan(said(u"S26-1001-A-3"_s));
+        QTRY_COMPARE(popupMessage(),
+                     said(u"Previous state is not validated for this material. Do you wish to "
+                          u"override this rule and continue scanning this material at this "
+                          u"state?"_s));
+        QVERIFY(button(said(u"No (3)"_s)));
+        press(said(u"Yes (Override)"_s));
+        giveReason(u"Supervisor approved"_s);
+        QTRY_COMPARE(nav().currentRoute(), Routes::embedding);
+        QTRY_VERIFY(shown<QLabel>(u"embeddingHeaderCassette"_s) &&
+                    shown<QLabel>(u"embeddingHeaderCassette"_s)->text().startsWith(u"A3 "_s));
+    }
+
+    // "On S26-1001-A-1 the comments are mandatory ...".
+    void embeddingMainRoad()
+    {
+        reachHome(u"Embedding"_s);
+        scan(said(u"S26-1001-A-1"_s));
+        QTRY_COMPARE(nav().currentRoute(), Routes::embedding);
+        QTRY_VERIFY(shows(said(u"A1 (Surgical Pathology)"_s)));
+        QPlainTextEdit* comments = nullptr;
+        QTRY_VERIFY((comments = shown<QPlainTextEdit>(u"embeddingCommentsField"_s)) != nullptr);
+        idle();
+        // The home icon leaves at once while nothing changed.
+        tap(shown<QToolButton>(u"embeddingHomeButton"_s));
+        QTRY_COMPARE(nav().currentRoute(), Routes::embeddingHome);
+        idle();
+        scan(u"S26-1001-A-1"_s);
+        QTRY_COMPARE(nav().currentRoute(), Routes::embedding);
+        QTRY_VERIFY((comments = shown<QPlainTextEdit>(u"embeddingCommentsField"_s)) != nullptr);
+        idle();
+
+        press(said(u"Finish"_s));
+        QTRY_VERIFY(saw(said(u"Please fill in all mandatory fields"_s)));
+        QTRY_VERIFY(shown<QWidget>(u"embeddingCommentsCard"_s)->property("highlighted").toBool());
+        tap(comments);
+        QTest::keyClicks(comments, u"Embedded flat"_s);
+        auto* save = shown<QToolButton>(u"embeddingSaveButton"_s);
+        QTRY_VERIFY(save->isEnabled());
+        tap(save);
+        QTRY_VERIFY(saw(said(u"Data Saved"_s)));
+        idle();
+
+        // After an edit the home icon asks: "No" goes home without saving, "Yes" saves first.
+        const QString question =
+            said(u"You have modified the data on this page. Do you wish to save these changes?"_s);
+        const auto saved = [&] {
+            return backend()
+                .lastRequestTo(u"/api/v1/embedding/saveembeddingdetails"_s)
+                ->json()["materialData"]
+                .toObject()["embeddingComments"]
+                .toString();
+        };
+        for (const QString& answer : {said(u"No"_s), said(u"Yes"_s)}) {
+            QTest::keyClicks(comments, u", "_s + answer);
+            tap(shown<QToolButton>(u"embeddingHomeButton"_s));
+            QTRY_COMPARE(popupMessage(), question);
+            press(answer);
+            QTRY_COMPARE(nav().currentRoute(), Routes::embeddingHome);
+            idle();
+            QCOMPARE(saved(), answer == u"Yes"_s ? u"Embedded flat, Yes"_s : u"Embedded flat"_s);
+            scan(u"S26-1001-A-1"_s);
+            QTRY_COMPARE(nav().currentRoute(), Routes::embedding);
+            QTRY_VERIFY((comments = shown<QPlainTextEdit>(u"embeddingCommentsField"_s)) != nullptr);
+            idle();
+            comments->setFocus();
+            comments->moveCursor(QTextCursor::End);
+        }
+
+        // Finish saves it as embedded.
+        QTest::keyClicks(comments, u", two pieces"_s);
+        press(u"Finish"_s);
+        QTRY_COMPARE(nav().currentRoute(), Routes::embeddingHome);
+        QTRY_VERIFY2(saw(said(u"Data saved and Embedding Completed for A1"_s)), qPrintable(onScreen()));
+        QCOMPARE(saved(), u"Embedded flat, Yes, two pieces"_s);
+    }
+
+    // "At the receiving station ...": the tracking numbers the fake knows, then a new package's
+    // facility, counts and receipts up to Finish.
+    void receivingRoad()
+    {
+        reachHome(u"Receiving"_s, u"North Main Lab"_s);
+        auto courier = [&](const QString& name) {
+            QPushButton* found = nullptr;
+            for (QPushButton* b : app->window().findChildren<QPushButton*>(u"receivingCourier"_s))
+                if (b->isVisible() && b->text() == name)
+                    found = b;
+            return found;
+        };
+        auto open = [&](const QString& name, const QString& tracking) {
+            QTRY_VERIFY(courier(name));
+            tap(courier(name));
+            scan(said(tracking));
+            QTRY_COMPARE(nav().currentRoute(), Routes::receiving);
+            idle();
+        };
+        auto home = [&] {
+            tap(shown<QToolButton>(u"receivingHomeIcon"_s));
+            QTRY_COMPARE(nav().currentRoute(), Routes::receivingHome);
+            idle();
+        };
+
+        QVERIFY(readme().contains(
+            u"With UPS, `1Z-RCV-5501` opens the stored package 5501 of Riverside Clinic"_s));
+        open(u"UPS"_s, u"1Z-RCV-5501"_s);
+        QTRY_VERIFY(shows(u"1Z-RCV-5501"_s));
+        QTRY_VERIFY(shows(u"Riverside Clinic"_s));
+        home();
+
+        // The error panel offers Close and Retry.
+        QVERIFY(readme().contains(u"with FedEx, `FX-EMPTY-1` is a package the back end cannot load"_s));
+        for (const auto& [name, tracking] :
+             {std::pair{u"FedEx"_s, u"FX-EMPTY-1"_s}, std::pair{u"UPS"_s, u"ERR-SERVER-500"_s}}) {
+            open(name, tracking);
+            QTRY_VERIFY2(button(u"Close"_s) && button(u"Retry"_s), qPrintable(tracking));
+            tap(button(u"Retry"_s));
+            idle();
+            press(u"Close"_s);
+            QTRY_COMPARE(nav().currentRoute(), Routes::receivingHome);
+            idle();
+        }
+
+        // Not found, either way: a new package.
+        open(u"UPS"_s, u"NEW-EMPTY-204"_s);
+        QTRY_VERIFY(shows(u"NEW-EMPTY-204"_s));
+        QVERIFY(!button(u"Retry"_s));
+        home();
+        open(u"UPS"_s, u"NEW-PKG-1"_s);
+        QTRY_VERIFY(shows(u"NEW-PKG-1"_s));
+
+        // A facility found by `rv`, one jar counted with plus, one receipt scanned: Finish.
+        auto* search = shown<DynamicSearchField>(u"facilitySearchField"_s);
+        QVERIFY(search);
+        tap(search->lineEdit());
+        QTest::keyClicks(search->lineEdit(), said(u"rv"_s));
+        QPushButton* pick = nullptr;
+        QTRY_VERIFY([&] {
+            if (search->overlay())
+                for (QPushButton* b : search->overlay()->findChildren<QPushButton*>())
+                    if (b->text().startsWith(u"Riverside Clinic"_s))
+                        pick = b;
+            return pick != nullptr;
+        }());
+        tap(pick);
+        QTRY_VERIFY(!search->overlay());
+        QWidget* jars = nullptr;
+        QTRY_VERIFY([&] {
+            for (QWidget* c : app->window().findChildren<QWidget*>(u"counterWidget"_s))
+                if (c->isVisible() && c->findChild<QLabel*>(u"counterName"_s)->text() == u"Jars"_s)
+                    jars = c;
+            return jars != nullptr;
+        }());
+        tap(jars->findChild<QPushButton*>(u"counterPlus"_s));
+        QTRY_COMPARE(jars->findChild<QPushButton*>(u"counterValue"_s)->text(), u"1"_s);
+        typeInto(field(said(u"Start Scanning"_s)), u"R-1"_s);
+        QTRY_VERIFY(shows(u"(1)"_s));
+        press(said(u"Finish"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(nav().routeNames(), QStringList{Routes::receivingHome}, 15000);
     }
 
     // "Build and run": the CA that config/example.json trusts is the one the README names.
@@ -145,47 +476,6 @@ private slots:
         for (auto it = caPath.globalMatch(text); it.hasNext();)
             QCOMPARE(it.next().captured(1), trusted);
         QVERIFY(sourceFile(u"scripts/run-local.sh"_s).contains(trusted.section('/', 0, 0).toUtf8()));
-    }
-
-    // "General Settings (the home's settings menu) lists ..."
-    void generalSettingsRoad()
-    {
-        result(SessionManager::instance().setApplicationId(FakeBackendFixture::kApplicationId));
-        result(SessionManager::instance().setUserDetails(caseAssemblyUser()));
-        SharedPref::instance().setLaboratory(
-            UserLocationModel::fromMap({{"organizationId", 101}, {"accountId", 5101}}));
-        SharedPref::instance().setModuleName(ModuleName::caseassembly);
-        nav().replaceAll(Routes::caseAssemblyHome);
-        QVERIFY(QTest::qWaitForWindowExposed(&m_app->window()));
-        QTRY_VERIFY(m_app->find<QLineEdit>("caseAssemblyScanField") &&
-                    m_app->find<QLineEdit>("caseAssemblyScanField")->isVisible());
-        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
-        nav().push(Routes::caseAssemblySettings);
-
-        QTRY_VERIFY(visibleTexts().contains(u"Dr. Cleo Park"_s));
-        const QStringList shown = visibleTexts();
-        for (const QString& text : {u"Dr. Ada Lind"_s, u"In-house"_s, u"External"_s, u"North Lab"_s})
-            QVERIFY2(shown.contains(text), qPrintable(text));
-        QVERIFY(buttonReading(u"Back"_s));
-
-        typeAndPick(u"Search Location"_s, u"lin"_s, u"Lind Pathology"_s);
-        QTRY_VERIFY(visibleTexts().contains(u"Lind Pathology"_s));
-        QTRY_VERIFY(buttonReading(u"Save"_s));
-        tap(buttonReading(u"Save"_s));
-        QTRY_VERIFY(buttonReading(u"Back"_s));
-        QVERIFY(visibleTexts().contains(u"Lind Pathology"_s));
-
-        typeAndPick(u"Search Pathologist"_s, u"eva"_s, u"Dr. Eva Moss"_s);
-        QTRY_VERIFY(buttonReading(u"Add"_s)); // the colour dialog
-        tap(buttonReading(u"Add"_s));
-        QTRY_VERIFY(visibleTexts().contains(u"Dr. Eva Moss"_s));
-        QTRY_VERIFY(buttonReading(u"Save"_s));
-        tap(buttonReading(u"Save"_s));
-        QTRY_VERIFY(buttonReading(u"Back"_s));
-
-        // The README points at where the saved settings live.
-        QVERIFY(readme().contains(u"`tools/fake-backend/data/caseassembly/settings.json`"_s));
-        QVERIFY(!sourceFile(u"tools/fake-backend/data/caseassembly/settings.json"_s).isEmpty());
     }
 };
 

@@ -1,0 +1,301 @@
+// The README's case-assembly walks, driven with the README's own labels against the fake back
+// end: case mode, the pathologist assignment, General Settings, the Packages tab and a package's
+// details, bulk mode and its failure popups. Change the README and its function together.
+#include "ReadmeRoad.h"
+#include "app/CorvaLog.h"
+#include "app/StartUp.h"
+#include "data/services/local_box/LocalBoxService.h"
+#include "routes/MasterDataRoutes.h"
+#include "utils/Connectivity.h"
+#include "utils/Routes.h"
+#include "utils/ThemeColors.h"
+#include "utils/widgets/OverlayDialog.h"
+#include "view/case_assembly_module/case_assembly_area/CaseAssemblyAreaView.h"
+#include "view/case_assembly_module/case_assembly_area/PathAssignmentDialogs.h"
+#include "view/case_assembly_module/case_assembly_area/bloc/PathAssignmentBloc.h"
+#include "view/case_assembly_module/case_assembly_bulk_mode/BulkModeListView.h"
+#include "view/case_assembly_module/case_assembly_bulk_mode/BulkModeTableHeader.h"
+#include "view/case_assembly_module/case_assembly_bulk_mode/BulkModeValidationPopUp.h"
+#include "view/case_assembly_module/case_assembly_bulk_mode/CurrentBulkScanOverlay.h"
+#include "view/case_assembly_module/case_assembly_bulk_mode/bloc/BulkModeListModel.h"
+#include "view/case_assembly_module/case_assembly_home/PackageListAndSearchView.h"
+#include "view/case_assembly_module/case_assembly_home/bloc/PackageFilterRules.h"
+#include "view/case_assembly_module/case_assembly_widgets/ToggleButton.h"
+#include "view/widgets/search_field_with_dropdown/DynamicSearchField.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class Online final : public ConnectivityService {
+public:
+    bool hasConnection() override { return true; }
+    QCoro::Task<bool> lookUp(QString) override { co_return true; }
+};
+
+} // namespace
+
+class TestReadmeRoadsCaseAssembly : public QObject, public ReadmeRoad {
+    Q_OBJECT
+
+    Online m_online;
+    QTemporaryDir m_appData;
+
+    QWidget* top() { return OverlayDialog::topRoute(&app->window()); }
+    QWidget* tile(const QString& label)
+    {
+        auto* pane = shown<CaseAssemblyAreaView>(u"caseAssemblyAreaView"_s);
+        return pane ? pane->tileOf(label) : nullptr;
+    }
+    // The home in case mode: the switch under the scan field flipped to "Case".
+    void caseModeHome()
+    {
+        reachHome(u"Case Assembly"_s, u"North Main Lab"_s);
+        // The application registers the assignment dialogs at start; so does this walk.
+        QWidget* window = &app->window();
+        app->composition().registerFactory<PathAssignmentOpener>(
+            [window](CorvaLog& c) -> std::unique_ptr<PathAssignmentOpener> {
+                return std::make_unique<PathAssignmentDialogs>(c.get<PathAssignmentBloc>(), window);
+            });
+        ToggleButton* toggle = nullptr;
+        QTRY_VERIFY((toggle = shown<ToggleButton>(u"caseAssemblyModeToggle"_s)) != nullptr);
+        QVERIFY(readmeText().contains(
+            u"the home opens in Bulk mode; flip the switch under the scan field to \"Case\""_s));
+        QVERIFY(!toggle->isRightSelected());
+        QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(toggle->width() * 3 / 4, toggle->height() / 2));
+        QTRY_VERIFY(toggle->isRightSelected());
+        idle();
+    }
+    void openCase(const QString& accession)
+    {
+        scan(said(accession));
+        QTRY_COMPARE(nav().currentRoute(), Routes::caseAssembly);
+        QTRY_VERIFY(field(u"Start Scanning"_s));
+        idle();
+    }
+    void scanSlide(const QString& label)
+    {
+        scan(label);
+        idle();
+    }
+    // A selection dialog's card by the name it shows.
+    QPushButton* card(const QString& label)
+    {
+        if (top())
+            for (QPushButton* b : top()->findChildren<QPushButton*>(u"selectionItem"_s))
+                if (b->isVisibleTo(top()) && b->toolTip() == label)
+                    return b;
+        return nullptr;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // The bulk box is a local store in the application's data folder, made at start.
+        QVERIFY(m_appData.isValid());
+        qputenv("APPDATA", m_appData.path().toLocal8Bit());
+        LocalBoxService::reset();
+        result(StartUp::prepareStores());
+    }
+    void init()
+    {
+        Utils::setConnectivityService(&m_online);
+        // The "Current Scans" panel waits for "Next" here, however slow the machine.
+        CurrentBulkScanOverlayOpener::tickMs = 1000 * 1000;
+        start();
+    }
+    void cleanup()
+    {
+        if (app)
+            while (OverlayDialog* route = OverlayDialog::topRoute(&app->window()))
+                route->closeRoute();
+        finish();
+        CurrentBulkScanOverlayOpener::tickMs = 1000;
+        Utils::setConnectivityService(nullptr);
+    }
+
+    // "At the case-assembly station ...": C24-501's slides verified, refused and marked digital,
+    // then Finish; C24-503 comes back with findings.
+    void caseModeRoad()
+    {
+        caseModeHome();
+        openCase(u"C24-501"_s);
+
+        // Any letter case: violet and green.
+        scanSlide(said(u"C24-501;A1;1"_s).toLower());
+        QTRY_VERIFY(tile(u"C24-501;A1;1"_s));
+        QTRY_COMPARE(tile(u"C24-501;A1;1"_s)->property("tileColor").toString(),
+                     ThemeColor::tileNewlyVerified);
+        QCOMPARE(tile(u"C24-501;A1;1"_s)->property("blockColor").toString(), ThemeColor::tileVerifiedBlock);
+        scanSlide(u"C24-501;A1;1"_s);
+        QTRY_VERIFY(saw(said(u"Slide is already verified."_s)));
+        scanSlide(said(u"C24-501;B1;1"_s));
+        QTRY_VERIFY(saw(u"Previous state is not validated"_s));
+        QVERIFY(tile(u"C24-501;B1;1"_s)->property("tileColor").toString() != ThemeColor::tileNewlyVerified);
+        scanSlide(said(u"C24-501;A2;2"_s));
+        QVERIFY(readmeText().contains(u"`C24-501;A2;2` verifies the two slides that share that label"_s));
+        auto newlyVerified = [&] {
+            int n = 0;
+            for (QWidget* t :
+                 shown<CaseAssemblyAreaView>(u"caseAssemblyAreaView"_s)->findChildren<QWidget*>())
+                n += t->isVisible() && t->property("tileColor").toString() == ThemeColor::tileNewlyVerified
+                         ? 1
+                         : 0;
+            return n;
+        };
+        QTRY_COMPARE(newlyVerified(), 3);
+
+        // The Digital box of a verified slide.
+        auto* digital = tile(u"C24-501;A1;1"_s)->findChild<QCheckBox*>(u"digitalCheck"_s);
+        QVERIFY(digital);
+        const bool was = digital->isChecked();
+        digital->click();
+        QTRY_COMPARE(tile(u"C24-501;A1;1"_s)->findChild<QCheckBox*>(u"digitalCheck"_s)->isChecked(), !was);
+
+        press(said(u"Finish"_s));
+        QTRY_VERIFY(saw(said(u"Data saved for C24-501"_s)));
+        QTRY_COMPARE(nav().currentRoute(), Routes::caseAssemblyHome);
+        idle();
+
+        // Findings instead of a save: pale red tiles, counted in the header.
+        openCase(u"C24-503"_s);
+        scanSlide(u"C24-503;A1;1"_s);
+        press(u"Finish"_s);
+        QTRY_VERIFY(tile(u"C24-503;A1;1"_s) &&
+                    tile(u"C24-503;A1;1"_s)->property("tileColor").toString() == ThemeColor::tileFindings);
+        QTRY_VERIFY(shown<QLabel>(u"caseAssemblyValidationsBadge"_s));
+        QCOMPARE(nav().currentRoute(), Routes::caseAssembly);
+    }
+
+    // "To assign a pathologist, open C24-502 and press the assign icon in the case header ...".
+    void assignmentRoad()
+    {
+        caseModeHome();
+        openCase(u"C24-502"_s);
+        QTRY_VERIFY(shown<QToolButton>(u"caseAssemblyAssign"_s));
+        tap(shown<QToolButton>(u"caseAssemblyAssign"_s));
+        QLineEdit* pathologist = nullptr;
+        QTRY_VERIFY((pathologist = shown<QLineEdit>(u"pathologistField"_s)) != nullptr);
+        tap(pathologist);
+        QTRY_VERIFY(card(said(u"Dr. Eva Moss"_s)));
+        // Listed once for two accounts.
+        int evas = 0;
+        for (QPushButton* b : top()->findChildren<QPushButton*>(u"selectionItem"_s))
+            evas += b->isVisibleTo(top()) && b->toolTip() == u"Dr. Eva Moss"_s ? 1 : 0;
+        QCOMPARE(evas, 1);
+        tap(card(u"Dr. Eva Moss"_s));
+        QTRY_COMPARE(textOf(u"pathologistField"_s), u"Dr. Eva Moss"_s);
+        tap(shown<QLineEdit>(u"readingLocationField"_s));
+        QTRY_VERIFY(card(said(u"Moss West"_s)));
+        tap(card(u"Moss West"_s));
+        QTRY_COMPARE(textOf(u"readingLocationField"_s), u"Moss West"_s);
+        press(said(u"Assign"_s));
+        QTRY_VERIFY(saw(said(u"Case assigned successfully."_s)));
+    }
+
+    // "General Settings (the home's settings menu) lists ..."
+    void generalSettingsRoad()
+    {
+        reachHome(u"Case Assembly"_s, u"North Main Lab"_s);
+        tap(shown<QWidget>(u"caseAssemblyHomeSettings"_s));
+        QPushButton* entry = nullptr;
+        QTRY_VERIFY([&] {
+            for (QPushButton* item : app->window().findChildren<QPushButton*>(u"settingsMenuItem"_s))
+                if (item->isVisible() && item->text() == u"General Settings"_s)
+                    entry = item;
+            return entry != nullptr;
+        }());
+        tap(entry);
+
+        QTRY_VERIFY(shows(said(u"Dr. Cleo Park"_s)));
+        for (const QString& text : {u"Dr. Ada Lind"_s, u"North Lab"_s})
+            QVERIFY2(shows(said(text)), qPrintable(text));
+        QVERIFY(readmeText().contains(u"(\"Dr. Ada Lind\" In-house, \"Dr. Cleo Park\" External)"_s));
+        QVERIFY(shows(u"In-house"_s) && shows(u"External"_s));
+        QVERIFY(button(said(u"Back"_s)));
+
+        typeAndPick(u"Search Location"_s, said(u"lin"_s), said(u"Lind Pathology"_s));
+        QTRY_VERIFY(shows(u"Lind Pathology"_s));
+        press(said(u"Save"_s));
+        QTRY_VERIFY(button(u"Back"_s));
+        QVERIFY(shows(u"Lind Pathology"_s));
+
+        typeAndPick(u"Search Pathologist"_s, said(u"eva"_s), u"Dr. Eva Moss"_s);
+        press(u"Add"_s); // the colour dialog
+        QTRY_VERIFY(shows(u"Dr. Eva Moss"_s));
+        press(u"Save"_s);
+        QTRY_VERIFY(button(u"Back"_s));
+
+        // The README points at where the saved settings live.
+        QVERIFY(readmeText().contains(u"`tools/fake-backend/data/caseassembly/settings.json`"_s));
+        QVERIFY(!sourceFile(u"tools/fake-backend/data/caseassembly/settings.json"_s).isEmpty());
+    }
+
+private:
+    BulkModeValidationPopUp* failedPopup() { return qobject_cast<BulkModeValidationPopUp*>(top()); }
+    // Taps the "Failed : n" button the list paints on the card of a label.
+    void openFailed(const QString& label)
+    {
+        idle();
+        auto* list = shown<BulkModeListView>(u"bulkList"_s);
+        QVERIFY(list);
+        QTRY_VERIFY(list->listModel()->rowOfLabel(label) >= 0);
+        const int row = list->listModel()->rowOfLabel(label);
+        list->scrollTo(list->listModel()->index(row));
+        const QRect rect = list->failedButtonRect(row);
+        QVERIFY2(rect.isValid(), qPrintable(label));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+        QTRY_VERIFY(failedPopup());
+    }
+    // A failed card's popup, then its action of that name.
+    void act(const QString& label, const QString& action)
+    {
+        openFailed(label);
+        if (QTest::currentTestFailed())
+            return;
+        QToolButton* button = nullptr;
+        for (QToolButton* b : failedPopup()->findChildren<QToolButton*>())
+            if (b->property("actionValue").toString() == action)
+                button = b;
+        QVERIFY2(button, qPrintable(action));
+        tap(button);
+    }
+    // Types into the search field with that hint, as a user does, and picks the row with that text.
+    void typeAndPick(const QString& hint, const QString& typed, const QString& item)
+    {
+        DynamicSearchField* search = nullptr;
+        QTRY_VERIFY([&] {
+            for (auto* f : app->window().findChildren<DynamicSearchField*>())
+                if (f->isVisible() && f->lineEdit()->placeholderText() == hint)
+                    search = f;
+            return search != nullptr;
+        }());
+        idle();
+        tap(search->lineEdit());
+        QTest::keyClicks(search->lineEdit(), typed);
+        QPushButton* row = nullptr;
+        QTRY_VERIFY([&] {
+            if (search->overlay())
+                for (auto* b : search->overlay()->findChildren<QPushButton*>())
+                    if (b->text() == item)
+                        row = b;
+            return row != nullptr;
+        }());
+        tap(row);
+    }
+};
+
+QTEST_MAIN(TestReadmeRoadsCaseAssembly)
+#include "tst_readme_roads_case_assembly.moc"
