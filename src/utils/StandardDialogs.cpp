@@ -10,6 +10,12 @@ const QString& kBlue = ThemeColor::brandBlue;
 
 namespace Utils {
 
+QList<PopupButton> yesNoButtons(const QString& yesValue, const QString& noValue)
+{
+    return {PopupButton{QStringLiteral("Yes"), yesValue, kBlue},
+            PopupButton{QStringLiteral("No"), noValue, ThemeColor::grey}};
+}
+
 void showPreviousStateValidation(std::function<void(std::shared_ptr<PopupHandle> question)> overrideAction,
                                  std::function<void()> onClosed)
 {

@@ -15,6 +15,11 @@ namespace Utils {
 void showPreviousStateValidation(std::function<void(std::shared_ptr<PopupHandle> question)> overrideAction,
                                  std::function<void()> onClosed = {});
 
+// "Yes" and "No" of the questions about unsaved changes, alike on every station: "Yes" on the
+// brand blue, "No" on the grey.
+QList<PopupButton> yesNoButtons(const QString& yesValue = QStringLiteral("yes"),
+                                const QString& noValue = QStringLiteral("no"));
+
 // "Printer Not Configured!" with one "Close" button.
 void printNotConfigPopup();
 

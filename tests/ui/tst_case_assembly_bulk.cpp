@@ -32,6 +32,7 @@
 
 #include <QJsonArray>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMediaPlayer>
 #include <QPropertyAnimation>
@@ -704,6 +705,27 @@ private slots:
         SessionWatch::instance().reset();
     }
 
+    // "Next" shows its countdown beside a drawn alarm clock: no glyph the bundled fonts lack.
+    void nextCountdownDrawsItsClock()
+    {
+        openBulk("B24-1;A;1;1");
+        CurrentBulkScanOverlay* o = overlay();
+        auto* next = o->findChild<QPushButton*>("bulkOverlayNext");
+        auto* alarm = next->findChild<QLabel*>("bulkOverlayNextAlarm");
+        auto* seconds = next->findChild<QLabel*>("bulkOverlayNextSeconds");
+        QVERIFY(alarm && !alarm->pixmap().isNull());
+        QCOMPARE(seconds->text(), QString("5"));
+        o->tick();
+        QCOMPARE(seconds->text(), QString("4"));
+        for (QLabel* part : next->findChildren<QLabel*>())
+            for (const QChar c : part->text())
+                QVERIFY2(part->fontMetrics().inFont(c), qPrintable(part->text()));
+        QVERIFY(next->width() >= next->layout()->sizeHint().width());
+        saveArtefact(o->grab(), "bulk_overlay_next");
+        tap(next);
+        QTRY_VERIFY(!overlay());
+    }
+
     void bulkRoadScanOverlayVerifySave()
     {
         openBulk("  B24-1;A;1;1 ");
@@ -779,8 +801,7 @@ private slots:
         for (int expected : {4, 3, 2, 1}) {
             o->tick();
             QCOMPARE(o->remainingSeconds(), expected);
-            QCOMPARE(o->findChild<QPushButton*>("bulkOverlayNext")->text().right(1),
-                     QString::number(expected));
+            QCOMPARE(o->findChild<QLabel*>("bulkOverlayNextSeconds")->text(), QString::number(expected));
         }
         QVERIFY(overlay());
         o->tick();

@@ -639,6 +639,34 @@ private slots:
         QTRY_VERIFY(slideField()->isVisible());
     }
 
+    // As on the other stations' case screens: white icons on the brand blue, and the question
+    // about unsaved work answers "Yes" on the blue and "No" on the grey.
+    void bottomBarAndLeaveQuestionLook()
+    {
+        openHome();
+        openCase("C24-502");
+        auto* bar = find<QWidget>("caseAssemblyBottomNav");
+        QTRY_VERIFY(bar->isVisible());
+        QCOMPARE(bar->grab().toImage().pixelColor(2, bar->height() - 2), QColor(ThemeColor::brandBlue));
+
+        tap(slideField());
+        scanner("C24-502;A1;1", slideField());
+        QTRY_COMPARE(snack(), CaseAssemblyAreaBloc::kVerified);
+        tap(find<QToolButton>("caseAssemblyNav2"));
+        QTRY_VERIFY(m_app->screen().isPopupOpen());
+        OverlayDialog* question = OverlayDialog::topRoute(&m_app->window());
+        QVERIFY(question);
+        const auto fill = [question](const char* name) {
+            auto* button = question->findChild<QPushButton*>(name);
+            return button->grab().toImage().pixelColor(button->width() / 2, 4);
+        };
+        QCOMPARE(question->findChild<QPushButton*>("popupAction_0")->text(), QString("Yes"));
+        QCOMPARE(fill("popupAction_0"), QColor(ThemeColor::brandBlue));
+        QCOMPARE(fill("popupAction_1"), QColor(ThemeColor::grey));
+        tap(question->findChild<QPushButton*>("popupAction_1"));
+        QTRY_VERIFY(!m_app->screen().isPopupOpen());
+    }
+
     // The notes and tags cards open their dialogs as every station does: scans are blocked while
     // one is open, and again free once it closes.
     void notesAndTagsBlockScans_data()

@@ -16,6 +16,7 @@
 #include "utils/TempFolder.h"
 #include "utils/Utils.h"
 #include "utils/widgets/OverlayDialog.h"
+#include "utils/widgets/ThemeValues.h"
 #include "view/grossing_module/grossing/GrossingView.h"
 #include "view/grossing_module/grossing/bloc/AudioNotesState.h"
 #include "view/grossing_module/grossing/bloc/GrossingBloc.h"
@@ -708,6 +709,17 @@ private slots:
         QVERIFY(!barItem(5)->isVisible());
         tap(find<QToolButton>("grossingShowBar"));
         QTRY_VERIFY(find<QWidget>("grossingBottomNavBar")->isVisible());
+    }
+
+    // The bar keeps the brand blue behind its white icons under the screen's own name for it.
+    void barIconsStandOnBlue()
+    {
+        openJar(u"S26-2001:A"_s);
+        QWidget* bar = find<QWidget>("grossingBottomNavBar");
+        QTRY_VERIFY(bar && bar->isVisible());
+        const QImage shot = bar->grab().toImage();
+        QCOMPARE(shot.pixelColor(2, bar->height() - 2), Theme::brandBlue);
+        QCOMPARE(shot.pixelColor(bar->width() / 2, 2), Theme::brandBlue);
     }
 
     void barPromptOnAnEditedForm()

@@ -305,6 +305,23 @@ private slots:
         QVERIFY(!Utils::isPopupOpen());
     }
 
+    // A long heading in the narrow pad takes a second line instead of running under the close icon.
+    void longTitleClearsTheCloseIcon()
+    {
+        QStringList submitted;
+        PadDialog* dialog = openSingle(SingleNumPadType::volumeNumPad, "Gross Description", "", &submitted);
+        auto* title = findIn<QLabel>(dialog, "numPadTitle");
+        QWidget* close = findIn<QWidget>(dialog, "numPadClose");
+        QTRY_VERIFY(title->isVisible() && close->isVisible());
+        saveScreenshot("numpad-long-title");
+        const QRect titleBox(title->mapTo(dialog, QPoint(0, 0)), title->size());
+        const QRect closeBox(close->mapTo(dialog, QPoint(0, 0)), close->size());
+        QVERIFY(!titleBox.intersects(closeBox));
+        for (const QString& word : title->text().split(' '))
+            QVERIFY(title->fontMetrics().horizontalAdvance(word) <= title->width());
+        QVERIFY(title->heightForWidth(title->width()) <= title->height());
+    }
+
     void keysFollowTheCaret()
     {
         QStringList got;

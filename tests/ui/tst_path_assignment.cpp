@@ -18,11 +18,13 @@
 #include "view/case_assembly_module/case_assembly_widgets/ToggleButton.h"
 #include "view/shell/Navigator.h"
 
+#include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QToolButton>
 #include <QtTest>
 
@@ -384,6 +386,49 @@ private slots:
         view->closeRoute();
         QTRY_VERIFY(!dialog());
         QTRY_COMPARE(snack(), QStringLiteral("Case assigned successfully."));
+    }
+
+    // The dialog and its pickers stand on a card of their own (a shadow, the title on the blue
+    // band at the card's top), and the pickers leave the case screen's header uncovered, so their
+    // titles never read as part of the page behind the white barrier.
+    void dialogsStandOnACard()
+    {
+        openAssignment("C24-502");
+        const auto cardOf = [](QWidget* title) {
+            QWidget* panel = OverlayDialog::topRoute(title)->panel();
+            QWidget* band = title->parentWidget();
+            return std::pair{panel, band};
+        };
+        auto [panel, band] = cardOf(inTop<QLabel>("pathAssignmentTitle"));
+        QVERIFY(qobject_cast<QGraphicsDropShadowEffect*>(panel->graphicsEffect()));
+        QCOMPARE(band->objectName(), QStringLiteral("dialogTitleBar"));
+        QCOMPARE(band->parentWidget(), panel);
+        QVERIFY(band->y() <= 1);
+        saveArtefact(m_app->window().screen()->grabWindow(m_app->window().winId()), "path_assignment_card");
+
+        QWidget* header = m_app->find<QWidget>("caseAssemblyHeader");
+        QVERIFY(header);
+        const int headerBottom = header->mapTo(&m_app->window(), QPoint(0, header->height())).y();
+        const auto checkPicker = [&](const QString& shot) {
+            QTRY_VERIFY(selection());
+            auto [picker, pickerBand] = cardOf(inTop<QLabel>("selectionTitle"));
+            QVERIFY(qobject_cast<QGraphicsDropShadowEffect*>(picker->graphicsEffect()));
+            QCOMPARE(pickerBand->objectName(), QStringLiteral("dialogTitleBar"));
+            const int top = picker->mapTo(&m_app->window(), QPoint(0, 0)).y();
+            QVERIFY2(
+                top >= headerBottom,
+                qPrintable(QStringLiteral("picker top %1, header bottom %2").arg(top).arg(headerBottom)));
+            saveArtefact(m_app->window().screen()->grabWindow(m_app->window().winId()), shot);
+        };
+        tap(inTop<QLineEdit>("pathologistField"));
+        checkPicker(QStringLiteral("path_assignment_pathologists"));
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY(card("Dr. Eva Moss"));
+        tap(card("Dr. Eva Moss"));
+        QTRY_VERIFY(dialog());
+        tap(inTop<QLineEdit>("readingLocationField"));
+        checkPicker(QStringLiteral("path_assignment_reading_locations"));
     }
 };
 

@@ -16,6 +16,7 @@
 #include "utils/Routes.h"
 #include "utils/Utils.h"
 #include "utils/widgets/OverlayDialog.h"
+#include "utils/widgets/ThemeValues.h"
 #include "view/case_notes/bloc/CasenotesBloc.h"
 #include "view/printing/PrintingPopUp.h"
 #include "view/shell/Navigator.h"
@@ -33,6 +34,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -269,6 +272,27 @@ private slots:
         QVERIFY(place && place->isVisible());
         QVERIFY(!find<QCheckBox>("verificationCheck_site not submitted")->isVisible());
         QVERIFY(find<QCheckBox>("verificationCheck_margins")->isVisible());
+    }
+
+    // The margins box is filled only while ticked: an empty filled box read as ticked.
+    void marginsBoxFilledOnlyWhenTicked()
+    {
+        openCase("S24-10"); // jar A with margins, jar B without
+        auto* margins = find<QCheckBox>("verificationCheck_margins");
+        QTRY_VERIFY(margins && margins->isVisible());
+        const auto inside = [margins] {
+            QStyleOptionButton option;
+            option.initFrom(margins);
+            const QRect box =
+                margins->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, margins);
+            return margins->grab().toImage().pixelColor(box.topLeft() + QPoint(2, 2));
+        };
+        QVERIFY(margins->isChecked());
+        QCOMPARE(inside(), Theme::marginsGrey);
+        tap(find<QPushButton>("verificationJarLabel_1"));
+        QTRY_VERIFY(card(1)->property("current").toBool());
+        QTRY_VERIFY(!margins->isChecked());
+        QCOMPARE(inside(), QColor(Qt::white));
     }
 
     void anotherCaseFinishesTheOpenOneFirst()

@@ -7,6 +7,7 @@
 #include "utils/DateTimeUtils.h"
 #include "utils/DisplayHelpers.h"
 #include "utils/FileUtils.h"
+#include "utils/StandardDialogs.h"
 #include "utils/Utils.h"
 #include "utils/widgets/FlowLayout.h"
 #include "utils/widgets/ThemeValues.h"
@@ -379,8 +380,7 @@ QCoro::Task<> InternalDocAndAttachmentsView::switchTab(int tab)
         PopupRequest request;
         request.message = kDiscardQuestion;
         request.popupType = CommonPopupType::info;
-        request.actions = {PopupButton{QStringLiteral("Yes"), QStringLiteral("Yes")},
-                           PopupButton{QStringLiteral("No"), QStringLiteral("No")}};
+        request.actions = Utils::yesNoButtons(QStringLiteral("Yes"), QStringLiteral("No"));
         const PopupAnswer answer = co_await Utils::navigatorKey().showPopup(request);
         if (!self)
             co_return;

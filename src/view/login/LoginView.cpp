@@ -110,7 +110,9 @@ QWidget* LoginView::buildBranding()
     m_scanner->barcodeListener(left);
     column->addSpacing(32);
     column->addStretch(1);
-    column->addWidget(svg(QStringLiteral(":/assets/common/Quorvex+_Logo-Vertical.svg"), QSize(150, 200),
+    // The logo is a wide picture (the splash draws it at 6.25 to 1): a 150 by 200 box would
+    // shrink it to a 24-pixel strip, so it gets the width instead.
+    column->addWidget(svg(QStringLiteral(":/assets/common/Quorvex+_Logo-Vertical.svg"), QSize(375, 60),
                           QStringLiteral("loginLogo"), left),
                       0, Qt::AlignHCenter);
     column->addStretch(2);

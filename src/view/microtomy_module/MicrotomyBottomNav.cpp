@@ -39,7 +39,7 @@ QCoro::Task<> askBeforePageChange(CorvaLog* c, int index, int currentPage)
                           : MicrotomyViewService::kPageSaveQuestion;
     request.popupType = CommonPopupType::info;
     request.showCloseIcon = true;
-    request.actions = {PopupButton{QStringLiteral("Yes"), QStringLiteral("yes"), kDarkBlue, true},
+    request.actions = {PopupButton{QStringLiteral("Yes"), QStringLiteral("yes"), ThemeColor::brandBlue, true},
                        PopupButton{QStringLiteral("No"), QStringLiteral("no"), ThemeColor::grey}};
     const PopupAnswer answer = co_await Utils::navigatorKey().showPopup(request);
     if (!answer.value)

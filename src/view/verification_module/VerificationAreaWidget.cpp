@@ -82,7 +82,7 @@ VerificationAreaWidget::VerificationAreaWidget(const QString& scanData, Verifica
     m_jarScroll->setObjectName(u"verificationJarList"_s);
     m_jarScroll->setWidgetResizable(true);
     m_jarScroll->setFrameShape(QFrame::NoFrame);
-    m_jarScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_jarScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_jarHost = new QWidget(m_jarScroll);
     m_jarColumn = new QVBoxLayout(m_jarHost);
     m_jarColumn->setContentsMargins(2, 2, 6, 2);
@@ -216,12 +216,13 @@ QWidget* VerificationAreaWidget::fieldWidget(const VL::Item& item, QWidget* pare
         field.checkHeading->setFocusPolicy(Qt::NoFocus);
         field.checkHeading->setStyleSheet(
             u"QPushButton { color: black; font-size: 16px; border: none; text-align: left; }"_s);
-        // Margins: a dark grey box without a border; the others: black border, blue when ticked.
+        // Margins: dark grey, filled only when ticked (a filled empty box reads as ticked); the
+        // others: black border, blue when ticked.
         const QString box = VL::isMarginsKey(key)
-                                ? u"border: none; background: %1;"_s.arg(Theme::marginsGrey.name())
+                                ? u"border: 2px solid %1; background: white;"_s.arg(Theme::marginsGrey.name())
                                 : u"border: 2px solid black; background: white;"_s;
         const QString ticked =
-            VL::isMarginsKey(key) ? QString() : u"background: %1;"_s.arg(Theme::brandBlue.name());
+            u"background: %1;"_s.arg((VL::isMarginsKey(key) ? Theme::marginsGrey : Theme::brandBlue).name());
         const QString tick =
             u"QCheckBox::indicator { width: 18px; height: 18px; %1 }"
             "QCheckBox::indicator:checked { %2 image: url(:/assets/common/check_badge.svg); }"_s.arg(box,

@@ -115,6 +115,10 @@ CaseCommentDialogue::CaseCommentDialogue(QWidget* window, QString comments, QStr
     m_pieces->setFont(Utils::pixelFont(16));
     m_pieces->setCursor(Qt::PointingHandCursor);
     m_pieces->setStyleSheet(Theme::textFieldStyle(8));
+    // The count is shown as the field's hint, but it is a value, not a prompt: drawn in black.
+    QPalette piecesPalette = m_pieces->palette();
+    piecesPalette.setColor(QPalette::PlaceholderText, Qt::black);
+    m_pieces->setPalette(piecesPalette);
     column->addWidget(piecesLabel);
     column->addWidget(m_pieces);
 

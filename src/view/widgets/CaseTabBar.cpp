@@ -15,7 +15,8 @@ CaseTabBar::CaseTabBar(const QString& prefix, QList<Tab> tabs, QWidget* parent)
 {
     setObjectName(prefix + u"BottomNavBar"_s);
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(u"#%1 { background: %2; }"_s.arg(objectName(), Theme::brandBlue.name()));
+    // By type, not by name: a screen that renames its bar keeps the blue behind the white icons.
+    setStyleSheet(u"CaseTabBar { background: %1; }"_s.arg(Theme::brandBlue.name()));
     setFixedHeight(kHeight);
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

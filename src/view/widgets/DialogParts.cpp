@@ -4,6 +4,7 @@
 #include "view/shell/Theme.h"
 
 #include <QApplication>
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -127,6 +128,20 @@ QPushButton* actionButton(const QString& label, QWidget* parent)
                        "QPushButton:disabled { background: %2; }")
             .arg(hex(Theme::brandBlue), hex(Theme::hintGrey)));
     return button;
+}
+
+void cardLook(QWidget* panel, int radius)
+{
+    panel->setAttribute(Qt::WA_StyledBackground);
+    panel->setStyleSheet(
+        QStringLiteral("#%1 { background: white; border: 1px solid %2; border-radius: %3px; }")
+            .arg(panel->objectName(), hex(Theme::borderBlue))
+            .arg(radius));
+    auto* shadow = new QGraphicsDropShadowEffect(panel);
+    shadow->setBlurRadius(24);
+    shadow->setOffset(0, 4);
+    shadow->setColor(QColor(0, 0, 0, 70));
+    panel->setGraphicsEffect(shadow);
 }
 
 } // namespace DialogParts

@@ -28,5 +28,8 @@ QIcon searchIcon(int size = 20);
 void whiteBackground(QWidget* content);
 // A filled action button: white semi-bold text on blue, grey when disabled.
 QPushButton* actionButton(const QString& label, QWidget* parent);
+// The card of a dialog's panel: white, a thin light-blue border, rounded corners and a soft
+// shadow, so it stands off the white barrier behind it. The panel needs an object name.
+void cardLook(QWidget* panel, int radius = 12);
 
 } // namespace DialogParts

@@ -64,9 +64,12 @@ QString dimName(int dim)
 QWidget* header(QLabel* title, QPushButton* close, QWidget* parent)
 {
     auto* bar = new QWidget(parent);
-    bar->setFixedHeight(60);
+    bar->setMinimumHeight(60);
     auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(12, 0, 8, 0);
+    row->setContentsMargins(12, 4, 8, 4);
+    // A long field heading ("Gross Description") takes a second line rather than running under
+    // the close icon of the narrow pad.
+    title->setWordWrap(true);
     row->addSpacing(close->width());
     row->addWidget(title, 1);
     row->addWidget(close);

@@ -61,7 +61,7 @@ CountedField countedField(const QString& label, const QString& hint, int maxLeng
     field.edit->setObjectName(objectName);
     field.edit->setPlaceholderText(hint);
     field.edit->setFont(Utils::pixelFont(16));
-    field.edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    field.edit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     field.edit->setStyleSheet(
         QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 8px; background: white;"
                        " color: black; padding: 4px; }"
@@ -93,7 +93,7 @@ ChipArea::ChipArea(std::function<void(int)> onTap, QWidget* parent)
     m_scroll->setObjectName(QStringLiteral("templateChipsScroll"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setStyleSheet(DialogParts::thinScrollBarStyle(6));
     m_content->setObjectName(QStringLiteral("templateChipsContent"));

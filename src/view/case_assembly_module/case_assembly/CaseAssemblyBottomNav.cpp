@@ -35,17 +35,18 @@ CaseAssemblyBottomNav::CaseAssemblyBottomNav(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("caseAssemblyBottomNav"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#caseAssemblyBottomNav { background: %1; }").arg(ThemeColor::lightBlue));
-    setFixedHeight(64);
+    // The brand blue behind white icons, as on the other stations' case screens.
+    setStyleSheet(QStringLiteral("#caseAssemblyBottomNav { background: %1; }").arg(ThemeColor::brandBlue));
+    setFixedHeight(50);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 4, 12, 4);
-    row->setSpacing(10);
+    row->setContentsMargins(30, 0, 16, 0);
+    row->setSpacing(40);
     for (int i = 0; i < 8; ++i) {
         auto* icon = new QToolButton(this);
         icon->setObjectName(QStringLiteral("caseAssemblyNav%1").arg(i));
         icon->setFocusPolicy(Qt::NoFocus);
-        icon->setFixedSize(64, 54);
-        icon->setIconSize(QSize(30, 30));
+        icon->setFixedSize(56, 44);
+        icon->setIconSize(QSize(28, 28));
         connect(icon, &QToolButton::clicked, this, [this, i] {
             const auto* nav =
                 std::get_if<CaseAssemblyLoaded>(&CorvaLog::current().get<CaseAssemblyBloc>().state());
@@ -74,6 +75,9 @@ CaseAssemblyBottomNav::CaseAssemblyBottomNav(QWidget* parent) : QWidget(parent)
     m_collapse->setIcon(
         QIcon(Utils::svgPixmap(QStringLiteral("assets/case_assembly/arrow_down.svg"), QSize(26, 26))));
     m_collapse->setIconSize(QSize(26, 26));
+    m_collapse->setStyleSheet(
+        QStringLiteral("QToolButton { background: %1; border-radius: 6px; padding: 2px; }")
+            .arg(ThemeColor::lightBlue));
     connect(m_collapse, &QToolButton::clicked, this, [] {
         CaseAssemblyBloc& nav = CorvaLog::current().get<CaseAssemblyBloc>();
         const auto* loaded = std::get_if<CaseAssemblyLoaded>(&nav.state());
@@ -100,10 +104,10 @@ void CaseAssemblyBottomNav::render()
     for (int i = 0; i < m_icons.size(); ++i) {
         const bool on = i == current;
         m_icons.at(i)->setIcon(QIcon(Utils::svgPixmap(
-            QString::fromLatin1(on ? kIcons[i].selected : kIcons[i].normal), QSize(30, 30))));
+            QString::fromLatin1(on ? kIcons[i].selected : kIcons[i].normal), QSize(28, 28))));
         m_icons.at(i)->setStyleSheet(
-            on ? QStringLiteral("QToolButton { background: white; border-radius: 8px; "
-                                "border: none; margin-top: -4px; }")
+            on ? QStringLiteral("QToolButton { background: white; border: none;"
+                                " border-bottom-left-radius: 12px; border-bottom-right-radius: 12px; }")
                : QStringLiteral("QToolButton { background: transparent; border: none; }"));
         qint64 count = 0;
         if (counts)
@@ -115,6 +119,8 @@ void CaseAssemblyBottomNav::render()
         m_badges.at(i)->setText(text);
         m_badges.at(i)->setVisible(!text.isEmpty());
         m_badges.at(i)->adjustSize();
+        // Right-aligned inside the icon, so a wide "99+" is not cut by the icon's edge.
+        m_badges.at(i)->move(m_icons.at(i)->width() - m_badges.at(i)->width(), 0);
     }
 }
 

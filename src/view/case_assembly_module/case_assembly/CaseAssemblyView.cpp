@@ -7,6 +7,7 @@
 #include "utils/Async.h"
 #include "utils/OneShot.h"
 #include "utils/Routes.h"
+#include "utils/StandardDialogs.h"
 #include "utils/ThemeColors.h"
 #include "utils/Utils.h"
 #include "utils/widgets/BarcodeKeyboardListener.h"
@@ -535,8 +536,7 @@ QCoro::Task<> CaseAssemblyView::leave()
     question.message = pending ? kDiscardQuestion : kSaveQuestion;
     question.popupType = CommonPopupType::info;
     question.width = 500;
-    question.actions = {PopupButton{QStringLiteral("Yes"), QStringLiteral("yes")},
-                        PopupButton{QStringLiteral("No"), QStringLiteral("no")}};
+    question.actions = Utils::yesNoButtons();
     const PopupAnswer answer = co_await Utils::navigatorKey().showPopup(question);
     if (!self)
         co_return;
@@ -577,8 +577,7 @@ QCoro::Task<> CaseAssemblyView::leavePage(int current, int target)
     question.message = current == 6 ? kDiscardQuestion : kSaveQuestion;
     question.popupType = CommonPopupType::info;
     question.width = 500;
-    question.actions = {PopupButton{QStringLiteral("Yes"), QStringLiteral("yes")},
-                        PopupButton{QStringLiteral("No"), QStringLiteral("no")}};
+    question.actions = Utils::yesNoButtons();
     const PopupAnswer answer = co_await Utils::navigatorKey().showPopup(question);
     if (!self)
         co_return;

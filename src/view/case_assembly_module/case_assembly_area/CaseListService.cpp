@@ -2,6 +2,7 @@
 
 #include "utils/widgets/DisplayWidgets.h"
 #include "utils/widgets/ThemeValues.h"
+#include "view/widgets/DialogParts.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -26,34 +27,35 @@ SelectionDialog::SelectionDialog(QWidget* window, const QString& title, QList<It
     const QSize area = host ? host->size() : QSize(1280, 800);
     QWidget* frame = panel();
     frame->setObjectName(QStringLiteral("selectionPanel"));
-    frame->setAttribute(Qt::WA_StyledBackground);
-    frame->setStyleSheet(QStringLiteral("#selectionPanel { background: white; border-radius: 10px; }"));
-    // At most 60 % of the width wide and 75 % of the width (not the height) high.
+    DialogParts::cardLook(frame, 12);
+    // At most 60 % of the width wide and 75 % of the width (not the height) high, and clear of
+    // the page's header band.
     frame->setFixedWidth(area.width() * 6 / 10);
-    frame->setFixedHeight(qMin(area.width() * 3 / 4, area.height() - 40));
+    frame->setFixedHeight(qMin(area.width() * 3 / 4, area.height() * 4 / 5));
 
-    auto* layout = new QVBoxLayout(frame);
-    auto* titleRow = new QHBoxLayout;
-    auto* titleLabel = new QLabel(title, frame);
-    titleLabel->setObjectName(QStringLiteral("selectionTitle"));
-    titleLabel->setAlignment(Qt::AlignCenter);
-    titleLabel->setStyleSheet(
-        QStringLiteral("font-size: 18px; font-weight: bold; color: %1;").arg(Theme::brandBlue.name()));
-    titleRow->addWidget(titleLabel, 1);
-    auto* close = new QToolButton(frame);
+    auto* outer = new QVBoxLayout(frame);
+    outer->setContentsMargins(1, 1, 1, 1);
+    outer->setSpacing(0);
+    auto* close = DialogParts::roundCloseButton(22, 2, frame);
     close->setObjectName(QStringLiteral("selectionClose"));
-    close->setIcon(QIcon(Utils::svgPixmap(QStringLiteral("assets/common/close_circle.svg"), QSize(24, 24))));
-    close->setAutoRaise(true);
     connect(close, &QToolButton::clicked, this, [this] { finish(m_onClosed); });
-    titleRow->addWidget(close);
-    layout->addLayout(titleRow);
+    QWidget* header = DialogParts::titleBar(title, close, 18, 11, frame, 16, 12);
+    header->findChild<QLabel*>(QStringLiteral("dialogTitle"))
+        ->setObjectName(QStringLiteral("selectionTitle"));
+    outer->addWidget(header);
+    auto* layout = new QVBoxLayout;
+    layout->setContentsMargins(16, 12, 16, 16);
+    outer->addLayout(layout, 1);
 
     auto* searchRow = new QHBoxLayout;
     searchRow->addStretch(1);
     m_search = new QLineEdit(frame);
     m_search->setObjectName(QStringLiteral("selectionSearch"));
     m_search->setPlaceholderText(QStringLiteral("Search"));
-    m_search->setFixedWidth(260);
+    m_search->setFixedSize(260, 36);
+    m_search->setStyleSheet(
+        QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 8px; padding-left: 8px; }")
+            .arg(Theme::hintGrey.name()));
     searchRow->addWidget(m_search);
     m_searchButton = new QToolButton(frame);
     m_searchButton->setObjectName(QStringLiteral("selectionSearchButton"));
@@ -77,8 +79,12 @@ SelectionDialog::SelectionDialog(QWidget* window, const QString& title, QList<It
     auto* scroll = new QScrollArea(frame);
     scroll->setObjectName(QStringLiteral("selectionScroll"));
     scroll->setWidgetResizable(true);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The bar shows whenever the list can scroll; a bar with nothing to scroll reads as a solid
+    // blue stripe.
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(DialogParts::thinScrollBarStyle(6));
     m_list = new QWidget(scroll);
     m_list->setObjectName(QStringLiteral("selectionList"));
     m_list->setStyleSheet(QStringLiteral("#selectionList { background: white; }"));

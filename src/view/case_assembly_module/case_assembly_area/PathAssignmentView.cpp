@@ -1,8 +1,8 @@
 #include "view/case_assembly_module/case_assembly_area/PathAssignmentView.h"
 
-#include "utils/widgets/DisplayWidgets.h"
 #include "utils/widgets/ThemeValues.h"
 #include "view/case_assembly_module/case_assembly_area/CaseListService.h"
+#include "view/widgets/DialogParts.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -39,25 +39,23 @@ PathAssignmentView::PathAssignmentView(QWidget* window, PathAssignmentDialogConf
     const QSize area = host ? host->size() : QSize(1280, 800);
     QWidget* frame = panel();
     frame->setObjectName(QStringLiteral("pathAssignmentPanel"));
-    frame->setAttribute(Qt::WA_StyledBackground);
-    frame->setStyleSheet(QStringLiteral("#pathAssignmentPanel { background: white; border-radius: 12px; }"));
+    DialogParts::cardLook(frame, 12);
     frame->setFixedWidth(qMax(area.width() * 4 / 10, 420));
 
-    auto* layout = new QVBoxLayout(frame);
-    auto* header = new QHBoxLayout;
-    auto* title = new QLabel(m_config.event.action, frame);
-    title->setObjectName(QStringLiteral("pathAssignmentTitle"));
-    title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(
-        QStringLiteral("font-size: 18px; font-weight: bold; color: %1;").arg(Theme::brandBlue.name()));
-    header->addWidget(title, 1);
-    auto* close = new QToolButton(frame);
+    auto* outer = new QVBoxLayout(frame);
+    outer->setContentsMargins(1, 1, 1, 1);
+    outer->setSpacing(0);
+    auto* close = DialogParts::roundCloseButton(22, 2, frame);
     close->setObjectName(QStringLiteral("pathAssignmentClose"));
-    close->setIcon(QIcon(Utils::svgPixmap(QStringLiteral("assets/common/close_circle.svg"), QSize(24, 24))));
-    close->setAutoRaise(true);
     connect(close, &QToolButton::clicked, this, [this] { closeRoute(); });
-    header->addWidget(close);
-    layout->addLayout(header);
+    QWidget* header = DialogParts::titleBar(m_config.event.action, close, 18, 11, frame, 16, 12);
+    header->findChild<QLabel*>(QStringLiteral("dialogTitle"))
+        ->setObjectName(QStringLiteral("pathAssignmentTitle"));
+    outer->addWidget(header);
+    auto* layout = new QVBoxLayout;
+    layout->setContentsMargins(20, 16, 20, 20);
+    layout->setSpacing(12);
+    outer->addLayout(layout);
 
     auto* fields = new QHBoxLayout;
     auto* left = new QVBoxLayout;

@@ -98,8 +98,13 @@ void CurrentBulkScanOverlay::restart()
 {
     m_remaining = 5;
     m_timer.start();
-    if (m_next)
-        m_next->setText(QStringLiteral("Next  \u23F0 %1").arg(m_remaining));
+    showSeconds();
+}
+
+void CurrentBulkScanOverlay::showSeconds()
+{
+    if (m_seconds)
+        m_seconds->setText(QString::number(m_remaining));
 }
 
 void CurrentBulkScanOverlay::tick()
@@ -108,8 +113,7 @@ void CurrentBulkScanOverlay::tick()
         return;
     if (m_remaining > 1) {
         --m_remaining;
-        if (m_next)
-            m_next->setText(QStringLiteral("Next  \u23F0 %1").arg(m_remaining));
+        showSeconds();
         return;
     }
     finish(BulkScanType::autoClose);
@@ -176,6 +180,7 @@ void CurrentBulkScanOverlay::render()
         delete item;
     }
     m_next = nullptr;
+    m_seconds = nullptr;
     const auto& current = m_bloc.state().currentVerifiedSlide;
     if (!current)
         return;
@@ -232,15 +237,33 @@ void CurrentBulkScanOverlay::render()
     pathBox->addWidget(pathCaption);
     pathBox->addWidget(path);
     values->addLayout(pathBox);
-    values->addWidget(caption(QStringLiteral("bulkOverlayFacility"), QStringLiteral("Facility"), s.facilityName, middle));
     values->addWidget(
-        caption(QStringLiteral("bulkOverlayBlocks"), QStringLiteral("Blocks per case"), s.blocksPerJar, middle));
+        caption(QStringLiteral("bulkOverlayFacility"), QStringLiteral("Facility"), s.facilityName, middle));
+    values->addWidget(caption(QStringLiteral("bulkOverlayBlocks"), QStringLiteral("Blocks per case"),
+                              s.blocksPerJar, middle));
     values->addWidget(caption(QStringLiteral("bulkOverlaySlides"), QStringLiteral("Slides"),
                               QStringLiteral("%1/%2").arg(scanned).arg(s.slidesCount), middle));
     m->addLayout(values);
     h->addWidget(middle, 2);
-    m_next = new QPushButton(QStringLiteral("Next  \u23F0 %1").arg(m_remaining), row);
+    // "Next", an alarm clock and the seconds left; the clock is drawn, as no bundled font has it.
+    m_next = new QPushButton(row);
     m_next->setObjectName(QStringLiteral("bulkOverlayNext"));
+    auto* inside = new QHBoxLayout(m_next);
+    inside->setContentsMargins(12, 4, 12, 4);
+    inside->setSpacing(6);
+    auto* nextText = new QLabel(QStringLiteral("Next"), m_next);
+    auto* alarm = new QLabel(m_next);
+    alarm->setObjectName(QStringLiteral("bulkOverlayNextAlarm"));
+    alarm->setPixmap(Utils::svgPixmap(QStringLiteral("assets/common/alarm.svg"), QSize(18, 18),
+                                      m_next->palette().buttonText().color()));
+    m_seconds = new QLabel(m_next);
+    m_seconds->setObjectName(QStringLiteral("bulkOverlayNextSeconds"));
+    for (QLabel* part : {nextText, alarm, m_seconds}) {
+        part->setAttribute(Qt::WA_TransparentForMouseEvents);
+        inside->addWidget(part);
+    }
+    showSeconds();
+    m_next->setMinimumSize(inside->sizeHint());
     m_next->setFocusPolicy(Qt::NoFocus);
     connect(m_next, &QPushButton::clicked, this, &CurrentBulkScanOverlay::next);
     h->addWidget(m_next);

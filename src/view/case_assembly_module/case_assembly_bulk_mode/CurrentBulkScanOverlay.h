@@ -43,6 +43,7 @@ private:
     void finish(BulkScanType reason);
     void onState();
     void render();
+    void showSeconds();
 
     CaseAssemblyBulkBloc& m_bloc;
     std::function<void(BulkScanType)> m_onClose;
@@ -55,6 +56,7 @@ private:
     QWidget* m_body = nullptr;
     QVBoxLayout* m_bodyLayout = nullptr;
     QPushButton* m_next = nullptr;
+    QLabel* m_seconds = nullptr; // the countdown inside "Next"
 };
 
 // The controller the bulk screen installs into the state holder while it is shown.

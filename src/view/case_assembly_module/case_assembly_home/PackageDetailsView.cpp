@@ -4,6 +4,7 @@
 #include "data/SessionManager.h"
 #include "utils/Async.h"
 #include "utils/Routes.h"
+#include "utils/StandardDialogs.h"
 #include "utils/Utils.h"
 #include "utils/widgets/DisplayWidgets.h"
 #include "utils/widgets/LoadingIndicator.h"
@@ -409,8 +410,7 @@ QCoro::Task<> PackageDetailsView::leave()
     question.message = kLeaveQuestion;
     question.popupType = CommonPopupType::info;
     question.width = 500;
-    question.actions = {PopupButton{QStringLiteral("Yes"), QStringLiteral("yes")},
-                        PopupButton{QStringLiteral("No"), QStringLiteral("no")}};
+    question.actions = Utils::yesNoButtons();
     const PopupAnswer answer = co_await Utils::navigatorKey().showPopup(question);
     if (!self || m_closing)
         co_return;

@@ -92,7 +92,7 @@ GrossingTemplateDialogue::GrossingTemplateDialogue(QWidget* window, QList<GrossT
     m_scroll->setObjectName(QStringLiteral("grossingTemplateList"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: white; }") +
                             Theme::scrollBarStyle(6, QStringLiteral("#BFD5E7")));

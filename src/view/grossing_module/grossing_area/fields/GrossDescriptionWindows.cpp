@@ -82,7 +82,7 @@ GrossDescriptionWindows::GrossDescriptionWindows(FormFieldSetting setting, QWidg
     m_plain = new QPlainTextEdit(m_areas);
     m_plain->setObjectName(QStringLiteral("grossDescriptionPlain"));
     m_plain->setFrameShape(QFrame::NoFrame);
-    m_plain->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_plain->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_plain->setMinimumHeight(kMinHeight);
     m_plain->setStyleSheet(QStringLiteral("QPlainTextEdit { padding: 8px; background: white; }") +
                            Theme::scrollBarStyle(6, QStringLiteral("#BFD5E7")));

@@ -72,7 +72,7 @@ TextWidget::TextWidget(FormFieldSetting setting, QWidget* parent) : QWidget(pare
     m_text->setObjectName(QStringLiteral("textWidgetText"));
     m_text->setReadOnly(true);
     m_text->setFixedHeight(129);
-    m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_text->setStyleSheet(QStringLiteral("QPlainTextEdit { background: #F5F5F5; border: 1px solid #9E9E9E; "
                                          "border-radius: 10px; }"));
     column->addWidget(m_text);
