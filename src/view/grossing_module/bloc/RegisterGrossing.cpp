@@ -1,13 +1,13 @@
 #include "app/CorvaLog.h"
 #include "app/StationWiring.h"
 #include "app/Stations.h"
+#include "app/services/StationHelpers.h"
 #include "data/repository/GrossingAreaRepo.h"
 #include "data/repository/GrossingDetailsRepo.h"
 #include "data/repository/GrossingTemplateRepo.h"
 #include "data/repository/MasterDataRepo.h"
 #include "data/repository/PrintConfigurationRepo.h"
 #include "utils/FileUtils.h"
-#include "app/services/StationHelpers.h"
 #include "view/case_assembly_module/case_assembly_settings/bloc/CaseAssemblySettingsBloc.h"
 #include "view/grossing_module/grossing/bloc/AudioNotesState.h"
 #include "view/grossing_module/grossing/bloc/GrossingBloc.h"
@@ -66,8 +66,8 @@ void registerGrossing(CorvaLog& composition)
         handoffs.printCassettes = [&c](qint64 caseId, QStringList labels,
                                        std::optional<QStringList> magazines, bool printAll,
                                        QString siteLabel) {
-            return c.get<PrintConfigurationRepo>().printCassettesRepo(caseId, labels, magazines, printAll,
-                                                                      siteLabel);
+            return c.get<PrintStations>().unconfirmed.printCassettes(c.get<PrintConfigurationRepo>(), caseId,
+                                                                     labels, magazines, printAll, siteLabel);
         };
         handoffs.openFile = [](const QByteArray& bytes, const QString& name, const QString& fileId) {
             Utils::saveAndOpenFile(bytes, name, fileId);
