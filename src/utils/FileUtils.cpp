@@ -4,6 +4,7 @@
 #include "utils/TempFolder.h"
 #include "utils/Utils.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -77,6 +78,9 @@ QString safeBaseName(const QString& attachmentName)
 
 // The longest start of `text` that takes at most `maxBytes` in UTF-8, never cut inside a
 // character.
+// The most of a name an id takes ("_" and the id), so the attachment's own name keeps room.
+constexpr qsizetype kMaxSuffixBytes = 128;
+
 QString leadingUtf8(const QString& text, qsizetype maxBytes)
 {
     qsizetype bytes = 0;
@@ -184,7 +188,14 @@ QString downloadFileName(const QString& attachmentName, const QString& suffix)
     // Only the trailing extension moves behind the suffix ("a.pdf.pdf" is "a.pdf_7.pdf").
     const QString stem = lastDot < 0 ? name : name.left(lastDot);
     const QString extension = lastDot < 0 ? QString() : name.mid(lastDot);
-    const QString tail = QStringLiteral("_") + withoutUnsafeCharacters(suffix);
+    QString tail = QStringLiteral("_") + withoutUnsafeCharacters(suffix);
+    if (tail.toUtf8().size() > kMaxSuffixBytes) {
+        // An id this long is cut and followed by a digest of the whole id: the name stays within
+        // the limit and still differs from every other id's.
+        const QString digest = QString::fromLatin1(
+            QCryptographicHash::hash(suffix.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
+        tail = leadingUtf8(tail, kMaxSuffixBytes - 1 - digest.size()) + QLatin1Char('-') + digest;
+    }
     // A file system takes 255 bytes a name: the stem gives way first, so the id and the
     // extension stay.
     const qsizetype tailBytes = tail.toUtf8().size();

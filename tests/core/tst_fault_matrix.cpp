@@ -16,7 +16,9 @@
 #include "data/SecureStorage.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
+#include "data/repository/CaseImagesRepo.h"
 #include "data/repository/CaseassemblyAreaRepo.h"
+#include "data/repository/InternalDocOrAttachmentsRepo.h"
 #include "data/repository/MasterDataRepo.h"
 #include "data/repository/MicrotomyAreaRepo.h"
 #include "data/repository/ProfileInformationRepo.h"
@@ -49,6 +51,7 @@
 #include "view/login/bloc/LoginBloc.h"
 #include "view/microtomy_module/bloc/MicrotomyAreaBloc.h"
 #include "view/navbar/bloc/NavbarBloc.h"
+#include "view/printing/bloc/PrintingBloc.h"
 #include "view/profile_information/bloc/ProfileInformationBloc.h"
 #include "view/qa_flags/bloc/QABloc.h"
 #include "view/receiving_module/bloc/ReceivingAreaBloc.h"
@@ -187,7 +190,9 @@ enum class Road {
     bulkLoad,
     bulkLookUp,
     bulkHandOver,
-    bulkFinish
+    bulkFinish,
+    // Label printing through the print gateway.
+    labelPrint
 };
 
 struct Row {
@@ -258,6 +263,10 @@ const QList<Row>& roads()
         {"bulk scan look-up", Road::bulkLookUp, "/api/v1/caseassembly/caseslidesinfo", 1},
         {"bulk hand-over validation", Road::bulkHandOver, "/api/v1/caseassembly/runvalidation", 1},
         {"bulk finish", Road::bulkFinish, "/api/v1/caseassembly/savescannedslides", 1},
+        {"jar label print", Road::labelPrint, "/printgateway/api/corvadesktop/grossingprocess", 1},
+        {"case images upload", Road::caseImagesUpload, "/api/v2/savecaseattachments", 1},
+        {"attachments upload", Road::attachmentsUpload, "/api/v2/savecaseattachments", 1},
+        {"QA save", Road::qaSave, "/api/v2/savecasequalityattributes", 1},
     };
     return rows;
 }
@@ -453,9 +462,52 @@ class TestFaultMatrix : public QObject {
             for (const QJsonValue& v : storedForPanelCase(QStringLiteral("casepanels/tags")))
                 n += v[QStringLiteral("organizationTagId")].toInteger() == kNewTag;
             return n;
+        case Road::labelPrint:
+            return int(printedForms());
+        case Road::microtomyStainsSave: {
+            // The ordered stain (test 2201 on A1) in the cassette's list.
+            const QJsonArray stains = backend()
+                                          .store()
+                                          .value(QStringLiteral("microtomy/details"))
+                                          .toObject()
+                                          .value(QString::number(m_cassette.cassetteMaterialId))
+                                          .toObject()
+                                          .value(QStringLiteral("stains"))
+                                          .toArray();
+            for (const QJsonValue& v : stains)
+                n += v[QStringLiteral("testId")].toInteger() == 2201 &&
+                     v[QStringLiteral("cassetteNumber")] == QJsonValue("A1");
+            return n;
+        }
+        case Road::qaSave:
+            for (const QJsonValue& v : backend().store().value(QStringLiteral("qa/saved")).toArray())
+                n += v[QStringLiteral("caseId")].toInteger() == kPanelCase &&
+                     v[QStringLiteral("attributeId")].toInteger() == 802;
+            return n;
+        case Road::caseImagesUpload:
+        case Road::attachmentsUpload: {
+            const QString name = road == Road::caseImagesUpload ? QStringLiteral("moved-on.jpg")
+                                                                : QStringLiteral("moved-on.pdf");
+            for (const QJsonValue& v :
+                 backend().store().value(QStringLiteral("supplements/records")).toArray())
+                n += v[QStringLiteral("record")][QStringLiteral("CaseId")].toInteger() == kPanelCase &&
+                     v[QStringLiteral("record")][QStringLiteral("AttachmentName")] == QJsonValue(name);
+            return n;
+        }
         default:
             return -1;
         }
+    }
+
+    // The labels the print gateway took.
+    qsizetype printedForms()
+    {
+        return backend().store().value("printGateway").toObject().value("forms").toArray().size();
+    }
+    bool jarPrinted()
+    {
+        const PrintingLoaded* printing = get<PrintingBloc>().loaded();
+        return printing && printing->jars->value(1).isJarPrinted;
     }
 
     // Where a road of run() has sent: `completed` tells when its caller has heard the end; true
@@ -530,6 +582,30 @@ class TestFaultMatrix : public QObject {
             // One agent and two services; a failed source leaves only the other's entries.
             const qsizetype expected = !failed ? 3 : route.endsWith("getqxagents") ? 2 : 1;
             QTRY_VERIFY_WITH_TIMEOUT(loaded() && loaded()->printingServices.size() == expected, 10000);
+            break;
+        }
+        case Road::labelPrint: {
+            PrintingBloc& printing = get<PrintingBloc>();
+            const qsizetype messages = screen().snackBars.size();
+            const qsizetype asked = screen().popups.size();
+            // The user looks at the printer before answering whether the label printed.
+            if (!failed && outcomeUnknown(m_fault))
+                screen().popupAnswers.append(
+                    PopupAnswer{printedForms() > 0 ? QString("Yes") : QString("No")});
+            printing.add(PrintCassetteOrJarEvent{4711, false, {printing.loaded()->jars->at(1)}});
+            if (sent([this, messages] { return screen().snackBars.size() > messages || jarPrinted(); }))
+                break;
+            QTRY_VERIFY_WITH_TIMEOUT(screen().snackBars.size() > messages || jarPrinted(), 10000);
+            if (failed) {
+                QCOMPARE(lastOf(screen().snackBarMessages()), outcomeUnknown(m_fault)
+                                                                  ? LabelPrint::kPrintNotConfirmed
+                                                                  : LabelPrint::kSomethingWentWrong);
+                QVERIFY(!jarPrinted());
+            } else {
+                QVERIFY(jarPrinted());
+                // Asked before it printed again, only after an unconfirmed print.
+                QCOMPARE(screen().popups.size() - asked, outcomeUnknown(m_fault) ? 1 : 0);
+            }
             break;
         }
         case Road::counts: {
@@ -746,7 +822,8 @@ class TestFaultMatrix : public QObject {
                 m_cassette.labAccountId, m_cassette.labOrgId, m_cassette.siteDisplayName, m_cassette.caseType,
                 m_cassette.caseStatus, m_cassette.accessionNumber, m_cassette.cassetteMaterialId}));
             if (failed) {
-                QCOMPARE(lastOf(screen().snackBarMessages()), MicrotomyAreaBloc::kSaveFailed);
+                QCOMPARE(lastOf(screen().snackBarMessages()),
+                         outcomeUnknown(m_fault) ? Written::kNotConfirmed : MicrotomyAreaBloc::kSaveFailed);
                 QCOMPARE(screen().navigations.size(), routes);
                 QCOMPARE(area.loaded()->newlyAddedStainsList.value_or(QList<StainsModel>{}), ordered);
                 QVERIFY(area.loaded()->isStainEdit);
@@ -1234,6 +1311,9 @@ class TestFaultMatrix : public QObject {
                 break;
             QTRY_VERIFY_WITH_TIMEOUT(!images.loaded()->isCaseSupplementLoading, 10000);
             QCOMPARE(images.loaded()->lastUploadFailed, failed);
+            if (failed)
+                QCOMPARE(lastOf(screen().snackBarMessages()),
+                         outcomeUnknown(m_fault) ? Written::kNotConfirmed : CaseImagesRepo::kUploadFailed);
             break;
         }
         case Road::caseImagesDelete:
@@ -1262,6 +1342,10 @@ class TestFaultMatrix : public QObject {
             if (sent([&panel] { return panel.loaded() && !panel.loaded()->isCaseSupplementLoading; }))
                 break;
             QTRY_VERIFY_WITH_TIMEOUT(!panel.loaded()->isCaseSupplementLoading, 10000);
+            if (failed)
+                QCOMPARE(lastOf(screen().snackBarMessages()),
+                         outcomeUnknown(m_fault) ? Written::kNotConfirmed
+                                                 : InternalDocOrAttachmentsRepo::kUploadFailed);
             break;
         }
         case Road::qaSave: {
@@ -1273,6 +1357,9 @@ class TestFaultMatrix : public QObject {
                 break;
             QTRY_VERIFY_WITH_TIMEOUT(screen().loadersClosed > closed && !screen().isLoaderVisible(), 10000);
             QCOMPARE(get<QABloc>().loaded()->isQAEdited, failed);
+            if (failed)
+                QCOMPARE(lastOf(screen().snackBarMessages()),
+                         outcomeUnknown(m_fault) ? Written::kNotConfirmed : QABloc::kSaveFailed);
             break;
         }
         // ---- bulk scanning ------------------------------------------------------------------
@@ -1602,6 +1689,17 @@ class TestFaultMatrix : public QObject {
             return;
         }
         result(SessionManager::instance().setUserDetails(signedInUser()));
+        if (road == Road::labelPrint) {
+            SharedPref::instance().setPrintingAgentId(QStringLiteral("AG-17"));
+            VerificationJarInformation first;
+            first.materialId = 1;
+            first.sequenceLabel = QStringLiteral("A");
+            VerificationJarInformation second = first;
+            second.materialId = 2;
+            second.sequenceLabel = QStringLiteral("B");
+            get<PrintingBloc>().add(
+                EmitJarsOrCassettes{.jars = sharedList<VerificationJarInformation>({first, second})});
+        }
         if (road == Road::printLists) {
             get<LoginBloc>().add(DeviceAndModuleSettingConfiguration{});
             QTRY_VERIFY_WITH_TIMEOUT(loaded() && loaded()->printingServices.size() == 3, 10000);

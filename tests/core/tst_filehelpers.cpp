@@ -217,6 +217,22 @@ private slots:
         QCOMPARE(Utils::downloadFileName(attachment, suffix), saved);
     }
 
+    // An id longer than a name may be still gives a name within the limit, one name per id.
+    void longIdsStayWithinTheLimit()
+    {
+        const QString id(300, '9');
+        QString other = id;
+        other[299] = '8';
+        const QString saved = Utils::downloadFileName("report.pdf", id);
+        QVERIFY2(saved.toUtf8().size() <= Utils::kMaxFileNameBytes, qPrintable(saved));
+        QVERIFY(saved.startsWith("report_999"));
+        QVERIFY(saved.endsWith(".pdf"));
+        QVERIFY(saved != Utils::downloadFileName("report.pdf", other));
+        const QString wide = Utils::downloadFileName("r.pdf", QString(200, QChar(0x00E9)));
+        QVERIFY(wide.toUtf8().size() <= Utils::kMaxFileNameBytes);
+        QVERIFY(wide.startsWith(QString("r_") + QChar(0x00E9)));
+    }
+
     void saveAndOpenWritesAndOpensADocument()
     {
         const QString path = Utils::saveAndOpenFile("v1", "biopsy.pdf", "812");

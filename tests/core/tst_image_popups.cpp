@@ -13,6 +13,7 @@
 #include "data/models/OrderedJson.h"
 #include "data/repository/CaseImagesRepo.h"
 #include "data/repository/ImagePopUpRepository.h"
+#include "data/repository/Written.h"
 #include "routes/ImagePopupRoutes.h"
 #include "utils/Bloc.h"
 #include "utils/Connectivity.h"
@@ -311,7 +312,7 @@ private slots:
         QTest::addColumn<QStringList>("messages");
         QTest::addColumn<bool>("sent");
         QTest::newRow("server error") << "status" << QStringList{"Failed to upload file."} << true;
-        QTest::newRow("no reply") << "drop" << QStringList{"Failed to upload file."} << true;
+        QTest::newRow("no reply") << "drop" << QStringList{Written::kNotConfirmed} << true;
         QTest::newRow("too large") << "size" << QStringList{"File is too large to upload."} << false;
         QTest::newRow("nobody signed in") << "user" << QStringList{} << false;
         QTest::newRow("file gone") << "missing" << QStringList{} << false;

@@ -12,6 +12,7 @@
 #include "view/printing/bloc/PrintEntry.h"
 #include "view/printing/bloc/PrintSelection.h"
 #include "view/printing/bloc/PrintingBloc.h"
+#include "view/printing/bloc/UnconfirmedPrints.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -379,7 +380,7 @@ private slots:
         QVERIFY(!printed.accepted);
         QCOMPARE(forms().size(), 1);
 
-        QVERIFY(!result(jars.printSlidesRepo(12, "4", false, "B,C", "1,3")));
+        QCOMPARE(result(jars.printSlidesRepo(12, "4", false, "B,C", "1,3")), LabelPrint::Sent::notPrinted);
         QCOMPARE(forms().size(), 1);
         QCOMPARE(printRequests(), 1);
     }
@@ -433,14 +434,14 @@ private slots:
     {
         useService(configuration()); // no agent: the gateway all the same, "AgentId" empty
         JarOrSlidesPrintRepo repo;
-        QVERIFY(result(repo.printSlidesRepo(12, "4", false, "B", "1,3")));
+        QCOMPARE(result(repo.printSlidesRepo(12, "4", false, "B", "1,3")), LabelPrint::Sent::printed);
         QJsonObject form = forms().last();
         QCOMPARE(form.value("AgentId").toString(), QString());
         QCOMPARE(form.value("PrintAction").toString(), QString("print slide"));
         QCOMPARE(form.value("SpecificSiteID").toString(), QString("B"));
         QCOMPARE(form.value("SpecificCassetid").toString(), QString("4"));
         QCOMPARE(form.value("SpecificSlideId").toString(), QString("1,3"));
-        QVERIFY(result(repo.printSlidesRepo(12, "4", true, "B", "1,3")));
+        QCOMPARE(result(repo.printSlidesRepo(12, "4", true, "B", "1,3")), LabelPrint::Sent::printed);
         QCOMPARE(forms().last().value("SpecificSlideId").toString(), QString());
         QVERIFY(commands().isEmpty());
     }
@@ -452,7 +453,7 @@ private slots:
         JarOrSlidesPrintRepo repo;
         QVERIFY(!result(cassettes.printCassettesRepo(12, {"A"}, std::nullopt, false, "1")).accepted);
         QVERIFY(!result(repo.printJarsRepo(12, true, {jar(1, "1")})).accepted);
-        QVERIFY(!result(repo.printSlidesRepo(12, "4", true, "B", "")));
+        QCOMPARE(result(repo.printSlidesRepo(12, "4", true, "B", "")), LabelPrint::Sent::notPrinted);
         QCOMPARE(printRequests(), 0);
         useService(configuration()); // commands need no location
         QVERIFY(result(cassettes.printCassettesRepo(12, {"A"}, std::nullopt, false, "1")).accepted);
@@ -479,19 +480,47 @@ private slots:
         JarOrSlidesPrintRepo repo;
         QCOMPARE(result(cassettes.printCassettesRepo(12, {"A"}, std::nullopt, false, "1")).accepted,
                  accepted);
-        QCOMPARE(result(repo.printSlidesRepo(12, "4", true, "B", "")), accepted);
+        QCOMPARE(result(repo.printSlidesRepo(12, "4", true, "B", "")) == LabelPrint::Sent::printed, accepted);
     }
 
-    void timeOutGivesFalse()
+    // A print that went out without a whole answer may have printed: unknown, never "failed".
+    void unansweredPrints_data()
     {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<bool>("unknown");
+        QTest::newRow("time-out") << 0 << true;
+        QTest::newRow("applied, reply lost") << 1 << true;
+        QTest::newRow("cut reply") << 2 << true;
+        QTest::newRow("500") << 3 << false;
+    }
+    void unansweredPrints()
+    {
+        QFETCH(int, fault);
+        QFETCH(bool, unknown);
         AppConfig config = AppConfig::current();
         config.printTimeoutSeconds = 1;
         AppConfig::setCurrent(config);
-        backend().setFault("/printgateway/api/corvadesktop/grossingprocess", {.delayMs = 4000});
+        const QList<fake::Fault> faults{
+            {.delayMs = 4000}, {.appliedReplyLost = true}, {.cutReply = true}, {.status = 500}};
+        backend().setFault("/printgateway/api/corvadesktop/grossingprocess", faults.at(fault));
+        backend().setFault("/printservice/bench", faults.at(fault));
         PrintConfigurationRepo cassettes;
         JarOrSlidesPrintRepo repo;
-        QVERIFY(!result(cassettes.printCassettesRepo(12, {"A"}, std::nullopt, false, "1")).accepted);
-        QVERIFY(!result(repo.printSlidesRepo(12, "4", true, "B", "")));
+        const PrintResult byGateway =
+            result(cassettes.printCassettesRepo(12, {"A", "B"}, std::nullopt, false, "1"));
+        QVERIFY(!byGateway.accepted);
+        QVERIFY(byGateway.printed.isEmpty());
+        QCOMPARE(byGateway.unknown, unknown ? QStringList({"A", "B"}) : QStringList());
+        QCOMPARE(byGateway.failed, unknown ? QStringList() : QStringList({"A", "B"}));
+        QCOMPARE(byGateway.message, unknown ? LabelPrint::kPrintNotConfirmed : QString());
+        QCOMPARE(result(repo.printSlidesRepo(12, "4", true, "B", "")),
+                 unknown ? LabelPrint::Sent::unknown : LabelPrint::Sent::notPrinted);
+
+        useService(configuration());
+        const PrintResult byCommand = result(repo.printJarsRepo(12, false, {jar(1, "1"), jar(2, "2")}));
+        QVERIFY(!byCommand.accepted);
+        QCOMPARE(byCommand.unknown, unknown ? QStringList({"1", "2"}) : QStringList());
+        QCOMPARE(byCommand.message, unknown ? LabelPrint::kPrintNotConfirmed : QString());
     }
 
     void directoryEntryPrints()
@@ -645,6 +674,96 @@ private slots:
         bloc.add(PrintCassetteOrJarEvent{4711, false, {now[1]}});
         QTRY_COMPARE(screen().snackBars.last().message, LabelPrint::kAddressNotAllowed);
         QCOMPARE(verification.printedEvents.size(), 1);
+    }
+
+    // After an unconfirmed print a label prints again only when the user says it did not print;
+    // the question closed unanswered sends nothing for it.
+    void unconfirmedJarIsAskedAboutFirst_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("sentAgain"); // the second form's site list ("": every jar)
+        QTest::addColumn<QList<bool>>("marked");
+        QTest::newRow("it printed") << "Yes"
+                                    << "1" << QList<bool>{true, true};
+        QTest::newRow("it did not") << "No"
+                                    << "" << QList<bool>{true, true}; // all of them again
+        QTest::newRow("no answer") << ""
+                                   << "1" << QList<bool>{true, false};
+    }
+    void unconfirmedJarIsAskedAboutFirst()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, sentAgain);
+        QFETCH(QList<bool>, marked);
+        JarOrSlidesPrintRepo repo;
+        PrintStations stations;
+        FakeVerification verification;
+        stations.verification = &verification;
+        PrintingBloc bloc(repo, stations);
+        const SharedJars jars = sharedList<VerificationJarInformation>({jar(1, "1"), jar(2, "2")});
+        bloc.add(EmitJarsOrCassettes{.jars = jars});
+        backend().setFault("/printgateway/api/corvadesktop/grossingprocess",
+                           {.remaining = 1, .appliedReplyLost = true});
+        bloc.add(PrintCassetteOrJarEvent{4711, false, {jars->at(1)}});
+        QTRY_COMPARE(screen().snackBarMessages().value(0), LabelPrint::kPrintNotConfirmed);
+        QCOMPARE(forms().size(), 1); // it reached the gateway
+        QVERIFY(!bloc.loaded()->jars->at(1).isJarPrinted);
+        QVERIFY(verification.printedEvents.isEmpty());
+        QVERIFY(screen().popups.isEmpty());
+        QVERIFY(!screen().isLoaderVisible());
+
+        screen().popupAnswers.append(PopupAnswer{answer.isEmpty() ? std::nullopt : std::optional(answer)});
+        bloc.add(PrintCassetteOrJarEvent{4711, true, *bloc.loaded()->jars});
+        QTRY_COMPARE(screen().snackBars.size(), 2);
+        QCOMPARE(screen().popups.size(), 1);
+        QCOMPARE(screen().popups.first().message, QString("Did the label print?"));
+        QCOMPARE(screen().popups.first().subText, QString("2"));
+        QCOMPARE(forms().size(), 2);
+        QCOMPARE(forms().last().value("SpecificSiteID").toString(), sentAgain);
+        const auto& now = *bloc.loaded()->jars;
+        QCOMPARE(QList<bool>({now[0].isJarPrinted, now[1].isJarPrinted}), marked);
+        QCOMPARE(screen().snackBars.last().message,
+                 answer.isEmpty() ? LabelPrint::kPrintNotConfirmed : LabelPrint::kPrintInitiated);
+
+        // Asked once: an answered label is no longer unconfirmed.
+        if (!answer.isEmpty()) {
+            bloc.add(PrintCassetteOrJarEvent{4711, false, {now[1]}});
+            QTRY_COMPARE(forms().size(), 3);
+            QCOMPARE(screen().popups.size(), 1);
+        }
+    }
+
+    // The grossing form's cassette print asks first too; the magazines stay paired with their labels.
+    void unconfirmedCassetteKeepsMagazinePairs()
+    {
+        PrintConfigurationRepo repo;
+        UnconfirmedPrints prints;
+        prints.add(UnconfirmedPrints::cassetteScope(12), {"B"});
+        prints.add(UnconfirmedPrints::cassetteScope(13), {"A"}); // another case's
+        screen().popupAnswers.append(PopupAnswer{QStringLiteral("Yes")});
+        const PrintResult printed = result(
+            prints.printCassettes(repo, 12, {"A", "B", "C"}, QStringList{"M1", "M2", "M3"}, true, "1"));
+        QCOMPARE(screen().popups.size(), 1);
+        QCOMPARE(screen().popups.first().subText, QString("B"));
+        QVERIFY(printed.accepted);
+        QCOMPARE(printed.printed, QStringList({"B", "A", "C"}));
+        QCOMPARE(forms().size(), 1);
+        QCOMPARE(forms().first().value("SpecificCassetid").toString(), QString("A|M1,C|M3"));
+        QVERIFY(prints.among(UnconfirmedPrints::cassetteScope(12), {"A", "B", "C"}).isEmpty());
+
+        // Lost again: it joins the list and the next print asks about it.
+        backend().setFault("/printgateway/api/corvadesktop/grossingprocess",
+                           {.remaining = 1, .appliedReplyLost = true});
+        const PrintResult lost = result(prints.printCassettes(repo, 12, {"C"}, std::nullopt, false, "1"));
+        QCOMPARE(lost.unknown, QStringList({"C"}));
+        QCOMPARE(prints.among(UnconfirmedPrints::cassetteScope(12), {"A", "C"}), QStringList({"C"}));
+        QCOMPARE(forms().size(), 2);
+        const PrintResult held = result(prints.printCassettes(repo, 12, {"C"}, std::nullopt, false, "1"));
+        QCOMPARE(screen().popups.size(), 2); // unanswered: nothing sent, still unconfirmed
+        QVERIFY(!held.accepted);
+        QCOMPARE(held.message, LabelPrint::kPrintNotConfirmed);
+        QCOMPARE(forms().size(), 2);
+        QCOMPARE(prints.among(UnconfirmedPrints::cassetteScope(12), {"C"}), QStringList({"C"}));
     }
 
     // --- the magazine popup's rules ------------------------------------------------------

@@ -187,7 +187,7 @@ private slots:
         info.slNo = 1;
         info.cassetteNumber = TestsInfo::formatCassetteNumber("C,A,B");
         request.testsInfo = {info};
-        QVERIFY(result(m_repo.saveStains(request.toJson())));
+        QVERIFY(result(m_repo.saveStains(request.toJson())).value);
         QCOMPARE(lastKeys(MicrotomyAreaRepo::kSaveStainsPath).size(), 14);
         QCOMPARE(lastBody(MicrotomyAreaRepo::kSaveStainsPath)["testsInfo"][0]["cassetteNumber"].toString(),
                  QString("A , B & C"));

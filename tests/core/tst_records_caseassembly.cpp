@@ -578,6 +578,13 @@ private slots:
         QTest::newRow("not JSON") << QByteArray("{\"status\":") << -1;
         QTest::newRow("trailing bytes") << envelope(good) + "x" << -1;
         QTest::newRow("a list at the top") << "[" + good + "]" << -1;
+        // Values a JSON document reads that a strict parser may refuse: the row holding one is
+        // skipped, never the whole list.
+        QTest::newRow("integer past 64 bits") << envelope(good + ",18446744073709551616") << 1;
+        QTest::newRow("number past a double") << envelope(good + ",1e400") << -1;
+        QTest::newRow("lone surrogate") << envelope(good + R"(,"\ud800")") << 1;
+        QTest::newRow("deep list") << envelope(good + "," + QByteArray(1100, '[') + QByteArray(1100, ']'))
+                                   << -1;
         QTest::newRow("row not an object") << envelope("5," + good) << 1;
         QTest::newRow("required text missing") << envelope(without("pathologist") + "," + good) << 1;
         QTest::newRow("required id null") << envelope(with("caseId", QJsonValue::Null)) << 0;

@@ -6,13 +6,18 @@
 #include "data/SharedPref.h"
 #include "ui/UiTestSupport.h"
 #include "utils/Connectivity.h"
+#include "utils/Utils.h"
 #include "view/printing/PrintingHoopersPopUp.h"
 #include "view/printing/PrintingPopUp.h"
+#include "view/shell/MainWindow.h"
+#include "view/shell/WidgetScreen.h"
+#include "view/widgets/CommonPopup.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QtTest>
@@ -308,6 +313,64 @@ private slots:
         emit gate.opened();
         QTest::qWait(0);
         QCOMPARE(m_grossing.sent.size(), 1);
+    }
+
+    // On the application window: a jar label whose print went unconfirmed is chosen again, and
+    // Print asks "Did the label print?" before it sends it again; "No" sends it.
+    void unconfirmedLabelIsAskedAboutBeforeReprint()
+    {
+        MainWindow window;
+        window.setUpWindow(QSize(1280, 800));
+        WidgetScreen widgets(window);
+        Utils::setNavigatorKey(&widgets);
+        const auto restore = qScopeGuard([this] { Utils::setNavigatorKey(&**m_screen); });
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto forms = [this] {
+            return m_fake->backend().store().value("printGateway").toObject().value("forms").toArray();
+        };
+        loadStation("verification");
+        m_fake->backend().setFault("/printgateway/api/corvadesktop/grossingprocess",
+                                   {.remaining = 1, .appliedReplyLost = true});
+
+        QPointer<PrintingPopUp> popup = new PrintingPopUp(&window, "verification", *m_bloc, m_stations);
+        popup->showRoute();
+        QTRY_VERIFY(popup->isVisible());
+        QTest::mouseClick(child<QPushButton>(popup, "printButton"), Qt::LeftButton);
+        QTRY_VERIFY(!popup);
+        const auto snackSays = [&widgets](const QString& text) {
+            QWidget* bar = widgets.currentSnackBar();
+            if (!bar)
+                return false;
+            for (const QLabel* label : bar->findChildren<QLabel*>())
+                if (label->text() == text)
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY(
+            snackSays("The printer did not confirm the print. Check the label before printing it again."));
+        QCOMPARE(forms().size(), 1);
+        QVERIFY(m_verification.printedEvents.isEmpty());
+
+        popup = new PrintingPopUp(&window, "verification", *m_bloc, m_stations);
+        popup->showRoute();
+        QTRY_VERIFY(popup->isVisible());
+        QCOMPARE(rowChecks(popup), QList<bool>({false, true, true})); // not marked printed
+        QTest::mouseClick(child<QPushButton>(popup, "printButton"), Qt::LeftButton);
+        QPointer<CommonPopup> question;
+        QTRY_VERIFY((question = window.findChild<CommonPopup*>("commonPopup")) && question->isVisible());
+        QCOMPARE(question->findChild<QLabel*>("popupMessage")->text(), QString("Did the label print?"));
+        QCOMPARE(question->findChild<QLabel*>("popupSubText")->text(), QString("2, 3"));
+        QCOMPARE(forms().size(), 1); // nothing goes while the user is asked
+        QPushButton* no = nullptr;
+        for (QPushButton* button : question->actionButtons())
+            if (button->text() == "No")
+                no = button;
+        QVERIFY(no);
+        QTest::mouseClick(no, Qt::LeftButton);
+        QTRY_COMPARE(forms().size(), 2);
+        QCOMPARE(forms().last().toObject().value("SpecificSiteID").toString(), QString("2,3"));
+        QTRY_COMPARE(m_verification.printedEvents.size(), 1);
+        QTRY_VERIFY(snackSays("Print is initiated"));
     }
 
     void magazineListMode()

@@ -2,8 +2,10 @@
 
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
+#include "data/models/JsonRead.h"
 #include "data/models/ModuleName.h"
 #include "data/repository/SupplementRequests.h"
+#include "data/repository/Written.h"
 #include "data/services/ApiServices.h"
 #include "utils/Console.h"
 #include "utils/Utils.h"
@@ -88,13 +90,17 @@ CaseImagesRepo::saveSupplements(QString attachmentName, qint64 caseId, QString f
         fields.subCategory = subCategory;
         fields.sequence = 0;
         fields.workStationId = workstationId;
-        const auto records =
-            co_await SupplementRequests::postSupplement(SupplementRequests::supplementBody(fields));
-        if (!records) {
-            Utils::showSnackBar(kUploadFailed);
+        const WriteResult<QList<CaseSupplementalsModel>> written =
+            co_await SupplementRequests::uploadOnce(m_unconfirmedUploads, fields);
+        if (!written.value) {
+            Utils::showSnackBar(written.unknown ? Written::kNotConfirmed : kUploadFailed);
             co_return std::nullopt;
         }
-        co_return photosOf(*records, subCategory);
+        co_return photosOf(*written.value, subCategory);
+    } catch (const JsonReadError&) {
+        logFailure(QStringLiteral("upload: "));
+        // An unreadable answer is a failed upload too: the user hears of it.
+        Utils::showSnackBar(kUploadFailed);
     } catch (...) {
         logFailure(QStringLiteral("upload: "));
     }

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <optional>
 
@@ -36,7 +37,8 @@ public:
     virtual QCoro::Task<std::optional<QList<CaseSupplementalsModel>>> fetchAttachments(qint64 caseId,
                                                                                        QString subCategory);
     // Nothing, silently, when nobody is signed in. A file over the upload limit is refused unread
-    // with "File is too large to upload."; a failed or unanswered request shows "Failed to upload file.".
+    // with "File is too large to upload."; a failed request shows "Failed to upload file.", an unconfirmed
+    // one Written::kNotConfirmed (the file is looked for in the list before it is sent again).
     virtual QCoro::Task<std::optional<QList<CaseSupplementalsModel>>>
     saveSupplements(QString attachmentName, qint64 caseId, QString filePath, QString caseStatus,
                     QString subCategory);
@@ -45,4 +47,8 @@ public:
                       QString subCategory);
     virtual QCoro::Task<std::optional<QByteArray>> viewAttachment(QString basePath, QString filePath,
                                                                   QString fileName);
+
+private:
+    // Uploads sent without a confirmation: read back before they are sent again.
+    QSet<QString> m_unconfirmedUploads;
 };

@@ -2,7 +2,9 @@
 
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
+#include "data/models/JsonRead.h"
 #include "data/repository/SupplementRequests.h"
+#include "data/repository/Written.h"
 #include "data/services/ApiServices.h"
 #include "utils/Console.h"
 #include "utils/Utils.h"
@@ -74,13 +76,17 @@ InternalDocOrAttachmentsRepo::saveSupplements(QString attachmentName, qint64 cas
             isAttachments ? kRequisition : caseStatus + SupplementRequests::kPhotoAttachmentSuffix;
         fields.supplementalInfo = supplementalInfo;
         fields.subCategory = subCategory;
-        const auto records =
-            co_await SupplementRequests::postSupplement(SupplementRequests::supplementBody(fields));
-        if (!records) {
-            Utils::showSnackBar(kUploadFailed);
+        const WriteResult<QList<CaseSupplementalsModel>> written =
+            co_await SupplementRequests::uploadOnce(m_unconfirmedUploads, fields);
+        if (!written.value) {
+            Utils::showSnackBar(written.unknown ? Written::kNotConfirmed : kUploadFailed);
             co_return std::nullopt;
         }
-        co_return refilter(*records, isAttachments);
+        co_return refilter(*written.value, isAttachments);
+    } catch (const JsonReadError&) {
+        logFailure(QStringLiteral("upload: "));
+        // An unreadable answer is a failed upload too: the user hears of it.
+        Utils::showSnackBar(kUploadFailed);
     } catch (...) {
         logFailure(QStringLiteral("upload: "));
     }

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -28,7 +29,8 @@ public:
                                                                                        QString category);
     // Uploads the file under "Requisition" (attachments) or the case status + " - Photo
     // Attachment" (internal documents). A file over the upload limit is refused unread with
-    // "File is too large to upload."; a failed or unanswered request shows "Failed to upload file".
+    // "File is too large to upload."; a failed request shows "Failed to upload file", an unconfirmed one
+    // Written::kNotConfirmed (the file is looked for in the list before it is sent again).
     virtual QCoro::Task<std::optional<QList<CaseSupplementalsModel>>>
     saveSupplements(QString attachmentName, qint64 caseId, QString filePath, bool isAttachments,
                     QString caseStatus, QString subCategory, QString supplementalInfo);
@@ -43,4 +45,8 @@ public:
     // category, except audio notes ("Grossing transcription").
     static QList<CaseSupplementalsModel> refilter(const QList<CaseSupplementalsModel>& all,
                                                   bool isAttachments);
+
+private:
+    // Uploads sent without a confirmation: read back before they are sent again.
+    QSet<QString> m_unconfirmedUploads;
 };

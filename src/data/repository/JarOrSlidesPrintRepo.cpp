@@ -27,10 +27,15 @@ QCoro::Task<PrintResult> JarOrSlidesPrintRepo::printJarsRepo(qint64 caseId, bool
                 *context.user, requestTimeNow());
             if (!fields)
                 co_return result;
-            if (co_await postGatewayForm(*fields, userId)) {
+            const Sent sent = co_await postGatewayForm(*fields, userId);
+            if (sent == Sent::printed) {
                 result.printed = jars.sent;
                 result.failed = jars.refused;
                 result.accepted = result.failed.isEmpty();
+            } else if (sent == Sent::unknown) {
+                result.unknown = jars.sent;
+                result.failed = jars.refused;
+                result.message = kPrintNotConfirmed;
             }
             co_return result;
         }
@@ -44,22 +49,23 @@ QCoro::Task<PrintResult> JarOrSlidesPrintRepo::printJarsRepo(qint64 caseId, bool
     co_return result;
 }
 
-QCoro::Task<bool> JarOrSlidesPrintRepo::printSlidesRepo(qint64 caseId, QString cassetteSequence,
+QCoro::Task<Sent> JarOrSlidesPrintRepo::printSlidesRepo(qint64 caseId, QString cassetteSequence,
                                                         bool printAll, QString siteLabel,
                                                         QString slideSequences)
 {
     try {
         const PrintContext context = co_await readContext();
         if (!context.user || !isSafeSiteValue(siteLabel))
-            co_return false;
+            co_return Sent::notPrinted;
         const auto fields = gatewayFields({QString::number(caseId), context.agentId, kPrintSlide, siteLabel,
                                            cassetteSequence, printAll ? QString() : slideSequences},
                                           *context.user, requestTimeNow());
         if (!fields)
-            co_return false;
-        co_return co_await postGatewayForm(*fields, QString::number(context.user->userId));
+            co_return Sent::notPrinted;
+        const Sent sent = co_await postGatewayForm(*fields, QString::number(context.user->userId));
+        co_return sent;
     } catch (const std::exception&) {
         // The slide print stays silent; the caller tells the user.
     }
-    co_return false;
+    co_return Sent::notPrinted;
 }

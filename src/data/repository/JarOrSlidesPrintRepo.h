@@ -17,6 +17,6 @@ public:
 
     // Slides always by the gateway form; "AgentId" is empty when no agent is stored.
     // `slideSequences` is the chosen slides' label sequences joined by ",".
-    QCoro::Task<bool> printSlidesRepo(qint64 caseId, QString cassetteSequence, bool printAll,
-                                      QString siteLabel, QString slideSequences);
+    QCoro::Task<LabelPrint::Sent> printSlidesRepo(qint64 caseId, QString cassetteSequence, bool printAll,
+                                                  QString siteLabel, QString slideSequences);
 };

@@ -224,24 +224,38 @@ bool isSuccessReply(const QByteArray& body)
     return status.isString() && status.toString().toLower() == QStringLiteral("success");
 }
 
-QCoro::Task<bool> postGatewayForm(Fields fields, QString userId)
+namespace {
+
+QCoro::Task<Sent> post(QString url, PrintGatewayBody body, QString userId)
+{
+    const ApiServices::PrintGatewayOutcome outcome =
+        co_await ApiServices::instance().postForQXServicesOutcome(std::move(url), std::move(body), userId);
+    if (outcome.sent == SendOutcome::unknown)
+        co_return Sent::unknown;
+    co_return outcome.reply&& isSuccessReply(outcome.reply->body) ? Sent::printed : Sent::notPrinted;
+}
+
+} // namespace
+
+QCoro::Task<Sent> postGatewayForm(Fields fields, QString userId)
 {
     const QString gateway = AppConfig::current().printGateway.value(QStringLiteral("gatewayUrl")).toString();
     if (QUrl(gateway).scheme().toLower() != QLatin1String("https")) {
         Console::line(QStringLiteral("Print gateway: "),
                       QStringLiteral("printGateway.gatewayUrl is not https"));
-        co_return false;
+        co_return Sent::notPrinted;
     }
-    const auto reply = co_await ApiServices::instance().postReqForQXServices(
-        gateway + kGatewayPrintPath, PrintGatewayBody::form(std::move(fields)), userId);
-    co_return reply&& isSuccessReply(reply->body);
+    QString url = gateway + kGatewayPrintPath;
+    PrintGatewayBody body = PrintGatewayBody::form(std::move(fields));
+    const Sent sent = co_await post(std::move(url), std::move(body), std::move(userId));
+    co_return sent;
 }
 
-QCoro::Task<bool> postCommand(QString url, QString command, QString userId)
+QCoro::Task<Sent> postCommand(QString url, QString command, QString userId)
 {
-    const auto reply = co_await ApiServices::instance().postReqForQXServices(
-        url, PrintGatewayBody::command(command), userId);
-    co_return reply&& isSuccessReply(reply->body);
+    PrintGatewayBody body = PrintGatewayBody::command(command);
+    const Sent sent = co_await post(std::move(url), std::move(body), std::move(userId));
+    co_return sent;
 }
 
 QCoro::Task<PrintResult> sendCommands(QString configuration, QList<Command> commands, QString userId)
@@ -255,17 +269,21 @@ QCoro::Task<PrintResult> sendCommands(QString configuration, QList<Command> comm
         co_return result;
     }
     for (const Command& command : std::as_const(commands)) {
-        bool printed = false;
+        Sent sent = Sent::notPrinted;
         if (command.safe) {
             try {
-                printed = co_await postCommand(url, command.text, userId);
+                sent = co_await postCommand(url, command.text, userId);
             } catch (const std::exception&) {
-                printed = false; // a time-out of this command; the next ones still go
+                sent = Sent::notPrinted;
             }
         }
-        (printed ? result.printed : result.failed) += command.labels;
+        (sent == Sent::printed   ? result.printed
+         : sent == Sent::unknown ? result.unknown
+                                 : result.failed) += command.labels;
     }
-    result.accepted = !commands.isEmpty() && result.failed.isEmpty();
+    result.accepted = !commands.isEmpty() && result.failed.isEmpty() && result.unknown.isEmpty();
+    if (!result.unknown.isEmpty())
+        result.message = kPrintNotConfirmed;
     co_return result;
 }
 

@@ -21,6 +21,7 @@ struct PrintResult {
     bool accepted = false;
     QStringList printed; // labels that printed, in print order
     QStringList failed;  // labels that did not, in print order
+    QStringList unknown; // labels sent without a whole answer: they may have printed
     QString message;     // why nothing was sent, when the user must hear it ("" otherwise)
 
     bool anyPrinted() const { return !printed.isEmpty(); }
@@ -34,6 +35,12 @@ inline const QString kAddressNotAllowed = QStringLiteral("Print service address 
 inline const QString kSomethingWentWrong = QStringLiteral("Something went wrong");
 inline const QString kPrintInitiated = QStringLiteral("Print is initiated");
 inline const QString kPrintFailedFor = QStringLiteral("Print failed for: ");
+inline const QString kPrintNotConfirmed =
+    QStringLiteral("The printer did not confirm the print. Check the label before printing it again.");
+
+// How far one print request got: answered as printed, not printed (refused, failed or never
+// sent), or unknown (sent, no whole answer: the label may have printed).
+enum class Sent { printed, notPrinted, unknown };
 
 inline const QString kPrintCassette = QStringLiteral("print Cassette");
 inline const QString kPrintJar = QStringLiteral("print Jar");
@@ -94,10 +101,10 @@ struct PrintContext {
 };
 QCoro::Task<PrintContext> readContext();
 
-// Posts the form to the print gateway; true when its reply reports success.
-QCoro::Task<bool> postGatewayForm(Fields fields, QString userId);
-// Posts one command to the print service; true when its reply reports success.
-QCoro::Task<bool> postCommand(QString url, QString command, QString userId);
+// Posts the form to the print gateway; printed when its reply reports success.
+QCoro::Task<Sent> postGatewayForm(Fields fields, QString userId);
+// Posts one command to the print service; printed when its reply reports success.
+QCoro::Task<Sent> postCommand(QString url, QString command, QString userId);
 
 // One plain-text command and the labels it prints (all of them for a print of all).
 struct Command {

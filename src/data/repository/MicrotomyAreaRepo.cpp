@@ -290,10 +290,16 @@ MicrotomyAreaRepo::getAdditionalStains(QString caseType, qint64 labAccountId)
     co_return std::nullopt;
 }
 
-QCoro::Task<bool> MicrotomyAreaRepo::saveStains(OrderedJson body)
+QCoro::Task<WriteResult<bool>> MicrotomyAreaRepo::saveStains(OrderedJson body)
 {
-    co_return co_await postAccepted(kSaveStainsPath, std::move(body),
-                                    QStringLiteral("Error in saveStains: "));
+    try {
+        const ApiServices::PostOutcome outcome =
+            co_await ApiServices::instance().postReqWithStatus(kSaveStainsPath, body);
+        co_return writeResultOf(outcome);
+    } catch (...) {
+        Console::line(QStringLiteral("Error in saveStains: "), Console::describe(std::current_exception()));
+    }
+    co_return WriteResult<bool>::failed();
 }
 
 QCoro::Task<bool> MicrotomyAreaRepo::cancelStains(OrderedJson body)

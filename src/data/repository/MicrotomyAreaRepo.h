@@ -74,7 +74,8 @@ public:
                                   SlideModel slide);
     QCoro::Task<std::optional<QList<AdditionalTestModel>>> getAdditionalStains(QString caseType,
                                                                                qint64 labAccountId);
-    QCoro::Task<bool> saveStains(OrderedJson body);
+    // Stored, failed, or unconfirmed (sent, no usable reply).
+    QCoro::Task<WriteResult<bool>> saveStains(OrderedJson body);
     QCoro::Task<bool> cancelStains(OrderedJson body);
     QCoro::Task<bool> saveMicrotomyAreaDetails(QString delimiter, QString from,
                                                QList<SlideModel> newlyVerifiedSlides,

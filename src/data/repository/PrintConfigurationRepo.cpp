@@ -32,10 +32,16 @@ QCoro::Task<PrintResult> PrintConfigurationRepo::printCassettesRepo(qint64 caseI
                                               *context.user, requestTimeNow());
             if (!fields)
                 co_return result;
-            const bool accepted = co_await postGatewayForm(*fields, userId);
+            const Sent sent = co_await postGatewayForm(*fields, userId);
+            const bool accepted = sent == Sent::printed;
             result.printed = accepted ? cassettes.sent : QStringList();
             result.failed = accepted ? cassettes.refused : cassetteLabels;
             result.accepted = accepted && cassettes.refused.isEmpty();
+            if (sent == Sent::unknown) {
+                result.unknown = cassettes.sent;
+                result.failed = cassettes.refused;
+                result.message = kPrintNotConfirmed;
+            }
             co_return result;
         }
         if (!context.configuration || context.configuration->isEmpty())

@@ -71,14 +71,19 @@ QCoro::Task<QList<QAModel>> QARepo::fetchQualityAttributes(qint64 caseId, QStrin
     co_return QList<QAModel>{};
 }
 
-QCoro::Task<bool> QARepo::saveQualityAttributes(QList<QAModel> records)
+QCoro::Task<WriteResult<bool>> QARepo::saveQualityAttributes(QList<QAModel> records)
 {
     try {
-        const auto reply = co_await ApiServices::instance().postReq(kSavePath, OrderedJson::arrayOf(records));
-        co_return reply && reply->isSuccess();
+        const OrderedJson body = OrderedJson::arrayOf(records);
+        const ApiServices::PostOutcome outcome =
+            co_await ApiServices::instance().postReqWithStatus(kSavePath, body);
+        if (outcome.unknown())
+            co_return WriteResult<bool>::unconfirmed();
+        if (outcome.reply && outcome.reply->isSuccess())
+            co_return WriteResult<bool>::stored(true);
     } catch (...) {
         Console::line(QStringLiteral("Error in saveQualityAttributes: "),
                       Console::describe(std::current_exception()));
     }
-    co_return false;
+    co_return WriteResult<bool>::failed();
 }

@@ -4,6 +4,7 @@
 // saved for the case, and the save of changed values.
 
 #include "data/models/QAModels.h"
+#include "data/repository/Written.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -26,6 +27,7 @@ public:
     virtual QCoro::Task<std::optional<QList<QAMasterDatamodel>>> fetchMasterQA(QString panelType);
     // The values saved for the case; empty when there are none or the reply is unusable.
     virtual QCoro::Task<QList<QAModel>> fetchQualityAttributes(qint64 caseId, QString panelType);
-    // True only when the server answered "success".
-    virtual QCoro::Task<bool> saveQualityAttributes(QList<QAModel> records);
+    // Stored only when the server answered "success"; unconfirmed when the request went out and
+    // no usable reply came (the server may have stored it).
+    virtual QCoro::Task<WriteResult<bool>> saveQualityAttributes(QList<QAModel> records);
 };

@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace SupplementRequests {
 
@@ -89,6 +90,36 @@ QCoro::Task<WriteResult<QList<CaseSupplementalsModel>>> postSupplementWritten(Or
     if (!reply || !reply->isSuccess())
         co_return WriteResult<QList<CaseSupplementalsModel>>::failed();
     co_return WriteResult<QList<CaseSupplementalsModel>>::stored(readRecords(reply->content));
+}
+
+QCoro::Task<WriteResult<QList<CaseSupplementalsModel>>> uploadOnce(QSet<QString>& unconfirmed,
+                                                                   SupplementFields fields)
+{
+    using Written = WriteResult<QList<CaseSupplementalsModel>>;
+    const QString key = QStringLiteral("%1|%2|%3|%4")
+                            .arg(fields.caseId)
+                            .arg(fields.sequence)
+                            .arg(fields.category, fields.attachmentName);
+    if (unconfirmed.contains(key)) {
+        // The list reads photographs ("pattach") apart from every other supplement.
+        const QString list = fields.category.endsWith(kPhotoAttachmentSuffix) ? QStringLiteral("pattach")
+                                                                              : QStringLiteral("attachments");
+        const std::optional<QList<CaseSupplementalsModel>> held =
+            co_await fetchAttachments(fields.caseId, list);
+        if (!held)
+            co_return Written::unconfirmed();
+        unconfirmed.remove(key);
+        const bool stored = std::any_of(held->begin(), held->end(), [&](const CaseSupplementalsModel& s) {
+            return s.attachmentName == fields.attachmentName;
+        });
+        if (stored)
+            co_return Written::stored(*held);
+    }
+    OrderedJson body = supplementBody(fields);
+    const Written written = co_await postSupplementWritten(std::move(body));
+    if (written.unknown)
+        unconfirmed.insert(key);
+    co_return written;
 }
 
 QCoro::Task<std::optional<QList<CaseSupplementalsModel>>> fetchAttachments(qint64 caseId, QString category)

@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -66,6 +67,13 @@ QByteArray readForUpload(const QString& path);
 QCoro::Task<std::optional<QList<CaseSupplementalsModel>>> postSupplement(OrderedJson body);
 // The same post, also telling an unconfirmed one (sent, no usable reply) from a failure.
 QCoro::Task<WriteResult<QList<CaseSupplementalsModel>>> postSupplementWritten(OrderedJson body);
+
+// An upload of `fields` sent at most once while unconfirmed: after an unconfirmed upload of the
+// same file to the same case and category (remembered in `unconfirmed`), the case's list is read
+// first and the file is sent again only when the list does not hold it; the list read then stands
+// for the reply. Unconfirmed when the upload or that read gets no usable answer.
+QCoro::Task<WriteResult<QList<CaseSupplementalsModel>>> uploadOnce(QSet<QString>& unconfirmed,
+                                                                   SupplementFields fields);
 
 // {"caseId", "category", "sequence": 0}: the records as fetched (an absent content is an empty
 // list); nothing for a missing or unsuccessful reply. Throws JsonReadError on a broken record.

@@ -269,9 +269,20 @@ QCoro::Task<std::optional<QByteArray>> ApiServices::getBytesPostReq(RequestBody 
 QCoro::Task<std::optional<PrintGatewayReply>>
 ApiServices::postReqForQXServices(QString url, PrintGatewayBody body, QString userId)
 {
+    const PrintGatewayOutcome outcome =
+        co_await postForQXServicesOutcome(std::move(url), std::move(body), std::move(userId));
+    if (outcome.timedOut)
+        throw ApiTimeoutError(QStringLiteral("The print gateway did not answer within %1 seconds")
+                                  .arg(AppConfig::current().printTimeoutSeconds));
+    co_return outcome.reply;
+}
+
+QCoro::Task<ApiServices::PrintGatewayOutcome>
+ApiServices::postForQXServicesOutcome(QString url, PrintGatewayBody body, QString userId)
+{
     const bool online = co_await Utils::checkNetworkAvailability();
     if (!online)
-        co_return std::nullopt;
+        co_return PrintGatewayOutcome{};
 
     QNetworkRequest request{QUrl(url)};
     request.setRawHeader("x-mx-userid", userId.toUtf8());
@@ -293,21 +304,31 @@ ApiServices::postReqForQXServices(QString url, PrintGatewayBody body, QString us
         break;
     }
     ReplyPtr reply(Network::sendOnce(*m_network, request, "POST", bytes));
+    const auto bodySent = std::make_shared<bool>(false);
+    connect(reply.get(), &QNetworkReply::uploadProgress, reply.get(), [bodySent](qint64 sent, qint64 total) {
+        if (total > 0 && sent >= total)
+            *bodySent = true;
+    });
 
+    PrintGatewayOutcome out;
     const int limitSeconds = AppConfig::current().printTimeoutSeconds;
     const bool finished = co_await qCoro(reply.get()).waitForFinished(std::chrono::seconds(limitSeconds));
     if (!finished) {
         reply->abort();
-        throw ApiTimeoutError(
-            QStringLiteral("The print gateway did not answer within %1 seconds").arg(limitSeconds));
+        out.timedOut = true;
+        // Aborted after the body left, the print may have gone through.
+        out.sent = *bodySent ? SendOutcome::unknown : Network::outcomeOf(*reply, false);
+        co_return out;
     }
+    out.sent = Network::outcomeOf(*reply, *bodySent);
     const int status = statusOf(*reply);
     if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {
         m_interceptors.onError(*reply);
-        co_return std::nullopt;
+        co_return out;
     }
     m_interceptors.onResponse(*reply);
-    co_return PrintGatewayReply{status, reply->readAll()};
+    out.reply = PrintGatewayReply{status, reply->readAll()};
+    co_return out;
 }
 
 #include "moc_ApiServices.cpp"

@@ -121,6 +121,15 @@ public:
     // Throws ApiTimeoutError when the whole exchange takes longer than the print limit.
     QCoro::Task<std::optional<PrintGatewayReply>> postReqForQXServices(QString url, PrintGatewayBody body,
                                                                        QString userId);
+    // The same POST, telling how far it got instead of raising the time-out: a print whose
+    // request went out without a whole reply may have printed.
+    struct PrintGatewayOutcome {
+        std::optional<PrintGatewayReply> reply; // a 2xx reply
+        SendOutcome sent = SendOutcome::notSent;
+        bool timedOut = false;
+    };
+    QCoro::Task<PrintGatewayOutcome> postForQXServicesOutcome(QString url, PrintGatewayBody body,
+                                                              QString userId);
 
     // Base URL followed directly by the path, nothing inserted or removed between them; the
     // query items are appended encoded.

@@ -241,6 +241,32 @@ Response saveStains(FakeBackend& backend, const Request& request)
                                {"populateCaseMaterials", 'b'}}))
         return *bad;
     record(backend, request);
+    // The ordered stains join the cassette's list, as the next details read shows them.
+    const QJsonObject body = request.json();
+    const QString material = QString::number(body.value("cassetteMaterialId").toInteger());
+    QJsonObject details = backend.store().value(kDetails).toObject();
+    QJsonObject cassette = details.value(material).toObject();
+    if (!cassette.isEmpty()) {
+        QJsonArray stains = cassette.value("stains").toArray();
+        for (const QJsonValue& test : body.value("testsInfo").toArray()) {
+            const qint64 id = 890000 + backend.store().value(kSaved).toArray().size() * 10 + stains.size();
+            stains.append(QJsonObject{{"caseId", body.value("caseId")},
+                                      {"sequence", stains.size() + 1},
+                                      {"procedureId", test["procedureId"]},
+                                      {"caseProcedureId", id},
+                                      {"procedureName", test["procedureName"]},
+                                      {"procedureDisplayName", test["procedureDisplayName"]},
+                                      {"cptCode", test["cptCode"]},
+                                      {"testId", test["testId"]},
+                                      {"testName", test["procedureName"]},
+                                      {"status", "Ordered"},
+                                      {"isDefault", false},
+                                      {"cassetteNumber", test["cassetteNumber"]}});
+        }
+        cassette.insert("stains", stains);
+        details.insert(material, cassette);
+        backend.store().insert(kDetails, details);
+    }
     return ok(QString(), "Saved");
 }
 

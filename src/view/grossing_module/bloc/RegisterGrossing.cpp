@@ -66,8 +66,8 @@ void registerGrossing(CorvaLog& composition)
         handoffs.printCassettes = [&c](qint64 caseId, QStringList labels,
                                        std::optional<QStringList> magazines, bool printAll,
                                        QString siteLabel) {
-            return c.get<PrintConfigurationRepo>().printCassettesRepo(caseId, labels, magazines, printAll,
-                                                                      siteLabel);
+            return c.get<PrintStations>().unconfirmed.printCassettes(c.get<PrintConfigurationRepo>(), caseId,
+                                                                     labels, magazines, printAll, siteLabel);
         };
         handoffs.openFile = [](const QByteArray& bytes, const QString& name, const QString& fileId) {
             Utils::saveAndOpenFile(bytes, name, fileId);

@@ -22,6 +22,7 @@
 #include "view/microtomy_module/bloc/MicrotomyAreaServices.h"
 
 #include <QCoroTimer>
+#include <QHash>
 #include <QPointer>
 #include <QTimer>
 #include <algorithm>
@@ -740,38 +741,59 @@ QCoro::Task<> MicrotomyAreaBloc::on(PrintSlidesEvent event)
     if (!open || event.slides.isEmpty())
         co_return;
     const MicrotomyAreaLoaded S = *open;
-    LoadingGuard loading;
-    try {
-        const std::optional<UserModel> user = co_await SessionManager::instance().getUserDetails();
-        QList<qint64> chosen;
-        if (event.isSingleSlide) {
-            chosen.append(event.slides.first().slideMaterialId);
-        } else {
-            for (const SlideModel& slide : event.slides)
-                if (slide.isSlideSelected)
-                    chosen.append(slide.slideMaterialId);
-        }
-        QStringList labels;
-        for (qint64 id : chosen)
-            for (const SlideModel& slide : S.slides)
-                if (slide.slideMaterialId == id) {
-                    labels << QString::number(slide.labelSequence);
-                    break;
+    QList<qint64> chosen;
+    if (event.isSingleSlide) {
+        chosen.append(event.slides.first().slideMaterialId);
+    } else {
+        for (const SlideModel& slide : event.slides)
+            if (slide.isSlideSelected)
+                chosen.append(slide.slideMaterialId);
+    }
+    QStringList labels;
+    QHash<QString, qint64> idOf; // label -> slide
+    for (qint64 id : chosen)
+        for (const SlideModel& slide : S.slides)
+            if (slide.slideMaterialId == id) {
+                labels << QString::number(slide.labelSequence);
+                idOf.insert(labels.last(), id);
+                break;
+            }
+    const qint64 caseId = event.slides.first().caseId;
+    const QString scope =
+        UnconfirmedPrints::slideScope(caseId, S.currentJar.sequenceLable + QLatin1Char(' ') +
+                                                  QString::number(S.currentJar.cassetteSequence));
+    // A slide whose last print went unconfirmed is printed again only when the user says it did not print.
+    const UnconfirmedPrints::Answer answer = co_await m_unconfirmed->askBeforePrinting(scope, labels);
+    QList<qint64> marked;
+    for (const QString& label : answer.printed)
+        marked.append(idOf.value(label));
+    LabelPrint::Sent sent = LabelPrint::Sent::printed;
+    {
+        LoadingGuard loading;
+        try {
+            const std::optional<UserModel> user = co_await SessionManager::instance().getUserDetails();
+            if (!answer.toSend.isEmpty()) {
+                const bool allSelected = answer.toSend.size() == labels.size() &&
+                                         std::all_of(event.slides.cbegin(), event.slides.cend(),
+                                                     [](const SlideModel& s) { return s.isSlideSelected; });
+                sent = co_await m_print.printSlidesRepo(
+                    caseId, QString::number(S.currentJar.cassetteSequence), allSelected,
+                    S.currentJar.sequenceLable, answer.toSend.join(QLatin1Char(',')));
+                if (sent == LabelPrint::Sent::printed) {
+                    for (const QString& label : answer.toSend)
+                        marked.append(idOf.value(label));
+                    m_unconfirmed->remove(scope, answer.toSend);
+                } else if (sent == LabelPrint::Sent::unknown) {
+                    m_unconfirmed->add(scope, answer.toSend);
                 }
-        const bool allSelected = std::all_of(event.slides.cbegin(), event.slides.cend(),
-                                             [](const SlideModel& s) { return s.isSlideSelected; });
-        const bool ok = co_await m_print.printSlidesRepo(
-            event.slides.first().caseId, QString::number(S.currentJar.cassetteSequence), allSelected,
-            S.currentJar.sequenceLable, labels.join(QLatin1Char(',')));
-        if (ok) {
+            }
             const MicrotomyAreaLoaded* now = loaded();
-            if (now && now->currentJar == S.currentJar) {
+            if (!marked.isEmpty() && now && now->currentJar == S.currentJar) {
                 MicrotomyAreaLoaded next = now->copy();
                 for (SlideModel& slide : next.slides)
-                    if (chosen.contains(slide.slideMaterialId))
+                    if (marked.contains(slide.slideMaterialId))
                         slide =
                             slide.copyWith({.isSlidePrinted = true, .printedBy = user ? user->userId : 0});
-                snack(kPrintInitiated);
                 next.isMicrotomyAreaEdited = true;
                 ++m_editRevision;
                 emitLoaded(next);
@@ -779,14 +801,18 @@ QCoro::Task<> MicrotomyAreaBloc::on(PrintSlidesEvent event)
                                           next.microtomyCaseInfo ? next.microtomyCaseInfo->delimiter
                                                                  : QString(),
                                           next.slides, false, false, true});
-            } else {
-                snack(kPrintInitiated);
             }
-        } else {
-            Utils::navigatorKey().showSnackBar({kPrintFailed, false, QString(), ThemeColor::mandatoryRed});
+        } catch (...) {
+            Console::line(QStringLiteral("Error in printSlides: "),
+                          Console::describe(std::current_exception()));
+            sent = LabelPrint::Sent::notPrinted;
         }
-    } catch (...) {
-        Console::line(QStringLiteral("Error in printSlides: "), Console::describe(std::current_exception()));
-        Utils::navigatorKey().showSnackBar({kPrintFailed, false, QString(), ThemeColor::mandatoryRed});
     }
+    if (sent == LabelPrint::Sent::unknown || !answer.held.isEmpty())
+        Utils::navigatorKey().showSnackBar(
+            {LabelPrint::kPrintNotConfirmed, false, QString(), ThemeColor::mandatoryRed});
+    else if (sent != LabelPrint::Sent::printed)
+        Utils::navigatorKey().showSnackBar({kPrintFailed, false, QString(), ThemeColor::mandatoryRed});
+    else if (!answer.toSend.isEmpty())
+        snack(kPrintInitiated);
 }

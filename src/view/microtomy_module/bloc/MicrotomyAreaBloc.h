@@ -60,6 +60,11 @@ public:
                       EmbeddingAreaRepo& embedding, JarOrSlidesPrintRepo& print, QObject* parent = nullptr);
 
     void setOutlets(MicrotomyOutlets outlets);
+    // The application's list of labels whose print went unconfirmed (else the holder's own).
+    void setUnconfirmedPrints(UnconfirmedPrints* prints)
+    {
+        m_unconfirmed = prints ? prints : &m_ownUnconfirmed;
+    }
     // The screen layer's override reason dialog, used when the outlets name none.
     using OverrideReasonDialog = std::function<QCoro::Task<OverrideReasonAnswer>(OverrideReasonRequest)>;
     static void setOverrideReasonDialog(OverrideReasonDialog dialog);
@@ -129,9 +134,14 @@ private:
     EmbeddingAreaRepo& m_embedding;
     JarOrSlidesPrintRepo& m_print;
     MicrotomyOutlets m_outlets;
+    UnconfirmedPrints m_ownUnconfirmed;
+    UnconfirmedPrints* m_unconfirmed = &m_ownUnconfirmed;
 
     // A slide add or swap went unconfirmed: the cassette's slides are read again before the next.
     bool m_slidesUnconfirmed = false;
+    // The stains of an order that went unconfirmed: read back before they are ordered again.
+    QList<StainsModel> m_unconfirmedStains;
+    qint64 m_unconfirmedStainsCassette = 0;
     quint64 m_stainsLoad = 0;            // the newest catalogue request
     quint64 m_editRevision = 0;          // grows with every edit that a save must carry
     std::shared_ptr<OneShot> m_lastSave; // saves run one after another

@@ -1,5 +1,7 @@
 #include "view/microtomy_module/bloc/MicrotomyAreaServices.h"
 
+#include <algorithm>
+
 namespace MicrotomyAreaServices {
 
 AddAdditionalStains mapToAddAdditionalStains(const QList<StainsModel>& stains, const QString& accessionNumber,
@@ -27,6 +29,23 @@ AddAdditionalStains mapToAddAdditionalStains(const QList<StainsModel>& stains, c
     for (const StainsModel& stain : stains)
         request.testsInfo.append(TestsInfo::fromStain(stain, cassetteMaterialId));
     return request;
+}
+
+QList<StainsModel> notYetStored(const QList<StainsModel>& ordered, const QList<StainsModel>& unconfirmed,
+                                const QList<StainsModel>& held)
+{
+    const auto same = [](const StainsModel& a, const StainsModel& b) {
+        return a.testId == b.testId &&
+               formatCassetteNumber(a.cassetteNumber) == formatCassetteNumber(b.cassetteNumber);
+    };
+    QList<StainsModel> out;
+    for (const StainsModel& stain : ordered) {
+        const auto matches = [&](const StainsModel& other) { return same(stain, other); };
+        const bool wasSent = std::any_of(unconfirmed.cbegin(), unconfirmed.cend(), matches);
+        if (!wasSent || std::none_of(held.cbegin(), held.cend(), matches))
+            out.append(stain);
+    }
+    return out;
 }
 
 QList<SlideModel> printingOrder(const QList<SlideModel>& slides)

@@ -24,6 +24,11 @@ inline QString formatCassetteNumber(const QString& cassettes)
     return TestsInfo::formatCassetteNumber(cassettes);
 }
 
+// The stains of an order still to send after an unconfirmed one: a stain of the unconfirmed order
+// that the back end's list now shows (the same test on the same cassettes) is left out.
+QList<StainsModel> notYetStored(const QList<StainsModel>& ordered, const QList<StainsModel>& unconfirmed,
+                                const QList<StainsModel>& held);
+
 // Stained slides (with a case procedure) first, then unstained ones, each in the given order.
 QList<SlideModel> printingOrder(const QList<SlideModel>& slides);
 

@@ -5,6 +5,7 @@
 #include "data/models/OrderedJson.h"
 #include "data/models/UserModel.h"
 #include "data/repository/MicrotomyAreaRepo.h"
+#include "data/repository/Written.h"
 #include "utils/Console.h"
 #include "utils/LoadingGuard.h"
 #include "utils/Utils.h"
@@ -161,24 +162,49 @@ QCoro::Task<> MicrotomyAreaBloc::on(SaveStainsEvent event)
         for (const StainsModel& stain : event.stains)
             stains.append(stain.copyWith({.slNo = ++number}));
     }
-    const AddAdditionalStains request = MicrotomyAreaServices::mapToAddAdditionalStains(
-        stains, event.accessionNumber, event.caseId, event.caseStatus, event.caseType,
-        event.cassetteMaterialId, event.labAccountId, event.labOrgId, event.siteDisplayName, event.userId,
-        cassette.cassetteSequence, cassette.specimenMaterialId, cassette.specimenSequence,
-        event.workStationId.value_or(QString()));
     bool ok = false;
+    bool unknown = false;
     try {
-        ok = co_await m_repo.saveStains(request.toJson());
+        if (!m_unconfirmedStains.isEmpty() && !event.isEdit &&
+            m_unconfirmedStainsCassette == cassette.cassetteMaterialId) {
+            // The last order went unconfirmed: what the back end holds is read first, and a stain
+            // it already lists is not ordered again.
+            const std::optional<MicrotomyDetails> held = co_await m_repo.getMicrotomyDetails(
+                cassette.caseId, cassette.cassetteMaterialId, cassette.cassetteSequence,
+                cassette.specimenMaterialId, cassette.specimenSequence);
+            if (!held)
+                throw std::runtime_error("the cassette's stains could not be read");
+            stains = MicrotomyAreaServices::notYetStored(stains, m_unconfirmedStains, held->stains);
+            m_unconfirmedStains.clear();
+        }
+        if (stains.isEmpty()) {
+            ok = true;
+        } else {
+            const AddAdditionalStains request = MicrotomyAreaServices::mapToAddAdditionalStains(
+                stains, event.accessionNumber, event.caseId, event.caseStatus, event.caseType,
+                event.cassetteMaterialId, event.labAccountId, event.labOrgId, event.siteDisplayName,
+                event.userId, cassette.cassetteSequence, cassette.specimenMaterialId,
+                cassette.specimenSequence, event.workStationId.value_or(QString()));
+            OrderedJson body = request.toJson();
+            const WriteResult<bool> written = co_await m_repo.saveStains(std::move(body));
+            ok = written.value.has_value();
+            unknown = written.unknown;
+            if (unknown && !event.isEdit) {
+                m_unconfirmedStains = stains;
+                m_unconfirmedStainsCassette = cassette.cassetteMaterialId;
+            }
+        }
     } catch (...) {
         Console::line(QStringLiteral("Error in saveStainsEvent: "),
                       Console::describe(std::current_exception()));
+        unknown = !m_unconfirmedStains.isEmpty();
     }
     if (!reply.alive())
         co_return;
     loading.done();
     // A failed save keeps the stains editor open with the stains the technician ordered.
     if (!ok) {
-        MicrotomyAreaDetail::snack(kSaveFailed);
+        MicrotomyAreaDetail::snack(unknown ? Written::kNotConfirmed : kSaveFailed);
         co_return;
     }
     MicrotomyAreaDetail::snack(kStainsSaved);

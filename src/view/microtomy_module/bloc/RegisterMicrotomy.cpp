@@ -35,6 +35,7 @@ void registerMicrotomy(CorvaLog& composition)
         };
         bloc->setOutlets(outlets);
         c.get<PrintStations>().microtomy = bloc.get();
+        bloc->setUnconfirmedPrints(&c.get<PrintStations>().unconfirmed);
         StationWiring::saveOnSessionEnd(
             ModuleName::microtomy, *bloc, [](MicrotomyAreaBloc& area, SessionHooks::SaveReason reason) {
                 return area.saveBeforeSessionEnd(reason == SessionHooks::SaveReason::reconnect);

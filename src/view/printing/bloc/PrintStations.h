@@ -8,6 +8,7 @@
 #include "data/models/GrossingDetailsSaveModel.h"
 #include "data/models/MicrotomySlideModels.h"
 #include "data/models/VerificationModels.h"
+#include "view/printing/bloc/UnconfirmedPrints.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -73,4 +74,6 @@ public:
     GrossingPrintPath* grossing = nullptr;
     VerificationPrintPath* verification = nullptr;
     MicrotomyPrintPath* microtomy = nullptr;
+    // Every station's labels whose print went unconfirmed.
+    UnconfirmedPrints unconfirmed;
 };

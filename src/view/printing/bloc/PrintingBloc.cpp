@@ -39,14 +39,38 @@ void PrintingBloc::on(SelectJarOrCassetteEvent event)
 
 QCoro::Task<> PrintingBloc::on(PrintCassetteOrJarEvent event)
 {
-    Utils::showCommonLoadingIndicator();
-    const PrintResult result = co_await m_repo.printJarsRepo(event.caseId, event.printAll, event.jars);
-    Utils::closeCommonLoadingIndicator();
+    // A jar whose last print went unconfirmed is printed again only when the user says it did not print.
+    QStringList labels;
+    for (const VerificationJarInformation& jar : std::as_const(event.jars))
+        labels.append(jar.sequenceLabel);
+    const QString scope = UnconfirmedPrints::jarScope(event.caseId);
+    const UnconfirmedPrints::Answer answer = co_await m_stations.unconfirmed.askBeforePrinting(scope, labels);
+    QList<VerificationJarInformation> toSend;
+    for (const VerificationJarInformation& jar : std::as_const(event.jars))
+        if (answer.toSend.contains(jar.sequenceLabel))
+            toSend.append(jar);
+
+    PrintResult result;
+    if (!toSend.isEmpty()) {
+        Utils::showCommonLoadingIndicator();
+        const bool printAll = event.printAll && toSend.size() == event.jars.size();
+        result = co_await m_repo.printJarsRepo(event.caseId, printAll, toSend);
+        Utils::closeCommonLoadingIndicator();
+        m_stations.unconfirmed.record(scope, result);
+    } else {
+        result.accepted = true;
+    }
+    if (!answer.held.isEmpty()) {
+        result.accepted = false;
+        if (result.message.isEmpty())
+            result.message = LabelPrint::kPrintNotConfirmed;
+    }
 
     // Only the jars that printed are marked; with every one printed the print was accepted.
     QList<VerificationJarInformation> printed;
     for (const VerificationJarInformation& jar : std::as_const(event.jars))
-        if (result.accepted || result.printed.contains(jar.sequenceLabel))
+        if (answer.printed.contains(jar.sequenceLabel) ||
+            (toSend.contains(jar) && (result.accepted || result.printed.contains(jar.sequenceLabel))))
             printed.append(jar);
 
     const PrintingLoaded* current = loaded();
@@ -64,7 +88,8 @@ QCoro::Task<> PrintingBloc::on(PrintCassetteOrJarEvent event)
         m_stations.verification->emitPrintJarEvent(printed);
 
     if (result.accepted) {
-        Utils::showSnackBar(LabelPrint::kPrintInitiated);
+        if (!toSend.isEmpty())
+            Utils::showSnackBar(LabelPrint::kPrintInitiated);
         co_return;
     }
     QString message = result.message;

@@ -237,9 +237,12 @@ QCoro::Task<bool> QABloc::save(std::function<void()> onComplete)
 
     // With nothing to send no request goes out, and the panel is as after a save.
     bool saved = true;
+    bool unconfirmed = false;
     if (!records.isEmpty()) {
         try {
-            saved = co_await m_repo.saveQualityAttributes(records);
+            const WriteResult<bool> written = co_await m_repo.saveQualityAttributes(records);
+            saved = written.value.has_value();
+            unconfirmed = written.unknown;
         } catch (...) {
             Console::line(QStringLiteral("Error saving the QA panel: "),
                           Console::describe(std::current_exception()));
@@ -249,8 +252,9 @@ QCoro::Task<bool> QABloc::save(std::function<void()> onComplete)
     if (!reply.alive())
         co_return saved;
     if (!saved) {
-        // The edits stay, so the user can try again; leaving is still guarded.
-        Utils::showSnackBar(kSaveFailed);
+        // The edits stay, so the user can try again; leaving is still guarded. A save again
+        // writes the same values over whatever the unconfirmed one stored.
+        Utils::showSnackBar(unconfirmed ? Written::kNotConfirmed : kSaveFailed);
         co_return false;
     }
     // The badges follow only while they still show this case.

@@ -1,6 +1,10 @@
 #include "data/services/local_box/bulk_scan/BulkScanReplyReader.h"
 
+#include "data/models/CommonResponseModel.h"
+#include "data/models/JsonRead.h"
+
 #include <QDateTime>
+#include <QJsonArray>
 #include <array>
 #include <cmath>
 #include <simdjson.h>
@@ -235,6 +239,36 @@ std::optional<BulkScanItem> readRow(const element& row)
     return b;
 }
 
+// The reply read as a JSON document, each row through the record reader: for the documents the
+// byte parser refuses and a JSON document still reads (an integer past 64 bits, a number past a
+// double, a lone surrogate escape, lists nested past the byte parser's depth). One such value in
+// one row would otherwise cost every row of the list; this way only its row is skipped.
+std::optional<Slides> readAsDocument(const QByteArray& body)
+{
+    CommonResponseModel reply;
+    try {
+        reply = CommonResponseModel::fromJson(json::parseObject(body));
+    } catch (const JsonReadError&) {
+        return std::nullopt;
+    }
+    Slides out;
+    out.success = reply.isSuccess();
+    if (!reply.content.isArray())
+        return out;
+    QList<BulkScanItem> items;
+    for (const QJsonValue& row : reply.content.toArray()) {
+        try {
+            if (!row.isObject())
+                throw JsonReadError(QStringLiteral("a row is not an object"));
+            items.append(BulkScanItem::fromJson(row.toObject()));
+        } catch (const JsonReadError&) {
+            ++out.skipped;
+        }
+    }
+    out.items = std::move(items);
+    return out;
+}
+
 } // namespace
 
 std::optional<Slides> read(const QByteArray& body)
@@ -243,7 +277,7 @@ std::optional<Slides> read(const QByteArray& body)
     thread_local simdjson::dom::parser parser;
     element doc;
     if (parser.parse(body.constData(), static_cast<size_t>(body.size())).get(doc) != simdjson::SUCCESS)
-        return std::nullopt;
+        return readAsDocument(body);
     if (!doc.is_object())
         return std::nullopt;
     const simdjson::dom::object envelope(doc);
