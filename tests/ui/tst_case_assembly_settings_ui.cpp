@@ -25,7 +25,9 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QtTest>
+#include <algorithm>
 
 using test::tap;
 
@@ -50,6 +52,21 @@ UserModel user()
                     {"locations", QJsonArray{QJsonObject{{"accountId", 5101}, {"organizationId", 101}}}},
                     {"error", ""}});
 }
+
+// Every height a widget is given while it is shown.
+class HeightLog final : public QObject {
+public:
+    HeightLog(QWidget* widget, QList<int>* heights) : m_heights(heights) { widget->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize && static_cast<QWidget*>(watched)->isVisible())
+            m_heights->append(static_cast<QResizeEvent*>(event)->size().height());
+        return false;
+    }
+
+private:
+    QList<int>* m_heights;
+};
 
 const QString kPaths = QStringLiteral("/api/v2/masterdata/getpathologistsandaccounts");
 const QString kSave = QStringLiteral("/api/v1/caseassembly/savesettings");
@@ -77,6 +94,14 @@ class TestCaseAssemblySettingsUi : public QObject {
                                                 [result](QVariantMap r) { *result = r; });
         dialog->showRoute();
         return dialog;
+    }
+    // A panel's header tapped; the panel's height animation is waited out.
+    static void toggle(QWidget* dialog, const QString& selector)
+    {
+        auto* panel = dialog->findChild<ColorSelector*>(selector);
+        QVERIFY(panel);
+        tap(panel->findChild<QWidget*>("colorSelectorHeader"));
+        QTRY_VERIFY(!panel->isAnimating());
     }
     QString header(QWidget* dialog, const QString& selector)
     {
@@ -217,7 +242,7 @@ private slots:
         QCOMPARE(dialog->backgroundColor(), QStringLiteral("#FFFFFF"));
         QCOMPARE(dialog->fontColor(), QStringLiteral("#000000"));
         tap(dot(dialog, "backgroundSelector", "colorDotFFD09C"));
-        tap(dialog->findChild<ColorSelector*>("fontSelector")->findChild<QWidget*>("colorSelectorHeader"));
+        toggle(dialog, "fontSelector");
         tap(dot(dialog, "fontSelector", "colorDot2962FF"));
         tap(dialog->findChild<QPushButton*>("dialogSaveButton"));
         QTRY_VERIFY(!top());
@@ -284,7 +309,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&m_app->window()));
         std::optional<QVariantMap> result;
         auto* dialog = colourDialog(true, "#000000", "#FFFFFF", &result);
-        tap(dialog->findChild<ColorSelector*>("fontSelector")->findChild<QWidget*>("colorSelectorHeader"));
+        toggle(dialog, "fontSelector");
         QVERIFY(dialog->findChild<ColorSelector*>("fontSelector")->isOpen());
         // The no-colour cell is black for the font: the background's colour, so nothing changes.
         tap(dot(dialog, "fontSelector", "colorDotNone"));
@@ -297,6 +322,51 @@ private slots:
         tap(dot(dialog, "backgroundSelector", "colorDotNone"));
         QCOMPARE(dialog->backgroundColor(), QStringLiteral("#FFFFFF"));
         QCOMPARE(header(dialog, "backgroundSelector"), QStringLiteral("Background Colour :  FFFFFF"));
+        dialog->closeRoute();
+    }
+
+    // A panel opens and closes by growing and shrinking its grid's height; open, its colours
+    // work; a tap while it moves turns it back from the height it shows.
+    void colourPanelOpensAndClosesAnimated()
+    {
+        m_app->window().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m_app->window()));
+        std::optional<QVariantMap> result;
+        auto* dialog = colourDialog(false, {}, {}, &result);
+        auto* panel = dialog->findChild<ColorSelector*>("fontSelector");
+        auto* grid = panel->findChild<QWidget*>("colorSelectorGrid");
+        auto* head = panel->findChild<QWidget*>("colorSelectorHeader");
+        QTRY_VERIFY(panel->isVisible());
+        QVERIFY(!grid->isVisible());
+        QList<int> heights;
+        HeightLog log(grid, &heights);
+
+        tap(head);
+        QVERIFY(panel->isOpen());
+        QVERIFY(grid->isVisible());
+        QTRY_VERIFY(!panel->isAnimating());
+        const int full = grid->height();
+        QVERIFY(full >= 3 * 45);
+        QVERIFY2(std::any_of(heights.begin(), heights.end(), [full](int h) { return h > 0 && h < full; }),
+                 qPrintable(QString::number(heights.size())));
+        tap(dot(dialog, "fontSelector", "colorDot2962FF"));
+        QCOMPARE(dialog->fontColor(), QStringLiteral("#2962FF"));
+
+        heights.clear();
+        tap(head);
+        QVERIFY(!panel->isOpen());
+        QVERIFY(grid->isVisible()); // still shrinking
+        QTRY_VERIFY(!grid->isVisible());
+        QVERIFY(std::any_of(heights.begin(), heights.end(), [full](int h) { return h > 0 && h < full; }));
+
+        // Opened and closed again half-way: it goes back from where it is, and ends closed.
+        tap(head);
+        QTRY_VERIFY(grid->height() > 0);
+        tap(head);
+        QTRY_VERIFY(!panel->isAnimating());
+        QVERIFY(!grid->isVisible());
+        toggle(dialog, "fontSelector");
+        QCOMPARE(grid->height(), full);
         dialog->closeRoute();
     }
 

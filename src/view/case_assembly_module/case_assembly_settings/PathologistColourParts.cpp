@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -151,6 +152,7 @@ ColorSelector::ColorSelector(const QString& label, QRgb selected, const QList<QR
     column->addWidget(m_header);
 
     m_grid = new QWidget(this);
+    m_grid->setObjectName(QStringLiteral("colorSelectorGrid"));
     auto* grid = new QGridLayout(m_grid);
     grid->setContentsMargins(0, 8, 0, 0);
     grid->setSpacing(6);
@@ -181,6 +183,10 @@ ColorSelector::ColorSelector(const QString& label, QRgb selected, const QList<QR
     custom->setObjectName(QStringLiteral("colorDotCustom"));
     place(custom);
     column->addWidget(m_grid);
+    m_animation = new QPropertyAnimation(m_grid, "maximumHeight", this);
+    m_animation->setDuration(kAnimationMs);
+    m_animation->setEasingCurve(QEasingCurve::InOutCubic);
+    connect(m_animation, &QVariantAnimation::finished, this, &ColorSelector::settle);
     setSelected(selected);
     setOpen(open);
 }
@@ -197,8 +203,32 @@ void ColorSelector::setSelected(QRgb colour)
 void ColorSelector::setOpen(bool open)
 {
     m_open = open;
-    m_grid->setVisible(open);
     m_arrow->setText(open ? QStringLiteral("▲") : QStringLiteral("▼"));
+    m_animation->stop();
+    // Off screen (being built) there is nothing to watch: the grid takes its end state at once.
+    if (!isVisible()) {
+        settle();
+        return;
+    }
+    // A reversal mid-way starts from the height shown now.
+    const int from = m_grid->isVisible() ? m_grid->height() : 0;
+    m_grid->setMaximumHeight(from);
+    m_grid->show();
+    m_animation->setStartValue(from);
+    m_animation->setEndValue(open ? m_grid->sizeHint().height() : 0);
+    m_animation->start();
+}
+
+bool ColorSelector::isAnimating() const
+{
+    return m_animation->state() == QAbstractAnimation::Running;
+}
+
+void ColorSelector::settle()
+{
+    m_grid->setMaximumHeight(QWIDGETSIZE_MAX);
+    m_grid->setVisible(m_open);
+    emit animationFinished();
 }
 
 bool ColorSelector::eventFilter(QObject* watched, QEvent* event)

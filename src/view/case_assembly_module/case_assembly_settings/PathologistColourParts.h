@@ -13,6 +13,7 @@
 class QLabel;
 class QGridLayout;
 class QToolButton;
+class QVariantAnimation;
 
 // A full-width blue bar, rounded on top, the title centred and a white close icon at the right.
 class DialogHeader : public QFrame {
@@ -53,21 +54,31 @@ private:
 };
 
 // A bordered panel: the header ("Label :  RRGGBB", a swatch, an arrow) opens or closes it; open,
-// a grid of 11 columns: the no-colour cell, the palette, the custom-colour cell.
+// a grid of 11 columns: the no-colour cell, the palette, the custom-colour cell. Opening and
+// closing on screen grow and shrink the grid's height.
 class ColorSelector : public QFrame {
     Q_OBJECT
 public:
+    static constexpr int kAnimationMs = 200;
+
     ColorSelector(const QString& label, QRgb selected, const QList<QRgb>& palette, bool open,
                   std::function<void()> onHeaderTap, std::function<void(std::optional<QRgb>)> onChosen,
                   std::function<void()> onCustom, QWidget* parent = nullptr);
     void setSelected(QRgb colour);
     void setOpen(bool open);
     bool isOpen() const { return m_open; }
+    bool isAnimating() const;
+
+signals:
+    // The grid reached its open or closed height.
+    void animationFinished();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void settle();
+
     QString m_label;
     bool m_open = false;
     std::function<void()> m_onHeaderTap;
@@ -76,6 +87,7 @@ private:
     ColorDot* m_headerDot = nullptr;
     QLabel* m_arrow = nullptr;
     QWidget* m_grid = nullptr;
+    QVariantAnimation* m_animation = nullptr;
 };
 
 // The filled blue button with white text and rounded corners.
