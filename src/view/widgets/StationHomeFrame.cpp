@@ -193,7 +193,6 @@ void StationHomeFrame::showPage(int index)
     QWidget* page = nullptr;
     if (index == profilePage) {
         page = new ProfileInformationView;
-        m_profilePage = page;
         title = kProfileTitle;
     } else if (index == m_look.deviceSettingsIndex) {
         // The form reads the configuration as the sign-in state holds it; refresh it.
@@ -201,7 +200,6 @@ void StationHomeFrame::showPage(int index)
         auto* form = new DeviceSettingsWidget(false, m_look.station);
         connect(form, &DeviceSettingsWidget::backRequested, this, [this] { showPage(scanPage); });
         page = form;
-        m_devicePage = page;
         title = kDeviceSettingsTitle;
     } else if (const auto own = m_stationPages.constFind(index); own != m_stationPages.cend()) {
         page = own->build();

@@ -101,8 +101,6 @@ private:
     QLabel* m_userName = nullptr;
     QLabel* m_organization = nullptr;
     QToolButton* m_settings = nullptr;
-    QPointer<QWidget> m_profilePage;
-    QPointer<QWidget> m_devicePage;
     QPointer<QTimer> m_sessionWatch;
     QPointer<QTimer> m_connectivityWatch;
     QList<OverlayOption> m_stationEntries;
