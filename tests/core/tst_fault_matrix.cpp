@@ -157,6 +157,7 @@ enum class Road {
     grossingLoad,
     grossingFinish,
     grossingImageUpload,
+    grossingSiteNotSubmitted,
     embeddingScan,
     embeddingDayList,
     embeddingLoad,
@@ -231,6 +232,7 @@ const QList<Row>& roads()
         {"grossing jar load", Road::grossingLoad, "/api/v2/loadgrossingdetails", 1},
         {"grossing finish", Road::grossingFinish, "/api/v2/savegrossingdetails", 1},
         {"grossing image upload", Road::grossingImageUpload, "/api/v2/savecaseattachments", 1},
+        {"grossing site not submitted", Road::grossingSiteNotSubmitted, "/api/v2/updatesitenotsubmitted", 1},
         {"embedding cassette scan", Road::embeddingScan, "/api/v1/embedding/scanacassette", 1},
         {"embedding blocks of the day", Road::embeddingDayList, "/api/v1/embedding/getcassettelist", 1},
         {"embedding screen load", Road::embeddingLoad, "/api/v1/embedding/getembeddingdetails", 1},
@@ -606,6 +608,21 @@ class TestFaultMatrix : public QObject {
                 // Asked before it printed again, only after an unconfirmed print.
                 QCOMPARE(screen().popups.size() - asked, outcomeUnknown(m_fault) ? 1 : 0);
             }
+            break;
+        }
+        case Road::grossingSiteNotSubmitted: {
+            SiteNotSumbittedEvent flag;
+            flag.siteNotSubmitted = true;
+            flag.caseId = 52001;
+            flag.sequence = 1;
+            flag.modifiedBy = 1010;
+            flag.jarDetails = get<GrossingBloc>().loaded()->jarDetails;
+            result(get<GrossingAreaBloc>().siteNotSubmitted(flag));
+            QTRY_VERIFY(!screen().isLoaderVisible());
+            const QString expected = !failed                   ? GrossingAreaBloc::kSiteMarkedNotSubmitted
+                                     : outcomeUnknown(m_fault) ? Written::kNotConfirmed
+                                                               : GrossingAreaBloc::kMoveFailed;
+            QCOMPARE(lastOf(screen().snackBarMessages()), expected);
             break;
         }
         case Road::counts: {
@@ -1557,12 +1574,13 @@ class TestFaultMatrix : public QObject {
             return;
         }
         if (road == Road::grossingScan || road == Road::grossingLoad || road == Road::grossingFinish ||
-            road == Road::grossingImageUpload) {
+            road == Road::grossingImageUpload || road == Road::grossingSiteNotSubmitted) {
             // The grossing fixtures belong to organisation 1001, account 2101.
             result(SessionManager::instance().setUserDetails(verificationUser()));
             SharedPref::instance().setModuleName(ModuleName::grossing);
             SharedPref::instance().setWorkStationId(QStringLiteral("WS-GROSS-01"));
-            if (road == Road::grossingFinish || road == Road::grossingImageUpload) {
+            if (road == Road::grossingFinish || road == Road::grossingImageUpload ||
+                road == Road::grossingSiteNotSubmitted) {
                 JarDetailsModel jar;
                 jar.caseId = 52001;
                 jar.labOrgId = 1001;

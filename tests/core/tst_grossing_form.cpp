@@ -604,12 +604,12 @@ private slots:
     void siteFlagBody()
     {
         GrossingAreaRepo repo;
-        QVERIFY(result(repo.updateSiteNotSubmitted(52001, 1010, 1, true)));
+        QVERIFY(result(repo.updateSiteNotSubmitted(52001, 1010, 1, true)).value);
         const auto sent = backend().lastRequestTo(kSite);
         QCOMPARE(sent->bodyKeys(),
                  (QStringList{"caseId", "sequence", "siteNotSubmitted", "modifiedBy", "workStationId"}));
         QCOMPARE(sent->json()["workStationId"], QJsonValue(u"WS-GROSS-01"_s));
-        QVERIFY(!result(repo.updateSiteNotSubmitted(52001, 1010, 9, true)));
+        QVERIFY(!result(repo.updateSiteNotSubmitted(52001, 1010, 9, true)).value);
     }
 
     void streamHasNoReplay()

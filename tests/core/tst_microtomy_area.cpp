@@ -967,6 +967,32 @@ private slots:
         QCOMPARE(loaded()->slides, before);
     }
 
+    // A slide print whose answer is lost is not marked printed; printing it again asks first, and
+    // "Yes" marks it without sending it.
+    void unconfirmedSlidePrintIsAskedAboutFirst()
+    {
+        SharedPref::instance().setPrintingAgentId("AG-17");
+        SharedPref::instance().setPrintConfiguration("Bench agent (Bench)");
+        open("S24-101;A1");
+        const QString gateway = "/printgateway/api/corvadesktop/grossingprocess";
+        backend().setFault(gateway, fake::Fault{.remaining = 1, .appliedReplyLost = true});
+        const QList<SlideModel> before = loaded()->slides;
+        bloc().printSlides({before[0]}, true);
+        QTRY_COMPARE(lastSnack(), LabelPrint::kPrintNotConfirmed);
+        QTRY_VERIFY(idle());
+        QCOMPARE(sent(gateway), 1);
+        QCOMPARE(loaded()->slides, before);
+        QVERIFY(screen().popups.isEmpty());
+
+        screen().popupAnswers.append(PopupAnswer{QStringLiteral("Yes")});
+        bloc().printSlides({before[0]}, true);
+        QTRY_VERIFY(loaded()->slides[0].isSlidePrinted);
+        QCOMPARE(screen().popups.size(), 1);
+        QCOMPARE(screen().popups.first().message, QString("Did the label print?"));
+        QCOMPARE(sent(gateway), 1);                           // not sent again
+        QTRY_COMPARE(lastSnack(), MicrotomyAreaBloc::kSaved); // the mark is saved
+    }
+
     void handlersOverlap()
     {
         open("S24-101;A1");

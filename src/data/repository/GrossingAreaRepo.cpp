@@ -1,9 +1,9 @@
 #include "data/repository/GrossingAreaRepo.h"
 
-#include "data/models/JsonRead.h"
-#include "data/models/OrderedJson.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
+#include "data/models/JsonRead.h"
+#include "data/models/OrderedJson.h"
 #include "data/services/ApiServices.h"
 #include "utils/Console.h"
 
@@ -11,9 +11,10 @@
 #include <QJsonDocument>
 #include <algorithm>
 
-QCoro::Task<QList<GrossTemplatesModel>>
-GrossingAreaRepo::getGrossTemplatesData(QString caseType, bool fromSettings, QString organizationId,
-                                        QString siteId)
+QCoro::Task<QList<GrossTemplatesModel>> GrossingAreaRepo::getGrossTemplatesData(QString caseType,
+                                                                                bool fromSettings,
+                                                                                QString organizationId,
+                                                                                QString siteId)
 {
     try {
         OrderedJson body;
@@ -30,9 +31,9 @@ GrossingAreaRepo::getGrossTemplatesData(QString caseType, bool fromSettings, QSt
         const auto reply = co_await ApiServices::instance().postReq(kTemplatesPath, body);
         if (!reply || !reply->isSuccess())
             co_return {};
-        const QJsonArray items = fromSettings
-                                     ? reply->contentObject().value(QStringLiteral("grossTemplates")).toArray()
-                                     : reply->contentArray();
+        const QJsonArray items =
+            fromSettings ? reply->contentObject().value(QStringLiteral("grossTemplates")).toArray()
+                         : reply->contentArray();
         QList<GrossTemplatesModel> out;
         for (const QJsonValue& item : items)
             out.append(GrossTemplatesModel::fromJson(json::toObject(item, QStringLiteral("template"))));
@@ -46,8 +47,7 @@ GrossingAreaRepo::getGrossTemplatesData(QString caseType, bool fromSettings, QSt
 
 QCoro::Task<QString> GrossingAreaRepo::saveGrossingAreaDetails(bool isFinish,
                                                                GrossingDetailsSaveModel request,
-                                                               bool moveToProcessing,
-                                                               bool checkConnectivity)
+                                                               bool moveToProcessing, bool checkConnectivity)
 {
     try {
         request.from = moveToProcessing ? QStringLiteral("FinishCase")
@@ -71,8 +71,8 @@ QCoro::Task<QString> GrossingAreaRepo::saveGrossingAreaDetails(bool isFinish,
     co_return kFailed;
 }
 
-QCoro::Task<bool> GrossingAreaRepo::updateSiteNotSubmitted(qint64 caseId, qint64 userId, qint64 sequence,
-                                                           bool siteNotSubmitted)
+QCoro::Task<WriteResult<bool>>
+GrossingAreaRepo::updateSiteNotSubmitted(qint64 caseId, qint64 userId, qint64 sequence, bool siteNotSubmitted)
 {
     try {
         OrderedJson body;
@@ -82,13 +82,17 @@ QCoro::Task<bool> GrossingAreaRepo::updateSiteNotSubmitted(qint64 caseId, qint64
         body.insert(QStringLiteral("modifiedBy"), userId);
         body.insert(QStringLiteral("workStationId"),
                     SharedPref::instance().getWorkStationId().value_or(QString()));
-        const auto reply = co_await ApiServices::instance().postReq(kSiteNotSubmittedPath, body);
-        co_return reply && reply->isSuccess();
+        const ApiServices::PostOutcome outcome =
+            co_await ApiServices::instance().postReqWithStatus(kSiteNotSubmittedPath, body);
+        if (outcome.unknown())
+            co_return WriteResult<bool>::unconfirmed();
+        if (outcome.reply && outcome.reply->isSuccess())
+            co_return WriteResult<bool>::stored(true);
     } catch (...) {
         Console::line(QStringLiteral("GrossingAreaRepo: Error updating the site flag: "),
                       Console::describe(std::current_exception()));
     }
-    co_return false;
+    co_return WriteResult<bool>::failed();
 }
 
 QCoro::Task<QList<OrganizationCommentsModel>>
@@ -124,16 +128,16 @@ QList<OrganizationAttributesModel> sortedAttributes(const QJsonArray& items)
     QList<OrganizationAttributesModel> out;
     for (const QJsonValue& item : items)
         out.append(OrganizationAttributesModel::fromJson(json::toObject(item, QStringLiteral("attribute"))));
-    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
-        return a.sequenceOrder < b.sequenceOrder;
-    });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const auto& a, const auto& b) { return a.sequenceOrder < b.sequenceOrder; });
     return out;
 }
 
 } // namespace
 
 QCoro::Task<QList<OrganizationAttributesModel>>
-GrossingAreaRepo::getOrganiZationAttributesData(qint64 organizationId, QString caseType, QString attributeType)
+GrossingAreaRepo::getOrganiZationAttributesData(qint64 organizationId, QString caseType,
+                                                QString attributeType)
 {
     try {
         const QString key = attributesCacheKey(organizationId, caseType, attributeType);

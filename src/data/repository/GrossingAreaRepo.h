@@ -8,6 +8,7 @@
 #include "data/models/GrossingDetailsSaveModel.h"
 #include "data/models/OrganizationAttributesModel.h"
 #include "data/models/OrganizationCommentsModel.h"
+#include "data/repository/Written.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -19,8 +20,10 @@ public:
     static inline const QString kTemplatesPath = QStringLiteral("api/v2/masterdata/getgrossingtemplates");
     static inline const QString kSavePath = QStringLiteral("api/v2/savegrossingdetails");
     static inline const QString kSiteNotSubmittedPath = QStringLiteral("api/v2/updatesitenotsubmitted");
-    static inline const QString kCommentTemplatesPath = QStringLiteral("api/v2/masterdata/getorgcommenttemplates");
-    static inline const QString kAttributesPath = QStringLiteral("api/v2/masterdata/getorganizationattributes");
+    static inline const QString kCommentTemplatesPath =
+        QStringLiteral("api/v2/masterdata/getorgcommenttemplates");
+    static inline const QString kAttributesPath =
+        QStringLiteral("api/v2/masterdata/getorganizationattributes");
     // The answer of a failed save.
     static inline const QString kFailed = QStringLiteral("false");
 
@@ -36,9 +39,10 @@ public:
     virtual QCoro::Task<QString> saveGrossingAreaDetails(bool isFinish, GrossingDetailsSaveModel request,
                                                          bool moveToProcessing = false,
                                                          bool checkConnectivity = true);
-    // True when the back end stored the flag.
-    virtual QCoro::Task<bool> updateSiteNotSubmitted(qint64 caseId, qint64 userId, qint64 sequence,
-                                                     bool siteNotSubmitted);
+    // Stored when the back end stored the flag; unconfirmed when the request went out and no
+    // usable reply came.
+    virtual QCoro::Task<WriteResult<bool>> updateSiteNotSubmitted(qint64 caseId, qint64 userId,
+                                                                  qint64 sequence, bool siteNotSubmitted);
     // Sorted by "Sequence"; empty on any failure.
     virtual QCoro::Task<QList<OrganizationCommentsModel>>
     getCaseCommentsTemplateData(QString caseType, QString organizationId, QString templateType);

@@ -3,6 +3,7 @@
 #include "data/SharedPref.h"
 #include "data/repository/GrossingAreaRepo.h"
 #include "data/repository/LoginRepo.h"
+#include "data/repository/Written.h"
 #include "utils/Async.h"
 #include "utils/Console.h"
 #include "utils/DisplayHelpers.h"
@@ -326,13 +327,14 @@ QCoro::Task<> GrossingAreaBloc::siteNotSubmitted(SiteNotSumbittedEvent e)
     const QPointer<GrossingAreaBloc> self(this);
     ScreenInterface& screen = Utils::navigatorKey();
     screen.showLoader();
-    const bool ok =
+    const WriteResult<bool> written =
         co_await m_repo.updateSiteNotSubmitted(e.caseId, e.modifiedBy, e.sequence, e.siteNotSubmitted);
     if (!self)
         co_return;
-    if (!ok) {
+    if (!written.value) {
+        // The form stays as it is; setting the flag again writes the same value.
         screen.closeLoader();
-        snack(kMoveFailed);
+        snack(written.unknown ? Written::kNotConfirmed : kMoveFailed);
         co_return;
     }
     snack(e.siteNotSubmitted ? kSiteMarkedNotSubmitted : kSiteMarkedSubmitted);
