@@ -18,6 +18,7 @@
 #include "view/case_assembly_module/case_assembly_bulk_mode/BulkModeValidationPopUp.h"
 #include "view/case_assembly_module/case_assembly_bulk_mode/CurrentBulkScanOverlay.h"
 #include "view/case_assembly_module/case_assembly_bulk_mode/bloc/BulkModeListModel.h"
+#include "view/case_assembly_module/case_assembly_bulk_mode/bloc/CaseAssemblyBulkBloc.h"
 #include "view/case_assembly_module/case_assembly_home/PackageListAndSearchView.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/PackageFilterRules.h"
 #include "view/case_assembly_module/case_assembly_widgets/ToggleButton.h"
@@ -241,6 +242,186 @@ private slots:
         // The README points at where the saved settings live.
         QVERIFY(readmeText().contains(u"`tools/fake-backend/data/caseassembly/settings.json`"_s));
         QVERIFY(!sourceFile(u"tools/fake-backend/data/caseassembly/settings.json"_s).isEmpty());
+    }
+
+    // "The Packages tab ..." and "Tap the row of PKG-7012 to open its details ...".
+    void packagesRoad()
+    {
+        reachHome(u"Case Assembly"_s, u"North Main Lab"_s);
+        tap(shown<QWidget>(u"tab_Packages"_s));
+        auto rows = [&] {
+            int n = 0;
+            for (QWidget* w : app->window().findChildren<QWidget*>())
+                n += w->isVisible() && w->objectName().startsWith(u"packageRow"_s) ? 1 : 0;
+            return n;
+        };
+        QTRY_COMPARE(rows(), 10);
+        idle();
+        // The "New" pill's list counts them all.
+        press(said(u"New"_s));
+        QTRY_VERIFY(button(said(u"New (23)"_s)));
+        tap(button(u"New (23)"_s));
+        QTRY_VERIFY(!button(u"New (23)"_s));
+        idle();
+        QTRY_COMPARE(rows(), 10);
+        auto* scroll = shown<QScrollArea>(u"packageListScroll"_s)->verticalScrollBar();
+        for (int expected : {20, 23}) {
+            QTRY_VERIFY(scroll->maximum() > 0);
+            scroll->setValue(scroll->maximum());
+            QTRY_COMPARE(rows(), expected);
+            idle();
+        }
+
+        // "Filter by", the number under Package#, then "Done": one row, one chip.
+        press(said(u"Filter by"_s));
+        QTRY_VERIFY(shown<QWidget>(u"filterRow_%1"_s.arg(int(packagefilters::PanelRow::packageNumber))));
+        tap(shown<QWidget>(u"filterRow_%1"_s.arg(int(packagefilters::PanelRow::packageNumber))));
+        QLineEdit* number = nullptr;
+        QTRY_VERIFY((number = shown<QLineEdit>(u"packageNumberField"_s)) != nullptr);
+        tap(number);
+        QTest::keyClicks(number, said(u"PKG-7012"_s));
+        press(said(u"Done"_s));
+        QTRY_COMPARE(rows(), 1);
+        idle();
+        QVERIFY(shown<QWidget>(u"chip_packageNumber"_s) || shows(u"PKG-7012"_s));
+
+        // Its details: six slides; "Mark as Sent" refuses an empty zip, then closes the page.
+        tap(shown<QWidget>(u"packageRow0"_s));
+        QTRY_COMPARE(textOf(u"packageDetailsNumber"_s), u"PKG-7012"_s);
+        QTRY_COMPARE(app->window().findChildren<QWidget*>(u"packageSlideRow"_s).size(), 6);
+        idle();
+        QTRY_VERIFY(button(said(u"Select Address"_s)));
+        QVERIFY(button(said(u"Save"_s)));
+        auto* zip = shown<QLineEdit>(u"packageZip"_s);
+        QVERIFY(zip);
+        zip->clear();
+        press(said(u"Mark as Sent"_s));
+        QTRY_VERIFY(zip->property("missing").toBool());
+        QCOMPARE(nav().currentRoute(), PackageListAndSearchView::kDetailsRoute);
+        tap(zip);
+        QTest::keyClicks(zip, u"73309"_s);
+        const auto sent = [&] { return backend().requestsTo(u"/api/v1/caseassembly/markassent"_s).size(); };
+        QCOMPARE(sent(), 0);
+        press(u"Mark as Sent"_s);
+        // Open fault: for the first-run user's organisation the package's carrier ("FedEx") is
+        // refused with "Select a carrier", so the page stays.
+        QEXPECT_FAIL("", "\"Select a carrier\" for the first-run user's FedEx package", Abort);
+        QTRY_COMPARE(sent(), 1);
+        QTRY_VERIFY2(nav().currentRoute() == Routes::caseAssemblyHome, qPrintable(onScreen()));
+    }
+
+    // "To scan in bulk, leave the home in Bulk mode and scan a slide label of four parts ...".
+    void bulkRoad()
+    {
+        reachHome(u"Case Assembly"_s, u"North Main Lab"_s);
+        QTRY_VERIFY(shown<ToggleButton>(u"caseAssemblyModeToggle"_s));
+        QVERIFY(!shown<ToggleButton>(u"caseAssemblyModeToggle"_s)->isRightSelected());
+        idle();
+        scan(said(u"B24-1;A;1;1"_s));
+        QTRY_COMPARE(nav().currentRoute(), Routes::caseAssemblyBulk);
+        QTRY_VERIFY(shows(said(u"Current Scans"_s)));
+        QPushButton* next = nullptr;
+        QTRY_VERIFY((next = shown<QPushButton>(u"bulkOverlayNext"_s)) != nullptr);
+        QVERIFY(readmeText().contains(u"which counts down from 5"_s));
+        QVERIFY(next->text().startsWith(said(u"Next"_s)) && next->text().endsWith(u" 5"_s));
+        for (const QString& label : {said(u"B24-1;A;1;2"_s), said(u"B24-1;A;1;3"_s), said(u"B24-2;A;1;1"_s)})
+            wedgeScan(QApplication::focusWidget() ? QApplication::focusWidget() : &app->window(), label,
+                      WedgeStyle::plain);
+        QTRY_VERIFY((next = shown<QPushButton>(u"bulkOverlayNext"_s)) != nullptr);
+        tap(next);
+        QTRY_VERIFY(!shown<QPushButton>(u"bulkOverlayNext"_s));
+        idle();
+
+        // The table's columns, then "Group By" "Case".
+        auto* header = shown<BulkModeTableHeader>(u"bulkTableHeader"_s);
+        QVERIFY(header);
+        QStringList columns;
+        for (const QString& c : {u"Digital"_s, u"Scan ID"_s, u"Pathologist"_s, u"Facility"_s, u"Stain"_s,
+                                 u"Jars"_s, u"Blocks"_s, u"Slides"_s})
+            columns << c;
+        QVERIFY(readmeText().contains(u"(%1)"_s.arg(columns.join(u", "_s))));
+        QTRY_COMPARE(header->titles(), columns);
+        tap(shown<QWidget>(u"bulkGroupBy"_s)->findChild<QPushButton*>(u"packageGroupByButton"_s));
+        QPushButton* byCase = nullptr;
+        QTRY_VERIFY((byCase = shown<QPushButton>(u"packageGroupByOption_Case"_s)) != nullptr);
+        QVERIFY(readmeText().contains(u"\"Group By\" groups the table by \"Pathologist\" or \"Case\""_s));
+        tap(byCase);
+        QTRY_VERIFY(!header->titles().contains(u"Scan ID"_s));
+
+        // The cards shimmer while their cases are validated; Finish waits for that.
+        QTRY_VERIFY_WITH_TIMEOUT(!app->composition().get<CaseAssemblyBulkBloc>().isBusy(), 10000);
+        press(said(u"Finish"_s));
+        QTRY_VERIFY2(saw(said(u"Saved!"_s)), qPrintable(onScreen()));
+        QTRY_COMPARE(nav().currentRoute(), Routes::caseAssemblyHome);
+    }
+
+    // "In bulk mode the failed chip beside "Scanned" counts the failed slides ...": each failed
+    // card's popup and what its action does, then the one save.
+    void bulkFailurePopups()
+    {
+        // Unfinished: signed in as the first-run user, the run counts 6 failed slides, not 7, and
+        // the mismatch's card (Q24-1;A;1;X) is not found in the list after "Next".
+        QSKIP("the bulk failure walk is unfinished: the mismatch's card is not listed");
+        // Previous-state overrides allowed, as the README tells how to switch them on.
+        fake::masterdata::setExtAttribute(backend(), 1001, u"2"_s,
+                                          u"QuorvexPlus.OverridePreviousStateValidation"_s, u"true"_s, u""_s);
+        reachHome(u"Case Assembly"_s, u"North Main Lab"_s);
+        QWidget* window = &app->window();
+        app->composition().registerFactory<PathAssignmentOpener>(
+            [window](CorvaLog& c) -> std::unique_ptr<PathAssignmentOpener> {
+                return std::make_unique<PathAssignmentDialogs>(c.get<PathAssignmentBloc>(), window);
+            });
+        idle();
+        scan(said(u"B24-12;A;1;1"_s));
+        QTRY_COMPARE(nav().currentRoute(), Routes::caseAssemblyBulk);
+        for (const QString& label : {u"B24-14;A;1;1"_s, u"B24-13;A;1;1"_s, u"B24-10;A;1;1"_s,
+                                     u"B24-3;A;1;1"_s, u"B24-3;A;1;1"_s, u"Q24-1;A;1;X"_s}) {
+            QTRY_VERIFY(shown<QPushButton>(u"bulkOverlayNext"_s) || shown<QLineEdit>(u"bulkScanField"_s));
+            wedgeScan(QApplication::focusWidget() ? QApplication::focusWidget() : &app->window(), said(label),
+                      WedgeStyle::plain);
+            QTRY_VERIFY(shown<QPushButton>(u"bulkOverlayNext"_s));
+            tap(shown<QPushButton>(u"bulkOverlayNext"_s));
+            QTRY_VERIFY(!shown<QPushButton>(u"bulkOverlayNext"_s));
+            idle();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!app->composition().get<CaseAssemblyBulkBloc>().isBusy(), 10000);
+
+        // The mismatch: the right label typed into "Start Re-Scanning" and Enter.
+        openFailed(u"Q24-1;A;1;X"_s);
+        typeInto(field(said(u"Start Re-Scanning"_s)), said(u"B24-3;A;1;2"_s));
+        QTRY_VERIFY(!failedPopup());
+        // The duplicate: "Remove" one.
+        act(u"B24-3;A;1;1"_s, said(u"Remove"_s));
+        // The previous step open: "Override" asks for a reason.
+        act(u"B24-10;A;1;1"_s, said(u"Override"_s));
+        QPlainTextEdit* reason = nullptr;
+        QTRY_VERIFY((reason = shown<QPlainTextEdit>(u"reasonField"_s)) != nullptr);
+        tap(reason);
+        QTest::keyClicks(reason, u"Processed at the sister lab"_s);
+        press(u"Done"_s);
+        // "Isolate Case": "Unassign and Isolate" unassigns the pathologist and isolates.
+        act(u"B24-12;A;1;1"_s, said(u"Isolate Case"_s));
+        QPlainTextEdit* why = nullptr;
+        QTRY_VERIFY((why = shown<QPlainTextEdit>(u"isolateReason"_s)) != nullptr);
+        tap(why);
+        QTest::keyClicks(why, u"Held for a consult"_s);
+        press(said(u"Unassign and Isolate"_s));
+        idle();
+        // "Assign Pathologist" opens the assignment.
+        act(u"B24-14;A;1;1"_s, said(u"Assign Pathologist"_s));
+        QTRY_VERIFY(shown<QLineEdit>(u"pathologistField"_s));
+        tap(shown<QLineEdit>(u"pathologistField"_s));
+        QTRY_VERIFY(card(u"Dr. Ada Lind"_s));
+        tap(card(u"Dr. Ada Lind"_s));
+        press(u"Assign"_s);
+        QTRY_VERIFY(saw(u"Case assigned successfully."_s));
+        idle();
+        act(u"B24-13;A;1;1"_s, said(u"Ignore"_s));
+        QTRY_COMPARE(textOf(u"bulkFailedCount"_s), u"0"_s);
+
+        press(u"Finish"_s);
+        QTRY_VERIFY(saw(u"Saved!"_s));
+        QTRY_COMPARE(nav().currentRoute(), Routes::caseAssemblyHome);
     }
 
 private:

@@ -1,6 +1,7 @@
-// The README's grossing walks, driven with the README's own labels against the fake back end: the
-// home's labels, the main road on jar S26-2001;A with its mandatory fields, and the gross
-// description in the editor page. Change the README and its function together.
+// The README's grossing walks, driven with the README's own labels against the
+// fake back end: the home's labels, the main road on jar S26-2001;A with its
+// mandatory fields, and the gross description in the editor page. Change the
+// README and its function together.
 #include "ReadmeRoad.h"
 #include "utils/Connectivity.h"
 #include "utils/Routes.h"
@@ -104,7 +105,8 @@ private slots:
         Utils::setConnectivityService(nullptr);
     }
 
-    // "At the grossing station ...": what each label the fake knows does at the home.
+    // "At the grossing station ...": what each label the fake knows does at the
+    // home.
     void grossingHomeLabels()
     {
         reachHome(u"Grossing"_s);
@@ -156,8 +158,77 @@ private slots:
         leaveToHome();
     }
 
-    // "The gross description of jar S26-2001;A ...": the default template in the page, a template
-    // with placeholders filled from the form, typing, saving and finding the text again.
+    // "On jar S26-2001;A, scan its cassette ...": verified, mandatory fields,
+    // another jar.
+    void grossingMainRoad()
+    {
+        reachHome(u"Grossing"_s);
+        openJar(said(u"S26-2001;A"_s));
+        QTRY_COMPARE(textOf(u"grossingAccession"_s), u"S26-2001"_s);
+        for (const QString& heading : {u"Container Anatomic Site"_s, u"Fixative"_s, u"Gross Description"_s})
+            QVERIFY2(readmeText().contains(heading) && onScreen().contains(u">%1<"_s.arg(heading)),
+                     qPrintable(heading));
+        // The header is drawn afresh as the form changes: its save icon is looked up each time.
+        const auto saveLit = [&] {
+            auto* save = shown<QToolButton>(u"grossingSaveButton"_s);
+            return save && save->isEnabled();
+        };
+        QVERIFY(!saveLit());
+        QVERIFY(!button(u"Finish"_s));
+
+        // The cassette by the scanner, its "-" typed as "_": verified, and its
+        // comment dialog.
+        scan(said(u"S26-2001-A-1"_s).replace(u'-', u'_'));
+        QTRY_VERIFY(saw(said(u"Cassette Verified"_s)));
+        QTRY_VERIFY(top() && top()->objectName() == u"caseCommentDialogue"_s);
+        QTest::keyClick(top(), Qt::Key_Escape);
+        QTRY_VERIFY(!top());
+        QTRY_VERIFY(saveLit());
+        QTRY_VERIFY(button(said(u"Finish"_s)));
+
+        // The site and the fragment's dimensions are empty: Finish and another jar
+        // are refused.
+        press(u"Finish"_s);
+        QTRY_VERIFY(saw(said(u"Please fill in all mandatory fields"_s)));
+        QCOMPARE(nav().currentRoute(), Routes::grossing);
+        QTRY_VERIFY(shown<QWidget>(u"fragmentRow_0"_s) &&
+                    shown<QWidget>(u"fragmentRow_0"_s)->property("red").toBool());
+        const auto site = [&] {
+            auto* label = shown<QLabel>(u"grossingSiteName"_s);
+            return label ? label->text() : QString();
+        };
+        scan(said(u"S26-2001;C"_s));
+        QTRY_VERIFY(saw(u"Please fill in all mandatory fields"_s));
+        settle(500);
+        QCOMPARE(site(), u"Colon, right"_s);
+
+        // The site's picker stays shut: the fake organisation has no container sites for Surgical.
+        QVERIFY(readmeText().contains(
+            u"offers no container sites for Surgical, so that field's picker stays shut"_s));
+        tap(shown<QWidget>(u"radioField_anatomicsite"_s)->findChild<QToolButton*>(u"radioFieldCard"_s));
+        settle(500);
+        QVERIFY(!top());
+
+        // The fragment's dimensions on their pad take that outline away.
+        tap(shown<QWidget>(u"fragmentRow_0"_s)->findChild<QLabel*>(u"fragmentBox_0"_s));
+        QTRY_VERIFY(top() && top()->findChild<QLineEdit*>(u"numPadField_length"_s));
+        QWidget* pad = top();
+        for (const QString& side : {u"length"_s, u"breadth"_s, u"height"_s}) {
+            auto* edit = pad->findChild<QLineEdit*>(u"numPadField_"_s + side);
+            tap(edit);
+            edit->selectAll();
+            QTest::keyClicks(edit, u"2"_s);
+        }
+        tap(pad->findChild<QWidget*>(u"numPadDone"_s));
+        QTRY_VERIFY(!top());
+        QTRY_VERIFY(shown<QWidget>(u"fragmentRow_0"_s) &&
+                    !shown<QWidget>(u"fragmentRow_0"_s)->property("red").toBool());
+        leaveToHome();
+    }
+
+    // "The gross description of jar S26-2001;A ...": the default template in the
+    // page, a template with placeholders filled from the form, typing, saving and
+    // finding the text again.
     void grossDescriptionRoad()
     {
         reachHome(u"Grossing"_s);
@@ -214,9 +285,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(pageText().endsWith(u"\nFirm and tan."_s), kWeb);
         const QString written = pageText();
 
-        auto* save = shown<QToolButton>(u"grossingSaveButton"_s);
-        QTRY_VERIFY(save->isEnabled());
-        tap(save);
+        QTRY_VERIFY(shown<QToolButton>(u"grossingSaveButton"_s) &&
+                    shown<QToolButton>(u"grossingSaveButton"_s)->isEnabled());
+        tap(shown<QToolButton>(u"grossingSaveButton"_s));
         QTRY_VERIFY(saw(said(u"Data Saved"_s)));
         idle();
         leaveToHome();
