@@ -519,6 +519,20 @@ private slots:
         QVERIFY(!result(SessionManager::instance().getUserDetails()));
     }
 
+    // A package that cannot load shows the error panel alone: no empty header band above it.
+    void errorPanelWithoutAnEmptyHeader()
+    {
+        openHome();
+        pickCourier("FedEx");
+        leaveField();
+        scan("FX-EMPTY-1");
+        QTRY_VERIFY(find<QLabel>("receivingErrorTitle") && find<QLabel>("receivingErrorTitle")->isVisible());
+        QVERIFY(!find<QWidget>("receivingHeader")->isVisible());
+        m_app->saveScreenshot("receiving_error");
+        tap(find<QPushButton>("receivingErrorClose"));
+        QTRY_COMPARE(nav().routeNames(), QStringList{Routes::receivingHome});
+    }
+
     // The README's first run: a courier and the tracking number it names reach the package.
     void aNewcomerReachesThePackage()
     {
