@@ -280,6 +280,11 @@ private slots:
         QCOMPARE(text("microtomySlidesTab"), QString("Slides (1/3)"));
         QCOMPARE(text("microtomyUnstainedTab"), QString("Unstained (0/1)"));
         QVERIFY(!shown<QWidget>("microtomyFinish")); // nothing verified on this screen yet
+        // The server sends cassette numbers; the jar's letter is added once.
+        QStringList cassetteTexts;
+        for (QLabel* label : allShown<QLabel>("stainCassettes"))
+            cassetteTexts.append(label->text());
+        QCOMPARE(cassetteTexts, QStringList({QString("ALL"), QString("A1, A2")}));
 
         // A slide for the H&E stain, then an unstained one.
         tap(allShown<QToolButton>("stainAddSlide").first());
