@@ -374,6 +374,8 @@ private slots:
         QTRY_COMPARE(text("microtomyPickerTitle"), QString("Select a Cassette (2)"));
         QCOMPARE(allShown<QLabel>("microtomyPickerGroup").size(), 1);
         m_app->saveScreenshot("microtomy_picker");
+        // The search box has the size of the other pickers' fields.
+        QCOMPARE(shown<QLineEdit>("microtomyPickerSearch")->size(), QSize(350, 43));
         shown<QLineEdit>("microtomyPickerSearch")->clearFocus();
         m_app->window().setFocus();
         scanner("A1");
