@@ -849,9 +849,9 @@ private slots:
     void stainBookkeeping()
     {
         open("S24-101;A1");
-        const StainsModel saved = loaded()->stains->at(1); // PAS on A1,A2
+        const StainsModel saved = loaded()->stains->at(1); // PAS on cassettes 1 and 2
         // Same cassettes in another case and order: not changed.
-        StainsModel edited = saved.copyWith({.cassetteNumber = "a2,a1"});
+        StainsModel edited = saved.copyWith({.cassetteNumber = "2,1"});
         bloc().add(AddOrEditStainEvent{edited, true, false, false, true});
         QVERIFY(!loaded()->isStainEdit);
         QCOMPARE(loaded()->currentStainForEdit->slNo, 1);
@@ -861,12 +861,11 @@ private slots:
 
         // Cassettes changed, then changed back: nothing pending any more.
         bloc().add(CurrentListOfStainsEvent{*loaded()->stains, false});
-        bloc().add(AddOrEditStainEvent{saved.copyWith({.cassetteNumber = "A1"}), false, false, false, true});
+        bloc().add(AddOrEditStainEvent{saved.copyWith({.cassetteNumber = "1"}), false, false, false, true});
         QCOMPARE(loaded()->newlyAddedStainsList->size(), 1);
-        QCOMPARE(loaded()->currentStainsList->at(1).cassetteNumber, QString("A1"));
+        QCOMPARE(loaded()->currentStainsList->at(1).cassetteNumber, QString("1"));
         QVERIFY(loaded()->currentStainsList->at(1).isPopupOverride);
-        bloc().add(
-            AddOrEditStainEvent{saved.copyWith({.cassetteNumber = "A1,A2"}), false, false, false, true});
+        bloc().add(AddOrEditStainEvent{saved.copyWith({.cassetteNumber = "1,2"}), false, false, false, true});
         QVERIFY(loaded()->newlyAddedStainsList->isEmpty());
         QVERIFY(!loaded()->isStainEdit);
 

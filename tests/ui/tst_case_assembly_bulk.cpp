@@ -720,7 +720,9 @@ private slots:
         for (QLabel* part : next->findChildren<QLabel*>())
             for (const QChar c : part->text())
                 QVERIFY2(part->fontMetrics().inFont(c), qPrintable(part->text()));
-        QVERIFY(next->width() >= next->layout()->sizeHint().width());
+        QTRY_VERIFY2(
+            next->width() >= next->layout()->sizeHint().width(),
+            qPrintable(QString("%1 < %2").arg(next->width()).arg(next->layout()->sizeHint().width())));
         saveArtefact(o->grab(), "bulk_overlay_next");
         tap(next);
         QTRY_VERIFY(!overlay());

@@ -43,6 +43,7 @@
 #include <QMediaPlayer>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -717,6 +718,7 @@ private slots:
         openJar(u"S26-2001:A"_s);
         QWidget* bar = find<QWidget>("grossingBottomNavBar");
         QTRY_VERIFY(bar && bar->isVisible());
+        saveArtefact(m_app->window().screen()->grabWindow(m_app->window().winId()), "grossing_screen");
         const QImage shot = bar->grab().toImage();
         QCOMPARE(shot.pixelColor(2, bar->height() - 2), Theme::brandBlue);
         QCOMPARE(shot.pixelColor(bar->width() / 2, 2), Theme::brandBlue);

@@ -16,8 +16,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSvgRenderer>
+#include <QSvgWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -84,6 +87,18 @@ private slots:
     {
         m_browser.reset();
         m_app.reset();
+    }
+
+    // The wide product logo is drawn at a readable height, not shrunk into a narrow box.
+    void logoReadable()
+    {
+        openLogin();
+        auto* logo = m_app->find<QSvgWidget>("loginLogo");
+        QVERIFY(logo && logo->isVisible());
+        const QSize drawn = logo->renderer()->defaultSize().scaled(logo->size(), Qt::KeepAspectRatio);
+        QVERIFY2(drawn.height() >= 48, qPrintable(QString::number(drawn.height())));
+        QVERIFY(m_app->find<QSvgWidget>("loginFooterLogo")->renderer()->isValid());
+        test::saveArtefact(m_app->window().screen()->grabWindow(m_app->window().winId()), "login");
     }
 
     // Sign-in through the browser, then the route the saved station and workstation id decide.

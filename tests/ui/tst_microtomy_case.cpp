@@ -280,6 +280,11 @@ private slots:
         QCOMPARE(text("microtomySlidesTab"), QString("Slides (1/3)"));
         QCOMPARE(text("microtomyUnstainedTab"), QString("Unstained (0/1)"));
         QVERIFY(!shown<QWidget>("microtomyFinish")); // nothing verified on this screen yet
+        // The server sends cassette numbers; the jar's letter is added once.
+        QStringList cassetteTexts;
+        for (QLabel* label : allShown<QLabel>("stainCassettes"))
+            cassetteTexts.append(label->text());
+        QCOMPARE(cassetteTexts, QStringList({QString("ALL"), QString("A1, A2")}));
 
         // A slide for the H&E stain, then an unstained one.
         tap(allShown<QToolButton>("stainAddSlide").first());
@@ -369,6 +374,8 @@ private slots:
         QTRY_COMPARE(text("microtomyPickerTitle"), QString("Select a Cassette (2)"));
         QCOMPARE(allShown<QLabel>("microtomyPickerGroup").size(), 1);
         m_app->saveScreenshot("microtomy_picker");
+        // The search box has the size of the other pickers' fields.
+        QCOMPARE(shown<QLineEdit>("microtomyPickerSearch")->size(), QSize(350, 43));
         shown<QLineEdit>("microtomyPickerSearch")->clearFocus();
         m_app->window().setFocus();
         scanner("A1");

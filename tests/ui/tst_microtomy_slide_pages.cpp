@@ -662,7 +662,7 @@ private slots:
     void editModeOnOneCassette()
     {
         loadCassette(1);
-        const StainsModel stain = area().loaded()->stains->at(1); // "A1,A2"
+        const StainsModel stain = area().loaded()->stains->at(1); // PAS on cassettes 1 and 2
         AddOrEditStains::openEdit(stain);
         QTRY_COMPARE(find<QLabel>("stainsPageTitle")->text(), QString("Edit Additional Stain"));
         QTRY_VERIFY(find<QCheckBox>("stainEditAll"));

@@ -418,6 +418,8 @@ private slots:
             QVERIFY2(
                 top >= headerBottom,
                 qPrintable(QStringLiteral("picker top %1, header bottom %2").arg(top).arg(headerBottom)));
+            if (QGuiApplication::platformName() == QLatin1String("xcb"))
+                QTest::qWait(300); // the display shows the new route a frame later
             saveArtefact(m_app->window().screen()->grabWindow(m_app->window().winId()), shot);
         };
         tap(inTop<QLineEdit>("pathologistField"));

@@ -519,6 +519,34 @@ private slots:
         QVERIFY(!result(SessionManager::instance().getUserDetails()));
     }
 
+    // A package that cannot load shows the error panel alone: no empty header band above it.
+    void errorPanelWithoutAnEmptyHeader()
+    {
+        openHome();
+        pickCourier("FedEx");
+        leaveField();
+        scan("FX-EMPTY-1");
+        QTRY_VERIFY(find<QLabel>("receivingErrorTitle") && find<QLabel>("receivingErrorTitle")->isVisible());
+        QVERIFY(!find<QWidget>("receivingHeader")->isVisible());
+        m_app->saveScreenshot("receiving_error");
+        tap(find<QPushButton>("receivingErrorClose"));
+        QTRY_COMPARE(nav().routeNames(), QStringList{Routes::receivingHome});
+    }
+
+    // The facility card's address keeps to one line in the narrow column, cut with an ellipsis.
+    void facilityAddressFitsItsCard()
+    {
+        openPackage("1Z-RCV-5501");
+        QTRY_COMPARE(cards().size(), 1);
+        auto* address = cards().first()->findChild<QLabel*>("facilityCardAddress");
+        QTRY_VERIFY(address->property("shownText").isValid());
+        const QString shown = address->property("shownText").toString();
+        QVERIFY2(address->fontMetrics().horizontalAdvance(shown) <= address->contentsRect().width(),
+                 qPrintable(shown));
+        QVERIFY(shown == address->text() || shown.endsWith(QChar(0x2026)));
+        m_app->saveScreenshot("receiving_facility_card");
+    }
+
     // The README's first run: a courier and the tracking number it names reach the package.
     void aNewcomerReachesThePackage()
     {

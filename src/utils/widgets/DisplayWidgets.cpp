@@ -157,10 +157,13 @@ QWidget* buildFinishButton(const QString& label, std::function<void()> action, Q
     button->setObjectName(QStringLiteral("finishButton"));
     button->setFixedSize(80, 35);
     button->setCursor(Qt::PointingHandCursor);
+    // White: on a blue header a light-blue button reads as one of the application's disabled
+    // buttons.
     button->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 5px;"
-                       " font-weight: bold; font-size: 16px; }")
-            .arg(Theme::lightBlue.name(), Theme::brandBlue.name()));
+        QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %1; border-radius: 5px;"
+                       " font-weight: bold; font-size: 16px; }"
+                       "QPushButton:pressed { background: %2; }")
+            .arg(Theme::brandBlue.name(), Theme::lightBlue.name()));
     QObject::connect(button, &QPushButton::clicked, button, [action = std::move(action)] {
         if (action)
             action();

@@ -104,7 +104,7 @@ MicrotomyCassetteDetailsPopUp::MicrotomyCassetteDetailsPopUp(QList<MicrotomyCass
     m_search = new QLineEdit(panel);
     m_search->setObjectName(QStringLiteral("microtomyPickerSearch"));
     m_search->setPlaceholderText(QStringLiteral("Search Cassette"));
-    m_search->setFixedWidth(200);
+    m_search->setFixedSize(350, 43);
     m_search->setStyleSheet(
         QStringLiteral("QLineEdit { background: white; border-radius: 4px; padding: 4px; }"));
     connect(m_search, &QLineEdit::textEdited, this, [this](const QString& text) {

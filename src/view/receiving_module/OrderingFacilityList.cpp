@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QScrollArea>
@@ -40,6 +41,24 @@ protected:
         if (onPress && event->button() == Qt::LeftButton)
             onPress();
         QFrame::mousePressEvent(event);
+    }
+};
+
+// The address line: one line, cut with an ellipsis where the card ends. It keeps its whole text
+// (and tooltip); "shownText" holds what the card shows.
+class FacilityAddressLine : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const QRect area = contentsRect();
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
+        setProperty("shownText", shown);
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, shown);
     }
 };
 
@@ -191,7 +210,7 @@ void OrderingFacilityList::renderCards()
         }
         rows->addLayout(top);
         const QString line = receiving::addressLine(entry);
-        auto* address = new QLabel(line.isEmpty() ? u"N/A"_s : line, card);
+        auto* address = new FacilityAddressLine(line.isEmpty() ? u"N/A"_s : line, card);
         address->setObjectName(u"facilityCardAddress"_s);
         address->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred); // one line, cut by the card
         address->setToolTip(line);

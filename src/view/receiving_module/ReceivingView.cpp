@@ -287,9 +287,8 @@ void ReceivingView::render()
     const ReceivingAreaLoaded* area = m_area.loaded();
     const ReceivingHomeLoadedState* home = m_home.loaded();
     const bool headerShown = page && area && home;
-    m_header->setVisible(true);
-    for (QWidget* w : m_header->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        w->setVisible(headerShown);
+    // No empty dark band over the error panel or while the package loads.
+    m_header->setVisible(headerShown);
     m_tracking->setText(m_trackingNumber);
     m_courierLabel->setText(m_courier);
     if (page)

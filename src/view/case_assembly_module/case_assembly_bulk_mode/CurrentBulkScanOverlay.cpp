@@ -35,6 +35,17 @@ QLabel* caption(const QString& name, const QString& title, const QString& value,
     return label;
 }
 
+// A push button whose face is a row of labels: it asks for the room the row needs.
+class BulkNextButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+    QSize sizeHint() const override
+    {
+        return layout() ? layout()->sizeHint().expandedTo(QPushButton::sizeHint()) : QPushButton::sizeHint();
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
 } // namespace
 
 CurrentBulkScanOverlay::CurrentBulkScanOverlay(QWidget* window, CaseAssemblyBulkBloc& bloc,
@@ -246,7 +257,7 @@ void CurrentBulkScanOverlay::render()
     m->addLayout(values);
     h->addWidget(middle, 2);
     // "Next", an alarm clock and the seconds left; the clock is drawn, as no bundled font has it.
-    m_next = new QPushButton(row);
+    m_next = new BulkNextButton(row);
     m_next->setObjectName(QStringLiteral("bulkOverlayNext"));
     auto* inside = new QHBoxLayout(m_next);
     inside->setContentsMargins(12, 4, 12, 4);
@@ -254,8 +265,8 @@ void CurrentBulkScanOverlay::render()
     auto* nextText = new QLabel(QStringLiteral("Next"), m_next);
     auto* alarm = new QLabel(m_next);
     alarm->setObjectName(QStringLiteral("bulkOverlayNextAlarm"));
-    alarm->setPixmap(Utils::svgPixmap(QStringLiteral("assets/common/alarm.svg"), QSize(18, 18),
-                                      m_next->palette().buttonText().color()));
+    alarm->setPixmap(
+        Utils::svgPixmap(QStringLiteral("assets/common/alarm.svg"), QSize(18, 18), QColor(Qt::white)));
     m_seconds = new QLabel(m_next);
     m_seconds->setObjectName(QStringLiteral("bulkOverlayNextSeconds"));
     for (QLabel* part : {nextText, alarm, m_seconds}) {
@@ -263,7 +274,11 @@ void CurrentBulkScanOverlay::render()
         inside->addWidget(part);
     }
     showSeconds();
-    m_next->setMinimumSize(inside->sizeHint());
+    // A filled button, not white on the white panel.
+    m_next->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; border: none; border-radius: 8px; }"
+                       "QLabel { background: transparent; color: white; font-weight: 600; }")
+            .arg(ThemeColor::brandBlue));
     m_next->setFocusPolicy(Qt::NoFocus);
     connect(m_next, &QPushButton::clicked, this, &CurrentBulkScanOverlay::next);
     h->addWidget(m_next);
