@@ -323,7 +323,12 @@ private slots:
         QPushButton* next = nullptr;
         QTRY_VERIFY((next = shown<QPushButton>(u"bulkOverlayNext"_s)) != nullptr);
         QVERIFY(readmeText().contains(u"which counts down from 5"_s));
-        QVERIFY(next->text().startsWith(said(u"Next"_s)) && next->text().endsWith(u" 5"_s));
+        // "Next", the drawn clock and the seconds are labels inside the button.
+        QStringList nextParts;
+        for (const QLabel* part : next->findChildren<QLabel*>())
+            if (!part->text().isEmpty())
+                nextParts << part->text();
+        QCOMPARE(nextParts, (QStringList{said(u"Next"_s), u"5"_s}));
         for (const QString& label : {said(u"B24-1;A;1;2"_s), said(u"B24-1;A;1;3"_s), said(u"B24-2;A;1;1"_s)})
             wedgeScan(QApplication::focusWidget() ? QApplication::focusWidget() : &app->window(), label,
                       WedgeStyle::plain);
