@@ -5,6 +5,7 @@
 #include "data/SharedPref.h"
 #include "data/models/UserModel.h"
 #include "data/services/MyHttpOverrides.h"
+#include "data/services/RequestsUnderWay.h"
 #include "utils/Console.h"
 #include "utils/Utils.h"
 
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QSettings>
 #include <QTcpServer>
+#include <QTest>
 
 namespace test {
 
@@ -26,6 +28,18 @@ void settle(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+bool waitUntilNoRequests(int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    const auto none = [] { return Network::requestsUnderWay() == 0; };
+    do {
+        if (!QTest::qWaitFor(none, int(deadline.remainingTime())))
+            return false;
+        QCoreApplication::processEvents();
+    } while (!none());
+    return true;
 }
 
 void clearPreferences()

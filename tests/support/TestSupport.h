@@ -73,6 +73,10 @@ QString describe(std::exception_ptr error);
 
 // Processes events for a while (for fire-and-forget work that has no handle).
 void settle(int ms = 50);
+// Waits until no request to the back end or the print gateway awaits its reply, and none is
+// sent again by the event loop's next pass (a reply may resume work that sends the next one);
+// false when requests are still under way at the deadline.
+bool waitUntilNoRequests(int timeoutMs = 10000);
 
 class MemoryStorage;
 

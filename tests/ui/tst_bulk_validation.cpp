@@ -14,7 +14,6 @@
 #include "utils/Routes.h"
 #include "utils/widgets/OverlayDialog.h"
 #include "view/case_assembly_module/case_assembly/IsolateSlidesDialog.h"
-#include "view/case_assembly_module/case_assembly_area/PathAssignmentDialogs.h"
 #include "view/case_assembly_module/case_assembly_area/PathAssignmentView.h"
 #include "view/case_assembly_module/case_assembly_area/bloc/CaseAssemblyAreaBloc.h"
 #include "view/case_assembly_module/case_assembly_bulk_mode/BulkModeFailedDropdown.h"
@@ -173,12 +172,6 @@ class TestBulkValidation : public QObject {
     }
     void openBulk(const QString& first)
     {
-        result(SessionManager::instance().setApplicationId(FakeBackendFixture::kApplicationId));
-        result(SessionManager::instance().setUserDetails(user()));
-        SharedPref::instance().setModuleName(ModuleName::caseassembly);
-        SharedPref::instance().setWorkStationId("WS-CA-01");
-        SharedPref::instance().setLaboratory(
-            UserLocationModel::fromMap({{"organizationId", 101}, {"accountId", 5101}}));
         // The organisation allows previous-state overrides at every station.
         fake::masterdata::setExtAttribute(backend(), 101, "2", "QuorvexPlus.OverridePreviousStateValidation",
                                           "true", "");
@@ -230,14 +223,11 @@ private slots:
     {
         Utils::setConnectivityService(&m_online);
         CurrentBulkScanOverlayOpener::tickMs = 1000 * 1000; // the tests hand over with "Next"
-        m_app = std::make_unique<AppHarness>();
-        MainWindow* window = &m_app->window();
-        m_app->composition().registerFactory<PathAssignmentOpener>(
-            [window](CorvaLog& c) -> std::unique_ptr<PathAssignmentOpener> {
-                return std::make_unique<PathAssignmentDialogs>(c.get<PathAssignmentBloc>(), window);
-            });
-        resetToSignedOut();
-        clearPreferences();
+        m_app = std::make_unique<AppHarness>(AppHarness::Options{
+            .station = ModuleName::caseassembly,
+            .workstation = "WS-CA-01",
+            .user = user(),
+            .laboratory = UserLocationModel::fromMap({{"organizationId", 101}, {"accountId", 5101}})});
     }
     void cleanup()
     {
@@ -247,7 +237,7 @@ private slots:
             route->closeRoute();
         if (nav().currentRoute() == Routes::caseAssemblyBulk)
             nav().pop();
-        settle(300);
+        QVERIFY(m_app->waitUntilIdle());
         QTRY_VERIFY_WITH_TIMEOUT(!bulk().state().isLoading && !m_app->screen().isLoaderVisible(), 10000);
         m_app.reset();
         Utils::setConnectivityService(nullptr);
@@ -338,7 +328,7 @@ private slots:
         QCOMPARE(rescan->placeholderText(), bulkvalidation::kRescanHint);
         QTest::keyClicks(rescan, "  ");
         QTest::keyClick(rescan, Qt::Key_Return);
-        settle(100);
+        QVERIFY(m_app->waitUntilIdle());
         QVERIFY(popup());
         rescan->clear();
         scanner(" B24-3;A;1;2 ", rescan);
@@ -536,7 +526,7 @@ private slots:
         QTest::keyClicks(inTop<QPlainTextEdit>("reasonField"), "Never sent");
         tap(inTop<QPushButton>("reasonClose"));
         QTRY_VERIFY(!top());
-        settle(200);
+        QVERIFY(m_app->waitUntilIdle());
         QCOMPARE(nav().currentRoute(), Routes::caseAssemblyBulk);
         QCOMPARE(stored("B24-10;A;1;1")->overrideReason, QString());
         QVERIFY(fails("B24-10;A;1;1"));
@@ -564,7 +554,7 @@ private slots:
         tap(inTop<QToolButton>("bulkValidationAction_isolate"));
         QTRY_COMPARE(snack(), bulkvalidation::kFailed);
         QTRY_VERIFY(!m_app->screen().isLoaderVisible());
-        settle(200);
+        QVERIFY(m_app->waitUntilIdle());
         QVERIFY(!top());
 
         backend().setFault(kCaseInfo, fake::Fault{.delayMs = 800, .remaining = 1});
@@ -575,7 +565,7 @@ private slots:
         nav().pop();
         QTRY_COMPARE(nav().currentRoute(), Routes::caseAssemblyHome);
         QTRY_VERIFY_WITH_TIMEOUT(!m_app->screen().isLoaderVisible(), 5000);
-        settle(1000);
+        QVERIFY(m_app->waitUntilIdle());
         QVERIFY(!qobject_cast<IsolateSlidesDialog*>(top()));
     }
 };

@@ -162,19 +162,9 @@ class TestCaseAssemblyBulk : public QObject {
     {
         return m_app->composition().get<BulkScanLocalSource>().findItemsByLabelId(label);
     }
-    void signIn()
-    {
-        result(SessionManager::instance().setApplicationId(FakeBackendFixture::kApplicationId));
-        result(SessionManager::instance().setUserDetails(user()));
-        SharedPref::instance().setModuleName(ModuleName::caseassembly);
-        SharedPref::instance().setWorkStationId("WS-CA-01");
-        SharedPref::instance().setLaboratory(
-            UserLocationModel::fromMap({{"organizationId", 101}, {"accountId", 5101}}));
-    }
     // The bulk screen pushed over a plain route, with the box loaded but no home ever shown.
     void openWithoutHome(const QVariantMap& args)
     {
-        signIn();
         bulk().add(FetchBulkListRequested{false});
         QTRY_VERIFY(!bulk().state().originalBoxList.isEmpty() && !bulk().state().isLoading);
         nav().replaceAll(kProbeRoute);
@@ -213,12 +203,6 @@ class TestCaseAssemblyBulk : public QObject {
     // The home in bulk mode with the box loaded, then the bulk screen opened with `first`.
     void openBulk(const QString& first)
     {
-        result(SessionManager::instance().setApplicationId(FakeBackendFixture::kApplicationId));
-        result(SessionManager::instance().setUserDetails(user()));
-        SharedPref::instance().setModuleName(ModuleName::caseassembly);
-        SharedPref::instance().setWorkStationId("WS-CA-01");
-        SharedPref::instance().setLaboratory(
-            UserLocationModel::fromMap({{"organizationId", 101}, {"accountId", 5101}}));
         nav().replaceAll(Routes::caseAssemblyHome);
         QVERIFY(QTest::qWaitForWindowExposed(&m_app->window()));
         m_app->window().activateWindow();
@@ -258,15 +242,17 @@ private slots:
         });
         Utils::setConnectivityService(&m_online);
         CurrentBulkScanOverlayOpener::tickMs = 1000 * 1000; // the tests tick by hand
-        m_app = std::make_unique<AppHarness>();
-        resetToSignedOut();
-        clearPreferences();
+        m_app = std::make_unique<AppHarness>(AppHarness::Options{
+            .station = ModuleName::caseassembly,
+            .workstation = "WS-CA-01",
+            .user = user(),
+            .laboratory = UserLocationModel::fromMap({{"organizationId", 101}, {"accountId", 5101}})});
     }
     void cleanup()
     {
         QTRY_VERIFY_WITH_TIMEOUT(m_app->window().findChildren<QMediaPlayer*>().isEmpty(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!m_app->screen().isLoaderVisible(), 10000);
-        settle(300);
+        QVERIFY(m_app->waitUntilIdle());
         // The box reload that leaving the screen starts ends before the next test's box.
         QTRY_VERIFY_WITH_TIMEOUT(!bulk().state().isLoading && !m_app->screen().isLoaderVisible(), 10000);
         m_app.reset();
@@ -395,7 +381,7 @@ private slots:
         m_app->saveScreenshot("bulk_cards");
 
         tapInCard("Q77-1;A;1;1", &BulkModeListView::switchRect);
-        settle(200);
+        QVERIFY(m_app->waitUntilIdle());
         QVERIFY(!boxEntries("Q77-1;A;1;1").first().item.isDigitalSlide);
         tapInCard("B24-7;A;1;1", &BulkModeListView::switchRect);
         QTRY_VERIFY(boxEntries("B24-7;A;1;1").first().item.isDigitalSlide);
@@ -561,7 +547,7 @@ private slots:
         scanner("X24-900;A;1;1", find<QLineEdit>("bulkScanField"));
         scanner("X24-900;A;1;1", find<QLineEdit>("bulkScanField"));
         QTRY_VERIFY_WITH_TIMEOUT(overlay(), 5000);
-        settle(300);
+        QVERIFY(m_app->waitUntilIdle());
         int shown = 0;
         for (auto* o : m_app->window().findChildren<CurrentBulkScanOverlay*>())
             shown += o->isVisible() && !o->isClosing();
@@ -596,7 +582,7 @@ private slots:
         tap(overlay()->findChild<QPushButton*>("bulkOverlayNext"));
         QTRY_VERIFY(!overlay());
         QTRY_VERIFY(!bulk().isBusy() && !m_app->screen().isLoaderVisible());
-        settle(300);
+        QVERIFY(m_app->waitUntilIdle());
         QCOMPARE(cards(), QStringList{"B24-27;A;1;1"});
         QCOMPARE(boxEntries("B24-27;A;1;1").size(), 1);
         QVERIFY(boxEntries("B24-27;A;1;1").first().item.isSlideVerified);
@@ -625,7 +611,7 @@ private slots:
         QVERIFY(!finishButton()->isEnabled());
         tap(finishButton()); // within the 800 ms before the screen closes
         QTRY_COMPARE(nav().currentRoute(), Routes::caseAssemblyHome);
-        settle(300);
+        QVERIFY(m_app->waitUntilIdle());
         QCOMPARE(saves().size(), 1);
     }
 
@@ -640,7 +626,7 @@ private slots:
         QTRY_VERIFY(overlay() && overlay()->findChild<QToolButton*>("bulkOverlayDuplicateClose"));
         tap(overlay()->findChild<QToolButton*>("bulkOverlayDuplicateClose"));
         QTRY_VERIFY(!overlay());
-        settle(200);
+        QVERIFY(m_app->waitUntilIdle());
         QTRY_VERIFY(!bulk().isBusy());
         const QList<BulkEntry> entries = boxEntries("B24-29;A;1;1");
         QCOMPARE(entries.size(), 1);
@@ -741,7 +727,7 @@ private slots:
         QCOMPARE(o->remainingSeconds(), 5); // restarted by a new slide
         o->tick();
         scanner("B24-1;A;1;2", overlayField()); // the same label again: no restart
-        settle(100);
+        QVERIFY(m_app->waitUntilIdle());
         QCOMPARE(o->remainingSeconds(), 4);
         scanner("B24-1;A;1;3", overlayField());
         QTRY_COMPARE(bulk().currentScanList.size(), 3);
@@ -822,7 +808,7 @@ private slots:
         QTRY_COMPARE(find<QLabel>("bulkFailedCount")->text(), QString("2"));
         tap(finishButton());
         QTRY_COMPARE(snack(), CaseAssemblyBulkBloc::kFinishValidation);
-        settle(200);
+        QVERIFY(m_app->waitUntilIdle());
         QCOMPARE(saves().size(), 0);
 
         // Once more: the duplicate tile's close icon drops that scan and closes only the overlay.
@@ -831,7 +817,7 @@ private slots:
         tap(overlay()->findChild<QToolButton*>("bulkOverlayDuplicateClose"));
         QTRY_VERIFY(!overlay());
         QCOMPARE(nav().currentRoute(), Routes::caseAssemblyBulk);
-        settle(100);
+        QVERIFY(m_app->waitUntilIdle());
         QVERIFY(bulk().currentScanList.isEmpty());
         QCOMPARE(bulk().state().verifiedList.size(), 2);
 
@@ -894,7 +880,7 @@ private slots:
         // Typed into the focused field, a code is handled once, by its Enter.
         scanAndNext("B24-16;A;1;1");
         QTRY_COMPARE(backend().requestsTo(kValidation).size(), 3);
-        settle(200);
+        QVERIFY(m_app->waitUntilIdle());
         QCOMPARE(bulk().state().verifiedList.size(), 4);
     }
 
@@ -978,7 +964,7 @@ private slots:
         QTRY_VERIFY(find<QPushButton>("bulkBack"));
         tap(find<QPushButton>("bulkBack"));
         QTRY_COMPARE(nav().currentRoute(), kProbeRoute);
-        settle(300);
+        QVERIFY(m_app->waitUntilIdle());
         QCOMPARE(backend().requestsTo(details).size(), reads + 1);
     }
 
@@ -1018,7 +1004,7 @@ private slots:
         scanner("Q99-1;A1;1", find<QLineEdit>("bulkScanField"));
         nav().pop();
         QTRY_COMPARE(nav().currentRoute(), Routes::caseAssemblyHome);
-        settle(300);
+        QVERIFY(m_app->waitUntilIdle());
         QVERIFY(!overlay());
         QTRY_VERIFY(bulk().state().verifiedList.isEmpty());
         QVERIFY(bulk().currentScanList.isEmpty());

@@ -18,7 +18,6 @@
 #include "view/case_assembly_module/case_assembly/ValidationCard.h"
 #include "view/case_assembly_module/case_assembly/bloc/CaseAssemblyBloc.h"
 #include "view/case_assembly_module/case_assembly_area/CaseAssemblyAreaView.h"
-#include "view/case_assembly_module/case_assembly_area/PathAssignmentDialogs.h"
 #include "view/case_assembly_module/case_assembly_area/PathAssignmentView.h"
 #include "view/case_assembly_module/case_assembly_area/bloc/CaseAssemblyAreaBloc.h"
 #include "view/case_assembly_module/case_assembly_home/CaseAssemblyScaningPage.h"
@@ -107,12 +106,6 @@ class TestCaseAssemblyHome : public QObject {
     }
     void openHome()
     {
-        result(SessionManager::instance().setApplicationId(FakeBackendFixture::kApplicationId));
-        result(SessionManager::instance().setUserDetails(user()));
-        SharedPref::instance().setModuleName(ModuleName::caseassembly);
-        SharedPref::instance().setWorkStationId("WS-CA-01");
-        SharedPref::instance().setLaboratory(
-            UserLocationModel::fromMap({{"organizationId", 101}, {"accountId", 5101}}));
         nav().replaceAll(Routes::caseAssemblyHome);
         QVERIFY(QTest::qWaitForWindowExposed(&m_app->window()));
         m_app->window().activateWindow();
@@ -136,15 +129,17 @@ private slots:
     void init()
     {
         Utils::setConnectivityService(&m_online);
-        m_app = std::make_unique<AppHarness>();
-        resetToSignedOut();
-        clearPreferences();
+        m_app = std::make_unique<AppHarness>(AppHarness::Options{
+            .station = ModuleName::caseassembly,
+            .workstation = "WS-CA-01",
+            .user = user(),
+            .laboratory = UserLocationModel::fromMap({{"organizationId", 101}, {"accountId", 5101}})});
     }
     void cleanup()
     {
         QTRY_VERIFY_WITH_TIMEOUT(m_app->window().findChildren<QMediaPlayer*>().isEmpty(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!m_app->screen().isLoaderVisible(), 10000);
-        settle(300);
+        QVERIFY(m_app->waitUntilIdle());
         m_app.reset();
         Utils::setConnectivityService(nullptr);
     }
@@ -175,7 +170,7 @@ private slots:
         QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(180, 20));
         QCOMPARE(SharedPref::instance().getCaseAssemblyScanMode(), std::optional<bool>(true));
         QCOMPARE(homeField()->placeholderText(), CaseAssemblyScaningPage::kCaseHint);
-        settle(100);
+        QVERIFY(m_app->waitUntilIdle());
         QCOMPARE(reloads(), before + 1);
         QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(20, 20));
         QCOMPARE(SharedPref::instance().getCaseAssemblyScanMode(), std::optional<bool>(false));
@@ -236,7 +231,7 @@ private slots:
         QCOMPARE(find<QLabel>("caseAssemblySlideCount")->text(), QString("3/7"));
 
         QTRY_VERIFY(find<QWidget>("caseAssemblyFinish"));
-        settle(100);
+        QCoreApplication::processEvents();
         m_app->saveScreenshot("case_assembly_screen");
         tap(find<QPushButton>("finishButton"));
         QTRY_COMPARE(saves().size(), 1);
@@ -247,7 +242,7 @@ private slots:
         QCOMPARE(body.value("scannedDigitalSlides")[0]["isDigitalSlide"], QJsonValue(0));
         QTRY_COMPARE(snack(), QString("Data saved for C24-501"));
         QTRY_COMPARE(nav().currentRoute(), Routes::caseAssemblyHome);
-        settle(100);
+        QVERIFY(m_app->waitUntilIdle());
         QCOMPARE(backend().requestsTo(kSave).size(), 1);
     }
 
@@ -264,7 +259,7 @@ private slots:
         QTRY_VERIFY(tile("C24-503;A1;1") && tile("C24-503;A1;1")->findChild<QToolButton*>("slideFindings"));
         QCOMPARE(tile("C24-503;A1;1")->property("tileColor").toString(), ThemeColor::tileFindings);
         QCOMPARE(find<QLabel>("caseAssemblyValidationsBadge")->text(), QString("1"));
-        settle(100);
+        QCoreApplication::processEvents();
         m_app->saveScreenshot("case_assembly_findings");
         QCOMPARE(nav().currentRoute(), Routes::caseAssembly);
         QCOMPARE(saves().size(), 0);
@@ -319,7 +314,7 @@ private slots:
         };
         QCOMPARE(headings(cards().at(2)), 0);
         QCOMPARE(headings(cards().at(1)), 1);
-        settle(100);
+        QCoreApplication::processEvents();
         m_app->saveScreenshot("case_validations_view");
 
         tap(cards().at(1)->findChild<QToolButton*>("validationAction_ignore"));
@@ -404,10 +399,10 @@ private slots:
         QTRY_COMPARE(reason->toPlainText(), QString("Re-cut (level 2). See note*"));
         QVERIFY(isolate->isEnabled());
         QVERIFY(dialog->findChildren<QLabel*>("isolateGroup").size() == 1);
-        settle(100);
+        QCoreApplication::processEvents();
         m_app->saveScreenshot("isolate_slides_dialog");
         QTest::keyClick(dialog, Qt::Key_Escape);
-        settle(50);
+        QCoreApplication::processEvents();
         QCOMPARE(OverlayDialog::topRoute(&m_app->window()), dialog);
 
         tap(isolate);
@@ -433,11 +428,6 @@ private slots:
     {
         fake::masterdata::setExtAttribute(backend(), 101, "2", "QuorvexPlus.OverridePreviousStateValidation",
                                           "true", "");
-        MainWindow* window = &m_app->window();
-        m_app->composition().registerFactory<PathAssignmentOpener>(
-            [window](CorvaLog& c) -> std::unique_ptr<PathAssignmentOpener> {
-                return std::make_unique<PathAssignmentDialogs>(c.get<PathAssignmentBloc>(), window);
-            });
         openHome();
         openCase("C24-504");
         for (const QString label :
@@ -470,7 +460,7 @@ private slots:
         QTRY_VERIFY(find<QWidget>("caseAssemblyFinish"));
         tap(find<QPushButton>("finishButton"));
         QTRY_COMPARE(snack(), CaseAssemblyAreaBloc::kValidationErrors);
-        settle(200);
+        QVERIFY(m_app->waitUntilIdle());
         QCOMPARE(backend().requestsTo("/api/v1/caseassembly/runvalidation").size(), 0);
 
         // Override from the view with a reason: one audit, the finding goes.
@@ -550,7 +540,7 @@ private slots:
         QTRY_COMPARE(snack(), QString("Case assigned successfully."));
         QTRY_COMPARE(area().loaded()->caseModel.pathologistId, 9001);
         QTRY_VERIFY(area().loaded()->validationResults.isEmpty());
-        settle(200);
+        QVERIFY(m_app->waitUntilIdle());
         QCOMPARE(backend().requestsTo("/api/v1/caseassembly/runvalidation").size(), validations);
 
         // A digital mark on the slide verified before, then one save.
@@ -573,18 +563,13 @@ private slots:
         QCOMPARE(body.value("scannedDigitalSlides").toArray().size(), 1);
         QCOMPARE(body.value("scannedDigitalSlides")[0]["slideMaterialId"], QJsonValue(710110));
         QCOMPARE(body.value("scannedDigitalSlides")[0]["isDigitalSlide"], QJsonValue(1));
-        settle(200);
+        QVERIFY(m_app->waitUntilIdle());
         QCOMPARE(saves().size(), 1);
     }
 
     // An assignment with a newly verified slide left validates again and, clean now, saves.
     void assignmentValidatesAgain()
     {
-        MainWindow* window = &m_app->window();
-        m_app->composition().registerFactory<PathAssignmentOpener>(
-            [window](CorvaLog& c) -> std::unique_ptr<PathAssignmentOpener> {
-                return std::make_unique<PathAssignmentDialogs>(c.get<PathAssignmentBloc>(), window);
-            });
         openHome();
         openCase("C24-502");
         tap(slideField());
@@ -703,7 +688,7 @@ private slots:
         QTRY_COMPARE(backend().requestsTo(kCaseInfo).size(), 1);
         nav().replaceAll(Routes::selectModule);
         QTRY_VERIFY(!find<QWidget>("caseAssemblyHome"));
-        settle(1200);
+        QVERIFY(m_app->waitUntilIdle());
         // The case loaded after the home was gone: no case screen was pushed.
         QCOMPARE(nav().currentRoute(), Routes::selectModule);
     }

@@ -172,19 +172,15 @@ private slots:
     void init()
     {
         Utils::setConnectivityService(&m_online);
-        m_app = std::make_unique<AppHarness>();
-        resetToSignedOut();
-        clearPreferences();
-        result(SessionManager::instance().setApplicationId(FakeBackendFixture::kApplicationId));
-        result(SessionManager::instance().setUserDetails(user()));
-        SharedPref::instance().setLaboratory(
-            UserLocationModel::fromMap({{"organizationId", 101}, {"accountId", 5101}}));
+        m_app = std::make_unique<AppHarness>(AppHarness::Options{
+            .user = user(),
+            .laboratory = UserLocationModel::fromMap({{"organizationId", 101}, {"accountId", 5101}})});
     }
     void cleanup()
     {
         while (OverlayDialog* route = top())
             route->closeRoute();
-        settle(300);
+        QVERIFY(m_app->waitUntilIdle());
         m_app.reset();
         Utils::setConnectivityService(nullptr);
     }
@@ -208,6 +204,7 @@ private slots:
         auto* edit = view()->findChild<DynamicSearchField*>("locationSearch")->lineEdit();
         tap(edit);
         QTest::keyClicks(edit, "Li");
+        // Nothing to observe: past the search's 500 ms debounce a search would have gone out.
         settle(800);
         QVERIFY(backend().requestsTo(kPaths).isEmpty());
         QTest::keyClicks(edit, "n");
@@ -266,9 +263,11 @@ private slots:
         QTest::keyClicks(search->lineEdit(), "EVA");
         QTRY_VERIFY(search->overlay() && search->overlay()->findChild<QPushButton*>("searchResult0") &&
                     search->overlay()->findChild<QPushButton*>("searchResult0")->text() == "Dr. Eva Moss");
+        // Nothing to observe: past the debounce of the last key every search has gone out.
         settle(2000);
         const qsizetype sent = backend().requestsTo(kPaths).size();
         QVERIFY2(sent <= 2, qPrintable(QString::number(sent)));
+        // Nothing to observe: no further search may follow within a second.
         settle(1000);
         QCOMPARE(backend().requestsTo(kPaths).size(), sent);
         QVERIFY(!search->controller().anyLoading());
@@ -457,7 +456,7 @@ private slots:
         QTRY_VERIFY(view());
         m_app->window().navigator().replaceAll(Routes::caseAssemblyHome);
         QTRY_VERIFY(!view());
-        settle(600);
+        QVERIFY(m_app->waitUntilIdle());
         backend().clearFaults();
     }
 };

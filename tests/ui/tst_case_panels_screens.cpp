@@ -140,13 +140,10 @@ private slots:
     void init()
     {
         Utils::setConnectivityService(&m_online);
-        SecureStorage::setCurrent(&m_storage);
-        m_storage.entries.clear();
-        SessionManager::instance().resetCache();
-        m_app = std::make_unique<AppHarness>();
-        result(SessionManager::instance().setApplicationId(FakeBackendFixture::kApplicationId));
-        result(SessionManager::instance().setUserDetails(
-            UserModel::fromMap({{"userId", kUserId}, {"organizationId", 1001}, {"firstName", "Ines"}})));
+        m_app = std::make_unique<AppHarness>(AppHarness::Options{
+            .user =
+                UserModel::fromMap({{"userId", kUserId}, {"organizationId", 1001}, {"firstName", "Ines"}}),
+            .storage = &m_storage});
         QVERIFY(QTest::qWaitForWindowExposed(&m_app->window()));
     }
 
@@ -353,7 +350,7 @@ private slots:
             };
             QTRY_COMPARE(storedOnce(), 1);
         }
-        settle(100);
+        QVERIFY(m_app->waitUntilIdle());
         QVERIFY(!shown.seen(u"Changes Discarded"_s));
         QCOMPARE(backend().requestsTo(kNotesPath).size(), 1);
     }

@@ -229,7 +229,7 @@ private slots:
     {
         m_panel = nullptr;
         m_window.reset();
-        settle(20);
+        QVERIFY(waitUntilNoRequests());
         pending().discard();
         Utils::setCameraService(nullptr);
         m_camera.reset();
@@ -265,7 +265,7 @@ private slots:
         auto run = openDialog();
         QTRY_VERIFY(run->finished);
         QVERIFY(!run->picture);
-        settle();
+        QVERIFY(waitUntilNoRequests());
         QCOMPARE(screen().snackBarMessages(), QStringList({WindowsCamera::kSomethingWentWrong}));
         QVERIFY(screen().snackBars.first().linearProgressIndicatorColor.has_value());
         // A camera that was opened is released again.
@@ -299,7 +299,7 @@ private slots:
         // A cancelled pick leaves the dialog open.
         m_files.next.reset();
         QTest::mouseClick(inDialog<QToolButton>("pickFileButton"), Qt::LeftButton);
-        settle();
+        QVERIFY(waitUntilNoRequests());
         QVERIFY(!run->finished);
         QCOMPARE(m_files.askedType, FilePickType::custom);
         QCOMPARE(m_files.askedExtensions, Constants::supportedImagesTypes());
@@ -339,7 +339,7 @@ private slots:
         QTRY_VERIFY(run->finished);
         QVERIFY(!run->picture);
         m_camera->releaseInitialization();
-        settle();
+        QVERIFY(waitUntilNoRequests());
         QVERIFY(screen().snackBarMessages().isEmpty());
         // Whatever the dialog opened is released, also a camera still starting.
         QTRY_VERIFY(m_camera->openCameras().isEmpty());
@@ -514,7 +514,7 @@ private slots:
         QCOMPARE(asked.actions.size(), 2);
         QCOMPARE(asked.actions.at(0).label, QString("Yes"));
         QCOMPARE(asked.actions.at(1).label, QString("No"));
-        settle();
+        QVERIFY(waitUntilNoRequests());
         QCOMPARE(m_panel->selectedTab(), yes ? 1 : 0);
         QCOMPARE(QFileInfo::exists(picture), !yes);
         QCOMPARE(pending().isPending(), !yes);
@@ -570,7 +570,7 @@ private slots:
         } else {
             m_files.next.reset();
             click(in<QToolButton>("attachButton"));
-            settle();
+            QVERIFY(waitUntilNoRequests());
             QCOMPARE(pending().pendingSupplementFilePath(), std::optional<QString>(file));
         }
         QCOMPARE(QFileInfo::exists(file), !deleted);
@@ -630,7 +630,7 @@ private slots:
                  QString("Are you sure you want to delete the attachment ?"));
         QCOMPARE(screen().popups.first().popupType, CommonPopupType::confirm);
         if (!yes) {
-            settle();
+            QVERIFY(waitUntilNoRequests());
             QVERIFY(backend().requestsTo(kSavePath).isEmpty());
             return;
         }

@@ -134,7 +134,7 @@ class TestCommentDialogs : public QObject {
         const QString folder = qEnvironmentVariable("QUORVEX_TEST_ARTIFACTS");
         if (folder.isEmpty() || !QDir().mkpath(folder))
             return;
-        QTest::qWait(50);
+        QCoreApplication::processEvents();
         // The routes are children of the window: its grab holds them in their stacking order.
         const QPixmap shot = window()->grab();
         shot.save(QDir(folder).filePath(name + ".png"));
@@ -240,16 +240,11 @@ private slots:
     void init()
     {
         Utils::setConnectivityService(&m_online);
-        SecureStorage::setCurrent(&m_storage);
-        m_storage.entries.clear();
-        SessionManager::instance().resetCache();
-        test::clearPreferences();
-        SharedPref::instance().setWorkStationId("WS-7");
-        m_app = std::make_unique<AppHarness>();
+        m_app = std::make_unique<AppHarness>(AppHarness::Options{
+            .workstation = "WS-7",
+            .user = UserModel::fromMap(QJsonObject{{"userId", 1001}, {"organizationId", 101}}),
+            .storage = &m_storage});
         QVERIFY(QTest::qWaitForWindowExposed(window()));
-        result(SessionManager::instance().setApplicationId(FakeBackendFixture::kApplicationId));
-        result(SessionManager::instance().setUserDetails(
-            UserModel::fromMap(QJsonObject{{"userId", 1001}, {"organizationId", 101}})));
         result(SessionManager::instance().setDeviceSettingConfig("{\"grossing\":[]}"));
         result(SessionManager::instance().setModuleSettingsConfig(kModules));
         loginBloc().add(DeviceAndModuleSettingConfiguration{});
@@ -264,7 +259,7 @@ private slots:
     {
         for (OverlayDialog* d : window()->findChildren<OverlayDialog*>())
             d->closeRoute();
-        test::settle(0);
+        QCoreApplication::processEvents();
         m_app.reset();
         Utils::setConnectivityService(nullptr);
         SecureStorage::setCurrent(nullptr);
@@ -473,7 +468,7 @@ private slots:
         QVERIFY(!Utils::isPopupOpen());
 
         if (performed.isEmpty()) {
-            test::settle(200);
+            QVERIFY(m_app->waitUntilIdle());
             QVERIFY(backend().requestsTo(kAuditPath).isEmpty());
             return;
         }
@@ -505,7 +500,7 @@ private slots:
         press(Qt::Key_Escape);
         QTRY_VERIFY(o.result->has_value());
         QCOMPARE(**o.result, std::make_pair(false, QString()));
-        test::settle(50);
+        QVERIFY(m_app->waitUntilIdle());
         QCOMPARE(bool(o.question), closeOnlySelf);
         QCOMPARE(Utils::isPopupOpen(), closeOnlySelf); // still set while the question is open
         QVERIFY(backend().requestsTo(kAuditPath).isEmpty());

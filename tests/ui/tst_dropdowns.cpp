@@ -154,6 +154,7 @@ private slots:
         page.field()->setFocus();
         QTRY_VERIFY(page.open());
         QTest::keyClicks(page.field(), "AB");
+        // Nothing to observe: past the debounce a look-up would have been asked for.
         test::settle(SuggestionsFetcher::kDebounceMs + 50);
         QVERIFY(source.calls.isEmpty());
         QCOMPARE(page.list()->view(), SuggestionsList::View::noItems);
@@ -186,11 +187,13 @@ private slots:
         QTRY_VERIFY(page.open());
         QTest::keyClicks(page.field(), "12x");
         QCOMPARE(page.field()->text(), QString("12"));
+        // Nothing to observe: past the debounce a look-up would have been asked for.
         test::settle(SuggestionsFetcher::kDebounceMs + 50);
         QVERIFY(source.calls.isEmpty());
         page.field()->clear();
         QTest::keyClicks(page.field(), "   ");
         QCOMPARE(page.field()->text(), QString());
+        // Nothing to observe: past the debounce a look-up would have been asked for.
         test::settle(SuggestionsFetcher::kDebounceMs + 50);
         QVERIFY(source.calls.isEmpty());
         QTest::keyClicks(page.field(), "123");
@@ -347,7 +350,7 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         QTest::mouseClick(field->lineEdit(), Qt::LeftButton);
-        test::settle(50); // the click has found nothing to show yet
+        QCoreApplication::processEvents();
         QTest::keyClicks(field->lineEdit(), "Nor");
         QTRY_VERIFY(field->overlay() && field->overlay()->findChild<QPushButton*>("searchResult2"));
         // Opened upwards, 3 × 48 + 4 above the field's top.

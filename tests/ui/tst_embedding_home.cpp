@@ -139,15 +139,11 @@ class TestEmbeddingHome : public QObject {
 private slots:
     void init()
     {
-        m_app = std::make_unique<AppHarness>();
+        m_app = std::make_unique<AppHarness>(AppHarness::Options{.station = ModuleName::embedding,
+                                                                 .user = demoUser(),
+                                                                 .storage = &m_storage,
+                                                                 .loginType = u"qr"_s});
         Utils::setConnectivityService(&m_online);
-        SecureStorage::setCurrent(&m_storage);
-        m_storage.entries.clear();
-        SessionManager::instance().resetCache();
-        result(SessionManager::instance().setApplicationId(FakeBackendFixture::kApplicationId));
-        result(SessionManager::instance().setUserDetails(demoUser()));
-        result(SessionManager::instance().setLoginType(u"qr"_s));
-        SharedPref::instance().setModuleName(ModuleName::embedding);
         m_dialogs = ClosedDialogs();
         EmbeddingDialogs::setCurrent(&m_dialogs);
         m_stations = 2;
@@ -315,10 +311,10 @@ private slots:
             tap(find<QToolButton>("embeddingHomeProfile"));
         else if (when == "screen")
             nav().push(Routes::help);
-        QTest::qWait(0);
+        QCoreApplication::processEvents();
         QTest::keyClicks(&m_app->window(), u"S26-1001-A-1"_s);
         QTest::keyClick(&m_app->window(), Qt::Key_Return);
-        QTest::qWait(300);
+        QVERIFY(m_app->waitUntilIdle());
         QVERIFY(backend().requestsTo(kScan).isEmpty());
         if (when == "loader")
             m_app->screen().closeLoader();
@@ -471,7 +467,7 @@ private slots:
         QTRY_VERIFY(page->isVisible());
         QCOMPARE(page->findChild<QLabel*>("blockScannedTitle")->text(), u"Current Session Count"_s);
         tap(page->findChild<QPushButton*>("blockTile"));
-        QTest::qWait(100);
+        QVERIFY(m_app->waitUntilIdle());
         QCOMPARE(nav().currentWidget(), page);
         QVERIFY(!topRoute());
         tap(page->findChild<QPushButton*>("blockScannedBack"));

@@ -307,15 +307,11 @@ class TestEmbeddingScreenUi : public QObject {
 private slots:
     void init()
     {
-        m_app = std::make_unique<AppHarness>();
+        m_app = std::make_unique<AppHarness>(AppHarness::Options{.station = ModuleName::embedding,
+                                                                 .user = demoUser(),
+                                                                 .storage = &m_storage,
+                                                                 .loginType = u"qr"_s});
         Utils::setConnectivityService(&m_online);
-        SecureStorage::setCurrent(&m_storage);
-        m_storage.entries.clear();
-        SessionManager::instance().resetCache();
-        result(SessionManager::instance().setApplicationId(FakeBackendFixture::kApplicationId));
-        result(SessionManager::instance().setUserDetails(demoUser()));
-        result(SessionManager::instance().setLoginType(u"qr"_s));
-        SharedPref::instance().setModuleName(ModuleName::embedding);
         m_app->composition().registerFactory<WorkstationConfigSource>(
             [](CorvaLog&) { return std::make_unique<OneStation>(); });
     }
@@ -447,7 +443,7 @@ private slots:
         comment()->setFocus();
         QTRY_VERIFY(comment()->hasFocus());
         scanWithScanner(u"S26-1001-B-1"_s);
-        QTest::qWait(200);
+        QVERIFY(m_app->waitUntilIdle());
         QVERIFY(comment()->toPlainText().contains(u"S26-1001-B-1"_s));
         QCOMPARE(nav().currentRoute(), Routes::embedding);
         // The scan field: the next cassette, after saving this one.
@@ -633,7 +629,7 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), tileFor(u"A1"_s));
         scanWithScanner(u"B_1"_s);
         QTRY_COMPARE(tileNames(), QStringList({u"B1"_s}));
-        settle(300);
+        QVERIFY(m_app->waitUntilIdle());
         QVERIFY(picker());
         QCOMPARE(nav().currentRoute(), Routes::embeddingHome);
         QCOMPARE(currentLabel(), QString());
@@ -1346,7 +1342,7 @@ private slots:
         if (QWidget* focused = QApplication::focusWidget())
             focused->clearFocus();
         scannerTypes(u"S26-1001-B-1"_s);
-        settle(1000);
+        QVERIFY(m_app->waitUntilIdle());
         QCOMPARE(nav().currentRoute(), Routes::embedding);
         QCOMPARE(currentLabel(), u"S26-1001-A-1"_s);
         QCOMPARE(openTab(), tab);

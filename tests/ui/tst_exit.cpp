@@ -58,20 +58,16 @@ class TestExit : public QObject {
 private slots:
     void init()
     {
-        m_app = std::make_unique<test::AppHarness>();
+        m_app = std::make_unique<test::AppHarness>(test::AppHarness::Options{.station = ModuleName::grossing,
+                                                                             .workstation = "WS-42",
+                                                                             .user = signedInUser(),
+                                                                             .loginType = "login"});
         m_browser = std::make_unique<test::ScopedBrowser>(test::BrowserPlayer::Mode::follow);
         // The sign-in screen the application starts on has built the sign-in repository, which
         // installs the browser sign-out.
         m_app->composition().get<LoginRepo>();
-        SessionManager& session = SessionManager::instance();
-        test::result(session.deleteLocalCacheKey());
-        session.resetCache();
-        test::result(session.setApplicationId(test::FakeBackendFixture::kApplicationId));
-        test::result(session.setUserDetails(signedInUser()));
-        test::result(session.setLoginType("login"));
-        test::result(session.setOrganizationAttributesData("Grossingcasetypeconfig5101_Surgical", "{}"));
-        SharedPref::instance().setModuleName(ModuleName::grossing);
-        SharedPref::instance().setWorkStationId("WS-42");
+        test::result(SessionManager::instance().setOrganizationAttributesData(
+            "Grossingcasetypeconfig5101_Surgical", "{}"));
         SessionWatch::instance().reset();
         SessionWatch::instance().setExitFunction({}); // the process's own: leave the event loop
     }

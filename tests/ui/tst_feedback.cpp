@@ -109,7 +109,7 @@ private slots:
     {
         for (OverlayDialog* d : allRoutes())
             d->closeRoute();
-        test::settle(0);
+        QCoreApplication::processEvents();
         Utils::setNavigatorKey(nullptr);
         screen.reset();
         window.reset();
@@ -291,9 +291,11 @@ private slots:
         QSignalSpy ticks(below, &CommonPopup::secondsLeftChanged);
         CommonPopup* above = show({"Reason dialog", {}, {}, CommonPopupType::info, true, {}});
         QTRY_COMPARE(ticks.size(), 3);
+        // Nothing to observe: a countdown still running would tick on within this time.
         test::settle(60);
         QVERIFY(below->isVisible());
         above->closeWith(std::nullopt);
+        // Nothing to observe: a countdown still running would tick on within this time.
         test::settle(60);
         QVERIFY(below->isVisible()); // the countdown stopped; a button or Esc closes it now
     }
@@ -456,7 +458,7 @@ private slots:
         screen->closeLoader();
         QVERIFY(!screen->isLoaderVisible());
         screen->closeLoader(); // nothing left to close: the popup stays
-        test::settle(0);
+        QCoreApplication::processEvents();
         QVERIFY(popup->isVisible());
         QVERIFY(!answer.done());
         QTRY_VERIFY(popup->isTopRoute());

@@ -72,10 +72,7 @@ QVariant js(QWebEnginePage* page, const QString& script)
 {
     std::optional<QVariant> out;
     page->runJavaScript(script, [&out](const QVariant& v) { out = v; });
-    QElapsedTimer t;
-    t.start();
-    while (!out && t.elapsed() < kWeb)
-        QTest::qWait(20);
+    (void)QTest::qWaitFor([&out] { return out.has_value(); }, kWeb);
     return out.value_or(QVariant());
 }
 
@@ -131,17 +128,12 @@ class TestGrossDescriptionEditorUi : public QObject {
 
     void startApp()
     {
-        m_app = std::make_unique<AppHarness>();
+        m_app = std::make_unique<AppHarness>(AppHarness::Options{.station = ModuleName::grossing,
+                                                                 .workstation = u"WS-GROSS-01"_s,
+                                                                 .user = demoUser(),
+                                                                 .storage = &m_storage,
+                                                                 .loginType = u"qr"_s});
         Utils::setConnectivityService(&m_online);
-        SecureStorage::setCurrent(&m_storage);
-        m_storage.entries.clear();
-        SessionManager::instance().resetCache();
-        result(SessionManager::instance().setApplicationId(FakeBackendFixture::kApplicationId));
-        result(SessionManager::instance().setUserDetails(demoUser()));
-        result(SessionManager::instance().setLoginType(u"qr"_s));
-        test::clearPreferences();
-        SharedPref::instance().setModuleName(ModuleName::grossing);
-        SharedPref::instance().setWorkStationId(u"WS-GROSS-01"_s);
     }
     // The Surgical grossing form with the editor and the colour; one template with placeholders.
     // The bottom bar's button of a panel.
@@ -544,7 +536,7 @@ private slots:
         // Another template with placeholders comes as text; the failure is not said again.
         chooseTemplate(u"41"_s);
         QTRY_COMPARE(plain->toPlainText(), u"Colour , site A."_s);
-        settle(100);
+        QVERIFY(m_app->waitUntilIdle());
         QVERIFY(!OverlayDialog::topRoute(&m_app->window()));
     }
 

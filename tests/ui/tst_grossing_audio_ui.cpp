@@ -196,17 +196,12 @@ class TestGrossingAudioUi : public QObject {
 private slots:
     void init()
     {
-        m_app = std::make_unique<AppHarness>();
+        m_app = std::make_unique<AppHarness>(AppHarness::Options{.station = ModuleName::grossing,
+                                                                 .workstation = u"WS-GROSS-01"_s,
+                                                                 .user = demoUser(),
+                                                                 .storage = &m_storage,
+                                                                 .loginType = u"qr"_s});
         Utils::setConnectivityService(&m_online);
-        SecureStorage::setCurrent(&m_storage);
-        m_storage.entries.clear();
-        SessionManager::instance().resetCache();
-        result(SessionManager::instance().setApplicationId(FakeBackendFixture::kApplicationId));
-        result(SessionManager::instance().setUserDetails(demoUser()));
-        result(SessionManager::instance().setLoginType(u"qr"_s));
-        test::clearPreferences();
-        SharedPref::instance().setModuleName(ModuleName::grossing);
-        SharedPref::instance().setWorkStationId(u"WS-GROSS-01"_s);
         AudioRecorder::resetShared();
         AudioRecorderServices::reset();
         m_recorder = {};
@@ -225,7 +220,7 @@ private slots:
     void cleanup()
     {
         QTRY_VERIFY_WITH_TIMEOUT(!m_app->screen().isLoaderVisible(), 10000);
-        settle(100);
+        QVERIFY(m_app->waitUntilIdle());
         m_app.reset();
         AudioRecorderServices::reset();
         AudioRecorderServices::setDevice(nullptr);
@@ -382,7 +377,7 @@ private slots:
     {
         openJar();
         key(Qt::Key_P); // nothing open: nothing happens
-        settle(50);
+        QVERIFY(m_app->waitUntilIdle());
         QVERIFY(!overlay());
         key(Qt::Key_R);
         QTRY_VERIFY(overlay());
@@ -394,7 +389,7 @@ private slots:
         QTRY_COMPARE(AudioRecorderServices::recordState(), RecordState::record);
         key(Qt::Key_D);                 // not stopped yet: nothing
         key(Qt::Key_P, Qt::NoModifier); // without Control: nothing
-        settle(50);
+        QVERIFY(m_app->waitUntilIdle());
         QVERIFY(!top());
         QCOMPARE(AudioRecorderServices::recordState(), RecordState::record);
         key(Qt::Key_S);
@@ -581,7 +576,7 @@ private slots:
         QTRY_VERIFY(inOverlay<QToolButton>("audioSave") && inOverlay<QToolButton>("audioSave")->isVisible());
         tap(finishButton());
         QTRY_VERIFY(showsText(u"Recording is in progress. Please save or stop to continue."_s));
-        settle(300);
+        QVERIFY(m_app->waitUntilIdle());
         QVERIFY(backend().requestsTo(kSave).isEmpty());
         QCOMPARE(nav().currentRoute(), Routes::grossing);
         QVERIFY(overlay());
@@ -641,7 +636,7 @@ private slots:
         QTRY_VERIFY(!top());
         nav().replaceAll(Routes::home);
         QTRY_COMPARE(backend().requestsTo(kUpload).size(), 1);
-        settle(600);
+        QVERIFY(m_app->waitUntilIdle());
     }
 };
 

@@ -157,24 +157,19 @@ class TestGrossingHome : public QObject {
 private slots:
     void init()
     {
-        m_app = std::make_unique<AppHarness>();
+        m_app = std::make_unique<AppHarness>(AppHarness::Options{.station = ModuleName::grossing,
+                                                                 .workstation = u"WS-GROSS-01"_s,
+                                                                 .user = demoUser(),
+                                                                 .storage = &m_storage,
+                                                                 .loginType = u"qr"_s});
         Utils::setConnectivityService(&m_online);
-        SecureStorage::setCurrent(&m_storage);
-        m_storage.entries.clear();
-        SessionManager::instance().resetCache();
-        result(SessionManager::instance().setApplicationId(FakeBackendFixture::kApplicationId));
-        result(SessionManager::instance().setUserDetails(demoUser()));
-        result(SessionManager::instance().setLoginType(u"qr"_s));
-        test::clearPreferences();
-        SharedPref::instance().setModuleName(ModuleName::grossing);
-        SharedPref::instance().setWorkStationId(u"WS-GROSS-01"_s);
         AudioRecorder::resetShared();
     }
     void cleanup()
     {
         QTRY_VERIFY_WITH_TIMEOUT(m_app->window().findChildren<QMediaPlayer*>().isEmpty(), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(!m_app->screen().isLoaderVisible(), 10000);
-        settle(200);
+        QVERIFY(m_app->waitUntilIdle());
         m_app.reset();
         Utils::setConnectivityService(nullptr);
         SecureStorage::setCurrent(nullptr);
@@ -306,12 +301,12 @@ private slots:
         // the code (the field takes it as typed).
         Utils::setPopupOpen(true);
         scanWithScanner(u"S26-2001:A"_s);
-        settle(300);
+        QVERIFY(m_app->waitUntilIdle());
         QCOMPARE(scans(), sent);
         Utils::setPopupOpen(false);
         m_app->screen().showLoader();
         scanWithScanner(u"S26-2001:A"_s);
-        settle(300);
+        QVERIFY(m_app->waitUntilIdle());
         QCOMPARE(scans(), sent);
         m_app->screen().closeLoader();
         auto* field = find<QLineEdit>("grossingScanField");
@@ -603,7 +598,7 @@ private slots:
         const QPointer<OverlayDialog> dialog = top();
         QTest::keyClick(dialog, Qt::Key_Escape);
         QTRY_VERIFY(!dialog);
-        settle(50);
+        QVERIFY(m_app->waitUntilIdle());
         QCOMPARE(form.loadedState()->materialInfo, before);
 
         // No printer configured: the print button says so.
@@ -666,7 +661,7 @@ private slots:
         QTRY_VERIFY(find<QWidget>("cassetteCounter_cassettes")->findChild<QLabel*>("cassetteComment"));
         QCOMPARE(find<QWidget>("cassetteCounter_cassettes")->findChild<QLabel*>("cassetteComment")->toolTip(),
                  u"7 pieces in jar, 1 in cassette"_s);
-        settle(100);
+        QCoreApplication::processEvents();
         m_app->saveScreenshot("grossing_form_dermatology");
         QTRY_VERIFY(!top());
 
@@ -904,7 +899,7 @@ private slots:
             get().add(GetGrossingDetails::forJar(get().loaded()->jarDetails, false));
             QTRY_COMPARE(backend().requestsTo(kLoad).size(), loads + 1);
             QTRY_VERIFY(!m_app->screen().isLoaderVisible());
-            settle(50);
+            QVERIFY(m_app->waitUntilIdle());
         };
         // The cassette scanned on the form (the screen's scan writes it so).
         QList<CaseMaterialInfoModel> cassettes = form.loadedState()->materialInfo;
@@ -966,7 +961,7 @@ private slots:
         QVERIFY(!CassetCounterWidget::scrollController());
         QTest::keyClick(dialog, Qt::Key_Escape);
         QTRY_VERIFY(!dialog);
-        settle(50);
+        QVERIFY(m_app->waitUntilIdle());
         QCOMPARE(nav().currentRoute(), Routes::grossing);
     }
 
@@ -1017,7 +1012,7 @@ private slots:
         QTRY_VERIFY(find<QPushButton>("popupAction_0"));
         tap(find<QPushButton>("popupAction_0"));
         QTRY_VERIFY(showsText(u"Failed to Save Data"_s));
-        settle(200);
+        QVERIFY(m_app->waitUntilIdle());
         QCOMPARE(nav().currentRoute(), Routes::grossing);
 
         // "Yes" once the back end answers again: saved, then home.

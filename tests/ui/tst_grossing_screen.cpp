@@ -8,6 +8,7 @@
 #include "data/SecureStorage.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
+#include "data/services/RequestsUnderWay.h"
 #include "routes/MasterDataRoutes.h"
 #include "utils/Async.h"
 #include "utils/Connectivity.h"
@@ -279,17 +280,12 @@ class TestGrossingScreen : public QObject {
 private slots:
     void init()
     {
-        m_app = std::make_unique<AppHarness>();
+        m_app = std::make_unique<AppHarness>(AppHarness::Options{.station = ModuleName::grossing,
+                                                                 .workstation = u"WS-GROSS-01"_s,
+                                                                 .user = demoUser(),
+                                                                 .storage = &m_storage,
+                                                                 .loginType = u"qr"_s});
         Utils::setConnectivityService(&m_online);
-        SecureStorage::setCurrent(&m_storage);
-        m_storage.entries.clear();
-        SessionManager::instance().resetCache();
-        result(SessionManager::instance().setApplicationId(FakeBackendFixture::kApplicationId));
-        result(SessionManager::instance().setUserDetails(demoUser()));
-        result(SessionManager::instance().setLoginType(u"qr"_s));
-        test::clearPreferences();
-        SharedPref::instance().setModuleName(ModuleName::grossing);
-        SharedPref::instance().setWorkStationId(u"WS-GROSS-01"_s);
         AudioRecorder::resetShared();
         m_dir = std::make_unique<QTemporaryDir>();
         Utils::setTempFolder(m_dir->filePath(u"private-tmp"_s));
@@ -303,7 +299,7 @@ private slots:
     {
         QTRY_VERIFY_WITH_TIMEOUT(m_app->window().findChildren<QMediaPlayer*>().isEmpty(), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(!m_app->screen().isLoaderVisible(), 10000);
-        settle(200);
+        QVERIFY(m_app->waitUntilIdle());
         m_app.reset();
         Utils::setCameraService(nullptr);
         m_camera.reset();
@@ -446,7 +442,7 @@ private slots:
 
         wedgeScan(u"S26-2001:C"_s);
         QTRY_VERIFY(showsText(u"Please fill in all mandatory fields"_s));
-        settle(200);
+        QVERIFY(m_app->waitUntilIdle());
         QCOMPARE(grossing().loaded()->jarDetails.sequenceLabel, u"A"_s);
         QVERIFY(backend().requestsTo(kSave).isEmpty());
     }
@@ -496,7 +492,7 @@ private slots:
         QTRY_VERIFY(top());
         const int saves = int(backend().requestsTo(kSave).size());
         wedgeScan(u"S26-2001:C"_s);
-        settle(300);
+        QVERIFY(m_app->waitUntilIdle());
         QCOMPARE(grossing().loaded()->jarDetails.sequenceLabel, u"A"_s);
         QCOMPARE(int(backend().requestsTo(kSave).size()), saves);
         QTest::keyClick(top(), Qt::Key_Escape);
@@ -579,7 +575,7 @@ private slots:
         QTRY_VERIFY(grossing().loaded()->dontOpenCassetteDetails);
         wedgeScan(u"S26-2001-A-1"_s);
         QTRY_VERIFY(showsText(R::kVerified));
-        settle(300);
+        QVERIFY(m_app->waitUntilIdle());
         QVERIFY(!top());
     }
 
@@ -672,7 +668,7 @@ private slots:
         // The selected item is inert.
         const int loads = int(backend().requestsTo(kLoad).size());
         tap(barItem(0));
-        settle(200);
+        QVERIFY(m_app->waitUntilIdle());
         QCOMPARE(int(backend().requestsTo(kLoad).size()), loads);
 
         // The attachments item asks for the counts again.
@@ -699,7 +695,7 @@ private slots:
         // The grossing item switches back only once the reload ended.
         backend().setFault(kLoad, {.delayMs = 600});
         tap(barItem(0));
-        settle(200);
+        QTRY_VERIFY(Network::requestsUnderWay() > 0); // the reload is under way
         QCOMPARE(grossing().loaded()->currentIndex, 1);
         QTRY_COMPARE(grossing().loaded()->currentIndex, 0);
         backend().clearFaults();
@@ -764,7 +760,7 @@ private slots:
         QTRY_VERIFY(find<QPushButton>("popupAction_0"));
         tap(find<QPushButton>("popupAction_0"));
         QTRY_VERIFY(showsText(u"Failed to Save Data"_s));
-        settle(200);
+        QVERIFY(m_app->waitUntilIdle());
         // A failed save keeps the page and the edits.
         QCOMPARE(grossing().loaded()->currentIndex, 0);
         QVERIFY(form().loadedState()->isGrossingAreaEdited.value_or(false));
@@ -797,7 +793,7 @@ private slots:
                  u"Your changes will be discarded. Do you wish to continue?"_s);
         tap(find<QPushButton>("popupAction_1"));
         QTRY_VERIFY(!top());
-        settle(100);
+        QVERIFY(m_app->waitUntilIdle());
         // "No" stays on the page with the picture pending.
         QCOMPARE(grossing().loaded()->currentIndex, 6);
         QVERIFY(QFile::exists(capture));
@@ -831,7 +827,7 @@ private slots:
         tap(find<QPushButton>("popupAction_0"));
         QTRY_COMPARE(backend().requestsTo(u"/api/v2/savecasequalityattributes"_s).size(), 1);
         QTRY_VERIFY(!m_app->screen().isLoaderVisible());
-        settle(200);
+        QVERIFY(m_app->waitUntilIdle());
         QCOMPARE(grossing().loaded()->currentIndex, 2);
         backend().clearFaults();
         QTRY_VERIFY(!find<QPushButton>("popupAction_0"));
@@ -1000,7 +996,7 @@ private slots:
         QTRY_COMPARE(backend().requestsTo(audit).size(), 1);
         QVERIFY(backend().lastRequestTo(audit)->json()["actionPerformed"].toString().contains(
             u"Skipped Previous State Validation at Grossing (Jar S26-2004 A)"_s));
-        settle(300);
+        QVERIFY(m_app->waitUntilIdle());
         QCOMPARE(backend().requestsTo(audit).size(), 1);
     }
 
@@ -1020,13 +1016,14 @@ private slots:
         QTRY_COMPARE(backend().requestsTo(kSave).size(), 1);
         // The technician presses Home where it shows, and would answer "Yes" to saving.
         pressWhereShown(find<QToolButton>("grossingHomeButton"));
+        // Nothing to observe while the save is held: a question the press asked shows within this time.
         settle(300);
         if (auto* yes = find<QPushButton>("popupAction_0"))
             tap(yes);
         QTRY_VERIFY_WITH_TIMEOUT(
             grossing().loaded() && grossing().loaded()->jarDetails.sequenceLabel == u"C"_s, 10000);
         QTRY_VERIFY(!m_app->screen().isLoaderVisible());
-        settle(300);
+        QVERIFY(m_app->waitUntilIdle());
         QCOMPARE(backend().requestsTo(kSave).size(), 1);
         QCOMPARE(nav().currentRoute(), Routes::grossing);
     }

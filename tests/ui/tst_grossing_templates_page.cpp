@@ -144,7 +144,7 @@ private slots:
     void cleanup()
     {
         QTRY_VERIFY(!screen().isLoaderVisible());
-        settle(50);
+        QVERIFY(waitUntilNoRequests());
         m_window.reset();
         m_bloc.reset();
         Utils::setConnectivityService(nullptr);
@@ -175,7 +175,7 @@ private slots:
         QTRY_COMPARE(screen().popups.size(), 1);
         QCOMPARE(screen().popups.first().message, GrossingTemplatesState::kDeleteQuestion);
         QCOMPARE(screen().popups.first().actions.last().autofocus, true);
-        settle(50);
+        QVERIFY(waitUntilNoRequests());
         QVERIFY(backend().requestsTo(kDelete).isEmpty());
         screen().popupAnswers = {PopupAnswer{u"Yes"_s, {}}};
         QTest::mouseClick(find<QToolButton>(u"templatesDelete2"_s), Qt::LeftButton);
@@ -225,7 +225,7 @@ private slots:
                         find<QWidget>(u"templatesRow1"_s)->mapToGlobal(QPoint()).y() +
                             find<QWidget>(u"templatesRow1"_s)->height());
         QVERIFY(QTest::qWaitForWindowExposed(find<QWidget>(u"templatesRow1"_s)->window()));
-        settle(100);
+        QCoreApplication::processEvents();
         QWidget* from = find<QWidget>(u"templatesRow1"_s);
         QWidget* onto = find<QWidget>(u"templatesRow2"_s);
         QTest::mousePress(from, Qt::LeftButton, {}, QPoint(10, 5));
@@ -353,7 +353,7 @@ private slots:
         backend().setFault(kSites, fake::Fault{.delayMs = 300});
         openPage(2102);
         m_window.reset();
-        settle(500);
+        QVERIFY(waitUntilNoRequests());
     }
 };
 

@@ -288,7 +288,7 @@ private slots:
     void cleanup()
     {
         m_window.reset();
-        settle(20);
+        QVERIFY(waitUntilNoRequests());
         Utils::setCameraService(nullptr);
         m_camera.reset();
         Utils::setPlatformFiles(nullptr);
@@ -524,7 +524,7 @@ private slots:
         screen().popupAnswers = {PopupAnswer{QStringLiteral("No")}, PopupAnswer{QStringLiteral("Yes")}};
         QTest::mouseClick(popup()->findChildren<QToolButton*>("imageDelete").at(1), Qt::LeftButton);
         QTRY_COMPARE(screen().popups.size(), 1);
-        settle();
+        QVERIFY(waitUntilNoRequests());
         QCOMPARE(entryNames().size(), 3);
         QTest::mouseClick(popup()->findChildren<QToolButton*>("imageDelete").at(1), Qt::LeftButton);
         QTRY_COMPARE(entryNames().size(), 2);
@@ -558,7 +558,7 @@ private slots:
         // The popup's list load ends before the composition goes away (no case shows in the
         // badges here, so nothing is recounted).
         QTRY_VERIFY(caseImages().loaded());
-        settle(100);
+        QVERIFY(waitUntilNoRequests());
     }
 
     // ---- receiving images popup ---------------------------------------------------------------

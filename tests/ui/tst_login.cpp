@@ -68,9 +68,8 @@ class TestLogin : public QObject {
     // form or station selection.
     QString placeholderTitle()
     {
-        for (const char* name :
-             {"stationPlaceholderTitle", "embeddingHomeHeading", "grossingHomeHeading", "deviceSettingsStationTitle",
-              "selectProcessTitle"})
+        for (const char* name : {"stationPlaceholderTitle", "embeddingHomeHeading", "grossingHomeHeading",
+                                 "deviceSettingsStationTitle", "selectProcessTitle"})
             if (auto* title = navigator().currentWidget()->findChild<QLabel*>(name))
                 return title->text();
         return QString();
@@ -232,7 +231,7 @@ private slots:
 
         // Enter does nothing while a message is shown.
         QTest::keyClick(field(), Qt::Key_Return);
-        test::settle(50);
+        QVERIFY(m_app->waitUntilIdle());
         QVERIFY(m_browser->operator*().opened.isEmpty());
 
         field()->clear();
@@ -277,7 +276,7 @@ private slots:
     {
         openLogin();
         scan("   ");
-        test::settle(100);
+        QVERIFY(m_app->waitUntilIdle());
         QVERIFY(!m_app->screen().isLoaderVisible());
         QVERIFY(m_app->backend()->requestsTo("/api/v2/loginusingqr").isEmpty());
         QCOMPARE(navigator().routeNames(), QStringList{Routes::login});

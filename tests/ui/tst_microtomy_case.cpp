@@ -209,10 +209,6 @@ class TestMicrotomyCase : public QObject {
 
     void openHome()
     {
-        result(SessionManager::instance().setApplicationId(FakeBackendFixture::kApplicationId));
-        result(SessionManager::instance().setUserDetails(user()));
-        SharedPref::instance().setModuleName(ModuleName::microtomy);
-        SharedPref::instance().setWorkStationId("WS-MICRO-01");
         nav().replaceAll(Routes::microtomyHome);
         QVERIFY(QTest::qWaitForWindowExposed(&m_app->window()));
         m_app->window().activateWindow();
@@ -252,8 +248,8 @@ private slots:
     void init()
     {
         Utils::setConnectivityService(&m_online);
-        m_app = std::make_unique<AppHarness>();
-        resetToSignedOut();
+        m_app = std::make_unique<AppHarness>(AppHarness::Options{
+            .station = ModuleName::microtomy, .workstation = "WS-MICRO-01", .user = user()});
         Utils::setTempFolder(m_temp.filePath("private"));
         SharedPref::instance().setPrintingAgentId("AGENT-7");
         SharedPref::instance().setPrintConfiguration("Bench agent (Bench)");
@@ -267,7 +263,7 @@ private slots:
         PendingSupplementFile::instance().discard();
         QTRY_VERIFY_WITH_TIMEOUT(m_app->window().findChildren<QMediaPlayer*>().isEmpty(), 10000);
         idle();
-        settle(300);
+        QVERIFY(m_app->waitUntilIdle());
         m_app.reset();
         Utils::setTempFolder(QString());
         Utils::setConnectivityService(nullptr);
@@ -504,7 +500,7 @@ private slots:
         QTRY_COMPARE(backend().requestsTo(kSavePath).size(), 1);
         QTRY_COMPARE(backend().requestsTo(kAuditPath).size(), 1);
         idle();
-        settle(500);
+        QVERIFY(m_app->waitUntilIdle());
         QCOMPARE(backend().requestsTo(kAuditPath).size(), 1);
         QCOMPARE(backend().lastRequestTo(kAuditPath)->json().value("materialType").toString(),
                  QString("Cassette"));
@@ -647,7 +643,7 @@ private slots:
         // Without the notes row (pages other than 0) the scanner is not heard.
         const auto verified = area().loaded()->newlyVerifiedSlides.size();
         scanOnScreen("S24-101;A1;3");
-        settle(300);
+        QVERIFY(m_app->waitUntilIdle());
         QCOMPARE(area().loaded()->newlyVerifiedSlides.size(), verified);
         // The bar hides and comes back through the toggle tab.
         tap(waitShown<QToolButton>("microtomyNavCollapse"));

@@ -100,10 +100,7 @@ class TestMicrotomyHome : public QObject {
     }
     void openHome(const UserModel& who = user("Okafor, Ines"))
     {
-        result(SessionManager::instance().setApplicationId(FakeBackendFixture::kApplicationId));
         result(SessionManager::instance().setUserDetails(who));
-        SharedPref::instance().setModuleName(ModuleName::microtomy);
-        SharedPref::instance().setWorkStationId("WS-MICRO-01");
         nav().replaceAll(Routes::microtomyHome);
         QVERIFY(QTest::qWaitForWindowExposed(&m_app->window()));
         m_app->window().activateWindow();
@@ -115,8 +112,8 @@ private slots:
     void init()
     {
         Utils::setConnectivityService(&m_online);
-        m_app = std::make_unique<AppHarness>();
-        resetToSignedOut();
+        m_app = std::make_unique<AppHarness>(AppHarness::Options{
+            .station = ModuleName::microtomy, .workstation = "WS-MICRO-01", .user = user("Okafor, Ines")});
     }
     void cleanup()
     {
@@ -125,7 +122,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m_app->window().findChildren<QMediaPlayer*>().isEmpty(), 10000);
         // The state holders live as long as the application: their loads end before it does.
         QTRY_VERIFY_WITH_TIMEOUT(!m_app->screen().isLoaderVisible(), 10000);
-        settle(300);
+        QVERIFY(m_app->waitUntilIdle());
         m_app.reset();
         Utils::setConnectivityService(nullptr);
     }
@@ -176,7 +173,7 @@ private slots:
         QCOMPARE(field()->text(), QString("S249")); // the blank is dropped as typed
         tap(find<QPushButton>("microtomyScanArrow"));
         QTRY_COMPARE(scansSent(), (QStringList{"AB;12-3", "AB:12_3", "S249"}));
-        settle(100);
+        QVERIFY(m_app->waitUntilIdle());
         QCOMPARE(scansSent().size(), 3);
     }
 
@@ -199,9 +196,9 @@ private slots:
             m_app->screen().setPopupOpen(true);
         else if (blocker == "page")
             tap(find<QToolButton>("microtomyHomeProfile"));
-        settle(50);
+        QVERIFY(m_app->waitUntilIdle());
         scanner(blocker == "blank" ? "   " : "S24-101;A1");
-        settle(300);
+        QVERIFY(m_app->waitUntilIdle());
         QCOMPARE(scansSent(), QStringList());
         if (blocker == "overlay")
             m_app->screen().closeLoader();

@@ -242,12 +242,8 @@ private slots:
     void init()
     {
         Utils::setConnectivityService(&m_online);
-        m_app = std::make_unique<AppHarness>();
-        resetToSignedOut();
-        result(SessionManager::instance().setApplicationId(FakeBackendFixture::kApplicationId));
-        result(SessionManager::instance().setUserDetails(user()));
-        SharedPref::instance().setModuleName(ModuleName::microtomy);
-        SharedPref::instance().setWorkStationId("WS-MICRO-01");
+        m_app = std::make_unique<AppHarness>(AppHarness::Options{
+            .station = ModuleName::microtomy, .workstation = "WS-MICRO-01", .user = user()});
         nav().replaceAll(Routes::help);
         QVERIFY(QTest::qWaitForWindowExposed(&m_app->window()));
         m_app->window().activateWindow();
@@ -256,7 +252,7 @@ private slots:
     {
         QTRY_VERIFY_WITH_TIMEOUT(m_app->window().findChildren<QMediaPlayer*>().isEmpty(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!m_app->screen().isLoaderVisible(), 10000);
-        settle(200);
+        QVERIFY(m_app->waitUntilIdle());
         m_app.reset();
         Utils::setConnectivityService(nullptr);
     }
@@ -349,7 +345,7 @@ private slots:
         // Leaving by the back arrow sends nothing.
         tap(find<QToolButton>("slidePageBack"));
         QTRY_COMPARE(nav().currentRoute(), Routes::help);
-        settle(100);
+        QVERIFY(m_app->waitUntilIdle());
         QCOMPARE(backend().requestsTo(kEdit).size() + backend().requestsTo(kSwap).size(), 0);
     }
 
@@ -417,7 +413,7 @@ private slots:
         loadCassette();
         openSlide(720002);
         scanner("S24-101;A1;5");
-        settle(200);
+        QVERIFY(m_app->waitUntilIdle());
         QVERIFY(!save()->isVisible());
         QCOMPARE(find<QLineEdit>("slidePageReconciled")->text(), QString());
     }
@@ -431,7 +427,7 @@ private slots:
         QTRY_VERIFY(popupButton("No"));
         // A scan under the question changes nothing.
         scanner("S24-101;A1;5");
-        settle(200);
+        QVERIFY(m_app->waitUntilIdle());
         QCOMPARE(find<QLineEdit>("slidePageReconciled")->text(), QString("U1"));
         tap(popupButton("No"));
         popupClosed();
@@ -456,7 +452,7 @@ private slots:
         tap(find<QToolButton>("slidePageReplace"));
         QTRY_COMPARE(popupMessage(), AddOrEditSlidesViewState::kReplaceEdited);
         scanner("S24-101;A1;5"); // under the question: ignored
-        settle(200);
+        QVERIFY(m_app->waitUntilIdle());
         QCOMPARE(find<QLineEdit>("slidePageReconciled")->text(), QString("U1"));
         tap(popupButton("Yes"));
         QTRY_COMPARE(nav().currentRoute(), Routes::help);
@@ -478,7 +474,7 @@ private slots:
         nav().pop();
         QTRY_COMPARE(nav().currentRoute(), Routes::help);
         tap(popupButton("Yes"));
-        settle(200);
+        QVERIFY(m_app->waitUntilIdle());
         QCOMPARE(backend().requestsTo(kEdit).size(), 0);
     }
 
@@ -670,7 +666,6 @@ private slots:
         QCheckBox* only = find<QCheckBox>("stainEditCassette_1");
         QVERIFY(!only->isChecked());
         tap(only);
-        settle(50);
         QTRY_VERIFY(!find<QCheckBox>("stainEditCassette_1")->isChecked());
         QVERIFY(!area().loaded()->isStainEdit);
         QVERIFY(!find<QPushButton>("stainsPageSave")->isVisible());
@@ -694,7 +689,7 @@ private slots:
         tap(find<QPushButton>("stainsPageSave"));
         QTRY_COMPARE(popupMessage(), stainsrules::kUpdateCassettes);
         tap(popupButton("No"));
-        settle(100);
+        QVERIFY(m_app->waitUntilIdle());
         QCOMPARE(backend().requestsTo(kStains).size(), 0);
         tap(find<QPushButton>("stainsPageSave"));
         QTRY_VERIFY(popupButton("Yes"));

@@ -102,7 +102,7 @@ class TestNumpads : public QObject {
     // Saves what the user sees (the window with the dialog over it) as a test artefact.
     void saveScreenshot(const QString& name)
     {
-        QTest::qWait(50);
+        QCoreApplication::processEvents();
         const QString folder = qEnvironmentVariable("QUORVEX_TEST_ARTIFACTS");
         if (folder.isEmpty() || !QDir().mkpath(folder))
             return;
@@ -170,7 +170,7 @@ private slots:
     {
         for (OverlayDialog* d : window->findChildren<OverlayDialog*>())
             d->closeRoute();
-        test::settle(0);
+        QCoreApplication::processEvents();
         Utils::setNavigatorKey(nullptr);
         screen.reset();
         window.reset();
@@ -484,8 +484,8 @@ private slots:
         Dimensions out;
         QPointer<PadDialog> dialog = openDimensions(form, 0, &out, false, false, {".", "1"}, {"1", "."});
         QTest::mouseClick(findIn(dialog, "numPadDone"), Qt::LeftButton);
-        QCOMPARE(snackBar(), QString("Enter a valid height value"));  // the last message stays
-        QVERIFY(test::shownOnTop(screen->currentSnackBar()));         // over the pad, not under it
+        QCOMPARE(snackBar(), QString("Enter a valid height value")); // the last message stays
+        QVERIFY(test::shownOnTop(screen->currentSnackBar()));        // over the pad, not under it
         QVERIFY(dialog->isVisible());
         QCOMPARE(out.count, -1);
         QTest::mouseClick(findIn(dialog, "numPadClose"), Qt::LeftButton);
@@ -649,7 +649,7 @@ private slots:
         else
             press(Qt::Key_Escape);
         QTRY_VERIFY(!pad || !pad->isVisible());
-        test::settle(0);
+        QCoreApplication::processEvents();
         QCOMPARE(closed.done(), pickerCloses);
         QCOMPARE(snackBar(), message);
         if (!message.isEmpty()) // over whatever is still open: the picker, or the window
@@ -801,8 +801,7 @@ private slots:
         QTRY_VERIFY(closed.done());
         QCOMPARE(closed.get(), QVariant("Formalin"));
         QTRY_VERIFY(!picker);
-        test::settle(120);
-        QVERIFY(!Utils::isPopupOpen());
+        QTRY_VERIFY(!Utils::isPopupOpen());
     }
 
     void optionPickerEscapeWithEnterHeld()
@@ -818,7 +817,7 @@ private slots:
         QTest::keyPress(focus, Qt::Key_Return);
         QTest::keyClick(focus, Qt::Key_Escape);
         QTest::keyRelease(focus, Qt::Key_Return);
-        test::settle(0);
+        QCoreApplication::processEvents();
         QVERIFY(picker && picker->isVisible());
         QVERIFY(Utils::isPopupOpen());
         press(Qt::Key_Escape);

@@ -11,7 +11,6 @@
 #include "utils/Connectivity.h"
 #include "utils/Routes.h"
 #include "utils/widgets/OverlayDialog.h"
-#include "view/case_assembly_module/case_assembly_area/PathAssignmentDialogs.h"
 #include "view/case_assembly_module/case_assembly_area/bloc/PathAssignmentBloc.h"
 #include "view/case_assembly_module/case_assembly_home/PackageDetailsView.h"
 #include "view/case_assembly_module/case_assembly_home/PackageFilterPanel.h"
@@ -136,18 +135,8 @@ class TestPackageDetails : public QObject {
     }
     void idle() { QTRY_VERIFY(!details().state().isLoading && rows().size() > 0); }
 
-    void signIn()
-    {
-        result(SessionManager::instance().setApplicationId(FakeBackendFixture::kApplicationId));
-        result(SessionManager::instance().setUserDetails(user()));
-        SharedPref::instance().setModuleName(ModuleName::caseassembly);
-        SharedPref::instance().setWorkStationId("WS-CA-01");
-        SharedPref::instance().setLaboratory(
-            UserLocationModel::fromMap({{"organizationId", 101}, {"accountId", 5101}}));
-    }
     void open(qint64 packageId, bool sent = false)
     {
-        signIn();
         nav().replaceAll(Routes::caseAssemblyHome);
         QVERIFY(QTest::qWaitForWindowExposed(&m_app->window()));
         nav().push(PackageListAndSearchView::kDetailsRoute,
@@ -176,9 +165,11 @@ private slots:
     void init()
     {
         Utils::setConnectivityService(&m_online);
-        m_app = std::make_unique<AppHarness>();
-        resetToSignedOut();
-        clearPreferences();
+        m_app = std::make_unique<AppHarness>(AppHarness::Options{
+            .station = ModuleName::caseassembly,
+            .workstation = "WS-CA-01",
+            .user = user(),
+            .laboratory = UserLocationModel::fromMap({{"organizationId", 101}, {"accountId", 5101}})});
         // The carrier tests read the organisation's couriers as the application registers them.
         if (!QByteArray(QTest::currentTestFunction()).startsWith("registeredCouriers"))
             details().setCarrierSource([](qint64) -> QCoro::Task<QList<OrganizationAttributesModel>> {
@@ -190,7 +181,7 @@ private slots:
         while (OverlayDialog* route = top())
             route->closeRoute();
         QTRY_VERIFY_WITH_TIMEOUT(!m_app->screen().isLoaderVisible(), 10000);
-        settle(300);
+        QVERIFY(m_app->waitUntilIdle());
         m_app.reset();
         Utils::setConnectivityService(nullptr);
     }
@@ -198,7 +189,6 @@ private slots:
     // The list road: filter to one package, open it, and the page fills from it.
     void listRoadOpensAFilledPage()
     {
-        signIn();
         nav().replaceAll(Routes::caseAssemblyHome);
         QVERIFY(QTest::qWaitForWindowExposed(&m_app->window()));
         QTRY_VERIFY(find<QWidget>("tab_Packages"));
@@ -300,7 +290,7 @@ private slots:
         find<QLineEdit>("packageZip")->clear();
         tap(find<QPushButton>("packageDetailsMarkAsSent"));
         QTRY_COMPARE(snack(), packageslides::kAddressMandatory);
-        settle(100);
+        QVERIFY(m_app->waitUntilIdle());
         QVERIFY(!backend().lastRequestTo(kSent));
         // The blank required field is outlined, the filled ones are not; typing clears it.
         QVERIFY(find<QLineEdit>("packageZip")->property("missing").toBool());
@@ -371,7 +361,6 @@ private slots:
         QFETCH(QString, button);
         QFETCH(bool, sent);
         QFETCH(QString, from);
-        signIn();
         UserModel courierUser = user();
         courierUser.organizationId = 1001;
         result(SessionManager::instance().setUserDetails(courierUser));
@@ -398,7 +387,7 @@ private slots:
         tap(find<QPushButton>("packageDetailsSave"));
         QTRY_COMPARE(snack(), packageslides::kSelectCarrier);
         tap(find<QPushButton>("packageDetailsMarkAsSent"));
-        settle(200);
+        QVERIFY(m_app->waitUntilIdle());
         QVERIFY(!backend().lastRequestTo(kSent));
         QCOMPARE(nav().currentRoute(), PackageListAndSearchView::kDetailsRoute);
     }
@@ -412,7 +401,7 @@ private slots:
         QCOMPARE(lastSent().value("from").toString(), QStringLiteral("revert"));
         QTRY_VERIFY(
             std::holds_alternative<EditPackageSuccess>(m_app->composition().get<EditPackageBloc>().state()));
-        settle(100);
+        QVERIFY(m_app->waitUntilIdle());
         QCOMPARE(nav().currentRoute(), PackageListAndSearchView::kDetailsRoute);
     }
 
@@ -423,7 +412,6 @@ private slots:
         row.packageId = 7002;
         row.receiverUserId = 9002;
         row.receiverAcctId = 6002;
-        signIn();
         nav().replaceAll(Routes::caseAssemblyHome);
         QVERIFY(QTest::qWaitForWindowExposed(&m_app->window()));
         PackageDetailsView::Args args;
@@ -455,7 +443,7 @@ private slots:
         open(7012);
         QTRY_VERIFY(find<QLabel>("packageDetailsError")->isVisible());
         tap(find<QPushButton>("packageDetailsSave"));
-        settle(100);
+        QVERIFY(m_app->waitUntilIdle());
         QVERIFY(!backend().lastRequestTo(kSent));
     }
 
@@ -596,7 +584,7 @@ private slots:
         QCOMPARE(edit.value("isAllSlides").toBool(), false);
         QCOMPARE(edit.value("caseId").toInteger(), 601);
         QCOMPARE(text("packageTracking"), QStringLiteral("TRK-7012-B"));
-        settle(100);
+        QVERIFY(m_app->waitUntilIdle());
         QCOMPARE(locationLookups().size(), 1);
         QCOMPARE(backend().requestsTo(kAddresses).size(), 1);
 
@@ -630,7 +618,7 @@ private slots:
         tap(rowOf("86021")->findChild<QToolButton*>("packageSlideDelete"));
         answer("All Slide");
         answer("Cancel");
-        settle(100);
+        QVERIFY(m_app->waitUntilIdle());
         QCOMPARE(backend().requestsTo(kEdit).size(), edits);
 
         // The last case removed: the page closes.
@@ -642,15 +630,10 @@ private slots:
 
     void moveACaseAfterItsAssignment()
     {
-        MainWindow* window = &m_app->window();
-        m_app->composition().registerFactory<PathAssignmentOpener>(
-            [window](CorvaLog& c) -> std::unique_ptr<PathAssignmentOpener> {
-                return std::make_unique<PathAssignmentDialogs>(c.get<PathAssignmentBloc>(), window);
-            });
         openLoaded();
         tap(rowOf("86031")->findChild<QToolButton*>("packageSlideMove"));
         answer("No");
-        settle(100);
+        QVERIFY(m_app->waitUntilIdle());
         QVERIFY(!top());
         tap(rowOf("86031")->findChild<QToolButton*>("packageSlideMove"));
         answer("Yes");
@@ -708,7 +691,7 @@ private slots:
         QTRY_VERIFY(find<QWidget>("packageDetailsLoading")->isVisible());
         nav().pop();
         QTRY_VERIFY(!details().state().isLoading);
-        settle(200);
+        QVERIFY(m_app->waitUntilIdle());
         QVERIFY(!find<PackageDetailsView>("packageDetailsView"));
 
         // Closed while the move targets load: their loader still closes.
@@ -720,7 +703,7 @@ private slots:
         QTRY_VERIFY(m_app->screen().isLoaderVisible());
         nav().pop();
         QTRY_VERIFY(!m_app->screen().isLoaderVisible());
-        settle(100);
+        QVERIFY(m_app->waitUntilIdle());
         QVERIFY(!top());
     }
 };

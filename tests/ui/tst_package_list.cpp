@@ -182,12 +182,6 @@ class TestPackageList : public QObject {
 
     void openPackages()
     {
-        result(SessionManager::instance().setApplicationId(FakeBackendFixture::kApplicationId));
-        result(SessionManager::instance().setUserDetails(user()));
-        SharedPref::instance().setModuleName(ModuleName::caseassembly);
-        SharedPref::instance().setWorkStationId("WS-CA-01");
-        SharedPref::instance().setLaboratory(
-            UserLocationModel::fromMap({{"organizationId", 101}, {"accountId", 5101}}));
         nav().replaceAll(Routes::caseAssemblyHome);
         QVERIFY(QTest::qWaitForWindowExposed(&m_app->window()));
         QTRY_VERIFY(find<QWidget>("tab_Packages"));
@@ -201,14 +195,16 @@ private slots:
     void init()
     {
         Utils::setConnectivityService(&m_online);
-        m_app = std::make_unique<AppHarness>();
-        resetToSignedOut();
-        clearPreferences();
+        m_app = std::make_unique<AppHarness>(AppHarness::Options{
+            .station = ModuleName::caseassembly,
+            .workstation = "WS-CA-01",
+            .user = user(),
+            .laboratory = UserLocationModel::fromMap({{"organizationId", 101}, {"accountId", 5101}})});
     }
     void cleanup()
     {
         QTRY_VERIFY_WITH_TIMEOUT(!m_app->screen().isLoaderVisible(), 10000);
-        settle(300);
+        QVERIFY(m_app->waitUntilIdle());
         m_app.reset();
         Utils::setConnectivityService(nullptr);
     }
@@ -368,7 +364,7 @@ private slots:
             tapDay("dropdownCalendar", from);
             QTRY_COMPARE(find<QLineEdit>("dropdownStartDate")->text(), from.toString("yyyy-MM-dd"));
             QCOMPARE(find<QLineEdit>("dropdownLastDate")->text(), QString());
-            settle(200);
+            QVERIFY(m_app->waitUntilIdle());
             QCOMPARE(listRequests(), before);
             tapDay("dropdownCalendar", to);
             QTRY_VERIFY(!find<PillDropdown>("packageTimeDropdown"));
@@ -386,7 +382,7 @@ private slots:
             tapDay("panelCalendar", from);
             QTRY_COMPARE(find<QLineEdit>("panelLastDate")->text(), to.toString("yyyy-MM-dd"));
             QCOMPARE(find<QLineEdit>("panelStartDate")->text(), from.toString("yyyy-MM-dd"));
-            settle(200);
+            QVERIFY(m_app->waitUntilIdle());
             QCOMPARE(listRequests(), before);
             tap("packageFilterDone");
             QTRY_COMPARE(listRequests(), before + 1);
@@ -433,7 +429,7 @@ private slots:
             break;
         }
         idle();
-        settle(200);
+        QVERIFY(m_app->waitUntilIdle());
         QCOMPARE(listRequests(), before + requests);
         QCOMPARE(bloc().state().isFilterApplied, applied);
 
@@ -491,7 +487,7 @@ private slots:
         // Each list is asked for once while the screen lives.
         openPanel(packagefilters::PanelRow::pathologist);
         openPanel(packagefilters::PanelRow::createdBy);
-        settle(200);
+        QVERIFY(m_app->waitUntilIdle());
         QCOMPARE(backend().requestsTo(kCreators).size(), 1);
         QCOMPARE(backend().requestsTo(kPaths).size(), 2); // pathologists, then locations
     }
@@ -570,7 +566,7 @@ private slots:
         tap("panelStatusSent");
         QTRY_VERIFY(row(0)->findChild<QToolButton*>("revertPackage"));
         QCOMPARE(button("packageStatusPill")->text(), QStringLiteral("Sent"));
-        settle(200);
+        QVERIFY(m_app->waitUntilIdle());
         QCOMPARE(listRequests(), before);
     }
 
@@ -669,7 +665,7 @@ private slots:
                     m_app->screen().currentSnackBar()->findChild<QLabel*>("snackBarMessage"));
         QTRY_COMPARE(m_app->screen().currentSnackBar()->findChild<QLabel*>("snackBarMessage")->text(),
                      QStringLiteral("Select a carrier"));
-        settle(200);
+        QVERIFY(m_app->waitUntilIdle());
         QCOMPARE(backend().store().value("caseassembly/sent").toArray().size(), 1);
     }
 
@@ -700,14 +696,14 @@ private slots:
         tap("packageFilterToggle");
         QTRY_VERIFY(bloc().state().isFilterExpanded);
         tap(row(0));
-        settle(100);
+        QVERIFY(m_app->waitUntilIdle());
         QCOMPARE(nav().currentRoute(), Routes::caseAssemblyHome);
         // Opening a dropdown closes the panel; the rows then ignore taps until it closes.
         tap("packageTimePill");
         QTRY_VERIFY(!bloc().state().isFilterExpanded);
         QVERIFY(find<PillDropdown>("packageTimeDropdown"));
         tap(row(0));
-        settle(100);
+        QVERIFY(m_app->waitUntilIdle());
         QCOMPARE(nav().currentRoute(), Routes::caseAssemblyHome);
         tap("packageTimePill");
         QTRY_VERIFY(!find<PillDropdown>("packageTimeDropdown"));
@@ -720,11 +716,6 @@ private slots:
     void failedRefreshShowsItsError()
     {
         backend().setFault(kList, fake::Fault{.status = 500});
-        result(SessionManager::instance().setApplicationId(FakeBackendFixture::kApplicationId));
-        result(SessionManager::instance().setUserDetails(user()));
-        SharedPref::instance().setModuleName(ModuleName::caseassembly);
-        SharedPref::instance().setLaboratory(
-            UserLocationModel::fromMap({{"organizationId", 101}, {"accountId", 5101}}));
         nav().replaceAll(Routes::caseAssemblyHome);
         QTRY_VERIFY(find<QWidget>("tab_Packages"));
         tap(find<QWidget>("tab_Packages"));

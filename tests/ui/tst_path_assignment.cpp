@@ -133,26 +133,17 @@ private slots:
     void init()
     {
         Utils::setConnectivityService(&m_online);
-        m_app = std::make_unique<AppHarness>();
-        resetToSignedOut();
-        clearPreferences();
-        MainWindow* window = &m_app->window();
-        m_app->composition().registerFactory<PathAssignmentOpener>(
-            [window](CorvaLog& c) -> std::unique_ptr<PathAssignmentOpener> {
-                return std::make_unique<PathAssignmentDialogs>(c.get<PathAssignmentBloc>(), window);
-            });
-        result(SessionManager::instance().setApplicationId(FakeBackendFixture::kApplicationId));
-        result(SessionManager::instance().setUserDetails(user()));
-        SharedPref::instance().setWorkStationId("WS-CA-01");
-        SharedPref::instance().setLaboratory(
-            UserLocationModel::fromMap({{"organizationId", 101}, {"accountId", 5101}}));
+        m_app = std::make_unique<AppHarness>(AppHarness::Options{
+            .workstation = "WS-CA-01",
+            .user = user(),
+            .laboratory = UserLocationModel::fromMap({{"organizationId", 101}, {"accountId", 5101}})});
     }
     void cleanup()
     {
         QTRY_VERIFY_WITH_TIMEOUT(!m_app->screen().isLoaderVisible(), 10000);
         while (OverlayDialog* route = top())
             route->closeRoute();
-        settle(300);
+        QVERIFY(m_app->waitUntilIdle());
         m_app.reset();
         Utils::setConnectivityService(nullptr);
     }
@@ -239,7 +230,7 @@ private slots:
         QTRY_COMPARE(text("pathAssignmentBanner"), TextConstants::outOfOfficeOnly("Assign"));
         // One location: the field takes it without a dialog.
         tap(inTop<QLineEdit>("readingLocationField"));
-        settle(100);
+        QVERIFY(m_app->waitUntilIdle());
         QVERIFY(dialog());
         QCOMPARE(text("readingLocationField"), QStringLiteral("Rao Lab"));
 
@@ -337,11 +328,11 @@ private slots:
         // Locked: enabled, the fields ignore taps, a press with no location does nothing.
         QVERIFY(actionEnabled());
         tap(inTop<QLineEdit>("pathologistField"));
-        settle(100);
+        QVERIFY(m_app->waitUntilIdle());
         QVERIFY(dialog());
         const int before = int(backend().requestsTo("/api/v1/caseassembly/assigncase").size());
         tap(inTop<QPushButton>("pathAssignmentAction"));
-        settle(200);
+        QVERIFY(m_app->waitUntilIdle());
         QCOMPARE(int(backend().requestsTo("/api/v1/caseassembly/assigncase").size()), before);
         dialog()->closeRoute();
 

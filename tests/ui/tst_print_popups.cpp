@@ -311,7 +311,7 @@ private slots:
         QTest::mouseClick(child<QToolButton>(popup, "printCloseButton"), Qt::LeftButton);
         QTRY_VERIFY(!popup);
         emit gate.opened();
-        QTest::qWait(0);
+        QCoreApplication::processEvents();
         QCOMPARE(m_grossing.sent.size(), 1);
     }
 

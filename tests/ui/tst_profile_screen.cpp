@@ -6,11 +6,11 @@
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
 #include "utils/Connectivity.h"
-#include "view/shell/Navigator.h"
 #include "view/custom_dropdown/CustomDropdown.h"
 #include "view/custom_dropdown/SuggestionsList.h"
-#include "view/profile_information/bloc/ProfileInformationBloc.h"
 #include "view/profile_information/ProfileInformationView.h"
+#include "view/profile_information/bloc/ProfileInformationBloc.h"
+#include "view/shell/Navigator.h"
 
 #include <QAction>
 #include <QJsonArray>
@@ -253,7 +253,7 @@ private slots:
         QTest::keyClick(field(Field::lastName), Qt::Key_Delete);
         QTRY_VERIFY(saveShown());
         QTest::mouseClick(m_view->saveButton(), Qt::LeftButton);
-        settle(100);
+        QVERIFY(m_app->waitUntilIdle());
         QVERIFY(backend().requestsTo(kSavePath).isEmpty());
         QVERIFY(m_app->window().findChildren<QLabel*>().size() > 0);
         bool shown = false;
@@ -291,6 +291,7 @@ private slots:
         QTRY_VERIFY(listOf(Field::city));
         const qsizetype before = backend().requestsTo(kZipPath).size();
         QTest::keyClicks(field(Field::city), "Po");
+        // Nothing to observe: past the suggestions' debounce a look-up would have gone out.
         settle(SuggestionsFetcher::kDebounceMs + 100);
         QCOMPARE(backend().requestsTo(kZipPath).size(), before);
         QTest::keyClicks(field(Field::city), "r");

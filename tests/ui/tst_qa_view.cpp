@@ -135,18 +135,14 @@ private slots:
     void init()
     {
         Utils::setConnectivityService(&m_online);
-        SecureStorage::setCurrent(&m_storage);
-        m_storage.entries.clear();
-        SessionManager::instance().resetCache();
-        m_app = std::make_unique<AppHarness>();
-        result(SessionManager::instance().setApplicationId(FakeBackendFixture::kApplicationId));
-        result(SessionManager::instance().setUserDetails(UserModel::fromMap(storedUser())));
+        m_app = std::make_unique<AppHarness>(
+            AppHarness::Options{.user = UserModel::fromMap(storedUser()), .storage = &m_storage});
     }
 
     void cleanup()
     {
         // A badge refresh a save started still runs: it ends while its state holder lives.
-        test::settle(300);
+        QVERIFY(m_app->waitUntilIdle());
         m_view = nullptr;
         m_bar = nullptr;
         m_app.reset();

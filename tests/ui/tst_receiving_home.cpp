@@ -310,16 +310,12 @@ private slots:
     void init()
     {
         Utils::setConnectivityService(&m_online);
-        SecureStorage::setCurrent(&m_storage);
-        m_storage.entries.clear();
-        SessionManager::instance().resetCache();
         SessionWatch::instance().reset();
-        m_app = std::make_unique<AppHarness>();
-        result(SessionManager::instance().setApplicationId(FakeBackendFixture::kApplicationId));
-        result(SessionManager::instance().setUserDetails(UserModel::fromMap(userJson())));
-        SharedPref::instance().setModuleName(ModuleName::receiving);
-        SharedPref::instance().setWorkStationId("WS-RCV-1");
-        SharedPref::instance().setLaboratory(laboratory(2101));
+        m_app = std::make_unique<AppHarness>(AppHarness::Options{.station = ModuleName::receiving,
+                                                                 .workstation = "WS-RCV-1",
+                                                                 .user = UserModel::fromMap(userJson()),
+                                                                 .storage = &m_storage,
+                                                                 .laboratory = laboratory(2101)});
         m_snackBars.shown.clear();
         m_app->window().installEventFilter(&m_snackBars);
         m_camera = std::make_unique<FakeCamera>();
@@ -370,7 +366,7 @@ private slots:
         QTest::keyClicks(field(), "   ");
         QVERIFY(!find<QToolButton>("receivingTrackingArrow")->isEnabled());
         QTest::keyClick(field(), Qt::Key_Return);
-        settle(100);
+        QVERIFY(m_app->waitUntilIdle());
         QVERIFY(configRequests().isEmpty());
         QCOMPARE(m_snackBars.shown.size(), 2);
         QCOMPARE(field()->maxLength(), 50);
@@ -385,7 +381,7 @@ private slots:
         QTRY_COMPARE(nav().routeNames(), QStringList({Routes::receivingHome, Routes::receiving}));
         QTRY_VERIFY(area().loaded());
         QTRY_VERIFY(!m_app->screen().isLoaderVisible());
-        settle(200);
+        QVERIFY(m_app->waitUntilIdle());
         QCOMPARE(configRequests().size(), 1);
         QCOMPARE(lookUps(), QStringList{"1Z-RCV-5501/UPS"});
         QCOMPARE(nav().routeNames().size(), 2);
@@ -403,7 +399,7 @@ private slots:
         Utils::setPopupOpen(true);
         scan("NOPE-2");
         Utils::setPopupOpen(false);
-        settle(100);
+        QVERIFY(m_app->waitUntilIdle());
         QVERIFY(configRequests().isEmpty());
         QVERIFY(m_snackBars.shown.isEmpty());
         // A scan while nothing is in the way opens the screen; the home then hears nothing.
@@ -412,7 +408,7 @@ private slots:
         QTRY_VERIFY(!m_app->screen().isLoaderVisible());
         backend().clearLog();
         find<ReceivingHomeView>("receivingHome")->handleBarcodeScan("BRAND-NEW-2");
-        settle(100);
+        QVERIFY(m_app->waitUntilIdle());
         QVERIFY(configRequests().isEmpty());
     }
 
@@ -656,7 +652,7 @@ private slots:
         QVERIFY(!receipt->hasFocus());
         scan("R-2");
         QTRY_COMPARE(find<QLabel>("receiptCount")->text(), QString("(2)"));
-        settle(100);
+        QVERIFY(m_app->waitUntilIdle());
         QVERIFY(m_snackBars.shown.isEmpty()); // no duplicate from the field's scan
 
         // Riverside: one jar and a picture from the camera; the new package is stored first.
@@ -786,7 +782,7 @@ private slots:
         QTRY_VERIFY(!find<QWidget>("receivingBottomNav")->isVisible());
         QVERIFY(find<QToolButton>("receivingToggleTab")->isVisible());
         QTest::keyClick(find<QWidget>("receivingView"), Qt::Key_Back);
-        settle(100);
+        QVERIFY(m_app->waitUntilIdle());
         QCOMPARE(nav().routeNames().size(), 2);
         tap(find<QToolButton>("receivingHomeIcon"));
         QTRY_COMPARE(nav().routeNames(), QStringList{Routes::receivingHome});
@@ -822,7 +818,7 @@ private slots:
         Utils::setPopupOpen(true);
         scan("R-DIALOG");
         Utils::setPopupOpen(false);
-        settle(100);
+        QVERIFY(m_app->waitUntilIdle());
         QCOMPARE(find<QLabel>("receiptCount")->text(), QString("(2)"));
         scan("r-100"); // already live on this facility, in another case
         QTRY_COMPARE(m_snackBars.shown, QStringList{"Receipt Id Already Exists"});
@@ -846,7 +842,7 @@ private slots:
         QCOMPARE(countOf("Jars"), QString("2"));
         pad = openPad("Jars");
         typeOnPad(pad, "0");
-        settle(100);
+        QVERIFY(m_app->waitUntilIdle());
         QVERIFY(pad->isVisible()); // 0 keeps the pad open
         typeOnPad(pad, "5");
         QTRY_COMPARE(countOf("Jars"), QString("5"));
@@ -917,7 +913,7 @@ private slots:
         QTRY_VERIFY(!find<QWidget>("receivingView"));
         backend().releaseHeld(rc::kScannedDataPath);
         QTRY_VERIFY(!m_app->screen().isLoaderVisible());
-        settle(100);
+        QVERIFY(m_app->waitUntilIdle());
         QVERIFY(!area().loaded());
         QCOMPARE(nav().routeNames(), QStringList{Routes::receivingHome});
     }
@@ -942,7 +938,7 @@ private slots:
         tap(save);
         QTRY_COMPARE(backend().requestsTo("/api/v2/saveprofileinformation").size(), 1);
         QTRY_VERIFY(!m_app->screen().isLoaderVisible());
-        settle(100);
+        QVERIFY(m_app->waitUntilIdle());
         QCOMPARE(nav().routeNames(), QStringList{Routes::receivingHome});
     }
 
@@ -980,7 +976,7 @@ private slots:
 
         backend().releaseHeld(path);
         QTRY_VERIFY(area().loaded()->isReceivingAreaEdited);
-        settle(100);
+        QVERIFY(m_app->waitUntilIdle());
         QCOMPARE(find<QPushButton>("imagesCountLabel")->text(), QString("Images (0)"));
         tap(card("Riverside Clinic"));
         QTRY_COMPARE(find<QPushButton>("imagesCountLabel")->text(), QString("Images (3)"));

@@ -561,7 +561,7 @@ private slots:
         QTest::keyClicks(edit("workstationid"), "WS-EMB");
         tap(saveButton());
         QTRY_COMPARE(storage.gate.calls, QStringList({"write ControlScan"}));
-        settle(50);
+        QVERIFY(m_app->waitUntilIdle());
         QVERIFY(!showsText(&m_app->window(), "Data saved successfully"));
         QCOMPARE(nav().currentRoute(), Routes::deviceSettings);
 
@@ -572,7 +572,7 @@ private slots:
             QCOMPARE(storage.entries.value(SessionManager::kControlScan), QString("CS-EMB-01"));
         } else {
             storage.gate.fail(0, "keyring locked");
-            settle(100);
+            QVERIFY(m_app->waitUntilIdle());
             QVERIFY(!showsText(&m_app->window(), "Data saved successfully"));
             QCOMPARE(nav().routeNames(), QStringList({Routes::deviceSettings}));
             QVERIFY(saveShown()); // the technician can try again
@@ -592,7 +592,7 @@ private slots:
         QTRY_VERIFY(!closing);
         storage.gatedKey.clear();
         storage.gate.answer(0, {});
-        settle(100);
+        QVERIFY(m_app->waitUntilIdle());
         QCOMPARE(m_config->reloads, 0); // only a form still shown asks for the print services
         QCOMPARE(nav().currentRoute(), Routes::selectModule);
     }
@@ -600,7 +600,7 @@ private slots:
     void notSignedInKeepsLoading()
     {
         open(Routes::deviceSettings, {{"fromLogin", true}, {"module", "grossing"}});
-        settle(100);
+        QVERIFY(m_app->waitUntilIdle());
         QVERIFY(m_app->find<QWidget>("deviceSettingsLoading")->isVisible());
         QVERIFY(!edit("workstationid"));
     }

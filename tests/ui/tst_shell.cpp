@@ -28,7 +28,7 @@ private slots:
         for (QTimer* timer : QCoreApplication::instance()->findChildren<QTimer*>(Qt::FindDirectChildrenOnly))
             timer->stop();
         test::result(SessionManager::instance().flush());
-        test::settle(100);
+        QCoreApplication::processEvents();
     }
 
     void windowTitleAndFixedSize()

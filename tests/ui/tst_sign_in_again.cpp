@@ -206,7 +206,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m_app->window().findChildren<QMediaPlayer*>().isEmpty(), 15000);
         for (OverlayDialog* d : m_app->window().findChildren<OverlayDialog*>())
             d->closeRoute();
-        settle(200);
+        QVERIFY(m_app->waitUntilIdle());
         m_app.reset();
         SessionWatch::instance().reset();
         Utils::setConnectivityService(nullptr);

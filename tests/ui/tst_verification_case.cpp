@@ -111,7 +111,7 @@ class TestVerificationCase : public QObject {
     void waitIdle()
     {
         QTRY_VERIFY(!m_app->screen().isLoaderVisible());
-        QTest::qWait(0);
+        QCoreApplication::processEvents();
     }
 
     void openHome()
@@ -187,7 +187,7 @@ private slots:
         QTest::keyClick(field(), Qt::Key_Return);
         QTRY_COMPARE(find<QLabel>("verificationJarsHeader")->text(), QString("Jar(s) 3/3"));
         QCOMPARE(field()->text(), QString());
-        QTest::qWait(50);
+        QVERIFY(m_app->waitUntilIdle());
         // The listener stayed out: no second verification of the same jar.
         QVERIFY(!showsText(VerificationAreaBloc::kAlreadyVerified));
         QCOMPARE(card(2)->property("jarColour").toString(), QString("grey")); // not submitted, verified
@@ -327,7 +327,7 @@ private slots:
         Utils::setPopupOpen(true);
         scan("S24-1;B");
         Utils::setPopupOpen(false);
-        QTest::qWait(50);
+        QVERIFY(m_app->waitUntilIdle());
         QVERIFY(!loaded()->isVerificationAreaEdited);
         scan("S24-1;B");
         QTRY_VERIFY(loaded()->isVerificationAreaEdited);
@@ -371,7 +371,7 @@ private slots:
         QTRY_VERIFY(qobject_cast<PrintingPopUp*>(OverlayDialog::topRoute(&m_app->window())));
         // The listener hears nothing while the print dialog is open.
         scan("S24-1;B");
-        QTest::qWait(50);
+        QVERIFY(m_app->waitUntilIdle());
         QVERIFY(!loaded()->isVerificationAreaEdited);
     }
 
@@ -448,7 +448,7 @@ private slots:
         QToolButton* work = find<QToolButton>("verificationNav_0");
         QVERIFY(work->property("selectedPage").toBool());
         tap(work); // the open page is inert
-        QTest::qWait(50);
+        QVERIFY(m_app->waitUntilIdle());
         QVERIFY(backend().requestsTo(vf::kScanPath).size() == 1);
 
         tap(find<QToolButton>("verificationNav_1"));
@@ -456,7 +456,7 @@ private slots:
         QVERIFY(!field()->isVisible());
         QVERIFY(!find<QToolButton>("verificationSave")->isVisible());
         scan("S24-1;B"); // no scans on another page
-        QTest::qWait(50);
+        QVERIFY(m_app->waitUntilIdle());
         QVERIFY(!loaded()->isVerificationAreaEdited);
 
         tap(find<QToolButton>("verificationNavCollapse"));
@@ -539,7 +539,7 @@ private slots:
         QTRY_COMPARE(nav().routeNames(), QStringList{Routes::verificationHome});
         QTRY_VERIFY(!m_app->screen().isLoaderVisible());
         QTRY_COMPARE(saves().size(), 1);
-        QTest::qWait(100);
+        QVERIFY(m_app->waitUntilIdle());
         QCOMPARE(nav().routeNames(), QStringList{Routes::verificationHome}); // the home stays
     }
 };

@@ -1,12 +1,18 @@
 #include "data/services/SendOnce.h"
 
+#include "data/services/RequestsUnderWay.h"
+
 #include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRandomGenerator>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 namespace {
+
+int g_requestsUnderWay = 0;
 
 // A request body that can be read once from its start and never rewound.
 class OneShotBody final : public QIODevice {
@@ -69,7 +75,22 @@ QNetworkReply* sendOnce(QNetworkAccessManager& network, QNetworkRequest request,
     request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
     QNetworkReply* reply = network.sendCustomRequest(request, verb, device);
     device->setParent(reply); // the body lives as long as its reply
+    // Counted until it finishes, or goes without finishing. Connected before any caller awaits
+    // the reply, so the count has dropped by the time the caller's work goes on.
+    ++g_requestsUnderWay;
+    auto counted = std::make_shared<bool>(true);
+    const auto done = [counted] {
+        if (std::exchange(*counted, false))
+            --g_requestsUnderWay;
+    };
+    QObject::connect(reply, &QNetworkReply::finished, reply, done);
+    QObject::connect(reply, &QObject::destroyed, done);
     return reply;
+}
+
+int requestsUnderWay()
+{
+    return g_requestsUnderWay;
 }
 
 FormBody multipartForm(const QList<std::pair<QString, QString>>& fields)

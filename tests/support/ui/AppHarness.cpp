@@ -1,14 +1,22 @@
 #include "AppHarness.h"
 
+#include "MemoryStorage.h"
 #include "UiTestSupport.h"
+#include "data/SecureStorage.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
+#include "data/services/RequestsUnderWay.h"
 #include "utils/Utils.h"
+#include "view/case_assembly_module/case_assembly_area/PathAssignmentDialogs.h"
 #include "view/embedding_module/embedding_home/EmbeddingWidgetDialogs.h"
 #include "view/shell/AppRoutes.h"
 #include "view/shell/Navigator.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QMediaPlayer>
+#include <QTest>
 
 namespace test {
 
@@ -25,17 +33,31 @@ AppHarness::AppHarness(const Options& options)
     CorvaLog::setCurrent(m_composition.get());
     Utils::setNavigatorKey(m_screen.get());
     registerAppRoutes();
+    // As the application composes it: assignment requests open their dialogs over the window.
+    MainWindow* window = m_window.get();
+    m_composition->registerFactory<PathAssignmentOpener>(
+        [window](CorvaLog& c) -> std::unique_ptr<PathAssignmentOpener> {
+            return std::make_unique<PathAssignmentDialogs>(c.get<PathAssignmentBloc>(), window);
+        });
     m_embeddingDialogs = std::make_unique<EmbeddingWidgetDialogs>(m_window.get());
     m_window->setUpWindow(options.windowSize);
 
+    if (options.user || options.storage) {
+        resetToSignedOut(options.storage);
+        m_ownsStorage = options.storage != nullptr;
+    }
     if (options.user) {
         result(SessionManager::instance().setApplicationId(FakeBackendFixture::kApplicationId));
         result(SessionManager::instance().setUserDetails(*options.user));
     }
+    if (!options.loginType.isEmpty())
+        result(SessionManager::instance().setLoginType(options.loginType));
     if (options.station != ModuleName::none)
         SharedPref::instance().setModuleName(options.station);
     if (!options.workstation.isEmpty())
         SharedPref::instance().setWorkStationId(options.workstation);
+    if (options.laboratory)
+        SharedPref::instance().setLaboratory(options.laboratory);
 }
 
 AppHarness::~AppHarness()
@@ -45,7 +67,25 @@ AppHarness::~AppHarness()
     m_window.reset();
     m_screen.reset();
     CorvaLog::setCurrent(nullptr);
+    if (m_ownsStorage)
+        SecureStorage::setCurrent(nullptr);
     Navigator::setPressGuard(Navigator::kPressGuardMs);
+}
+
+bool AppHarness::idle() const
+{
+    return Network::requestsUnderWay() == 0 && m_window->findChildren<QMediaPlayer*>().isEmpty();
+}
+
+bool AppHarness::waitUntilIdle(int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    do {
+        if (!QTest::qWaitFor([this] { return idle(); }, int(deadline.remainingTime())))
+            return false;
+        QCoreApplication::processEvents();
+    } while (!idle());
+    return true;
 }
 
 void AppHarness::saveScreenshot(const QString& name) const
