@@ -730,6 +730,8 @@ private slots:
             bloc.add(PrintCassetteOrJarEvent{4711, false, {now[1]}});
             QTRY_COMPARE(forms().size(), 3);
             QCOMPARE(screen().popups.size(), 1);
+            // The bloc goes with this test: its print's answer must land first.
+            QTRY_COMPARE(screen().snackBars.size(), 3);
         }
     }
 

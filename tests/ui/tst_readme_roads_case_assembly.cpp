@@ -303,9 +303,6 @@ private slots:
         const auto sent = [&] { return backend().requestsTo(u"/api/v1/caseassembly/markassent"_s).size(); };
         QCOMPARE(sent(), 0);
         press(u"Mark as Sent"_s);
-        // Open fault: for the first-run user's organisation the package's carrier ("FedEx") is
-        // refused with "Select a carrier", so the page stays.
-        QEXPECT_FAIL("", "\"Select a carrier\" for the first-run user's FedEx package", Abort);
         QTRY_COMPARE(sent(), 1);
         QTRY_VERIFY2(nav().currentRoute() == Routes::caseAssemblyHome, qPrintable(onScreen()));
     }

@@ -3,6 +3,8 @@
 #include "utils/DisplayHelpers.h"
 #include "utils/Utils.h"
 
+#include <QPointer>
+
 PrintingBloc::PrintingBloc(JarOrSlidesPrintRepo& repo, PrintStations& stations, QObject* parent)
     : Bloc(PrintingInitial{}, parent), m_repo(repo), m_stations(stations)
 {
@@ -44,7 +46,11 @@ QCoro::Task<> PrintingBloc::on(PrintCassetteOrJarEvent event)
     for (const VerificationJarInformation& jar : std::as_const(event.jars))
         labels.append(jar.sequenceLabel);
     const QString scope = UnconfirmedPrints::jarScope(event.caseId);
+    // The screen (and this bloc) may close while the question or the print is out.
+    const QPointer<PrintingBloc> self(this);
     const UnconfirmedPrints::Answer answer = co_await m_stations.unconfirmed.askBeforePrinting(scope, labels);
+    if (!self)
+        co_return;
     QList<VerificationJarInformation> toSend;
     for (const VerificationJarInformation& jar : std::as_const(event.jars))
         if (answer.toSend.contains(jar.sequenceLabel))
@@ -56,6 +62,8 @@ QCoro::Task<> PrintingBloc::on(PrintCassetteOrJarEvent event)
         const bool printAll = event.printAll && toSend.size() == event.jars.size();
         result = co_await m_repo.printJarsRepo(event.caseId, printAll, toSend);
         Utils::closeCommonLoadingIndicator();
+        if (!self)
+            co_return;
         m_stations.unconfirmed.record(scope, result);
     } else {
         result.accepted = true;
