@@ -20,6 +20,7 @@
 #include "view/case_assembly_module/case_assembly_bulk_mode/bloc/BulkModeListModel.h"
 #include "view/case_assembly_module/case_assembly_bulk_mode/bloc/CaseAssemblyBulkBloc.h"
 #include "view/case_assembly_module/case_assembly_home/PackageListAndSearchView.h"
+#include "view/case_assembly_module/case_assembly_home/bloc/PackageDetailsBloc.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/PackageFilterRules.h"
 #include "view/case_assembly_module/case_assembly_widgets/ToggleButton.h"
 #include "view/widgets/search_field_with_dropdown/DynamicSearchField.h"
@@ -302,6 +303,10 @@ private slots:
         QTest::keyClicks(zip, u"73309"_s);
         const auto sent = [&] { return backend().requestsTo(u"/api/v1/caseassembly/markassent"_s).size(); };
         QCOMPARE(sent(), 0);
+        // The couriers load beside the details; a press before they are in is refused with
+        // "Select a carrier", as a user who waits for the page never sees.
+        const PackageDetailsBloc& details = CorvaLog::current().get<PackageDetailsBloc>();
+        QTRY_VERIFY(!details.state().isLoadingCarriers && !details.state().carriers.isEmpty());
         press(u"Mark as Sent"_s);
         QTRY_COMPARE(sent(), 1);
         QTRY_VERIFY2(nav().currentRoute() == Routes::caseAssemblyHome, qPrintable(onScreen()));
