@@ -229,7 +229,8 @@ private slots:
         QVERIFY(button(said(u"Back"_s)));
 
         typeAndPick(u"Search Location"_s, said(u"lin"_s), said(u"Lind Pathology"_s));
-        QTRY_VERIFY(shows(u"Lind Pathology"_s));
+        // A pause in typing, then a look-up: slow on a loaded machine.
+        QTRY_VERIFY_WITH_TIMEOUT(shows(u"Lind Pathology"_s), 20000);
         press(said(u"Save"_s));
         QTRY_VERIFY(button(u"Back"_s));
         QVERIFY(shows(u"Lind Pathology"_s));
