@@ -126,12 +126,14 @@ echo "configure: ${cfg_wall} s wall"
 echo "build: ${wall} s wall; CPU of every compile and link: ${cpu} s (user ${user}, system ${sys}) in ${steps} steps"
 awk -v tu="$tree_user" -v ts="$tree_sys" 'BEGIN { printf "whole build (moc, rcc, archiver and launchers too): %.0f s CPU\n", tu + ts }'
 awk '{ c[$1] += $2 + $3; n[$1]++ } END { for (k in c) printf "  %-8s %5d steps %8.0f s CPU\n", k, n[k], c[k] }' "$BUILD_COST_LOG" | sort -k4 -rn
+# The lists end with awk, which reads its input to the end: head would close the pipe early and
+# stop the script under pipefail.
 echo "ten costliest translation units (CPU s, target, source):"
 awk '$1 != "link" {
        t = $4; target = "?"; file = t
        if (match(t, /[^\/]*\.dir\//)) { target = substr(t, RSTART, RLENGTH - 5); file = substr(t, RSTART + RLENGTH) }
        sub(/\.o$/, "", file)
-       printf "%8.1f  %-34s %s\n", $2 + $3, target, file }' "$BUILD_COST_LOG" | sort -rn | head -10
+       printf "%8.1f  %-34s %s\n", $2 + $3, target, file }' "$BUILD_COST_LOG" | sort -rn | awk 'NR <= 10'
 echo "ten costliest targets (CPU s: all, compile, link; translation units; target):"
 awk '{ t = $4; target = t
        if ($1 == "link") { n = split(t, p, "/"); target = p[n] }
@@ -139,7 +141,7 @@ awk '{ t = $4; target = t
        all[target] += $2 + $3
        if ($1 == "link") l[target] += $2 + $3; else { c[target] += $2 + $3; u[target]++ } }
      END { for (k in all) printf "%8.0f %8.0f %6.0f %5d  %s\n", all[k], c[k], l[k], u[k], k }' "$BUILD_COST_LOG" |
-  sort -rn | head -10
+  sort -rn | awk 'NR <= 10'
 
 if [ -f "$touch_path" ]; then
   export BUILD_COST_LOG="$scratch/incremental.log"
