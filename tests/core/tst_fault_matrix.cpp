@@ -200,7 +200,8 @@ enum class Road {
     labelPrint,
     // Template administration: a new template, a swap of two.
     templateAdd,
-    templateSwap
+    templateSwap,
+    templateDelete
 };
 
 struct Row {
@@ -279,6 +280,7 @@ const QList<Row>& roads()
         {"QA save", Road::qaSave, "/api/v2/savecasequalityattributes", 1},
         {"template add", Road::templateAdd, "/api/v2/updategrossingtemplates", 1},
         {"template swap", Road::templateSwap, "/api/v2/swapdisplayorder", 1},
+        {"template delete", Road::templateDelete, "/api/v2/deletegrosstemplate", 1},
     };
     return rows;
 }
@@ -1513,6 +1515,22 @@ class TestFaultMatrix : public QObject {
             QTRY_VERIFY(!screen().isLoaderVisible());
             break;
         }
+        case Road::templateDelete: {
+            // Template 33 ("Short"), not in use.
+            const qsizetype messages = screen().snackBarMessages().size();
+            get<GrossingTemplateBloc>().add(
+                DeleteGrossingTemplateEvent{33, 1001, QStringLiteral("Surgical")});
+            QTRY_VERIFY_WITH_TIMEOUT(screen().snackBarMessages().size() > messages, 10000);
+            QCOMPARE(screen().snackBarMessages().mid(messages),
+                     QStringList{!failed                   ? GrossingTemplateBloc::kDeleted
+                                 : outcomeUnknown(m_fault) ? Written::kNotConfirmed
+                                                           : GrossingTemplateBloc::kDeleteFailed});
+            // Reloaded either way: the page shows what the back end holds.
+            QTRY_VERIFY(!screen().isLoaderVisible() && shownTemplates() == storedTemplates());
+            if (!failed)
+                QVERIFY(!storedTemplates().contains(QStringLiteral("33")));
+            break;
+        }
         // ---- bulk scanning ------------------------------------------------------------------
         case Road::bulkLoad: {
             CaseAssemblyBulkBloc& bulk = get<CaseAssemblyBulkBloc>();
@@ -1829,7 +1847,7 @@ class TestFaultMatrix : public QObject {
             backend().clearLog();
             return;
         }
-        if (road == Road::templateAdd || road == Road::templateSwap) {
+        if (road == Road::templateAdd || road == Road::templateSwap || road == Road::templateDelete) {
             // The templates page, its Surgical templates shown.
             result(SessionManager::instance().setUserDetails(verificationUser()));
             SharedPref::instance().setWorkStationId(QStringLiteral("WS-GROSS-01"));

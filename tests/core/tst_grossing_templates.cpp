@@ -242,9 +242,9 @@ private slots:
         QCOMPARE(result(m_repo.addOrEditGrossingTemplate(request(u"SKIN PUNCH"_s))).value,
                  u"already exist"_s);
 
-        QCOMPARE(result(m_repo.deleteGrossingTemplate(31, 1001, u"Surgical"_s)),
+        QCOMPARE(result(m_repo.deleteGrossingTemplate(31, 1001, u"Surgical"_s)).value,
                  u"failed to delete template"_s);
-        QCOMPARE(result(m_repo.deleteGrossingTemplate(33, 1001, u"Surgical"_s)), u"ok"_s);
+        QCOMPARE(result(m_repo.deleteGrossingTemplate(33, 1001, u"Surgical"_s)).value, u"ok"_s);
 
         QCOMPARE(result(m_repo.swapGrossingTemplates(u"31"_s, u"32"_s, u"1001"_s, u"Surgical"_s)),
                  WriteResult<bool>::stored(true));
@@ -266,7 +266,7 @@ private slots:
     void unsetWorkStationIsSentAsNull()
     {
         clearPreferences();
-        QCOMPARE(result(m_repo.deleteGrossingTemplate(33, 1001, u"Surgical"_s)), u"ok"_s);
+        QCOMPARE(result(m_repo.deleteGrossingTemplate(33, 1001, u"Surgical"_s)).value, u"ok"_s);
         QVERIFY(backend().lastRequestTo(kDelete)->json().value("workStationId").isNull());
     }
 

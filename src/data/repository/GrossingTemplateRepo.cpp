@@ -101,8 +101,8 @@ QCoro::Task<WriteResult<QString>> GrossingTemplateRepo::addOrEditGrossingTemplat
     co_return WriteResult<QString>::failed();
 }
 
-QCoro::Task<QString> GrossingTemplateRepo::deleteGrossingTemplate(qint64 orgGrossTempID,
-                                                                  qint64 organizationId, QString caseType)
+QCoro::Task<WriteResult<QString>>
+GrossingTemplateRepo::deleteGrossingTemplate(qint64 orgGrossTempID, qint64 organizationId, QString caseType)
 {
     try {
         OrderedJson body;
@@ -110,12 +110,16 @@ QCoro::Task<QString> GrossingTemplateRepo::deleteGrossingTemplate(qint64 orgGros
         body.insert(QStringLiteral("organizationId"), organizationId);
         body.insert(QStringLiteral("caseType"), caseType);
         body.insert(QStringLiteral("workStationId"), workStation());
-        const auto reply = co_await ApiServices::instance().postReq(kDeletePath, body);
-        co_return reply ? reply->statusMessage : QString();
+        const ApiServices::PostOutcome outcome =
+            co_await ApiServices::instance().postReqWithStatus(kDeletePath, body);
+        if (outcome.unknown())
+            co_return WriteResult<QString>::unconfirmed();
+        if (outcome.reply)
+            co_return WriteResult<QString>::stored(outcome.reply->statusMessage);
     } catch (...) {
         logError(QStringLiteral("deleting a template"));
     }
-    co_return QString();
+    co_return WriteResult<QString>::failed();
 }
 
 QCoro::Task<WriteResult<bool>> GrossingTemplateRepo::swapGrossingTemplates(QString draggedTempID,

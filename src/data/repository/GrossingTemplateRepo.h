@@ -43,8 +43,9 @@ public:
     // The answer's status message whether or not it succeeded; failed without an answer;
     // unconfirmed when the request went out and no usable reply came.
     virtual QCoro::Task<WriteResult<QString>> addOrEditGrossingTemplate(SaveRequest request);
-    virtual QCoro::Task<QString> deleteGrossingTemplate(qint64 orgGrossTempID, qint64 organizationId,
-                                                        QString caseType);
+    // The same for a deletion.
+    virtual QCoro::Task<WriteResult<QString>> deleteGrossingTemplate(qint64 orgGrossTempID,
+                                                                     qint64 organizationId, QString caseType);
     virtual QCoro::Task<WriteResult<bool>> swapGrossingTemplates(QString draggedTempID, QString swappedTempID,
                                                                  QString organizationID, QString caseType);
 };

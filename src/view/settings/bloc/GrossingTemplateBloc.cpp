@@ -197,14 +197,39 @@ QCoro::Task<> GrossingTemplateBloc::on(AddOrEditGrossingTemplateEvent event)
 QCoro::Task<> GrossingTemplateBloc::on(DeleteGrossingTemplateEvent event)
 {
     const QPointer<GrossingTemplateBloc> self(this);
-    Utils::showCommonLoadingIndicator();
-    const QString answer =
-        (co_await m_repo.deleteGrossingTemplate(event.orgGrossTempID, event.organizationId, event.caseType))
-            .toLower();
-    if (!self)
-        co_return;
-    Utils::closeCommonLoadingIndicator();
-    if (answer == QStringLiteral("ok"))
+    LoadingGuard loading;
+    WriteResult<QString> written;
+    bool send = true;
+    if (m_unconfirmedDelete == event.orgGrossTempID) {
+        // Deleted already, maybe: a template the back end no longer holds is not deleted again.
+        send = false;
+        auto reading = m_areaRepo.readSettingsTemplates(event.caseType);
+        const std::optional<QList<GrossTemplatesModel>> stored = co_await std::move(reading);
+        if (!self)
+            co_return;
+        if (!stored) {
+            written = WriteResult<QString>::unconfirmed();
+        } else {
+            m_unconfirmedDelete.reset();
+            written = WriteResult<QString>::stored(QStringLiteral("ok"));
+            for (const GrossTemplatesModel& t : *stored)
+                send = send || t.tempID == QString::number(event.orgGrossTempID);
+        }
+    }
+    if (send) {
+        auto deleting =
+            m_repo.deleteGrossingTemplate(event.orgGrossTempID, event.organizationId, event.caseType);
+        written = co_await std::move(deleting);
+        if (!self)
+            co_return;
+    }
+    loading.done();
+    if (written.unknown)
+        m_unconfirmedDelete = event.orgGrossTempID;
+    const QString answer = written.value.value_or(QString()).toLower();
+    if (written.unknown)
+        showSnackBar(Written::kNotConfirmed);
+    else if (answer == QStringLiteral("ok"))
         showSnackBar(kDeleted);
     else if (answer == QStringLiteral("failed to delete template"))
         showSnackBar(kInUse);

@@ -123,6 +123,8 @@ private:
 
     GrossingTemplateRepo& m_repo;
     GrossingAreaRepo& m_areaRepo;
+    // A template whose deletion went out without a usable answer: it may be gone.
+    std::optional<qint64> m_unconfirmedDelete;
     // A new template sent without a usable answer: it may be stored.
     std::optional<GrossingTemplateRepo::SaveRequest> m_unconfirmedNew;
     // Case types (lower case) whose order is unknown after an unanswered swap, with the number of
