@@ -6,6 +6,7 @@
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
 #include "data/models/UserModel.h"
+#include "data/repository/Written.h"
 #include "data/services/local_box/LocalBoxService.h"
 #include "data/services/local_box/LocalBoxes.h"
 #include "data/services/local_box/SqlCipherDatabase.h"
@@ -32,6 +33,7 @@ public:
 
 const QString kSlides = QStringLiteral("/api/v1/caseassembly/getallslidesforbulkscan");
 const QString kCaseSlides = QStringLiteral("/api/v1/caseassembly/caseslidesinfo");
+const QString kSave = QStringLiteral("/api/v1/caseassembly/savescannedslides");
 
 BulkScanItem item(qint64 caseId, const QString& label, qint64 material, bool verified = false,
                   const QString& accession = QString())
@@ -748,6 +750,61 @@ private slots:
         screen().snackBars.clear();
         bloc->add(FinishBulkScanRequested{false, 0});
         QTRY_COMPARE(lastSnack(), CaseAssemblyBulkBloc::kSaveFailed);
+        QTRY_VERIFY(!screen().isLoaderVisible());
+    }
+
+    // A Finish whose save went out unanswered keeps the run; the next Finish reads the expected
+    // slides back and sends only those no save handed over.
+    void finishAfterAnUnansweredSaveHandsOverOnce_data()
+    {
+        QTest::addColumn<bool>("applied");   // the first save reached the store
+        QTest::addColumn<bool>("readFails"); // the read before the second try fails once
+        QTest::newRow("applied, reply lost: not sent again") << true << false;
+        QTest::newRow("never ran: sent again") << false << false;
+        QTest::newRow("read fails: nothing sent until it is read") << true << true;
+    }
+    void finishAfterAnUnansweredSaveHandsOverOnce()
+    {
+        QFETCH(bool, applied);
+        QFETCH(bool, readFails);
+        auto bloc = loadedBloc();
+        scanAndHandOver(*bloc, "B24-15;A;1;1");
+        scanAndHandOver(*bloc, "B24-16;A;1;1");
+        QTRY_COMPARE(bloc->state().verifiedList.size(), 2);
+        QTRY_VERIFY(!bloc->isBusy());
+        QList<bool> ends;
+        connect(bloc.get(), &CaseAssemblyBulkBloc::finishEnded, this, [&ends](bool saved) { ends << saved; });
+        fake::Fault lost =
+            applied ? fake::Fault{.appliedReplyLost = true} : fake::Fault{.closeWithoutReply = true};
+        lost.remaining = 1;
+        backend().setFault(kSave, lost);
+        bloc->add(FinishBulkScanRequested{false, 0});
+        QTRY_COMPARE(ends, QList<bool>{false});
+        QCOMPARE(lastSnack(), Written::kNotConfirmed);
+        QVERIFY(bloc->holdsUnsavedRun());
+        QCOMPARE(local().verifiedCount(), 2);
+        QTRY_VERIFY(!screen().isLoaderVisible());
+
+        if (readFails) {
+            backend().setFault(kSlides, fake::Fault{.status = 500, .remaining = 1});
+            bloc->add(FinishBulkScanRequested{false, 0});
+            QTRY_COMPARE(ends, (QList<bool>{false, false}));
+            QCOMPARE(lastSnack(), Written::kNotConfirmed);
+            QCOMPARE(backend().requestsTo(kSave).size(), 1);
+            QVERIFY(bloc->holdsUnsavedRun());
+        }
+        bloc->add(FinishBulkScanRequested{false, 0});
+        QTRY_COMPARE(ends.size(), readFails ? 3 : 2);
+        QVERIFY(ends.last());
+        QCOMPARE(lastSnack(), CaseAssemblyBulkBloc::kSaved);
+        QCOMPARE(backend().requestsTo(kSave).size(), applied ? 1 : 2);
+        QVERIFY(!bloc->holdsUnsavedRun());
+        // Each slide handed over once.
+        QMap<qint64, int> handedOver;
+        for (const QJsonValue& saved : backend().store().value("caseassembly/saved").toArray())
+            for (const QJsonValue& slide : saved["scannedSlideDetails"].toArray())
+                ++handedOver[slide["slideMaterialId"].toInteger()];
+        QCOMPARE(handedOver, (QMap<qint64, int>{{500070, 1}, {500075, 1}}));
         QTRY_VERIFY(!screen().isLoaderVisible());
     }
 

@@ -18,6 +18,7 @@
 #include "data/SharedPref.h"
 #include "data/repository/CaseImagesRepo.h"
 #include "data/repository/CaseassemblyAreaRepo.h"
+#include "data/repository/ImagePopUpRepository.h"
 #include "data/repository/InternalDocOrAttachmentsRepo.h"
 #include "data/repository/MasterDataRepo.h"
 #include "data/repository/MicrotomyAreaRepo.h"
@@ -47,6 +48,7 @@
 #include "view/grossing_module/grossing/bloc/GrossingScreenActions.h"
 #include "view/grossing_module/grossing_area/bloc/GrossingAreaBloc.h"
 #include "view/grossing_module/home/bloc/HomeBloc.h"
+#include "view/image_popup/bloc/ImagePopUpBloc.h"
 #include "view/internal_doc_and_attach/bloc/InternalDocAndAttachmentsBloc.h"
 #include "view/login/bloc/LoginBloc.h"
 #include "view/microtomy_module/bloc/MicrotomyAreaBloc.h"
@@ -56,6 +58,7 @@
 #include "view/qa_flags/bloc/QABloc.h"
 #include "view/receiving_module/bloc/ReceivingAreaBloc.h"
 #include "view/receiving_module/bloc/ReceivingHomeBloc.h"
+#include "view/settings/bloc/GrossingTemplateBloc.h"
 #include "view/verification_module/bloc/VerificationAreaBloc.h"
 // Bulk scanning's roads.
 #include "app/StartUp.h"
@@ -166,6 +169,7 @@ enum class Road {
     receivingFacilities,
     receivingSave,
     receivingSaveNew,
+    receivingImageUpload,
     notesSave,
     tagsSave,
     caseAssemblyLoad,
@@ -193,7 +197,11 @@ enum class Road {
     bulkHandOver,
     bulkFinish,
     // Label printing through the print gateway.
-    labelPrint
+    labelPrint,
+    // Template administration: a new template, a swap of two.
+    templateAdd,
+    templateSwap,
+    templateDelete
 };
 
 struct Row {
@@ -242,6 +250,7 @@ const QList<Row>& roads()
          "/api/v2/masterdata/getorderingfacilities", 1},
         {"receiving save", Road::receivingSave, "/api/v1/receiving/savepackagedetails", 1},
         {"receiving save: new package", Road::receivingSaveNew, "/api/v1/receiving/savepackagedetails", 1},
+        {"receiving image upload", Road::receivingImageUpload, "/api/v1/receiving/saveattachment", 1},
         {"case notes save", Road::notesSave, "/api/v2/savecasenotes", 1},
         {"case tags save", Road::tagsSave, "/api/v2/savecasetags", 1},
         {"case assembly load", Road::caseAssemblyLoad, "/api/v1/caseassembly/getcaseinfo", 1},
@@ -269,6 +278,9 @@ const QList<Row>& roads()
         {"case images upload", Road::caseImagesUpload, "/api/v2/savecaseattachments", 1},
         {"attachments upload", Road::attachmentsUpload, "/api/v2/savecaseattachments", 1},
         {"QA save", Road::qaSave, "/api/v2/savecasequalityattributes", 1},
+        {"template add", Road::templateAdd, "/api/v2/updategrossingtemplates", 1},
+        {"template swap", Road::templateSwap, "/api/v2/swapdisplayorder", 1},
+        {"template delete", Road::templateDelete, "/api/v2/deletegrosstemplate", 1},
     };
     return rows;
 }
@@ -299,6 +311,8 @@ constexpr qint64 kNextCase = 5002;
 // The tracking number of a package the back end does not know yet.
 const QString kNewPackage = QStringLiteral("1Z-RCV-NEW-77");
 const QString kNote = QStringLiteral("Checked at the bench");
+const QString kNewTemplate = QStringLiteral("Skin punch");
+const QString kPackageImage = QStringLiteral("bench.jpg");
 constexpr qint64 kNewTag = 9002; // "Rush", not on the case
 
 QJsonObject surgicalTagValue(qint64 organizationTagId)
@@ -486,6 +500,25 @@ class TestFaultMatrix : public QObject {
                 n += v[QStringLiteral("caseId")].toInteger() == kPanelCase &&
                      v[QStringLiteral("attributeId")].toInteger() == 802;
             return n;
+        case Road::bulkFinish:
+            // Hand-overs of the run's one slide, "B24-9;A;1;2".
+            for (const QJsonValue& v :
+                 backend().store().value(QStringLiteral("caseassembly/saved")).toArray())
+                for (const QJsonValue& slide : v[QStringLiteral("scannedSlideDetails")].toArray())
+                    n += slide[QStringLiteral("slideMaterialId")].toInteger() == 500041;
+            return n;
+        case Road::receivingImageUpload:
+            for (const QJsonValue& v :
+                 backend().store().value(QStringLiteral("receiving/packageattachments")).toArray())
+                n += v[QStringLiteral("attachment")][QStringLiteral("packageId")].toInteger() == 5501 &&
+                     v[QStringLiteral("attachment")][QStringLiteral("attachmentName")] ==
+                         QJsonValue(kPackageImage);
+            return n;
+        case Road::templateAdd:
+            for (const QJsonValue& t :
+                 backend().store().value(QStringLiteral("grossing/templates")).toArray())
+                n += t[QStringLiteral("PreferenceName")] == QJsonValue(kNewTemplate);
+            return n;
         case Road::caseImagesUpload:
         case Road::attachmentsUpload: {
             const QString name = road == Road::caseImagesUpload ? QStringLiteral("moved-on.jpg")
@@ -499,6 +532,25 @@ class TestFaultMatrix : public QObject {
         default:
             return -1;
         }
+    }
+
+    // The Surgical templates in the page's order, and in the back end's.
+    QStringList shownTemplates()
+    {
+        QStringList out;
+        if (const GrossingTemplateLoadedState* page = get<GrossingTemplateBloc>().loaded())
+            for (const GrossTemplatesModel& t : page->grossTemplates.value_or(QList<GrossTemplatesModel>{}))
+                out << t.tempID;
+        return out;
+    }
+    QStringList storedTemplates()
+    {
+        QStringList out;
+        for (const QJsonValue& t : backend().store().value(QStringLiteral("grossing/templates")).toArray())
+            if (t[QStringLiteral("organizationId")] == QJsonValue("1001") &&
+                t[QStringLiteral("caseType")] == QJsonValue("Surgical"))
+                out << t[QStringLiteral("tempID")].toString();
+        return out;
     }
 
     // The labels the print gateway took.
@@ -1083,6 +1135,37 @@ class TestFaultMatrix : public QObject {
                          outcomeUnknown(m_fault) ? Written::kNotConfirmed : ReceivingAreaBloc::kSaveFailed);
             break;
         }
+        case Road::receivingImageUpload: {
+            // A picture uploaded from the images popup for the package's first facility.
+            ImagePopUpBloc& images = get<ImagePopUpBloc>();
+            ImagePopUpRepository::Upload upload;
+            upload.packageId = 5501;
+            upload.trackingNumber = QStringLiteral("1Z-RCV-5501");
+            upload.attachmentName = kPackageImage;
+            upload.fileData = QStringLiteral("cGljdHVyZQ==");
+            upload.createdBy = 1010;
+            upload.createdDate = ImagePopUpRepository::createdDateText(QDateTime::currentDateTime());
+            upload.userDiplayName = QStringLiteral("Sam");
+            upload.workStationId = QStringLiteral("WS-RCV-1");
+            upload.facilityAccountID = 3101;
+            const auto shown = [&images] {
+                for (const ReceivingAttachment& a : images.loaded()->attachements)
+                    if (a.attachmentName == kPackageImage)
+                        return true;
+                return false;
+            };
+            const qsizetype messages = screen().snackBarMessages().size();
+            images.add(image_popup::SaveAttachements{ImagePopUpRepository::uploadObject(upload), 3101});
+            QTRY_VERIFY_WITH_TIMEOUT(!images.loaded()->isCaseSupplementLoading &&
+                                         (shown() || screen().snackBarMessages().size() > messages),
+                                     10000);
+            QCOMPARE(shown(), !failed);
+            QCOMPARE(images.loaded()->lastUploadFailed, failed);
+            if (failed)
+                QCOMPARE(lastOf(screen().snackBarMessages()),
+                         outcomeUnknown(m_fault) ? Written::kNotConfirmed : image_popup::kSaveFailed);
+            break;
+        }
         case Road::notesSave: {
             if (!failed && outcomeUnknown(m_fault))
                 reloadPanelCase(); // the user checks: the station shows the case again
@@ -1379,6 +1462,75 @@ class TestFaultMatrix : public QObject {
                          outcomeUnknown(m_fault) ? Written::kNotConfirmed : QABloc::kSaveFailed);
             break;
         }
+        case Road::templateAdd: {
+            // From the add dialog: the dialog says what failed and keeps its input.
+            QObject dialog;
+            QStringList said;
+            bool closed = false;
+            AddOrEditGrossingTemplateEvent add;
+            add.request.organizationID = 1001;
+            add.request.caseType = QStringLiteral("Surgical");
+            add.request.templateName = kNewTemplate;
+            add.request.summary = QStringLiteral("Received {{Color}} tissue.");
+            add.request.userId = 1010;
+            add.request.siteId = 142;
+            add.request.modeOfOperation = QStringLiteral("new");
+            add.dialogKey = {&dialog, [&said](const QString& m) { said << m; }, [&closed] { closed = true; }};
+            const qsizetype messages = screen().snackBarMessages().size();
+            get<GrossingTemplateBloc>().add(add);
+            QTRY_VERIFY_WITH_TIMEOUT(closed || !said.isEmpty(), 10000);
+            QCOMPARE(closed, !failed);
+            if (failed) {
+                QCOMPARE(said, QStringList{outcomeUnknown(m_fault) ? Written::kNotConfirmed
+                                                                   : GrossingTemplateBloc::kSaveFailed});
+            } else {
+                QCOMPARE(screen().snackBarMessages().mid(messages),
+                         QStringList{GrossingTemplateBloc::kAdded});
+                QTRY_VERIFY(shownTemplates() == storedTemplates());
+            }
+            QTRY_VERIFY(!screen().isLoaderVisible());
+            break;
+        }
+        case Road::templateSwap: {
+            const QStringList shown = shownTemplates();
+            const qsizetype messages = screen().snackBarMessages().size();
+            get<GrossingTemplateBloc>().add(
+                SwapBetweenTempleteDataEvent{QStringLiteral("33"), QStringLiteral("31"),
+                                             QStringLiteral("1001"), QStringLiteral("Surgical")});
+            if (failed) {
+                QTRY_VERIFY_WITH_TIMEOUT(screen().snackBarMessages().size() > messages, 10000);
+                QCOMPARE(screen().snackBarMessages().last(), outcomeUnknown(m_fault)
+                                                                 ? Written::kNotConfirmed
+                                                                 : GrossingTemplateBloc::kSwapFailed);
+                // Unconfirmed, the order is read again and shown as the back end holds it.
+                if (outcomeUnknown(m_fault))
+                    QTRY_VERIFY(!backend().requestsTo("/api/v2/masterdata/getgrossingtemplates").isEmpty() &&
+                                !screen().isLoaderVisible() && shownTemplates() == storedTemplates());
+            } else {
+                // Sent (the order was read after an unconfirmed swap), and the page shows the new order.
+                QTRY_VERIFY_WITH_TIMEOUT(!backend().requestsTo(route).isEmpty(), 10000);
+                QTRY_VERIFY(shownTemplates() != shown && shownTemplates() == storedTemplates());
+                QCOMPARE(screen().snackBarMessages().size(), messages);
+            }
+            QTRY_VERIFY(!screen().isLoaderVisible());
+            break;
+        }
+        case Road::templateDelete: {
+            // Template 33 ("Short"), not in use.
+            const qsizetype messages = screen().snackBarMessages().size();
+            get<GrossingTemplateBloc>().add(
+                DeleteGrossingTemplateEvent{33, 1001, QStringLiteral("Surgical")});
+            QTRY_VERIFY_WITH_TIMEOUT(screen().snackBarMessages().size() > messages, 10000);
+            QCOMPARE(screen().snackBarMessages().mid(messages),
+                     QStringList{!failed                   ? GrossingTemplateBloc::kDeleted
+                                 : outcomeUnknown(m_fault) ? Written::kNotConfirmed
+                                                           : GrossingTemplateBloc::kDeleteFailed});
+            // Reloaded either way: the page shows what the back end holds.
+            QTRY_VERIFY(!screen().isLoaderVisible() && shownTemplates() == storedTemplates());
+            if (!failed)
+                QVERIFY(!storedTemplates().contains(QStringLiteral("33")));
+            break;
+        }
         // ---- bulk scanning ------------------------------------------------------------------
         case Road::bulkLoad: {
             CaseAssemblyBulkBloc& bulk = get<CaseAssemblyBulkBloc>();
@@ -1437,8 +1589,10 @@ class TestFaultMatrix : public QObject {
             QTRY_VERIFY_WITH_TIMEOUT(ended.has_value(), 10000);
             QCOMPARE(*ended, !failed);
             QTRY_VERIFY(!screen().isLoaderVisible());
-            QCOMPARE(screen().snackBarMessages().last(),
-                     failed ? CaseAssemblyBulkBloc::kSaveFailed : CaseAssemblyBulkBloc::kSaved);
+            QCOMPARE(screen().snackBarMessages().last(), !failed ? CaseAssemblyBulkBloc::kSaved
+                                                         : outcomeUnknown(m_fault)
+                                                             ? Written::kNotConfirmed
+                                                             : CaseAssemblyBulkBloc::kSaveFailed);
             // A failed save keeps the run for another try.
             QCOMPARE(bulk.holdsUnsavedRun(), failed);
             break;
@@ -1621,7 +1775,7 @@ class TestFaultMatrix : public QObject {
             return;
         }
         if (road == Road::receivingLoad || road == Road::receivingFacilities || road == Road::receivingSave ||
-            road == Road::receivingSaveNew) {
+            road == Road::receivingSaveNew || road == Road::receivingImageUpload) {
             result(SessionManager::instance().setUserDetails(verificationUser()));
             SharedPref::instance().setModuleName(ModuleName::receiving);
             SharedPref::instance().setWorkStationId(QStringLiteral("WS-RCV-1"));
@@ -1631,12 +1785,14 @@ class TestFaultMatrix : public QObject {
             SharedPref::instance().setLaboratory(lab);
             get<ReceivingHomeBloc>().add(LoadHomeEventRM{});
             QTRY_VERIFY_WITH_TIMEOUT(get<ReceivingHomeBloc>().loaded(), 10000);
-            if (road == Road::receivingSave) {
+            if (road == Road::receivingSave || road == Road::receivingImageUpload) {
                 get<ReceivingAreaBloc>().add(
                     GetPackageDetails{QStringLiteral("1Z-RCV-5501"), QStringLiteral("UPS")});
                 QTRY_VERIFY_WITH_TIMEOUT(get<ReceivingAreaBloc>().loaded(), 10000);
                 QTRY_VERIFY(!screen().isLoaderVisible());
                 get<ReceivingAreaBloc>().add(UpdateFacilitySampleTypesEvent{1, 2});
+                // The first facility's images show in the popup's state holder.
+                QTRY_VERIFY(get<ImagePopUpBloc>().loaded());
             }
             if (road == Road::receivingSaveNew) {
                 get<ReceivingAreaBloc>().add(GetPackageDetails{kNewPackage, QStringLiteral("UPS")});
@@ -1687,6 +1843,16 @@ class TestFaultMatrix : public QObject {
                 get<InternalDocAndAttachmentsBloc>().add(GetAttachments{kPanelCase});
                 QTRY_VERIFY_WITH_TIMEOUT(get<InternalDocAndAttachmentsBloc>().loaded(), 10000);
             }
+            QTRY_VERIFY(!screen().isLoaderVisible());
+            backend().clearLog();
+            return;
+        }
+        if (road == Road::templateAdd || road == Road::templateSwap || road == Road::templateDelete) {
+            // The templates page, its Surgical templates shown.
+            result(SessionManager::instance().setUserDetails(verificationUser()));
+            SharedPref::instance().setWorkStationId(QStringLiteral("WS-GROSS-01"));
+            get<GrossingTemplateBloc>().add(GetAllGrossingTempleteDataEvent{QStringLiteral("Surgical")});
+            QTRY_VERIFY_WITH_TIMEOUT(!shownTemplates().isEmpty(), 10000);
             QTRY_VERIFY(!screen().isLoaderVisible());
             backend().clearLog();
             return;
@@ -1827,6 +1993,74 @@ class TestFaultMatrix : public QObject {
         }
     }
 
+    static bool caseAssemblyRoad(Road road)
+    {
+        switch (road) {
+        case Road::caseAssemblyLoad:
+        case Road::caseAssemblyFinish:
+        case Road::packageDetails:
+        case Road::packageEdit:
+        case Road::assignment:
+        case Road::settingsSave:
+        case Road::packageList:
+        case Road::packageFilterList:
+        case Road::packageSend:
+        case Road::packageAddresses:
+        case Road::moveTargets:
+        case Road::bulkCardCaseByLabel:
+        case Road::bulkCardCaseByAccession:
+        case Road::bulkLoad:
+        case Road::bulkLookUp:
+        case Road::bulkHandOver:
+        case Road::bulkFinish:
+            return true;
+        default:
+            return false;
+        }
+    }
+    void addRows(bool caseAssembly)
+    {
+        QTest::addColumn<Road>("road");
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<FaultKind>("fault");
+        for (const Row& row : roads())
+            if (caseAssemblyRoad(row.road) == caseAssembly)
+                for (const auto& [faultName, fault] : kFaults)
+                    QTest::addRow("%s, %s", row.name, faultName)
+                        << row.road << row.route << row.requests << fault;
+    }
+    void checkRouteFails()
+    {
+        QFETCH(Road, road);
+        QFETCH(QString, route);
+        QFETCH(int, requests);
+        QFETCH(FaultKind, fault);
+        m_fault = fault;
+        prepare(road);
+        if (QTest::currentTestFailed())
+            return;
+
+        backend().setFault(route, faultOf(fault));
+        run(road, route, true);
+        if (QTest::currentTestFailed())
+            return;
+        // Sent once: a lost reply is a failure, never a reason to send again. (A road that asks
+        // twice may stop after the first failure.)
+        const qsizetype sent = backend().requestsTo(route).size();
+        QVERIFY2(sent >= 1 && sent <= requests, qPrintable(QString("sent %1 times").arg(sent)));
+        QTRY_COMPARE(screen().loadersClosed, screen().loadersShown);
+
+        // The fault clears: the same road goes through.
+        backend().clearFaults();
+        backend().clearLog();
+        run(road, route, false);
+        QTRY_COMPARE(screen().loadersClosed, screen().loadersShown);
+        // A creation is stored once, whether or not the fault let the first try through.
+        if (const int stored = storedCreations(road); stored >= 0)
+            QCOMPARE(stored, 1);
+    }
+
 private slots:
     void init()
     {
@@ -1860,47 +2094,12 @@ private slots:
         m_fixture.reset();
     }
 
-    void routeFails_data()
-    {
-        QTest::addColumn<Road>("road");
-        QTest::addColumn<QString>("route");
-        QTest::addColumn<int>("requests");
-        QTest::addColumn<FaultKind>("fault");
-        for (const Row& row : roads())
-            for (const auto& [faultName, fault] : kFaults)
-                QTest::addRow("%s, %s", row.name, faultName)
-                    << row.road << row.route << row.requests << fault;
-    }
-    void routeFails()
-    {
-        QFETCH(Road, road);
-        QFETCH(QString, route);
-        QFETCH(int, requests);
-        QFETCH(FaultKind, fault);
-        m_fault = fault;
-        prepare(road);
-        if (QTest::currentTestFailed())
-            return;
-
-        backend().setFault(route, faultOf(fault));
-        run(road, route, true);
-        if (QTest::currentTestFailed())
-            return;
-        // Sent once: a lost reply is a failure, never a reason to send again. (A road that asks
-        // twice may stop after the first failure.)
-        const qsizetype sent = backend().requestsTo(route).size();
-        QVERIFY2(sent >= 1 && sent <= requests, qPrintable(QString("sent %1 times").arg(sent)));
-        QTRY_COMPARE(screen().loadersClosed, screen().loadersShown);
-
-        // The fault clears: the same road goes through.
-        backend().clearFaults();
-        backend().clearLog();
-        run(road, route, false);
-        QTRY_COMPARE(screen().loadersClosed, screen().loadersShown);
-        // A creation is stored once, whether or not the fault let the first try through.
-        if (const int stored = storedCreations(road); stored >= 0)
-            QCOMPARE(stored, 1);
-    }
+    // The rows run as two groups (two CTest entries, each within its time-out): the stations and
+    // shared panels, and case assembly with bulk scanning.
+    void routeFails_data() { addRows(false); }
+    void routeFails() { checkRouteFails(); }
+    void routeFailsCaseAssembly_data() { addRows(true); }
+    void routeFailsCaseAssembly() { checkRouteFails(); }
 
     void replyAfterTheUserMovedOn_data()
     {

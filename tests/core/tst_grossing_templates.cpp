@@ -7,6 +7,7 @@
 #include "data/SharedPref.h"
 #include "data/repository/GrossingAreaRepo.h"
 #include "data/repository/GrossingTemplateRepo.h"
+#include "data/repository/Written.h"
 #include "utils/Connectivity.h"
 #include "utils/Utils.h"
 #include "view/grossing_module/grossing_area/bloc/TemplatePickerRules.h"
@@ -28,6 +29,7 @@ const QString kSave = u"/api/v2/updategrossingtemplates"_s;
 const QString kDelete = u"/api/v2/deletegrosstemplate"_s;
 const QString kSwap = u"/api/v2/swapdisplayorder"_s;
 const QString kCaseTypes = u"/api/v2/masterdata/getaccountcasetypes"_s;
+const QString kTemplates = u"/api/v2/masterdata/getgrossingtemplates"_s;
 
 class Online final : public ConnectivityService {
 public:
@@ -132,6 +134,32 @@ class TestGrossingTemplates : public QObject {
     RecordingScreen& screen() { return **m_screen; }
     GrossingTemplateBloc& bloc() { return *m_bloc; }
 
+    // How many templates of the name the back end holds.
+    int storedNamed(const QString& name)
+    {
+        int n = 0;
+        for (const QJsonValue& t : backend().store().value(u"grossing/templates"_s).toArray())
+            n += t[u"PreferenceName"_s].toString() == name;
+        return n;
+    }
+
+    // Sends a new template from an open dialog; what the dialog said, and whether it closed.
+    QPair<QStringList, bool> addFromDialog(const QString& name, const QString& caseType = u"Surgical"_s)
+    {
+        QObject dialog;
+        QStringList said;
+        bool closed = false;
+        AddOrEditGrossingTemplateEvent e;
+        e.request = request(name);
+        e.request.caseType = caseType;
+        e.dialogKey = {&dialog, [&](const QString& m) { said << m; }, [&] { closed = true; }};
+        const int shown = screen().loadersShown;
+        bloc().add(e);
+        [&] { QTRY_VERIFY(screen().loadersShown > shown && !screen().isLoaderVisible()); }();
+        [&] { QTRY_VERIFY(closed || !said.isEmpty()); }();
+        return {said, closed};
+    }
+
     // Loads the Surgical templates and waits for them.
     void loadSurgical()
     {
@@ -206,28 +234,39 @@ private slots:
 
     void saveDeleteSwapAnswers()
     {
-        QCOMPARE(result(m_repo.addOrEditGrossingTemplate(request(u"Skin punch"_s))), u"ok"_s);
+        QCOMPARE(result(m_repo.addOrEditGrossingTemplate(request(u"Skin punch"_s))).value, u"ok"_s);
         const QJsonObject body = backend().lastRequestTo(kSave)->json();
         QCOMPARE(body.value("workStationId").toString(), u"WS-GROSS-01"_s);
         QCOMPARE(body.value("siteId").toInteger(), 142);
         // The name is taken now, in any letter case.
-        QCOMPARE(result(m_repo.addOrEditGrossingTemplate(request(u"SKIN PUNCH"_s))), u"already exist"_s);
+        QCOMPARE(result(m_repo.addOrEditGrossingTemplate(request(u"SKIN PUNCH"_s))).value,
+                 u"already exist"_s);
 
-        QCOMPARE(result(m_repo.deleteGrossingTemplate(31, 1001, u"Surgical"_s)),
+        QCOMPARE(result(m_repo.deleteGrossingTemplate(31, 1001, u"Surgical"_s)).value,
                  u"failed to delete template"_s);
-        QCOMPARE(result(m_repo.deleteGrossingTemplate(33, 1001, u"Surgical"_s)), u"ok"_s);
+        QCOMPARE(result(m_repo.deleteGrossingTemplate(33, 1001, u"Surgical"_s)).value, u"ok"_s);
 
-        QVERIFY(result(m_repo.swapGrossingTemplates(u"31"_s, u"32"_s, u"1001"_s, u"Surgical"_s)));
-        QVERIFY(!result(m_repo.swapGrossingTemplates(u"31"_s, u"999"_s, u"1001"_s, u"Surgical"_s)));
+        QCOMPARE(result(m_repo.swapGrossingTemplates(u"31"_s, u"32"_s, u"1001"_s, u"Surgical"_s)),
+                 WriteResult<bool>::stored(true));
+        QCOMPARE(result(m_repo.swapGrossingTemplates(u"31"_s, u"999"_s, u"1001"_s, u"Surgical"_s)),
+                 WriteResult<bool>::failed());
 
-        backend().setFault(kSave, fake::Fault{.drop = true});
-        QCOMPARE(result(m_repo.addOrEditGrossingTemplate(request(u"Other"_s))), QString());
+        // Refused before it was read, nothing stored; sent and unanswered, maybe stored.
+        backend().setFault(kSave, fake::Fault{.status = 500});
+        QCOMPARE(result(m_repo.addOrEditGrossingTemplate(request(u"Other"_s))),
+                 WriteResult<QString>::failed());
+        backend().setFault(kSave, fake::Fault{.appliedReplyLost = true});
+        QCOMPARE(result(m_repo.addOrEditGrossingTemplate(request(u"Other"_s))),
+                 WriteResult<QString>::unconfirmed());
+        backend().setFault(kSwap, fake::Fault{.appliedReplyLost = true});
+        QCOMPARE(result(m_repo.swapGrossingTemplates(u"31"_s, u"32"_s, u"1001"_s, u"Surgical"_s)),
+                 WriteResult<bool>::unconfirmed());
     }
 
     void unsetWorkStationIsSentAsNull()
     {
         clearPreferences();
-        QCOMPARE(result(m_repo.deleteGrossingTemplate(33, 1001, u"Surgical"_s)), u"ok"_s);
+        QCOMPARE(result(m_repo.deleteGrossingTemplate(33, 1001, u"Surgical"_s)).value, u"ok"_s);
         QVERIFY(backend().lastRequestTo(kDelete)->json().value("workStationId").isNull());
     }
 
@@ -428,6 +467,84 @@ private slots:
         QTRY_VERIFY(!screen().isLoaderVisible());
         settle(30);
         QVERIFY(backend().requestsTo(kSites).isEmpty());
+    }
+
+    void newTemplateAfterAnUnansweredSaveIsStoredOnce_data()
+    {
+        QTest::addColumn<bool>("applied");   // the first save reached the store
+        QTest::addColumn<bool>("readFails"); // the read before the second try fails once
+        QTest::addColumn<QString>("caseType");
+        QTest::newRow("applied, reply lost: found, not sent again") << true << false << u"Surgical"_s;
+        QTest::newRow("never ran: not found, sent again") << false << false << u"Surgical"_s;
+        QTest::newRow("never ran, the case type's first: empty answer read")
+            << false << false << u"Cytology"_s;
+        QTest::newRow("read fails: nothing sent until it is read") << true << true << u"Surgical"_s;
+    }
+    void newTemplateAfterAnUnansweredSaveIsStoredOnce()
+    {
+        QFETCH(bool, applied);
+        QFETCH(bool, readFails);
+        QFETCH(QString, caseType);
+        const QString name = u"Skin punch"_s;
+        loadSurgical();
+        fake::Fault lost =
+            applied ? fake::Fault{.appliedReplyLost = true} : fake::Fault{.closeWithoutReply = true};
+        lost.remaining = 1;
+        backend().setFault(kSave, lost);
+        auto [said, closed] = addFromDialog(name, caseType);
+        // The dialog stays open with its input and says what is known.
+        QCOMPARE(said, QStringList{Written::kNotConfirmed});
+        QVERIFY(!closed);
+        QCOMPARE(storedNamed(name), applied ? 1 : 0);
+        QTRY_COMPARE(names(bloc().loaded()).contains(name), applied);
+        QTRY_VERIFY(!screen().isLoaderVisible());
+
+        if (readFails) {
+            backend().setFault(kTemplates, fake::Fault{.status = 500, .remaining = 1});
+            std::tie(said, closed) = addFromDialog(name, caseType);
+            QCOMPARE(said, QStringList{Written::kNotConfirmed});
+            QCOMPARE(backend().requestsTo(kSave).size(), 1);
+        }
+        screen().snackBars.clear();
+        std::tie(said, closed) = addFromDialog(name, caseType);
+        QVERIFY(closed);
+        QCOMPARE(screen().snackBarMessages(), QStringList{GrossingTemplateBloc::kAdded});
+        QCOMPARE(backend().requestsTo(kSave).size(), applied ? 1 : 2);
+        QCOMPARE(storedNamed(name), 1);
+        // Known again: the next new template goes straight out.
+        backend().clearLog();
+        addFromDialog(u"Shave"_s);
+        QCOMPARE(backend().requestsTo(kSave).size(), 1);
+        QCOMPARE(storedNamed(u"Shave"_s), 1);
+    }
+
+    void swapAfterAnUnansweredSwapReadsTheOrderFirst()
+    {
+        loadSurgical();
+        const QStringList before = names(bloc().loaded());
+        screen().snackBars.clear();
+        backend().setFault(kSwap, fake::Fault{.remaining = 1, .appliedReplyLost = true});
+        // The reload after the lost reply fails as well: the order stays unknown.
+        backend().setFault(kTemplates, fake::Fault{.status = 500, .remaining = 1});
+        bloc().add(SwapBetweenTempleteDataEvent{u"33"_s, u"31"_s, u"1001"_s, u"Surgical"_s});
+        QTRY_COMPARE(screen().snackBarMessages(), QStringList{Written::kNotConfirmed});
+        QTRY_COMPARE(backend().requestsTo(kTemplates).size(), 2);
+        QTRY_VERIFY(!screen().isLoaderVisible());
+
+        // The next swap is not sent: the order is read and shown first.
+        bloc().add(SwapBetweenTempleteDataEvent{u"31"_s, u"32"_s, u"1001"_s, u"Surgical"_s});
+        QTRY_COMPARE(screen().snackBarMessages().size(), 2);
+        QCOMPARE(screen().snackBarMessages().last(), Written::kNotConfirmed);
+        QTRY_COMPARE(names(bloc().loaded()), (QStringList{u"Short"_s, u"Any site"_s, u"Colon"_s}));
+        QVERIFY(names(bloc().loaded()) != before);
+        QTRY_VERIFY(!screen().isLoaderVisible());
+        QCOMPARE(backend().requestsTo(kSwap).size(), 1);
+
+        // Read: swaps go out again.
+        bloc().add(SwapBetweenTempleteDataEvent{u"33"_s, u"31"_s, u"1001"_s, u"Surgical"_s});
+        QTRY_COMPARE(backend().requestsTo(kSwap).size(), 2);
+        QTRY_COMPARE(names(bloc().loaded()), before);
+        QTRY_VERIFY(!screen().isLoaderVisible());
     }
 
     // ---- the page's view state ---------------------------------------------------------------

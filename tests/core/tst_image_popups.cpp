@@ -504,7 +504,7 @@ private slots:
                 else
                     body.insert(key, good.value(key));
             }
-            QVERIFY(!result(m_composition->get<ImagePopUpRepository>().saveAttachments(body)));
+            QVERIFY(!result(m_composition->get<ImagePopUpRepository>().saveAttachments(body)).value);
         }
         QCOMPARE(storedAttachments().size(), 2);
     }

@@ -11,10 +11,11 @@
 #include <QJsonDocument>
 #include <algorithm>
 
-QCoro::Task<QList<GrossTemplatesModel>> GrossingAreaRepo::getGrossTemplatesData(QString caseType,
-                                                                                bool fromSettings,
-                                                                                QString organizationId,
-                                                                                QString siteId)
+namespace {
+
+// The templates as the back end answered them; absent on any failure.
+QCoro::Task<std::optional<QList<GrossTemplatesModel>>> readTemplates(QString caseType, bool fromSettings,
+                                                                     QString organizationId, QString siteId)
 {
     try {
         OrderedJson body;
@@ -28,9 +29,15 @@ QCoro::Task<QList<GrossTemplatesModel>> GrossingAreaRepo::getGrossTemplatesData(
             body.insert(QStringLiteral("caseType"), caseType);
             body.insert(QStringLiteral("siteId"), siteId);
         }
-        const auto reply = co_await ApiServices::instance().postReq(kTemplatesPath, body);
-        if (!reply || !reply->isSuccess())
-            co_return {};
+        const auto reply = co_await ApiServices::instance().postReq(GrossingAreaRepo::kTemplatesPath, body);
+        if (!reply)
+            co_return std::nullopt;
+        if (!reply->isSuccess()) {
+            // The empty answer: no templates.
+            if (reply->statusCode.contains(QStringLiteral("204")))
+                co_return QList<GrossTemplatesModel>{};
+            co_return std::nullopt;
+        }
         const QJsonArray items =
             fromSettings ? reply->contentObject().value(QStringLiteral("grossTemplates")).toArray()
                          : reply->contentArray();
@@ -42,7 +49,29 @@ QCoro::Task<QList<GrossTemplatesModel>> GrossingAreaRepo::getGrossTemplatesData(
         Console::line(QStringLiteral("GrossingAreaRepo: Error getting the grossing templates: "),
                       Console::describe(std::current_exception()));
     }
-    co_return {};
+    co_return std::nullopt;
+}
+
+} // namespace
+
+QCoro::Task<QList<GrossTemplatesModel>> GrossingAreaRepo::getGrossTemplatesData(QString caseType,
+                                                                                bool fromSettings,
+                                                                                QString organizationId,
+                                                                                QString siteId)
+{
+    auto reading = readTemplates(caseType, fromSettings, organizationId, siteId);
+    std::optional<QList<GrossTemplatesModel>> read = co_await std::move(reading);
+    if (!read)
+        co_return {};
+    co_return *read;
+}
+
+QCoro::Task<std::optional<QList<GrossTemplatesModel>>>
+GrossingAreaRepo::readSettingsTemplates(QString caseType)
+{
+    const QString none;
+    auto reading = readTemplates(caseType, true, none, none);
+    co_return co_await std::move(reading);
 }
 
 QCoro::Task<QString> GrossingAreaRepo::saveGrossingAreaDetails(bool isFinish,
@@ -84,10 +113,7 @@ GrossingAreaRepo::updateSiteNotSubmitted(qint64 caseId, qint64 userId, qint64 se
                     SharedPref::instance().getWorkStationId().value_or(QString()));
         const ApiServices::PostOutcome outcome =
             co_await ApiServices::instance().postReqWithStatus(kSiteNotSubmittedPath, body);
-        if (outcome.unknown())
-            co_return WriteResult<bool>::unconfirmed();
-        if (outcome.reply && outcome.reply->isSuccess())
-            co_return WriteResult<bool>::stored(true);
+        co_return Written::ofPost(outcome);
     } catch (...) {
         Console::line(QStringLiteral("GrossingAreaRepo: Error updating the site flag: "),
                       Console::describe(std::current_exception()));

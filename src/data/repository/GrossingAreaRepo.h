@@ -34,6 +34,9 @@ public:
     // content's "grossTemplates"; otherwise the organisation and site given.
     virtual QCoro::Task<QList<GrossTemplatesModel>>
     getGrossTemplatesData(QString caseType, bool fromSettings, QString organizationId, QString siteId);
+    // The settings page's templates of a case type, as getGrossTemplatesData with `fromSettings`;
+    // absent on failure, so that a read-back can tell "none stored" from "not read".
+    virtual QCoro::Task<std::optional<QList<GrossTemplatesModel>>> readSettingsTemplates(QString caseType);
     // Sets "from" ("FinishCase", "finish" or "save") and saves; the status text the back end
     // returned ("" when none), or "false" on failure.
     virtual QCoro::Task<QString> saveGrossingAreaDetails(bool isFinish, GrossingDetailsSaveModel request,

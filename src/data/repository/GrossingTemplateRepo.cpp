@@ -74,7 +74,7 @@ QCoro::Task<std::optional<QList<TemplateSiteModel>>> GrossingTemplateRepo::gette
     co_return std::nullopt;
 }
 
-QCoro::Task<QString> GrossingTemplateRepo::addOrEditGrossingTemplate(SaveRequest request)
+QCoro::Task<WriteResult<QString>> GrossingTemplateRepo::addOrEditGrossingTemplate(SaveRequest request)
 {
     try {
         OrderedJson body;
@@ -89,16 +89,20 @@ QCoro::Task<QString> GrossingTemplateRepo::addOrEditGrossingTemplate(SaveRequest
         body.insert(QStringLiteral("siteId"), request.siteId);
         body.insert(QStringLiteral("modeOfOperation"), request.modeOfOperation);
         body.insert(QStringLiteral("workStationId"), workStation());
-        const auto reply = co_await ApiServices::instance().postReq(kSavePath, body);
-        co_return reply ? reply->statusMessage : QString();
+        const ApiServices::PostOutcome outcome =
+            co_await ApiServices::instance().postReqWithStatus(kSavePath, body);
+        if (outcome.unknown())
+            co_return WriteResult<QString>::unconfirmed();
+        if (outcome.reply)
+            co_return WriteResult<QString>::stored(outcome.reply->statusMessage);
     } catch (...) {
         logError(QStringLiteral("saving a template"));
     }
-    co_return QString();
+    co_return WriteResult<QString>::failed();
 }
 
-QCoro::Task<QString> GrossingTemplateRepo::deleteGrossingTemplate(qint64 orgGrossTempID,
-                                                                  qint64 organizationId, QString caseType)
+QCoro::Task<WriteResult<QString>>
+GrossingTemplateRepo::deleteGrossingTemplate(qint64 orgGrossTempID, qint64 organizationId, QString caseType)
 {
     try {
         OrderedJson body;
@@ -106,16 +110,22 @@ QCoro::Task<QString> GrossingTemplateRepo::deleteGrossingTemplate(qint64 orgGros
         body.insert(QStringLiteral("organizationId"), organizationId);
         body.insert(QStringLiteral("caseType"), caseType);
         body.insert(QStringLiteral("workStationId"), workStation());
-        const auto reply = co_await ApiServices::instance().postReq(kDeletePath, body);
-        co_return reply ? reply->statusMessage : QString();
+        const ApiServices::PostOutcome outcome =
+            co_await ApiServices::instance().postReqWithStatus(kDeletePath, body);
+        if (outcome.unknown())
+            co_return WriteResult<QString>::unconfirmed();
+        if (outcome.reply)
+            co_return WriteResult<QString>::stored(outcome.reply->statusMessage);
     } catch (...) {
         logError(QStringLiteral("deleting a template"));
     }
-    co_return QString();
+    co_return WriteResult<QString>::failed();
 }
 
-QCoro::Task<bool> GrossingTemplateRepo::swapGrossingTemplates(QString draggedTempID, QString swappedTempID,
-                                                              QString organizationID, QString caseType)
+QCoro::Task<WriteResult<bool>> GrossingTemplateRepo::swapGrossingTemplates(QString draggedTempID,
+                                                                           QString swappedTempID,
+                                                                           QString organizationID,
+                                                                           QString caseType)
 {
     try {
         OrderedJson body;
@@ -124,10 +134,11 @@ QCoro::Task<bool> GrossingTemplateRepo::swapGrossingTemplates(QString draggedTem
         body.insert(QStringLiteral("organizationID"), organizationID);
         body.insert(QStringLiteral("caseType"), caseType);
         body.insert(QStringLiteral("workStationId"), workStation());
-        const auto reply = co_await ApiServices::instance().postReq(kSwapPath, body);
-        co_return reply && reply->isSuccess();
+        const ApiServices::PostOutcome outcome =
+            co_await ApiServices::instance().postReqWithStatus(kSwapPath, body);
+        co_return Written::ofPost(outcome);
     } catch (...) {
         logError(QStringLiteral("re-ordering templates"));
     }
-    co_return false;
+    co_return WriteResult<bool>::failed();
 }

@@ -5,6 +5,7 @@
 
 #include "data/models/OrgCaseTypeModel.h"
 #include "data/models/TemplateSiteModel.h"
+#include "data/repository/Written.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -39,10 +40,12 @@ public:
     virtual QCoro::Task<std::optional<QList<OrgCaseTypeModel>>> getOrgCaseType();
     // The "All" site first; only "All" for an empty (204) answer; absent on any other failure.
     virtual QCoro::Task<std::optional<QList<TemplateSiteModel>>> gettemplatesites(QString caseType);
-    // The answer's status message whether or not it succeeded; "" without an answer.
-    virtual QCoro::Task<QString> addOrEditGrossingTemplate(SaveRequest request);
-    virtual QCoro::Task<QString> deleteGrossingTemplate(qint64 orgGrossTempID, qint64 organizationId,
-                                                        QString caseType);
-    virtual QCoro::Task<bool> swapGrossingTemplates(QString draggedTempID, QString swappedTempID,
-                                                    QString organizationID, QString caseType);
+    // The answer's status message whether or not it succeeded; failed without an answer;
+    // unconfirmed when the request went out and no usable reply came.
+    virtual QCoro::Task<WriteResult<QString>> addOrEditGrossingTemplate(SaveRequest request);
+    // The same for a deletion.
+    virtual QCoro::Task<WriteResult<QString>> deleteGrossingTemplate(qint64 orgGrossTempID,
+                                                                     qint64 organizationId, QString caseType);
+    virtual QCoro::Task<WriteResult<bool>> swapGrossingTemplates(QString draggedTempID, QString swappedTempID,
+                                                                 QString organizationID, QString caseType);
 };

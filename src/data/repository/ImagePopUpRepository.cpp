@@ -76,22 +76,25 @@ QString ImagePopUpRepository::extensionOf(const QString& name)
     return dot < 0 ? name : name.mid(dot + 1);
 }
 
-QCoro::Task<std::optional<ReceivingAttachment>> ImagePopUpRepository::saveAttachments(OrderedJson attachment)
+QCoro::Task<WriteResult<ReceivingAttachment>> ImagePopUpRepository::saveAttachments(OrderedJson attachment)
 {
     try {
-        const std::optional<CommonResponseModel> reply =
-            co_await ApiServices::instance().postReq(kSavePath, RequestBody(attachment));
+        const ApiServices::PostOutcome outcome =
+            co_await ApiServices::instance().postReqWithStatus(kSavePath, RequestBody(attachment));
+        if (outcome.unknown())
+            co_return WriteResult<ReceivingAttachment>::unconfirmed();
+        const std::optional<CommonResponseModel>& reply = outcome.reply;
         if (!reply || !reply->isSuccess())
-            co_return std::nullopt;
+            co_return WriteResult<ReceivingAttachment>::failed();
         // The stored attachment comes as an object, or as a text holding one.
         const QJsonObject stored = reply->content.isString()
                                        ? json::parseObject(reply->content.toString())
                                        : json::toObject(reply->content, QStringLiteral("content"));
-        co_return ReceivingAttachment::fromJson(stored);
+        co_return WriteResult<ReceivingAttachment>::stored(ReceivingAttachment::fromJson(stored));
     } catch (...) {
         logFailure(QStringLiteral("upload: "));
     }
-    co_return std::nullopt;
+    co_return WriteResult<ReceivingAttachment>::failed();
 }
 
 QCoro::Task<bool> ImagePopUpRepository::deleteAttachement(OrderedJson attachment)

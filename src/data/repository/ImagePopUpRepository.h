@@ -6,6 +6,7 @@
 
 #include "data/models/OrderedJson.h"
 #include "data/models/ReceivingAttachment.h"
+#include "data/repository/Written.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -46,8 +47,9 @@ public:
 
     virtual ~ImagePopUpRepository() = default;
 
-    // The stored attachment with the ids the server gave it.
-    virtual QCoro::Task<std::optional<ReceivingAttachment>> saveAttachments(OrderedJson attachment);
+    // The stored attachment with the ids the server gave it; unconfirmed when the upload went out
+    // and no usable reply came (it may be stored).
+    virtual QCoro::Task<WriteResult<ReceivingAttachment>> saveAttachments(OrderedJson attachment);
     virtual QCoro::Task<bool> deleteAttachement(OrderedJson attachment);
     // GET with `fileId` (the record's storage file id) and `fileName`.
     virtual QCoro::Task<std::optional<QByteArray>> viewAttachment(QString fileId, QString fileName);

@@ -64,13 +64,6 @@ bool succeeded(const std::optional<CommonResponseModel>& reply)
     return reply && reply->isSuccess();
 }
 
-WriteResult<bool> writeResultOf(const ApiServices::PostOutcome& outcome)
-{
-    if (outcome.unknown())
-        return WriteResult<bool>::unconfirmed();
-    return succeeded(outcome.reply) ? WriteResult<bool>::stored(true) : WriteResult<bool>::failed();
-}
-
 // Posts a ready body; true when the back end accepted it, false (with one console line) otherwise.
 QCoro::Task<bool> postAccepted(QString path, OrderedJson body, QString errorPrefix)
 {
@@ -179,7 +172,7 @@ MicrotomyAreaRepo::addorEditSlidesRepo(qint64 caseProcedureId, QString commentId
     body.insert(QStringLiteral("caseProcedureId"), caseProcedureId);
     const ApiServices::PostOutcome outcome =
         co_await ApiServices::instance().postReqWithStatus(isAdd ? kAddSlidePath : kEditSlidePath, body);
-    co_return writeResultOf(outcome);
+    co_return Written::ofPost(outcome);
 }
 
 QCoro::Task<bool> MicrotomyAreaRepo::replaceSlideRepo(qint64 caseProcedureId,
@@ -218,7 +211,7 @@ QCoro::Task<WriteResult<bool>> MicrotomyAreaRepo::swapSlideRepo(qint64 caseProce
         body.insert(QStringLiteral("swappedSlideMaterialId"), swappedSlideMaterialId);
         const ApiServices::PostOutcome outcome =
             co_await ApiServices::instance().postReqWithStatus(kSwapPath, body);
-        co_return writeResultOf(outcome);
+        co_return Written::ofPost(outcome);
     } catch (...) {
         Console::line(QStringLiteral("Error in swapSlideRepo: "),
                       Console::describe(std::current_exception()));
@@ -295,7 +288,7 @@ QCoro::Task<WriteResult<bool>> MicrotomyAreaRepo::saveStains(OrderedJson body)
     try {
         const ApiServices::PostOutcome outcome =
             co_await ApiServices::instance().postReqWithStatus(kSaveStainsPath, body);
-        co_return writeResultOf(outcome);
+        co_return Written::ofPost(outcome);
     } catch (...) {
         Console::line(QStringLiteral("Error in saveStains: "), Console::describe(std::current_exception()));
     }

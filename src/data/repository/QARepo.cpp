@@ -77,10 +77,7 @@ QCoro::Task<WriteResult<bool>> QARepo::saveQualityAttributes(QList<QAModel> reco
         const OrderedJson body = OrderedJson::arrayOf(records);
         const ApiServices::PostOutcome outcome =
             co_await ApiServices::instance().postReqWithStatus(kSavePath, body);
-        if (outcome.unknown())
-            co_return WriteResult<bool>::unconfirmed();
-        if (outcome.reply && outcome.reply->isSuccess())
-            co_return WriteResult<bool>::stored(true);
+        co_return Written::ofPost(outcome);
     } catch (...) {
         Console::line(QStringLiteral("Error in saveQualityAttributes: "),
                       Console::describe(std::current_exception()));

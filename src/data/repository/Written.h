@@ -5,6 +5,8 @@
 // have stored it. Its caller keeps the user's work, says so, and reads what is stored before it
 // creates anything again.
 
+#include "data/services/ApiServices.h"
+
 #include <QString>
 #include <optional>
 #include <utility>
@@ -26,3 +28,17 @@ template <class T> struct WriteResult {
     static WriteResult unconfirmed() { return {std::nullopt, true}; }
     bool operator==(const WriteResult&) const = default;
 };
+
+namespace Written {
+
+// A post whose success is the envelope's status: stored, refused or unanswered (failed), or
+// unconfirmed when it went out without a usable reply.
+inline WriteResult<bool> ofPost(const ApiServices::PostOutcome& outcome)
+{
+    if (outcome.unknown())
+        return WriteResult<bool>::unconfirmed();
+    return outcome.reply && outcome.reply->isSuccess() ? WriteResult<bool>::stored(true)
+                                                       : WriteResult<bool>::failed();
+}
+
+} // namespace Written

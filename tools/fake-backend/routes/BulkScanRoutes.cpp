@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QRegularExpression>
+#include <QSet>
 #include <QUrlQuery>
 
 // The bulk-scan reads of case assembly: the laboratory's expected slides and the slides of a
@@ -12,8 +13,9 @@
 // Data (generated at start, no fixture file): "bulkscan/expected" — 200 slides of 40 cases (five
 // slides each, labels "B24-<n>;A;1;<k>"); "bulkscan/extra" — the slides of labels that are not
 // expected ({"<label>": [slides]}): "X24-900;A;1;1" (case 99900, two slides). Any other label
-// gives an empty list (a label of no case). "bulkscan/size" (a number) makes the expected list
-// that long instead (10k, 50k, 100k for the benchmarks).
+// gives an empty list (a label of no case); a slide that a bulk save (under "caseassembly/saved")
+// handed over is expected no more. "bulkscan/size" (a number) makes the expected list that long
+// instead (10k, 50k, 100k for the benchmarks).
 
 namespace fake {
 
@@ -275,7 +277,19 @@ void installBulkScanRoutes(FakeBackend& backend)
         if (auto bad = checkQuery(r, {"labAccountId", "labOrgId"}, {"labAccountId", "labOrgId"}))
             return *bad;
         const QJsonValue size = b->store().value("bulkscan/size");
-        return ok(size.isDouble() ? expected(size.toInt()) : b->store().value(kExpected).toArray());
+        if (size.isDouble())
+            return ok(expected(size.toInt()));
+        // A slide a bulk save handed over is no longer expected.
+        QSet<qint64> handedOver;
+        for (const QJsonValue& saved : b->store().value("caseassembly/saved").toArray())
+            if (saved.toObject().contains("labOrgId"))
+                for (const QJsonValue& slide : saved["scannedSlideDetails"].toArray())
+                    handedOver.insert(slide["slideMaterialId"].toInteger());
+        QJsonArray waiting;
+        for (const QJsonValue& slide : b->store().value(kExpected).toArray())
+            if (!handedOver.contains(slide["slideMaterialId"].toInteger()))
+                waiting.append(slide);
+        return ok(waiting);
     });
     backend.route("GET", "/api/v1/caseassembly/caseslidesinfo", [b](const Request& r) {
         const bool withCase = r.query.hasQueryItem("caseId");

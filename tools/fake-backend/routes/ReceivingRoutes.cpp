@@ -1,6 +1,7 @@
 #include "routes/ReceivingRoutes.h"
 
 #include "KeyOrder.h"
+#include "routes/ImagePopupRoutes.h"
 #include "routes/MasterDataRoutes.h"
 
 #include <QJsonArray>
@@ -110,6 +111,40 @@ bool knownLaboratory(FakeBackend& backend, const QJsonValue& labOrgId, const QJs
     return false;
 }
 
+// The package's facilities with the images the fake holds for them: those of the record that
+// were not deleted, then those uploaded since.
+QJsonArray withImages(FakeBackend& backend, const QJsonObject& package)
+{
+    const QJsonArray images = backend.store().value(packageimages::kAttachments).toArray();
+    QJsonArray facilities;
+    for (const QJsonValue& f : package.value("packageLocationDetails").toArray()) {
+        QJsonObject facility = f.toObject();
+        QStringList held;
+        QJsonArray uploaded;
+        for (const QJsonValue& item : images) {
+            const QJsonObject a = item["attachment"].toObject();
+            if (a.value("packageId").toInteger() != package.value("packageId").toInteger() ||
+                item["facilityAccountID"].toInteger() != facility.value("facilityAccountID").toInteger())
+                continue;
+            held << a.value("fileId").toString();
+            uploaded.append(a);
+        }
+        QJsonArray list;
+        QStringList listed;
+        for (const QJsonValue& a : facility.value("attachements").toArray())
+            if (held.contains(a["fileId"].toString())) {
+                list.append(a);
+                listed << a["fileId"].toString();
+            }
+        for (const QJsonValue& a : uploaded)
+            if (!listed.contains(a["fileId"].toString()))
+                list.append(a);
+        facility.insert("attachements", list);
+        facilities.append(facility);
+    }
+    return facilities;
+}
+
 // Body: "labOrgId", "labAccountId" (numbers), "scanData", "courier" (texts), exactly, in this
 // order. A package is found by its tracking number (exactly as scanned, letter case included) and courier
 // within the laboratory; none found is a success without a package, except for the unknown numbers listed
@@ -138,6 +173,7 @@ Response scannedData(FakeBackend& backend, const Request& request)
             package.value("courier") == body.value("courier")) {
             QJsonObject content = package;
             content.remove("courier");
+            content.insert("packageLocationDetails", withImages(backend, package));
             return ok(content);
         }
     }

@@ -1,11 +1,15 @@
 #include "view/image_popup/bloc/ImagePopUpBloc.h"
 
 #include "data/repository/ImagePopUpRepository.h"
+#include "data/repository/Written.h"
 #include "utils/Console.h"
 #include "utils/FileUtils.h"
 #include "utils/LoadingGuard.h"
 #include "utils/Utils.h"
 #include "view/image_popup/bloc/ReceivingStationInterface.h"
+
+#include <QJsonObject>
+#include <QPointer>
 
 using namespace image_popup;
 
@@ -29,19 +33,77 @@ void ImagePopUpBloc::on(LoadAttachements event)
     emitState(next);
 }
 
+ImagePopUpBloc::UploadKey ImagePopUpBloc::keyOf(const SaveAttachements& event)
+{
+    const QJsonObject object = event.attachment.toObject();
+    UploadKey key{object.value(QStringLiteral("trackingNumber")).toString(), event.facilityAccountId,
+                  object.value(QStringLiteral("attachmentName")).toString()};
+    if (!key.facilityAccountId && object.value(QStringLiteral("facilityAccountID")).isDouble())
+        key.facilityAccountId = object.value(QStringLiteral("facilityAccountID")).toInteger();
+    return key;
+}
+
+QStringList ImagePopUpBloc::knownFileIds(qint64 facilityAccountId) const
+{
+    QStringList ids;
+    if (const ImagePopUpBlocLoaded* current = loaded())
+        for (const ReceivingAttachment& a : current->attachements)
+            ids << a.fileId;
+    if (const std::optional<ReceivingOpenPackage> open = m_receiving.openPackage())
+        for (const PackageLocationDetails& facility : open->packageDetailsModel.packageLocationDetails)
+            if (facility.facilityAccountID == facilityAccountId)
+                for (const ReceivingAttachment& a : facility.attachements)
+                    ids << a.fileId;
+    return ids;
+}
+
 QCoro::Task<> ImagePopUpBloc::on(SaveAttachements event)
 {
     // The popup offers Save only while the list is loaded.
     if (!loaded())
         co_return;
+    const QPointer<ImagePopUpBloc> self(this);
     const BoundReply list = bindReply();
     const BoundReply package = m_receiving.bindOpenPackage();
     ImagePopUpBlocLoaded uploading = loaded()->copyWith(std::nullopt, true);
     uploading.lastUploadFailed = false;
     emitState(uploading);
-    const std::optional<ReceivingAttachment> stored = co_await m_repository.saveAttachments(event.attachment);
+    const UploadKey key = keyOf(event);
+    WriteResult<ReceivingAttachment> written;
+    bool send = true;
+    if (key.facilityAccountId && m_unconfirmedUpload == key) {
+        // The same file went out before without an answer: it is looked for among the facility's
+        // stored attachments first, and sent again only when it is not there.
+        send = false;
+        const QStringList known = knownFileIds(*key.facilityAccountId);
+        const std::optional<QList<ReceivingAttachment>> stored =
+            co_await m_receiving.storedAttachments(*key.facilityAccountId);
+        if (!self)
+            co_return;
+        if (!stored) {
+            written = WriteResult<ReceivingAttachment>::unconfirmed();
+        } else {
+            if (m_unconfirmedUpload == key)
+                m_unconfirmedUpload.reset();
+            send = true;
+            for (const ReceivingAttachment& a : *stored)
+                if (a.attachmentName == key.attachmentName && !known.contains(a.fileId)) {
+                    written = WriteResult<ReceivingAttachment>::stored(a);
+                    send = false;
+                    break;
+                }
+        }
+    }
+    if (send) {
+        written = co_await m_repository.saveAttachments(event.attachment);
+        if (!self)
+            co_return;
+    }
+    if (written.unknown && key.facilityAccountId)
+        m_unconfirmedUpload = key;
     if (!list.alive())
         co_return;
+    const std::optional<ReceivingAttachment>& stored = written.value;
     if (const ImagePopUpBlocLoaded* current = loaded()) {
         ImagePopUpBlocLoaded next = current->copyWith(std::nullopt, false);
         next.lastUploadFailed = !stored;
@@ -50,7 +112,8 @@ QCoro::Task<> ImagePopUpBloc::on(SaveAttachements event)
         emitState(next);
     }
     if (!stored) {
-        Utils::showSnackBar(kSaveFailed);
+        // The picture stays pending; after an unanswered upload the user checks before sending again.
+        Utils::showSnackBar(written.unknown ? Written::kNotConfirmed : kSaveFailed);
         co_return;
     }
     // The station keeps what the server stored for the facility it was uploaded for, shown or not.

@@ -11,6 +11,8 @@
 #include "utils/Bloc.h"
 
 #include <QList>
+#include <QString>
+#include <optional>
 #include <variant>
 
 class ImagePopUpRepository;
@@ -92,6 +94,19 @@ public:
     void on(image_popup::ResetImagePopUpBlocEvent event);
 
 private:
+    // An upload: the package's tracking number, the facility and the file's name.
+    struct UploadKey {
+        QString trackingNumber;
+        std::optional<qint64> facilityAccountId;
+        QString attachmentName;
+        bool operator==(const UploadKey&) const = default;
+    };
+    static UploadKey keyOf(const image_popup::SaveAttachements& event);
+    // The ids of the facility's attachments the station and the popup know already.
+    QStringList knownFileIds(qint64 facilityAccountId) const;
+
     ImagePopUpRepository& m_repository;
     ReceivingStationInterface& m_receiving;
+    // An upload that went out without a usable answer: the server may hold it.
+    std::optional<UploadKey> m_unconfirmedUpload;
 };

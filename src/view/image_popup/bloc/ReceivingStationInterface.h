@@ -61,6 +61,14 @@ public:
                                         std::optional<int> position,
                                         std::optional<qint64> facilityAccountId = std::nullopt) = 0;
 
+    // The attachments the back end holds now for the facility of the open package, read afresh;
+    // nothing when that cannot be read (nor is there a station that could).
+    virtual QCoro::Task<std::optional<QList<ReceivingAttachment>>> storedAttachments(qint64 facilityAccountId)
+    {
+        Q_UNUSED(facilityAccountId)
+        co_return std::nullopt;
+    }
+
 signals:
     // The open package or the home's state changed.
     void stateChanged();

@@ -271,6 +271,24 @@ QString ReceivingAreaBloc::openTrackingNumber() const
     return current ? current->packageDetailsModel.trackingNumber : QString();
 }
 
+QCoro::Task<std::optional<QList<ReceivingAttachment>>>
+ReceivingAreaBloc::storedAttachments(qint64 facilityAccountId)
+{
+    const std::optional<UserLocationModel> laboratory = ReceivingHomeBloc::storedLaboratory();
+    const QString tracking = openTrackingNumber();
+    if (!laboratory || tracking.isEmpty())
+        co_return std::nullopt;
+    const OrderedJson body = ReceivingAreaRepository::scannedDataBody(
+        laboratory->organizationId, laboratory->accountId, tracking, m_courier);
+    const ScannedPackage found = co_await m_repository.getScannedData(body);
+    if (found.outcome != ScannedPackage::Outcome::found || !found.package)
+        co_return std::nullopt;
+    for (const PackageLocationDetails& facility : found.package->packageLocationDetails)
+        if (facility.facilityAccountID == facilityAccountId)
+            co_return facility.attachements;
+    co_return QList<ReceivingAttachment>{};
+}
+
 BoundReply ReceivingAreaBloc::bindOpenPackage() const
 {
     return bindReply([this] { return openTrackingNumber(); });

@@ -153,6 +153,9 @@ public:
     // while this load of this package is the open one.
     QString openTrackingNumber() const;
     BoundReply bindOpenPackage() const;
+    // The attachments the back end holds for a facility of the open package, read afresh by its
+    // tracking number; empty when the package holds no such facility, nothing when the read failed.
+    QCoro::Task<std::optional<QList<ReceivingAttachment>>> storedAttachments(qint64 facilityAccountId);
     // Holds while no newer load or reset began (a screen's own load, loaded or not yet).
     BoundReply bindLoad() const { return bindReply(); }
 

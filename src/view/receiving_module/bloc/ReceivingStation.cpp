@@ -48,4 +48,10 @@ void ReceivingStation::addOrRemoveAttachments(std::optional<ReceivingAttachment>
     m_area.add(AddOrRemoveAttachments{std::move(attachment), position, facilityAccountId});
 }
 
+QCoro::Task<std::optional<QList<ReceivingAttachment>>>
+ReceivingStation::storedAttachments(qint64 facilityAccountId)
+{
+    co_return co_await m_area.storedAttachments(facilityAccountId);
+}
+
 #include "moc_ReceivingStation.cpp"

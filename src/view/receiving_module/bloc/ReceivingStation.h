@@ -19,6 +19,8 @@ public:
     BoundReply bindOpenPackage() const override;
     void addOrRemoveAttachments(std::optional<ReceivingAttachment> attachment, std::optional<int> position,
                                 std::optional<qint64> facilityAccountId) override;
+    QCoro::Task<std::optional<QList<ReceivingAttachment>>>
+    storedAttachments(qint64 facilityAccountId) override;
 
 private:
     ReceivingAreaBloc& m_area;

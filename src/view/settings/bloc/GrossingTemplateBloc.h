@@ -10,6 +10,7 @@
 #include "data/repository/GrossingTemplateRepo.h"
 #include "utils/Bloc.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <functional>
@@ -115,7 +116,19 @@ public:
 
 private:
     void reload(const QString& caseType);
+    // The save of a new template whose answer was lost: its case type's templates are read first;
+    // true when they hold it (nothing more to send), false when it must be sent; absent when the
+    // read failed too (still unknown: nothing is sent).
+    QCoro::Task<std::optional<bool>> storedMeanwhile(GrossingTemplateRepo::SaveRequest request);
 
     GrossingTemplateRepo& m_repo;
     GrossingAreaRepo& m_areaRepo;
+    // A template whose deletion went out without a usable answer: it may be gone.
+    std::optional<qint64> m_unconfirmedDelete;
+    // A new template sent without a usable answer: it may be stored.
+    std::optional<GrossingTemplateRepo::SaveRequest> m_unconfirmedNew;
+    // Case types (lower case) whose order is unknown after an unanswered swap, with the number of
+    // template reads started by then: only a read started later shows the order as it is now.
+    QHash<QString, int> m_orderUnconfirmed;
+    int m_templateReads = 0;
 };

@@ -34,7 +34,8 @@ std::optional<QList<BulkScanItem>> BulkScanRemoteApi::readSlidesReply(const QByt
     if (!reply || !reply->success)
         return std::nullopt;
     if (reply->skipped > 0)
-        Console::line(QStringLiteral("Bulk scan: rows skipped as unreadable: "), QString::number(reply->skipped));
+        Console::line(QStringLiteral("Bulk scan: rows skipped as unreadable: "),
+                      QString::number(reply->skipped));
     return reply->items;
 }
 
@@ -69,14 +70,15 @@ BulkScanRemoteApi::getCaseSlidesByLabel(qint64 caseId, QString labAccountId, QSt
     co_return std::nullopt;
 }
 
-QCoro::Task<bool> BulkScanRemoteApi::uploadScannedSlides(OrderedJson body)
+QCoro::Task<WriteResult<bool>> BulkScanRemoteApi::uploadScannedSlides(OrderedJson body)
 {
     try {
-        const auto reply = co_await ApiServices::instance().postReq(kSavePath, body);
-        co_return reply && reply->isSuccess();
+        const ApiServices::PostOutcome outcome =
+            co_await ApiServices::instance().postReqWithStatus(kSavePath, body);
+        co_return Written::ofPost(outcome);
     } catch (...) {
     }
-    co_return false;
+    co_return WriteResult<bool>::failed();
 }
 
 QCoro::Task<std::optional<QList<ValidationResultModal>>> BulkScanRemoteApi::validateCase(OrderedJson body)

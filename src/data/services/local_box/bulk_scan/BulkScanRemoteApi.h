@@ -4,6 +4,7 @@
 
 #include "data/models/CaseAssemblyValidationModels.h"
 #include "data/models/OrderedJson.h"
+#include "data/repository/Written.h"
 #include "data/services/local_box/bulk_scan/BulkScanItem.h"
 
 #include <QCoroTask>
@@ -25,7 +26,9 @@ public:
     // The slides of a label (of one case when `caseId` is not 0); nothing when the call failed.
     virtual QCoro::Task<std::optional<QList<BulkScanItem>>>
     getCaseSlidesByLabel(qint64 caseId, QString labAccountId, QString labOrgId, QString label);
-    virtual QCoro::Task<bool> uploadScannedSlides(OrderedJson body);
+    // Stored on success; unconfirmed when the request went out and no usable reply came (the
+    // slides may have been handed over).
+    virtual QCoro::Task<WriteResult<bool>> uploadScannedSlides(OrderedJson body);
     // Nothing when there was no reply, a failure status or an unreadable reply: never a pass.
     virtual QCoro::Task<std::optional<QList<ValidationResultModal>>> validateCase(OrderedJson body);
 

@@ -3,6 +3,7 @@
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
 #include "data/models/UserModel.h"
+#include "data/repository/Written.h"
 #include "data/services/local_box/bulk_scan/BulkScanRemoteApi.h"
 #include "data/services/local_box/bulk_scan/BulkScanRepository.h"
 #include "utils/Console.h"
@@ -254,22 +255,60 @@ QCoro::Task<bool> CaseAssemblyBulkBloc::finish(bool isAddToPackage, qint64 packa
     CaseAssemblyBulkState saving = state();
     saving.isSaveLoading = true;
     emitState(saving);
-    bool saved = false;
+    WriteResult<bool> written;
     try {
-        saved = co_await m_repo.remote().uploadScannedSlides(
-            saveBody(user->userId, lab->organizationId, lab->accountId, m_repo.local().getVerifiedBulkList(),
-                     state().isAddToPackage, packageId));
+        std::optional<QList<BulkEntry>> toSend = m_repo.local().getVerifiedBulkList();
+        if (m_unconfirmedRun == run) {
+            auto checking = stillToSend(*toSend, *lab);
+            toSend = co_await std::move(checking);
+        }
+        if (!self) {
+            Utils::closeCommonLoadingIndicator();
+            co_return false;
+        }
+        if (!toSend) {
+            written = WriteResult<bool>::unconfirmed(); // still cannot tell: nothing is sent
+        } else if (toSend->isEmpty() && m_unconfirmedRun == run) {
+            written = WriteResult<bool>::stored(true); // the unconfirmed save took every slide
+        } else {
+            const bool wasUnconfirmed = m_unconfirmedRun == run;
+            // The sent slides the box expects: should this save go unanswered, those the back end
+            // no longer expects afterwards were handed over by it.
+            QSet<qint64> inBox;
+            for (const BulkEntry& e : state().originalBoxList)
+                inBox.insert(e.item.slideMaterialId);
+            QSet<qint64> expected;
+            for (const BulkEntry& e : *toSend)
+                if (inBox.contains(e.item.slideMaterialId))
+                    expected.insert(e.item.slideMaterialId);
+            const OrderedJson body = saveBody(user->userId, lab->organizationId, lab->accountId, *toSend,
+                                              state().isAddToPackage, packageId);
+            written = co_await m_repo.remote().uploadScannedSlides(body);
+            if (self && written.unknown) {
+                // Slides read back as expected count as expected when this save went out.
+                if (wasUnconfirmed)
+                    expected.unite(m_unconfirmedExpected);
+                m_unconfirmedExpected = expected;
+            }
+        }
     } catch (...) {
+        written = WriteResult<bool>::failed();
     }
     Utils::closeCommonLoadingIndicator();
     if (!self)
         co_return false;
+    if (written.unknown)
+        m_unconfirmedRun = run;
+    else if (written.value.value_or(false) && m_unconfirmedRun == run)
+        m_unconfirmedRun.reset();
+    const bool saved = written.value.value_or(false);
     CaseAssemblyBulkState done = state();
     done.isSaveLoading = false;
     emitState(done);
     ended(saved);
     if (!saved) {
-        Utils::showSnackBar(kSaveFailed);
+        // The run stays for another try; after an unanswered save that try reads back first.
+        Utils::showSnackBar(written.unknown ? Written::kNotConfirmed : kSaveFailed);
         co_return false;
     }
     Utils::showSnackBar(kSaved);
@@ -278,6 +317,29 @@ QCoro::Task<bool> CaseAssemblyBulkBloc::finish(bool isAddToPackage, qint64 packa
     if (self && run == m_run)
         emit bulkScreenCloseRequested();
     co_return true;
+}
+
+QCoro::Task<std::optional<QList<BulkEntry>>> CaseAssemblyBulkBloc::stillToSend(QList<BulkEntry> verified,
+                                                                               UserLocationModel lab)
+{
+    const QPointer<CaseAssemblyBulkBloc> self(this);
+    const QString account = QString::number(lab.accountId);
+    const QString organization = QString::number(lab.organizationId);
+    auto reading = m_repo.remote().fetchSlidesForBulkScan(account, organization);
+    const std::optional<QList<BulkScanItem>> expectedNow = co_await std::move(reading);
+    if (!self || !expectedNow)
+        co_return std::nullopt;
+    QSet<qint64> stillExpected;
+    for (const BulkScanItem& item : *expectedNow)
+        stillExpected.insert(item.slideMaterialId);
+    QList<BulkEntry> out;
+    for (const BulkEntry& e : verified) {
+        const qint64 id = e.item.slideMaterialId;
+        if (m_unconfirmedExpected.contains(id) && !stillExpected.contains(id))
+            continue; // handed over by the unconfirmed save
+        out.append(e);
+    }
+    co_return out;
 }
 
 QCoro::Task<bool> CaseAssemblyBulkBloc::saveBeforeSessionEnd()

@@ -7,6 +7,7 @@
 
 #include "data/models/CaseAssemblyValidationModels.h"
 #include "data/models/OrderedJson.h"
+#include "data/models/UserModel.h"
 #include "data/services/local_box/bulk_scan/BulkScanLocalSource.h"
 #include "utils/Bloc.h"
 
@@ -259,6 +260,10 @@ signals:
 
 private:
     QCoro::Task<bool> finish(bool isAddToPackage, qint64 packageId);
+    // The verified records still to send after a save of this run went unconfirmed: those the
+    // back end still expects, or never did; nothing when its expected slides cannot be read.
+    QCoro::Task<std::optional<QList<BulkEntry>>> stillToSend(QList<BulkEntry> verified,
+                                                             UserLocationModel lab);
     // Waits while `busy` holds; false when the holder went or the bulk screen closed meanwhile.
     QCoro::Task<bool> waitWhile(std::function<bool()> busy, quint64 run);
     void wake() { emit m_gate->changed(); }
@@ -282,6 +287,10 @@ private:
     int m_verifying = 0;     // hand-overs and validation runs not finished
     bool m_finishing = false;
     std::optional<quint64> m_savedRun; // the run a save took
+    // The run whose save went out without a usable answer, with the sent slides the box expected
+    // then: a slide the back end no longer expects was handed over by that save.
+    std::optional<quint64> m_unconfirmedRun;
+    QSet<qint64> m_unconfirmedExpected;
     bool m_finishToPackage = false;
     qint64 m_finishPackageId = 0;
 };
