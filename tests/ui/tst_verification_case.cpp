@@ -490,6 +490,10 @@ private slots:
         QCOMPARE(badge(3)->text(), QString("99"));
         QVERIFY(!badge(3)->isHidden());
         QCOMPARE(badge(4)->text(), QString("99+"));
+        // "99+" sits whole on its circle, and the circle whole on its icon.
+        QCOMPARE(badge(4)->width(), badge(4)->height());
+        QVERIFY(badge(4)->width() >= badge(4)->fontMetrics().horizontalAdvance("99+") + 4);
+        QVERIFY(badge(4)->parentWidget()->rect().contains(badge(4)->geometry()));
         QVERIFY(badge(5)->isHidden()); // 0: no badge
         QVERIFY(badge(0)->isHidden() && badge(1)->isHidden() && badge(2)->isHidden() && badge(6)->isHidden());
         bar.render(true, true, 0, NavbarInitial{}); // no counts yet: no badges
