@@ -27,6 +27,7 @@
 #include "view/verification_module/bloc/VerificationPageFlow.h"
 #include "view/verification_module/bloc/VerificationViewService.h"
 
+#include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QFrame>
 #include <QJsonArray>
@@ -34,6 +35,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTimer>
@@ -479,6 +481,22 @@ private slots:
         tap(visibleButton("No"));
         QTRY_VERIFY(find<QToolButton>("verificationNav_2")->property("selectedPage").toBool());
         QVERIFY(!loaded()->isVerificationAreaEdited);
+    }
+
+    // A list that fits shows no scroll bar: an empty track reads as a broken or greyed part.
+    void noScrollBarWhereNothingScrolls()
+    {
+        openCase("S24-1");
+        waitIdle();
+        int shown = 0;
+        for (QAbstractScrollArea* area : m_app->window().findChildren<QAbstractScrollArea*>()) {
+            if (!area->isVisible())
+                continue;
+            ++shown;
+            const QScrollBar* bar = area->verticalScrollBar();
+            QVERIFY2(bar->maximum() > 0 || !bar->isVisible(), qPrintable(area->objectName()));
+        }
+        QVERIFY(shown > 0);
     }
 
     void badgesShowOnTheirPagesOnly()
