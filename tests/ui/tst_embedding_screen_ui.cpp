@@ -15,6 +15,7 @@
 #include "utils/Routes.h"
 #include "utils/Utils.h"
 #include "utils/widgets/OverlayDialog.h"
+#include "utils/widgets/PixelFont.h"
 #include "view/embedding_module/embedding/EmbeddingView.h"
 #include "view/embedding_module/embedding/bloc/EmbeddingAutoSave.h"
 #include "view/embedding_module/embedding/bloc/EmbeddingBloc.h"
@@ -41,6 +42,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QtTest>
 
@@ -640,6 +643,35 @@ private slots:
         QTRY_COMPARE(nav().currentRoute(), Routes::embedding);
         QTRY_COMPARE(currentLabel(), u"S26-1001-B-1"_s);
         QTRY_VERIFY(!Utils::isLoaderVisible());
+    }
+
+    // The text keeps the field's 16 px from the first typed letter on, also once the form has
+    // taken the edit and redrawn the field's card.
+    void commentKeepsItsSizeAsItIsTyped()
+    {
+        openScreen(u"S26-1001-A-1"_s);
+        QPlainTextEdit* field = comment();
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Delete);
+        QCoreApplication::processEvents();
+        const int emptyLine = field->cursorRect().height();
+        QTest::keyClicks(field, u"Fixed"_s);
+        QTRY_VERIFY(area() && area()->isEmbeddingAreaEdited);
+        QCoreApplication::processEvents();
+        const auto shownSize = [&] {
+            QTextCursor at(field->document());
+            at.setPosition(2);
+            return QFontInfo(at.charFormat().font()).pixelSize();
+        };
+        QCOMPARE(shownSize(), 16);
+        QCOMPARE(field->cursorRect().height(), emptyLine);
+        // The same for text the template picker adds.
+        get<EmbeddingCommentsText>().setText(u"Fixed. Embedded flat"_s);
+        QTRY_COMPARE(field->toPlainText(), u"Fixed. Embedded flat"_s);
+        QCOMPARE(shownSize(), 16);
+        QCOMPARE(field->cursorRect().height(), emptyLine);
     }
 
     // 1,000 typed characters are taken and the next is not; a longer comment composed from the

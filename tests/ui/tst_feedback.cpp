@@ -8,6 +8,7 @@
 #include "utils/Utils.h"
 #include "utils/widgets/ContactUsDialog.h"
 #include "utils/widgets/NoInternetSheet.h"
+#include "utils/widgets/PixelFont.h"
 #include "view/shell/MainWindow.h"
 #include "view/shell/Navigator.h"
 #include "view/shell/Theme.h"
@@ -441,6 +442,86 @@ private slots:
         auto timedOut = start(screen->showSnackBarAndWait({"Data Saved"}));
         QTRY_VERIFY(timedOut.done());
         QCOMPARE(timedOut.value(), SnackBarClosedReason::timeout);
+    }
+
+    void snackBarKeepsCodesWhole_data()
+    {
+        QTest::addColumn<QString>("lead");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("tail");
+        QTest::newRow("tracking number") << "Receiving Completed for package"
+                                         << "1Z-999-AA-1234"
+                                         << "";
+        QTest::newRow("label id") << "Printed the slide label"
+                                  << "S24-MICRO-ABC;A;1"
+                                  << "for the block on the microtome";
+        QTest::newRow("accession") << "The case was verified and sent on as"
+                                   << "SURG-HIST-AB-0001"
+                                   << "to grossing";
+    }
+
+    // A code that does not fit at the end of a line goes whole onto the next one: the line above
+    // ends with the word before it.
+    void snackBarKeepsCodesWhole()
+    {
+        QFETCH(QString, lead);
+        QFETCH(QString, code);
+        QFETCH(QString, tail);
+        const QString message = QString(lead + u' ' + code + u' ' + tail).trimmed();
+        // The window that makes the message's first line end just before the code's last character.
+        const QFontMetrics fm(Utils::pixelFont(16, QFont::DemiBold));
+        const int lineWidth = fm.horizontalAdvance(lead + u' ' + code.chopped(1)) + 1;
+        QVERIFY(WidgetScreen::snackBarWidth(message, 10000) > lineWidth + 16);
+        window->setUpWindow(QSize((lineWidth + 16) * 4 / 3 + 2, 700));
+        screen->showSnackBar({message});
+        auto* label = screen->currentSnackBar()->findChild<QLabel*>("snackBarMessage");
+        QVERIFY2(label->width() >= lineWidth && label->width() < lineWidth + 4,
+                 qPrintable(QString("%1 for %2").arg(label->width()).arg(lineWidth)));
+        QCOMPARE(label->text(), message);
+
+        // What the user sees: no white on the blue of the first line past the lead.
+        const QImage image = window->grab().toImage();
+        const QPoint origin = label->mapTo(window.get(), QPoint(0, 0));
+        int inkRight = -1;
+        for (int y = origin.y(); y < origin.y() + fm.height(); ++y)
+            for (int x = origin.x(); x < origin.x() + label->width(); ++x)
+                if (image.pixelColor(x, y).red() > 128)
+                    inkRight = std::max(inkRight, x - origin.x());
+        QVERIFY2(
+            inkRight <= fm.horizontalAdvance(lead) + 1,
+            qPrintable(QString("ink to %1, lead ends at %2").arg(inkRight).arg(fm.horizontalAdvance(lead))));
+        QCOMPARE(label->height(), label->heightForWidth(label->width()));
+        QVERIFY(label->height() > fm.height()); // the code's line is shown too
+    }
+
+    // A bar that reports how the step leaving its screen went stays on the next screen; one the
+    // user had moved on from with a press or a key leaves with its screen.
+    void snackBarLeavesWithItsScreen()
+    {
+        Navigator::setPressGuard(0);
+        Navigator& nav = window->navigator();
+        auto* scanPage = new QWidget;
+        auto* field = new QLineEdit(scanPage);
+        nav.pushWidget("scan", scanPage);
+        field->setFocus();
+
+        // The answer to a scan comes after the key has gone through: a save, then the next screen.
+        QObject::connect(field, &QLineEdit::returnPressed, scanPage, [&] {
+            screen->showSnackBar({"Data saved successfully"});
+            QTimer::singleShot(0, &nav, [&] { nav.pushWidget("home", new QPushButton("Start")); });
+        });
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_COMPARE(nav.currentRoute(), QString("home"));
+        QPointer<QWidget> saved = screen->currentSnackBar();
+        QVERIFY(saved && saved->isVisible());
+
+        // Read, then the user goes on: the bar belongs to the screen it was read on.
+        screen->showSnackBar({"Cassette not found"});
+        QPointer<QWidget> notFound = screen->currentSnackBar();
+        QTest::mouseClick(nav.currentWidget(), Qt::LeftButton);
+        nav.pushWidget("case", new QWidget);
+        QTRY_VERIFY(!notFound);
+        Navigator::setPressGuard(Navigator::kPressGuardMs);
     }
 
     // Overlays are owned: closes pair with shows and never take another route with them.

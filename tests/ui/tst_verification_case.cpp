@@ -27,6 +27,7 @@
 #include "view/verification_module/bloc/VerificationPageFlow.h"
 #include "view/verification_module/bloc/VerificationViewService.h"
 
+#include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QFrame>
 #include <QJsonArray>
@@ -34,6 +35,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTimer>
@@ -481,6 +483,22 @@ private slots:
         QVERIFY(!loaded()->isVerificationAreaEdited);
     }
 
+    // A list that fits shows no scroll bar: an empty track reads as a broken or greyed part.
+    void noScrollBarWhereNothingScrolls()
+    {
+        openCase("S24-1");
+        waitIdle();
+        int shown = 0;
+        for (QAbstractScrollArea* area : m_app->window().findChildren<QAbstractScrollArea*>()) {
+            if (!area->isVisible())
+                continue;
+            ++shown;
+            const QScrollBar* bar = area->verticalScrollBar();
+            QVERIFY2(bar->maximum() > 0 || !bar->isVisible(), qPrintable(area->objectName()));
+        }
+        QVERIFY(shown > 0);
+    }
+
     void badgesShowOnTheirPagesOnly()
     {
         VerificationBottomNavBar bar;
@@ -490,6 +508,10 @@ private slots:
         QCOMPARE(badge(3)->text(), QString("99"));
         QVERIFY(!badge(3)->isHidden());
         QCOMPARE(badge(4)->text(), QString("99+"));
+        // "99+" sits whole on its circle, and the circle whole on its icon.
+        QCOMPARE(badge(4)->width(), badge(4)->height());
+        QVERIFY(badge(4)->width() >= badge(4)->fontMetrics().horizontalAdvance("99+") + 4);
+        QVERIFY(badge(4)->parentWidget()->rect().contains(badge(4)->geometry()));
         QVERIFY(badge(5)->isHidden()); // 0: no badge
         QVERIFY(badge(0)->isHidden() && badge(1)->isHidden() && badge(2)->isHidden() && badge(6)->isHidden());
         bar.render(true, true, 0, NavbarInitial{}); // no counts yet: no badges

@@ -39,6 +39,25 @@ protected:
     }
 };
 
+// A count on a red circle, the circle as wide as its text needs.
+class CountBadge : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0xE5, 0x39, 0x35));
+        painter.drawEllipse(rect());
+        painter.setPen(Qt::white);
+        painter.setFont(font());
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    }
+};
+
 QString resourcePath(const QString& asset)
 {
     return asset.startsWith(u':') ? asset : QStringLiteral(":/") + asset;
@@ -170,6 +189,31 @@ QWidget* buildFinishButton(const QString& label, std::function<void()> action, Q
     });
     row->addWidget(button);
     return box;
+}
+
+QLabel* countBadge(const QString& objectName, QWidget* icon)
+{
+    auto* badge = new CountBadge(icon);
+    badge->setObjectName(objectName);
+    QFont font = badge->font();
+    font.setPixelSize(12);
+    font.setBold(true);
+    badge->setFont(font);
+    badge->setAttribute(Qt::WA_TransparentForMouseEvents); // a press goes to the icon
+    badge->hide();
+    return badge;
+}
+
+void setBadgeText(QLabel* badge, const QString& text)
+{
+    if (badge->text() != text) {
+        badge->setText(text);
+        const int diameter = std::max(18, badge->fontMetrics().horizontalAdvance(text) + 6);
+        badge->setFixedSize(diameter, diameter);
+        if (QWidget* icon = badge->parentWidget())
+            badge->move(icon->width() - diameter, 0);
+    }
+    badge->setVisible(!text.isEmpty());
 }
 
 QWidget* priorityColor(const QString& priority, const QMargins& padding, QWidget* parent)

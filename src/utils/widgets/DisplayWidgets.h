@@ -44,6 +44,11 @@ void addPowerEnd(QWidget* bar, const QString& buttonName, std::function<void()> 
 // A station's finish button ("Finish", "Done", …).
 QWidget* buildFinishButton(const QString& label, std::function<void()> action, QWidget* parent = nullptr);
 
+// A count on an icon's top-right corner: white bold figures on a red circle at least 18 across
+// and wide enough for "99+". setBadgeText with an empty text hides it.
+QLabel* countBadge(const QString& objectName, QWidget* icon);
+void setBadgeText(QLabel* badge, const QString& text);
+
 // The priority marker of a case header. `priority` is "" or "<label>|<colour name>": a circle in
 // that colour unless the colour is white; an empty column otherwise (also for a text without "|").
 QWidget* priorityColor(const QString& priority, const QMargins& padding, QWidget* parent = nullptr);

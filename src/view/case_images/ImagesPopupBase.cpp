@@ -171,7 +171,7 @@ void ImagesPopupBase::build()
     m_list->setObjectName(QStringLiteral("imagesList"));
     m_list->setWidgetResizable(true);
     m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_list->setFocusPolicy(Qt::NoFocus);
     m_listBody = new QWidget(m_list);
     m_listBody->setObjectName(QStringLiteral("imagesListBody"));

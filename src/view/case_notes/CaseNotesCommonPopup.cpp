@@ -157,7 +157,7 @@ CaseNotesCommonPopup::CaseNotesCommonPopup(QWidget* window, qint64 caseId, bool 
         m_list->setObjectName(QStringLiteral("caseNotesList"));
         m_list->setWidgetResizable(true);
         m_list->setFrameShape(QFrame::NoFrame);
-        m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         auto* listContent = new QWidget(m_list);
         listContent->setObjectName(QStringLiteral("caseNotesListContent"));

@@ -72,7 +72,7 @@ CaseTagsView::CaseTagsView(QWidget* window, qint64 caseId)
     m_list->setObjectName(QStringLiteral("caseTagsList"));
     m_list->setWidgetResizable(true);
     m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setFocusPolicy(Qt::NoFocus);
     auto* content = new QWidget(m_list);

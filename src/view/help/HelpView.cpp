@@ -125,7 +125,7 @@ HelpView::HelpView(QWidget* parent) : QWidget(parent), m_entries(defaultEntries(
     scroll->setObjectName(QStringLiteral("helpList"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->verticalScrollBar()->setStyleSheet(
         QStringLiteral(

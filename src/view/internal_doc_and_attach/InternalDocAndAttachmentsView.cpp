@@ -110,7 +110,7 @@ void InternalDocAndAttachmentsView::build()
     m_list->setObjectName(QStringLiteral("supplementList"));
     m_list->setWidgetResizable(true);
     m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_listBody = new QWidget(m_list);
     m_listLayout = new QVBoxLayout(m_listBody);
     m_listLayout->setContentsMargins(0, 8, 8, 8);
@@ -160,7 +160,7 @@ void InternalDocAndAttachmentsView::build()
     m_comment->setObjectName(QStringLiteral("commentBox"));
     m_comment->setPlaceholderText(kAddComment);
     m_comment->setFixedHeight(120);
-    m_comment->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_comment->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_comment->setTabChangesFocus(true);
     connect(m_comment, &QPlainTextEdit::textChanged, this, &InternalDocAndAttachmentsView::limitComment);
     pending->addWidget(m_comment);

@@ -192,7 +192,7 @@ QWidget* MicrotomyAreaView::buildStainsCard()
     scroll->setObjectName(QStringLiteral("microtomyStainsScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_stainsBody = new QWidget(scroll);
     m_stainsColumn = new QVBoxLayout(m_stainsBody);
     m_stainsColumn->setContentsMargins(0, 0, 0, 0);
@@ -214,7 +214,7 @@ QWidget* MicrotomyAreaView::buildComments()
     m_comments = new QPlainTextEdit(box);
     m_comments->setObjectName(QStringLiteral("microtomyEmbeddingComments"));
     m_comments->setReadOnly(true);
-    m_comments->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_comments->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_comments->setStyleSheet(
         QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 8px; background: white; }")
             .arg(ThemeColor::outlineGrey));

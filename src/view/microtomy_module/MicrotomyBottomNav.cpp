@@ -75,14 +75,7 @@ MicrotomyBottomNav::MicrotomyBottomNav(std::function<void()> toggleBottomNavBar,
         icon->setIconSize(QSize(26, 26));
         icon->setFocusPolicy(Qt::NoFocus);
         connect(icon, &QToolButton::clicked, this, [this, i] { onTap(i); });
-        auto* badge = new QLabel(icon);
-        badge->setObjectName(QStringLiteral("microtomyNavBadge%1").arg(i));
-        badge->setAlignment(Qt::AlignCenter);
-        badge->setMinimumSize(18, 18);
-        badge->setStyleSheet(
-            QStringLiteral("background: #E53935; color: white; font-weight: 700; font-size: 12px;"
-                           " border-radius: 9px; padding: 0 3px;"));
-        badge->hide();
+        QLabel* badge = Utils::countBadge(QStringLiteral("microtomyNavBadge%1").arg(i), icon);
         m_icons[i] = icon;
         m_badges[i] = badge;
         row->addWidget(icon, 0, Qt::AlignTop);
@@ -147,13 +140,7 @@ void MicrotomyBottomNav::render()
                     : i == 5 ? counts->flagCount
                     : i == 6 ? counts->attachmentCount
                              : 0;
-        const QString badge = MicrotomyViewRules::badgeText(count);
-        if (m_badges[i]->text() != badge) {
-            m_badges[i]->setText(badge);
-            m_badges[i]->adjustSize();
-            m_badges[i]->move(icon->width() - m_badges[i]->width(), 0);
-        }
-        m_badges[i]->setVisible(!badge.isEmpty());
+        Utils::setBadgeText(m_badges[i], MicrotomyViewRules::badgeText(count));
     }
 }
 

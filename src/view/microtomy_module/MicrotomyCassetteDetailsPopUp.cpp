@@ -137,7 +137,7 @@ MicrotomyCassetteDetailsPopUp::MicrotomyCassetteDetailsPopUp(QList<MicrotomyCass
 
     auto* scroll = new QScrollArea(panel);
     scroll->setWidgetResizable(true);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: white; border: none; }"));
     m_listHost = new QWidget(scroll);
     m_listHost->setObjectName(QStringLiteral("microtomyPickerList"));

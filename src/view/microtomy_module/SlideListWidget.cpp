@@ -87,7 +87,7 @@ SlideListWidget::SlideListWidget(int tabIndex, QWidget* parent)
     setObjectName(QStringLiteral("slideList%1").arg(tabIndex));
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     verticalScrollBar()->setStyleSheet(
         QStringLiteral("QScrollBar:vertical { width: 6px; background: %1; }"

@@ -55,7 +55,7 @@ void PrintPopupFrame::styleList(QScrollArea* area)
 {
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
-    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QPalette white = area->widget()->palette();
     white.setColor(QPalette::Window, Qt::white);

@@ -424,7 +424,7 @@ void ProfileInformationView::buildInformation()
     scroll->setObjectName(QStringLiteral("profileScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     outer->addWidget(scroll);
 
     m_content = new QWidget(scroll);

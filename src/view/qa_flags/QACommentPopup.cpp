@@ -70,7 +70,7 @@ QACommentPopup::QACommentPopup(QWidget* window, const QString& comment,
     m_field->setFont(Utils::pixelFont(16));
     m_field->setFrameShape(QFrame::NoFrame);
     m_field->setTabChangesFocus(true);
-    m_field->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_field->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_field->setStyleSheet(
         QStringLiteral("QPlainTextEdit { border: none; background: white; }"
                        "QScrollBar:vertical { width: 8px; background: %1; }"

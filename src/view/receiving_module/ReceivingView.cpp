@@ -81,7 +81,7 @@ ReceivingView::ReceivingView(const AccountCaseTypeConfig& config, const QString&
     scroll->setObjectName(u"receivingScroll"_s);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto* content = new QWidget(scroll);
     auto* contentColumn = new QVBoxLayout(content);
     contentColumn->setContentsMargins(0, 0, 0, 0);
@@ -204,8 +204,8 @@ ReceivingView::~ReceivingView()
 {
     // The package panel resets its state holders as it goes, after this part of the screen is
     // gone: nothing may render into it then.
-    for (QObject* holder : {static_cast<QObject*>(&m_page), static_cast<QObject*>(&m_area),
-                            static_cast<QObject*>(&m_home)})
+    for (QObject* holder :
+         {static_cast<QObject*>(&m_page), static_cast<QObject*>(&m_area), static_cast<QObject*>(&m_home)})
         disconnect(holder, nullptr, this, nullptr);
 }
 

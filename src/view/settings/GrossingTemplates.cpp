@@ -139,7 +139,7 @@ GrossingTemplates::GrossingTemplates(GrossingTemplateBloc& bloc, QWidget* parent
 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_results = new QWidget(scroll);
     m_results->setObjectName(QStringLiteral("templatesResults"));
     m_resultsLayout = new QVBoxLayout(m_results);

@@ -71,11 +71,46 @@ private:
     std::function<void()> m_work;
 };
 
+// Counts what the user does with mouse and keyboard (a scanner types as a keyboard does). A press
+// passed on to the parents of a widget that ignored it is still one press.
+class InputWatch final : public QObject {
+public:
+    InputWatch(quint64& count, QObject* parent) : QObject(parent), m_count(count)
+    {
+        qApp->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+            if (event != m_lastPress)
+                ++m_count;
+            m_lastPress = event;
+            break;
+        case QEvent::MouseButtonRelease:
+        case QEvent::KeyRelease:
+            m_lastPress = nullptr;
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    quint64& m_count;
+    const QEvent* m_lastPress = nullptr;
+};
+
 } // namespace
 
 WidgetScreen::WidgetScreen(MainWindow& window) : m_window(window)
 {
+    m_inputWatch = std::make_unique<InputWatch>(m_inputs, nullptr);
     QObject::connect(&m_window, &MainWindow::resized, &m_window, [this] { placeSnackBar(); });
+    QObject::connect(&m_window.navigator(), &Navigator::routeChanged, &m_window, [this] { routeChanged(); });
 }
 
 WidgetScreen::~WidgetScreen() = default;
@@ -123,6 +158,15 @@ void WidgetScreen::removeSnackBar(QWidget* bar)
     m_window.update(area);
 }
 
+// A bar raised by the step that leaves its screen ("Data saved successfully", then the home)
+// tells how that step went and is read on the next screen. One the user had already moved on
+// from with a press or a key belongs to the screen it came from, and leaves with it.
+void WidgetScreen::routeChanged()
+{
+    if (m_snackBar && m_inputs != m_inputsAtSnackBar)
+        removeSnackBar(m_snackBar);
+}
+
 QCoro::Task<SnackBarClosedReason> WidgetScreen::showSnackBarAndWait(SnackBarRequest request)
 {
     // The bar on show makes way; its waiting caller hears that it was removed, not answered.
@@ -150,6 +194,7 @@ QCoro::Task<SnackBarClosedReason> WidgetScreen::showSnackBarAndWait(SnackBarRequ
     layout->addWidget(content);
     bar->setFixedWidth(snackBarWidth(request.message, m_window.width()));
     m_snackBar = bar;
+    m_inputsAtSnackBar = m_inputs;
     placeSnackBar();
     bar->show();
     bar->raise();

@@ -4,8 +4,10 @@
 
 #include <QList>
 #include <QPointer>
+#include <memory>
 
 class MainWindow;
+class QObject;
 class QWidget;
 
 // The screen interface drawn with widgets over the main window.
@@ -42,11 +44,16 @@ public:
 private:
     void placeSnackBar();
     void removeSnackBar(QWidget* bar);
+    void routeChanged();
 
     MainWindow& m_window;
     QList<QPointer<QWidget>> m_loaders;
     QPointer<QWidget> m_linearIndicator;
     QPointer<QWidget> m_snackBar;
+    // Presses and keys the user gave, counted; the count when the bar on show came up.
+    quint64 m_inputs = 0;
+    quint64 m_inputsAtSnackBar = 0;
+    std::unique_ptr<QObject> m_inputWatch;
     QPointer<QWidget> m_noInternetSheet;
     bool m_popupOpen = false;
 };

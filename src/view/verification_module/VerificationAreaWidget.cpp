@@ -99,7 +99,7 @@ VerificationAreaWidget::VerificationAreaWidget(const QString& scanData, Verifica
     m_detailScroll = new QScrollArea(this);
     m_detailScroll->setObjectName(u"verificationJarDetails"_s);
     m_detailScroll->setWidgetResizable(true);
-    m_detailScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_detailScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_detailCard = new QFrame(m_detailScroll);
     m_detailCard->setObjectName(u"verificationDetailCard"_s);
     m_detailCard->setStyleSheet(

@@ -51,14 +51,7 @@ QWidget* CaseTabBar::buildIcon(const QString& prefix, int index)
         if (index != m_page)
             emit iconTapped(index);
     });
-    auto* badge = new QLabel(button);
-    badge->setObjectName(prefix + u"NavBadge_%1"_s.arg(index));
-    badge->setAlignment(Qt::AlignCenter);
-    badge->setMinimumSize(18, 18);
-    badge->setStyleSheet(
-        u"background: %1; color: white; border-radius: 9px; font-size: 12px; font-weight: bold;"
-        " padding: 0 3px;"_s.arg(Theme::messageRed.name()));
-    badge->hide();
+    QLabel* badge = Utils::countBadge(prefix + u"NavBadge_%1"_s.arg(index), button);
     m_buttons.append(button);
     m_badges.append(badge);
     return button;
@@ -102,13 +95,7 @@ void CaseTabBar::render(bool visible, bool content, int page, const NavbarState&
             }
         }
         const std::optional<QString> text = navbarBadgeText(count);
-        QLabel* badge = m_badges.at(i);
-        if (badge->text() != text.value_or(QString())) {
-            badge->setText(text.value_or(QString()));
-            badge->adjustSize();
-            badge->move(button->width() - badge->width(), 0);
-        }
-        badge->setVisible(text.has_value());
+        Utils::setBadgeText(m_badges.at(i), text.value_or(QString()));
     }
 }
 

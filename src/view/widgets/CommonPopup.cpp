@@ -230,7 +230,7 @@ void CommonPopup::build()
         m_reasonField->setPlaceholderText(QStringLiteral("Reason for Cancellation"));
         m_reasonField->setFixedHeight(100);
         m_reasonField->setTabChangesFocus(true);
-        m_reasonField->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        m_reasonField->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         m_reasonField->setStyleSheet(
             QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 8px; background: %5; }"
                            "QPlainTextEdit:focus { border: 1px solid %2; }"

@@ -4,7 +4,7 @@
 #include "view/shell/Theme.h"
 
 #include <QGraphicsDropShadowEffect>
-#include <QLabel>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -12,6 +12,79 @@
 
 namespace {
 constexpr int kSteps = 1000;
+}
+
+SnackBarMessage::SnackBarMessage(const QString& message, QWidget* parent) : QLabel(message, parent)
+{
+    setWordWrap(true); // asks the layout for heightForWidth
+}
+
+QStringList SnackBarMessage::linesFor(int width) const
+{
+    const QFontMetrics fm(font());
+    QStringList lines;
+    for (const QString& paragraph : text().split(u'\n')) {
+        QString line;
+        for (QString word : paragraph.split(u' ', Qt::SkipEmptyParts)) {
+            const QString joined = line.isEmpty() ? word : line + u' ' + word;
+            if (fm.horizontalAdvance(joined) <= width) {
+                line = joined;
+                continue;
+            }
+            if (!line.isEmpty())
+                lines << line;
+            // Wider than a line on its own: cut where the line ends.
+            while (word.size() > 1 && fm.horizontalAdvance(word) > width) {
+                qsizetype fit = 1;
+                while (fit < word.size() && fm.horizontalAdvance(word.left(fit + 1)) <= width)
+                    ++fit;
+                lines << word.left(fit);
+                word = word.mid(fit);
+            }
+            line = word;
+        }
+        lines << line;
+    }
+    return lines;
+}
+
+int SnackBarMessage::heightForWidth(int width) const
+{
+    const QMargins m = contentsMargins();
+    const QFontMetrics fm(font());
+    const auto count = int(linesFor(width - m.left() - m.right()).size());
+    return (count - 1) * fm.lineSpacing() + fm.height() + m.top() + m.bottom();
+}
+
+QSize SnackBarMessage::sizeHint() const
+{
+    const QFontMetrics fm(font());
+    int widest = 0;
+    for (const QString& paragraph : text().split(u'\n'))
+        widest = std::max(widest, fm.horizontalAdvance(paragraph));
+    const QMargins m = contentsMargins();
+    return {widest + m.left() + m.right(), heightForWidth(widest + m.left() + m.right())};
+}
+
+QSize SnackBarMessage::minimumSizeHint() const
+{
+    const QFontMetrics fm(font());
+    return {fm.averageCharWidth() + contentsMargins().left() + contentsMargins().right(),
+            fm.height() + contentsMargins().top() + contentsMargins().bottom()};
+}
+
+void SnackBarMessage::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(palette().color(QPalette::WindowText));
+    const QFontMetrics fm(font());
+    const QRect area = contentsRect();
+    int baseline = area.top() + fm.ascent();
+    for (const QString& line : linesFor(area.width())) {
+        painter.drawText(area.left(), baseline, line);
+        baseline += fm.lineSpacing();
+    }
 }
 
 CustomSnackBar::CustomSnackBar(const QString& message, int durationSeconds, bool isButton,
@@ -25,12 +98,10 @@ CustomSnackBar::CustomSnackBar(const QString& message, int durationSeconds, bool
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setSpacing(0);
 
-    auto* label = new QLabel(message, this);
+    auto* label = new SnackBarMessage(message, this);
     label->setObjectName(QStringLiteral("snackBarMessage"));
     label->setFont(Utils::pixelFont(16, QFont::DemiBold));
     label->setStyleSheet(QStringLiteral("color: white;"));
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     layout->addWidget(label);
 
     if (isButton) {

@@ -1,12 +1,32 @@
 #pragma once
 
 #include <QColor>
+#include <QLabel>
 #include <QWidget>
 #include <optional>
 
 class QProgressBar;
 class QPushButton;
 class QVariantAnimation;
+
+// A snack bar's message, wrapped at spaces only: the usual line breaking would split a tracking
+// number, an accession or a label id ("S24-123;A1") after its hyphen. A word wider than the whole
+// line is the one thing cut, where the line ends. text() stays the message.
+class SnackBarMessage : public QLabel {
+public:
+    explicit SnackBarMessage(const QString& message, QWidget* parent = nullptr);
+
+    // The lines as drawn at a content width.
+    QStringList linesFor(int width) const;
+    QStringList shownLines() const { return linesFor(contentsRect().width()); }
+
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
 
 // The content of every snack bar: the message, an optional button and a thin bar that fills
 // up over the snack bar's display time.

@@ -201,7 +201,7 @@ void OptionPicker::showOptions(const QList<RadioPopUpOption>& options)
     scroll->setWidgetResizable(true);
     scroll->setFocusPolicy(Qt::NoFocus); // the keyboard order is the options, then the close icon
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* area = new QWidget(scroll);
     area->setObjectName(QStringLiteral("pickerOptionArea"));

@@ -158,7 +158,7 @@ QWidget* SelectProcess::buildSelectProcess()
     scroll->setObjectName(QStringLiteral("selectProcessScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setStyleSheet(Theme::scrollBarStyle(8, QStringLiteral("transparent")));
     scroll->viewport()->setAutoFillBackground(false);
     auto* holder = new QWidget(scroll);

@@ -54,16 +54,7 @@ CaseAssemblyBottomNav::CaseAssemblyBottomNav(QWidget* parent) : QWidget(parent)
                 return;
             emit pageRequested(i);
         });
-        auto* badge = new QLabel(icon);
-        badge->setObjectName(QStringLiteral("caseAssemblyNavBadge%1").arg(i));
-        badge->setAlignment(Qt::AlignCenter);
-        badge->setStyleSheet(
-            QStringLiteral("background: %1; color: white; border-radius: 10px; font-size: 11px; "
-                           "padding: 0 4px;")
-                .arg(ThemeColor::badgeRed));
-        badge->setMinimumSize(20, 20);
-        badge->move(40, 0);
-        badge->hide();
+        QLabel* badge = Utils::countBadge(QStringLiteral("caseAssemblyNavBadge%1").arg(i), icon);
         row->addWidget(icon);
         m_icons.append(icon);
         m_badges.append(badge);
@@ -116,11 +107,7 @@ void CaseAssemblyBottomNav::render()
                     : i == 6 ? counts->attachmentCount
                              : 0;
         const QString text = CaseAssemblyViewService::badgeText(count);
-        m_badges.at(i)->setText(text);
-        m_badges.at(i)->setVisible(!text.isEmpty());
-        m_badges.at(i)->adjustSize();
-        // Right-aligned inside the icon, so a wide "99+" is not cut by the icon's edge.
-        m_badges.at(i)->move(m_icons.at(i)->width() - m_badges.at(i)->width(), 0);
+        Utils::setBadgeText(m_badges.at(i), text);
     }
 }
 

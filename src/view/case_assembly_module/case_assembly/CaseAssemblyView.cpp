@@ -136,7 +136,7 @@ CaseAssemblyView::CaseAssemblyView(bool overridePreviousStateValidation, QWidget
     m_pageArea->setObjectName(QStringLiteral("caseAssemblyPageArea"));
     m_pageArea->setWidgetResizable(true);
     m_pageArea->setFrameShape(QFrame::NoFrame);
-    m_pageArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_pageArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     column->addWidget(m_pageArea, 1);
     m_bottomNav = new CaseAssemblyBottomNav(this);
     connect(m_bottomNav, &CaseAssemblyBottomNav::pageRequested, this, &CaseAssemblyView::requestPage);

@@ -81,7 +81,7 @@ PackageListAndSearchView::PackageListAndSearchView(QWidget* parent)
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("packageListScroll"));
     m_scroll->setWidgetResizable(true);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_rowsHost = new QWidget(m_scroll);
     m_rows = new QVBoxLayout(m_rowsHost);
     m_rows->setSpacing(4);

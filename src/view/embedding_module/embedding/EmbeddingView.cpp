@@ -248,7 +248,7 @@ EmbeddingView::EmbeddingView(AccountCaseTypeConfig accountCaseTypeConfig, bool s
     m_scroll->setObjectName(QStringLiteral("embeddingContent"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->setStyleSheet(DialogParts::thinScrollBarStyle(6));
     auto* inner = new QWidget(m_scroll);
     inner->setObjectName(QStringLiteral("embeddingContentInner"));

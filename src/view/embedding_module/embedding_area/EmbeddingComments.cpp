@@ -91,7 +91,7 @@ EmbeddingComments::EmbeddingComments(FormFieldSetting field, QWidget* parent)
     m_edit = new QPlainTextEdit(m_card);
     m_edit->setObjectName(QStringLiteral("embeddingCommentsField"));
     m_edit->setFont(Utils::pixelFont(16));
-    m_edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_edit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_edit->setFrameShape(QFrame::NoFrame);
     m_edit->setStyleSheet(QStringLiteral("QPlainTextEdit { background: white; color: black; }") +
                           DialogParts::thinScrollBarStyle(6));

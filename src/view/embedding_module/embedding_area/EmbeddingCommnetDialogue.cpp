@@ -117,7 +117,7 @@ EmbeddingCommnetDialogue::EmbeddingCommnetDialogue(QWidget* window, const QStrin
     scroll->setObjectName(QStringLiteral("embeddingCommentsScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setStyleSheet(DialogParts::thinScrollBarStyle(6));
     m_grid = new QWidget(scroll);
     m_grid->setObjectName(QStringLiteral("embeddingCommentsGrid"));

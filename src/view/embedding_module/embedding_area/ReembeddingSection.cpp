@@ -79,7 +79,7 @@ ReembeddingReasonDialog::ReembeddingReasonDialog(QWidget* window, const QString&
                                       QStringLiteral("reembeddingReasonField"), body);
     m_field = field.edit;
     m_field->setPlainText(text);
-    m_field->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_field->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     column->addWidget(field.box, 1);
     m_done = DialogParts::actionButton(QStringLiteral("Done"), body);
     m_done->setObjectName(QStringLiteral("reembeddingReasonDone"));
@@ -144,7 +144,7 @@ ReembeddingSection::ReembeddingSection(bool redoEmbedding, QWidget* parent)
     scroll->setObjectName(QStringLiteral("reembeddingScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(DialogParts::thinScrollBarStyle(6));
     m_entries = new QWidget(scroll);

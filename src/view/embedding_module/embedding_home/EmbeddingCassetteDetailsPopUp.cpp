@@ -110,7 +110,7 @@ EmbeddingCassetteDetailsPopUp::EmbeddingCassetteDetailsPopUp(QWidget* window, Ca
     scroll->setObjectName(QStringLiteral("cassettePickerScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(DialogParts::thinScrollBarStyle(6));
     m_list = new QWidget(scroll);

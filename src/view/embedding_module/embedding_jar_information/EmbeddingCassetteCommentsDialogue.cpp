@@ -106,7 +106,7 @@ QPlainTextEdit* EmbeddingCassetteCommentsDialogue::commentBox(const QString& obj
     box->setObjectName(objectName);
     box->setReadOnly(true);
     box->setFont(Utils::pixelFont(16));
-    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     box->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border: none; border-radius: 6px;"
                                       " color: black; padding: 6px; }")
                            .arg(hex(Theme::fieldGrey)) +

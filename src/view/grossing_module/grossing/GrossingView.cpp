@@ -106,7 +106,7 @@ GrossingView::GrossingView(JarDetailsModel jarDetails, AccountCaseTypeConfig cas
     m_body = new QScrollArea(m_content);
     m_body->setObjectName(QStringLiteral("grossingBody"));
     m_body->setWidgetResizable(true);
-    m_body->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_body->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto* bodyContent = new QWidget(m_body);
     auto* bodyColumn = new QVBoxLayout(bodyContent);
     m_counters = new QWidget(bodyContent);

@@ -94,7 +94,7 @@ JarPopUp::JarPopUp(QWidget* window, JarPickerFlow::Request request)
     auto* scroll = new QScrollArea(frame);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto* area = new QWidget(scroll);
     auto* grid = new QGridLayout(area);
     for (int i = 0; i < m_request.jars.size(); ++i) {

@@ -111,7 +111,7 @@ SlideCommentDialogue::SlideCommentDialogue(QWidget* window, QString comments, QS
     m_scroll->setObjectName(QStringLiteral("slideCommentTemplates"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(false);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setStyleSheet(DialogParts::thinScrollBarStyle(8));
     QPalette white = m_scroll->viewport()->palette();

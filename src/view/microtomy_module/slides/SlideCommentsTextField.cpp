@@ -64,7 +64,7 @@ SlideCommentsTextField::SlideCommentsTextField(QPlainTextEdit* comments, IdsCall
     m_comments->setObjectName(QStringLiteral("slideCommentsText"));
     m_comments->setFixedHeight(250);
     m_comments->setFont(Theme::font(14));
-    m_comments->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_comments->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_comments->setStyleSheet(
         QStringLiteral("QPlainTextEdit { border: none; background: white; color: black; }") +
         Theme::scrollBarStyle(6, Theme::lightBlue.name()));

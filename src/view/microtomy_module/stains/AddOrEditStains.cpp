@@ -132,7 +132,7 @@ AddOrEditStains::AddOrEditStains(bool isEdit, QWidget* parent)
     m_right->setObjectName(QStringLiteral("stainsPageList"));
     m_right->setWidgetResizable(true);
     m_right->setFrameShape(QFrame::NoFrame);
-    m_right->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_right->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_right->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_right->setStyleSheet(DialogParts::thinScrollBarStyle(6));
     row->addWidget(m_right, m_isEdit ? 1 : 3);

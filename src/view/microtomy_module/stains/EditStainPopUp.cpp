@@ -82,7 +82,7 @@ EditStainPopUp::EditStainPopUp(QWidget* window, StainsModel stain, QStringList s
     auto* scroll = new QScrollArea(body);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setStyleSheet(DialogParts::thinScrollBarStyle(6));
     scroll->setMinimumHeight(120);
     QPalette white = scroll->viewport()->palette();

@@ -239,7 +239,7 @@ void DynamicSearchField::redrawOverlay()
         scroll->setObjectName(objectName() + QStringLiteral("Rows"));
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
-        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         scroll->setStyleSheet(Theme::scrollBarStyle(6, ThemeColor::dividerGrey));
         auto* column = new QWidget(scroll);
         auto* rows = new QVBoxLayout(column);

@@ -90,7 +90,7 @@ AudioPopup::AudioPopup(QWidget* window, qint64 caseId, bool isListMode)
         scroll->setObjectName(QStringLiteral("audioPopupScroll"));
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         scroll->setStyleSheet(DialogParts::thinScrollBarStyle());
         m_list = new QWidget(scroll);
         m_list->setObjectName(QStringLiteral("audioPopupList"));

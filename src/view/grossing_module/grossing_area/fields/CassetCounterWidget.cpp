@@ -108,7 +108,7 @@ CassetCounterWidget::CassetCounterWidget(FormFieldSetting setting, QWidget* pare
     m_scroll->setObjectName(QStringLiteral("cassetteList"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->verticalScrollBar()->setStyleSheet(Theme::scrollBarStyle(6, ThemeColor::borderBlue));
     m_cards = new QWidget;
     m_cardsLayout = new QVBoxLayout(m_cards);
