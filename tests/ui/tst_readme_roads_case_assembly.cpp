@@ -304,10 +304,7 @@ private slots:
         QTest::keyClicks(zip, u"73309"_s);
         const auto sent = [&] { return backend().requestsTo(u"/api/v1/caseassembly/markassent"_s).size(); };
         QCOMPARE(sent(), 0);
-        // The couriers load beside the details; a press before they are in is refused with
-        // "Select a carrier", as a user who waits for the page never sees.
-        const PackageDetailsBloc& details = CorvaLog::current().get<PackageDetailsBloc>();
-        QTRY_VERIFY(!details.state().isLoadingCarriers && !details.state().carriers.isEmpty());
+        // Pressed at once: the couriers that load beside the details are waited for.
         press(u"Mark as Sent"_s);
         QTRY_COMPARE(sent(), 1);
         QTRY_VERIFY2(nav().currentRoute() == Routes::caseAssemblyHome, qPrintable(onScreen()));
