@@ -54,18 +54,28 @@ UserModel user()
 }
 
 // Every height a widget is given while it is shown.
+// The grid's heights as it resizes, and the header arrow's turn at each of them.
 class HeightLog final : public QObject {
 public:
-    HeightLog(QWidget* widget, QList<int>* heights) : m_heights(heights) { widget->installEventFilter(this); }
+    HeightLog(QWidget* widget, QList<int>* heights, QWidget* arrow = nullptr, QList<qreal>* turns = nullptr)
+        : m_heights(heights), m_arrow(arrow), m_turns(turns)
+    {
+        widget->installEventFilter(this);
+    }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Resize && static_cast<QWidget*>(watched)->isVisible())
+        if (event->type() == QEvent::Resize && static_cast<QWidget*>(watched)->isVisible()) {
             m_heights->append(static_cast<QResizeEvent*>(event)->size().height());
+            if (m_arrow && m_turns)
+                m_turns->append(m_arrow->property("turn").toReal());
+        }
         return false;
     }
 
 private:
     QList<int>* m_heights;
+    QWidget* m_arrow;
+    QList<qreal>* m_turns;
 };
 
 const QString kPaths = QStringLiteral("/api/v2/masterdata/getpathologistsandaccounts");
@@ -337,8 +347,20 @@ private slots:
         auto* head = panel->findChild<QWidget*>("colorSelectorHeader");
         QTRY_VERIFY(panel->isVisible());
         QVERIFY(!grid->isVisible());
+        auto* arrow = panel->findChild<QWidget*>("colorSelectorArrow");
+        QVERIFY(arrow);
+        const auto turn = [arrow] { return arrow->property("turn").toReal(); };
+        QCOMPARE(turn(), 0.0);
         QList<int> heights;
-        HeightLog log(grid, &heights);
+        QList<qreal> turns;
+        HeightLog log(grid, &heights, arrow, &turns);
+        // The arrow turns with the panel: part-way while it moves, never back, half a turn open.
+        const auto turnedPartWay = [&turns](bool opening) {
+            const bool between =
+                std::any_of(turns.begin(), turns.end(), [](qreal t) { return t > 0 && t < 180; });
+            return between && (opening ? std::is_sorted(turns.begin(), turns.end())
+                                       : std::is_sorted(turns.rbegin(), turns.rend()));
+        };
 
         tap(head);
         QVERIFY(panel->isOpen());
@@ -348,15 +370,20 @@ private slots:
         QVERIFY(full >= 3 * 45);
         QVERIFY2(std::any_of(heights.begin(), heights.end(), [full](int h) { return h > 0 && h < full; }),
                  qPrintable(QString::number(heights.size())));
+        QCOMPARE(turn(), 180.0);
+        QVERIFY(turnedPartWay(true));
         tap(dot(dialog, "fontSelector", "colorDot2962FF"));
         QCOMPARE(dialog->fontColor(), QStringLiteral("#2962FF"));
 
         heights.clear();
+        turns.clear();
         tap(head);
         QVERIFY(!panel->isOpen());
         QVERIFY(grid->isVisible()); // still shrinking
         QTRY_VERIFY(!grid->isVisible());
         QVERIFY(std::any_of(heights.begin(), heights.end(), [full](int h) { return h > 0 && h < full; }));
+        QCOMPARE(turn(), 0.0);
+        QVERIFY(turnedPartWay(false));
 
         // Opened and closed again half-way: it goes back from where it is, and ends closed.
         tap(head);

@@ -952,13 +952,13 @@ private slots:
         auto& form = m_app->composition().get<GrossingAreaBloc>();
         auto* counter = find<QWidget>("cassetteCounter_cassettes");
         QVERIFY(form.cassetteCounterRefresh);
-        QCOMPARE(CassetCounterWidget::scrollController(), counter->findChild<QScrollArea*>("cassetteList"));
+        QCOMPARE(static_cast<QWidget*>(CassetCounterWidget::onScreen()), counter);
         tap(counter->findChild<QWidget*>("cassetteCard_1")->findChild<QToolButton*>("cassetteCommentButton"));
         QTRY_VERIFY(top());
         const QPointer<OverlayDialog> dialog = top();
         delete counter;
         QVERIFY(!form.cassetteCounterRefresh);
-        QVERIFY(!CassetCounterWidget::scrollController());
+        QVERIFY(!CassetCounterWidget::onScreen());
         QTest::keyClick(dialog, Qt::Key_Escape);
         QTRY_VERIFY(!dialog);
         QVERIFY(m_app->waitUntilIdle());

@@ -567,6 +567,52 @@ private slots:
         QTRY_VERIFY(bar->value() > 0 && bar->value() == bar->maximum());
     }
 
+    // The cassette cards stand in the page, the one scrolling area: the third card is reached by
+    // scrolling the page, and a save leaves the page where it was.
+    void cassetteCardsScrollWithThePageAndASaveKeepsItsPlace()
+    {
+        QString fields;
+        for (int i = 0; i < 6; ++i)
+            fields +=
+                uR"({"heading": "Note %1", "key": "note%1", "formFieldType": "textFieldPopUp"},)"_s.arg(i);
+        useLayout(uR"({"desktop": [{"column": [)"_s + fields +
+                  uR"({"heading": "Cassettes", "key": "cassettes", "formFieldType": "cassetCounter"}]}]})"_s);
+        m_app->window().resize(1280, 640);
+        openJar(u"S26-2001:A"_s);
+        auto* counter = find<QWidget>("cassetteCounter_cassettes");
+        QVERIFY(counter);
+        tap(counter->findChild<QToolButton*>("cassettePlus"));
+        QWidget* third = nullptr;
+        QTRY_VERIFY((third = counter->findChild<QWidget*>("cassetteCard_2")) != nullptr);
+        auto* page = find<QScrollArea>("grossingBody");
+        QScrollArea* scrolling = nullptr;
+        for (QWidget* w = third->parentWidget(); w && !scrolling; w = w->parentWidget())
+            scrolling = qobject_cast<QScrollArea*>(w);
+        QCOMPARE(scrolling, page);
+        QScrollBar* bar = page->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        // Scrolled to its end (once the page has laid out its grown list), the card is in view.
+        const auto thirdInView = [&] {
+            bar->setValue(bar->maximum());
+            const QRect at(third->mapTo(page->viewport(), QPoint(0, 0)), third->size());
+            return page->viewport()->rect().contains(at);
+        };
+        QTRY_VERIFY(thirdInView());
+
+        const int before = bar->value();
+        QSignalSpy moved(bar, &QScrollBar::valueChanged);
+        const int loads = int(backend().requestsTo(kLoad).size());
+        QTRY_VERIFY(find<QToolButton>("grossingSaveButton")->isEnabled());
+        tap(find<QToolButton>("grossingSaveButton"));
+        QTRY_VERIFY(showsText(u"Data Saved"_s));
+        QTRY_VERIFY(backend().requestsTo(kLoad).size() > loads);
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+        QVERIFY(m_app->waitUntilIdle());
+        settle(200);
+        QCOMPARE(bar->value(), before);
+        QVERIFY2(moved.isEmpty(), qPrintable(QString::number(moved.value(0).value(0).toInt() - before)));
+    }
+
     void commentDialogSwitchedOff()
     {
         fake::masterdata::setExtAttribute(backend(), 1001, u"2"_s,

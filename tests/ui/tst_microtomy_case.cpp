@@ -369,6 +369,16 @@ private slots:
         QTRY_COMPARE(nav().currentRoute(), Routes::microtomyCassettePicker);
         QTRY_COMPARE(text("microtomyPickerTitle"), QString("Select a Cassette (2)"));
         QCOMPARE(allShown<QLabel>("microtomyPickerGroup").size(), 1);
+        // A dialog over the case screen, which stays on view behind its white veil.
+        QCOMPARE(OverlayDialog::topRoute(&m_app->window()), shown<QWidget>("microtomyCassettePicker"));
+        QVERIFY(shown<QWidget>("microtomyView"));
+        QCOMPARE(nav().routeNames(),
+                 (QStringList{Routes::microtomyHome, Routes::microtomy, Routes::microtomyCassettePicker}));
+        // Below the panel the case screen's blue bar shows through the veil.
+        QWidget* panel = shown<QWidget>("microtomyPickerPanel");
+        const QPoint below = panel->mapTo(&m_app->window(), QPoint(20, panel->height() + 30));
+        const QColor seen = m_app->window().grab().toImage().pixelColor(below);
+        QVERIFY2(seen.blue() > seen.red() + 20, qPrintable(seen.name()));
         m_app->saveScreenshot("microtomy_picker");
         // The search box has the size of the other pickers' fields.
         QCOMPARE(shown<QLineEdit>("microtomyPickerSearch")->size(), QSize(350, 43));

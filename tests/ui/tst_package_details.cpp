@@ -9,6 +9,7 @@
 #include "data/SharedPref.h"
 #include "data/models/UserModel.h"
 #include "utils/Connectivity.h"
+#include "utils/OneShot.h"
 #include "utils/Routes.h"
 #include "utils/widgets/OverlayDialog.h"
 #include "view/case_assembly_module/case_assembly_area/bloc/PathAssignmentBloc.h"
@@ -390,6 +391,31 @@ private slots:
         QVERIFY(m_app->waitUntilIdle());
         QVERIFY(!backend().lastRequestTo(kSent));
         QCOMPARE(nav().currentRoute(), PackageListAndSearchView::kDetailsRoute);
+    }
+
+    // Mark as Sent pressed before the couriers are in: nothing is refused, and the press goes
+    // out with the named carrier's id once they arrive.
+    void markAsSentPressedBeforeTheCouriersAreIn()
+    {
+        const std::shared_ptr<OneShot> couriersIn = OneShot::create();
+        details().setCarrierSource([couriersIn](qint64) -> QCoro::Task<QList<OrganizationAttributesModel>> {
+            co_await couriersIn->wait();
+            co_return QList<OrganizationAttributesModel>{courier("UPS", 43), courier("FedEx", 44)};
+        });
+        openLoaded();
+        QTRY_VERIFY(details().state().isLoadingCarriers);
+        QCOMPARE(text("packageCarrier"), QStringLiteral("FedEx"));
+        tap(find<QPushButton>("packageDetailsMarkAsSent"));
+        QVERIFY(m_app->waitUntilIdle());
+        QVERIFY(!backend().lastRequestTo(kSent));
+        QVERIFY(snack() != packageslides::kSelectCarrier);
+        couriersIn->complete(true);
+        QTRY_VERIFY(backend().lastRequestTo(kSent));
+        QCOMPARE(backend().requestsTo(kSent).size(), 1);
+        QCOMPARE(lastSent().value("from").toString(), QStringLiteral("sent"));
+        QCOMPARE(lastSent().value("carrierId").toInteger(), 44);
+        QCOMPARE(lastSent().value("courireName").toString(), QStringLiteral("FedEx"));
+        QTRY_COMPARE(nav().currentRoute(), Routes::caseAssemblyHome);
     }
 
     void revertKeepsThePage()

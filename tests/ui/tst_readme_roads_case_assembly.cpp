@@ -304,10 +304,7 @@ private slots:
         QTest::keyClicks(zip, u"73309"_s);
         const auto sent = [&] { return backend().requestsTo(u"/api/v1/caseassembly/markassent"_s).size(); };
         QCOMPARE(sent(), 0);
-        // The couriers load beside the details; a press before they are in is refused with
-        // "Select a carrier", as a user who waits for the page never sees.
-        const PackageDetailsBloc& details = CorvaLog::current().get<PackageDetailsBloc>();
-        QTRY_VERIFY(!details.state().isLoadingCarriers && !details.state().carriers.isEmpty());
+        // Pressed at once: the couriers that load beside the details are waited for.
         press(u"Mark as Sent"_s);
         QTRY_COMPARE(sent(), 1);
         QTRY_VERIFY2(nav().currentRoute() == Routes::caseAssemblyHome, qPrintable(onScreen()));
@@ -367,9 +364,6 @@ private slots:
     // card's popup and what its action does, then the one save.
     void bulkFailurePopups()
     {
-        // Unfinished: signed in as the first-run user, the run counts 6 failed slides, not 7, and
-        // the mismatch's card (Q24-1;A;1;X) is not found in the list after "Next".
-        QSKIP("the bulk failure walk is unfinished: the mismatch's card is not listed");
         // Previous-state overrides allowed, as the README tells how to switch them on.
         fake::masterdata::setExtAttribute(backend(), 1001, u"2"_s,
                                           u"QuorvexPlus.OverridePreviousStateValidation"_s, u"true"_s, u""_s);
@@ -382,9 +376,13 @@ private slots:
         idle();
         scan(said(u"B24-12;A;1;1"_s));
         QTRY_COMPARE(nav().currentRoute(), Routes::caseAssemblyBulk);
+        // The home's label is the screen's first scan: its panel opens before the next scan.
+        QTRY_VERIFY(shown<QPushButton>(u"bulkOverlayNext"_s));
         for (const QString& label : {u"B24-14;A;1;1"_s, u"B24-13;A;1;1"_s, u"B24-10;A;1;1"_s,
                                      u"B24-3;A;1;1"_s, u"B24-3;A;1;1"_s, u"Q24-1;A;1;X"_s}) {
             QTRY_VERIFY(shown<QPushButton>(u"bulkOverlayNext"_s) || shown<QLineEdit>(u"bulkScanField"_s));
+            // A scan follows the last one after a moment, as a hand does, not in the same instant.
+            settle(200);
             wedgeScan(QApplication::focusWidget() ? QApplication::focusWidget() : &app->window(), said(label),
                       WedgeStyle::plain);
             QTRY_VERIFY(shown<QPushButton>(u"bulkOverlayNext"_s));
@@ -393,6 +391,8 @@ private slots:
             idle();
         }
         QTRY_VERIFY_WITH_TIMEOUT(!app->composition().get<CaseAssemblyBulkBloc>().isBusy(), 10000);
+        // The failed chip counts the seven slides the walk settles (the duplicate twice).
+        QTRY_COMPARE(textOf(u"bulkFailedCount"_s), u"7"_s);
 
         // The mismatch: the right label typed into "Start Re-Scanning" and Enter.
         openFailed(u"Q24-1;A;1;X"_s);
@@ -438,6 +438,8 @@ private:
     void openFailed(const QString& label)
     {
         idle();
+        // The card shimmers, with no button, while its case is validated again.
+        QTRY_VERIFY_WITH_TIMEOUT(!app->composition().get<CaseAssemblyBulkBloc>().isBusy(), 10000);
         auto* list = shown<BulkModeListView>(u"bulkList"_s);
         QVERIFY(list);
         QTRY_VERIFY(list->listModel()->rowOfLabel(label) >= 0);

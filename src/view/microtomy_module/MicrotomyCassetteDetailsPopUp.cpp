@@ -61,22 +61,18 @@ QCoro::Task<> overrideThenMove(QPointer<QWidget> window, std::shared_ptr<PopupHa
 MicrotomyCassetteDetailsPopUp::MicrotomyCassetteDetailsPopUp(QList<MicrotomyCassetteInfoModel> cassettes,
                                                              bool isFromMicrotomyArea, QString from,
                                                              bool overridePreviousStateValidation,
-                                                             QWidget* parent)
-    : QWidget(parent), m_cassettes(std::move(cassettes)), m_isFromMicrotomyArea(isFromMicrotomyArea),
-      m_from(std::move(from)), m_override(overridePreviousStateValidation), m_shown(m_cassettes)
+                                                             QWidget* window)
+    : OverlayDialog(window, QColor(255, 255, 255, 178), false), m_cassettes(std::move(cassettes)),
+      m_isFromMicrotomyArea(isFromMicrotomyArea), m_from(std::move(from)),
+      m_override(overridePreviousStateValidation), m_shown(m_cassettes)
 {
     setObjectName(QStringLiteral("microtomyCassettePicker"));
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, QColor(255, 255, 255, 178));
-    setPalette(palette);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(60, 40, 60, 40);
-    auto* panel = new QFrame(this);
+    setPanelAlignment({}, QMargins(60, 40, 60, 40));
+    QWidget* panel = this->panel();
     panel->setObjectName(QStringLiteral("microtomyPickerPanel"));
+    panel->setAttribute(Qt::WA_StyledBackground);
     panel->setStyleSheet(
         QStringLiteral("#microtomyPickerPanel { background: %1; border-radius: 12px; }").arg(kDarkBlue));
-    outer->addWidget(panel);
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(16, 12, 16, 16);
     auto* titleRow = new QHBoxLayout;
@@ -266,16 +262,12 @@ bool MicrotomyCassetteDetailsPopUp::eventFilter(QObject* watched, QEvent* event)
             m_highlighted = -1;
         paintTiles();
     }
-    return QWidget::eventFilter(watched, event);
+    return OverlayDialog::eventFilter(watched, event);
 }
 
-void MicrotomyCassetteDetailsPopUp::keyPressEvent(QKeyEvent* event)
+void MicrotomyCassetteDetailsPopUp::dismissRequested()
 {
-    if (event->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    close(); // Esc
 }
 
 void MicrotomyCassetteDetailsPopUp::close()
@@ -286,7 +278,8 @@ void MicrotomyCassetteDetailsPopUp::close()
 
 void MicrotomyCassetteDetailsPopUp::handleBarcodeScan(const QString& code)
 {
-    if (!isVisible() || Utils::isLoaderVisible() || Utils::isPopupOpen() || OverlayDialog::topRoute(this))
+    if (!isVisible() || Utils::isLoaderVisible() || Utils::isPopupOpen() ||
+        OverlayDialog::topRoute(this) != this)
         return;
     QString text = code.trimmed();
     if (text.isEmpty())

@@ -2,13 +2,14 @@
 
 // The cassette picker: the cassettes one scan found, grouped by site, narrowed by typing or
 // scanning, chosen with a tap or the keyboard. A choice applies the previous-state rule and then
-// moves to the cassette (saving the one open on the case screen first when it must).
+// moves to the cassette (saving the one open on the case screen first when it must). A dialog
+// route: the screen it was opened from stays on view behind its white veil.
 
 #include "data/models/MicrotomyCaseModels.h"
+#include "utils/widgets/OverlayDialog.h"
 
 #include <QList>
 #include <QPointer>
-#include <QWidget>
 
 class BarcodeKeyboardListener;
 class QLabel;
@@ -17,14 +18,13 @@ class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 
-class MicrotomyCassetteDetailsPopUp : public QWidget {
+class MicrotomyCassetteDetailsPopUp : public OverlayDialog {
     Q_OBJECT
 public:
     static inline const QString kNoCassette = QStringLiteral("No Cassette Found.");
 
     MicrotomyCassetteDetailsPopUp(QList<MicrotomyCassetteInfoModel> cassettes, bool isFromMicrotomyArea,
-                                  QString from, bool overridePreviousStateValidation,
-                                  QWidget* parent = nullptr);
+                                  QString from, bool overridePreviousStateValidation, QWidget* window);
     ~MicrotomyCassetteDetailsPopUp() override;
 
     QList<MicrotomyCassetteInfoModel> shown() const { return m_shown; }
@@ -34,7 +34,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    void dismissRequested() override;
 
 private:
     void filterCassettes(const QString& text);

@@ -1,5 +1,6 @@
 #include "app/Stations.h"
 #include "utils/Routes.h"
+#include "utils/widgets/OverlayDialog.h"
 #include "view/microtomy_module/MicrotomyCassetteDetailsPopUp.h"
 #include "view/microtomy_module/MicrotomyHomeView.h"
 #include "view/microtomy_module/MicrotomySlideRoutes.h"
@@ -14,13 +15,14 @@ void registerMicrotomyRoutes()
     Navigator::registerRoute(Routes::microtomyHome, [](const QVariantMap&) { return new MicrotomyHomeView; });
     Navigator::registerRoute(Routes::microtomy,
                              [](const QVariantMap&, QWidget* parent) { return new MicrotomyView(parent); });
-    Navigator::registerRoute(Routes::microtomyCassettePicker, [](const QVariantMap& args) {
+    Navigator::registerRoute(Routes::microtomyCassettePicker, [](const QVariantMap& args, QWidget* parent) {
         QList<MicrotomyCassetteInfoModel> cassettes;
         for (const QJsonValue& item : args.value(Routes::cassettesArg).toJsonArray())
             cassettes.append(MicrotomyCassetteInfoModel::fromJson(item.toObject()));
         return new MicrotomyCassetteDetailsPopUp(
             cassettes, args.value(Routes::isFromMicrotomyAreaArg).toBool(),
-            args.value(Routes::fromArg).toString(), args.value(Routes::overridePermissionArg).toBool());
+            args.value(Routes::fromArg).toString(), args.value(Routes::overridePermissionArg).toBool(),
+            OverlayDialog::hostWindow(parent));
     });
     registerMicrotomySlideRoutes();
 }

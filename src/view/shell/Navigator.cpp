@@ -2,12 +2,39 @@
 
 #include "utils/Console.h"
 #include "utils/widgets/HeapTrim.h"
+#include "utils/widgets/OverlayDialog.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 
 namespace {
+
+// Routes built as dialogs are drawn over the screen they were opened from, in the window.
+const char* const kOpenDialogRoute = "openDialogRoute";
+
+QList<OverlayDialog*> openDialogs(const QWidget* navigator)
+{
+    QList<OverlayDialog*> out;
+    if (QWidget* window = OverlayDialog::hostWindow(const_cast<QWidget*>(navigator)))
+        for (OverlayDialog* dialog : window->findChildren<OverlayDialog*>())
+            if (dialog->property(kOpenDialogRoute).toBool())
+                out.append(dialog);
+    return out;
+}
+
+OverlayDialog* topDialog(const QWidget* navigator)
+{
+    const QList<OverlayDialog*> open = openDialogs(navigator);
+    return open.isEmpty() ? nullptr : open.last();
+}
+
+void closeDialogs(const QWidget* navigator)
+{
+    const QList<OverlayDialog*> open = openDialogs(navigator);
+    for (auto it = open.crbegin(); it != open.crend(); ++it)
+        (*it)->closeRoute();
+}
 
 struct PressGuard {
     int ms = Navigator::kPressGuardMs;
@@ -109,6 +136,17 @@ QWidget* Navigator::build(const QString& name, const QVariantMap& args)
 void Navigator::pushWidget(const QString& name, QWidget* screen)
 {
     screen->setProperty("routeName", name);
+    if (auto* dialog = qobject_cast<OverlayDialog*>(screen)) {
+        dialog->setProperty(kOpenDialogRoute, true);
+        connect(dialog, &QDialog::finished, this, [this, dialog] {
+            dialog->setProperty(kOpenDialogRoute, false);
+            emit routeChanged(currentRoute());
+        });
+        dialog->showRoute();
+        startPressGuard();
+        emit routeChanged(name);
+        return;
+    }
     setCurrentIndex(addWidget(screen));
     startPressGuard();
     screen->setFocus();
@@ -133,6 +171,7 @@ void Navigator::removeTop()
 
 void Navigator::replace(const QString& name, const QVariantMap& args)
 {
+    closeDialogs(this);
     QWidget* next = build(name, args);
     removeTop();
     pushWidget(name, next);
@@ -140,6 +179,7 @@ void Navigator::replace(const QString& name, const QVariantMap& args)
 
 void Navigator::replaceAll(const QString& name, const QVariantMap& args)
 {
+    closeDialogs(this);
     QWidget* next = build(name, args);
     while (count() > 0)
         removeTop();
@@ -148,6 +188,11 @@ void Navigator::replaceAll(const QString& name, const QVariantMap& args)
 
 void Navigator::pop()
 {
+    if (OverlayDialog* dialog = topDialog(this)) {
+        dialog->closeRoute();
+        startPressGuard();
+        return;
+    }
     if (count() <= 1)
         return; // the last route stays: there is nothing to go back to
     removeTop();
@@ -158,6 +203,8 @@ void Navigator::pop()
 
 QString Navigator::currentRoute() const
 {
+    if (OverlayDialog* dialog = topDialog(this))
+        return dialog->property("routeName").toString();
     return currentWidget() ? currentWidget()->property("routeName").toString() : QString();
 }
 
@@ -166,6 +213,8 @@ QStringList Navigator::routeNames() const
     QStringList out;
     for (int i = 0; i < count(); ++i)
         out.append(widget(i)->property("routeName").toString());
+    for (OverlayDialog* dialog : openDialogs(this))
+        out.append(dialog->property("routeName").toString());
     return out;
 }
 

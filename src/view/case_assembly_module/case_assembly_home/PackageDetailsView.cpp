@@ -281,6 +281,11 @@ void PackageDetailsView::onDetailsState()
         }
         m_lastSeen = details;
     }
+    if (m_heldSend && carriersIn()) {
+        const HeldSend held = *std::exchange(m_heldSend, std::nullopt);
+        if (!send(held.isSave, held.isFromRevert))
+            m_closeAfterSave = false;
+    }
     renderAppBar();
     renderBody();
     m_card->render();
@@ -305,8 +310,10 @@ void PackageDetailsView::requestLists(const SlidePackageDetailsModel& details, b
             const PackageDetailsState& s = self->m_details.state();
             if (!onlyEmpty || s.deliveryLocations.isEmpty())
                 self->m_details.add(FetchDeliveryLocations{userId, pathUserId});
-            if (!onlyEmpty || self->m_details.state().carriers.isEmpty())
+            if (!onlyEmpty || self->m_details.state().carriers.isEmpty()) {
+                self->m_carriersAsked = true;
                 self->m_details.add(FetchPackageCarriers{orgId});
+            }
             if (!onlyEmpty)
                 self->m_details.add(FetchAdditionalAddresses{destination});
         }(self, pathUserId, destination, onlyEmpty),
@@ -384,6 +391,11 @@ bool PackageDetailsView::send(bool isSave, bool isFromRevert)
     if (!ownDetailsLoaded())
         return false;
     const ShippingPicks picks = m_card->picksToSend();
+    if (namesUnknownCarrier(picks) && !carriersIn()) {
+        // The named carrier's id comes with the couriers: the press goes out once they are in.
+        m_heldSend = HeldSend{isSave, isFromRevert};
+        return true;
+    }
     if (namesUnknownCarrier(picks)) {
         Utils::showSnackBar(kSelectCarrier);
         return false;
@@ -396,6 +408,11 @@ bool PackageDetailsView::send(bool isSave, bool isFromRevert)
                                         sendValues(m_args.packageId, m_card->fields(), picks,
                                                    receiverOf(details, m_args.row), isSave, isFromRevert));
     return true;
+}
+
+bool PackageDetailsView::carriersIn() const
+{
+    return m_carriersAsked && !m_details.state().isLoadingCarriers;
 }
 
 bool PackageDetailsView::edited() const

@@ -64,6 +64,8 @@ private:
     // Asks before the edits are dropped: "Yes" saves and leaves once saved, "No" leaves.
     QCoro::Task<> leave();
     bool ownDetailsLoaded() const;
+    // The couriers this page asked for have answered (or failed).
+    bool carriersIn() const;
 
     Args m_args;
     PackageDetailsBloc& m_details;
@@ -103,4 +105,10 @@ private:
     std::optional<packageslides::ShippingFields> m_savedFields;  // the card as loaded or last saved
     std::optional<packageslides::ShippingFields> m_savingFields; // what a save still out sent
     bool m_closeAfterSave = false;
+    bool m_carriersAsked = false;
+    struct HeldSend {
+        bool isSave = false;
+        bool isFromRevert = false;
+    };
+    std::optional<HeldSend> m_heldSend; // pressed before the couriers were in
 };

@@ -17,6 +17,41 @@ const QColor kHeaderBlue{0x0B, 0x58, 0x9A};
 const QColor kSaveBlue{0x00, 0x5A, 0x9E};
 } // namespace
 
+// The header's down arrow, drawn so it can turn with the panel: half a turn when open.
+class PanelArrow : public QWidget {
+public:
+    explicit PanelArrow(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("colorSelectorArrow"));
+        setFixedSize(24, 24);
+        setTurn(0);
+    }
+    void setTurn(qreal degrees)
+    {
+        m_degrees = degrees;
+        setProperty("turn", degrees);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(width() / 2.0, height() / 2.0);
+        p.rotate(m_degrees);
+        QPen pen(QColor(0x42, 0x42, 0x42), 2.5);
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        p.setPen(pen);
+        const QPointF chevron[] = {{-6, -3}, {0, 3}, {6, -3}};
+        p.drawPolyline(chevron, 3);
+    }
+
+private:
+    qreal m_degrees = 0;
+};
+
 DialogHeader::DialogHeader(const QString& title, std::function<void()> onClose, QWidget* parent)
     : QFrame(parent)
 {
@@ -144,7 +179,7 @@ ColorSelector::ColorSelector(const QString& label, QRgb selected, const QList<QR
     m_headerText = new QLabel(m_header);
     m_headerText->setObjectName(QStringLiteral("colorSelectorText"));
     m_headerDot = new ColorDot(QColor(selected), {}, ColorDot::Decoration::none, 24, 24, m_header);
-    m_arrow = new QLabel(m_header);
+    m_arrow = new PanelArrow(m_header);
     head->addWidget(m_headerText);
     head->addWidget(m_headerDot);
     head->addStretch(1);
@@ -187,6 +222,12 @@ ColorSelector::ColorSelector(const QString& label, QRgb selected, const QList<QR
     m_animation->setDuration(kAnimationMs);
     m_animation->setEasingCurve(QEasingCurve::InOutCubic);
     connect(m_animation, &QVariantAnimation::finished, this, &ColorSelector::settle);
+    // The arrow turns with the grid's height, so a reversal mid-way turns it back from where it is.
+    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& height) {
+        const int full = m_grid->sizeHint().height();
+        if (full > 0)
+            m_arrow->setTurn(180.0 * qBound(0, height.toInt(), full) / full);
+    });
     setSelected(selected);
     setOpen(open);
 }
@@ -203,7 +244,6 @@ void ColorSelector::setSelected(QRgb colour)
 void ColorSelector::setOpen(bool open)
 {
     m_open = open;
-    m_arrow->setText(open ? QStringLiteral("▲") : QStringLiteral("▼"));
     m_animation->stop();
     // Off screen (being built) there is nothing to watch: the grid takes its end state at once.
     if (!isVisible()) {
@@ -228,6 +268,7 @@ void ColorSelector::settle()
 {
     m_grid->setMaximumHeight(QWIDGETSIZE_MAX);
     m_grid->setVisible(m_open);
+    m_arrow->setTurn(m_open ? 180 : 0);
     emit animationFinished();
 }
 

@@ -14,6 +14,7 @@ class QLabel;
 class QGridLayout;
 class QToolButton;
 class QVariantAnimation;
+class PanelArrow;
 
 // A full-width blue bar, rounded on top, the title centred and a white close icon at the right.
 class DialogHeader : public QFrame {
@@ -85,7 +86,7 @@ private:
     QWidget* m_header = nullptr;
     QLabel* m_headerText = nullptr;
     ColorDot* m_headerDot = nullptr;
-    QLabel* m_arrow = nullptr;
+    PanelArrow* m_arrow = nullptr;
     QWidget* m_grid = nullptr;
     QVariantAnimation* m_animation = nullptr;
 };

@@ -158,14 +158,10 @@ GrossingView::GrossingView(JarDetailsModel jarDetails, AccountCaseTypeConfig cas
     actionHooks.scrollToIndex = [guard](int index) {
         if (!guard)
             return;
-        // After the frame, the form's cassette list brings the verified cassette into view.
+        // After the frame, the page brings the verified cassette's card into view.
         QTimer::singleShot(0, guard, [guard, index] {
-            QScrollArea* list = guard ? CassetCounterWidget::scrollController() : nullptr;
-            if (!list || !list->widget())
-                return;
-            if (auto* card =
-                    list->widget()->findChild<QWidget*>(QStringLiteral("cassetteCard_%1").arg(index)))
-                list->ensureWidgetVisible(card);
+            if (CassetCounterWidget* counter = guard ? CassetCounterWidget::onScreen() : nullptr)
+                counter->scrollToCassette(index);
         });
     };
     actionHooks.openCommentDialog = [guard](QString comments, QString title,

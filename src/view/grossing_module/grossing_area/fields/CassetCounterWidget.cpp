@@ -22,16 +22,15 @@
 #include <QIcon>
 #include <QLabel>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
 
-QPointer<QScrollArea>& scrollSlot()
+QPointer<CassetCounterWidget>& scrollSlot()
 {
-    static QPointer<QScrollArea> slot;
+    static QPointer<CassetCounterWidget> slot;
     return slot;
 }
 
@@ -73,9 +72,21 @@ QString listSignature(const QList<CaseMaterialInfoModel>& list, bool siteNotSubm
 
 } // namespace
 
-QScrollArea* CassetCounterWidget::scrollController()
+CassetCounterWidget* CassetCounterWidget::onScreen()
 {
     return scrollSlot().data();
+}
+
+void CassetCounterWidget::scrollToCassette(int index)
+{
+    auto* card = m_cards->findChild<QWidget*>(QStringLiteral("cassetteCard_%1").arg(index));
+    if (!card)
+        return;
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (auto* page = qobject_cast<QScrollArea*>(w)) {
+            page->ensureWidgetVisible(card);
+            return;
+        }
 }
 
 CassetCounterWidget::CassetCounterWidget(FormFieldSetting setting, QWidget* parent)
@@ -104,24 +115,18 @@ CassetCounterWidget::CassetCounterWidget(FormFieldSetting setting, QWidget* pare
     m_countButton = button(QStringLiteral("cassetteCount"), QString());
     m_plus = button(QStringLiteral("cassettePlus"), QStringLiteral("+"));
     column->addLayout(counter);
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("cassetteList"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_scroll->verticalScrollBar()->setStyleSheet(Theme::scrollBarStyle(6, ThemeColor::borderBlue));
-    m_cards = new QWidget;
+    m_cards = new QWidget(this);
+    m_cards->setObjectName(QStringLiteral("cassetteList"));
     m_cardsLayout = new QVBoxLayout(m_cards);
-    m_cardsLayout->setContentsMargins(0, 0, 8, 0);
+    m_cardsLayout->setContentsMargins(0, 0, 0, 0);
     m_cardsLayout->setSpacing(8);
-    m_scroll->setWidget(m_cards);
-    column->addWidget(m_scroll);
+    column->addWidget(m_cards);
     connect(m_plus, &QToolButton::clicked, this, &CassetCounterWidget::plus);
     connect(m_minus, &QToolButton::clicked, this, &CassetCounterWidget::minus);
     connect(m_countButton, &QToolButton::clicked, this, &CassetCounterWidget::onClickOfAddBulkCassette);
 
     // This counter's list is the one the screen scrolls and the prints refresh, until it goes.
-    scrollSlot() = m_scroll;
+    scrollSlot() = this;
     GrossingAreaBloc* f = form();
     if (f) {
         f->cassetteCounterRefresh = [self = QPointer<CassetCounterWidget>(this)] {
@@ -157,7 +162,7 @@ CassetCounterWidget::CassetCounterWidget(FormFieldSetting setting, QWidget* pare
 CassetCounterWidget::~CassetCounterWidget()
 {
     // The slots belong to the counter on screen: a later counter may have taken them already.
-    if (scrollSlot() == m_scroll)
+    if (scrollSlot() == this)
         scrollSlot() = nullptr;
     if (GrossingAreaBloc* f = form(); f && scrollSlot().isNull())
         f->cassetteCounterRefresh = nullptr;
@@ -274,7 +279,7 @@ void CassetCounterWidget::renderList()
     const GrossingAreaBloc* f = form();
     const auto state = f ? f->loadedState() : std::nullopt;
     const bool shown = state && !state->siteNotSubmitted;
-    m_scroll->setVisible(shown);
+    m_cards->setVisible(shown);
     if (!shown)
         return;
     const QString signature = listSignature(state->materialInfo, state->siteNotSubmitted);
@@ -285,19 +290,13 @@ void CassetCounterWidget::renderList()
         delete item->widget();
         delete item;
     }
-    int live = 0;
     for (int i = 0; i < state->materialInfo.size(); ++i) {
         const CaseMaterialInfoModel& c = state->materialInfo.at(i);
         // A removed cassette stays in the list for the save but takes no space.
         if (!CassetteListRules::isLive(c))
             continue;
         m_cardsLayout->addWidget(cassetWidget(i, c, m_cards));
-        ++live;
     }
-    m_cardsLayout->addStretch(1);
-    const int maxHeight = qMax(120, (window() ? window()->height() : 800) - 420);
-    m_scroll->setMaximumHeight(maxHeight);
-    m_scroll->setMinimumHeight(qMin(maxHeight, live * 88));
 }
 
 QWidget* CassetCounterWidget::cassetWidget(int index, const CaseMaterialInfoModel& cassette, QWidget* parent)

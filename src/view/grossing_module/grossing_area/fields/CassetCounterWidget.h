@@ -11,7 +11,6 @@
 #include <optional>
 
 class QLabel;
-class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
@@ -21,9 +20,11 @@ public:
     explicit CassetCounterWidget(FormFieldSetting setting, QWidget* parent = nullptr);
     ~CassetCounterWidget() override;
 
-    // The cassette list's scroll area of the counter on screen (scrollController); the grossing
-    // screen scrolls it to a scanned cassette. Empty while no counter is shown.
-    static QScrollArea* scrollController();
+    // The counter on screen (the scrollController slot); null while none is shown.
+    static CassetCounterWidget* onScreen();
+    // Scrolls the page that holds the list so the card of that cassette is in view. The list
+    // grows with its cards: the page is the one scrolling area.
+    void scrollToCassette(int index);
 
     // Applies "add", "minus" or "numpad" to the form's cassette list and reports it.
     void updateCassetCountToState(const QString& action, int newCount = 0, int oldCount = 0,
@@ -49,7 +50,6 @@ private:
     QToolButton* m_minus = nullptr;
     QToolButton* m_countButton = nullptr;
     QToolButton* m_plus = nullptr;
-    QScrollArea* m_scroll = nullptr;
     QWidget* m_cards = nullptr;
     QVBoxLayout* m_cardsLayout = nullptr;
 };
