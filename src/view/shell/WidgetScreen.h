@@ -4,9 +4,12 @@
 
 #include <QList>
 #include <QPointer>
+#include <memory>
 
 class MainWindow;
+class QObject;
 class QWidget;
+class SoundThread;
 
 // The screen interface drawn with widgets over the main window.
 class WidgetScreen : public ScreenInterface {
@@ -38,6 +41,8 @@ public:
 
     QWidget* currentSnackBar() const { return m_snackBar; }
     QWidget* noInternetSheet() const { return m_noInternetSheet; }
+    // The parent of the sounds' players, on the sounds' own thread; null before the first sound.
+    QObject* soundOwner() const;
 
 private:
     void placeSnackBar();
@@ -49,4 +54,5 @@ private:
     QPointer<QWidget> m_snackBar;
     QPointer<QWidget> m_noInternetSheet;
     bool m_popupOpen = false;
+    std::unique_ptr<SoundThread> m_sounds;
 };
