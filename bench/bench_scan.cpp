@@ -271,6 +271,9 @@ int main(int argc, char** argv)
     auto* finish = window.findChild<QPushButton*>(QStringLiteral("deviceSettingsSave"));
     if (!finish)
         fail("no Finish button");
+    // A press just after a screen replaced another is not taken (against double taps): a user
+    // reads the form first.
+    waitFor([&] { return !window.navigator().pressGuardActive(); });
     QTest::mouseClick(finish, Qt::LeftButton, {}, finish->rect().center());
     if (!waitFor([&] { return window.navigator().routeNames() == QStringList{Routes::embeddingHome}; }))
         fail("the station home never showed");
@@ -352,6 +355,7 @@ int main(int argc, char** argv)
             return trackingField && trackingField->isVisible() && courier;
         }))
         fail("the receiving home never showed its couriers");
+    waitFor([&] { return !window.navigator().pressGuardActive(); });
     QTest::mouseClick(courier, Qt::LeftButton, {}, courier->rect().center());
     QTest::keyClicks(trackingField, QStringLiteral("1Z-RCV-5501"));
     PaintWatch packageArea(QStringLiteral("receivingAreaRow"));

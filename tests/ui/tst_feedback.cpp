@@ -576,6 +576,8 @@ private slots:
     }
 
     // Each sound has its own player, so quick sounds overlap; each player goes once it is done.
+    // The players live on a thread of their own: setting one up (the first time, the whole audio
+    // stack) never holds up the user-interface thread.
     void soundsOverlapAndPlayersGo()
     {
         const QStringList sounds{Sounds::failedAir, Sounds::failedAir,  Sounds::failedAir,
@@ -584,17 +586,31 @@ private slots:
             QVERIFY2(QFile::exists(":/" + sound), qPrintable(sound));
             screen->playSound(QString(sound)); // a path that is gone before its sound starts
         }
+        QVERIFY(!screen->soundOwner());       // nothing set up before the frame
         QCoreApplication::sendPostedEvents(); // a sound starts once the frame before it is drawn
-        QStringList sources;
-        for (QMediaPlayer* player : window->findChildren<QMediaPlayer*>())
-            sources << player->source().toString();
+        QObject* owner = screen->soundOwner();
+        QVERIFY(owner);
+        QVERIFY(owner->thread() != QThread::currentThread());
+        QVERIFY(window->findChildren<QMediaPlayer*>().isEmpty());
+        // Read on the sounds' thread, after the requests queued there.
+        const auto players = [owner] {
+            QStringList sources;
+            QMetaObject::invokeMethod(
+                owner,
+                [owner, &sources] {
+                    for (QMediaPlayer* player : owner->findChildren<QMediaPlayer*>())
+                        sources << player->source().toString();
+                },
+                Qt::BlockingQueuedConnection);
+            sources.sort();
+            return sources;
+        };
         QStringList expected;
         for (const QString& sound : sounds)
             expected << "qrc:/" + sound;
-        sources.sort();
         expected.sort();
-        QCOMPARE(sources, expected);
-        QTRY_COMPARE_WITH_TIMEOUT(window->findChildren<QMediaPlayer*>().size(), 0, 10000);
+        QCOMPARE(players(), expected);
+        QTRY_COMPARE_WITH_TIMEOUT(players().size(), 0, 10000);
     }
 
     // The splash leaves a key activity stamp and a 1-second session watch for the whole run.

@@ -15,6 +15,7 @@
 #include <QCoroSignal>
 #include <QGraphicsDropShadowEffect>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -105,6 +106,52 @@ private:
 };
 
 } // namespace
+
+// Sounds play on a thread of their own: the first one loads the media library and the platform's
+// audio stack (a second or more on a cold start) and every one sets up a pipeline, none of which
+// may keep the next scan waiting.
+class SoundThread {
+public:
+    ~SoundThread()
+    {
+        if (!m_owner)
+            return;
+        // Qt 6.4's GStreamer backend crashes when a player goes with its pipeline still set up.
+        QMetaObject::invokeMethod(
+            m_owner,
+            [owner = m_owner] {
+                if (media::Library* library = media::loadedLibrary())
+                    library->stopSounds(owner);
+                delete owner;
+            },
+            Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+    void play(const QString& source)
+    {
+        if (!m_owner) {
+            m_thread.setObjectName(QStringLiteral("sounds"));
+            m_thread.start();
+            m_owner = new QObject;
+            m_owner->moveToThread(&m_thread);
+        }
+        QMetaObject::invokeMethod(m_owner, [owner = m_owner, source] {
+            if (media::Library* library = media::library())
+                library->playSound(owner, source);
+        });
+    }
+
+    QObject* owner() const { return m_owner; }
+    // Parent of the sounds still waiting for their frame, on the user-interface thread: they go
+    // with this.
+    QObject pending;
+
+private:
+    QThread m_thread;
+    QObject* m_owner = nullptr;
+};
 
 WidgetScreen::WidgetScreen(MainWindow& window) : m_window(window)
 {
@@ -347,14 +394,18 @@ void WidgetScreen::closeNoInternetSheet()
 
 void WidgetScreen::playSound(const QString& path)
 {
-    // What the scan did is drawn first: a sound's player (the first time, the media library and
-    // the platform's audio stack with it) takes longer to set up than that frame.
+    if (!m_sounds)
+        m_sounds = std::make_unique<SoundThread>();
+    // What the scan did is drawn first, so its frame does not share the processor with a pipeline
+    // being set up.
     new AfterPaint(
-        [window = &m_window, source = QString(QStringLiteral("qrc:/") + path)] {
-            if (media::Library* library = media::library())
-                library->playSound(window, source);
-        },
-        &m_window);
+        [sounds = m_sounds.get(), source = QString(QStringLiteral("qrc:/") + path)] { sounds->play(source); },
+        &m_sounds->pending);
+}
+
+QObject* WidgetScreen::soundOwner() const
+{
+    return m_sounds ? m_sounds->owner() : nullptr;
 }
 
 void WidgetScreen::navigate(const RouteRequest& request)

@@ -9,6 +9,7 @@
 class MainWindow;
 class QObject;
 class QWidget;
+class SoundThread;
 
 // The screen interface drawn with widgets over the main window.
 class WidgetScreen : public ScreenInterface {
@@ -40,6 +41,8 @@ public:
 
     QWidget* currentSnackBar() const { return m_snackBar; }
     QWidget* noInternetSheet() const { return m_noInternetSheet; }
+    // The parent of the sounds' players, on the sounds' own thread; null before the first sound.
+    QObject* soundOwner() const;
 
 private:
     void placeSnackBar();
@@ -56,4 +59,5 @@ private:
     std::unique_ptr<QObject> m_inputWatch;
     QPointer<QWidget> m_noInternetSheet;
     bool m_popupOpen = false;
+    std::unique_ptr<SoundThread> m_sounds;
 };

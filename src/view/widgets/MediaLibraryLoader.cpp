@@ -4,12 +4,14 @@
 
 #include <QCoreApplication>
 #include <QLibrary>
+#include <atomic>
 
 namespace media {
 
 namespace {
 
-Library* g_loaded = nullptr;
+// Set by the sounds' thread, read by the user-interface thread.
+std::atomic<Library*> g_loaded = nullptr;
 
 Library* load()
 {
@@ -36,7 +38,11 @@ Library* load()
 
 Library* library()
 {
-    static Library* const loaded = g_loaded = load();
+    static Library* const loaded = [] {
+        Library* library = load();
+        g_loaded = library;
+        return library;
+    }();
     return loaded;
 }
 
