@@ -413,8 +413,11 @@ private slots:
                 .intersects(body->viewport()->rect());
         };
         QTRY_VERIFY(body->verticalScrollBar()->maximum() > 0);
-        body->verticalScrollBar()->setValue(body->verticalScrollBar()->maximum());
-        QTRY_VERIFY(!inView(site));
+        // To the end of the page once it has laid out the cassette cards, which grow it.
+        QTRY_VERIFY([&] {
+            body->verticalScrollBar()->setValue(body->verticalScrollBar()->maximum());
+            return !inView(site);
+        }());
         tap(finishButton());
         QTRY_VERIFY(showsText(u"Please fill in all mandatory fields"_s));
         QCOMPARE(form().loadedState()->mandetKeys,
