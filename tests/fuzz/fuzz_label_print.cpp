@@ -66,20 +66,30 @@ void checkJarCommands(const QStringList& labels, bool printAll)
     }
 }
 
-// Sent and refused are the labels, each once, in order.
+// Sent and refused are the labels, each once, in order. A label asked twice may be sent once and
+// refused once, in either order: every way of matching is tried, not only the first.
 void checkPartition(const LabelPrint::GatewayList& list, const QStringList& labels)
 {
-    qsizetype s = 0, r = 0;
-    for (const QString& label : labels) {
-        if (s < list.sent.size() && list.sent.at(s) == label)
-            ++s;
-        else if (r < list.refused.size() && list.refused.at(r) == label)
-            ++r;
-        else
-            fail("a label is neither sent nor refused");
-    }
-    if (s != list.sent.size() || r != list.refused.size())
+    if (list.sent.size() + list.refused.size() != labels.size())
         fail("a label is sent or refused that was not asked for");
+    // reachable[s]: the labels so far split into the first s sent and the rest refused.
+    QList<bool> reachable(list.sent.size() + 1, false);
+    reachable[0] = true;
+    for (qsizetype i = 0; i < labels.size(); ++i) {
+        QList<bool> next(reachable.size(), false);
+        for (qsizetype s = 0; s < reachable.size(); ++s) {
+            if (!reachable.at(s))
+                continue;
+            const qsizetype r = i - s;
+            if (s < list.sent.size() && list.sent.at(s) == labels.at(i))
+                next[s + 1] = true;
+            if (r >= 0 && r < list.refused.size() && list.refused.at(r) == labels.at(i))
+                next[s] = true;
+        }
+        reachable = next;
+    }
+    if (!reachable.last())
+        fail("a label is neither sent nor refused");
 }
 
 void checkCassetteList(const QStringList& labels, const std::optional<QStringList>& magazines, bool printAll)
