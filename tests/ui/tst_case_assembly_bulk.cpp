@@ -34,7 +34,6 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
-#include <QMediaPlayer>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollBar>
@@ -250,7 +249,7 @@ private slots:
     }
     void cleanup()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(m_app->window().findChildren<QMediaPlayer*>().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->screen().soundsUnderWay() == 0, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!m_app->screen().isLoaderVisible(), 10000);
         QVERIFY(m_app->waitUntilIdle());
         // The box reload that leaving the screen starts ends before the next test's box.

@@ -21,7 +21,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMediaPlayer>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -155,7 +154,7 @@ private slots:
         // The embedding screen's loads end before the composition goes.
         QTRY_VERIFY_WITH_TIMEOUT(!Utils::isLoaderVisible(), 15000);
         // A sound still playing when the window goes would take its player down with it.
-        QTRY_VERIFY_WITH_TIMEOUT(m_app->window().findChildren<QMediaPlayer*>().isEmpty(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->screen().soundsUnderWay() == 0, 15000);
         for (OverlayDialog* d : m_app->window().findChildren<OverlayDialog*>())
             d->closeRoute();
         m_app.reset();

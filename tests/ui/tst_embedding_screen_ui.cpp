@@ -38,7 +38,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMediaPlayer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -321,7 +320,7 @@ private slots:
     void cleanup()
     {
         QTRY_VERIFY_WITH_TIMEOUT(!Utils::isLoaderVisible(), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(m_app->window().findChildren<QMediaPlayer*>().isEmpty(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->screen().soundsUnderWay() == 0, 15000);
         m_app.reset();
         SessionHooks::clear();
         Utils::setConnectivityService(nullptr);

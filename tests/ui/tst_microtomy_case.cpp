@@ -33,7 +33,6 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMediaPlayer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -261,7 +260,7 @@ private slots:
     {
         MicrotomyAreaView::setScheduler({});
         PendingSupplementFile::instance().discard();
-        QTRY_VERIFY_WITH_TIMEOUT(m_app->window().findChildren<QMediaPlayer*>().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->screen().soundsUnderWay() == 0, 10000);
         idle();
         QVERIFY(m_app->waitUntilIdle());
         m_app.reset();

@@ -17,7 +17,6 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMediaPlayer>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -119,7 +118,7 @@ private slots:
     {
         // A sound player torn down while it plays can crash inside the media backend: let the
         // messages' sounds end first.
-        QTRY_VERIFY_WITH_TIMEOUT(m_app->window().findChildren<QMediaPlayer*>().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->screen().soundsUnderWay() == 0, 10000);
         // The state holders live as long as the application: their loads end before it does.
         QTRY_VERIFY_WITH_TIMEOUT(!m_app->screen().isLoaderVisible(), 10000);
         QVERIFY(m_app->waitUntilIdle());

@@ -23,7 +23,6 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMediaPlayer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -250,7 +249,7 @@ private slots:
     }
     void cleanup()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(m_app->window().findChildren<QMediaPlayer*>().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->screen().soundsUnderWay() == 0, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!m_app->screen().isLoaderVisible(), 10000);
         QVERIFY(m_app->waitUntilIdle());
         m_app.reset();
@@ -374,13 +373,14 @@ private slots:
         QVERIFY(field->isVisible());
         QCOMPARE(field->text(), QString("U1"));
         m_app->saveScreenshot("microtomy_slide_page");
+        const quint64 soundsBefore = m_app->screen().soundsAsked();
         scanner(code);
         settle(100);
         QTRY_COMPARE(field->text(), reconciled);
         QCOMPARE(save()->isVisible(), reconciled != "U1");
         if (!message.isEmpty()) {
             QTRY_VERIFY(showsText(message));
-            QVERIFY(!m_app->window().findChildren<QMediaPlayer*>().isEmpty());
+            QVERIFY(m_app->screen().soundsAsked() > soundsBefore);
         } else {
             QVERIFY(!showsText(AddOrEditSlidesViewState::kNoMaterial));
         }

@@ -26,7 +26,6 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QMediaPlayer>
 #include <QPushButton>
 #include <QtTest>
 
@@ -203,7 +202,7 @@ private slots:
     {
         QTRY_VERIFY_WITH_TIMEOUT(!m_app->screen().isLoaderVisible(), 15000);
         // A sound still playing when the window goes would take its player down with it.
-        QTRY_VERIFY_WITH_TIMEOUT(m_app->window().findChildren<QMediaPlayer*>().isEmpty(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->screen().soundsUnderWay() == 0, 15000);
         for (OverlayDialog* d : m_app->window().findChildren<OverlayDialog*>())
             d->closeRoute();
         QVERIFY(m_app->waitUntilIdle());

@@ -15,7 +15,6 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QLabel>
-#include <QMediaPlayer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -120,7 +119,7 @@ private slots:
     }
     void cleanup()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(m_app->window().findChildren<QMediaPlayer*>().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->screen().soundsUnderWay() == 0, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!m_app->screen().isLoaderVisible(), 10000);
         settle(300);
         m_app.reset();

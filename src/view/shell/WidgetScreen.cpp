@@ -394,6 +394,7 @@ void WidgetScreen::closeNoInternetSheet()
 
 void WidgetScreen::playSound(const QString& path)
 {
+    ++m_soundsAsked;
     if (!m_sounds)
         m_sounds = std::make_unique<SoundThread>();
     // What the scan did is drawn first, so its frame does not share the processor with a pipeline
@@ -406,6 +407,22 @@ void WidgetScreen::playSound(const QString& path)
 QObject* WidgetScreen::soundOwner() const
 {
     return m_sounds ? m_sounds->owner() : nullptr;
+}
+
+int WidgetScreen::soundsUnderWay() const
+{
+    if (!m_sounds)
+        return 0;
+    int count = int(m_sounds->pending.children().size());
+    if (QObject* owner = m_sounds->owner()) {
+        // The players live on the sounds' thread: counted there, after what is queued to it.
+        int playing = 0;
+        QMetaObject::invokeMethod(
+            owner, [owner, &playing] { playing = int(owner->children().size()); },
+            Qt::BlockingQueuedConnection);
+        count += playing;
+    }
+    return count;
 }
 
 void WidgetScreen::navigate(const RouteRequest& request)

@@ -43,6 +43,10 @@ public:
     QWidget* noInternetSheet() const { return m_noInternetSheet; }
     // The parent of the sounds' players, on the sounds' own thread; null before the first sound.
     QObject* soundOwner() const;
+    // Sounds asked for and not yet over (waiting for their frame, or playing).
+    int soundsUnderWay() const;
+    // Every sound asked for since this screen was made.
+    quint64 soundsAsked() const { return m_soundsAsked; }
 
 private:
     void placeSnackBar();
@@ -60,4 +64,5 @@ private:
     QPointer<QWidget> m_noInternetSheet;
     bool m_popupOpen = false;
     std::unique_ptr<SoundThread> m_sounds;
+    quint64 m_soundsAsked = 0;
 };

@@ -15,7 +15,6 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QMediaPlayer>
 #include <QTest>
 
 namespace test {
@@ -74,7 +73,7 @@ AppHarness::~AppHarness()
 
 bool AppHarness::idle() const
 {
-    return Network::requestsUnderWay() == 0 && m_window->findChildren<QMediaPlayer*>().isEmpty();
+    return Network::requestsUnderWay() == 0 && m_screen->soundsUnderWay() == 0;
 }
 
 bool AppHarness::waitUntilIdle(int timeoutMs)
