@@ -43,6 +43,8 @@ bool waitFor(const std::function<bool()>& done, int timeoutMs = 60000)
         if (timer.elapsed() > timeoutMs)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // No event loop runs here: what a closed screen handed to deleteLater goes now.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return true;
 }
@@ -214,6 +216,7 @@ int main(int argc, char** argv)
         auto* next = window.findChild<QPushButton*>(QStringLiteral("bulkOverlayNext"));
         if (!next)
             fail("no Next");
+        waitFor([&] { return !window.navigator().pressGuardActive(); });
         QTest::mouseClick(next, Qt::LeftButton, {}, next->rect().center());
         if (!waitFor([&] { return !bloc.isBusy() && !window.findChild<CurrentBulkScanOverlay*>(); }))
             fail("the hand-over never ended");
