@@ -120,6 +120,8 @@ void GrossingHeader::render()
 
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::VLine);
+    divider->setFixedHeight(40);
+    divider->setStyleSheet(QStringLiteral("color: white;"));
     line->addWidget(divider);
     auto* caseBlock = new QWidget(this);
     auto* caseLines = new QVBoxLayout(caseBlock);
