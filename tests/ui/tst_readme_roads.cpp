@@ -338,6 +338,9 @@ private slots:
         press(said(u"Finish"_s));
         QTRY_VERIFY(saw(said(u"Please fill in all mandatory fields"_s)));
         QTRY_VERIFY(shown<QWidget>(u"embeddingCommentsCard"_s)->property("highlighted").toBool());
+        // A refused Finish keeps its enabled look: it took no focus (drawn pale when focused).
+        QVERIFY(
+            !shown<QWidget>(u"embeddingFinish"_s)->findChild<QPushButton*>(u"finishButton"_s)->hasFocus());
         tap(comments);
         QTest::keyClicks(comments, u"Embedded flat"_s);
         auto* save = shown<QToolButton>(u"embeddingSaveButton"_s);
