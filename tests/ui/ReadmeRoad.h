@@ -9,13 +9,16 @@
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "utils/Routes.h"
+#include "utils/widgets/ThemeValues.h"
 #include "view/custom_dropdown/CustomDropdown.h"
 #include "view/custom_dropdown/SuggestionsList.h"
 #include "view/shell/Navigator.h"
+#include "view/widgets/CaseHeaderLook.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QtTest>
@@ -78,6 +81,21 @@ public:
             if (w->isVisible())
                 return w;
         return nullptr;
+    }
+    // A case screen's header as the user sees it: the one height and brand-blue band of every
+    // station, with white texts.
+    void checkCaseHeader(const QString& objectName)
+    {
+        QWidget* bar = nullptr;
+        QTRY_VERIFY((bar = shown<QWidget>(objectName)) != nullptr);
+        QCOMPARE(bar->height(), CaseHeaderLook::kHeight);
+        const QImage drawn = bar->grab().toImage();
+        QCOMPARE(QColor(drawn.pixel(1, 1)), Theme::brandBlue);
+        QCOMPARE(QColor(drawn.pixel(drawn.width() - 2, drawn.height() - 2)), Theme::brandBlue);
+        for (QLabel* label : bar->findChildren<QLabel*>())
+            if (label->isVisible() && !label->text().isEmpty())
+                QVERIFY2(label->palette().color(QPalette::WindowText) == QColor(Qt::white),
+                         qPrintable(objectName + QStringLiteral(": ") + label->text()));
     }
     // The text a shown label, button or field of that name shows; empty when none is shown.
     QString textOf(const QString& objectName)

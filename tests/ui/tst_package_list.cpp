@@ -2,6 +2,7 @@
 
 #include "AppHarness.h"
 #include "TestSupport.h"
+#include "app/CorvaLog.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
 #include "data/models/UserModel.h"
@@ -12,6 +13,7 @@
 #include "view/case_assembly_module/case_assembly_home/PackageFilterWidgets.h"
 #include "view/case_assembly_module/case_assembly_home/PackageListAndSearchView.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyPackageBloc.h"
+#include "view/case_assembly_module/case_assembly_home/bloc/PackageDetailsBloc.h"
 #include "view/case_assembly_module/case_assembly_widgets/ToggleButton.h"
 #include "view/shell/Navigator.h"
 
@@ -576,11 +578,20 @@ private slots:
         scrollToEnd();
         QTRY_COMPARE(rows(), 20);
         idle();
+        // The package's stored carrier goes out with its courier's id.
+        CorvaLog::current().get<PackageDetailsBloc>().setCarrierSource(
+            [](qint64) -> QCoro::Task<QList<OrganizationAttributesModel>> {
+                OrganizationAttributesModel ups;
+                ups.attributeName = QStringLiteral("UPS");
+                ups.attributeID = 7202;
+                co_return QList<OrganizationAttributesModel>{ups};
+            });
         const qsizetype before = listRequests();
         tap(row(0)->findChild<QToolButton*>("markPackageAsSent"));
         QTRY_COMPARE(backend().store().value("caseassembly/sent").toArray().size(), 1);
         const QJsonObject sent = backend().store().value("caseassembly/sent").toArray().first().toObject();
         QCOMPARE(sent.value("packageId").toInteger(), 7001);
+        QCOMPARE(sent.value("carrierId").toInteger(), 7202);
         QCOMPARE(sent.value("from").toString(), QStringLiteral("sent"));
         QCOMPARE(sent.value("recipientName").toString(), QStringLiteral("Front desk"));
         QCOMPARE(sent.value("address1").toString(), QStringLiteral("1 Main St"));

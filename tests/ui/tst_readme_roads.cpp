@@ -129,6 +129,7 @@ private slots:
         QTRY_VERIFY((jarB = shown<QFrame>(u"verificationJarCard_1"_s)) != nullptr);
         QTRY_VERIFY(shown<QFrame>(u"verificationJarCard_0"_s)->property("current").toBool()); // first jar
         idle();
+        checkCaseHeader(u"verificationHeader"_s);
 
         scan(said(u"S24-1;B"_s));
         QTRY_VERIFY(saw(said(u"Jar Verified."_s)));
@@ -198,6 +199,7 @@ private slots:
         auto* cassette = shown<QWidget>(u"microtomyCassetteName"_s);
         QVERIFY(cassette);
         QCOMPARE(cassette->property("text").toString(), u"A1"_s);
+        checkCaseHeader(u"microtomyHeader"_s);
         QVERIFY(field(said(u"Start Scanning"_s)));
         QTRY_COMPARE(tab(u"Slides"_s), u"Slides (1/3)"_s);
         QCOMPARE(tab(u"Unstained"_s), u"Unstained (0/1)"_s);
@@ -323,6 +325,7 @@ private slots:
         QPlainTextEdit* comments = nullptr;
         QTRY_VERIFY((comments = shown<QPlainTextEdit>(u"embeddingCommentsField"_s)) != nullptr);
         idle();
+        checkCaseHeader(u"embeddingHeader"_s);
         // The home icon leaves at once while nothing changed.
         tap(shown<QToolButton>(u"embeddingHomeButton"_s));
         QTRY_COMPARE(nav().currentRoute(), Routes::embeddingHome);
@@ -335,6 +338,9 @@ private slots:
         press(said(u"Finish"_s));
         QTRY_VERIFY(saw(said(u"Please fill in all mandatory fields"_s)));
         QTRY_VERIFY(shown<QWidget>(u"embeddingCommentsCard"_s)->property("highlighted").toBool());
+        // A refused Finish keeps its enabled look: it took no focus (drawn pale when focused).
+        QVERIFY(
+            !shown<QWidget>(u"embeddingFinish"_s)->findChild<QPushButton*>(u"finishButton"_s)->hasFocus());
         tap(comments);
         QTest::keyClicks(comments, u"Embedded flat"_s);
         auto* save = shown<QToolButton>(u"embeddingSaveButton"_s);
@@ -407,6 +413,7 @@ private slots:
         open(u"UPS"_s, u"1Z-RCV-5501"_s);
         QTRY_VERIFY(shows(u"1Z-RCV-5501"_s));
         QTRY_VERIFY(shows(u"Riverside Clinic"_s));
+        checkCaseHeader(u"receivingHeader"_s);
         home();
 
         // The error panel offers Close and Retry.

@@ -134,6 +134,7 @@ private slots:
     {
         caseModeHome();
         openCase(u"C24-501"_s);
+        checkCaseHeader(u"caseAssemblyHeader"_s);
 
         // Any letter case: violet and green.
         scanSlide(said(u"C24-501;A1;1"_s).toLower());

@@ -165,6 +165,7 @@ private slots:
         reachHome(u"Grossing"_s);
         openJar(said(u"S26-2001;A"_s));
         QTRY_COMPARE(textOf(u"grossingAccession"_s), u"S26-2001"_s);
+        checkCaseHeader(u"grossingHeader"_s);
         for (const QString& heading : {u"Container Anatomic Site"_s, u"Fixative"_s, u"Gross Description"_s})
             QVERIFY2(readmeText().contains(heading) && onScreen().contains(u">%1<"_s.arg(heading)),
                      qPrintable(heading));

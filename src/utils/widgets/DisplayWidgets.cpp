@@ -176,6 +176,8 @@ QWidget* buildFinishButton(const QString& label, std::function<void()> action, Q
     button->setObjectName(QStringLiteral("finishButton"));
     button->setFixedSize(80, 35);
     button->setCursor(Qt::PointingHandCursor);
+    // The scan field keeps the keyboard: a pressed Finish must not take the next scan.
+    button->setFocusPolicy(Qt::NoFocus);
     // White: on a blue header a light-blue button reads as one of the application's disabled
     // buttons.
     button->setStyleSheet(

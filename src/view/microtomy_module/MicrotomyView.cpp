@@ -34,6 +34,7 @@
 #include "view/qa_flags/bloc/QABloc.h"
 #include "view/shell/Theme.h"
 #include "view/widgets/BackAction.h"
+#include "view/widgets/CaseHeaderLook.h"
 #include "view/widgets/OverridePreviousStateValidationCmtPopup.h"
 
 #include <QApplication>
@@ -163,7 +164,7 @@ MicrotomyView::MicrotomyView(QWidget* parent) : QWidget(parent)
     mainColumn->setSpacing(0);
     m_header = new QWidget(m_main);
     m_header->setObjectName(QStringLiteral("microtomyHeader"));
-    m_header->setFixedHeight(78);
+    CaseHeaderLook::apply(m_header);
     new QHBoxLayout(m_header);
     mainColumn->addWidget(m_header);
     auto* divider = new QFrame(m_main);
@@ -381,9 +382,9 @@ void MicrotomyView::renderHeader()
     lines->setSpacing(2);
     auto* nameLine = new QHBoxLayout;
     nameLine->setSpacing(0);
-    QPushButton* name = flatButton(
-        QStringLiteral("microtomyPatientName"), rules::shownPatientName(info.patientName),
-        QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(ThemeColor::brandBlue), patient);
+    QPushButton* name =
+        flatButton(QStringLiteral("microtomyPatientName"), rules::shownPatientName(info.patientName),
+                   QStringLiteral("font-size: 18px; font-weight: 700; color: white;"), patient);
     name->setToolTip(info.patientName);
     connect(name, &QPushButton::clicked, this, [full = info.patientName] {
         QApplication::clipboard()->setText(full);
@@ -399,13 +400,13 @@ void MicrotomyView::renderHeader()
     auto* site = new QLabel(rules::shownSite(info.siteDisplayName), patient);
     site->setObjectName(QStringLiteral("microtomySite"));
     site->setToolTip(info.siteDisplayName);
-    site->setStyleSheet(QStringLiteral("font-size: 15px; color: %1;").arg(ThemeColor::readOnlyText));
+    site->setStyleSheet(QStringLiteral("font-size: 15px;"));
     lines->addWidget(site);
     row->addWidget(patient);
 
     auto* vertical = new QFrame(m_header);
     vertical->setFixedWidth(1);
-    vertical->setStyleSheet(QStringLiteral("background: %1;").arg(ThemeColor::outlineGrey));
+    vertical->setStyleSheet(QStringLiteral("background: white;"));
     row->addSpacing(10);
     row->addWidget(vertical);
     row->addSpacing(10);
@@ -416,9 +417,9 @@ void MicrotomyView::renderHeader()
     cassetteLines->setSpacing(2);
     auto* cassetteLine = new QHBoxLayout;
     cassetteLine->setSpacing(0);
-    QPushButton* cassetteName = flatButton(
-        QStringLiteral("microtomyCassetteName"), open->currentJar.cassetteDisplayName.toUpper(),
-        QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(ThemeColor::brandBlue), cassette);
+    QPushButton* cassetteName =
+        flatButton(QStringLiteral("microtomyCassetteName"), open->currentJar.cassetteDisplayName.toUpper(),
+                   QStringLiteral("font-size: 18px; font-weight: 700; color: white;"), cassette);
     connect(cassetteName, &QPushButton::clicked, this, [accession = info.accessionNumber] {
         QApplication::clipboard()->setText(accession);
         Utils::showSnackBar(kAccessionCopied);
@@ -436,15 +437,16 @@ void MicrotomyView::renderHeader()
     cassetteLines->addWidget(blocks);
     row->addWidget(cassette, 1);
 
-    QToolButton* home = svgButton(QStringLiteral("microtomyHomeIcon"),
-                                  QStringLiteral("assets/common/home.svg"), 30, m_header, Theme::brandBlue);
+    QToolButton* home = CaseHeaderLook::iconButton(QStringLiteral("microtomyHomeIcon"),
+                                                   QStringLiteral("assets/common/home.svg"),
+                                                   QStringLiteral("Home"), m_header);
     connect(home, &QToolButton::clicked, this, &MicrotomyView::onPopBackAction);
     row->addWidget(home);
     if (m_headerShown->print) {
         row->addSpacing(28);
-        QToolButton* print =
-            svgButton(QStringLiteral("microtomyPrintIcon"), QStringLiteral("assets/microtomy/print.svg"), 30,
-                      m_header, Theme::brandBlue);
+        QToolButton* print = CaseHeaderLook::iconButton(QStringLiteral("microtomyPrintIcon"),
+                                                        QStringLiteral("assets/microtomy/print.svg"),
+                                                        QStringLiteral("Print"), m_header);
         connect(print, &QToolButton::clicked, this, &MicrotomyView::onTapOfPrint);
         row->addWidget(print);
         row->addSpacing(8);

@@ -17,6 +17,7 @@
 #include "view/receiving_module/bloc/ReceivingLayout.h"
 #include "view/receiving_module/bloc/ReceivingRules.h"
 #include "view/widgets/BackAction.h"
+#include "view/widgets/CaseHeaderLook.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -163,8 +164,7 @@ QWidget* ReceivingView::buildHeader()
 {
     auto* header = new QFrame(this);
     header->setObjectName(u"receivingHeader"_s);
-    header->setStyleSheet(u"#receivingHeader { background: #00467A; }"_s);
-    header->setMinimumHeight(74);
+    CaseHeaderLook::apply(header);
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(20, 6, 20, 6);
     auto* lines = new QVBoxLayout;
@@ -173,12 +173,8 @@ QWidget* ReceivingView::buildHeader()
     lines->addWidget(iconLine(u"assets/receiving/delivery_truck_bolt.svg"_s, u"receivingHeaderCourier"_s,
                               &m_courierLabel, header));
     row->addLayout(lines, 1);
-    auto* home = new QToolButton(header);
-    home->setObjectName(u"receivingHomeIcon"_s);
-    home->setFocusPolicy(Qt::NoFocus);
-    home->setIcon(QIcon(Utils::svgPixmap(u"assets/common/home.svg"_s, QSize(30, 30))));
-    home->setIconSize(QSize(30, 30));
-    home->setAutoRaise(true);
+    auto* home =
+        CaseHeaderLook::iconButton(u"receivingHomeIcon"_s, u"assets/common/home.svg"_s, u"Home"_s, header);
     connect(home, &QToolButton::clicked, this, &ReceivingView::onPopBackAction);
     row->addWidget(home);
     m_finish = Utils::buildFinishButton(

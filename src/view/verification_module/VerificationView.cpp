@@ -34,6 +34,7 @@
 #include "view/verification_module/bloc/VerificationPanelsLink.h"
 #include "view/verification_module/bloc/VerificationViewService.h"
 #include "view/widgets/BackAction.h"
+#include "view/widgets/CaseHeaderLook.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -58,17 +59,6 @@ constexpr int kCasePage = 0;
 const VerificationAreaLoaded* areaLoaded(const VerificationAreaBloc& area)
 {
     return std::get_if<VerificationAreaLoaded>(&area.state());
-}
-
-QToolButton* headerButton(const QString& name, const QString& tip, QWidget* parent)
-{
-    auto* b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setToolTip(tip);
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setAutoRaise(true);
-    b->setIconSize(QSize(30, 30));
-    return b;
 }
 
 QPushButton* counterButton(const QString& name, const QString& text, QWidget* parent)
@@ -188,9 +178,7 @@ QWidget* VerificationView::buildHeader()
 {
     auto* header = new QWidget(this);
     header->setObjectName(u"verificationHeader"_s);
-    header->setAttribute(Qt::WA_StyledBackground, true);
-    header->setStyleSheet(u"#verificationHeader { background: %1; }"_s.arg(Theme::brandBlue.name()));
-    header->setFixedHeight(74);
+    CaseHeaderLook::apply(header);
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(16, 6, 16, 6);
     row->setSpacing(10);
@@ -216,15 +204,16 @@ QWidget* VerificationView::buildHeader()
     text->addWidget(m_accession);
     row->addLayout(text, 1);
 
-    m_save = headerButton(u"verificationSave"_s, u"Save"_s, header);
+    m_save =
+        CaseHeaderLook::iconButton(u"verificationSave"_s, u"assets/common/save.svg"_s, u"Save"_s, header);
     connect(m_save, &QToolButton::clicked, this, &VerificationView::onSave);
     row->addWidget(m_save);
-    m_print = headerButton(u"verificationPrint"_s, u"Print Jar Labels"_s, header);
-    m_print->setIcon(QIcon(Utils::svgPixmap(u"assets/common/print.svg"_s, QSize(30, 30), QColor(Qt::white))));
+    m_print = CaseHeaderLook::iconButton(u"verificationPrint"_s, u"assets/common/print.svg"_s,
+                                         u"Print Jar Labels"_s, header);
     connect(m_print, &QToolButton::clicked, this, &VerificationView::onPrint);
     row->addWidget(m_print);
-    m_home = headerButton(u"verificationCaseHome"_s, u"Home"_s, header);
-    m_home->setIcon(QIcon(Utils::svgPixmap(u"assets/common/home.svg"_s, QSize(30, 30), QColor(Qt::white))));
+    m_home =
+        CaseHeaderLook::iconButton(u"verificationCaseHome"_s, u"assets/common/home.svg"_s, u"Home"_s, header);
     connect(m_home, &QToolButton::clicked, this,
             [this] { detach(onPopBackAction(), u"Error leaving the verification case: "_s); });
     row->addWidget(m_home);

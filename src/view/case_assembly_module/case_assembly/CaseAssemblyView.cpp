@@ -38,6 +38,7 @@
 #include "view/qa_flags/QAView.h"
 #include "view/qa_flags/bloc/QABloc.h"
 #include "view/shell/Theme.h"
+#include "view/widgets/CaseHeaderLook.h"
 #include "view/widgets/OverridePreviousStateValidationCmtPopup.h"
 
 #include <QApplication>
@@ -66,7 +67,7 @@ bool qaEdited()
 QLabel* iconLabel(const QString& asset, QWidget* parent)
 {
     auto* label = new QLabel(parent);
-    label->setPixmap(Utils::svgPixmap(asset, QSize(18, 18)));
+    label->setPixmap(Utils::svgPixmap(asset, QSize(18, 18), QColor(Qt::white)));
     return label;
 }
 
@@ -80,7 +81,7 @@ QWidget* iconLine(const QString& asset, const QString& name, const QString& text
     auto* value = new QLabel(text, line);
     value->setObjectName(name);
     value->setToolTip(text);
-    value->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(ThemeColor::primaryText));
+    value->setStyleSheet(QStringLiteral("font-size: 14px;"));
     row->addWidget(value, 1);
     return line;
 }
@@ -100,8 +101,9 @@ CaseAssemblyView::CaseAssemblyView(bool overridePreviousStateValidation, QWidget
     column->setSpacing(0);
     m_header = new QWidget(this);
     m_header->setObjectName(QStringLiteral("caseAssemblyHeader"));
+    CaseHeaderLook::apply(m_header);
     m_headerRow = new QHBoxLayout(m_header);
-    m_headerRow->setContentsMargins(12, 8, 12, 8);
+    m_headerRow->setContentsMargins(12, 4, 12, 4);
     m_headerRow->setSpacing(16);
     column->addWidget(m_header);
     auto* rule = new QFrame(this);
@@ -245,9 +247,8 @@ void CaseAssemblyView::renderHeader()
     accession->setFlat(true);
     accession->setFocusPolicy(Qt::NoFocus);
     accession->setStyleSheet(
-        QStringLiteral("QPushButton { font-size: 20px; font-weight: 700; color: %1; border: none; "
-                       "text-align: left; }")
-            .arg(ThemeColor::brandBlue));
+        QStringLiteral("QPushButton { font-size: 20px; font-weight: 700; color: white; border: none; "
+                       "text-align: left; }"));
     const QString accessionText = c.accessionNumber;
     connect(accession, &QPushButton::clicked, this, [accessionText] {
         QApplication::clipboard()->setText(accessionText);
@@ -281,14 +282,10 @@ void CaseAssemblyView::renderHeader()
                                     c.getVerifiedSlidesCountString(), m_header));
 
     if (page == 0) {
-        auto* findings = new QToolButton(m_header);
-        findings->setObjectName(QStringLiteral("caseAssemblyValidations"));
-        findings->setFocusPolicy(Qt::NoFocus);
-        findings->setAutoRaise(true);
-        findings->setFixedSize(44, 44);
-        findings->setIcon(QIcon(
-            Utils::svgPixmap(QStringLiteral("assets/case_assembly/validation_error.svg"), QSize(30, 30))));
-        findings->setIconSize(QSize(30, 30));
+        auto* findings =
+            CaseHeaderLook::iconButton(QStringLiteral("caseAssemblyValidations"),
+                                       QStringLiteral("assets/case_assembly/validation_error.svg"),
+                                       QStringLiteral("Validations"), m_header);
         findings->setEnabled(!state.validationResults.isEmpty());
         connect(findings, &QToolButton::clicked, this, [this] {
             if (const CaseAssemblyAreaLoaded* now = m_area.loaded())
@@ -307,16 +304,11 @@ void CaseAssemblyView::renderHeader()
         m_headerRow->addWidget(findings);
 
         const bool assign = c.pathAccountId == 0 || c.pathologistId == 0;
-        auto* assignButton = new QToolButton(m_header);
-        assignButton->setObjectName(QStringLiteral("caseAssemblyAssign"));
-        assignButton->setFocusPolicy(Qt::NoFocus);
-        assignButton->setAutoRaise(true);
-        assignButton->setToolTip(assign ? QStringLiteral("Assign") : QStringLiteral("ReAssign"));
-        assignButton->setIcon(
-            QIcon(Utils::svgPixmap(assign ? QStringLiteral("assets/case_assembly/assign.svg")
-                                          : QStringLiteral("assets/case_assembly/reassign.svg"),
-                                   QSize(30, 30))));
-        assignButton->setIconSize(QSize(30, 30));
+        auto* assignButton = CaseHeaderLook::iconButton(
+            QStringLiteral("caseAssemblyAssign"),
+            assign ? QStringLiteral("assets/case_assembly/assign.svg")
+                   : QStringLiteral("assets/case_assembly/reassign.svg"),
+            assign ? QStringLiteral("Assign") : QStringLiteral("ReAssign"), m_header);
         connect(assignButton, &QToolButton::clicked, this, [this] {
             const CaseAssemblyAreaLoaded* now = m_area.loaded();
             if (!now)
@@ -340,13 +332,9 @@ void CaseAssemblyView::renderHeader()
         });
         m_headerRow->addWidget(assignButton);
     }
-    auto* home = new QToolButton(m_header);
-    home->setObjectName(QStringLiteral("caseAssemblyHomeIcon"));
-    home->setFocusPolicy(Qt::NoFocus);
-    home->setAutoRaise(true);
-    home->setIcon(QIcon(Utils::svgPixmap(QStringLiteral("assets/common/home.svg"), QSize(30, 30),
-                                         QColor(ThemeColor::brandBlue))));
-    home->setIconSize(QSize(30, 30));
+    auto* home = CaseHeaderLook::iconButton(QStringLiteral("caseAssemblyHomeIcon"),
+                                            QStringLiteral("assets/common/home.svg"), QStringLiteral("Home"),
+                                            m_header);
     connect(home, &QToolButton::clicked, this, &CaseAssemblyView::onHomePressed);
     m_headerRow->addWidget(home);
     if (CaseAssemblyViewService::canShowFinishButton(state)) {

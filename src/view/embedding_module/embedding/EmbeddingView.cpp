@@ -37,6 +37,7 @@
 #include "view/qa_flags/QAWidgets.h"
 #include "view/shell/Theme.h"
 #include "view/widgets/BackAction.h"
+#include "view/widgets/CaseHeaderLook.h"
 #include "view/widgets/CaseTabBar.h"
 #include "view/widgets/DialogParts.h"
 
@@ -121,15 +122,7 @@ private:
 
 QToolButton* iconButton(const QString& name, const QString& asset, const QString& tip, QWidget* parent)
 {
-    auto* button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setToolTip(tip);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setAutoRaise(true);
-    button->setIcon(QIcon(Utils::svgPixmap(asset, QSize(28, 28), QColor(Qt::white))));
-    button->setIconSize(QSize(28, 28));
-    button->setFixedSize(44, 44);
-    return button;
+    return CaseHeaderLook::iconButton(name, asset, tip, parent);
 }
 
 // The bottom bar's tabs, by index (the index is the page's).
@@ -406,11 +399,7 @@ QWidget* EmbeddingView::buildHeader(QWidget* parent)
 {
     auto* bar = new QWidget(parent);
     bar->setObjectName(QStringLiteral("embeddingHeader"));
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setFixedHeight(74);
-    bar->setStyleSheet(
-        QStringLiteral("#embeddingHeader { background: %1; } #embeddingHeader QLabel { color: white; }")
-            .arg(Theme::brandBlue.name()));
+    CaseHeaderLook::apply(bar);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(12, 6, 12, 6);
     row->setSpacing(10);

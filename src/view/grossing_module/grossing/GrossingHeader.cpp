@@ -12,6 +12,7 @@
 #include "view/grossing_module/grossing/bloc/GrossingViewRules.h"
 #include "view/grossing_module/grossing_area/bloc/GrossingAreaBloc.h"
 #include "view/shell/Theme.h"
+#include "view/widgets/CaseHeaderLook.h"
 
 #include <QClipboard>
 #include <QFrame>
@@ -48,17 +49,7 @@ private:
 
 QToolButton* headerButton(const QString& name, const QString& asset, const QString& tip, QWidget* parent)
 {
-    auto* button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setToolTip(tip);
-    button->setIcon(QIcon(Utils::svgPixmap(asset, QSize(26, 26), QColor(Qt::white))));
-    button->setIconSize(QSize(26, 26));
-    button->setFixedSize(42, 42);
-    button->setStyleSheet(
-        QStringLiteral("QToolButton { background: transparent; border: none; border-radius: 21px; }"
-                       "QToolButton:hover { background: rgba(255,255,255,40); }"));
-    return button;
+    return CaseHeaderLook::iconButton(name, asset, tip, parent);
 }
 
 } // namespace
@@ -67,11 +58,7 @@ GrossingHeader::GrossingHeader(QString caseTypeDisplayName, GrossingScreenAction
     : QWidget(parent), m_caseTypeDisplayName(std::move(caseTypeDisplayName)), m_actions(actions)
 {
     setObjectName(QStringLiteral("grossingHeader"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(
-        QStringLiteral("#grossingHeader { background: %1; } #grossingHeader QLabel { color: white; }")
-            .arg(Theme::brandBlue.name()));
-    setFixedHeight(74);
+    CaseHeaderLook::apply(this);
     new QHBoxLayout(this);
 }
 
@@ -133,6 +120,8 @@ void GrossingHeader::render()
 
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::VLine);
+    divider->setFixedHeight(40);
+    divider->setStyleSheet(QStringLiteral("color: white;"));
     line->addWidget(divider);
     auto* caseBlock = new QWidget(this);
     auto* caseLines = new QVBoxLayout(caseBlock);

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+class QToolButton;
+class QWidget;
+
+// The one look of the case screens' header bar on every station: a brand-blue band of one
+// height with white texts and white icon buttons.
+namespace CaseHeaderLook {
+
+inline constexpr int kHeight = 74;
+inline constexpr int kIconSize = 30;
+
+// Gives `bar` (which has its object name) the header's band, height and white texts.
+void apply(QWidget* bar);
+
+// A header icon button: the asset drawn white, no frame, a faint round hover.
+QToolButton* iconButton(const QString& name, const QString& asset, const QString& tip, QWidget* parent);
+
+} // namespace CaseHeaderLook
