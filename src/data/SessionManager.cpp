@@ -133,6 +133,8 @@ QCoro::Task<std::optional<QString>> SessionManager::readThrough(QString key)
 QCoro::Task<> SessionManager::writeThrough(QString key, QString value)
 {
     const quint64 stamp = remember(key, value);
+    if (!isFixedKey(key))
+        m_waitingKeys.insert(key);
     return enqueue<void>(quoted("writing", key), [this, key, value, stamp]() -> QCoro::Task<> {
         try {
             QCoro::Task<> writing = writeEntry(key, value);
@@ -206,8 +208,13 @@ QCoro::Task<> SessionManager::writeEntry(QString key, QString value)
         // The index is written first: an entry that exists is always listed.
         QCoro::Task<QStringList> listing = keyIndex();
         QStringList keys = co_await std::move(listing);
+        m_waitingKeys.remove(key);
         if (!keys.contains(key)) {
             keys.append(key);
+            // A key listed before its entry is written only costs its reader a keyring call.
+            for (const QString& waiting : std::as_const(m_waitingKeys))
+                if (!keys.contains(waiting))
+                    keys.append(waiting);
             QCoro::Task<> saving = saveKeyIndex(keys);
             co_await std::move(saving);
         }

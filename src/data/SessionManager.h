@@ -20,6 +20,7 @@
 #include <QCoroTask>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -129,4 +130,7 @@ private:
     std::optional<UserModel> m_user; // the copy's "UserDetails", decoded
     // The keyring's key index as our completed operations left it, once read.
     std::optional<QStringList> m_keyIndex;
+    // Free-form keys whose write waits in the queue: listed in the index together with the first
+    // of them written, so a burst of new keys costs one index write, not one each.
+    QSet<QString> m_waitingKeys;
 };

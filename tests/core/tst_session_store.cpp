@@ -64,6 +64,7 @@ std::optional<QString> throughStore(const QString& key)
 struct CountingKeyring final : SecureStorage {
     KeychainStorage platform;
     int calls = 0;
+    QStringList writes;
     QStringList refusedWrites;
     QStringList refusedRemovals;
 
@@ -75,6 +76,7 @@ struct CountingKeyring final : SecureStorage {
     QCoro::Task<> write(QString key, QString value) override
     {
         ++calls;
+        writes.append(key);
         if (refusedWrites.contains(key))
             throw SecureStorageError(QStringLiteral("The collection is locked"));
         co_await platform.write(key, value);
@@ -470,6 +472,30 @@ private slots:
         QCOMPARE(counting.calls, preloaded + 1);
         result(std::move(write));
         QCOMPARE(keyring("1045_flag"), std::optional<QString>("false"));
+    }
+
+    void aBurstOfNewKeysWritesTheIndexOnce()
+    {
+        // Look-ups cached on a station's first scan: several new keys at once.
+        SessionManager& sm = SessionManager::instance();
+        CountingKeyring counting;
+        SecureStorage::setCurrent(&counting);
+        auto restore = qScopeGuard([] { SecureStorage::setCurrent(nullptr); });
+        auto first = sm.setOrganizationAttributesData("1045_a", "1");
+        auto second = sm.setOrganizationAttributesData("1045_b", "2");
+        auto third = sm.setOrganizationAttributesData("1045_c", "3");
+        result(std::move(first));
+        result(std::move(second));
+        result(std::move(third));
+        QCOMPARE(counting.writes.count(SessionManager::kKeyIndex), 1);
+        result(sm.setOrganizationAttributesData("1045_d", "4"));
+        QCOMPARE(counting.writes.count(SessionManager::kKeyIndex), 2);
+
+        // The next run finds every entry through the index.
+        sm.resetCache();
+        for (const auto& [key, value] :
+             {std::pair{"1045_a", "1"}, {"1045_b", "2"}, {"1045_c", "3"}, {"1045_d", "4"}})
+            QCOMPARE(result(sm.getOrganizationAttributesData(key)), std::optional<QString>(value));
     }
 
     void largeValueRoundTrips()

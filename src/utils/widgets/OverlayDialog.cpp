@@ -207,6 +207,10 @@ void OverlayDialog::showEvent(QShowEvent* event)
 
 void OverlayDialog::paintEvent(QPaintEvent*)
 {
+    // A clear barrier (the loading overlay) changes no pixel: blending it over the whole window
+    // would only cost time.
+    if (m_barrier.alpha() == 0)
+        return;
     QPainter p(this);
     p.fillRect(rect(), m_barrier);
 }
