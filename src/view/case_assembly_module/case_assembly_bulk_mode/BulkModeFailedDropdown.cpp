@@ -70,7 +70,9 @@ BulkModeFailedDropdown::~BulkModeFailedDropdown()
 
 bool BulkModeFailedDropdown::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_search && event->type() == QEvent::FocusOut)
+    // A field being destroyed sends its last focus-out as a plain QWidget, maybe after the bloc
+    // has gone: only a living line edit's focus-out redraws.
+    if (event->type() == QEvent::FocusOut && qobject_cast<QLineEdit*>(watched) && watched == m_search.get())
         redraw();
     return QWidget::eventFilter(watched, event);
 }
