@@ -23,6 +23,16 @@ void logError(const QString& what)
                   Console::describe(std::current_exception()));
 }
 
+// A save or delete answers with the server's own message, shown as it stands, success or not.
+WriteResult<QString> withServerMessage(const ApiServices::PostOutcome& outcome)
+{
+    if (outcome.unknown())
+        return WriteResult<QString>::unconfirmed();
+    if (outcome.reply)
+        return WriteResult<QString>::stored(outcome.reply->statusMessage);
+    return WriteResult<QString>::failed();
+}
+
 } // namespace
 
 QCoro::Task<std::optional<QList<OrgCaseTypeModel>>> GrossingTemplateRepo::getOrgCaseType()
@@ -91,10 +101,7 @@ QCoro::Task<WriteResult<QString>> GrossingTemplateRepo::addOrEditGrossingTemplat
         body.insert(QStringLiteral("workStationId"), workStation());
         const ApiServices::PostOutcome outcome =
             co_await ApiServices::instance().postReqWithStatus(kSavePath, body);
-        if (outcome.unknown())
-            co_return WriteResult<QString>::unconfirmed();
-        if (outcome.reply)
-            co_return WriteResult<QString>::stored(outcome.reply->statusMessage);
+        co_return withServerMessage(outcome);
     } catch (...) {
         logError(QStringLiteral("saving a template"));
     }
@@ -112,10 +119,7 @@ GrossingTemplateRepo::deleteGrossingTemplate(qint64 orgGrossTempID, qint64 organ
         body.insert(QStringLiteral("workStationId"), workStation());
         const ApiServices::PostOutcome outcome =
             co_await ApiServices::instance().postReqWithStatus(kDeletePath, body);
-        if (outcome.unknown())
-            co_return WriteResult<QString>::unconfirmed();
-        if (outcome.reply)
-            co_return WriteResult<QString>::stored(outcome.reply->statusMessage);
+        co_return withServerMessage(outcome);
     } catch (...) {
         logError(QStringLiteral("deleting a template"));
     }
