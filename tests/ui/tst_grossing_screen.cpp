@@ -383,7 +383,9 @@ private slots:
         useLayout(kSimpleLayout);
         openJar(u"S26-2001:A"_s);
         wedgeScan(u"S26-2001:C"_s);
-        QTRY_VERIFY(grossing().loaded() && grossing().loaded()->jarDetails.sequenceLabel == u"C"_s);
+        // A save and a load in a row: under the sanitizers they take about five seconds.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            grossing().loaded() && grossing().loaded()->jarDetails.sequenceLabel == u"C"_s, 15000);
         QTRY_COMPARE(find<QLabel>("grossingAccession")->text(), u"S26-2001"_s);
         QCOMPARE(nav().currentRoute(), Routes::grossing);
         QVERIFY(backend().requestsTo(kSave).size() >= 1);

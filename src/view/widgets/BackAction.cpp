@@ -17,6 +17,11 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        // Every event of the application passes here, some for objects still being built or
+        // torn down: only a key or a button press is looked at, before its receiver is.
+        const QEvent::Type type = event->type();
+        if (type != QEvent::KeyPress && type != QEvent::MouseButtonPress)
+            return false;
         auto* widget = qobject_cast<QWidget*>(watched);
         if (!widget || !m_screen->isVisible() || (widget != m_screen && !m_screen->isAncestorOf(widget)))
             return false;
