@@ -252,6 +252,8 @@ private slots:
         GrossDescriptionWebArea::setPageUrl({});
         if (m_app) {
             QTRY_VERIFY_WITH_TIMEOUT(!m_app->screen().isLoaderVisible(), 10000);
+            // The fields' option look-ups still out would end with the process, never resumed.
+            QVERIFY(m_app->waitUntilIdle(10000));
             m_app.reset();
             Utils::setConnectivityService(nullptr);
             SecureStorage::setCurrent(nullptr);
