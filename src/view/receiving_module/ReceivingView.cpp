@@ -18,6 +18,7 @@
 #include "view/receiving_module/bloc/ReceivingRules.h"
 #include "view/widgets/BackAction.h"
 #include "view/widgets/CaseHeaderLook.h"
+#include "view/widgets/CaseTabBar.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -110,13 +111,8 @@ ReceivingView::ReceivingView(const AccountCaseTypeConfig& config, const QString&
     barRow->addSpacing(60);
     barRow->addWidget(m_auditIcon);
     barRow->addStretch(1);
-    auto* collapse = new QToolButton(m_bar);
-    collapse->setObjectName(u"receivingNavCollapse"_s);
-    collapse->setFocusPolicy(Qt::NoFocus);
-    collapse->setText(u"\u2193"_s);
-    collapse->setFixedSize(34, 34);
-    collapse->setStyleSheet(
-        u"QToolButton { background: #BFD5E7; color: #005A9E; border-radius: 6px; font-size: 20px; }"_s);
+    // The other case screens' arrow, an icon rather than a font's glyph.
+    QToolButton* collapse = CaseTabBar::collapseButton(u"receivingNavCollapse"_s, m_bar);
     barRow->addWidget(collapse);
     column->addWidget(m_bar);
     connect(m_editIcon, &QToolButton::clicked, this, [this] { m_page.add(ChangeNavBarPageEventRM{0}); });
