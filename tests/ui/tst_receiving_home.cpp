@@ -784,6 +784,7 @@ private slots:
         tap(find<QToolButton>("receivingNavCollapse"));
         QTRY_VERIFY(!find<QWidget>("receivingBottomNav")->isVisible());
         QVERIFY(find<QToolButton>("receivingToggleTab")->isVisible());
+        QVERIFY(find<QToolButton>("receivingToggleTab")->text().isEmpty());
         QTest::keyClick(find<QWidget>("receivingView"), Qt::Key_Back);
         QVERIFY(m_app->waitUntilIdle());
         QCOMPARE(nav().routeNames().size(), 2);

@@ -132,7 +132,9 @@ ReceivingView::ReceivingView(const AccountCaseTypeConfig& config, const QString&
     m_toggleTab = new QToolButton(this);
     m_toggleTab->setObjectName(u"receivingToggleTab"_s);
     m_toggleTab->setFocusPolicy(Qt::NoFocus);
-    m_toggleTab->setText(u"\u2191"_s);
+    m_toggleTab->setIcon(
+        QIcon(Utils::svgPixmap(u"assets/common/arrow_up.svg"_s, QSize(20, 20), QColor(Qt::white))));
+    m_toggleTab->setIconSize(QSize(20, 20));
     m_toggleTab->setFixedSize(40, 28);
     m_toggleTab->setStyleSheet(
         u"QToolButton { background: #005A9E; color: white; border-top-left-radius: 6px;"
