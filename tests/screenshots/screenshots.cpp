@@ -6,6 +6,7 @@
 #include "AppHarness.h"
 #include "app/StartUp.h"
 #include "app/services/SessionWatch.h"
+#include "data/AppConfig.h"
 #include "data/SharedPref.h"
 #include "data/repository/JarOrSlidesPrintRepo.h"
 #include "data/services/local_box/LocalBoxService.h"
@@ -519,6 +520,11 @@ int main(int argc, char** argv)
 
     test::AppHarness app;
     test::resetToSignedOut();
+    // The contact dialog shows what config/example.json gives a local run.
+    AppConfig config = AppConfig::current();
+    config.supportPhone = QStringLiteral("+1 555 0100");
+    config.supportEmail = QStringLiteral("support@example.com");
+    AppConfig::setCurrent(config);
     Navigator& nav = app.window().navigator();
     nav.replaceAll(Routes::login, {{Routes::sessionExpiredArg, false}});
     app.window().activateWindow();

@@ -170,7 +170,7 @@ class TestEmbeddingScreenUi : public QObject {
     // The count in a card's title, "Case Notes (2)".
     QString count(const QString& card)
     {
-        return find<QLabel>(card + u"Title"_s)->text().section(u'(', -1).chopped(1);
+        return find<QPushButton>(card + u"Title"_s)->text().section(u'(', -1).chopped(1);
     }
     void scanWithScanner(const QString& code)
     {

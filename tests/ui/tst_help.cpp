@@ -1,8 +1,8 @@
 // The help screen: questions that fold and unfold, and the support contact.
 #include "AppHarness.h"
 #include "utils/Routes.h"
-#include "view/shell/Navigator.h"
 #include "view/help/HelpView.h"
+#include "view/shell/Navigator.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -84,6 +84,18 @@ private slots:
         QTRY_VERIFY(contactDialog() && contactDialog()->isVisible());
         QCOMPARE(find<QPushButton>("contactUsPhone")->text(), QString("+1 555 0100"));
         QCOMPARE(find<QPushButton>("contactUsEmail")->text(), QString("help.desk@lab-support.example"));
+        // The close icon is drawn white on the blue header, not black.
+        const QImage close = find<QToolButton>("contactUsClose")->grab().toImage();
+        int white = 0;
+        int dark = 0;
+        for (int y = 0; y < close.height(); ++y)
+            for (int x = 0; x < close.width(); ++x) {
+                const QColor c = close.pixelColor(x, y);
+                white += c.alpha() > 200 && c.lightness() > 240;
+                dark += c.alpha() > 200 && c.lightness() < 60;
+            }
+        QVERIFY2(white > 20 && dark == 0,
+                 qPrintable(QStringLiteral("%1 white, %2 dark").arg(white).arg(dark)));
 
         QTest::mouseClick(&m_app->window(), Qt::LeftButton, {}, QPoint(5, m_app->window().height() - 5));
         QVERIFY(contactDialog()->isVisible());

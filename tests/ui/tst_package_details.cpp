@@ -216,6 +216,27 @@ private slots:
         QTRY_COMPARE(rows().size(), 6);
         QCOMPARE(find<QLabel>("packageDetailsCreator")->text(), QStringLiteral("Haddad, Noor ( nhaddad )"));
         QCOMPARE(find<QLabel>("packageDetailsReceiver")->text(), QStringLiteral("Dr. Ada Lind"));
+        // The app bar's texts and buttons stand apart: side by side, none touches the next.
+        {
+            QWidget* bar = find<QWidget>("packageDetailsAppBar");
+            QList<QRect> shown;
+            for (QWidget* w : bar->findChildren<QWidget*>())
+                if (w->isVisible() && (qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w)))
+                    shown << QRect(w->mapTo(bar, QPoint(0, 0)), w->size());
+            for (const QRect& a : shown)
+                for (const QRect& b : shown)
+                    if (a != b && a.top() < b.bottom() && b.top() < a.bottom() && a.right() < b.left())
+                        QVERIFY2(b.left() - a.right() > 4 || std::any_of(shown.begin(), shown.end(),
+                                                                         [&](const QRect& c) {
+                                                                             return c.left() > a.right() &&
+                                                                                    c.right() < b.left();
+                                                                         }),
+                                 qPrintable(QStringLiteral("%1,%2 .. %3,%4")
+                                                .arg(a.left())
+                                                .arg(a.right())
+                                                .arg(b.left())
+                                                .arg(b.right())));
+        }
         QCOMPARE(text("packageRecipient"), QStringLiteral("Receiving desk"));
         QCOMPARE(text("packageDeliveryLocation"), QStringLiteral("Lind Pathology"));
         QCOMPARE(text("packageAddress1"), QStringLiteral("9 Dock Rd"));

@@ -9,8 +9,10 @@
 #include "data/models/UserModel.h"
 #include "utils/Connectivity.h"
 #include "utils/Routes.h"
+#include "utils/ThemeColors.h"
 #include "utils/widgets/OverlayDialog.h"
 #include "view/shell/Navigator.h"
+#include "view/widgets/CaseCountCard.h"
 #include "view/widgets/search_field_with_dropdown/DynamicSearchField.h"
 
 #include <QCheckBox>
@@ -465,6 +467,77 @@ private slots:
         QTRY_VERIFY(shows(u"(1)"_s));
         press(said(u"Finish"_s));
         QTRY_COMPARE_WITH_TIMEOUT(nav().routeNames(), QStringList{Routes::receivingHome}, 15000);
+    }
+
+    // The notes and tags cards under a case header look the same on every station: one height,
+    // a white card with a grey rim, a brand-blue "+" tile with its white plus, the title's font.
+    void countCardsLookAlike_data()
+    {
+        QTest::addColumn<QString>("station");
+        QTest::addColumn<QString>("laboratory");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("notesCard");
+        QTest::addColumn<QString>("notesAdd");
+        QTest::addColumn<QString>("notesTitle");
+        QTest::addColumn<QString>("tagsCard");
+        QTest::newRow("grossing") << u"Grossing"_s << QString() << u"S26-2001;A"_s
+                                  << u"grossingCaseNotesCard"_s << u"grossingCaseNotesAdd"_s
+                                  << u"grossingCaseNotesTitle"_s << u"grossingCaseTagsCard"_s;
+        QTest::newRow("embedding") << u"Embedding"_s << QString() << u"S26-1001-A-1"_s << u"embeddingNotes"_s
+                                   << u"embeddingNotesAdd"_s << u"embeddingNotesTitle"_s
+                                   << u"embeddingTags"_s;
+        QTest::newRow("microtomy") << u"Microtomy"_s << QString() << u"S24-101;A1"_s
+                                   << u"microtomyNotesCard"_s << u"microtomyNotesAdd"_s
+                                   << u"microtomyNotesTitle"_s << u"microtomyTagsCard"_s;
+        QTest::newRow("verification")
+            << u"Verification"_s << QString() << u"S24-1"_s << u"verificationNotesCard"_s
+            << u"verificationAddNote"_s << u"verificationNotesCount"_s << u"verificationTagsCard"_s;
+        QTest::newRow("case assembly")
+            << u"Case Assembly"_s << u"North Main Lab"_s << u"C24-501"_s << u"caseAssemblyNotesCard"_s
+            << u"caseAssemblyNotesCardAdd"_s << u"caseAssemblyNotesCardLabel"_s << u"caseAssemblyTagsCard"_s;
+    }
+    void countCardsLookAlike()
+    {
+        QFETCH(QString, station);
+        QFETCH(QString, laboratory);
+        QFETCH(QString, label);
+        QFETCH(QString, notesCard);
+        QFETCH(QString, notesAdd);
+        QFETCH(QString, notesTitle);
+        QFETCH(QString, tagsCard);
+        reachHome(station, laboratory);
+        if (station == u"Case Assembly"_s) { // its home opens in bulk mode: the switch to "Case"
+            QWidget* toggle = nullptr;
+            QTRY_VERIFY((toggle = shown<QWidget>(u"caseAssemblyModeToggle"_s)) != nullptr);
+            QTest::mouseClick(toggle, Qt::LeftButton, {},
+                              QPoint(toggle->width() * 3 / 4, toggle->height() / 2));
+            idle();
+        }
+        scan(label);
+        QTRY_VERIFY_WITH_TIMEOUT(shown<QWidget>(notesCard) && shown<QWidget>(tagsCard), 15000);
+        idle();
+        for (const QString& name : {notesCard, tagsCard}) {
+            QWidget* card = shown<QWidget>(name);
+            QCOMPARE(card->height(), CaseCountCard::kHeight);
+            const QImage drawn = card->grab().toImage();
+            QCOMPARE(QColor(drawn.pixel(drawn.width() / 2, 0)), QColor(ThemeColor::dividerGrey));
+            QCOMPARE(QColor(drawn.pixel(drawn.width() - 4, drawn.height() / 2)), QColor(Qt::white));
+        }
+        auto* add = shown<QPushButton>(notesAdd);
+        QVERIFY(add && add->isEnabled());
+        QCOMPARE(add->size(), QSize(CaseCountCard::kTile, CaseCountCard::kTile));
+        const QImage tile = add->grab().toImage();
+        QCOMPARE(QColor(tile.pixel(tile.width() / 2, 2)), Theme::brandBlue);
+        // The plus is drawn: white crosses the tile's middle.
+        int white = 0;
+        for (int x = 0; x < tile.width(); ++x)
+            white += QColor(tile.pixel(x, tile.height() / 2)) == QColor(Qt::white);
+        QVERIFY2(white >= 10, qPrintable(QString::number(white)));
+        auto* title = shown<QPushButton>(notesTitle);
+        QVERIFY(title && title->text().startsWith(u"Case Notes"_s));
+        QCOMPARE(QFontInfo(title->font()).pixelSize(), CaseCountCard::kTitlePx);
+        QVERIFY(title->font().weight() >= QFont::DemiBold);
+        QCOMPARE(title->palette().color(QPalette::ButtonText), QColor(Qt::black));
     }
 
     // "Build and run": the CA that config/example.json trusts is the one the README names.

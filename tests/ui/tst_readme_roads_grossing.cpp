@@ -166,6 +166,11 @@ private slots:
         openJar(said(u"S26-2001;A"_s));
         QTRY_COMPARE(textOf(u"grossingAccession"_s), u"S26-2001"_s);
         checkCaseHeader(u"grossingHeader"_s);
+        // Its texts at the other stations' sizes: the name line above, the details below.
+        for (const QString& name : {u"grossingPatientName"_s, u"grossingAccession"_s})
+            QCOMPARE(QFontInfo(shown<QLabel>(name)->font()).pixelSize(), CaseHeaderLook::kTitlePx);
+        for (const QString& name : {u"grossingSiteName"_s, u"grossingJars"_s})
+            QCOMPARE(QFontInfo(shown<QLabel>(name)->font()).pixelSize(), CaseHeaderLook::kLinePx);
         for (const QString& heading : {u"Container Anatomic Site"_s, u"Fixative"_s, u"Gross Description"_s})
             QVERIFY2(readmeText().contains(heading) && onScreen().contains(u">%1<"_s.arg(heading)),
                      qPrintable(heading));

@@ -778,9 +778,13 @@ private slots:
     void theBarStaysHiddenForTheNextPackageAndBackIsRefused()
     {
         openPackage("1Z-RCV-5501");
+        // The arrow is the other case screens' icon, not a font's glyph.
+        QVERIFY(find<QToolButton>("receivingNavCollapse")->text().isEmpty());
+        QVERIFY(!find<QToolButton>("receivingNavCollapse")->icon().isNull());
         tap(find<QToolButton>("receivingNavCollapse"));
         QTRY_VERIFY(!find<QWidget>("receivingBottomNav")->isVisible());
         QVERIFY(find<QToolButton>("receivingToggleTab")->isVisible());
+        QVERIFY(find<QToolButton>("receivingToggleTab")->text().isEmpty());
         QTest::keyClick(find<QWidget>("receivingView"), Qt::Key_Back);
         QVERIFY(m_app->waitUntilIdle());
         QCOMPARE(nav().routeNames().size(), 2);

@@ -177,6 +177,9 @@ private slots:
         QCOMPARE(find<QLabel>("verificationScanPanelTitle")->text(), QString("Scan a Jar"));
         QCOMPARE(field()->placeholderText(), QString("Scan Accession# / Material ID"));
         QVERIFY(!find<QToolButton>("verificationScanArrow")->isEnabled());
+        // The arrow is an icon, not a font's glyph.
+        QVERIFY(find<QToolButton>("verificationScanArrow")->text().isEmpty());
+        QVERIFY(!find<QToolButton>("verificationScanArrow")->icon().isNull());
         m_app->saveScreenshot("verification_home");
 
         scan("AB:12_3");

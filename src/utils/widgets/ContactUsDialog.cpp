@@ -28,11 +28,12 @@ QLabel* iconLabel(const QString& asset, QWidget* parent)
     return label;
 }
 
-QToolButton* iconButton(const QString& asset, const QString& name, QWidget* parent)
+QToolButton* iconButton(const QString& asset, const QString& name, QWidget* parent,
+                        const std::optional<QColor>& tint = std::nullopt)
 {
     auto* button = new QToolButton(parent);
     button->setObjectName(name);
-    button->setIcon(QIcon(Utils::svgPixmap(asset, QSize(20, 20))));
+    button->setIcon(QIcon(Utils::svgPixmap(asset, QSize(20, 20), tint)));
     button->setIconSize(QSize(20, 20));
     button->setProperty("asset", asset);
     button->setCursor(Qt::PointingHandCursor);
@@ -92,8 +93,9 @@ ContactUsDialog::ContactUsDialog(QWidget* window, QColor barrier, bool barrierDi
     auto* title = new QLabel(QStringLiteral("Contact Us"), header);
     title->setFont(Utils::pixelFont(18, QFont::DemiBold));
     headerRow->addWidget(title, 1);
-    QToolButton* close =
-        iconButton(QStringLiteral("assets/common/close.svg"), QStringLiteral("contactUsClose"), header);
+    // An icon takes no colour from the style sheet: the close mark is tinted white for the blue band.
+    QToolButton* close = iconButton(QStringLiteral("assets/common/close.svg"),
+                                    QStringLiteral("contactUsClose"), header, QColor(Qt::white));
     headerRow->addWidget(close);
     layout->addWidget(header);
     connect(close, &QToolButton::clicked, this, [this] { closeRoute(); });

@@ -34,6 +34,7 @@
 #include "view/qa_flags/bloc/QABloc.h"
 #include "view/shell/Theme.h"
 #include "view/widgets/BackAction.h"
+#include "view/widgets/CaseCountCard.h"
 #include "view/widgets/CaseHeaderLook.h"
 #include "view/widgets/OverridePreviousStateValidationCmtPopup.h"
 
@@ -188,6 +189,7 @@ MicrotomyView::MicrotomyView(QWidget* parent) : QWidget(parent)
     m_notesCards = new QWidget(m_notesRow);
     new QHBoxLayout(m_notesCards);
     m_notesCards->layout()->setContentsMargins(0, 0, 0, 0);
+    m_notesCards->layout()->setSpacing(CaseCountCard::kGap);
     notesLayout->addWidget(m_notesCards);
     notesLayout->addStretch(1);
     m_scanField = new QLineEdit(m_notesRow);
@@ -500,30 +502,14 @@ void MicrotomyView::renderNotesRow()
     }
     auto card = [&](const QString& key, const QString& title, qsizetype count, std::function<void()> add,
                     std::function<void()> list) {
-        auto* box = new QFrame(m_notesCards);
-        box->setObjectName(key + QStringLiteral("Card"));
-        box->setStyleSheet(
-            QStringLiteral("#%1Card { border: 1px solid %2; border-radius: 6px; background: white; }")
-                .arg(key, ThemeColor::outlineGrey));
-        auto* line = new QHBoxLayout(box);
-        line->setContentsMargins(4, 4, 10, 4);
-        QToolButton* plus =
-            svgButton(key + QStringLiteral("Add"), QStringLiteral("assets/microtomy/plus.svg"), 20, box);
-        plus->setFixedSize(34, 34);
-        plus->setStyleSheet(
-            QStringLiteral("QToolButton { background: %1; border: none; border-radius: 4px; }")
-                .arg(ThemeColor::brandBlue));
-        connect(plus, &QToolButton::clicked, box, add);
-        line->addWidget(plus);
-        QPushButton* titleButton = flatButton(key + QStringLiteral("Title"), title,
-                                              QStringLiteral("font-size: 16px; font-weight: 600;"), box);
-        connect(titleButton, &QPushButton::clicked, box, list);
-        line->addWidget(titleButton);
-        auto* counter = new QLabel(QStringLiteral("(") + rules::counterText(count) + QLatin1Char(')'), box);
-        counter->setObjectName(key + QStringLiteral("Count"));
-        counter->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 600; border: none;"));
-        line->addWidget(counter);
-        cardsRow->addWidget(box);
+        const CaseCountCard::Parts card =
+            CaseCountCard::make({key + QStringLiteral("Card"), key + QStringLiteral("Add"),
+                                 key + QStringLiteral("Title"), key + QStringLiteral("Count")},
+                                title, m_notesCards);
+        card.setCount(rules::counterText(count));
+        connect(card.add, &QPushButton::clicked, card.card, add);
+        connect(card.title, &QPushButton::clicked, card.card, list);
+        cardsRow->addWidget(card.card);
     };
     card(
         QStringLiteral("microtomyNotes"), QStringLiteral("Case Notes"), notes->caseNotes.size(),

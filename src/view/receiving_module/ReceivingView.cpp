@@ -18,6 +18,7 @@
 #include "view/receiving_module/bloc/ReceivingRules.h"
 #include "view/widgets/BackAction.h"
 #include "view/widgets/CaseHeaderLook.h"
+#include "view/widgets/CaseTabBar.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -110,13 +111,8 @@ ReceivingView::ReceivingView(const AccountCaseTypeConfig& config, const QString&
     barRow->addSpacing(60);
     barRow->addWidget(m_auditIcon);
     barRow->addStretch(1);
-    auto* collapse = new QToolButton(m_bar);
-    collapse->setObjectName(u"receivingNavCollapse"_s);
-    collapse->setFocusPolicy(Qt::NoFocus);
-    collapse->setText(u"\u2193"_s);
-    collapse->setFixedSize(34, 34);
-    collapse->setStyleSheet(
-        u"QToolButton { background: #BFD5E7; color: #005A9E; border-radius: 6px; font-size: 20px; }"_s);
+    // The other case screens' arrow, an icon rather than a font's glyph.
+    QToolButton* collapse = CaseTabBar::collapseButton(u"receivingNavCollapse"_s, m_bar);
     barRow->addWidget(collapse);
     column->addWidget(m_bar);
     connect(m_editIcon, &QToolButton::clicked, this, [this] { m_page.add(ChangeNavBarPageEventRM{0}); });
@@ -136,7 +132,9 @@ ReceivingView::ReceivingView(const AccountCaseTypeConfig& config, const QString&
     m_toggleTab = new QToolButton(this);
     m_toggleTab->setObjectName(u"receivingToggleTab"_s);
     m_toggleTab->setFocusPolicy(Qt::NoFocus);
-    m_toggleTab->setText(u"\u2191"_s);
+    m_toggleTab->setIcon(
+        QIcon(Utils::svgPixmap(u"assets/common/arrow_up.svg"_s, QSize(20, 20), QColor(Qt::white))));
+    m_toggleTab->setIconSize(QSize(20, 20));
     m_toggleTab->setFixedSize(40, 28);
     m_toggleTab->setStyleSheet(
         u"QToolButton { background: #005A9E; color: white; border-top-left-radius: 6px;"

@@ -18,6 +18,7 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -116,7 +117,10 @@ QWidget* VerificationHomeView::buildHomeBody()
     m_arrow = new QToolButton(panel);
     m_arrow->setObjectName(u"verificationScanArrow"_s);
     m_arrow->setFocusPolicy(Qt::NoFocus);
-    m_arrow->setText(u"\u2794"_s);
+    // An icon, as on the other station homes: the fonts lack many arrow glyphs.
+    m_arrow->setIcon(
+        QIcon(Utils::svgPixmap(u"assets/common/arrow_forward.svg"_s, QSize(24, 24), QColor(Qt::white))));
+    m_arrow->setIconSize(QSize(24, 24));
     m_arrow->setFixedSize(44, 44);
     fieldRow->addWidget(m_arrow);
     panelColumn->addLayout(fieldRow);

@@ -34,6 +34,7 @@
 #include "view/verification_module/bloc/VerificationPanelsLink.h"
 #include "view/verification_module/bloc/VerificationViewService.h"
 #include "view/widgets/BackAction.h"
+#include "view/widgets/CaseCountCard.h"
 #include "view/widgets/CaseHeaderLook.h"
 
 #include <QApplication>
@@ -59,18 +60,6 @@ constexpr int kCasePage = 0;
 const VerificationAreaLoaded* areaLoaded(const VerificationAreaBloc& area)
 {
     return std::get_if<VerificationAreaLoaded>(&area.state());
-}
-
-QPushButton* counterButton(const QString& name, const QString& text, QWidget* parent)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(u"QPushButton { border: 1px solid %1; border-radius: 4px; padding: 4px 10px;"
-                     " font-size: 16px; color: %2; background: white; }"_s.arg(Theme::borderBlue.name(),
-                                                                               Theme::brandBlue.name()));
-    return b;
 }
 
 PopupRequest question(const QString& message)
@@ -230,26 +219,27 @@ QWidget* VerificationView::buildNotesRow()
     box->setObjectName(u"verificationNotesRow"_s);
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(12, 8, 12, 8);
-    row->setSpacing(8);
+    row->setSpacing(CaseCountCard::kGap);
     auto caseId = [this]() -> qint64 {
         const VerificationAreaLoaded* loaded = areaLoaded(m_area);
         return loaded && loaded->jars && !loaded->jars->isEmpty() ? loaded->jars->first().caseId : 0;
     };
-    auto* addNote = counterButton(u"verificationAddNote"_s, u"+"_s, box);
-    connect(addNote, &QPushButton::clicked, this,
+    m_notesCard = CaseCountCard::make(
+        {u"verificationNotesCard"_s, u"verificationAddNote"_s, u"verificationNotesCount"_s, QString()},
+        u"Case Notes"_s, box);
+    connect(m_notesCard.add, &QPushButton::clicked, this,
             [this, caseId] { CaseNotesCommonPopup::open(this, caseId(), false); });
-    m_notesCount = counterButton(u"verificationNotesCount"_s, QString(), box);
-    connect(m_notesCount, &QPushButton::clicked, this,
+    connect(m_notesCard.title, &QPushButton::clicked, this,
             [this, caseId] { CaseNotesCommonPopup::open(this, caseId(), true); });
-    auto* addTag = counterButton(u"verificationAddTag"_s, u"+"_s, box);
-    connect(addTag, &QPushButton::clicked, this, [this, caseId] { CaseTagsView::open(this, caseId()); });
-    m_tagsCount = counterButton(u"verificationTagsCount"_s, QString(), box);
-    connect(m_tagsCount, &QPushButton::clicked, this, [this, caseId] { CaseTagsView::open(this, caseId()); });
-    row->addWidget(addNote);
-    row->addWidget(m_notesCount);
-    row->addSpacing(12);
-    row->addWidget(addTag);
-    row->addWidget(m_tagsCount);
+    m_tagsCard = CaseCountCard::make(
+        {u"verificationTagsCard"_s, u"verificationAddTag"_s, u"verificationTagsCount"_s, QString()},
+        u"Case Tags"_s, box);
+    connect(m_tagsCard.add, &QPushButton::clicked, this,
+            [this, caseId] { CaseTagsView::open(this, caseId()); });
+    connect(m_tagsCard.title, &QPushButton::clicked, this,
+            [this, caseId] { CaseTagsView::open(this, caseId()); });
+    row->addWidget(m_notesCard.card);
+    row->addWidget(m_tagsCard.card);
     row->addStretch(1);
 
     m_field = new QLineEdit(box);
@@ -375,9 +365,8 @@ void VerificationView::renderNotesRow()
     m_notesRow->setVisible(shown);
     if (!shown)
         return;
-    m_notesCount->setText(u"Case Notes ("_s + VerificationLayout::counterText(notes->caseNotes.size()) +
-                          u")"_s);
-    m_tagsCount->setText(u"Case Tags ("_s + VerificationLayout::counterText(tags->caseTags.size()) + u")"_s);
+    m_notesCard.setCount(VerificationLayout::counterText(notes->caseNotes.size()));
+    m_tagsCard.setCount(VerificationLayout::counterText(tags->caseTags.size()));
 }
 
 void VerificationView::syncPage()

@@ -5,6 +5,8 @@
 // It routes scanned labels to the work area, auto-saves edited jars after a spell without
 // activity, and asks before unsaved work is left.
 
+#include "view/widgets/CaseCountCard.h"
+
 #include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
@@ -80,8 +82,8 @@ private:
     QToolButton* m_home = nullptr;
     QWidget* m_finish = nullptr;
     QWidget* m_notesRow = nullptr;
-    QPushButton* m_notesCount = nullptr;
-    QPushButton* m_tagsCount = nullptr;
+    CaseCountCard::Parts m_notesCard;
+    CaseCountCard::Parts m_tagsCard;
     QLineEdit* m_field = nullptr;
     QToolButton* m_fieldIcon = nullptr;
     QWidget* m_rule = nullptr;

@@ -11,6 +11,9 @@ namespace CaseHeaderLook {
 
 inline constexpr int kHeight = 74;
 inline constexpr int kIconSize = 30;
+// The header's two lines of text: the patient or case name above, its details below.
+inline constexpr int kTitlePx = 18;
+inline constexpr int kLinePx = 16;
 
 // Gives `bar` (which has its object name) the header's band, height and white texts.
 void apply(QWidget* bar);

@@ -28,15 +28,21 @@ CaseTabBar::CaseTabBar(const QString& prefix, QList<Tab> tabs, QWidget* parent)
     for (int i = 0; i < m_tabs.size(); ++i)
         row->addWidget(buildIcon(prefix, i));
     row->addStretch(1);
-    auto* collapse = new QToolButton(m_content);
-    collapse->setObjectName(prefix + u"NavCollapse"_s);
+    QToolButton* collapse = collapseButton(prefix + u"NavCollapse"_s, m_content);
+    connect(collapse, &QToolButton::clicked, this, &CaseTabBar::collapseTapped);
+    row->addWidget(collapse);
+}
+
+QToolButton* CaseTabBar::collapseButton(const QString& name, QWidget* parent)
+{
+    auto* collapse = new QToolButton(parent);
+    collapse->setObjectName(name);
     collapse->setFocusPolicy(Qt::NoFocus);
     collapse->setIcon(QIcon(Utils::svgPixmap(u"assets/common/arrow_down.svg"_s, QSize(24, 24))));
     collapse->setIconSize(QSize(24, 24));
     collapse->setStyleSheet(
         u"QToolButton { background: %1; border-radius: 6px; padding: 2px; }"_s.arg(Theme::lightBlue.name()));
-    connect(collapse, &QToolButton::clicked, this, &CaseTabBar::collapseTapped);
-    row->addWidget(collapse);
+    return collapse;
 }
 
 QWidget* CaseTabBar::buildIcon(const QString& prefix, int index)

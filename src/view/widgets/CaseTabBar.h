@@ -27,6 +27,9 @@ public:
     // Names: "<prefix>BottomNavBar", "<prefix>Nav_<i>", "<prefix>NavBadge_<i>", "<prefix>NavCollapse".
     CaseTabBar(const QString& prefix, QList<Tab> tabs, QWidget* parent = nullptr);
 
+    // The arrow at the bar's right end that folds it away, for a screen that builds its own bar.
+    static QToolButton* collapseButton(const QString& name, QWidget* parent);
+
     // `content` false while the screen's states are not loaded: the strip stays empty.
     void render(bool visible, bool content, int page, const NavbarState& counts);
 

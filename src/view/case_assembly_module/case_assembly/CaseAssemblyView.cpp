@@ -38,6 +38,7 @@
 #include "view/qa_flags/QAView.h"
 #include "view/qa_flags/bloc/QABloc.h"
 #include "view/shell/Theme.h"
+#include "view/widgets/CaseCountCard.h"
 #include "view/widgets/CaseHeaderLook.h"
 #include "view/widgets/OverridePreviousStateValidationCmtPopup.h"
 
@@ -115,7 +116,7 @@ CaseAssemblyView::CaseAssemblyView(bool overridePreviousStateValidation, QWidget
     m_notesRow->setObjectName(QStringLiteral("caseAssemblyNotesRow"));
     auto* notesRow = new QHBoxLayout(m_notesRow);
     notesRow->setContentsMargins(12, 6, 12, 6);
-    notesRow->setSpacing(12);
+    notesRow->setSpacing(CaseCountCard::kGap);
     m_scanField = new QLineEdit(m_notesRow);
     m_scanField->setObjectName(QStringLiteral("caseAssemblySlideScanField"));
     m_scanField->setPlaceholderText(QStringLiteral("Start Scanning"));
@@ -372,22 +373,12 @@ void CaseAssemblyView::renderNotesRow()
     }
     const qint64 caseId = m_area.loaded()->caseModel.caseId;
     auto card = [this, caseId](const QString& name, const QString& label, qsizetype count, bool notesCard) {
-        auto* box = new QFrame(m_notesRow);
-        box->setObjectName(name);
-        box->setStyleSheet(QStringLiteral("#%1 { border: 1px solid %2; border-radius: 6px; }")
-                               .arg(name, ThemeColor::dividerGrey));
-        auto* r = new QHBoxLayout(box);
-        r->setContentsMargins(4, 4, 10, 4);
-        auto* plus = new QPushButton(QStringLiteral("+"), box);
-        plus->setObjectName(name + QStringLiteral("Add"));
-        plus->setFixedSize(36, 36);
-        plus->setFocusPolicy(Qt::NoFocus);
-        auto* text = new QPushButton(label + QStringLiteral(" (") +
-                                         CaseAssemblyViewService::counterText(count) + QLatin1Char(')'),
-                                     box);
-        text->setObjectName(name + QStringLiteral("Label"));
-        text->setFlat(true);
-        text->setFocusPolicy(Qt::NoFocus);
+        const CaseCountCard::Parts card = CaseCountCard::make(
+            {name, name + QStringLiteral("Add"), name + QStringLiteral("Label"), QString()}, label,
+            m_notesRow);
+        card.setCount(CaseAssemblyViewService::counterText(count));
+        QPushButton* plus = card.add;
+        QPushButton* text = card.title;
         QWidget* window = OverlayDialog::hostWindow(this);
         // Through open(), as every station: it blocks scans while the dialog is up.
         connect(plus, &QPushButton::clicked, this, [window, caseId, notesCard] {
@@ -402,9 +393,7 @@ void CaseAssemblyView::renderNotesRow()
             else
                 CaseTagsView::open(window, caseId);
         });
-        r->addWidget(plus);
-        r->addWidget(text);
-        return box;
+        return card.card;
     };
     row->addWidget(card(QStringLiteral("caseAssemblyNotesCard"), QStringLiteral("Case Notes"),
                         notes->caseNotes.size(), true));

@@ -16,6 +16,7 @@
 #include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyPackageBloc.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/EditPackageBloc.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/PackageDetailsBloc.h"
+#include "view/widgets/CaseHeaderLook.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -81,12 +82,13 @@ PackageDetailsView::~PackageDetailsView() = default;
 
 QWidget* PackageDetailsView::buildAppBar()
 {
-    QWidget* bar = Utils::blueAppBar(QStringLiteral("packageDetailsAppBar"), this);
-    auto* barRow = qobject_cast<QHBoxLayout*>(bar->layout());
-    if (!barRow) {
-        barRow = new QHBoxLayout(bar);
-    }
+    // The case screens' band: the package's own texts from the left edge, no product name.
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("packageDetailsAppBar"));
+    CaseHeaderLook::apply(bar);
+    auto* barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(16, 6, 16, 6);
+    barRow->setSpacing(8);
     auto* idColumn = new QVBoxLayout;
     m_number = barText(QStringLiteral("packageDetailsNumber"), bar, 2);
     m_number->setStyleSheet(

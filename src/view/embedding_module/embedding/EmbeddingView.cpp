@@ -37,6 +37,7 @@
 #include "view/qa_flags/QAWidgets.h"
 #include "view/shell/Theme.h"
 #include "view/widgets/BackAction.h"
+#include "view/widgets/CaseCountCard.h"
 #include "view/widgets/CaseHeaderLook.h"
 #include "view/widgets/CaseTabBar.h"
 #include "view/widgets/DialogParts.h"
@@ -494,34 +495,14 @@ QWidget* EmbeddingView::buildHeader(QWidget* parent)
     return bar;
 }
 
-QWidget* EmbeddingView::countCard(const QString& name, const QString& title, const QColor& colour,
-                                  std::function<void()> onTitle, std::function<void()> onAdd, QLabel** count,
-                                  QWidget* parent)
+QWidget* EmbeddingView::countCard(const QString& name, const QString& title, std::function<void()> onTitle,
+                                  std::function<void()> onAdd, CaseCountCard::Parts* card, QWidget* parent)
 {
-    auto* card = new QWidget(parent);
-    card->setObjectName(name);
-    auto* row = new QHBoxLayout(card);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    auto* add = new QToolButton(card);
-    add->setObjectName(name + QStringLiteral("Add"));
-    add->setText(QStringLiteral("+"));
-    add->setFocusPolicy(Qt::NoFocus);
-    add->setFixedSize(36, 36);
-    add->setStyleSheet(
-        QStringLiteral("QToolButton { background: %1; color: white; border: none; border-radius: 6px;"
-                       " font-size: 22px; font-weight: bold; }")
-            .arg(colour.name()));
-    connect(add, &QToolButton::clicked, this, [onAdd] { onAdd(); });
-    row->addWidget(add);
-    auto* titleButton = new ClickLabel([onTitle] { onTitle(); }, card);
-    titleButton->setObjectName(name + QStringLiteral("Title"));
-    titleButton->setFont(Utils::pixelFont(18, QFont::DemiBold));
-    titleButton->setProperty("title", title);
-    titleButton->setText(title + QStringLiteral(" (0)"));
-    *count = titleButton;
-    row->addWidget(titleButton);
-    return card;
+    *card = CaseCountCard::make(
+        {name, name + QStringLiteral("Add"), name + QStringLiteral("Title"), QString()}, title, parent);
+    connect(card->add, &QPushButton::clicked, this, [onAdd] { onAdd(); });
+    connect(card->title, &QPushButton::clicked, this, [onTitle] { onTitle(); });
+    return card->card;
 }
 
 QWidget* EmbeddingView::buildNotesRow(QWidget* parent)
@@ -530,19 +511,19 @@ QWidget* EmbeddingView::buildNotesRow(QWidget* parent)
     row->setObjectName(QStringLiteral("embeddingNotesRow"));
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 4, 0, 4);
-    line->setSpacing(18);
+    line->setSpacing(CaseCountCard::kGap);
     const auto caseId = [] { return currentCassette().caseId; };
     line->addWidget(countCard(
-        QStringLiteral("embeddingNotes"), QStringLiteral("Case Notes"), Theme::brandBlue,
+        QStringLiteral("embeddingNotes"), QStringLiteral("Case Notes"),
         [this, caseId] { CaseNotesCommonPopup::open(this, caseId(), true); },
-        [this, caseId] { CaseNotesCommonPopup::open(this, caseId(), false); }, &m_notesCount, row));
+        [this, caseId] { CaseNotesCommonPopup::open(this, caseId(), false); }, &m_notesCard, row));
     line->addWidget(countCard(
-        QStringLiteral("embeddingTags"), QStringLiteral("Case Tags"), Theme::brandOrange,
+        QStringLiteral("embeddingTags"), QStringLiteral("Case Tags"),
         [this, caseId] { CaseTagsView::open(this, caseId()); },
-        [this, caseId] { CaseTagsView::open(this, caseId()); }, &m_tagsCount, row));
+        [this, caseId] { CaseTagsView::open(this, caseId()); }, &m_tagsCard, row));
     auto* divider = new QFrame(row);
     divider->setFrameShape(QFrame::VLine);
-    divider->setFixedHeight(36);
+    divider->setFixedHeight(CaseCountCard::kHeight);
     line->addWidget(divider);
     const auto imagesConfig = [] {
         case_images::ImagesPopupConfig config;
@@ -554,7 +535,7 @@ QWidget* EmbeddingView::buildNotesRow(QWidget* parent)
         return config;
     };
     line->addWidget(countCard(
-        QStringLiteral("embeddingImages"), QStringLiteral("Images"), Theme::progressGreen,
+        QStringLiteral("embeddingImages"), QStringLiteral("Images"),
         [this, imagesConfig] { case_images::ImagesPopup::open(window(), imagesConfig()); },
         [this, imagesConfig] {
             const case_images::ImagesPopupConfig config = imagesConfig();
@@ -562,7 +543,7 @@ QWidget* EmbeddingView::buildNotesRow(QWidget* parent)
                                                                config.cassetteSequence),
                    QStringLiteral("Error opening the images: "));
         },
-        &m_imagesCount, row));
+        &m_imagesCard, row));
     line->addStretch(1);
 
     auto* field = new QWidget(row);
@@ -810,14 +791,9 @@ void EmbeddingView::renderCounts()
     const auto* notes = std::get_if<CaseNotesLoaded>(&c().get<CasenotesBloc>().state());
     const auto* tags = std::get_if<CaseTagsLoaded>(&c().get<CasetagsBloc>().state());
     const CaseImagesLoaded* images = c().get<CaseImagesBloc>().loaded();
-    const auto setTitle = [](QLabel* title, const QString& count) {
-        title->setText(title->property("title").toString() + QStringLiteral(" (") + count +
-                       QStringLiteral(")"));
-    };
-    setTitle(m_notesCount, EmbeddingFormRules::listCount(notes ? notes->caseNotes.size() : 0));
-    setTitle(m_tagsCount, EmbeddingFormRules::listCount(tags ? tags->caseTags.size() : 0));
-    setTitle(m_imagesCount,
-             images ? EmbeddingFormRules::imageCount(images->imageCount) : QStringLiteral("0"));
+    m_notesCard.setCount(EmbeddingFormRules::listCount(notes ? notes->caseNotes.size() : 0));
+    m_tagsCard.setCount(EmbeddingFormRules::listCount(tags ? tags->caseTags.size() : 0));
+    m_imagesCard.setCount(images ? EmbeddingFormRules::imageCount(images->imageCount) : QStringLiteral("0"));
     const auto* area = loadedArea();
     const auto* home = homeBloc().loaded();
     const auto setCount = [](QPushButton* chip, qsizetype n) {

@@ -6,6 +6,7 @@
 
 #include "data/models/AccountCaseTypeConfig.h"
 #include "view/embedding_module/embedding/bloc/EmbeddingService.h"
+#include "view/widgets/CaseCountCard.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -52,9 +53,8 @@ private:
     void renderCounts();
     QWidget* buildHeader(QWidget* parent);
     QWidget* buildNotesRow(QWidget* parent);
-    QWidget* countCard(const QString& name, const QString& title, const QColor& colour,
-                       std::function<void()> onTitle, std::function<void()> onAdd, QLabel** count,
-                       QWidget* parent);
+    QWidget* countCard(const QString& name, const QString& title, std::function<void()> onTitle,
+                       std::function<void()> onAdd, CaseCountCard::Parts* card, QWidget* parent);
     void submitScanField();
     void onScanned(const QString& code);
     void showBlocks(const QString& title, bool session);
@@ -91,9 +91,9 @@ private:
     QWidget* m_priority = nullptr;
     QToolButton* m_save = nullptr;
     QWidget* m_finish = nullptr;
-    QLabel* m_notesCount = nullptr;
-    QLabel* m_tagsCount = nullptr;
-    QLabel* m_imagesCount = nullptr;
+    CaseCountCard::Parts m_notesCard;
+    CaseCountCard::Parts m_tagsCard;
+    CaseCountCard::Parts m_imagesCard;
     QLineEdit* m_scanField = nullptr;
     QToolButton* m_scanAction = nullptr;
     QWidget* m_chips = nullptr;

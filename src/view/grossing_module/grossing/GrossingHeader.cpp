@@ -5,6 +5,7 @@
 #include "utils/ThemeColors.h"
 #include "utils/Utils.h"
 #include "utils/widgets/DisplayWidgets.h"
+#include "utils/widgets/PixelFont.h"
 #include "view/grossing_module/grossing/audio/AudioRecorder.h"
 #include "view/grossing_module/grossing/bloc/AudioNotesState.h"
 #include "view/grossing_module/grossing/bloc/GrossingBloc.h"
@@ -103,16 +104,19 @@ void GrossingHeader::render()
         },
         block);
     patient->setObjectName(QStringLiteral("grossingPatientName"));
+    patient->setFont(Utils::pixelFont(CaseHeaderLook::kTitlePx, QFont::DemiBold));
     if (info.patientName.size() > 37)
         patient->setToolTip(info.patientName);
     patientRow->addWidget(patient);
     auto* dob = new QLabel(QStringLiteral(" - ") + info.dob, block);
     dob->setObjectName(QStringLiteral("grossingDob"));
+    dob->setFont(Utils::pixelFont(CaseHeaderLook::kTitlePx, QFont::DemiBold));
     patientRow->addWidget(dob);
     patientRow->addStretch(1);
     lines->addLayout(patientRow);
     auto* site = new QLabel(GrossingViewRules::siteNameShown(s->specimenInfo.siteName), block);
     site->setObjectName(QStringLiteral("grossingSiteName"));
+    site->setFont(Utils::pixelFont(CaseHeaderLook::kLinePx));
     if (s->specimenInfo.siteName.size() > 60)
         site->setToolTip(s->specimenInfo.siteName);
     lines->addWidget(site);
@@ -136,14 +140,17 @@ void GrossingHeader::render()
         },
         caseBlock);
     acc->setObjectName(QStringLiteral("grossingAccession"));
+    acc->setFont(Utils::pixelFont(CaseHeaderLook::kTitlePx, QFont::DemiBold));
     accRow->addWidget(acc);
     auto* caseType = new QLabel(QStringLiteral("(") + m_caseTypeDisplayName + QStringLiteral(")"), caseBlock);
     caseType->setObjectName(QStringLiteral("grossingCaseType"));
+    caseType->setFont(Utils::pixelFont(CaseHeaderLook::kTitlePx, QFont::DemiBold));
     accRow->addWidget(caseType);
     accRow->addStretch(1);
     caseLines->addLayout(accRow);
     auto* jars = new QLabel(QStringLiteral("Jar(s): ") + info.jarsInfo, caseBlock);
     jars->setObjectName(QStringLiteral("grossingJars"));
+    jars->setFont(Utils::pixelFont(CaseHeaderLook::kLinePx));
     caseLines->addWidget(jars);
     line->addWidget(caseBlock);
     line->addStretch(1);

@@ -56,6 +56,7 @@
 #include "view/verification_module/VerificationBottomNavBar.h"
 #include "view/widgets/BackAction.h"
 #include "view/widgets/CaseCommentDialogue.h"
+#include "view/widgets/CaseCountCard.h"
 #include "view/widgets/OverridePreviousStateValidationCmtPopup.h"
 
 #include <QClipboard>
@@ -112,6 +113,7 @@ GrossingView::GrossingView(JarDetailsModel jarDetails, AccountCaseTypeConfig cas
     m_counters = new QWidget(bodyContent);
     m_counters->setObjectName(QStringLiteral("grossingCounters"));
     new QHBoxLayout(m_counters);
+    m_counters->layout()->setSpacing(CaseCountCard::kGap);
     bodyColumn->addWidget(m_counters);
     auto* grey = new QFrame(bodyContent);
     grey->setFrameShape(QFrame::HLine);
@@ -453,28 +455,15 @@ void GrossingView::renderCounters()
     const qint64 caseId = s->caseInformation.caseId;
     auto card = [this, layout](const QString& key, const QString& title, qsizetype count,
                                std::function<void()> onTitle, std::function<void()> onAdd) {
-        auto* frame = new QFrame(m_counters);
-        frame->setObjectName(QStringLiteral("grossing%1Card").arg(key));
-        frame->setStyleSheet(
-            QStringLiteral("QFrame#grossing%1Card { border: 1px solid %2; border-radius: 6px; }")
-                .arg(key, ThemeColor::dividerGrey));
-        auto* inner = new QHBoxLayout(frame);
-        auto* titleButton = new QPushButton(
-            title + QStringLiteral(" (") + GrossingViewRules::countText(count) + QStringLiteral(")"), frame);
-        titleButton->setObjectName(QStringLiteral("grossing%1Title").arg(key));
-        titleButton->setFlat(true);
-        titleButton->setEnabled(bool(onTitle));
-        if (onTitle)
-            connect(titleButton, &QPushButton::clicked, frame, onTitle);
-        inner->addWidget(titleButton);
-        auto* add = new QPushButton(QStringLiteral("+"), frame);
-        add->setObjectName(QStringLiteral("grossing%1Add").arg(key));
-        add->setFixedSize(30, 30);
-        add->setEnabled(bool(onAdd));
-        if (onAdd)
-            connect(add, &QPushButton::clicked, frame, onAdd);
-        inner->addWidget(add);
-        layout->addWidget(frame);
+        const QString name = QStringLiteral("grossing") + key;
+        const CaseCountCard::Parts card =
+            CaseCountCard::make({name + QStringLiteral("Card"), name + QStringLiteral("Add"),
+                                 name + QStringLiteral("Title"), QString()},
+                                title, m_counters);
+        card.setCount(GrossingViewRules::countText(count));
+        connect(card.title, &QPushButton::clicked, card.card, onTitle);
+        connect(card.add, &QPushButton::clicked, card.card, onAdd);
+        layout->addWidget(card.card);
     };
     card(
         QStringLiteral("CaseNotes"), QStringLiteral("Case Notes"), notes->caseNotes.size(),
