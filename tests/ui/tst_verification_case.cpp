@@ -312,7 +312,7 @@ private slots:
         QCOMPARE(saves().size(), 1);
         QCOMPARE(saves().first().json().value("from").toString(), QString("finish"));
         QCOMPARE(backend().requestsTo(vf::kScanPath).size(), 1);
-        QCOMPARE(m_app->window().findChildren<VerificationView*>().size(), 1);
+        QTRY_COMPARE(m_app->window().findChildren<VerificationView*>().size(), 1); // the old one goes later
     }
 
     void scansTheScreenRefuses()

@@ -61,6 +61,9 @@ AppHarness::AppHarness(const Options& options)
 
 AppHarness::~AppHarness()
 {
+    // Look-ups still out when a test ends would end with the process, their coroutines never
+    // resumed: give them a moment to land (a reply the test holds back is not waited for long).
+    QTest::qWaitFor([this] { return Network::requestsUnderWay() == 0; }, 3000);
     Utils::setNavigatorKey(nullptr);
     m_embeddingDialogs.reset();
     m_window.reset();
