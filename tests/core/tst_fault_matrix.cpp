@@ -9,6 +9,7 @@
 // opens), then lets it land: nothing changes on what is open now, the road's caller completes and
 // the overlay is closed. A road joins it with a row of movedOnRoads() and one step in moveOn();
 // run() marks where each road has sent (sent()), which is all the column needs to start it.
+#include "AudioFakes.h"
 #include "BrowserPlayer.h"
 #include "MemoryStorage.h"
 #include "TestSupport.h"
@@ -18,6 +19,7 @@
 #include "data/SharedPref.h"
 #include "data/repository/CaseImagesRepo.h"
 #include "data/repository/CaseassemblyAreaRepo.h"
+#include "data/repository/GrossingDetailsRepo.h"
 #include "data/repository/ImagePopUpRepository.h"
 #include "data/repository/InternalDocOrAttachmentsRepo.h"
 #include "data/repository/MasterDataRepo.h"
@@ -27,6 +29,7 @@
 #include "utils/Connectivity.h"
 #include "utils/OneShot.h"
 #include "utils/Routes.h"
+#include "utils/TempFolder.h"
 #include "utils/Utils.h"
 #include "view/case_assembly_module/case_assembly/bloc/CaseAssemblyViewService.h"
 #include "view/case_assembly_module/case_assembly_area/bloc/CaseAssemblyAreaBloc.h"
@@ -44,6 +47,8 @@
 #include "view/embedding_module/embedding/bloc/EmbeddingBloc.h"
 #include "view/embedding_module/embedding_area/bloc/EmbeddingAreaBloc.h"
 #include "view/embedding_module/embedding_home/bloc/EmbeddingHomeBloc.h"
+#include "view/grossing_module/grossing/bloc/AudioNotesActions.h"
+#include "view/grossing_module/grossing/bloc/AudioNotesState.h"
 #include "view/grossing_module/grossing/bloc/GrossingBloc.h"
 #include "view/grossing_module/grossing/bloc/GrossingScreenActions.h"
 #include "view/grossing_module/grossing_area/bloc/GrossingAreaBloc.h"
@@ -160,6 +165,7 @@ enum class Road {
     grossingLoad,
     grossingFinish,
     grossingImageUpload,
+    grossingAudioUpload, // the recorder's Save of a dictation
     grossingSiteNotSubmitted,
     embeddingScan,
     embeddingDayList,
@@ -240,6 +246,7 @@ const QList<Row>& roads()
         {"grossing jar load", Road::grossingLoad, "/api/v2/loadgrossingdetails", 1},
         {"grossing finish", Road::grossingFinish, "/api/v2/savegrossingdetails", 1},
         {"grossing image upload", Road::grossingImageUpload, "/api/v2/savecaseattachments", 1},
+        {"grossing audio note upload", Road::grossingAudioUpload, "/api/v2/savecaseattachments", 1},
         {"grossing site not submitted", Road::grossingSiteNotSubmitted, "/api/v2/updatesitenotsubmitted", 1},
         {"embedding cassette scan", Road::embeddingScan, "/api/v1/embedding/scanacassette", 1},
         {"embedding blocks of the day", Road::embeddingDayList, "/api/v1/embedding/getcassettelist", 1},
@@ -413,6 +420,10 @@ class TestFaultMatrix : public QObject {
     MicrotomyCassetteInfoModel m_cassette;      // the microtomy roads' open cassette
     QTemporaryDir m_appData;                    // the bulk box's folder
     FaultKind m_fault = FaultKind::serverError; // the fault of the row running
+    // The dictation road's recorder: no microphone, a file of its own, the overlay as a flag.
+    FakeRecorder m_recorder;
+    QTemporaryDir m_recordings;
+    bool m_audioOverlay = false;
 
     fake::FakeBackend& backend() { return m_fixture->backend(); }
     RecordingScreen& screen() { return **m_screen; }
@@ -469,6 +480,13 @@ class TestFaultMatrix : public QObject {
                  backend().store().value(QStringLiteral("supplements/records")).toArray())
                 n += v[QStringLiteral("record")][QStringLiteral("CaseId")].toInteger() == 52001 &&
                      v[QStringLiteral("record")][QStringLiteral("AttachmentName")] == QJsonValue("gross.png");
+            return n;
+        case Road::grossingAudioUpload:
+            for (const QJsonValue& v :
+                 backend().store().value(QStringLiteral("supplements/records")).toArray())
+                n += v[QStringLiteral("record")][QStringLiteral("CaseId")].toInteger() == 52001 &&
+                     v[QStringLiteral("record")][QStringLiteral("AttachmentName")].toString().startsWith(
+                         QStringLiteral("S26-2001_SITE_"));
             return n;
         case Road::notesSave:
             for (const QJsonValue& v : storedForPanelCase(QStringLiteral("casepanels/notes")))
@@ -994,6 +1012,43 @@ class TestFaultMatrix : public QObject {
                                                                  : QStringLiteral("Failed to upload file."));
             } else {
                 QVERIFY(grossing.loaded()->grossingImages.size() > before);
+            }
+            break;
+        }
+        case Road::grossingAudioUpload: {
+            // Save in the recorder's player: failed, the dictation stays in the overlay to be
+            // saved again; uploaded, the overlay closes and the recording is the server's.
+            GrossingBloc& grossing = get<GrossingBloc>();
+            const AudioRecorder::SharedState& audio = AudioRecorder::shared();
+            const QString recording = audio.audioFilePath;
+            QVERIFY(QFile::exists(recording));
+            const qsizetype messages = screen().snackBarMessages().size();
+            AudioNotes::saveAudio(grossing);
+            if (sent([&audio, &grossing] {
+                    return !audio.isAudioActionPending && !grossing.loaded()->isCaseSupplementLoading;
+                }))
+                break;
+            QTRY_VERIFY_WITH_TIMEOUT(
+                !audio.isAudioActionPending && !grossing.loaded()->isCaseSupplementLoading, 10000);
+            QCOMPARE(screen().linearIndicatorsClosed, int(screen().linearIndicators.size()));
+            QCOMPARE(grossing.loaded()->lastUploadFailed, failed);
+            if (failed) {
+                // An answer that does not read is an error of its own.
+                QCOMPARE(lastOf(screen().snackBarMessages()), outcomeUnknown(m_fault) ? Written::kNotConfirmed
+                                                              : m_fault == FaultKind::malformed
+                                                                  ? GrossingDetailsRepo::kUploadAudioError
+                                                                  : GrossingDetailsRepo::kUploadAudioFailed);
+                QVERIFY(m_audioOverlay);
+                QCOMPARE(audio.audioFilePath, recording);
+                QVERIFY(QFile::exists(recording));
+            } else {
+                QCOMPARE(screen().snackBarMessages().size(), messages);
+                QVERIFY(!m_audioOverlay);
+                QVERIFY(!QFile::exists(recording));
+                const QList<CaseSupplementalsModel> notes = grossing.loaded()->audioFiles;
+                QVERIFY(std::any_of(notes.begin(), notes.end(), [](const CaseSupplementalsModel& n) {
+                    return n.subCategory == AudioNotes::kSubCategory;
+                }));
             }
             break;
         }
@@ -1642,6 +1697,29 @@ class TestFaultMatrix : public QObject {
         backend().clearLog();
     }
 
+    // A dictation recorded and stopped on the open jar: the overlay shows its player. Each Save
+    // comes a minute after the last, as the technician tries again.
+    void recordDictation()
+    {
+        QVERIFY(m_recordings.isValid());
+        Utils::setTempFolder(m_recordings.path());
+        AudioRecorderServices::setDevice(&m_recorder);
+        AudioRecorder::SharedState& audio = AudioRecorder::shared();
+        audio.overlayMounted = [this] { return m_audioOverlay; };
+        audio.insertOverlay = [this] { m_audioOverlay = true; };
+        audio.removeOverlay = [this] { m_audioOverlay = false; };
+        audio.jarDetails = get<GrossingBloc>().loaded()->jarDetails;
+        audio.playingFromWhichPage = PlayingFromWhichPage::audioRecorder;
+        AudioNotes::setNow([at = QDateTime({2026, 3, 2}, {9, 5, 7})]() mutable {
+            at = at.addSecs(60);
+            return at;
+        });
+        AudioRecorder::showOverLay({1280, 800});
+        AudioRecorderServices::startRecording();
+        AudioNotes::onStop();
+        QVERIFY(m_audioOverlay && QFile::exists(audio.audioFilePath));
+    }
+
     // What the road needs before it starts: a signed-in user for everything after sign-in.
     void prepare(Road road)
     {
@@ -1728,13 +1806,14 @@ class TestFaultMatrix : public QObject {
             return;
         }
         if (road == Road::grossingScan || road == Road::grossingLoad || road == Road::grossingFinish ||
-            road == Road::grossingImageUpload || road == Road::grossingSiteNotSubmitted) {
+            road == Road::grossingImageUpload || road == Road::grossingAudioUpload ||
+            road == Road::grossingSiteNotSubmitted) {
             // The grossing fixtures belong to organisation 1001, account 2101.
             result(SessionManager::instance().setUserDetails(verificationUser()));
             SharedPref::instance().setModuleName(ModuleName::grossing);
             SharedPref::instance().setWorkStationId(QStringLiteral("WS-GROSS-01"));
             if (road == Road::grossingFinish || road == Road::grossingImageUpload ||
-                road == Road::grossingSiteNotSubmitted) {
+                road == Road::grossingAudioUpload || road == Road::grossingSiteNotSubmitted) {
                 JarDetailsModel jar;
                 jar.caseId = 52001;
                 jar.labOrgId = 1001;
@@ -1752,6 +1831,8 @@ class TestFaultMatrix : public QObject {
                 m_picture->write("picture");
                 m_picture->flush();
             }
+            if (road == Road::grossingAudioUpload)
+                recordDictation();
             backend().clearLog();
             return;
         }
@@ -2087,6 +2168,13 @@ private slots:
         // Cache writes a failing call left queued end before the store changes.
         test::result(SessionManager::instance().flush());
         m_composition.reset();
+        AudioRecorderServices::reset();
+        AudioRecorderServices::setDevice(nullptr);
+        AudioNotes::setNow({});
+        AudioRecorder::resetShared();
+        Utils::setTempFolder(QString());
+        m_recorder = {};
+        m_audioOverlay = false;
         Utils::setConnectivityService(nullptr);
         SecureStorage::setCurrent(nullptr);
         m_browser.reset();
