@@ -283,7 +283,9 @@ const QList<Row>& roads()
         {"bulk finish", Road::bulkFinish, "/api/v1/caseassembly/savescannedslides", 1},
         {"jar label print", Road::labelPrint, "/printgateway/api/corvadesktop/grossingprocess", 1},
         {"case images upload", Road::caseImagesUpload, "/api/v2/savecaseattachments", 1},
+        {"case images delete", Road::caseImagesDelete, "/api/v2/savecaseattachments", 1},
         {"attachments upload", Road::attachmentsUpload, "/api/v2/savecaseattachments", 1},
+        {"attachments delete", Road::attachmentsDelete, "/api/v2/savecaseattachments", 1},
         {"QA save", Road::qaSave, "/api/v2/savecasequalityattributes", 1},
         {"template add", Road::templateAdd, "/api/v2/updategrossingtemplates", 1},
         {"template swap", Road::templateSwap, "/api/v2/swapdisplayorder", 1},
@@ -550,6 +552,35 @@ class TestFaultMatrix : public QObject {
         default:
             return -1;
         }
+    }
+
+    // A deletion road's record: how often the back end still holds it, and whether its panel shows
+    // it; -1 for a road that deletes nothing.
+    static QString deletedName(Road road)
+    {
+        return road == Road::caseImagesDelete    ? QStringLiteral("shelf.jpg")
+               : road == Road::attachmentsDelete ? QStringLiteral("requisition-5001.pdf")
+                                                 : QString();
+    }
+    int storedDeleted(Road road)
+    {
+        if (deletedName(road).isEmpty())
+            return -1;
+        int n = 0;
+        for (const QJsonValue& v : backend().store().value(QStringLiteral("supplements/records")).toArray())
+            n += v[QStringLiteral("record")][QStringLiteral("CaseId")].toInteger() == kPanelCase &&
+                 v[QStringLiteral("record")][QStringLiteral("AttachmentName")] ==
+                     QJsonValue(deletedName(road));
+        return n;
+    }
+    bool shownDeleted(Road road)
+    {
+        const QList<CaseSupplementalsModel> shown =
+            road == Road::caseImagesDelete ? get<CaseImagesBloc>().loaded()->caseImages
+                                           : get<InternalDocAndAttachmentsBloc>().loaded()->attachments;
+        return std::any_of(shown.begin(), shown.end(), [&](const CaseSupplementalsModel& s) {
+            return s.attachmentName == deletedName(road);
+        });
     }
 
     // The Surgical templates in the page's order, and in the back end's.
@@ -1474,11 +1505,14 @@ class TestFaultMatrix : public QObject {
         case Road::caseImagesDelete:
         case Road::attachmentsDelete: {
             const int closed = screen().loadersClosed;
-            if (road == Road::caseImagesDelete)
-                get<CaseImagesBloc>().add(
-                    DeleteCaseSupplementImagesEvent{kPanelCase, QStringLiteral("cut-surface.jpg"),
-                                                    QStringLiteral("9003"), QStringLiteral("pattach")});
-            else
+            if (road == Road::caseImagesDelete) {
+                QString fileId;
+                for (const CaseSupplementalsModel& s : get<CaseImagesBloc>().loaded()->caseImages)
+                    if (s.attachmentName == deletedName(road))
+                        fileId = s.fileId;
+                get<CaseImagesBloc>().add(DeleteCaseSupplementImagesEvent{kPanelCase, deletedName(road),
+                                                                          fileId, QStringLiteral("pattach")});
+            } else
                 get<InternalDocAndAttachmentsBloc>().add(
                     DeleteCaseSupplementEvent{kPanelCase, QStringLiteral("requisition-5001.pdf"), true,
                                               QStringLiteral("9001"), QStringLiteral("attachments")});
@@ -1487,6 +1521,11 @@ class TestFaultMatrix : public QObject {
                 }))
                 break;
             QTRY_VERIFY_WITH_TIMEOUT(screen().loadersClosed > closed && !screen().isLoaderVisible(), 10000);
+            // Failed, the panel still lists the file; unconfirmed, the user reads that it may be
+            // gone. Deleted, the list is the back end's.
+            QCOMPARE(shownDeleted(road), failed);
+            if (failed && outcomeUnknown(m_fault))
+                QCOMPARE(lastOf(screen().snackBarMessages()), Written::kNotConfirmed);
             break;
         }
         case Road::attachmentsUpload: {
@@ -1915,6 +1954,13 @@ class TestFaultMatrix : public QObject {
             if (road == Road::caseImagesUpload || road == Road::caseImagesDelete) {
                 get<CaseImagesBloc>().add(GetAttachmentsCommonEvent{kPanelCase, false});
                 QTRY_VERIFY_WITH_TIMEOUT(get<CaseImagesBloc>().loaded(), 10000);
+                if (road == Road::caseImagesDelete) {
+                    // The station lists only its own pictures: one taken here to delete.
+                    get<CaseImagesBloc>().add(SaveCaseSupplementImagesEvent{kPanelCase, m_picture->fileName(),
+                                                                            QStringLiteral("Embedding"),
+                                                                            deletedName(road), 1});
+                    QTRY_VERIFY_WITH_TIMEOUT(shownDeleted(road), 10000);
+                }
             } else if (road == Road::qaSave) {
                 get<QABloc>().add(FetchData{kPanelCase, QStringLiteral("flags")});
                 QTRY_VERIFY_WITH_TIMEOUT(get<QABloc>().loaded(), 10000);
@@ -2140,6 +2186,9 @@ class TestFaultMatrix : public QObject {
         // A creation is stored once, whether or not the fault let the first try through.
         if (const int stored = storedCreations(road); stored >= 0)
             QCOMPARE(stored, 1);
+        // A deletion is gone, and no longer listed, whether or not the fault let the first try through.
+        if (const int stored = storedDeleted(road); stored >= 0)
+            QCOMPARE(stored, 0);
     }
 
 private slots:
