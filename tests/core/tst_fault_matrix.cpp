@@ -166,6 +166,8 @@ enum class Road {
     grossingFinish,
     grossingImageUpload,
     grossingAudioUpload, // the recorder's Save of a dictation
+    grossingImageDelete,
+    grossingAudioDelete,
     grossingSiteNotSubmitted,
     embeddingScan,
     embeddingDayList,
@@ -247,6 +249,8 @@ const QList<Row>& roads()
         {"grossing finish", Road::grossingFinish, "/api/v2/savegrossingdetails", 1},
         {"grossing image upload", Road::grossingImageUpload, "/api/v2/savecaseattachments", 1},
         {"grossing audio note upload", Road::grossingAudioUpload, "/api/v2/savecaseattachments", 1},
+        {"grossing image delete", Road::grossingImageDelete, "/api/v2/savecaseattachments", 1},
+        {"grossing audio note delete", Road::grossingAudioDelete, "/api/v2/savecaseattachments", 1},
         {"grossing site not submitted", Road::grossingSiteNotSubmitted, "/api/v2/updatesitenotsubmitted", 1},
         {"embedding cassette scan", Road::embeddingScan, "/api/v1/embedding/scanacassette", 1},
         {"embedding blocks of the day", Road::embeddingDayList, "/api/v1/embedding/getcassettelist", 1},
@@ -558,17 +562,28 @@ class TestFaultMatrix : public QObject {
     // it; -1 for a road that deletes nothing.
     static QString deletedName(Road road)
     {
-        return road == Road::caseImagesDelete    ? QStringLiteral("shelf.jpg")
-               : road == Road::attachmentsDelete ? QStringLiteral("requisition-5001.pdf")
-                                                 : QString();
+        switch (road) {
+        case Road::caseImagesDelete:
+            return QStringLiteral("shelf.jpg");
+        case Road::attachmentsDelete:
+            return QStringLiteral("requisition-5001.pdf");
+        case Road::grossingImageDelete:
+            return QStringLiteral("S26-2001_A_micro1.png");
+        case Road::grossingAudioDelete:
+            return QStringLiteral("S26-2001_A_note1.wav");
+        default:
+            return QString();
+        }
     }
     int storedDeleted(Road road)
     {
         if (deletedName(road).isEmpty())
             return -1;
+        const qint64 caseId =
+            road == Road::grossingImageDelete || road == Road::grossingAudioDelete ? 52001 : kPanelCase;
         int n = 0;
         for (const QJsonValue& v : backend().store().value(QStringLiteral("supplements/records")).toArray())
-            n += v[QStringLiteral("record")][QStringLiteral("CaseId")].toInteger() == kPanelCase &&
+            n += v[QStringLiteral("record")][QStringLiteral("CaseId")].toInteger() == caseId &&
                  v[QStringLiteral("record")][QStringLiteral("AttachmentName")] ==
                      QJsonValue(deletedName(road));
         return n;
@@ -576,8 +591,10 @@ class TestFaultMatrix : public QObject {
     bool shownDeleted(Road road)
     {
         const QList<CaseSupplementalsModel> shown =
-            road == Road::caseImagesDelete ? get<CaseImagesBloc>().loaded()->caseImages
-                                           : get<InternalDocAndAttachmentsBloc>().loaded()->attachments;
+            road == Road::caseImagesDelete      ? get<CaseImagesBloc>().loaded()->caseImages
+            : road == Road::grossingImageDelete ? get<GrossingBloc>().loaded()->grossingImages
+            : road == Road::grossingAudioDelete ? get<GrossingBloc>().loaded()->audioFiles
+                                                : get<InternalDocAndAttachmentsBloc>().loaded()->attachments;
         return std::any_of(shown.begin(), shown.end(), [&](const CaseSupplementalsModel& s) {
             return s.attachmentName == deletedName(road);
         });
@@ -1081,6 +1098,28 @@ class TestFaultMatrix : public QObject {
                     return n.subCategory == AudioNotes::kSubCategory;
                 }));
             }
+            break;
+        }
+        case Road::grossingImageDelete:
+        case Road::grossingAudioDelete: {
+            // The bin of a picture or a dictation in the jar's lists: failed, it stays listed;
+            // unconfirmed, the user reads that it may be gone; deleted, the list is the back end's.
+            GrossingBloc& grossing = get<GrossingBloc>();
+            const bool audio = road == Road::grossingAudioDelete;
+            grossing::DeleteCaseSupplementEvent deletion;
+            deletion.caseId = 52001;
+            deletion.sequence = 1;
+            deletion.attachmentName = deletedName(road);
+            deletion.fileId = audio ? QStringLiteral("F-1") : QStringLiteral("F-3");
+            deletion.category = audio ? QStringLiteral("pattach") : QStringLiteral("GrossingMicrograph");
+            deletion.isAudio = audio;
+            deletion.isImage = !audio;
+            const int closed = screen().loadersClosed;
+            grossing.add(deletion);
+            QTRY_VERIFY_WITH_TIMEOUT(screen().loadersClosed > closed && !screen().isLoaderVisible(), 10000);
+            QCOMPARE(shownDeleted(road), failed);
+            if (failed && outcomeUnknown(m_fault))
+                QCOMPARE(lastOf(screen().snackBarMessages()), Written::kNotConfirmed);
             break;
         }
         case Road::embeddingScan: {
@@ -1846,13 +1885,15 @@ class TestFaultMatrix : public QObject {
         }
         if (road == Road::grossingScan || road == Road::grossingLoad || road == Road::grossingFinish ||
             road == Road::grossingImageUpload || road == Road::grossingAudioUpload ||
+            road == Road::grossingImageDelete || road == Road::grossingAudioDelete ||
             road == Road::grossingSiteNotSubmitted) {
             // The grossing fixtures belong to organisation 1001, account 2101.
             result(SessionManager::instance().setUserDetails(verificationUser()));
             SharedPref::instance().setModuleName(ModuleName::grossing);
             SharedPref::instance().setWorkStationId(QStringLiteral("WS-GROSS-01"));
             if (road == Road::grossingFinish || road == Road::grossingImageUpload ||
-                road == Road::grossingAudioUpload || road == Road::grossingSiteNotSubmitted) {
+                road == Road::grossingAudioUpload || road == Road::grossingImageDelete ||
+                road == Road::grossingAudioDelete || road == Road::grossingSiteNotSubmitted) {
                 JarDetailsModel jar;
                 jar.caseId = 52001;
                 jar.labOrgId = 1001;
