@@ -178,6 +178,7 @@ enum class Road {
     receivingSave,
     receivingSaveNew,
     receivingImageUpload,
+    receivingImageDelete,
     notesSave,
     tagsSave,
     caseAssemblyLoad,
@@ -262,6 +263,7 @@ const QList<Row>& roads()
         {"receiving save", Road::receivingSave, "/api/v1/receiving/savepackagedetails", 1},
         {"receiving save: new package", Road::receivingSaveNew, "/api/v1/receiving/savepackagedetails", 1},
         {"receiving image upload", Road::receivingImageUpload, "/api/v1/receiving/saveattachment", 1},
+        {"receiving image delete", Road::receivingImageDelete, "/api/v1/receiving/saveattachment", 1},
         {"case notes save", Road::notesSave, "/api/v2/savecasenotes", 1},
         {"case tags save", Road::tagsSave, "/api/v2/savecasetags", 1},
         {"case assembly load", Road::caseAssemblyLoad, "/api/v1/caseassembly/getcaseinfo", 1},
@@ -430,6 +432,7 @@ class TestFaultMatrix : public QObject {
     FakeRecorder m_recorder;
     QTemporaryDir m_recordings;
     bool m_audioOverlay = false;
+    ReceivingAttachment m_deletedAttachment; // the receiving deletion's record
 
     fake::FakeBackend& backend() { return m_fixture->backend(); }
     RecordingScreen& screen() { return **m_screen; }
@@ -1291,6 +1294,38 @@ class TestFaultMatrix : public QObject {
                          outcomeUnknown(m_fault) ? Written::kNotConfirmed : image_popup::kSaveFailed);
             break;
         }
+        case Road::receivingImageDelete: {
+            // The bin of the facility's first picture in the images popup: failed, it stays listed
+            // and the user reads why; deleted, it is gone from the popup and the back end.
+            ImagePopUpBloc& images = get<ImagePopUpBloc>();
+            const ReceivingAttachment record = m_deletedAttachment;
+            const auto listed = [&] {
+                for (const ReceivingAttachment& a : images.loaded()->attachements)
+                    if (a.fileId == record.fileId)
+                        return true;
+                return false;
+            };
+            QVERIFY(listed());
+            const int closed = screen().loadersClosed;
+            images.add(image_popup::DeleteAttachmentEvent{
+                ImagePopUpRepository::deletionObject(
+                    record, 5501, ImagePopUpRepository::createdDateText(QDateTime::currentDateTime()),
+                    QStringLiteral("WS-RCV-1"), 3101),
+                0, 3101});
+            QTRY_VERIFY_WITH_TIMEOUT(screen().loadersClosed > closed && !screen().isLoaderVisible(), 10000);
+            QCOMPARE(listed(), failed);
+            if (failed)
+                QCOMPARE(lastOf(screen().snackBarMessages()),
+                         outcomeUnknown(m_fault) ? Written::kNotConfirmed : image_popup::kDeleteFailed);
+            int stored = 0;
+            for (const QJsonValue& v :
+                 backend().store().value(QStringLiteral("receiving/packageattachments")).toArray())
+                stored +=
+                    v[QStringLiteral("attachment")][QStringLiteral("fileId")] == QJsonValue(record.fileId);
+            if (!failed)
+                QCOMPARE(stored, 0);
+            break;
+        }
         case Road::notesSave: {
             if (!failed && outcomeUnknown(m_fault))
                 reloadPanelCase(); // the user checks: the station shows the case again
@@ -1936,7 +1971,8 @@ class TestFaultMatrix : public QObject {
             return;
         }
         if (road == Road::receivingLoad || road == Road::receivingFacilities || road == Road::receivingSave ||
-            road == Road::receivingSaveNew || road == Road::receivingImageUpload) {
+            road == Road::receivingSaveNew || road == Road::receivingImageUpload ||
+            road == Road::receivingImageDelete) {
             result(SessionManager::instance().setUserDetails(verificationUser()));
             SharedPref::instance().setModuleName(ModuleName::receiving);
             SharedPref::instance().setWorkStationId(QStringLiteral("WS-RCV-1"));
@@ -1946,7 +1982,8 @@ class TestFaultMatrix : public QObject {
             SharedPref::instance().setLaboratory(lab);
             get<ReceivingHomeBloc>().add(LoadHomeEventRM{});
             QTRY_VERIFY_WITH_TIMEOUT(get<ReceivingHomeBloc>().loaded(), 10000);
-            if (road == Road::receivingSave || road == Road::receivingImageUpload) {
+            if (road == Road::receivingSave || road == Road::receivingImageUpload ||
+                road == Road::receivingImageDelete) {
                 get<ReceivingAreaBloc>().add(
                     GetPackageDetails{QStringLiteral("1Z-RCV-5501"), QStringLiteral("UPS")});
                 QTRY_VERIFY_WITH_TIMEOUT(get<ReceivingAreaBloc>().loaded(), 10000);
@@ -1954,6 +1991,10 @@ class TestFaultMatrix : public QObject {
                 get<ReceivingAreaBloc>().add(UpdateFacilitySampleTypesEvent{1, 2});
                 // The first facility's images show in the popup's state holder.
                 QTRY_VERIFY(get<ImagePopUpBloc>().loaded());
+                if (road == Road::receivingImageDelete) {
+                    QVERIFY(!get<ImagePopUpBloc>().loaded()->attachements.isEmpty());
+                    m_deletedAttachment = get<ImagePopUpBloc>().loaded()->attachements.first();
+                }
             }
             if (road == Road::receivingSaveNew) {
                 get<ReceivingAreaBloc>().add(GetPackageDetails{kNewPackage, QStringLiteral("UPS")});
