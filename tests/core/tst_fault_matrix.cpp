@@ -150,6 +150,7 @@ enum class Road {
     lookUps,
     profileSave,
     flags,
+    overrideAudit, // the audit of a previous-state override
     verificationLoad,
     verificationSave,
     microtomyScan,
@@ -157,6 +158,7 @@ enum class Road {
     microtomyDetails,
     microtomySlide,
     microtomySwap,
+    microtomyReplaceSlide,
     microtomyCancelSlide,
     microtomyCatalogue,
     microtomyStainsSave,
@@ -233,6 +235,7 @@ const QList<Row>& roads()
         {"look-ups", Road::lookUps, "/api/v2/masterdata/getlookupdata", 2},
         {"profile save", Road::profileSave, "/api/v2/saveprofileinformation", 1},
         {"previous-state flag", Road::flags, "/api/v2/masterdata/getmxextattr", 1},
+        {"previous-state override audit", Road::overrideAudit, "/api/v1/microtomy/recordaudit", 1},
         {"verification scan", Road::verificationLoad, "/api/v1/verification/scanajar", 1},
         {"verification save", Road::verificationSave, "/api/v1/verification/saveverifiedjars", 1},
         {"microtomy cassette scan", Road::microtomyScan, "/api/v1/microtomy/scanacassette", 1},
@@ -241,6 +244,7 @@ const QList<Row>& roads()
         {"microtomy add slide", Road::microtomySlide, "/api/v1/microtomy/addslide", 1},
         {"microtomy edit slide", Road::microtomySlide, "/api/v1/microtomy/editslide", 1},
         {"microtomy swap slide", Road::microtomySwap, "/api/v1/microtomy/swapunstainedslide", 1},
+        {"microtomy replace slide", Road::microtomyReplaceSlide, "/api/v1/microtomy/addslide", 1},
         {"microtomy cancel slide", Road::microtomyCancelSlide, "/api/v1/microtomy/cancelslide", 1},
         {"microtomy stain catalogue", Road::microtomyCatalogue, "/api/v2/microtomy/getadditionaltests", 1},
         {"microtomy stains save", Road::microtomyStainsSave, "/api/v1/microtomy/addoreditstains", 1},
@@ -746,6 +750,31 @@ class TestFaultMatrix : public QObject {
             QCOMPARE(lastOf(screen().snackBarMessages()), expected);
             break;
         }
+        case Road::overrideAudit: {
+            // The override goes on either way; a lost audit is said, and never sent twice.
+            RecordAuditEvent audit;
+            audit.caseId = 52001;
+            audit.reason = QStringLiteral("Previous stage checked by hand");
+            audit.actionDetails = QStringLiteral("Jar A");
+            audit.caseStatus = QStringLiteral("Grossing");
+            audit.materialId = 1;
+            audit.materialType = QStringLiteral("Jar");
+            audit.actionPerformed = QStringLiteral("Grossing");
+            audit.previousState = QStringLiteral("Verification");
+            const qsizetype messages = screen().snackBarMessages().size();
+            const auto audits = [this] { return backend().store().value("signin.audits").toArray().size(); };
+            const qsizetype before = audits();
+            login.add(audit);
+            if (failed) {
+                QTRY_VERIFY_WITH_TIMEOUT(screen().snackBarMessages().size() > messages, 10000);
+                QCOMPARE(screen().snackBarMessages().mid(messages), QStringList{LoginBloc::kAuditFailed});
+            } else {
+                QTRY_COMPARE_WITH_TIMEOUT(audits(), before + 1, 10000);
+                settle(100);
+                QCOMPARE(screen().snackBarMessages().size(), messages);
+            }
+            break;
+        }
         case Road::counts: {
             NavbarBloc& navbar = get<NavbarBloc>();
             navbar.add(GetCaseAttributeCount{5001});
@@ -927,6 +956,23 @@ class TestFaultMatrix : public QObject {
                 QCOMPARE(screen().navigations.size() > routes, !isAdd);
                 QTRY_VERIFY(backend().lastRequestTo("/api/v1/microtomy/getmicrotomydetails"));
             }
+            break;
+        }
+        case Road::microtomyReplaceSlide: {
+            // A new slide in place of a broken one: failed, the user reads why and, unconfirmed,
+            // sees the slides read again before replacing it again.
+            MicrotomyAreaBloc& area = get<MicrotomyAreaBloc>();
+            if (!failed && outcomeUnknown(m_fault))
+                result(area.on(GetMicrotomyDetailsEvent{m_cassette, false}));
+            backend().clearLog();
+            result(area.on(ReplaceSlidesEvent{m_cassette, 720002, 880001}));
+            QCOMPARE(lastOf(screen().snackBarMessages()), !failed ? MicrotomyAreaBloc::kSlideReplaced
+                                                          : outcomeUnknown(m_fault)
+                                                              ? Written::kNotConfirmed
+                                                              : MicrotomyAreaBloc::kSaveFailed);
+            if (!failed || outcomeUnknown(m_fault))
+                QTRY_VERIFY_WITH_TIMEOUT(backend().lastRequestTo("/api/v1/microtomy/getmicrotomydetails"),
+                                         10000);
             break;
         }
         case Road::microtomyCancelSlide: {
@@ -1874,8 +1920,9 @@ class TestFaultMatrix : public QObject {
         }
         if (road == Road::microtomyScan || road == Road::microtomySave || road == Road::microtomyDetails ||
             road == Road::microtomySlide || road == Road::microtomySwap ||
-            road == Road::microtomyCancelSlide || road == Road::microtomyCatalogue ||
-            road == Road::microtomyStainsSave || road == Road::microtomyCancelStain) {
+            road == Road::microtomyReplaceSlide || road == Road::microtomyCancelSlide ||
+            road == Road::microtomyCatalogue || road == Road::microtomyStainsSave ||
+            road == Road::microtomyCancelStain) {
             result(SessionManager::instance().setUserDetails(microtomyUser()));
             SharedPref::instance().setModuleName(ModuleName::microtomy);
             SharedPref::instance().setWorkStationId(QStringLiteral("WS-MICRO-01"));
