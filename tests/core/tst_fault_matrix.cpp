@@ -209,6 +209,7 @@ enum class Road {
     bulkFinish,
     // Label printing through the print gateway.
     labelPrint,
+    labelPrintService, // the same print through a print service the station is set to
     // Template administration: a new template, a swap of two.
     templateAdd,
     templateSwap,
@@ -292,6 +293,7 @@ const QList<Row>& roads()
         {"bulk hand-over validation", Road::bulkHandOver, "/api/v1/caseassembly/runvalidation", 1},
         {"bulk finish", Road::bulkFinish, "/api/v1/caseassembly/savescannedslides", 1},
         {"jar label print", Road::labelPrint, "/printgateway/api/corvadesktop/grossingprocess", 1},
+        {"jar label print: print service", Road::labelPrintService, "/printservice/bench", 1},
         {"case images upload", Road::caseImagesUpload, "/api/v2/savecaseattachments", 1},
         {"case images delete", Road::caseImagesDelete, "/api/v2/savecaseattachments", 1},
         {"attachments upload", Road::attachmentsUpload, "/api/v2/savecaseattachments", 1},
@@ -510,6 +512,7 @@ class TestFaultMatrix : public QObject {
                 n += v[QStringLiteral("organizationTagId")].toInteger() == kNewTag;
             return n;
         case Road::labelPrint:
+        case Road::labelPrintService:
             return int(printedForms());
         case Road::microtomyStainsSave: {
             // The ordered stain (test 2201 on A1) in the cassette's list.
@@ -626,10 +629,11 @@ class TestFaultMatrix : public QObject {
         return out;
     }
 
-    // The labels the print gateway took.
+    // The labels the print gateway and the print service took.
     qsizetype printedForms()
     {
-        return backend().store().value("printGateway").toObject().value("forms").toArray().size();
+        return backend().store().value("printGateway").toObject().value("forms").toArray().size() +
+               backend().store().value("printService").toObject().value("commands").toArray().size();
     }
     bool jarPrinted()
     {
@@ -711,7 +715,8 @@ class TestFaultMatrix : public QObject {
             QTRY_VERIFY_WITH_TIMEOUT(loaded() && loaded()->printingServices.size() == expected, 10000);
             break;
         }
-        case Road::labelPrint: {
+        case Road::labelPrint:
+        case Road::labelPrintService: {
             PrintingBloc& printing = get<PrintingBloc>();
             const qsizetype messages = screen().snackBars.size();
             const qsizetype asked = screen().popups.size();
@@ -2129,8 +2134,12 @@ class TestFaultMatrix : public QObject {
             return;
         }
         result(SessionManager::instance().setUserDetails(signedInUser()));
-        if (road == Road::labelPrint) {
-            SharedPref::instance().setPrintingAgentId(QStringLiteral("AG-17"));
+        if (road == Road::labelPrint || road == Road::labelPrintService) {
+            SharedPref::instance().setPrintingAgentId(road == Road::labelPrint ? QStringLiteral("AG-17")
+                                                                               : QString());
+            if (road == Road::labelPrintService)
+                SharedPref::instance().setPrintConfiguration(
+                    backend().baseUrl() + QStringLiteral("printservice/bench (Bench label printer)"));
             VerificationJarInformation first;
             first.materialId = 1;
             first.sequenceLabel = QStringLiteral("A");
