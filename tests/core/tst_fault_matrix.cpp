@@ -166,6 +166,7 @@ enum class Road {
     grossingScan,
     grossingLoad,
     grossingFinish,
+    grossingSave, // the header's Save, the case staying at grossing
     grossingImageUpload,
     grossingAudioUpload, // the recorder's Save of a dictation
     grossingImageDelete,
@@ -253,6 +254,7 @@ const QList<Row>& roads()
         {"grossing jar scan", Road::grossingScan, "/api/v2/scanjarlabel", 1},
         {"grossing jar load", Road::grossingLoad, "/api/v2/loadgrossingdetails", 1},
         {"grossing finish", Road::grossingFinish, "/api/v2/savegrossingdetails", 1},
+        {"grossing save", Road::grossingSave, "/api/v2/savegrossingdetails", 1},
         {"grossing image upload", Road::grossingImageUpload, "/api/v2/savecaseattachments", 1},
         {"grossing audio note upload", Road::grossingAudioUpload, "/api/v2/savecaseattachments", 1},
         {"grossing image delete", Road::grossingImageDelete, "/api/v2/savecaseattachments", 1},
@@ -1088,6 +1090,20 @@ class TestFaultMatrix : public QObject {
                 QVERIFY(screen().snackBarMessages().last().startsWith(
                     QStringLiteral("Data saved and case moved")));
             }
+            break;
+        }
+        case Road::grossingSave: {
+            GrossingAreaBloc& form = get<GrossingAreaBloc>();
+            form.grossAreaData(GrossAreaDataEvent{.isGrossingAreaEdited = true});
+            GrossingScreenActions actions(get<GrossingBloc>(), form, {});
+            const qsizetype snacks = screen().snackBarMessages().size();
+            QCOMPARE(result(actions.saveGrossing(false, {})), !failed);
+            QTRY_VERIFY(!screen().isLoaderVisible());
+            QVERIFY(screen().snackBarMessages().size() > snacks);
+            QCOMPARE(screen().snackBarMessages().last(),
+                     failed ? GrossingAreaBloc::kSaveFailed : GrossingAreaBloc::kDataSaved);
+            // A failed save keeps the edits for the next one.
+            QCOMPARE(form.loadedState()->isGrossingAreaEdited.value_or(false), failed);
             break;
         }
         case Road::grossingImageUpload: {
@@ -1971,16 +1987,17 @@ class TestFaultMatrix : public QObject {
             return;
         }
         if (road == Road::grossingScan || road == Road::grossingLoad || road == Road::grossingFinish ||
-            road == Road::grossingImageUpload || road == Road::grossingAudioUpload ||
-            road == Road::grossingImageDelete || road == Road::grossingAudioDelete ||
-            road == Road::grossingSiteNotSubmitted) {
+            road == Road::grossingSave || road == Road::grossingImageUpload ||
+            road == Road::grossingAudioUpload || road == Road::grossingImageDelete ||
+            road == Road::grossingAudioDelete || road == Road::grossingSiteNotSubmitted) {
             // The grossing fixtures belong to organisation 1001, account 2101.
             result(SessionManager::instance().setUserDetails(verificationUser()));
             SharedPref::instance().setModuleName(ModuleName::grossing);
             SharedPref::instance().setWorkStationId(QStringLiteral("WS-GROSS-01"));
-            if (road == Road::grossingFinish || road == Road::grossingImageUpload ||
-                road == Road::grossingAudioUpload || road == Road::grossingImageDelete ||
-                road == Road::grossingAudioDelete || road == Road::grossingSiteNotSubmitted) {
+            if (road == Road::grossingFinish || road == Road::grossingSave ||
+                road == Road::grossingImageUpload || road == Road::grossingAudioUpload ||
+                road == Road::grossingImageDelete || road == Road::grossingAudioDelete ||
+                road == Road::grossingSiteNotSubmitted) {
                 JarDetailsModel jar;
                 jar.caseId = 52001;
                 jar.labOrgId = 1001;
