@@ -213,6 +213,7 @@ enum class Road {
     labelPrintService, // the same print through a print service the station is set to
     // Template administration: a new template, a swap of two.
     templateAdd,
+    templateEdit,
     templateSwap,
     templateDelete
 };
@@ -302,6 +303,7 @@ const QList<Row>& roads()
         {"attachments delete", Road::attachmentsDelete, "/api/v2/savecaseattachments", 1},
         {"QA save", Road::qaSave, "/api/v2/savecasequalityattributes", 1},
         {"template add", Road::templateAdd, "/api/v2/updategrossingtemplates", 1},
+        {"template edit", Road::templateEdit, "/api/v2/updategrossingtemplates", 1},
         {"template swap", Road::templateSwap, "/api/v2/swapdisplayorder", 1},
         {"template delete", Road::templateDelete, "/api/v2/deletegrosstemplate", 1},
     };
@@ -1726,6 +1728,43 @@ class TestFaultMatrix : public QObject {
             QTRY_VERIFY(!screen().isLoaderVisible());
             break;
         }
+        case Road::templateEdit: {
+            // Template 33's text changed in the edit dialog: failed, the dialog says why and keeps
+            // it; saved, it closes and the back end holds the new text, once.
+            const QString text = QStringLiteral("Received {{Color}} fragments.");
+            QObject dialog;
+            QStringList said;
+            bool closed = false;
+            AddOrEditGrossingTemplateEvent edit;
+            edit.request.orgGrossTempID = QStringLiteral("33");
+            edit.request.organizationID = 1001;
+            edit.request.caseType = QStringLiteral("Surgical");
+            edit.request.templateName = QStringLiteral("Short");
+            edit.request.summary = text;
+            edit.request.userId = 1010;
+            edit.request.modeOfOperation = QStringLiteral("update");
+            edit.dialogKey = {&dialog, [&said](const QString& m) { said << m; },
+                              [&closed] { closed = true; }};
+            const qsizetype messages = screen().snackBarMessages().size();
+            get<GrossingTemplateBloc>().add(edit);
+            QTRY_VERIFY_WITH_TIMEOUT(closed || !said.isEmpty(), 10000);
+            QCOMPARE(closed, !failed);
+            if (failed)
+                QCOMPARE(said, QStringList{outcomeUnknown(m_fault) ? Written::kNotConfirmed
+                                                                   : GrossingTemplateBloc::kSaveFailed});
+            else
+                QCOMPARE(screen().snackBarMessages().mid(messages),
+                         QStringList{GrossingTemplateBloc::kUpdated});
+            int stored = 0;
+            for (const QJsonValue& t :
+                 backend().store().value(QStringLiteral("grossing/templates")).toArray())
+                stored += t[QStringLiteral("tempID")] == QJsonValue("33") &&
+                          t[QStringLiteral("PreferenceValue")] == QJsonValue(text);
+            if (!failed)
+                QCOMPARE(stored, 1);
+            QTRY_VERIFY(!screen().isLoaderVisible() && shownTemplates() == storedTemplates());
+            break;
+        }
         case Road::templateSwap: {
             const QStringList shown = shownTemplates();
             const qsizetype messages = screen().snackBarMessages().size();
@@ -2125,7 +2164,8 @@ class TestFaultMatrix : public QObject {
             backend().clearLog();
             return;
         }
-        if (road == Road::templateAdd || road == Road::templateSwap || road == Road::templateDelete) {
+        if (road == Road::templateAdd || road == Road::templateEdit || road == Road::templateSwap ||
+            road == Road::templateDelete) {
             // The templates page, its Surgical templates shown.
             result(SessionManager::instance().setUserDetails(verificationUser()));
             SharedPref::instance().setWorkStationId(QStringLiteral("WS-GROSS-01"));
