@@ -9,6 +9,7 @@
 // opens), then lets it land: nothing changes on what is open now, the road's caller completes and
 // the overlay is closed. A road joins it with a row of movedOnRoads() and one step in moveOn();
 // run() marks where each road has sent (sent()), which is all the column needs to start it.
+#include "AudioFakes.h"
 #include "BrowserPlayer.h"
 #include "MemoryStorage.h"
 #include "TestSupport.h"
@@ -18,6 +19,7 @@
 #include "data/SharedPref.h"
 #include "data/repository/CaseImagesRepo.h"
 #include "data/repository/CaseassemblyAreaRepo.h"
+#include "data/repository/GrossingDetailsRepo.h"
 #include "data/repository/ImagePopUpRepository.h"
 #include "data/repository/InternalDocOrAttachmentsRepo.h"
 #include "data/repository/MasterDataRepo.h"
@@ -27,6 +29,7 @@
 #include "utils/Connectivity.h"
 #include "utils/OneShot.h"
 #include "utils/Routes.h"
+#include "utils/TempFolder.h"
 #include "utils/Utils.h"
 #include "view/case_assembly_module/case_assembly/bloc/CaseAssemblyViewService.h"
 #include "view/case_assembly_module/case_assembly_area/bloc/CaseAssemblyAreaBloc.h"
@@ -44,6 +47,8 @@
 #include "view/embedding_module/embedding/bloc/EmbeddingBloc.h"
 #include "view/embedding_module/embedding_area/bloc/EmbeddingAreaBloc.h"
 #include "view/embedding_module/embedding_home/bloc/EmbeddingHomeBloc.h"
+#include "view/grossing_module/grossing/bloc/AudioNotesActions.h"
+#include "view/grossing_module/grossing/bloc/AudioNotesState.h"
 #include "view/grossing_module/grossing/bloc/GrossingBloc.h"
 #include "view/grossing_module/grossing/bloc/GrossingScreenActions.h"
 #include "view/grossing_module/grossing_area/bloc/GrossingAreaBloc.h"
@@ -145,6 +150,7 @@ enum class Road {
     lookUps,
     profileSave,
     flags,
+    overrideAudit, // the audit of a previous-state override
     verificationLoad,
     verificationSave,
     microtomyScan,
@@ -152,6 +158,7 @@ enum class Road {
     microtomyDetails,
     microtomySlide,
     microtomySwap,
+    microtomyReplaceSlide,
     microtomyCancelSlide,
     microtomyCatalogue,
     microtomyStainsSave,
@@ -159,7 +166,11 @@ enum class Road {
     grossingScan,
     grossingLoad,
     grossingFinish,
+    grossingSave, // the header's Save, the case staying at grossing
     grossingImageUpload,
+    grossingAudioUpload, // the recorder's Save of a dictation
+    grossingImageDelete,
+    grossingAudioDelete,
     grossingSiteNotSubmitted,
     embeddingScan,
     embeddingDayList,
@@ -170,6 +181,7 @@ enum class Road {
     receivingSave,
     receivingSaveNew,
     receivingImageUpload,
+    receivingImageDelete,
     notesSave,
     tagsSave,
     caseAssemblyLoad,
@@ -198,8 +210,10 @@ enum class Road {
     bulkFinish,
     // Label printing through the print gateway.
     labelPrint,
+    labelPrintService, // the same print through a print service the station is set to
     // Template administration: a new template, a swap of two.
     templateAdd,
+    templateEdit,
     templateSwap,
     templateDelete
 };
@@ -224,6 +238,7 @@ const QList<Row>& roads()
         {"look-ups", Road::lookUps, "/api/v2/masterdata/getlookupdata", 2},
         {"profile save", Road::profileSave, "/api/v2/saveprofileinformation", 1},
         {"previous-state flag", Road::flags, "/api/v2/masterdata/getmxextattr", 1},
+        {"previous-state override audit", Road::overrideAudit, "/api/v1/microtomy/recordaudit", 1},
         {"verification scan", Road::verificationLoad, "/api/v1/verification/scanajar", 1},
         {"verification save", Road::verificationSave, "/api/v1/verification/saveverifiedjars", 1},
         {"microtomy cassette scan", Road::microtomyScan, "/api/v1/microtomy/scanacassette", 1},
@@ -232,6 +247,7 @@ const QList<Row>& roads()
         {"microtomy add slide", Road::microtomySlide, "/api/v1/microtomy/addslide", 1},
         {"microtomy edit slide", Road::microtomySlide, "/api/v1/microtomy/editslide", 1},
         {"microtomy swap slide", Road::microtomySwap, "/api/v1/microtomy/swapunstainedslide", 1},
+        {"microtomy replace slide", Road::microtomyReplaceSlide, "/api/v1/microtomy/addslide", 1},
         {"microtomy cancel slide", Road::microtomyCancelSlide, "/api/v1/microtomy/cancelslide", 1},
         {"microtomy stain catalogue", Road::microtomyCatalogue, "/api/v2/microtomy/getadditionaltests", 1},
         {"microtomy stains save", Road::microtomyStainsSave, "/api/v1/microtomy/addoreditstains", 1},
@@ -239,7 +255,11 @@ const QList<Row>& roads()
         {"grossing jar scan", Road::grossingScan, "/api/v2/scanjarlabel", 1},
         {"grossing jar load", Road::grossingLoad, "/api/v2/loadgrossingdetails", 1},
         {"grossing finish", Road::grossingFinish, "/api/v2/savegrossingdetails", 1},
+        {"grossing save", Road::grossingSave, "/api/v2/savegrossingdetails", 1},
         {"grossing image upload", Road::grossingImageUpload, "/api/v2/savecaseattachments", 1},
+        {"grossing audio note upload", Road::grossingAudioUpload, "/api/v2/savecaseattachments", 1},
+        {"grossing image delete", Road::grossingImageDelete, "/api/v2/savecaseattachments", 1},
+        {"grossing audio note delete", Road::grossingAudioDelete, "/api/v2/savecaseattachments", 1},
         {"grossing site not submitted", Road::grossingSiteNotSubmitted, "/api/v2/updatesitenotsubmitted", 1},
         {"embedding cassette scan", Road::embeddingScan, "/api/v1/embedding/scanacassette", 1},
         {"embedding blocks of the day", Road::embeddingDayList, "/api/v1/embedding/getcassettelist", 1},
@@ -251,6 +271,7 @@ const QList<Row>& roads()
         {"receiving save", Road::receivingSave, "/api/v1/receiving/savepackagedetails", 1},
         {"receiving save: new package", Road::receivingSaveNew, "/api/v1/receiving/savepackagedetails", 1},
         {"receiving image upload", Road::receivingImageUpload, "/api/v1/receiving/saveattachment", 1},
+        {"receiving image delete", Road::receivingImageDelete, "/api/v1/receiving/saveattachment", 1},
         {"case notes save", Road::notesSave, "/api/v2/savecasenotes", 1},
         {"case tags save", Road::tagsSave, "/api/v2/savecasetags", 1},
         {"case assembly load", Road::caseAssemblyLoad, "/api/v1/caseassembly/getcaseinfo", 1},
@@ -275,10 +296,14 @@ const QList<Row>& roads()
         {"bulk hand-over validation", Road::bulkHandOver, "/api/v1/caseassembly/runvalidation", 1},
         {"bulk finish", Road::bulkFinish, "/api/v1/caseassembly/savescannedslides", 1},
         {"jar label print", Road::labelPrint, "/printgateway/api/corvadesktop/grossingprocess", 1},
+        {"jar label print: print service", Road::labelPrintService, "/printservice/bench", 1},
         {"case images upload", Road::caseImagesUpload, "/api/v2/savecaseattachments", 1},
+        {"case images delete", Road::caseImagesDelete, "/api/v2/savecaseattachments", 1},
         {"attachments upload", Road::attachmentsUpload, "/api/v2/savecaseattachments", 1},
+        {"attachments delete", Road::attachmentsDelete, "/api/v2/savecaseattachments", 1},
         {"QA save", Road::qaSave, "/api/v2/savecasequalityattributes", 1},
         {"template add", Road::templateAdd, "/api/v2/updategrossingtemplates", 1},
+        {"template edit", Road::templateEdit, "/api/v2/updategrossingtemplates", 1},
         {"template swap", Road::templateSwap, "/api/v2/swapdisplayorder", 1},
         {"template delete", Road::templateDelete, "/api/v2/deletegrosstemplate", 1},
     };
@@ -413,6 +438,11 @@ class TestFaultMatrix : public QObject {
     MicrotomyCassetteInfoModel m_cassette;      // the microtomy roads' open cassette
     QTemporaryDir m_appData;                    // the bulk box's folder
     FaultKind m_fault = FaultKind::serverError; // the fault of the row running
+    // The dictation road's recorder: no microphone, a file of its own, the overlay as a flag.
+    FakeRecorder m_recorder;
+    QTemporaryDir m_recordings;
+    bool m_audioOverlay = false;
+    ReceivingAttachment m_deletedAttachment; // the receiving deletion's record
 
     fake::FakeBackend& backend() { return m_fixture->backend(); }
     RecordingScreen& screen() { return **m_screen; }
@@ -470,6 +500,13 @@ class TestFaultMatrix : public QObject {
                 n += v[QStringLiteral("record")][QStringLiteral("CaseId")].toInteger() == 52001 &&
                      v[QStringLiteral("record")][QStringLiteral("AttachmentName")] == QJsonValue("gross.png");
             return n;
+        case Road::grossingAudioUpload:
+            for (const QJsonValue& v :
+                 backend().store().value(QStringLiteral("supplements/records")).toArray())
+                n += v[QStringLiteral("record")][QStringLiteral("CaseId")].toInteger() == 52001 &&
+                     v[QStringLiteral("record")][QStringLiteral("AttachmentName")].toString().startsWith(
+                         QStringLiteral("S26-2001_SITE_"));
+            return n;
         case Road::notesSave:
             for (const QJsonValue& v : storedForPanelCase(QStringLiteral("casepanels/notes")))
                 n += v[QStringLiteral("notes")] == QJsonValue(kNote);
@@ -479,6 +516,7 @@ class TestFaultMatrix : public QObject {
                 n += v[QStringLiteral("organizationTagId")].toInteger() == kNewTag;
             return n;
         case Road::labelPrint:
+        case Road::labelPrintService:
             return int(printedForms());
         case Road::microtomyStainsSave: {
             // The ordered stain (test 2201 on A1) in the cassette's list.
@@ -534,6 +572,48 @@ class TestFaultMatrix : public QObject {
         }
     }
 
+    // A deletion road's record: how often the back end still holds it, and whether its panel shows
+    // it; -1 for a road that deletes nothing.
+    static QString deletedName(Road road)
+    {
+        switch (road) {
+        case Road::caseImagesDelete:
+            return QStringLiteral("shelf.jpg");
+        case Road::attachmentsDelete:
+            return QStringLiteral("requisition-5001.pdf");
+        case Road::grossingImageDelete:
+            return QStringLiteral("S26-2001_A_micro1.png");
+        case Road::grossingAudioDelete:
+            return QStringLiteral("S26-2001_A_note1.wav");
+        default:
+            return QString();
+        }
+    }
+    int storedDeleted(Road road)
+    {
+        if (deletedName(road).isEmpty())
+            return -1;
+        const qint64 caseId =
+            road == Road::grossingImageDelete || road == Road::grossingAudioDelete ? 52001 : kPanelCase;
+        int n = 0;
+        for (const QJsonValue& v : backend().store().value(QStringLiteral("supplements/records")).toArray())
+            n += v[QStringLiteral("record")][QStringLiteral("CaseId")].toInteger() == caseId &&
+                 v[QStringLiteral("record")][QStringLiteral("AttachmentName")] ==
+                     QJsonValue(deletedName(road));
+        return n;
+    }
+    bool shownDeleted(Road road)
+    {
+        const QList<CaseSupplementalsModel> shown =
+            road == Road::caseImagesDelete      ? get<CaseImagesBloc>().loaded()->caseImages
+            : road == Road::grossingImageDelete ? get<GrossingBloc>().loaded()->grossingImages
+            : road == Road::grossingAudioDelete ? get<GrossingBloc>().loaded()->audioFiles
+                                                : get<InternalDocAndAttachmentsBloc>().loaded()->attachments;
+        return std::any_of(shown.begin(), shown.end(), [&](const CaseSupplementalsModel& s) {
+            return s.attachmentName == deletedName(road);
+        });
+    }
+
     // The Surgical templates in the page's order, and in the back end's.
     QStringList shownTemplates()
     {
@@ -553,10 +633,11 @@ class TestFaultMatrix : public QObject {
         return out;
     }
 
-    // The labels the print gateway took.
+    // The labels the print gateway and the print service took.
     qsizetype printedForms()
     {
-        return backend().store().value("printGateway").toObject().value("forms").toArray().size();
+        return backend().store().value("printGateway").toObject().value("forms").toArray().size() +
+               backend().store().value("printService").toObject().value("commands").toArray().size();
     }
     bool jarPrinted()
     {
@@ -638,7 +719,8 @@ class TestFaultMatrix : public QObject {
             QTRY_VERIFY_WITH_TIMEOUT(loaded() && loaded()->printingServices.size() == expected, 10000);
             break;
         }
-        case Road::labelPrint: {
+        case Road::labelPrint:
+        case Road::labelPrintService: {
             PrintingBloc& printing = get<PrintingBloc>();
             const qsizetype messages = screen().snackBars.size();
             const qsizetype asked = screen().popups.size();
@@ -675,6 +757,31 @@ class TestFaultMatrix : public QObject {
                                      : outcomeUnknown(m_fault) ? Written::kNotConfirmed
                                                                : GrossingAreaBloc::kMoveFailed;
             QCOMPARE(lastOf(screen().snackBarMessages()), expected);
+            break;
+        }
+        case Road::overrideAudit: {
+            // The override goes on either way; a lost audit is said, and never sent twice.
+            RecordAuditEvent audit;
+            audit.caseId = 52001;
+            audit.reason = QStringLiteral("Previous stage checked by hand");
+            audit.actionDetails = QStringLiteral("Jar A");
+            audit.caseStatus = QStringLiteral("Grossing");
+            audit.materialId = 1;
+            audit.materialType = QStringLiteral("Jar");
+            audit.actionPerformed = QStringLiteral("Grossing");
+            audit.previousState = QStringLiteral("Verification");
+            const qsizetype messages = screen().snackBarMessages().size();
+            const auto audits = [this] { return backend().store().value("signin.audits").toArray().size(); };
+            const qsizetype before = audits();
+            login.add(audit);
+            if (failed) {
+                QTRY_VERIFY_WITH_TIMEOUT(screen().snackBarMessages().size() > messages, 10000);
+                QCOMPARE(screen().snackBarMessages().mid(messages), QStringList{LoginBloc::kAuditFailed});
+            } else {
+                QTRY_COMPARE_WITH_TIMEOUT(audits(), before + 1, 10000);
+                settle(100);
+                QCOMPARE(screen().snackBarMessages().size(), messages);
+            }
             break;
         }
         case Road::counts: {
@@ -860,6 +967,23 @@ class TestFaultMatrix : public QObject {
             }
             break;
         }
+        case Road::microtomyReplaceSlide: {
+            // A new slide in place of a broken one: failed, the user reads why and, unconfirmed,
+            // sees the slides read again before replacing it again.
+            MicrotomyAreaBloc& area = get<MicrotomyAreaBloc>();
+            if (!failed && outcomeUnknown(m_fault))
+                result(area.on(GetMicrotomyDetailsEvent{m_cassette, false}));
+            backend().clearLog();
+            result(area.on(ReplaceSlidesEvent{m_cassette, 720002, 880001}));
+            QCOMPARE(lastOf(screen().snackBarMessages()), !failed ? MicrotomyAreaBloc::kSlideReplaced
+                                                          : outcomeUnknown(m_fault)
+                                                              ? Written::kNotConfirmed
+                                                              : MicrotomyAreaBloc::kSaveFailed);
+            if (!failed || outcomeUnknown(m_fault))
+                QTRY_VERIFY_WITH_TIMEOUT(backend().lastRequestTo("/api/v1/microtomy/getmicrotomydetails"),
+                                         10000);
+            break;
+        }
         case Road::microtomyCancelSlide: {
             MicrotomyAreaBloc& area = get<MicrotomyAreaBloc>();
             result(
@@ -970,6 +1094,20 @@ class TestFaultMatrix : public QObject {
             }
             break;
         }
+        case Road::grossingSave: {
+            GrossingAreaBloc& form = get<GrossingAreaBloc>();
+            form.grossAreaData(GrossAreaDataEvent{.isGrossingAreaEdited = true});
+            GrossingScreenActions actions(get<GrossingBloc>(), form, {});
+            const qsizetype snacks = screen().snackBarMessages().size();
+            QCOMPARE(result(actions.saveGrossing(false, {})), !failed);
+            QTRY_VERIFY(!screen().isLoaderVisible());
+            QVERIFY(screen().snackBarMessages().size() > snacks);
+            QCOMPARE(screen().snackBarMessages().last(),
+                     failed ? GrossingAreaBloc::kSaveFailed : GrossingAreaBloc::kDataSaved);
+            // A failed save keeps the edits for the next one.
+            QCOMPARE(form.loadedState()->isGrossingAreaEdited.value_or(false), failed);
+            break;
+        }
         case Road::grossingImageUpload: {
             GrossingBloc& grossing = get<GrossingBloc>();
             const qsizetype before = grossing.loaded()->grossingImages.size();
@@ -995,6 +1133,65 @@ class TestFaultMatrix : public QObject {
             } else {
                 QVERIFY(grossing.loaded()->grossingImages.size() > before);
             }
+            break;
+        }
+        case Road::grossingAudioUpload: {
+            // Save in the recorder's player: failed, the dictation stays in the overlay to be
+            // saved again; uploaded, the overlay closes and the recording is the server's.
+            GrossingBloc& grossing = get<GrossingBloc>();
+            const AudioRecorder::SharedState& audio = AudioRecorder::shared();
+            const QString recording = audio.audioFilePath;
+            QVERIFY(QFile::exists(recording));
+            const qsizetype messages = screen().snackBarMessages().size();
+            AudioNotes::saveAudio(grossing);
+            if (sent([&audio, &grossing] {
+                    return !audio.isAudioActionPending && !grossing.loaded()->isCaseSupplementLoading;
+                }))
+                break;
+            QTRY_VERIFY_WITH_TIMEOUT(
+                !audio.isAudioActionPending && !grossing.loaded()->isCaseSupplementLoading, 10000);
+            QCOMPARE(screen().linearIndicatorsClosed, int(screen().linearIndicators.size()));
+            QCOMPARE(grossing.loaded()->lastUploadFailed, failed);
+            if (failed) {
+                // An answer that does not read is an error of its own.
+                QCOMPARE(lastOf(screen().snackBarMessages()), outcomeUnknown(m_fault) ? Written::kNotConfirmed
+                                                              : m_fault == FaultKind::malformed
+                                                                  ? GrossingDetailsRepo::kUploadAudioError
+                                                                  : GrossingDetailsRepo::kUploadAudioFailed);
+                QVERIFY(m_audioOverlay);
+                QCOMPARE(audio.audioFilePath, recording);
+                QVERIFY(QFile::exists(recording));
+            } else {
+                QCOMPARE(screen().snackBarMessages().size(), messages);
+                QVERIFY(!m_audioOverlay);
+                QVERIFY(!QFile::exists(recording));
+                const QList<CaseSupplementalsModel> notes = grossing.loaded()->audioFiles;
+                QVERIFY(std::any_of(notes.begin(), notes.end(), [](const CaseSupplementalsModel& n) {
+                    return n.subCategory == AudioNotes::kSubCategory;
+                }));
+            }
+            break;
+        }
+        case Road::grossingImageDelete:
+        case Road::grossingAudioDelete: {
+            // The bin of a picture or a dictation in the jar's lists: failed, it stays listed;
+            // unconfirmed, the user reads that it may be gone; deleted, the list is the back end's.
+            GrossingBloc& grossing = get<GrossingBloc>();
+            const bool audio = road == Road::grossingAudioDelete;
+            grossing::DeleteCaseSupplementEvent deletion;
+            deletion.caseId = 52001;
+            deletion.sequence = 1;
+            deletion.attachmentName = deletedName(road);
+            deletion.fileId = audio ? QStringLiteral("F-1") : QStringLiteral("F-3");
+            deletion.category = audio ? QStringLiteral("pattach") : QStringLiteral("GrossingMicrograph");
+            deletion.isAudio = audio;
+            deletion.isImage = !audio;
+            const int closed = screen().loadersClosed;
+            grossing.add(deletion);
+            QTRY_VERIFY_WITH_TIMEOUT(screen().loadersClosed > closed && !screen().isLoaderVisible(), 10000);
+            QCOMPARE(shownDeleted(road), failed);
+            if (failed && outcomeUnknown(m_fault))
+                QCOMPARE(lastOf(screen().snackBarMessages()), Written::kNotConfirmed);
             break;
         }
         case Road::embeddingScan: {
@@ -1164,6 +1361,38 @@ class TestFaultMatrix : public QObject {
             if (failed)
                 QCOMPARE(lastOf(screen().snackBarMessages()),
                          outcomeUnknown(m_fault) ? Written::kNotConfirmed : image_popup::kSaveFailed);
+            break;
+        }
+        case Road::receivingImageDelete: {
+            // The bin of the facility's first picture in the images popup: failed, it stays listed
+            // and the user reads why; deleted, it is gone from the popup and the back end.
+            ImagePopUpBloc& images = get<ImagePopUpBloc>();
+            const ReceivingAttachment record = m_deletedAttachment;
+            const auto listed = [&] {
+                for (const ReceivingAttachment& a : images.loaded()->attachements)
+                    if (a.fileId == record.fileId)
+                        return true;
+                return false;
+            };
+            QVERIFY(listed());
+            const int closed = screen().loadersClosed;
+            images.add(image_popup::DeleteAttachmentEvent{
+                ImagePopUpRepository::deletionObject(
+                    record, 5501, ImagePopUpRepository::createdDateText(QDateTime::currentDateTime()),
+                    QStringLiteral("WS-RCV-1"), 3101),
+                0, 3101});
+            QTRY_VERIFY_WITH_TIMEOUT(screen().loadersClosed > closed && !screen().isLoaderVisible(), 10000);
+            QCOMPARE(listed(), failed);
+            if (failed)
+                QCOMPARE(lastOf(screen().snackBarMessages()),
+                         outcomeUnknown(m_fault) ? Written::kNotConfirmed : image_popup::kDeleteFailed);
+            int stored = 0;
+            for (const QJsonValue& v :
+                 backend().store().value(QStringLiteral("receiving/packageattachments")).toArray())
+                stored +=
+                    v[QStringLiteral("attachment")][QStringLiteral("fileId")] == QJsonValue(record.fileId);
+            if (!failed)
+                QCOMPARE(stored, 0);
             break;
         }
         case Road::notesSave: {
@@ -1419,11 +1648,14 @@ class TestFaultMatrix : public QObject {
         case Road::caseImagesDelete:
         case Road::attachmentsDelete: {
             const int closed = screen().loadersClosed;
-            if (road == Road::caseImagesDelete)
-                get<CaseImagesBloc>().add(
-                    DeleteCaseSupplementImagesEvent{kPanelCase, QStringLiteral("cut-surface.jpg"),
-                                                    QStringLiteral("9003"), QStringLiteral("pattach")});
-            else
+            if (road == Road::caseImagesDelete) {
+                QString fileId;
+                for (const CaseSupplementalsModel& s : get<CaseImagesBloc>().loaded()->caseImages)
+                    if (s.attachmentName == deletedName(road))
+                        fileId = s.fileId;
+                get<CaseImagesBloc>().add(DeleteCaseSupplementImagesEvent{kPanelCase, deletedName(road),
+                                                                          fileId, QStringLiteral("pattach")});
+            } else
                 get<InternalDocAndAttachmentsBloc>().add(
                     DeleteCaseSupplementEvent{kPanelCase, QStringLiteral("requisition-5001.pdf"), true,
                                               QStringLiteral("9001"), QStringLiteral("attachments")});
@@ -1432,6 +1664,11 @@ class TestFaultMatrix : public QObject {
                 }))
                 break;
             QTRY_VERIFY_WITH_TIMEOUT(screen().loadersClosed > closed && !screen().isLoaderVisible(), 10000);
+            // Failed, the panel still lists the file; unconfirmed, the user reads that it may be
+            // gone. Deleted, the list is the back end's.
+            QCOMPARE(shownDeleted(road), failed);
+            if (failed && outcomeUnknown(m_fault))
+                QCOMPARE(lastOf(screen().snackBarMessages()), Written::kNotConfirmed);
             break;
         }
         case Road::attachmentsUpload: {
@@ -1489,6 +1726,43 @@ class TestFaultMatrix : public QObject {
                 QTRY_VERIFY(shownTemplates() == storedTemplates());
             }
             QTRY_VERIFY(!screen().isLoaderVisible());
+            break;
+        }
+        case Road::templateEdit: {
+            // Template 33's text changed in the edit dialog: failed, the dialog says why and keeps
+            // it; saved, it closes and the back end holds the new text, once.
+            const QString text = QStringLiteral("Received {{Color}} fragments.");
+            QObject dialog;
+            QStringList said;
+            bool closed = false;
+            AddOrEditGrossingTemplateEvent edit;
+            edit.request.orgGrossTempID = QStringLiteral("33");
+            edit.request.organizationID = 1001;
+            edit.request.caseType = QStringLiteral("Surgical");
+            edit.request.templateName = QStringLiteral("Short");
+            edit.request.summary = text;
+            edit.request.userId = 1010;
+            edit.request.modeOfOperation = QStringLiteral("update");
+            edit.dialogKey = {&dialog, [&said](const QString& m) { said << m; },
+                              [&closed] { closed = true; }};
+            const qsizetype messages = screen().snackBarMessages().size();
+            get<GrossingTemplateBloc>().add(edit);
+            QTRY_VERIFY_WITH_TIMEOUT(closed || !said.isEmpty(), 10000);
+            QCOMPARE(closed, !failed);
+            if (failed)
+                QCOMPARE(said, QStringList{outcomeUnknown(m_fault) ? Written::kNotConfirmed
+                                                                   : GrossingTemplateBloc::kSaveFailed});
+            else
+                QCOMPARE(screen().snackBarMessages().mid(messages),
+                         QStringList{GrossingTemplateBloc::kUpdated});
+            int stored = 0;
+            for (const QJsonValue& t :
+                 backend().store().value(QStringLiteral("grossing/templates")).toArray())
+                stored += t[QStringLiteral("tempID")] == QJsonValue("33") &&
+                          t[QStringLiteral("PreferenceValue")] == QJsonValue(text);
+            if (!failed)
+                QCOMPARE(stored, 1);
+            QTRY_VERIFY(!screen().isLoaderVisible() && shownTemplates() == storedTemplates());
             break;
         }
         case Road::templateSwap: {
@@ -1642,6 +1916,29 @@ class TestFaultMatrix : public QObject {
         backend().clearLog();
     }
 
+    // A dictation recorded and stopped on the open jar: the overlay shows its player. Each Save
+    // comes a minute after the last, as the technician tries again.
+    void recordDictation()
+    {
+        QVERIFY(m_recordings.isValid());
+        Utils::setTempFolder(m_recordings.path());
+        AudioRecorderServices::setDevice(&m_recorder);
+        AudioRecorder::SharedState& audio = AudioRecorder::shared();
+        audio.overlayMounted = [this] { return m_audioOverlay; };
+        audio.insertOverlay = [this] { m_audioOverlay = true; };
+        audio.removeOverlay = [this] { m_audioOverlay = false; };
+        audio.jarDetails = get<GrossingBloc>().loaded()->jarDetails;
+        audio.playingFromWhichPage = PlayingFromWhichPage::audioRecorder;
+        AudioNotes::setNow([at = QDateTime({2026, 3, 2}, {9, 5, 7})]() mutable {
+            at = at.addSecs(60);
+            return at;
+        });
+        AudioRecorder::showOverLay({1280, 800});
+        AudioRecorderServices::startRecording();
+        AudioNotes::onStop();
+        QVERIFY(m_audioOverlay && QFile::exists(audio.audioFilePath));
+    }
+
     // What the road needs before it starts: a signed-in user for everything after sign-in.
     void prepare(Road road)
     {
@@ -1683,8 +1980,9 @@ class TestFaultMatrix : public QObject {
         }
         if (road == Road::microtomyScan || road == Road::microtomySave || road == Road::microtomyDetails ||
             road == Road::microtomySlide || road == Road::microtomySwap ||
-            road == Road::microtomyCancelSlide || road == Road::microtomyCatalogue ||
-            road == Road::microtomyStainsSave || road == Road::microtomyCancelStain) {
+            road == Road::microtomyReplaceSlide || road == Road::microtomyCancelSlide ||
+            road == Road::microtomyCatalogue || road == Road::microtomyStainsSave ||
+            road == Road::microtomyCancelStain) {
             result(SessionManager::instance().setUserDetails(microtomyUser()));
             SharedPref::instance().setModuleName(ModuleName::microtomy);
             SharedPref::instance().setWorkStationId(QStringLiteral("WS-MICRO-01"));
@@ -1728,12 +2026,16 @@ class TestFaultMatrix : public QObject {
             return;
         }
         if (road == Road::grossingScan || road == Road::grossingLoad || road == Road::grossingFinish ||
-            road == Road::grossingImageUpload || road == Road::grossingSiteNotSubmitted) {
+            road == Road::grossingSave || road == Road::grossingImageUpload ||
+            road == Road::grossingAudioUpload || road == Road::grossingImageDelete ||
+            road == Road::grossingAudioDelete || road == Road::grossingSiteNotSubmitted) {
             // The grossing fixtures belong to organisation 1001, account 2101.
             result(SessionManager::instance().setUserDetails(verificationUser()));
             SharedPref::instance().setModuleName(ModuleName::grossing);
             SharedPref::instance().setWorkStationId(QStringLiteral("WS-GROSS-01"));
-            if (road == Road::grossingFinish || road == Road::grossingImageUpload ||
+            if (road == Road::grossingFinish || road == Road::grossingSave ||
+                road == Road::grossingImageUpload || road == Road::grossingAudioUpload ||
+                road == Road::grossingImageDelete || road == Road::grossingAudioDelete ||
                 road == Road::grossingSiteNotSubmitted) {
                 JarDetailsModel jar;
                 jar.caseId = 52001;
@@ -1752,6 +2054,8 @@ class TestFaultMatrix : public QObject {
                 m_picture->write("picture");
                 m_picture->flush();
             }
+            if (road == Road::grossingAudioUpload)
+                recordDictation();
             backend().clearLog();
             return;
         }
@@ -1775,7 +2079,8 @@ class TestFaultMatrix : public QObject {
             return;
         }
         if (road == Road::receivingLoad || road == Road::receivingFacilities || road == Road::receivingSave ||
-            road == Road::receivingSaveNew || road == Road::receivingImageUpload) {
+            road == Road::receivingSaveNew || road == Road::receivingImageUpload ||
+            road == Road::receivingImageDelete) {
             result(SessionManager::instance().setUserDetails(verificationUser()));
             SharedPref::instance().setModuleName(ModuleName::receiving);
             SharedPref::instance().setWorkStationId(QStringLiteral("WS-RCV-1"));
@@ -1785,7 +2090,8 @@ class TestFaultMatrix : public QObject {
             SharedPref::instance().setLaboratory(lab);
             get<ReceivingHomeBloc>().add(LoadHomeEventRM{});
             QTRY_VERIFY_WITH_TIMEOUT(get<ReceivingHomeBloc>().loaded(), 10000);
-            if (road == Road::receivingSave || road == Road::receivingImageUpload) {
+            if (road == Road::receivingSave || road == Road::receivingImageUpload ||
+                road == Road::receivingImageDelete) {
                 get<ReceivingAreaBloc>().add(
                     GetPackageDetails{QStringLiteral("1Z-RCV-5501"), QStringLiteral("UPS")});
                 QTRY_VERIFY_WITH_TIMEOUT(get<ReceivingAreaBloc>().loaded(), 10000);
@@ -1793,6 +2099,10 @@ class TestFaultMatrix : public QObject {
                 get<ReceivingAreaBloc>().add(UpdateFacilitySampleTypesEvent{1, 2});
                 // The first facility's images show in the popup's state holder.
                 QTRY_VERIFY(get<ImagePopUpBloc>().loaded());
+                if (road == Road::receivingImageDelete) {
+                    QVERIFY(!get<ImagePopUpBloc>().loaded()->attachements.isEmpty());
+                    m_deletedAttachment = get<ImagePopUpBloc>().loaded()->attachements.first();
+                }
             }
             if (road == Road::receivingSaveNew) {
                 get<ReceivingAreaBloc>().add(GetPackageDetails{kNewPackage, QStringLiteral("UPS")});
@@ -1834,6 +2144,13 @@ class TestFaultMatrix : public QObject {
             if (road == Road::caseImagesUpload || road == Road::caseImagesDelete) {
                 get<CaseImagesBloc>().add(GetAttachmentsCommonEvent{kPanelCase, false});
                 QTRY_VERIFY_WITH_TIMEOUT(get<CaseImagesBloc>().loaded(), 10000);
+                if (road == Road::caseImagesDelete) {
+                    // The station lists only its own pictures: one taken here to delete.
+                    get<CaseImagesBloc>().add(SaveCaseSupplementImagesEvent{kPanelCase, m_picture->fileName(),
+                                                                            QStringLiteral("Embedding"),
+                                                                            deletedName(road), 1});
+                    QTRY_VERIFY_WITH_TIMEOUT(shownDeleted(road), 10000);
+                }
             } else if (road == Road::qaSave) {
                 get<QABloc>().add(FetchData{kPanelCase, QStringLiteral("flags")});
                 QTRY_VERIFY_WITH_TIMEOUT(get<QABloc>().loaded(), 10000);
@@ -1847,7 +2164,8 @@ class TestFaultMatrix : public QObject {
             backend().clearLog();
             return;
         }
-        if (road == Road::templateAdd || road == Road::templateSwap || road == Road::templateDelete) {
+        if (road == Road::templateAdd || road == Road::templateEdit || road == Road::templateSwap ||
+            road == Road::templateDelete) {
             // The templates page, its Surgical templates shown.
             result(SessionManager::instance().setUserDetails(verificationUser()));
             SharedPref::instance().setWorkStationId(QStringLiteral("WS-GROSS-01"));
@@ -1873,8 +2191,12 @@ class TestFaultMatrix : public QObject {
             return;
         }
         result(SessionManager::instance().setUserDetails(signedInUser()));
-        if (road == Road::labelPrint) {
-            SharedPref::instance().setPrintingAgentId(QStringLiteral("AG-17"));
+        if (road == Road::labelPrint || road == Road::labelPrintService) {
+            SharedPref::instance().setPrintingAgentId(road == Road::labelPrint ? QStringLiteral("AG-17")
+                                                                               : QString());
+            if (road == Road::labelPrintService)
+                SharedPref::instance().setPrintConfiguration(
+                    backend().baseUrl() + QStringLiteral("printservice/bench (Bench label printer)"));
             VerificationJarInformation first;
             first.materialId = 1;
             first.sequenceLabel = QStringLiteral("A");
@@ -2059,6 +2381,9 @@ class TestFaultMatrix : public QObject {
         // A creation is stored once, whether or not the fault let the first try through.
         if (const int stored = storedCreations(road); stored >= 0)
             QCOMPARE(stored, 1);
+        // A deletion is gone, and no longer listed, whether or not the fault let the first try through.
+        if (const int stored = storedDeleted(road); stored >= 0)
+            QCOMPARE(stored, 0);
     }
 
 private slots:
@@ -2087,6 +2412,13 @@ private slots:
         // Cache writes a failing call left queued end before the store changes.
         test::result(SessionManager::instance().flush());
         m_composition.reset();
+        AudioRecorderServices::reset();
+        AudioRecorderServices::setDevice(nullptr);
+        AudioNotes::setNow({});
+        AudioRecorder::resetShared();
+        Utils::setTempFolder(QString());
+        m_recorder = {};
+        m_audioOverlay = false;
         Utils::setConnectivityService(nullptr);
         SecureStorage::setCurrent(nullptr);
         m_browser.reset();

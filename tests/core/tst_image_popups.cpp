@@ -490,7 +490,7 @@ private slots:
             body = ImagePopUpRepository::deletionObject(second, 5501, "2026-03-06 10:00:00.000", std::nullopt,
                                                         3101);
             body.insert(words[1], OrderedJson(words[2].toLongLong()));
-            QVERIFY(!result(m_composition->get<ImagePopUpRepository>().deleteAttachement(body)));
+            QVERIFY(!result(m_composition->get<ImagePopUpRepository>().deleteAttachement(body)).value);
         } else {
             const OrderedJson good = uploadFor(5501, "Image_1.png", "PNG");
             QStringList keys = good.keys();

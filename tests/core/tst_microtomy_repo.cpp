@@ -149,7 +149,7 @@ private slots:
                                                    "c", "Rack", operation == "add" ? 0 : 720002, "2201"))
                      .value.value_or(false);
         else if (operation == "replace")
-            ok = result(m_repo.replaceSlideRepo(880001, c, 720002));
+            ok = result(m_repo.replaceSlideRepo(880001, c, 720002)).value.value_or(false);
         else if (operation == "swap")
             ok = result(m_repo.swapSlideRepo(880001, "", c, "L1", "", "", "", 720002, 0))
                      .value.value_or(false);
@@ -203,7 +203,7 @@ private slots:
         QVERIFY(!result(m_repo.cancelSlide("Broken", cassette(), slide(720002, "x"))));
         QCOMPARE(sent(MicrotomyAreaRepo::kCancelSlidePath), 0);
         // The others send the empty text; the save sends null.
-        QVERIFY(result(m_repo.replaceSlideRepo(880001, cassette(), 720002)));
+        QVERIFY(result(m_repo.replaceSlideRepo(880001, cassette(), 720002)).value.value_or(false));
         QCOMPARE(lastBody(MicrotomyAreaRepo::kAddSlidePath).value("workStationId"), QJsonValue(""));
         QVERIFY(result(m_repo.saveMicrotomyAreaDetails(";", "Done", {}, cassette(), {})));
         QVERIFY(lastBody(MicrotomyAreaRepo::kSavePath).value("workStationId").isNull());

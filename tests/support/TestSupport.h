@@ -118,7 +118,8 @@ public:
     }
     bool isLoaderVisible() const override { return loadersShown > loadersClosed; }
     void showLinearIndicator(const QString& message) override { linearIndicators.append(message); }
-    void closeLinearIndicator() override {}
+    void closeLinearIndicator() override { ++linearIndicatorsClosed; }
+    int linearIndicatorsClosed = 0;
     // Countdowns shown, newest last; each counts as on screen until it asks to close.
     QList<QPointer<SessionCountdown>> countdowns;
     void showSessionCountdown(SessionCountdown& countdown) override;

@@ -126,11 +126,15 @@ CaseImagesRepo::deleteSupplements(QString attachmentName, qint64 caseId, QString
         fields.subCategory = QString(); // a deletion names no subcategory
         fields.sequence = 0;
         fields.workStationId = workstationId;
-        const auto records =
-            co_await SupplementRequests::postSupplement(SupplementRequests::supplementBody(fields));
-        if (!records)
+        const WriteResult<QList<CaseSupplementalsModel>> written =
+            co_await SupplementRequests::deleteOnce(m_unconfirmedDeletions, fields);
+        if (!written.value) {
+            // A refused deletion stays silent; one the server may have applied is said.
+            if (written.unknown)
+                Utils::showSnackBar(Written::kNotConfirmed);
             co_return std::nullopt;
-        co_return photosOf(*records, subCategory);
+        }
+        co_return photosOf(*written.value, subCategory);
     } catch (...) {
         logFailure(QStringLiteral("delete: "));
     }

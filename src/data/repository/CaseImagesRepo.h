@@ -51,4 +51,6 @@ public:
 private:
     // Uploads sent without a confirmation: read back before they are sent again.
     QSet<QString> m_unconfirmedUploads;
+    // Deletions sent without a usable reply: read back before they are sent again.
+    QSet<QString> m_unconfirmedDeletions;
 };

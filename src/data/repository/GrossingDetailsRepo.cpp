@@ -207,11 +207,15 @@ GrossingDetailsRepo::deleteSupplements(Deletion deletion)
         fields.caseId = deletion.caseId;
         fields.sequence = deletion.sequence;
         fields.workStationId = SharedPref::instance().getWorkStationId();
-        const auto reply =
-            co_await SupplementRequests::postSupplement(SupplementRequests::supplementBody(fields));
-        if (!reply)
+        const WriteResult<QList<CaseSupplementalsModel>> written =
+            co_await SupplementRequests::deleteOnce(m_unconfirmedDeletions, fields);
+        if (!written.value) {
+            // A refused deletion stays silent; one the server may have applied is said.
+            if (written.unknown)
+                Utils::showSnackBar(Written::kNotConfirmed);
             co_return std::nullopt;
-        co_return deletion.isAudio ? audioNotes(*reply) : micrographs(*reply);
+        }
+        co_return deletion.isAudio ? audioNotes(*written.value) : micrographs(*written.value);
     } catch (...) {
         logFailure(QStringLiteral("Error deleting a grossing supplement: "));
     }

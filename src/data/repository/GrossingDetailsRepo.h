@@ -81,4 +81,6 @@ private:
     // Uploads sent without a usable reply (case, jar, category, name): the server may hold them,
     // so the next upload of one reads the category back before it sends the file again.
     QSet<QString> m_unconfirmedUploads;
+    // Deletions sent without a usable reply: read back before they are sent again.
+    QSet<QString> m_unconfirmedDeletions;
 };

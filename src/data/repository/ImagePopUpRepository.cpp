@@ -97,16 +97,19 @@ QCoro::Task<WriteResult<ReceivingAttachment>> ImagePopUpRepository::saveAttachme
     co_return WriteResult<ReceivingAttachment>::failed();
 }
 
-QCoro::Task<bool> ImagePopUpRepository::deleteAttachement(OrderedJson attachment)
+QCoro::Task<WriteResult<bool>> ImagePopUpRepository::deleteAttachement(OrderedJson attachment)
 {
     try {
-        const std::optional<CommonResponseModel> reply =
-            co_await ApiServices::instance().postReq(kSavePath, RequestBody(attachment));
-        co_return reply && reply->isSuccess();
+        const ApiServices::PostOutcome outcome =
+            co_await ApiServices::instance().postReqWithStatus(kSavePath, RequestBody(attachment));
+        if (outcome.unknown())
+            co_return WriteResult<bool>::unconfirmed();
+        if (outcome.reply && outcome.reply->isSuccess())
+            co_return WriteResult<bool>::stored(true);
     } catch (...) {
         logFailure(QStringLiteral("delete: "));
     }
-    co_return false;
+    co_return WriteResult<bool>::failed();
 }
 
 QCoro::Task<std::optional<QByteArray>> ImagePopUpRepository::viewAttachment(QString fileId, QString fileName)

@@ -50,7 +50,8 @@ public:
     // The stored attachment with the ids the server gave it; unconfirmed when the upload went out
     // and no usable reply came (it may be stored).
     virtual QCoro::Task<WriteResult<ReceivingAttachment>> saveAttachments(OrderedJson attachment);
-    virtual QCoro::Task<bool> deleteAttachement(OrderedJson attachment);
+    // True when the server confirmed the deletion; unconfirmed when it may have applied it.
+    virtual QCoro::Task<WriteResult<bool>> deleteAttachement(OrderedJson attachment);
     // GET with `fileId` (the record's storage file id) and `fileName`.
     virtual QCoro::Task<std::optional<QByteArray>> viewAttachment(QString fileId, QString fileName);
 };

@@ -102,11 +102,15 @@ InternalDocOrAttachmentsRepo::deleteSupplements(QString attachmentName, qint64 c
         fields.fileId = fileId;
         fields.fileStatus = SupplementRequests::kStatusDeleted;
         fields.category = category;
-        const auto records =
-            co_await SupplementRequests::postSupplement(SupplementRequests::supplementBody(fields));
-        if (!records)
+        const WriteResult<QList<CaseSupplementalsModel>> written =
+            co_await SupplementRequests::deleteOnce(m_unconfirmedDeletions, fields);
+        if (!written.value) {
+            // A refused deletion stays silent; one the server may have applied is said.
+            if (written.unknown)
+                Utils::showSnackBar(Written::kNotConfirmed);
             co_return std::nullopt;
-        co_return refilter(*records, isAttachments);
+        }
+        co_return refilter(*written.value, isAttachments);
     } catch (...) {
         logFailure(QStringLiteral("delete: "));
     }

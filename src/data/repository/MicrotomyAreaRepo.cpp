@@ -175,17 +175,18 @@ MicrotomyAreaRepo::addorEditSlidesRepo(qint64 caseProcedureId, QString commentId
     co_return Written::ofPost(outcome);
 }
 
-QCoro::Task<bool> MicrotomyAreaRepo::replaceSlideRepo(qint64 caseProcedureId,
-                                                      MicrotomyCassetteInfoModel cassette,
-                                                      qint64 slideMaterialId)
+QCoro::Task<WriteResult<bool>> MicrotomyAreaRepo::replaceSlideRepo(qint64 caseProcedureId,
+                                                                   MicrotomyCassetteInfoModel cassette,
+                                                                   qint64 slideMaterialId)
 {
     const UserModel user = co_await requireUser();
     OrderedJson body = cassetteHead(cassette, cassette.caseId, true, workStationId().value_or(QString()));
     body.insert(QStringLiteral("slideMaterialId"), slideMaterialId);
     body.insert(QStringLiteral("userId"), user.userId);
     body.insert(QStringLiteral("caseProcedureId"), caseProcedureId);
-    const auto reply = co_await ApiServices::instance().postReq(kAddSlidePath, body);
-    co_return succeeded(reply);
+    const ApiServices::PostOutcome outcome =
+        co_await ApiServices::instance().postReqWithStatus(kAddSlidePath, body);
+    co_return Written::ofPost(outcome);
 }
 
 QCoro::Task<WriteResult<bool>> MicrotomyAreaRepo::swapSlideRepo(qint64 caseProcedureId, QString commentId,

@@ -63,8 +63,8 @@ public:
     addorEditSlidesRepo(qint64 caseProcedureId, QString commentId, MicrotomyCassetteInfoModel cassette,
                         bool isAdd, QString levelInfo, QString materialData, QString procedureId,
                         QString slideComments, QString slideLocation, qint64 slideMaterialId, QString testId);
-    QCoro::Task<bool> replaceSlideRepo(qint64 caseProcedureId, MicrotomyCassetteInfoModel cassette,
-                                       qint64 slideMaterialId);
+    QCoro::Task<WriteResult<bool>>
+    replaceSlideRepo(qint64 caseProcedureId, MicrotomyCassetteInfoModel cassette, qint64 slideMaterialId);
     QCoro::Task<WriteResult<bool>> swapSlideRepo(qint64 caseProcedureId, QString commentId,
                                                  MicrotomyCassetteInfoModel cassette, QString levelInfo,
                                                  QString materialData, QString slideComments,

@@ -122,6 +122,34 @@ QCoro::Task<WriteResult<QList<CaseSupplementalsModel>>> uploadOnce(QSet<QString>
     co_return written;
 }
 
+QCoro::Task<WriteResult<QList<CaseSupplementalsModel>>> deleteOnce(QSet<QString>& unconfirmed,
+                                                                   SupplementFields fields)
+{
+    using Written = WriteResult<QList<CaseSupplementalsModel>>;
+    const QString key =
+        QStringLiteral("%1|%2|%3").arg(fields.caseId).arg(fields.fileId, fields.attachmentName);
+    if (unconfirmed.contains(key)) {
+        // Sent again after the server removed it, a deletion is refused: the list tells.
+        const bool photo = fields.category.compare(QStringLiteral("pattach"), Qt::CaseInsensitive) == 0 ||
+                           fields.category.endsWith(kPhotoAttachmentSuffix);
+        const std::optional<QList<CaseSupplementalsModel>> held = co_await fetchAttachments(
+            fields.caseId, photo ? QStringLiteral("pattach") : QStringLiteral("attachments"));
+        if (!held)
+            co_return Written::unconfirmed();
+        unconfirmed.remove(key);
+        const bool stillHeld = std::any_of(held->begin(), held->end(), [&](const CaseSupplementalsModel& s) {
+            return s.fileId == fields.fileId && s.attachmentName == fields.attachmentName;
+        });
+        if (!stillHeld)
+            co_return Written::stored(*held);
+    }
+    OrderedJson body = supplementBody(fields);
+    const Written written = co_await postSupplementWritten(std::move(body));
+    if (written.unknown)
+        unconfirmed.insert(key);
+    co_return written;
+}
+
 QCoro::Task<std::optional<QList<CaseSupplementalsModel>>> fetchAttachments(qint64 caseId, QString category)
 {
     OrderedJson body;

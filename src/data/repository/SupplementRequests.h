@@ -75,6 +75,13 @@ QCoro::Task<WriteResult<QList<CaseSupplementalsModel>>> postSupplementWritten(Or
 QCoro::Task<WriteResult<QList<CaseSupplementalsModel>>> uploadOnce(QSet<QString>& unconfirmed,
                                                                    SupplementFields fields);
 
+// A deletion of `fields` (its file id and name) sent at most once while unconfirmed: after an
+// unconfirmed deletion of the same record (remembered in `unconfirmed`), the case's list is read
+// first and the deletion is sent again only while the list still holds the record; the list read
+// then stands for the reply. Unconfirmed when the deletion or that read gets no usable answer.
+QCoro::Task<WriteResult<QList<CaseSupplementalsModel>>> deleteOnce(QSet<QString>& unconfirmed,
+                                                                   SupplementFields fields);
+
 // {"caseId", "category", "sequence": 0}: the records as fetched (an absent content is an empty
 // list); nothing for a missing or unsuccessful reply. Throws JsonReadError on a broken record.
 QCoro::Task<std::optional<QList<CaseSupplementalsModel>>> fetchAttachments(qint64 caseId, QString category);

@@ -10,6 +10,7 @@
 
 #include <QJsonObject>
 #include <QPointer>
+#include <algorithm>
 
 using namespace image_popup;
 
@@ -142,17 +143,43 @@ QCoro::Task<> ImagePopUpBloc::on(ViewAttachmentEvent event)
 
 QCoro::Task<> ImagePopUpBloc::on(DeleteAttachmentEvent event)
 {
+    const QPointer<ImagePopUpBloc> self(this);
     const BoundReply list = bindReply();
     const BoundReply package = m_receiving.bindOpenPackage();
-    bool deleted = false;
+    const QString fileId = event.attachment.value(QStringLiteral("fileId")).toJsonValue().toString();
+    WriteResult<bool> deleted;
     {
         LoadingGuard loading;
-        deleted = co_await m_repository.deleteAttachement(event.attachment);
+        bool send = true;
+        if (event.facilityAccountId && m_unconfirmedDeletion == fileId) {
+            // Sent before without an answer: sent again only while the facility still holds it.
+            const std::optional<QList<ReceivingAttachment>> stored =
+                co_await m_receiving.storedAttachments(*event.facilityAccountId);
+            if (!self)
+                co_return;
+            if (!stored) {
+                deleted = WriteResult<bool>::unconfirmed();
+                send = false;
+            } else {
+                m_unconfirmedDeletion.reset();
+                send = std::any_of(stored->begin(), stored->end(),
+                                   [&](const ReceivingAttachment& a) { return a.fileId == fileId; });
+                if (!send)
+                    deleted = WriteResult<bool>::stored(true);
+            }
+        }
+        if (send) {
+            deleted = co_await m_repository.deleteAttachement(event.attachment);
+            if (!self)
+                co_return;
+            if (deleted.unknown)
+                m_unconfirmedDeletion = fileId;
+        }
     }
     if (!list.alive())
         co_return;
-    if (!deleted) {
-        Utils::showSnackBar(kDeleteFailed);
+    if (!deleted.value) {
+        Utils::showSnackBar(deleted.unknown ? Written::kNotConfirmed : kDeleteFailed);
         co_return;
     }
     // A position means something only in the list it was taken from: the popup's list while it is

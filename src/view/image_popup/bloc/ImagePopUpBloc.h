@@ -109,4 +109,7 @@ private:
     ReceivingStationInterface& m_receiving;
     // An upload that went out without a usable answer: the server may hold it.
     std::optional<UploadKey> m_unconfirmedUpload;
+    // A deletion that went out without a usable answer (the file's id): the server may have
+    // applied it, and sent again it would be refused.
+    std::optional<QString> m_unconfirmedDeletion;
 };

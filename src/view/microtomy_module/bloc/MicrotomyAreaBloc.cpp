@@ -693,19 +693,31 @@ QCoro::Task<> MicrotomyAreaBloc::on(SwapSlideEvent event)
 
 QCoro::Task<> MicrotomyAreaBloc::on(ReplaceSlidesEvent event)
 {
+    // A replacement is a new slide: after an unconfirmed one the slides are read first.
+    if (slidesNeedReading(event.cassette))
+        co_return;
+    const BoundReply reply = bindReply();
     LoadingGuard loading;
+    WriteResult<bool> written;
     try {
-        const bool ok =
+        written =
             co_await m_repo.replaceSlideRepo(event.caseProcedureId, event.cassette, event.slideMaterialId);
-        if (ok) {
-            reloadDetails(event.cassette);
-            snack(kSlideReplaced);
-        } else {
-            snack(kSaveFailed);
-        }
     } catch (...) {
         Console::line(QStringLiteral("Error in replaceSlidesEvent: "),
                       Console::describe(std::current_exception()));
+    }
+    if (!reply.alive())
+        co_return;
+    if (written.unknown) {
+        m_slidesUnconfirmed = true;
+        snack(Written::kNotConfirmed);
+        reloadDetails(event.cassette);
+    } else if (written.value.value_or(false)) {
+        reloadDetails(event.cassette);
+        snack(kSlideReplaced);
+    } else {
+        // An answer that does not read is a failed save too: the user hears of it.
+        snack(kSaveFailed);
     }
 }
 

@@ -29,6 +29,22 @@ std::function<QDateTime()>& nowFn()
     return f;
 }
 
+// The name a recording was first saved under on its case and jar. Saved again (after a failed or
+// unconfirmed upload) it keeps that name: the upload reads back by name whether the server already
+// holds it, and a name taken from a later clock would store the dictation twice.
+struct SavedName {
+    QString filePath;
+    qint64 caseId = 0;
+    qint64 sequence = 0;
+    QString attachmentName;
+};
+
+SavedName& savedName()
+{
+    static SavedName s;
+    return s;
+}
+
 AudioRecorder::SharedState& shared()
 {
     return AudioRecorder::shared();
@@ -94,6 +110,7 @@ void onStop()
     if (AudioRecorderServices::recordState() == RecordState::pause)
         AudioRecorderServices::resumeRecording();
     shared().audioFilePath = AudioRecorderServices::stopRecording().value_or(QString());
+    savedName() = {}; // a new recording, not saved yet
     shared().isPlayerShown = true;
     refresh();
     if (shared().voiceSectionRefresh)
@@ -186,11 +203,15 @@ QCoro::Task<> saveAudio(GrossingBloc& bloc)
     event.caseStatus = state->caseInformation.status;
     event.subCategory = kSubCategory;
     event.filePath = shared().audioFilePath;
-    event.attachmentName = AudioNotesRules::recordingAttachmentName(
-        state->caseInformation.accessionNumber, state->specimenInfo.siteName, at, shared().audioFilePath);
+    event.sequence = state->jarDetails.sequence;
+    SavedName& named = savedName();
+    if (named.filePath != event.filePath || named.caseId != event.caseId || named.sequence != event.sequence)
+        named = {event.filePath, event.caseId, event.sequence,
+                 AudioNotesRules::recordingAttachmentName(state->caseInformation.accessionNumber,
+                                                          state->specimenInfo.siteName, at, event.filePath)};
+    event.attachmentName = named.attachmentName;
     event.isAudio = true;
     event.isImage = false;
-    event.sequence = state->jarDetails.sequence;
     event.showUploadIndicator = true;
     event.closeDialog = false;
     event.keepOverlay = false;
