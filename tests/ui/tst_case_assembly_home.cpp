@@ -103,6 +103,13 @@ class TestCaseAssemblyHome : public QObject {
         auto* pane = find<CaseAssemblyAreaView>("caseAssemblyAreaView");
         return pane ? pane->tileOf(label) : nullptr;
     }
+    // What the tile draws: its own background at the right edge, its number block at the top.
+    static QColor tileShown(QWidget* tile) { return tile->grab().toImage().pixelColor(tile->width() - 3, 8); }
+    static QColor blockShown(QWidget* tile)
+    {
+        auto* block = tile->findChild<QWidget*>("slideBlock");
+        return block->grab().toImage().pixelColor(block->width() / 2, 3);
+    }
     void openHome()
     {
         nav().replaceAll(Routes::caseAssemblyHome);
@@ -206,6 +213,10 @@ private slots:
         QTRY_VERIFY(tile("C24-501;A1;1"));
         QCOMPARE(tile("C24-501;A1;1")->property("tileColor").toString(), ThemeColor::tileNewlyVerified);
         QCOMPARE(tile("C24-501;A1;1")->property("blockColor").toString(), ThemeColor::tileVerifiedBlock);
+        QCOMPARE(tileShown(tile("C24-501;A1;1")), QColor(ThemeColor::tileNewlyVerified));
+        QCOMPARE(blockShown(tile("C24-501;A1;1")), QColor(ThemeColor::tileVerifiedBlock));
+        QCOMPARE(tileShown(tile("C24-501;A2;1")), QColor(Qt::white));
+        QCOMPARE(blockShown(tile("C24-501;A2;1")), QColor(ThemeColor::tileOpenBlock));
         scanner("C24-501;A1;1", slideField());
         QTRY_COMPARE(snack(), CaseAssemblyAreaBloc::kAlreadyVerified);
         scanner("C24-501;B1;1", slideField());
@@ -257,6 +268,7 @@ private slots:
         QTRY_COMPARE(snack(), CaseAssemblyAreaBloc::kValidationErrors);
         QTRY_VERIFY(tile("C24-503;A1;1") && tile("C24-503;A1;1")->findChild<QToolButton*>("slideFindings"));
         QCOMPARE(tile("C24-503;A1;1")->property("tileColor").toString(), ThemeColor::tileFindings);
+        QCOMPARE(tileShown(tile("C24-503;A1;1")), QColor(ThemeColor::tileFindings));
         QCOMPARE(find<QLabel>("caseAssemblyValidationsBadge")->text(), QString("1"));
         QCoreApplication::processEvents();
         m_app->saveScreenshot("case_assembly_findings");

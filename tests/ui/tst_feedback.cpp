@@ -514,6 +514,14 @@ private slots:
         QTRY_COMPARE(nav.currentRoute(), QString("home"));
         QPointer<QWidget> saved = screen->currentSnackBar();
         QVERIFY(saved && saved->isVisible());
+        // A press on the bar itself is no moving on.
+        QTest::mouseClick(saved, Qt::LeftButton);
+        QVERIFY(saved && saved->isVisible());
+        // The user goes on with the next screen: the bar carried over from the screen before has
+        // been read and goes, rather than running its countdown through the user's next steps.
+        QTest::mouseClick(nav.currentWidget(), Qt::LeftButton);
+        QVERIFY(!saved || !saved->isVisible());
+        QTRY_VERIFY(!saved);
 
         // Read, then the user goes on: the bar belongs to the screen it was read on.
         screen->showSnackBar({"Cassette not found"});

@@ -18,8 +18,9 @@ void registerCaseAssemblyRoutes()
     // stand-ins until they exist.
     Navigator::registerRoute(Routes::caseAssemblyHome,
                              [](const QVariantMap&) { return new CaseAssemblyHomeView; });
-    Navigator::registerRoute(Routes::caseAssembly, [](const QVariantMap& args) {
-        return new CaseAssemblyView(args.value(Routes::overridePreviousStateValidationArg).toBool());
+    // Built in its place: a whole screen moved under the navigator afterwards is restyled again.
+    Navigator::registerRoute(Routes::caseAssembly, [](const QVariantMap& args, QWidget* parent) {
+        return new CaseAssemblyView(args.value(Routes::overridePreviousStateValidationArg).toBool(), parent);
     });
     Navigator::registerRoute(Routes::caseAssemblyBulk, [](const QVariantMap& args) {
         std::optional<SlidePackageDetailsModel> package;

@@ -10,10 +10,12 @@
 void registerReceivingRoutes()
 {
     Navigator::registerRoute(Routes::receivingHome, [](const QVariantMap&) { return new ReceivingHomeView; });
-    Navigator::registerRoute(Routes::receiving, [](const QVariantMap& args) {
+    // Built in its place: a whole screen moved under the navigator afterwards is restyled again.
+    Navigator::registerRoute(Routes::receiving, [](const QVariantMap& args, QWidget* parent) {
         return new ReceivingView(
             AccountCaseTypeConfig::tryFromJson(args.value(Routes::accountCaseTypeConfigArg).toString())
                 .value_or(AccountCaseTypeConfig{}),
-            args.value(Routes::trackingNumberArg).toString(), args.value(Routes::courierArg).toString());
+            args.value(Routes::trackingNumberArg).toString(), args.value(Routes::courierArg).toString(),
+            parent);
     });
 }

@@ -84,7 +84,7 @@ ReceivingView::ReceivingView(const AccountCaseTypeConfig& config, const QString&
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    auto* content = new QWidget(scroll);
+    auto* content = new QWidget(scroll->viewport()); // where setWidget puts it: no second styling
     auto* contentColumn = new QVBoxLayout(content);
     contentColumn->setContentsMargins(0, 0, 0, 0);
     auto* rule = new QFrame(content);

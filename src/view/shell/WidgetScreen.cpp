@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCoroSignal>
 #include <QGraphicsDropShadowEffect>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
@@ -76,7 +77,8 @@ private:
 // passed on to the parents of a widget that ignored it is still one press.
 class InputWatch final : public QObject {
 public:
-    InputWatch(quint64& count, QObject* parent) : QObject(parent), m_count(count)
+    InputWatch(quint64& count, std::function<void(QWidget*)> onPress, QObject* parent)
+        : QObject(parent), m_count(count), m_onPress(std::move(onPress))
     {
         qApp->installEventFilter(this);
     }
@@ -88,11 +90,17 @@ public:
         case QEvent::KeyPress:
             if (event != m_lastPress)
                 ++m_count;
+            // Told once per press, for the widget it reached first: one the widget ignored goes on
+            // to its parents.
+            if (!m_pressOpen)
+                m_onPress(pressedWidget(watched, event));
+            m_pressOpen = true;
             m_lastPress = event;
             break;
         case QEvent::MouseButtonRelease:
         case QEvent::KeyRelease:
             m_lastPress = nullptr;
+            m_pressOpen = false;
             break;
         default:
             break;
@@ -101,8 +109,20 @@ public:
     }
 
 private:
+    // The widget a press is for: a press reaches the window first.
+    static QWidget* pressedWidget(QObject* watched, QEvent* event)
+    {
+        if (auto* widget = qobject_cast<QWidget*>(watched))
+            return widget;
+        if (event->type() == QEvent::KeyPress)
+            return QApplication::focusWidget();
+        return QApplication::widgetAt(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+    }
+
     quint64& m_count;
+    std::function<void(QWidget*)> m_onPress;
     const QEvent* m_lastPress = nullptr;
+    bool m_pressOpen = false;
 };
 
 } // namespace
@@ -155,7 +175,8 @@ private:
 
 WidgetScreen::WidgetScreen(MainWindow& window) : m_window(window)
 {
-    m_inputWatch = std::make_unique<InputWatch>(m_inputs, nullptr);
+    m_inputWatch = std::make_unique<InputWatch>(
+        m_inputs, [this](QWidget* target) { userPressed(target); }, nullptr);
     QObject::connect(&m_window, &MainWindow::resized, &m_window, [this] { placeSnackBar(); });
     QObject::connect(&m_window.navigator(), &Navigator::routeChanged, &m_window, [this] { routeChanged(); });
 }
@@ -212,6 +233,20 @@ void WidgetScreen::routeChanged()
 {
     if (m_snackBar && m_inputs != m_inputsAtSnackBar)
         removeSnackBar(m_snackBar);
+    else if (m_snackBar)
+        m_snackBarCarried = true;
+}
+
+// A bar carried over to the next screen has been read once the user goes on there (a press on
+// the bar itself is no going on): it goes rather than count down through the next steps.
+void WidgetScreen::userPressed(QWidget* target)
+{
+    if (!m_snackBarCarried || !m_snackBar)
+        return;
+    if (target && (target == m_snackBar || m_snackBar->isAncestorOf(target)))
+        return;
+    m_snackBarCarried = false;
+    removeSnackBar(m_snackBar);
 }
 
 QCoro::Task<SnackBarClosedReason> WidgetScreen::showSnackBarAndWait(SnackBarRequest request)
@@ -241,6 +276,7 @@ QCoro::Task<SnackBarClosedReason> WidgetScreen::showSnackBarAndWait(SnackBarRequ
     layout->addWidget(content);
     bar->setFixedWidth(snackBarWidth(request.message, m_window.width()));
     m_snackBar = bar;
+    m_snackBarCarried = false;
     m_inputsAtSnackBar = m_inputs;
     placeSnackBar();
     bar->show();

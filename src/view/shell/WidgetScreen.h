@@ -52,6 +52,7 @@ private:
     void placeSnackBar();
     void removeSnackBar(QWidget* bar);
     void routeChanged();
+    void userPressed(QWidget* target);
 
     MainWindow& m_window;
     QList<QPointer<QWidget>> m_loaders;
@@ -60,6 +61,7 @@ private:
     // Presses and keys the user gave, counted; the count when the bar on show came up.
     quint64 m_inputs = 0;
     quint64 m_inputsAtSnackBar = 0;
+    bool m_snackBarCarried = false; // kept through a change of screen the user did not make
     std::unique_ptr<QObject> m_inputWatch;
     QPointer<QWidget> m_noInternetSheet;
     bool m_popupOpen = false;

@@ -435,7 +435,7 @@ void CaseAssemblyView::showPage(int index)
         page = new CaseAuditDetailsView;
         break;
     default:
-        page = new CaseAssemblyAreaView;
+        page = new CaseAssemblyAreaView(m_pageArea->viewport());
         break;
     }
     page->setObjectName(page->objectName().isEmpty() ? QStringLiteral("caseAssemblyPage%1").arg(index)

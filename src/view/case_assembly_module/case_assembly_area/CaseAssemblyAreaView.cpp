@@ -38,6 +38,32 @@ protected:
     }
 };
 
+// The pane's whole look in one sheet on its root: a sheet on each of the many children would
+// restyle the subtree at every one of them while the pane is built.
+QString paneStyle()
+{
+    return QStringLiteral(
+               "QFrame[specimenCard=\"true\"] { background: white; border: 1px solid %1; "
+               "border-radius: 6px; }"
+               "QWidget[specimenHeading=\"true\"], QWidget[specimenHeading=\"true\"] QWidget { "
+               "background: %2; }"
+               "QLabel[specimenSite=\"true\"] { font-size: 16px; font-weight: 600; color: %3; }"
+               "QLabel[cassetteTitle=\"true\"] { font-size: 15px; font-weight: 700; color: %4; }"
+               "QFrame[slideTile=\"true\"] { background: white; border: 1px solid %1; border-radius: 4px; }"
+               "QFrame[slideTile=\"true\"][tileColor=\"%5\"] { background: %5; }"
+               "QFrame[slideTile=\"true\"][tileColor=\"%6\"] { background: %6; }"
+               "#slideBlock, #slideBlock QWidget { background: %2; border-radius: 3px; }"
+               "#slideBlock[verified=\"true\"], #slideBlock[verified=\"true\"] QWidget { background: %7; }"
+               "#slideBlock QLabel#slideNumber { font-size: 16px; font-weight: 700; color: %3; "
+               "background: transparent; }"
+               "#slideBlock[verified=\"true\"] QLabel#slideNumber { color: white; }"
+               "QLabel#slideName { font-size: 14px; background: transparent; }"
+               "QLabel#digitalWord { background: transparent; }")
+        .arg(ThemeColor::dividerGrey, ThemeColor::tileOpenBlock, ThemeColor::primaryText,
+             ThemeColor::brandBlue, ThemeColor::tileFindings, ThemeColor::tileNewlyVerified,
+             ThemeColor::tileVerifiedBlock);
+}
+
 QScrollArea* enclosingScroll(QWidget* w)
 {
     for (QWidget* p = w ? w->parentWidget() : nullptr; p; p = p->parentWidget())
@@ -69,8 +95,8 @@ CaseAssemblyAreaView::CaseAssemblyAreaView(QWidget* parent)
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(16, 12, 16, 12);
     m_column->setSpacing(14);
+    setStyleSheet(paneStyle());
     connect(&m_bloc, &BlocBase::stateChanged, this, &CaseAssemblyAreaView::onState);
-    render();
     onState();
 }
 
@@ -151,8 +177,7 @@ QWidget* CaseAssemblyAreaView::buildSpecimen(int specimenIndex)
 
     auto* card = new QFrame(this);
     card->setObjectName(QStringLiteral("specimenCard_") + specimen.sequenceLabel);
-    card->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid %2; border-radius: 6px; }")
-                            .arg(card->objectName(), ThemeColor::dividerGrey));
+    card->setProperty("specimenCard", true);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(0, 0, 0, 10);
     column->setSpacing(8);
@@ -163,12 +188,11 @@ QWidget* CaseAssemblyAreaView::buildSpecimen(int specimenIndex)
             if (slide.isNewlyVerified || slide.isSlideVerified)
                 ++verified;
     auto* heading = new QWidget(card);
-    heading->setStyleSheet(QStringLiteral("background: %1;").arg(ThemeColor::tileOpenBlock));
+    heading->setProperty("specimenHeading", true);
     auto* headingRow = new QHBoxLayout(heading);
     headingRow->setContentsMargins(12, 6, 12, 6);
     auto* site = new QLabel(specimen.siteDisplayName, heading);
-    site->setStyleSheet(
-        QStringLiteral("font-size: 16px; font-weight: 600; color: %1;").arg(ThemeColor::primaryText));
+    site->setProperty("specimenSite", true);
     headingRow->addWidget(site, 1);
     auto* cassettes = new QLabel(heading);
     cassettes->setPixmap(
@@ -189,8 +213,7 @@ QWidget* CaseAssemblyAreaView::buildSpecimen(int specimenIndex)
         const CassetteInformation& cassette = specimen.cassetteInformation.at(ci);
         auto* title = new QLabel(specimen.sequenceLabel + QString::number(cassette.sequence), card);
         title->setContentsMargins(12, 4, 12, 0);
-        title->setStyleSheet(
-            QStringLiteral("font-size: 15px; font-weight: 700; color: %1;").arg(ThemeColor::brandBlue));
+        title->setProperty("cassetteTitle", true);
         column->addWidget(title);
         auto* gridBox = new QWidget(card);
         auto* grid = new QGridLayout(gridBox);
@@ -215,10 +238,6 @@ QWidget* CaseAssemblyAreaView::buildSpecimen(int specimenIndex)
             tile->setProperty("tileColor", background.value_or(QString()));
             tile->setProperty("blockColor", isVerified && !slide.isIsolated ? ThemeColor::tileVerifiedBlock
                                                                             : ThemeColor::tileOpenBlock);
-            tile->setStyleSheet(
-                QStringLiteral("QFrame[slideTile=\"true\"] { background: %1; border: 1px solid %2; "
-                               "border-radius: 4px; }")
-                    .arg(background.value_or(QStringLiteral("white")), ThemeColor::dividerGrey));
             tile->setMinimumHeight(64);
             auto* row = new QHBoxLayout(tile);
             row->setContentsMargins(0, 0, 6, 0);
@@ -227,17 +246,12 @@ QWidget* CaseAssemblyAreaView::buildSpecimen(int specimenIndex)
             auto* block = new QWidget(tile);
             block->setObjectName(QStringLiteral("slideBlock"));
             block->setAttribute(Qt::WA_StyledBackground);
-            block->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;")
-                                     .arg(tile->property("blockColor").toString()));
+            block->setProperty("verified", isVerified && !slide.isIsolated);
             auto* blockColumn = new QVBoxLayout(block);
             blockColumn->setAlignment(Qt::AlignCenter);
             auto* number = new QLabel(QString::number(slide.sequence), block);
             number->setObjectName(QStringLiteral("slideNumber"));
             number->setAlignment(Qt::AlignCenter);
-            number->setStyleSheet(
-                QStringLiteral("font-size: 16px; font-weight: 700; color: %1; background: transparent;")
-                    .arg(isVerified && !slide.isIsolated ? QStringLiteral("white")
-                                                         : ThemeColor::primaryText));
             blockColumn->addWidget(number);
             if (isVerified && !slide.isIsolated) {
                 auto* pin = new QLabel(block);
@@ -262,7 +276,6 @@ QWidget* CaseAssemblyAreaView::buildSpecimen(int specimenIndex)
             name->setObjectName(QStringLiteral("slideName"));
             name->setText(slide.procedureDisplayName);
             name->setToolTip(slide.procedureDisplayName);
-            name->setStyleSheet(QStringLiteral("font-size: 14px; background: transparent;"));
             name->setMinimumWidth(10);
             middleColumn->addWidget(name);
             if (state.caseModel.isDigitalPathEnabled) {
@@ -279,7 +292,6 @@ QWidget* CaseAssemblyAreaView::buildSpecimen(int specimenIndex)
                 });
                 auto* word = new ClickLabel(QStringLiteral("Digital"), chip);
                 word->setObjectName(QStringLiteral("digitalWord"));
-                word->setStyleSheet(QStringLiteral("background: transparent;"));
                 const bool current = slide.isDigitalSlide;
                 word->onClick = [this, specimenIndex, ci, si, current] {
                     m_bloc.add(IsDigitalSlide{specimenIndex, ci, si, !current});
