@@ -115,7 +115,7 @@ void BulkModeListModel::setRecords(const QList<BulkEntry>& records, BulkListGrou
                    old.backgroundColor == g.backgroundColor && old.fontColor == g.fontColor;
         }
         return !old.header && old.grouped == (p.group >= 0) && old.lastOfGroup == p.last &&
-               old.entry == records.at(p.record);
+               old.entry.sameAs(records.at(p.record));
     };
     const auto sameIdentity = [&](const Row& old, const Planned& p) {
         if (p.record < 0)
