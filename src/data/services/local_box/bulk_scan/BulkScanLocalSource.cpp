@@ -546,6 +546,36 @@ void BulkScanLocalSource::unmarkSlideDuplicate(const QString& label)
     write(changed);
 }
 
+QSet<QString> BulkScanLocalSource::markDuplicateLabels()
+{
+    // One walk over the verified records, with no copy of them: it runs after every validation.
+    std::vector<QMap<QString, BulkScanItem>::const_iterator> records;
+    records.reserve(m_mirror.verified.size());
+    QHash<QString, int> counts;
+    counts.reserve(qsizetype(m_mirror.verified.size()));
+    for (const QString& key : m_mirror.verified) {
+        const auto it = m_mirror.items.constFind(key);
+        if (it == m_mirror.items.constEnd())
+            continue;
+        records.push_back(it);
+        ++counts[it->slideSequenceLabel];
+    }
+    QSet<QString> duplicates;
+    QList<std::pair<QString, BulkScanItem>> changed;
+    for (const auto& it : records) {
+        const bool duplicate = counts.value(it->slideSequenceLabel) > 1;
+        if (duplicate)
+            duplicates.insert(it->slideSequenceLabel);
+        if (it->isDuplicateSlide != duplicate) {
+            BulkScanItem item = *it;
+            item.isDuplicateSlide = duplicate;
+            changed.append({it.key(), item});
+        }
+    }
+    write(changed);
+    return duplicates;
+}
+
 void BulkScanLocalSource::markSlideIsolate(bool isolated, qint64 caseId)
 {
     QList<std::pair<QString, BulkScanItem>> changed;

@@ -96,6 +96,10 @@ public:
     void markSlideDuplicate(const QString& label);
     // The label is no longer scanned twice: its verified records lose the duplicate mark.
     void unmarkSlideDuplicate(const QString& label);
+    // Every label verified more than once gets the duplicate mark on its verified records, every
+    // label verified once loses it; only records whose mark changes are written. The labels
+    // verified more than once.
+    QSet<QString> markDuplicateLabels();
     void markSlideIsolate(bool isolated, qint64 caseId);
     void savePreviousStateReason(const QString& reason, const QString& label);
     void markBulkAssign(qint64 pathAccountId, const QString& pathologist, qint64 pathUserId);
