@@ -381,6 +381,87 @@ private slots:
                  QStringList{"S1;A1;1"});
         QCOMPARE(labels(local().getVerifiedListForListView(BulkListGroupBy::byAll, "ZED")),
                  QStringList{"S2;A1;1"});
+
+        // Listed again, the same stored versions; a slide verified since is listed, with a new
+        // version, beside the unchanged ones.
+        const QList<BulkEntry> before = local().getVerifiedListForListView(BulkListGroupBy::byAll, QString());
+        QVERIFY(before.first().stamp != 0);
+        QCOMPARE(local().getVerifiedListForListView(BulkListGroupBy::byAll, QString()).first().stamp,
+                 before.first().stamp);
+        d.isSlideVerified = true;
+        d.createdAt = t0.addSecs(5);
+        QVERIFY(local().updateSlideByLabelId("S3;A1;1", d));
+        const QList<BulkEntry> after = local().getVerifiedListForListView(BulkListGroupBy::byAll, QString());
+        QCOMPARE(labels(after), (QStringList{"S3;A1;1", "S2;A1;2", "S1;A1;1", "S2;A1;1"}));
+        QCOMPARE(after.at(1).stamp, before.first().stamp);
+        QVERIFY(after.first().stamp != 0);
+        QVERIFY(!local().getVerifiedListForListView(BulkListGroupBy::byAll, "S3").isEmpty());
+        const BulkEntry stored = *local().entry(after.first().key);
+        QVERIFY(stored.stamp == after.first().stamp && stored.sameAs(after.first()));
+        BulkEntry changed = stored;
+        changed.item.verifiedSlides += 1;
+        changed.stamp = 0;
+        QVERIFY(!changed.sameAs(stored));
+        local().updateSlideByLabelId("S3;A1;1", changed.item, true);
+        QVERIFY(local().entry(stored.key)->stamp != stored.stamp);
+    }
+
+    // The list last shown follows each change in place and reads as a list sorted anew; a list
+    // handed out before stays as it was.
+    void listViewFollowsChanges_data()
+    {
+        QTest::addColumn<int>("groupBy");
+        QTest::addColumn<QString>("search");
+        QTest::newRow("all") << int(BulkListGroupBy::byAll) << QString();
+        QTest::newRow("by case") << int(BulkListGroupBy::byCase) << QString();
+        QTest::newRow("by pathologist") << int(BulkListGroupBy::byPathologist) << QString();
+        QTest::newRow("searched") << int(BulkListGroupBy::byAll) << "dr. a";
+    }
+    void listViewFollowsChanges()
+    {
+        QFETCH(int, groupBy);
+        QFETCH(QString, search);
+        const QDateTime t0 = QDateTime::currentDateTime();
+        QList<BulkScanItem> items;
+        for (int i = 0; i < 12; ++i) {
+            const QString accession = QStringLiteral("C%1").arg(i % 4);
+            items.append(
+                item(i % 4, accession + QStringLiteral(";A1;%1").arg(i), 100 + i, i % 3 != 0, accession));
+            items.last().pathologist = i % 2 ? "Dr. A" : "Dr. B";
+            if (i % 5 != 4)
+                items.last().createdAt = t0.addSecs(i % 6); // equal times, and none
+        }
+        QVERIFY(local().saveInitialSlides(items));
+        const auto shown = [&] {
+            return local().getVerifiedListForListView(BulkListGroupBy(groupBy), search);
+        };
+        const auto keys = [](const QList<BulkEntry>& list) {
+            QStringList out;
+            for (const BulkEntry& e : list)
+                out << e.key + "@" + QString::number(e.stamp);
+            return out;
+        };
+        const auto sameAsSortedAnew = [&] {
+            const QList<BulkEntry> kept = shown();
+            local().getVerifiedListForListView(BulkListGroupBy(groupBy), search + "-other");
+            const QList<BulkEntry> anew = shown();
+            QCOMPARE(keys(kept), keys(anew));
+            QVERIFY(kept == anew);
+        };
+        const QList<BulkEntry> first = shown();
+        const QStringList firstKeys = keys(first);
+
+        BulkScanItem verified = items.at(3);
+        verified.isSlideVerified = true;
+        QVERIFY(local().updateSlideByLabelId(verified.slideSequenceLabel, verified));
+        BulkScanItem again = items.at(1);
+        again.isDuplicateSlide = true;
+        local().addSingleBulkItemToBox(again);
+        QVERIFY(local().deleteVerifiedSlide(items.at(2).slideSequenceLabel, items.at(2)));
+        sameAsSortedAnew();
+        QCOMPARE(keys(first), firstKeys);
+        local().markBulkAssign(7, "Dr. C", 8); // every group changes, and the search finds none
+        sameAsSortedAnew();
     }
 
     void rescanAndDuplicateRemoval()

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QUuid>
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -20,6 +21,48 @@ QString newUuid()
 QString matchKeyOf(const QString& label)
 {
     return label.trimmed().toLower();
+}
+
+// Stamps are handed out on the user-interface thread and, while a box is filled, on the worker.
+std::atomic<quint64> lastStamp{0};
+
+// Whether the verified list searched for `needle` (lower case) shows the record.
+bool shownUnder(const BulkScanItem& i, const QString& needle)
+{
+    return needle.isEmpty() || i.accessionNumber.contains(needle, Qt::CaseInsensitive) ||
+           i.facilityName.contains(needle, Qt::CaseInsensitive) ||
+           i.procedureName.contains(needle, Qt::CaseInsensitive) ||
+           i.pathologist.contains(needle, Qt::CaseInsensitive);
+}
+
+const QString* groupOf(const BulkScanItem& i, BulkListGroupBy groupBy)
+{
+    switch (groupBy) {
+    case BulkListGroupBy::byPathologist:
+        return &i.pathologist;
+    case BulkListGroupBy::byCase:
+        return &i.accessionNumber;
+    case BulkListGroupBy::byAll:
+        break;
+    }
+    return nullptr;
+}
+
+// A record's place in the list view: grouped lists by group key first (code-unit order), then
+// newest first, records without a creation time after all others, then by key.
+struct ListPlace {
+    const QString* group = nullptr;
+    std::optional<qint64> created;
+    const QString* key = nullptr;
+};
+
+bool listedBefore(const ListPlace& a, const ListPlace& b)
+{
+    if (a.group && *a.group != *b.group)
+        return *a.group < *b.group;
+    if (a.created != b.created)
+        return a.created && (!b.created || *a.created > *b.created);
+    return *a.key < *b.key;
 }
 
 BulkScanItem withCreation(const BulkScanItem& item)
@@ -94,8 +137,21 @@ void BulkScanLocalSource::Mirror::index(const QString& key, const BulkScanItem& 
     byAccession[item.accessionNumber].insert(key);
     if (item.isSlideVerified)
         verified.insert(key);
+    Meta m;
     if (item.createdAt)
-        createdMs.insert(key, item.createdAt->toMSecsSinceEpoch());
+        m.createdMs = item.createdAt->toMSecsSinceEpoch();
+    m.stamp = ++lastStamp;
+    meta.insert(key, m);
+    // The list last shown takes the record in its place: no new list of thousands per scan.
+    if (listed && item.isSlideVerified && shownUnder(item, listed->needle)) {
+        const ListPlace place{groupOf(item, listed->groupBy), m.createdMs, &key};
+        const QList<BulkEntry>& list = std::as_const(listed->list);
+        const auto at = std::partition_point(list.cbegin(), list.cend(), [&](const BulkEntry& e) {
+            return listedBefore({groupOf(e.item, listed->groupBy), meta.value(e.key).createdMs, &e.key},
+                                place);
+        });
+        listed->list.insert(at - list.cbegin(), BulkEntry{key, item, m.stamp});
+    }
 }
 
 void BulkScanLocalSource::Mirror::unindex(const QString& key)
@@ -104,12 +160,20 @@ void BulkScanLocalSource::Mirror::unindex(const QString& key)
     if (it == items.constEnd())
         return;
     all.reset();
+    if (listed && verified.count(key)) {
+        const QList<BulkEntry>& list = std::as_const(listed->list);
+        for (qsizetype i = 0; i < list.size(); ++i)
+            if (list.at(i).key == key) {
+                listed->list.removeAt(i);
+                break;
+            }
+    }
     byLabel[it->slideSequenceLabel].erase(key);
     byMatchKey[matchKeyOf(it->slideSequenceLabel)].erase(key);
     byCase[it->caseId].erase(key);
     byAccession[it->accessionNumber].erase(key);
     verified.erase(key);
-    createdMs.remove(key);
+    meta.remove(key);
     items.remove(key);
 }
 
@@ -132,27 +196,23 @@ QList<BulkEntry> BulkScanLocalSource::entriesOf(const std::set<QString>& keys) c
     QList<BulkEntry> out;
     out.reserve(qsizetype(keys.size()));
     for (const QString& key : keys)
-        out.append({key, m_mirror.items.value(key)});
+        out.append(m_mirror.entryOf(key, m_mirror.items.value(key)));
     return out;
 }
 
-namespace {
-
-template <class Items> QList<BulkEntry> entriesInOrder(const Items& items)
+QList<BulkEntry> BulkScanLocalSource::Mirror::entriesInOrder() const
 {
     QList<BulkEntry> out;
     out.reserve(items.size());
     for (auto it = items.cbegin(); it != items.cend(); ++it)
-        out.append({it.key(), it.value()});
+        out.append(entryOf(it.key(), it.value()));
     return out;
 }
-
-} // namespace
 
 QList<BulkEntry> BulkScanLocalSource::getAllBulkList() const
 {
     if (!m_mirror.all)
-        m_mirror.all = entriesInOrder(m_mirror.items);
+        m_mirror.all = m_mirror.entriesInOrder();
     return *m_mirror.all;
 }
 
@@ -164,48 +224,36 @@ QList<BulkEntry> BulkScanLocalSource::getVerifiedBulkList() const
 QList<BulkEntry> BulkScanLocalSource::getVerifiedListForListView(BulkListGroupBy groupBy,
                                                                  const QString& search) const
 {
-    // Sorted as references with their creation times, then copied once: a run of thousands of
-    // slides is listed again after every scan.
+    // The list last shown is kept in step with every change; another grouping or search is
+    // sorted as references with their creation times, then copied once.
+    if (m_mirror.listed && m_mirror.listed->groupBy == groupBy && m_mirror.listed->search == search)
+        return m_mirror.listed->list;
     struct Ref {
         QMap<QString, BulkScanItem>::const_iterator it;
-        const QString* group = nullptr;
-        std::optional<qint64> created;
+        ListPlace place;
+        quint64 stamp = 0;
     };
     const QString needle = search.toLower();
-    const auto matches = [&needle](const BulkScanItem& i) {
-        return i.accessionNumber.contains(needle, Qt::CaseInsensitive) ||
-               i.facilityName.contains(needle, Qt::CaseInsensitive) ||
-               i.procedureName.contains(needle, Qt::CaseInsensitive) ||
-               i.pathologist.contains(needle, Qt::CaseInsensitive);
-    };
     std::vector<Ref> refs;
     refs.reserve(m_mirror.verified.size());
     for (const QString& key : m_mirror.verified) {
         const auto it = m_mirror.items.constFind(key);
-        if (it == m_mirror.items.constEnd() || (!needle.isEmpty() && !matches(*it)))
+        if (it == m_mirror.items.constEnd() || !shownUnder(*it, needle))
             continue;
-        Ref ref{it, nullptr, std::nullopt};
-        if (groupBy == BulkListGroupBy::byPathologist)
-            ref.group = &it->pathologist;
-        else if (groupBy == BulkListGroupBy::byCase)
-            ref.group = &it->accessionNumber;
-        if (const auto ms = m_mirror.createdMs.constFind(key); ms != m_mirror.createdMs.constEnd())
-            ref.created = *ms;
+        Ref ref{it, {groupOf(*it, groupBy), std::nullopt, &it.key()}, 0};
+        if (const auto m = m_mirror.meta.constFind(key); m != m_mirror.meta.constEnd()) {
+            ref.place.created = m->createdMs;
+            ref.stamp = m->stamp;
+        }
         refs.push_back(ref);
     }
-    // Newest first; records without a creation time after all others; grouped lists by group
-    // key first (code-unit order).
-    std::stable_sort(refs.begin(), refs.end(), [](const Ref& a, const Ref& b) {
-        if (a.group && *a.group != *b.group)
-            return *a.group < *b.group;
-        if (a.created && b.created)
-            return *a.created > *b.created;
-        return a.created.has_value() && !b.created.has_value();
-    });
+    std::sort(refs.begin(), refs.end(),
+              [](const Ref& a, const Ref& b) { return listedBefore(a.place, b.place); });
     QList<BulkEntry> list;
     list.reserve(qsizetype(refs.size()));
     for (const Ref& ref : refs)
-        list.append({ref.it.key(), ref.it.value()});
+        list.append({ref.it.key(), ref.it.value(), ref.stamp});
+    m_mirror.listed = Mirror::Listed{groupBy, search, needle, list};
     return list;
 }
 
@@ -220,7 +268,7 @@ QList<BulkEntry> BulkScanLocalSource::verifiedOfCase(qint64 caseId) const
     QList<BulkEntry> out;
     for (const QString& key : m_mirror.byCase.value(caseId))
         if (m_mirror.verified.count(key))
-            out.append({key, m_mirror.items.value(key)});
+            out.append(m_mirror.entryOf(key, m_mirror.items.value(key)));
     return out;
 }
 
@@ -229,7 +277,7 @@ std::optional<BulkEntry> BulkScanLocalSource::firstByMatchKey(const QString& mat
     const auto it = m_mirror.byMatchKey.constFind(matchKey);
     if (it == m_mirror.byMatchKey.constEnd() || it->empty())
         return std::nullopt;
-    return BulkEntry{*it->begin(), m_mirror.items.value(*it->begin())};
+    return m_mirror.entryOf(*it->begin(), m_mirror.items.value(*it->begin()));
 }
 
 std::optional<BulkEntry> BulkScanLocalSource::entry(const QString& key) const
@@ -237,7 +285,7 @@ std::optional<BulkEntry> BulkScanLocalSource::entry(const QString& key) const
     const auto it = m_mirror.items.constFind(key);
     if (it == m_mirror.items.constEnd())
         return std::nullopt;
-    return BulkEntry{key, *it};
+    return m_mirror.entryOf(key, *it);
 }
 
 QString BulkScanLocalSource::generateUniqueKey(const QString& label, bool taken,
@@ -328,7 +376,7 @@ QCoro::Task<bool> BulkScanLocalSource::replaceAll(QList<BulkScanItem> items)
             target->replaceAll(pending);
             for (const auto& [key, item] : pending)
                 outcome->mirror.index(key, item);
-            outcome->mirror.all = entriesInOrder(outcome->mirror.items);
+            outcome->mirror.all = outcome->mirror.entriesInOrder();
             outcome->ok = true;
         } catch (...) {
             Console::line(QStringLiteral("Error filling the bulk box: "),
@@ -496,6 +544,36 @@ void BulkScanLocalSource::unmarkSlideDuplicate(const QString& label)
             changed.append({e.key, item});
         }
     write(changed);
+}
+
+QSet<QString> BulkScanLocalSource::markDuplicateLabels()
+{
+    // One walk over the verified records, with no copy of them: it runs after every validation.
+    std::vector<QMap<QString, BulkScanItem>::const_iterator> records;
+    records.reserve(m_mirror.verified.size());
+    QHash<QString, int> counts;
+    counts.reserve(qsizetype(m_mirror.verified.size()));
+    for (const QString& key : m_mirror.verified) {
+        const auto it = m_mirror.items.constFind(key);
+        if (it == m_mirror.items.constEnd())
+            continue;
+        records.push_back(it);
+        ++counts[it->slideSequenceLabel];
+    }
+    QSet<QString> duplicates;
+    QList<std::pair<QString, BulkScanItem>> changed;
+    for (const auto& it : records) {
+        const bool duplicate = counts.value(it->slideSequenceLabel) > 1;
+        if (duplicate)
+            duplicates.insert(it->slideSequenceLabel);
+        if (it->isDuplicateSlide != duplicate) {
+            BulkScanItem item = *it;
+            item.isDuplicateSlide = duplicate;
+            changed.append({it.key(), item});
+        }
+    }
+    write(changed);
+    return duplicates;
 }
 
 void BulkScanLocalSource::markSlideIsolate(bool isolated, qint64 caseId)

@@ -26,8 +26,21 @@ enum class BulkListGroupBy { byAll, byPathologist, byCase };
 struct BulkEntry {
     QString key;
     BulkScanItem item;
-    bool operator==(const BulkEntry&) const = default;
+    // The source's mark of this stored version of the entry, unique across every box and run:
+    // two entries with the same non-zero stamp are the same record, told without comparing its
+    // fields (a list of thousands is compared after every scan). 0 for a record not read from
+    // the source; a copy whose item is changed is no longer that version. Not part of equality.
+    quint64 stamp = 0;
+    bool operator==(const BulkEntry& other) const { return key == other.key && item == other.item; }
+    // Equal, and cheaply so for two copies of one stored version.
+    bool sameAs(const BulkEntry& other) const
+    {
+        return (stamp != 0 && stamp == other.stamp) || *this == other;
+    }
 };
+
+// A key, a relocatable record and a number: a list of thousands grows by moving bytes.
+Q_DECLARE_TYPEINFO(BulkEntry, Q_RELOCATABLE_TYPE);
 
 class BulkScanLocalSource {
 public:
@@ -83,6 +96,10 @@ public:
     void markSlideDuplicate(const QString& label);
     // The label is no longer scanned twice: its verified records lose the duplicate mark.
     void unmarkSlideDuplicate(const QString& label);
+    // Every label verified more than once gets the duplicate mark on its verified records, every
+    // label verified once loses it; only records whose mark changes are written. The labels
+    // verified more than once.
+    QSet<QString> markDuplicateLabels();
     void markSlideIsolate(bool isolated, qint64 caseId);
     void savePreviousStateReason(const QString& reason, const QString& label);
     void markBulkAssign(qint64 pathAccountId, const QString& pathologist, qint64 pathUserId);
@@ -97,13 +114,31 @@ private:
         QHash<qint64, std::set<QString>> byCase;
         QHash<QString, std::set<QString>> byAccession;
         std::set<QString> verified;
-        // Creation times as milliseconds since the epoch, for ordering the verified list
-        // without converting a date-time per comparison.
-        QHash<QString, qint64> createdMs;
+        struct Meta {
+            // The creation time as milliseconds since the epoch, for ordering the verified list
+            // without converting a date-time per comparison.
+            std::optional<qint64> createdMs;
+            quint64 stamp = 0;
+        };
+        QHash<QString, Meta> meta;
         // Every entry in box order, made once after a load and again only after a change.
         mutable std::optional<QList<BulkEntry>> all;
+        // The verified list last shown, kept in step with every change: a state that asks again
+        // for the same list gets the very same one, and a scan moves no more than its own entry.
+        struct Listed {
+            BulkListGroupBy groupBy;
+            QString search;
+            QString needle; // the search in lower case
+            QList<BulkEntry> list;
+        };
+        mutable std::optional<Listed> listed;
+        BulkEntry entryOf(const QString& key, const BulkScanItem& item) const
+        {
+            return {key, item, meta.value(key).stamp};
+        }
         void index(const QString& key, const BulkScanItem& item);
         void unindex(const QString& key);
+        QList<BulkEntry> entriesInOrder() const;
     };
     enum class Prefer { firstUnverified, sameSlide };
     std::optional<QString> storedEntryOf(const QString& label, const BulkScanItem& item, Prefer prefer,

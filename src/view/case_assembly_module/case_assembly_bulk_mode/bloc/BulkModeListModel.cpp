@@ -75,12 +75,11 @@ void BulkModeListModel::setRecords(const QList<BulkEntry>& records, BulkListGrou
     }
     m_records = records;
     const QList<BulkModeGroupingInfo> groups = bulktable::groupItems(records, groupBy);
+    // A flat list is its records row for row: nothing to plan for thousands of rows.
+    const bool flat = groupBy == BulkListGroupBy::byAll;
     QList<Planned> plan;
-    plan.reserve(records.size() + groups.size());
-    if (groupBy == BulkListGroupBy::byAll) {
-        for (int i = 0; i < records.size(); ++i)
-            plan.append({i, -1, false});
-    } else {
+    if (!flat) {
+        plan.reserve(records.size() + groups.size());
         for (int g = 0; g < groups.size(); ++g) {
             plan.append({-1, g, false});
             const QList<int>& items = groups.at(g).items;
@@ -88,6 +87,7 @@ void BulkModeListModel::setRecords(const QList<BulkEntry>& records, BulkListGrou
                 plan.append({items.at(k), g, k == items.size() - 1});
         }
     }
+    const auto planned = [&](int i) { return flat ? Planned{i, -1, false} : plan.at(i); };
     const auto make = [&](const Planned& p) {
         Row r;
         if (p.record < 0) {
@@ -115,7 +115,7 @@ void BulkModeListModel::setRecords(const QList<BulkEntry>& records, BulkListGrou
                    old.backgroundColor == g.backgroundColor && old.fontColor == g.fontColor;
         }
         return !old.header && old.grouped == (p.group >= 0) && old.lastOfGroup == p.last &&
-               old.entry == records.at(p.record);
+               old.entry.sameAs(records.at(p.record));
     };
     const auto sameIdentity = [&](const Row& old, const Planned& p) {
         if (p.record < 0)
@@ -124,21 +124,21 @@ void BulkModeListModel::setRecords(const QList<BulkEntry>& records, BulkListGrou
     };
 
     const int oldCount = int(m_rows.size());
-    const int newCount = int(plan.size());
+    const int newCount = flat ? int(records.size()) : int(plan.size());
     int prefix = 0;
-    while (prefix < oldCount && prefix < newCount && same(m_rows.at(prefix), plan.at(prefix)))
+    while (prefix < oldCount && prefix < newCount && same(m_rows.at(prefix), planned(prefix)))
         ++prefix;
     int suffix = 0;
     while (suffix < oldCount - prefix && suffix < newCount - prefix &&
-           same(m_rows.at(oldCount - 1 - suffix), plan.at(newCount - 1 - suffix)))
+           same(m_rows.at(oldCount - 1 - suffix), planned(newCount - 1 - suffix)))
         ++suffix;
     const int oldMiddle = oldCount - prefix - suffix;
     const int newMiddle = newCount - prefix - suffix;
     // Rows that stay the same record but changed are replaced where they are.
     int kept = 0;
     while (kept < oldMiddle && kept < newMiddle &&
-           sameIdentity(m_rows.at(prefix + kept), plan.at(prefix + kept))) {
-        m_rows[prefix + kept] = make(plan.at(prefix + kept));
+           sameIdentity(m_rows.at(prefix + kept), planned(prefix + kept))) {
+        m_rows[prefix + kept] = make(planned(prefix + kept));
         ++kept;
     }
     if (kept > 0)
@@ -153,7 +153,7 @@ void BulkModeListModel::setRecords(const QList<BulkEntry>& records, BulkListGrou
         QList<Row> added;
         added.reserve(newMiddle - kept);
         for (int i = prefix + kept; i < prefix + newMiddle; ++i)
-            added.append(make(plan.at(i)));
+            added.append(make(planned(i)));
         m_rows.insert(prefix + kept, added.size(), Row{});
         std::move(added.begin(), added.end(), m_rows.begin() + prefix + kept);
         endInsertRows();

@@ -104,20 +104,9 @@ QList<ValidationRuleResult> CaseAssemblyBulkBloc::previousStateSet(bool override
 
 QSet<QString> CaseAssemblyBulkBloc::markDuplicates()
 {
-    QHash<QString, int> counts;
-    for (const BulkEntry& e : m_repo.local().getVerifiedBulkList())
-        ++counts[e.item.slideSequenceLabel];
-    QSet<QString> duplicates;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        if (it.value() > 1) {
-            duplicates.insert(it.key());
-            m_repo.local().markSlideDuplicate(it.key()); // marks both entries
-        } else {
-            // A duplicate removed leaves a single scan: it is no duplicate any more (a Remove on
-            // it would otherwise delete the slide's only entry).
-            m_repo.local().unmarkSlideDuplicate(it.key());
-        }
-    return duplicates;
+    // A duplicate removed leaves a single scan: it is no duplicate any more (a Remove on it would
+    // otherwise delete the slide's only entry).
+    return m_repo.local().markDuplicateLabels();
 }
 
 QCoro::Task<> CaseAssemblyBulkBloc::on(RunValidationRequested event)
