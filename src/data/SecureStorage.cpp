@@ -1,8 +1,11 @@
 #include "data/SecureStorage.h"
 
+#include "utils/Async.h"
+
 #include <QCoroSignal>
 #include <QObject>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <qt6keychain/keychain.h>
 
@@ -10,12 +13,14 @@ namespace {
 
 SecureStorage* g_storage = nullptr;
 std::chrono::milliseconds g_callLimit = SecureStorage::kCallLimit;
+quint64 g_wipes = 0;
 
 // Tells the waiting caller that a store call ended; outlives the caller when the call runs late.
 class CallEnd : public QObject {
     Q_OBJECT
 public:
     bool finished = false;
+    bool abandoned = false; // the caller stopped waiting
     std::exception_ptr error;
     void finish()
     {
@@ -26,14 +31,16 @@ signals:
     void done();
 };
 
-// Waits for `call` at most the call limit.
-template <class T> QCoro::Task<T> withinLimit(QCoro::Task<T> call, QString what)
+// Waits for `call` at most the call limit. `landedLate` runs when the call ends after its caller
+// stopped waiting.
+template <class T>
+QCoro::Task<T> withinLimit(QCoro::Task<T> call, QString what, std::function<void()> landedLate = {})
 {
     using Value = std::conditional_t<std::is_void_v<T>, bool, T>;
     auto end = std::make_shared<CallEnd>();
     auto value = std::make_shared<std::optional<Value>>();
-    [](QCoro::Task<T> call, std::shared_ptr<CallEnd> end,
-       std::shared_ptr<std::optional<Value>> value) -> QCoro::Task<> {
+    [](QCoro::Task<T> call, std::shared_ptr<CallEnd> end, std::shared_ptr<std::optional<Value>> value,
+       std::function<void()> landedLate) -> QCoro::Task<> {
         try {
             if constexpr (std::is_void_v<T>) {
                 co_await std::move(call);
@@ -45,13 +52,17 @@ template <class T> QCoro::Task<T> withinLimit(QCoro::Task<T> call, QString what)
             end->error = std::current_exception();
         }
         end->finish();
-    }(std::move(call), end, value);
+        if (end->abandoned && landedLate)
+            landedLate();
+    }(std::move(call), end, value, std::move(landedLate));
     const std::chrono::milliseconds limit = g_callLimit;
     if (!end->finished)
         co_await qCoro(end.get(), &CallEnd::done, limit);
-    if (!end->finished)
+    if (!end->finished) {
+        end->abandoned = true;
         throw SecureStorageError(
             QStringLiteral("the secure store did not answer within %1 ms (%2)").arg(limit.count()).arg(what));
+    }
     if (end->error)
         std::rethrow_exception(end->error);
     if constexpr (!std::is_void_v<T>)
@@ -69,7 +80,15 @@ public:
     }
     QCoro::Task<> write(QString key, QString value) override
     {
-        return withinLimit(inner().write(std::move(key), std::move(value)), QStringLiteral("write"));
+        // A write that lands after a wipe began would bring a signed-out session's entry back.
+        const quint64 wipes = g_wipes;
+        std::function<void()> undoAfterWipe = [this, key, wipes] {
+            if (g_wipes != wipes)
+                detach(remove(key),
+                       QStringLiteral("SecureStorage error (undoing the late write of \"%1\"): ").arg(key));
+        };
+        return withinLimit(inner().write(key, std::move(value)), QStringLiteral("write"),
+                           std::move(undoAfterWipe));
     }
     QCoro::Task<> remove(QString key) override
     {
@@ -115,6 +134,11 @@ SecureStorage& SecureStorage::current()
 void SecureStorage::setCurrent(SecureStorage* storage)
 {
     g_storage = storage;
+}
+
+void SecureStorage::beginWipe()
+{
+    ++g_wipes;
 }
 
 void SecureStorage::setCallLimit(std::chrono::milliseconds limit)

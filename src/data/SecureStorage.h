@@ -32,6 +32,10 @@ public:
     static SecureStorage& current();
     static void setCurrent(SecureStorage* storage); // nullptr restores the platform's
 
+    // A wipe of every entry is starting: a write still running past its time limit is undone
+    // when it lands, so nothing written before the wipe outlives it.
+    static void beginWipe();
+
     static constexpr std::chrono::milliseconds kCallLimit = std::chrono::seconds(10);
     static void setCallLimit(std::chrono::milliseconds limit); // tests shorten it
 

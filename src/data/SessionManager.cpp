@@ -389,6 +389,7 @@ QCoro::Task<> SessionManager::deleteLocalCacheKey()
     m_copyComplete = true;
     const quint64 generation = ++m_generation;
     return enqueue<void>(QStringLiteral("deleting every entry"), [this, generation]() -> QCoro::Task<> {
+        SecureStorage::beginWipe();
         QCoro::Task<QStringList> listing = keyIndex();
         QStringList keys = co_await std::move(listing);
         for (const QString& known : {kUserDetails, kApplicationId, kLoginType, kAutoSaveInSeconds,

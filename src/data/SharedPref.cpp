@@ -74,9 +74,15 @@ std::optional<bool> SharedPref::flag(const QString& key)
 void SharedPref::store(const QString& key, const QVariant& value)
 {
     QSettings& s = settings();
+    // Every write waits for the disk: a value the file already holds is not written again. After
+    // a failed write the settings hold values the file may not.
+    const QVariant held = s.value(key);
+    if (!m_writeFailed && held.typeId() == value.typeId() && held == value)
+        return;
     s.setValue(key, value);
     s.sync();
-    if (s.status() != QSettings::NoError)
+    m_writeFailed = s.status() != QSettings::NoError;
+    if (m_writeFailed)
         throw SharedPrefError(QStringLiteral("Preference \"%1\" could not be written").arg(key));
     keepPrivate(s);
 }

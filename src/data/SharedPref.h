@@ -72,4 +72,5 @@ private:
 
     std::unique_ptr<QSettings> m_settings;
     std::optional<bool> m_hoopersPreference;
+    bool m_writeFailed = false;
 };

@@ -1,6 +1,8 @@
 // Station configuration flags and organisation look-ups against the fake back end, with the
 // session store's real secure storage underneath.
 #include "AlwaysOnline.h"
+#include "BrowserPlayer.h"
+#include "ManualReplies.h"
 #include "MemoryStorage.h"
 #include "TestSupport.h"
 #include "app/CorvaLog.h"
@@ -8,7 +10,9 @@
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
 #include "data/models/JsonRead.h"
+#include "data/repository/GrossingAreaRepo.h"
 #include "data/repository/MasterDataRepo.h"
+#include "data/repository/OrganizationAttributesRepo.h"
 #include "routes/MasterDataRoutes.h"
 #include "utils/Connectivity.h"
 
@@ -354,6 +358,67 @@ private slots:
         const Flags flags = readStation(m_repo, "embedding");
         QCOMPARE(interval(), stored);
         QCOMPARE(flags.value("ShorttoLongDimensionsFormat"), true); // the rest of the reply still counts
+    }
+
+    // Look-ups that fill the cache answer as soon as the store's copy holds their values; the
+    // keyring writes follow on the store's queue, so a scan never waits on them.
+    void lookUpsDoNotWaitForTheKeyring()
+    {
+        struct Held final : SecureStorage {
+            MemoryStorage memory;
+            ManualReplies gate; // every write and removal waits until the test lets it go
+            QCoro::Task<std::optional<QString>> read(QString key) override { return memory.read(key); }
+            QCoro::Task<> write(QString key, QString value) override
+            {
+                QCoro::Task<QVariantList> waiting = gate.fetch(key);
+                co_await std::move(waiting);
+                QCoro::Task<> writing = memory.write(key, value);
+                co_await std::move(writing);
+            }
+            QCoro::Task<> remove(QString key) override
+            {
+                QCoro::Task<QVariantList> waiting = gate.fetch(key);
+                co_await std::move(waiting);
+                QCoro::Task<> removing = memory.remove(key);
+                co_await std::move(removing);
+            }
+        } held;
+        held.memory.entries = m_storage.entries;
+        SecureStorage::setCurrent(&held);
+        // The store's queue holds one keyring call at a time: at most one call waits here, and
+        // each is answered once (a second answer would resume its waiter twice).
+        int answered = 0;
+        const auto open = [&] {
+            held.gate.answerAtOnce = true;
+            while (answered < held.gate.calls.size())
+                held.gate.answer(answered++, {});
+            result(session().flush());
+        };
+        auto restore = qScopeGuard([&] {
+            open();
+            SecureStorage::setCurrent(&m_storage);
+        });
+        md::setExtAttribute(backend(), kBareOrg, "2", "GrossingModule.AutoSaveInSeconds", "true", "30");
+
+        auto flags = start(m_repo.getEmbeddingExtAttr(kBareOrg, kBareAcct));
+        auto couriers = start(m_composition.get<OrganizationAttributesRepo>().getOrganiZationAttributesData(
+            1001, "", "ReceivingStation.Courier"));
+        auto cores = start(m_composition.get<GrossingAreaRepo>().getOrganiZationAttributesData(
+            1001, "Prostate Biopsy", "cores"));
+        QTRY_VERIFY(flags->finished && couriers->finished && cores->finished);
+        QVERIFY(!flags->error && !couriers->error && !cores->error);
+        QCOMPARE(couriers->value->size(), 2);
+        QCOMPARE(cores->value->size(), 2);
+        QVERIFY(held.gate.pending() > 0);
+        QVERIFY(!held.memory.entries.contains(SessionManager::kAutoSaveInSeconds));
+        QCOMPARE(interval(), "30");
+
+        open();
+        QCOMPARE(held.memory.entries.value(SessionManager::kAutoSaveInSeconds), "30");
+        QVERIFY(held.memory.entries.contains(
+            OrganizationAttributesRepo::cacheKey(1001, "", "ReceivingStation.Courier")));
+        QVERIFY(held.memory.entries.contains(
+            GrossingAreaRepo::attributesCacheKey(1001, "Prostate Biopsy", "cores")));
     }
 
     void secondValueLists_data()

@@ -343,6 +343,76 @@ private slots:
         }
     }
 
+    // Changes queued before a sign-out reach the keyring before its wipe, so none of them
+    // survives it, in the keyring or in the copy.
+    void changesQueuedBeforeSignOutDoNotSurviveIt()
+    {
+        SessionManager& sm = SessionManager::instance();
+        const QStringList keys{SessionManager::kApplicationId, SessionManager::kUserDetails, "1045_a",
+                               "1045_b"};
+        std::vector<QCoro::Task<>> changes;
+        changes.push_back(sm.setApplicationId("tenant-1"));
+        changes.push_back(sm.setOrganizationAttributesData("1045_a", "1"));
+        changes.push_back(sm.setUserDetails(sampleUser()));
+        changes.push_back(sm.setOrganizationAttributesData("1045_b", "2"));
+        auto wipe = sm.deleteLocalCacheKey();
+        changes.push_back(sm.setOrganizationAttributesData("1045_next", "3")); // the next session's
+        for (QCoro::Task<>& change : changes)
+            result(std::move(change));
+        result(std::move(wipe));
+        for (const QString& key : keys) {
+            QVERIFY2(!throughStore(key), qPrintable(key));
+            QVERIFY2(!keyring(key), qPrintable(key));
+        }
+        QCOMPARE(throughStore("1045_next"), std::optional<QString>("3"));
+        QCOMPARE(keyring("1045_next"), std::optional<QString>("3"));
+    }
+
+    // A write the keyring answers only after the time limit still lands in the end; when a
+    // sign-out ran meanwhile, it is undone then.
+    void aLateWriteDoesNotOutliveSignOut()
+    {
+        struct Stalling final : SecureStorage {
+            KeychainStorage platform;
+            ManualReplies gate; // the write of "1045_late" waits until the test lets it go
+            bool landed = false;
+            QCoro::Task<std::optional<QString>> read(QString key) override { return platform.read(key); }
+            QCoro::Task<> write(QString key, QString value) override
+            {
+                if (key == "1045_late") {
+                    QCoro::Task<QVariantList> waiting = gate.fetch(key);
+                    co_await std::move(waiting);
+                }
+                QCoro::Task<> writing = platform.write(key, value);
+                co_await std::move(writing);
+                landed = landed || key == "1045_late";
+            }
+            QCoro::Task<> remove(QString key) override { return platform.remove(std::move(key)); }
+        } stalling;
+        SecureStorage::setCurrent(&stalling);
+        SecureStorage::setCallLimit(std::chrono::milliseconds(300));
+        auto restore = qScopeGuard([&] {
+            if (!stalling.landed)
+                stalling.gate.answer(0, {});
+            QTRY_VERIFY(stalling.landed);
+            test::settle(50);
+            SecureStorage::setCallLimit(SecureStorage::kCallLimit);
+            SecureStorage::setCurrent(nullptr);
+        });
+        SessionManager& sm = SessionManager::instance();
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^SecureStorage error: the secure store did not "
+                                                "answer within 300 ms \\(write\\)"));
+        QVERIFY(await(sm.setOrganizationAttributesData("1045_late", "x")).error);
+        result(sm.deleteLocalCacheKey());
+        QCOMPARE(keyring("1045_late"), std::nullopt);
+
+        stalling.gate.answer(0, {});
+        QTRY_VERIFY(stalling.landed);
+        QTRY_COMPARE(keyring("1045_late"), std::nullopt);
+        QCOMPARE(throughStore("1045_late"), std::nullopt);
+    }
+
     // A write or delete the keyring refuses is reported as ever; the store then answers what the
     // keyring holds, never the refused value, and the next change goes through.
     void aRefusedChangeLeavesTheKeyringsValue_data()

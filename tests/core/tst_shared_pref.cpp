@@ -2,16 +2,26 @@
 #include "TestSupport.h"
 #include "data/SharedPref.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QtTest>
+#include <sys/stat.h>
 
 namespace {
 
 QSettings raw()
 {
     return QSettings(QSettings::NativeFormat, QSettings::UserScope, "com.example", "CorvaLog");
+}
+
+// The file is replaced whenever it is written: its inode tells whether it was.
+ino_t fileId()
+{
+    struct stat info {};
+    ::stat(QFile::encodeName(raw().fileName()).constData(), &info);
+    return info.st_ino;
 }
 
 UserLocationModel laboratory()
@@ -77,6 +87,41 @@ private slots:
             QFileInfo(raw().fileName()).permissions() &
             ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
         QCOMPARE(mode, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+
+    // A value the preferences already hold is not written again (each write waits for the disk);
+    // a changed one is, and a failed write is not taken for a stored value.
+    void storingTheHeldValueWritesNothing()
+    {
+        SharedPref& prefs = SharedPref::instance();
+        prefs.setModuleName(ModuleName::none);
+        prefs.setWorkStationId("WS-1");
+        prefs.setCaseAssemblyScanMode(false);
+        const ino_t written = fileId();
+        prefs.setModuleName(ModuleName::none);
+        prefs.setWorkStationId("WS-1");
+        prefs.setCaseAssemblyScanMode(false);
+        QCOMPARE(fileId(), written);
+        raw().setValue(SharedPref::kCaseAssemblyScanMode, "false"); // the same text, not a flag
+        const ino_t rewritten = fileId();
+        prefs.setCaseAssemblyScanMode(false);
+        QVERIFY(fileId() != rewritten);
+        prefs.setWorkStationId("WS-2");
+        prefs.reload();
+        QCOMPARE(prefs.getWorkStationId(), std::optional<QString>("WS-2"));
+        QCOMPARE(prefs.getModuleName(), std::optional<QString>("none"));
+
+        // A folder in the file's place fails the write; the same value is then not taken as
+        // stored.
+        const QString file = raw().fileName();
+        QVERIFY(QFile::remove(file));
+        QVERIFY(QDir().mkpath(file));
+        auto restore = qScopeGuard([&] {
+            QDir().rmdir(file);
+            prefs.reload();
+        });
+        QVERIFY_THROWS_EXCEPTION(SharedPrefError, prefs.setWorkStationId("WS-3"));
+        QVERIFY_THROWS_EXCEPTION(SharedPrefError, prefs.setWorkStationId("WS-3"));
     }
 
     void clearedLaboratoryIsEmptyText()

@@ -5,6 +5,7 @@
 #include "data/models/JsonRead.h"
 #include "data/models/OrderedJson.h"
 #include "data/services/ApiServices.h"
+#include "utils/Async.h"
 #include "utils/Console.h"
 
 #include <QJsonArray>
@@ -179,8 +180,10 @@ GrossingAreaRepo::getOrganiZationAttributesData(qint64 organizationId, QString c
         if (!reply || !reply->isSuccess())
             co_return {};
         const QList<OrganizationAttributesModel> list = sortedAttributes(reply->contentArray());
-        co_await SessionManager::instance().setOrganizationAttributesData(
-            key, QString::fromUtf8(OrderedJson::arrayOf(list).toBytes()));
+        // The store's copy answers the next reader at once; the keyring write is not waited for.
+        detach(SessionManager::instance().setOrganizationAttributesData(
+                   key, QString::fromUtf8(OrderedJson::arrayOf(list).toBytes())),
+               QStringLiteral("GrossingAreaRepo: Error caching the organisation attributes: "));
         co_return list;
     } catch (...) {
         Console::line(QStringLiteral("GrossingAreaRepo: Error getting the organisation attributes: "),

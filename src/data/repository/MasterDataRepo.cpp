@@ -305,10 +305,11 @@ QCoro::Task<> MasterDataRepo::setDefaultValues(QList<FlagRow> rows, QList<ExtAtt
         if (!requested.contains(r.item))
             continue;
         if (r.rule == Rule::interval)
-            co_await session.setAutoSaveInSeconds(kMinimumAutoSaveSeconds);
+            detach(session.setAutoSaveInSeconds(kMinimumAutoSaveSeconds), kCacheWriteFailed);
         else
             cacheWithoutWaiting(r.cacheKey, kFalse);
     }
+    co_return;
 }
 
 QCoro::Task<MasterDataRepo::Flags> MasterDataRepo::readFlags(QString what, QList<FlagRow> rows)
@@ -376,8 +377,9 @@ QCoro::Task<MasterDataRepo::Flags> MasterDataRepo::readFlags(QString what, QList
         }
         for (const auto& [flag, value] : answers)
             flags[flag] = value;
+        // The copy holds the interval at once, for every reader; the keyring write is not waited for.
         if (interval)
-            co_await session.setAutoSaveInSeconds(*interval);
+            detach(session.setAutoSaveInSeconds(*interval), kCacheWriteFailed);
     } catch (...) {
         Console::line(QStringLiteral("Error getting %1 configuration flags: ").arg(what),
                       describe(std::current_exception()));

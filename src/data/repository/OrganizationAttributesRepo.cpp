@@ -3,6 +3,7 @@
 #include "data/SessionManager.h"
 #include "data/models/OrderedJson.h"
 #include "data/services/ApiServices.h"
+#include "utils/Async.h"
 #include "utils/Console.h"
 
 #include <QJsonArray>
@@ -52,9 +53,11 @@ OrganizationAttributesRepo::getOrganiZationAttributesData(qint64 organizationId,
         if (!reply || !reply->isSuccess() || !reply->content.isArray())
             co_return {};
         const QList<OrganizationAttributesModel> list = readList(reply->content.toArray());
+        // The store's copy answers the next reader at once; the keyring write is not waited for.
         OrderedJson stored = OrderedJson::arrayOf(list);
-        co_await SessionManager::instance().setOrganizationAttributesData(
-            key, QString::fromUtf8(stored.toBytes()));
+        detach(SessionManager::instance().setOrganizationAttributesData(key,
+                                                                        QString::fromUtf8(stored.toBytes())),
+               u"Error caching organization attributes "_s + attributeType + u": "_s);
         co_return list;
     } catch (...) {
         Console::line(u"Error getting organization attributes "_s + attributeType + u": "_s,

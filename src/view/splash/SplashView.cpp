@@ -4,6 +4,7 @@
 #include "data/SessionManager.h"
 #include "utils/Activity.h"
 #include "utils/Async.h"
+#include "utils/Connectivity.h"
 #include "utils/Routes.h"
 #include "utils/Utils.h"
 #include "view/shell/Theme.h"
@@ -91,6 +92,8 @@ QCoro::Task<> SplashView::initData()
     co_await SessionManager::instance().deleteLoginType();
     // What the sign-in reads comes into memory while the splash shows, not while a user waits.
     detach(SessionManager::instance().preload(), QStringLiteral("Reading the session store: "));
+    // So does the platform's network information, which the first request would load.
+    Utils::connectivity().hasConnection();
     QTimer wait;
     wait.setSingleShot(true);
     wait.start(kWaitMs);
