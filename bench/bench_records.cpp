@@ -14,7 +14,9 @@ namespace {
 // A reply of `count` rows shaped like the fake back end's slide fixture, each row distinct.
 QByteArray reply(int count)
 {
-    QFile fixture(QStringLiteral(QUORVEX_SOURCE_DIR "/tools/fake-backend/data/client/bulk_scan_slides.json"));
+    QFile fixture(
+        QCoreApplication::applicationDirPath() +
+        QStringLiteral("/" QUORVEX_BENCH_TO_SOURCE "/tools/fake-backend/data/client/bulk_scan_slides.json"));
     if (!fixture.open(QIODevice::ReadOnly))
         qFatal("bulk-scan fixture missing");
     const QJsonObject envelope = QJsonDocument::fromJson(fixture.readAll()).object();

@@ -1,4 +1,5 @@
 // The settings file: where it is found and what it refuses.
+#include "TestSupport.h"
 #include "data/AppConfig.h"
 #include "data/services/MyHttpOverrides.h"
 
@@ -164,7 +165,7 @@ private slots:
     void trustsTheCaBytesReadAtLoad()
     {
         QTemporaryDir dir;
-        QVERIFY(QFile::copy(QStringLiteral(QUORVEX_CERT_DIR "/ca.pem"), dir.filePath("lab-ca.pem")));
+        QVERIFY(QFile::copy(test::FakeBackendFixture::certPath("ca.pem"), dir.filePath("lab-ca.pem")));
         QString error;
         const auto config = AppConfig::fromJson(
             QJsonObject{{"trustedCaCertificates", QJsonArray{"lab-ca.pem"}}}, dir.path(), &error);
@@ -172,15 +173,15 @@ private slots:
 
         QFile ca(dir.filePath("lab-ca.pem"));
         QVERIFY(ca.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QFile rogue(QStringLiteral(QUORVEX_CERT_DIR "/rogue-ca.pem"));
+        QFile rogue(test::FakeBackendFixture::certPath("rogue-ca.pem"));
         QVERIFY(rogue.open(QIODevice::ReadOnly));
         ca.write(rogue.readAll());
         ca.close();
 
         QVERIFY(MyHttpOverrides::install(*config));
         const QList<QSslCertificate> trusted = QSslConfiguration::defaultConfiguration().caCertificates();
-        QVERIFY(
-            trusted.contains(QSslCertificate::fromPath(QStringLiteral(QUORVEX_CERT_DIR "/ca.pem")).value(0)));
+        QVERIFY(trusted.contains(
+            QSslCertificate::fromPath(test::FakeBackendFixture::certPath("ca.pem")).value(0)));
         QVERIFY(!trusted.contains(QSslCertificate::fromPath(rogue.fileName()).value(0)));
     }
 

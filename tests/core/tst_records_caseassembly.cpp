@@ -1,4 +1,5 @@
 #include "RecordFixtures.h"
+#include "TestSupport.h"
 #include "data/models/CaseAssemblyCaseModels.h"
 #include "data/models/CaseAssemblyValidationModels.h"
 #include "data/models/JsonRead.h"
@@ -53,7 +54,7 @@ QList<Specimen> jarWithSlides(const QList<SlideInformation>& slides)
 // The first row of the fake back end's bulk-scan list, as compact JSON.
 QJsonObject bulkRow()
 {
-    QFile file(QStringLiteral(QUORVEX_SOURCE_DIR "/tools/fake-backend/data/client/bulk_scan_slides.json"));
+    QFile file(test::sourcePath(u"tools/fake-backend/data/client/bulk_scan_slides.json"_s));
     if (!file.open(QIODevice::ReadOnly))
         qFatal("bulk-scan fixture missing");
     return QJsonDocument::fromJson(file.readAll()).object().value(u"content"_s).toArray().at(0).toObject();

@@ -128,9 +128,21 @@ ScopedScreen::~ScopedScreen()
     Utils::setNavigatorKey(nullptr);
 }
 
+QString sourcePath(const QString& relative)
+{
+    return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/" QUORVEX_TESTS_TO_SOURCE))
+        .absoluteFilePath(relative);
+}
+
+QString buildPath(const QString& relative)
+{
+    return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/" QUORVEX_TESTS_TO_BINARY))
+        .absoluteFilePath(relative);
+}
+
 QString FakeBackendFixture::certPath(const QString& name)
 {
-    return QDir(QStringLiteral(QUORVEX_CERT_DIR)).absoluteFilePath(name);
+    return buildPath(QStringLiteral("certs/") + name);
 }
 
 QJsonObject FakeBackendFixture::oauthSettings(const QString& baseUrl)

@@ -158,6 +158,10 @@ private:
     RecordingScreen m_screen;
 };
 
+// A file of the checkout or of the build folder, found from the test executable's own folder.
+QString sourcePath(const QString& relative);
+QString buildPath(const QString& relative);
+
 // The fake back end on 127.0.0.1, a free port, with a settings object that points at it.
 class FakeBackendFixture {
 public:

@@ -27,7 +27,7 @@ namespace test {
 
 inline QByteArray sourceFile(const QString& path)
 {
-    QFile file(QStringLiteral(QUORVEX_SOURCE_DIR "/") + path);
+    QFile file(sourcePath(path));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 

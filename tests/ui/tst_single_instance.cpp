@@ -1,4 +1,5 @@
 // One running instance per workstation: a second start hands over and ends with code 0.
+#include "TestSupport.h"
 #include "app/SingleInstance.h"
 
 #include <QDir>
@@ -32,7 +33,7 @@ private slots:
         QVERIFY(settings.open(QIODevice::WriteOnly));
         settings.write("{\"tenants\": {\"t\": \"https://127.0.0.1:1/\"}}");
         settings.close();
-        const QString exe = QStringLiteral(QUORVEX_BINARY_DIR "/src/quorvex");
+        const QString exe = test::buildPath("src/quorvex");
         QVERIFY(QFileInfo::exists(exe));
         const QString lock = QDir(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation))
                                  .absoluteFilePath("instance_checker.lock");
