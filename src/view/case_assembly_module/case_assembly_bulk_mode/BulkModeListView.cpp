@@ -27,7 +27,7 @@ BulkModeListView::BulkModeListView(CaseAssemblyBulkBloc& bloc, QWidget* screen, 
     setFocusPolicy(Qt::NoFocus);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     verticalScrollBar()->setSingleStep(BulkItemDelegate::kRowHeight / 2);
     viewport()->setAutoFillBackground(true);
