@@ -425,6 +425,8 @@ private slots:
         QVERIFY(local.saveInitialSlides(run));
         bulk().add(SearchVerifiedListRequested{QString(), false});
         QTRY_COMPARE(list()->listModel()->rowCount(), 600);
+        // The rows are laid out on the next turn of the event loop, the scroll bar with them.
+        QTRY_VERIFY(list()->verticalScrollBar()->isVisible() && list()->verticalScrollBar()->maximum() > 0);
         BulkItemDelegate* delegate = list()->itemDelegateOfCards();
         const int onScreen = list()->viewport()->height() / BulkItemDelegate::kRowHeight + 2;
         for (int at :
