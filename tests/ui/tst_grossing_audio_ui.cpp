@@ -347,7 +347,9 @@ private slots:
 
         openRecorder();
         wedgeScan(u"S26-2001:C"_s);
-        QTRY_VERIFY(bloc().loaded() && bloc().loaded()->jarDetails.sequenceLabel == u"C"_s);
+        // A save and a load in a row: under the sanitizers they take about five seconds.
+        QTRY_VERIFY_WITH_TIMEOUT(bloc().loaded() && bloc().loaded()->jarDetails.sequenceLabel == u"C"_s,
+                                 15000);
         QVERIFY(!showsText(u"Recording is in progress. Please save or stop to continue."_s));
         QVERIFY(!m_recorder.calls.contains(u"start"_s));
     }
