@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QCoroSignal>
 #include <QDir>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTest>
@@ -147,9 +148,12 @@ QString FakeBackendFixture::certPath(const QString& name)
 
 QJsonObject FakeBackendFixture::oauthSettings(const QString& baseUrl)
 {
-    // The sign-in's loopback listener takes a free port, so tests can run side by side.
+    // The sign-in's loopback listener needs a port of its own, so tests can run side by side.
+    // The port is picked here and listened on later, so it is taken below the ephemeral range
+    // (32768 and up): there another test's outgoing connection could take it in between.
     QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
+    for (int attempt = 0; attempt < 200 && !probe.isListening(); ++attempt)
+        probe.listen(QHostAddress::LocalHost, quint16(20000 + QRandomGenerator::global()->bounded(12000)));
     const QJsonObject provider = fake::FakeBackend::fixture(QStringLiteral("signin/oauth.json")).toObject();
     return QJsonObject{
         {QStringLiteral("authorizeUrl"), QString(baseUrl + QStringLiteral("oauth2/authorize"))},

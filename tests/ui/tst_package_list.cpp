@@ -475,7 +475,8 @@ private slots:
         // "My Packages" first, found by typing "my".
         QTRY_VERIFY(find<QPushButton>("creatorEntry_1001"));
         QCOMPARE(button("creatorEntry_1001")->text(), QStringLiteral("My Packages"));
-        QVERIFY(button("creatorEntry_1001")->x() < button("creatorEntry_1002")->x());
+        // The entries are placed once the list is laid out, a turn after they exist.
+        QTRY_VERIFY(button("creatorEntry_1001")->x() < button("creatorEntry_1002")->x());
         QTest::keyClicks(find<QLineEdit>("createdBySearch"), "my");
         QTRY_VERIFY(!find<QPushButton>("creatorEntry_1002"));
         tap("creatorEntry_1001");
