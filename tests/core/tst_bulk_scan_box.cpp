@@ -1,6 +1,7 @@
 // Bulk scanning's local box, back-end calls and repository: the real encrypted box, the fake
 // back end. Keys, the reload, appended slides, verification counts, reassignment, the marks and
 // the list view.
+#include "BrowserPlayer.h"
 #include "TestSupport.h"
 #include "app/StartUp.h"
 #include "data/SessionManager.h"
@@ -193,6 +194,21 @@ private slots:
         QVERIFY(!result(m_repo->saveSlidesOnFirstLoad()));
         QCOMPARE(backend().requestsTo(kSlides).size(), asked);
         QCOMPARE(boxCount(), 200);
+    }
+
+    // The source goes (the application closing) after the worker has filled the box but before
+    // the replacement's caller resumes: the caller finds it gone and ends, touching nothing of it.
+    void replacementOutlivedByItsSource()
+    {
+        auto running = test::start(local().replaceAll({item(1, "G;A;1;1", 11)}));
+        local().waitForWrites();
+        QCoreApplication::sendPostedEvents(); // the worker's report: the completion is signalled
+        QVERIFY(!running->finished);
+        m_repo.reset();
+        m_local.reset();
+        QTRY_VERIFY(running->finished);
+        QVERIFY(!running->error);
+        QCOMPARE(running->value, std::optional<bool>(false));
     }
 
     void unreadableRowsAreSkipped()

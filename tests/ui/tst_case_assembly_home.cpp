@@ -301,8 +301,14 @@ private slots:
         QTRY_VERIFY(find<QWidget>("caseAssemblyFinish"));
         tap(find<QPushButton>("finishButton"));
         QTRY_COMPARE(snack(), CaseAssemblyAreaBloc::kValidationErrors);
-        QTRY_VERIFY(tile("C24-503;A1;2") && tile("C24-503;A1;2")->findChild<QToolButton*>("slideFindings"));
-        tap(tile("C24-503;A1;2")->findChild<QToolButton*>("slideFindings"));
+        // The tiles are drawn again with the findings, shown a turn after they are built.
+        const auto findings = [this]() -> QToolButton* {
+            QWidget* t = tile("C24-503;A1;2");
+            auto* icon = t ? t->findChild<QToolButton*>("slideFindings") : nullptr;
+            return icon && icon->isVisible() ? icon : nullptr;
+        };
+        QTRY_VERIFY(findings());
+        tap(findings());
         QTRY_VERIFY(qobject_cast<CaseValidationsView*>(OverlayDialog::topRoute(&m_app->window())));
         auto* view = qobject_cast<CaseValidationsView*>(OverlayDialog::topRoute(&m_app->window()));
         auto count = [view] { return view->findChild<QLabel*>("caseValidationsCount")->text(); };

@@ -255,12 +255,12 @@ private slots:
     void timeRangesCountBackFromNow()
     {
         openPackages();
+        // Scrolled to the end again on every try: the bar's end moves once the new rows are laid
+        // out, and a page is only asked for at the end of the list.
         const auto allRows = [this](int expected) {
-            for (int shown = 10; shown < expected; shown += 10) {
-                scrollToEnd();
-                QTRY_COMPARE(rows(), std::min(expected, shown + 10));
-                idle();
-            }
+            auto* bar = find<QScrollArea>("packageListScroll")->verticalScrollBar();
+            QTRY_VERIFY_WITH_TIMEOUT((bar->setValue(bar->maximum()), rows() == expected), 20000);
+            idle();
         };
         const auto numbersAndAges = [this](int hours) {
             QStringList numbers;

@@ -7,6 +7,7 @@
 
 #include <QCoroSignal>
 #include <QDateTime>
+#include <QPointer>
 #include <QUuid>
 #include <algorithm>
 #include <atomic>
@@ -390,8 +391,10 @@ QCoro::Task<bool> BulkScanLocalSource::replaceAll(QList<BulkScanItem> items)
             },
             Qt::QueuedConnection);
     });
+    // The completion's signal resumes this a turn after it fires: the source may be gone by then.
+    const QPointer<QObject> alive = context;
     co_await qCoro(completion.get(), &BulkBoxCompletion::finished);
-    if (!outcome->ok)
+    if (!alive || !outcome->ok)
         co_return false;
     // The old copy is freed on the worker too: a whole laboratory's slides take a while.
     auto old = std::make_shared<Mirror>(std::move(m_mirror));
