@@ -26,6 +26,9 @@
 #include "data/repository/MicrotomyAreaRepo.h"
 #include "data/repository/ProfileInformationRepo.h"
 #include "data/repository/Written.h"
+#include "utils/Activity.h"
+#include "utils/Async.h"
+#include "utils/Clock.h"
 #include "utils/Connectivity.h"
 #include "utils/OneShot.h"
 #include "utils/Routes.h"
@@ -49,6 +52,7 @@
 #include "view/embedding_module/embedding_home/bloc/EmbeddingHomeBloc.h"
 #include "view/grossing_module/grossing/bloc/AudioNotesActions.h"
 #include "view/grossing_module/grossing/bloc/AudioNotesState.h"
+#include "view/grossing_module/grossing/bloc/GrossingAutoSave.h"
 #include "view/grossing_module/grossing/bloc/GrossingBloc.h"
 #include "view/grossing_module/grossing/bloc/GrossingScreenActions.h"
 #include "view/grossing_module/grossing/bloc/GrossingStation.h"
@@ -168,7 +172,8 @@ enum class Road {
     grossingScan,
     grossingLoad,
     grossingFinish,
-    grossingSave, // the header's Save, the case staying at grossing
+    grossingSave,     // the header's Save, the case staying at grossing
+    grossingAutoSave, // the same save, sent by the idle check
     grossingImageUpload,
     grossingAudioUpload, // the recorder's Save of a dictation
     grossingImageDelete,
@@ -260,6 +265,7 @@ const QList<Row>& roads()
         {"grossing jar load", Road::grossingLoad, "/api/v2/loadgrossingdetails", 1},
         {"grossing finish", Road::grossingFinish, "/api/v2/savegrossingdetails", 1},
         {"grossing save", Road::grossingSave, "/api/v2/savegrossingdetails", 1},
+        {"grossing auto-save", Road::grossingAutoSave, "/api/v2/savegrossingdetails", 1},
         {"grossing image upload", Road::grossingImageUpload, "/api/v2/savecaseattachments", 1},
         {"grossing audio note upload", Road::grossingAudioUpload, "/api/v2/savecaseattachments", 1},
         {"grossing image delete", Road::grossingImageDelete, "/api/v2/savecaseattachments", 1},
@@ -346,6 +352,9 @@ const QString kNote = QStringLiteral("Checked at the bench");
 const QString kNewTemplate = QStringLiteral("Skin punch");
 const QString kPackageImage = QStringLiteral("bench.jpg");
 constexpr qint64 kNewTag = 9002; // "Rush", not on the case
+// The grossing form's work before it is left idle.
+const QString kIdleFixative = QStringLiteral("Bouin");
+const QString kIdleDescription = QStringLiteral("Tan nodule, 1.2 cm");
 
 QJsonObject surgicalTagValue(qint64 organizationTagId)
 {
@@ -450,6 +459,7 @@ class TestFaultMatrix : public QObject {
     QTemporaryDir m_recordings;
     bool m_audioOverlay = false;
     ReceivingAttachment m_deletedAttachment; // the receiving deletion's record
+    ManualClock m_clock;                     // the idle time of the auto-save roads
 
     fake::FakeBackend& backend() { return m_fixture->backend(); }
     RecordingScreen& screen() { return **m_screen; }
@@ -521,6 +531,17 @@ class TestFaultMatrix : public QObject {
         case Road::tagsSave:
             for (const QJsonValue& v : storedForPanelCase(QStringLiteral("casepanels/tags")))
                 n += v[QStringLiteral("organizationTagId")].toInteger() == kNewTag;
+            return n;
+        case Road::grossingAutoSave:
+            // The jar's record holds the idle work, once: a save sent again writes itself over.
+            for (const QJsonValue& c : backend().store().value(QStringLiteral("grossing/cases")).toArray())
+                if (c[QStringLiteral("caseId")].toInteger() == 52001)
+                    for (const QJsonValue& jar : c[QStringLiteral("jars")].toArray())
+                        n += jar[QStringLiteral("sequence")].toInteger() == 1 &&
+                             jar[QStringLiteral("specimenInfo")][QStringLiteral("fixative")] ==
+                                 QJsonValue(kIdleFixative) &&
+                             jar[QStringLiteral("specimenInfo")][QStringLiteral("grossDescription")] ==
+                                 QJsonValue(kIdleDescription);
             return n;
         case Road::labelPrint:
         case Road::labelPrintService:
@@ -1209,6 +1230,45 @@ class TestFaultMatrix : public QObject {
                      failed ? GrossingAreaBloc::kSaveFailed : GrossingAreaBloc::kDataSaved);
             // A failed save keeps the edits for the next one.
             QCOMPARE(form.loadedState()->isGrossingAreaEdited.value_or(false), failed);
+            break;
+        }
+        case Road::grossingAutoSave: {
+            // The idle check wired as the screen wires it: one tick arms it, the next one a whole
+            // interval later (15 s on the test's clock) sends the auto-save.
+            GrossingAreaBloc& form = get<GrossingAreaBloc>();
+            GrossingScreenActions actions(get<GrossingBloc>(), form, {});
+            GrossingAutoSave::Hooks hooks;
+            hooks.isTopRoute = [] { return true; };
+            hooks.isOverlayShown = [] { return AudioRecorder::isOverlayShown(); };
+            hooks.isFormEdited = [&form] {
+                const auto state = form.loadedState();
+                return state && state->isGrossingAreaEdited.value_or(false);
+            };
+            hooks.save = [&actions] {
+                detach(actions.autoSave(), QStringLiteral("Error in the auto-save: "));
+            };
+            GrossingAutoSave idle(std::move(hooks), nullptr);
+            Utils::updateLastUpdatedTime();
+            result(idle.tick());
+            QCOMPARE(backend().requestsTo(route).size(), 0);
+            const qsizetype messages = screen().snackBarMessages().size();
+            QSignalSpy reloaded(&get<GrossingBloc>(), &BlocBase::stateChanged);
+            m_clock.advance(15000);
+            result(idle.tick());
+            QTRY_COMPARE_WITH_TIMEOUT(backend().requestsTo(route).size(), 1, 10000);
+            // Saved or not, the jar is read again; the form keeps what the user entered.
+            QTRY_VERIFY_WITH_TIMEOUT(screen().snackBarMessages().size() > messages &&
+                                         backend().lastRequestTo("/api/v2/loadgrossingdetails") &&
+                                         reloaded.count() > 0 && !screen().isLoaderVisible(),
+                                     10000);
+            settle(100);
+            QCOMPARE(screen().snackBarMessages().mid(messages),
+                     QStringList{failed ? GrossingAreaBloc::kSaveFailed : GrossingAreaBloc::kDataAutoSaved});
+            const auto state = form.loadedState();
+            QVERIFY(state);
+            QCOMPARE(state->isGrossingAreaEdited.value_or(false), failed);
+            QCOMPARE(state->fixative.value_or(QString()), kIdleFixative);
+            QCOMPARE(state->grossDescriptionText, kIdleDescription);
             break;
         }
         case Road::grossingImageUpload: {
@@ -2130,18 +2190,19 @@ class TestFaultMatrix : public QObject {
             return;
         }
         if (road == Road::grossingScan || road == Road::grossingLoad || road == Road::grossingFinish ||
-            road == Road::grossingSave || road == Road::grossingImageUpload ||
-            road == Road::grossingAudioUpload || road == Road::grossingImageDelete ||
-            road == Road::grossingAudioDelete || road == Road::grossingSiteNotSubmitted ||
-            road == Road::cassetteLabelPrint) {
+            road == Road::grossingSave || road == Road::grossingAutoSave ||
+            road == Road::grossingImageUpload || road == Road::grossingAudioUpload ||
+            road == Road::grossingImageDelete || road == Road::grossingAudioDelete ||
+            road == Road::grossingSiteNotSubmitted || road == Road::cassetteLabelPrint) {
             // The grossing fixtures belong to organisation 1001, account 2101.
             result(SessionManager::instance().setUserDetails(verificationUser()));
             SharedPref::instance().setModuleName(ModuleName::grossing);
             SharedPref::instance().setWorkStationId(QStringLiteral("WS-GROSS-01"));
             if (road == Road::grossingFinish || road == Road::grossingSave ||
-                road == Road::grossingImageUpload || road == Road::grossingAudioUpload ||
-                road == Road::grossingImageDelete || road == Road::grossingAudioDelete ||
-                road == Road::grossingSiteNotSubmitted || road == Road::cassetteLabelPrint) {
+                road == Road::grossingAutoSave || road == Road::grossingImageUpload ||
+                road == Road::grossingAudioUpload || road == Road::grossingImageDelete ||
+                road == Road::grossingAudioDelete || road == Road::grossingSiteNotSubmitted ||
+                road == Road::cassetteLabelPrint) {
                 JarDetailsModel jar;
                 jar.caseId = 52001;
                 jar.labOrgId = 1001;
@@ -2161,6 +2222,16 @@ class TestFaultMatrix : public QObject {
             }
             if (road == Road::grossingAudioUpload)
                 recordDictation();
+            if (road == Road::grossingAutoSave) {
+                // The work left idle, and the interval the station stored.
+                GrossAreaDataEvent work;
+                work.isGrossingAreaEdited = true;
+                work.fixative = kIdleFixative;
+                work.grossDescriptionText = kIdleDescription;
+                get<GrossingAreaBloc>().grossAreaData(work);
+                result(SessionManager::instance().setAutoSaveInSeconds(QStringLiteral("15")));
+                Utils::setClock(&m_clock);
+            }
             if (road == Road::cassetteLabelPrint) {
                 SharedPref::instance().setPrintingAgentId(QStringLiteral("AG-17"));
                 get<GrossingPrintPathImpl>(); // the station's print path, as the screen builds it
@@ -2531,6 +2602,7 @@ private slots:
         m_recorder = {};
         m_audioOverlay = false;
         Utils::setConnectivityService(nullptr);
+        Utils::setClock(nullptr);
         SecureStorage::setCurrent(nullptr);
         m_browser.reset();
         m_screen.reset();
