@@ -2149,7 +2149,8 @@ class TestFaultMatrix : public QObject {
             result(SessionManager::instance().setUserDetails(microtomyUser()));
             SharedPref::instance().setModuleName(ModuleName::microtomy);
             SharedPref::instance().setWorkStationId(QStringLiteral("WS-MICRO-01"));
-            SharedPref::instance().setPrintingAgentId(QStringLiteral("AG-17"));
+            if (road == Road::slideLabelPrint)
+                SharedPref::instance().setPrintingAgentId(QStringLiteral("AG-17"));
             if (road != Road::microtomyScan) {
                 MicrotomyAreaBloc& area = get<MicrotomyAreaBloc>();
                 area.add(GetJarDetailsEventMicrotomy{QStringLiteral("S24-101;A1"), false, QString()});
