@@ -26,6 +26,9 @@
 #include "data/repository/MicrotomyAreaRepo.h"
 #include "data/repository/ProfileInformationRepo.h"
 #include "data/repository/Written.h"
+#include "utils/Activity.h"
+#include "utils/Async.h"
+#include "utils/Clock.h"
 #include "utils/Connectivity.h"
 #include "utils/OneShot.h"
 #include "utils/Routes.h"
@@ -49,8 +52,10 @@
 #include "view/embedding_module/embedding_home/bloc/EmbeddingHomeBloc.h"
 #include "view/grossing_module/grossing/bloc/AudioNotesActions.h"
 #include "view/grossing_module/grossing/bloc/AudioNotesState.h"
+#include "view/grossing_module/grossing/bloc/GrossingAutoSave.h"
 #include "view/grossing_module/grossing/bloc/GrossingBloc.h"
 #include "view/grossing_module/grossing/bloc/GrossingScreenActions.h"
+#include "view/grossing_module/grossing/bloc/GrossingStation.h"
 #include "view/grossing_module/grossing_area/bloc/GrossingAreaBloc.h"
 #include "view/grossing_module/home/bloc/HomeBloc.h"
 #include "view/image_popup/bloc/ImagePopUpBloc.h"
@@ -58,6 +63,7 @@
 #include "view/login/bloc/LoginBloc.h"
 #include "view/microtomy_module/bloc/MicrotomyAreaBloc.h"
 #include "view/navbar/bloc/NavbarBloc.h"
+#include "view/printing/bloc/PrintSelection.h"
 #include "view/printing/bloc/PrintingBloc.h"
 #include "view/profile_information/bloc/ProfileInformationBloc.h"
 #include "view/qa_flags/bloc/QABloc.h"
@@ -166,7 +172,8 @@ enum class Road {
     grossingScan,
     grossingLoad,
     grossingFinish,
-    grossingSave, // the header's Save, the case staying at grossing
+    grossingSave,     // the header's Save, the case staying at grossing
+    grossingAutoSave, // the same save, sent by the idle check
     grossingImageUpload,
     grossingAudioUpload, // the recorder's Save of a dictation
     grossingImageDelete,
@@ -210,7 +217,9 @@ enum class Road {
     bulkFinish,
     // Label printing through the print gateway.
     labelPrint,
-    labelPrintService, // the same print through a print service the station is set to
+    labelPrintService,  // the same print through a print service the station is set to
+    slideLabelPrint,    // a slide's print button in the cassette's list
+    cassetteLabelPrint, // the grossing print popup's Print
     // Template administration: a new template, a swap of two.
     templateAdd,
     templateEdit,
@@ -256,6 +265,7 @@ const QList<Row>& roads()
         {"grossing jar load", Road::grossingLoad, "/api/v2/loadgrossingdetails", 1},
         {"grossing finish", Road::grossingFinish, "/api/v2/savegrossingdetails", 1},
         {"grossing save", Road::grossingSave, "/api/v2/savegrossingdetails", 1},
+        {"grossing auto-save", Road::grossingAutoSave, "/api/v2/savegrossingdetails", 1},
         {"grossing image upload", Road::grossingImageUpload, "/api/v2/savecaseattachments", 1},
         {"grossing audio note upload", Road::grossingAudioUpload, "/api/v2/savecaseattachments", 1},
         {"grossing image delete", Road::grossingImageDelete, "/api/v2/savecaseattachments", 1},
@@ -297,6 +307,9 @@ const QList<Row>& roads()
         {"bulk finish", Road::bulkFinish, "/api/v1/caseassembly/savescannedslides", 1},
         {"jar label print", Road::labelPrint, "/printgateway/api/corvadesktop/grossingprocess", 1},
         {"jar label print: print service", Road::labelPrintService, "/printservice/bench", 1},
+        {"slide label print", Road::slideLabelPrint, "/printgateway/api/corvadesktop/grossingprocess", 1},
+        {"cassette label print", Road::cassetteLabelPrint, "/printgateway/api/corvadesktop/grossingprocess",
+         1},
         {"case images upload", Road::caseImagesUpload, "/api/v2/savecaseattachments", 1},
         {"case images delete", Road::caseImagesDelete, "/api/v2/savecaseattachments", 1},
         {"attachments upload", Road::attachmentsUpload, "/api/v2/savecaseattachments", 1},
@@ -339,6 +352,9 @@ const QString kNote = QStringLiteral("Checked at the bench");
 const QString kNewTemplate = QStringLiteral("Skin punch");
 const QString kPackageImage = QStringLiteral("bench.jpg");
 constexpr qint64 kNewTag = 9002; // "Rush", not on the case
+// The grossing form's work before it is left idle.
+const QString kIdleFixative = QStringLiteral("Bouin");
+const QString kIdleDescription = QStringLiteral("Tan nodule, 1.2 cm");
 
 QJsonObject surgicalTagValue(qint64 organizationTagId)
 {
@@ -443,6 +459,7 @@ class TestFaultMatrix : public QObject {
     QTemporaryDir m_recordings;
     bool m_audioOverlay = false;
     ReceivingAttachment m_deletedAttachment; // the receiving deletion's record
+    ManualClock m_clock;                     // the idle time of the auto-save roads
 
     fake::FakeBackend& backend() { return m_fixture->backend(); }
     RecordingScreen& screen() { return **m_screen; }
@@ -515,8 +532,21 @@ class TestFaultMatrix : public QObject {
             for (const QJsonValue& v : storedForPanelCase(QStringLiteral("casepanels/tags")))
                 n += v[QStringLiteral("organizationTagId")].toInteger() == kNewTag;
             return n;
+        case Road::grossingAutoSave:
+            // The jar's record holds the idle work, once: a save sent again writes itself over.
+            for (const QJsonValue& c : backend().store().value(QStringLiteral("grossing/cases")).toArray())
+                if (c[QStringLiteral("caseId")].toInteger() == 52001)
+                    for (const QJsonValue& jar : c[QStringLiteral("jars")].toArray())
+                        n += jar[QStringLiteral("sequence")].toInteger() == 1 &&
+                             jar[QStringLiteral("specimenInfo")][QStringLiteral("fixative")] ==
+                                 QJsonValue(kIdleFixative) &&
+                             jar[QStringLiteral("specimenInfo")][QStringLiteral("grossDescription")] ==
+                                 QJsonValue(kIdleDescription);
+            return n;
         case Road::labelPrint:
         case Road::labelPrintService:
+        case Road::slideLabelPrint:
+        case Road::cassetteLabelPrint:
             return int(printedForms());
         case Road::microtomyStainsSave: {
             // The ordered stain (test 2201 on A1) in the cassette's list.
@@ -645,6 +675,27 @@ class TestFaultMatrix : public QObject {
         return printing && printing->jars->value(1).isJarPrinted;
     }
 
+    // Before the retry of a print whose label may have printed, the user looks at the printer:
+    // the answer to "Did the label print?" follows the gateway's stored forms. True when the
+    // retry is to send the label.
+    bool answerAsThePrinterShows(bool failed)
+    {
+        if (failed || !outcomeUnknown(m_fault))
+            return true;
+        const bool printed = printedForms() > 0;
+        screen().popupAnswers.append(PopupAnswer{printed ? UnconfirmedPrints::kYes : UnconfirmedPrints::kNo});
+        return !printed;
+    }
+    // Asked before printing again, only after an unconfirmed print, and the answer obeyed.
+    void checkAskedBeforeReprinting(qsizetype asked, bool sendsAgain, const QString& route)
+    {
+        const QList<PopupRequest> questions = screen().popups.mid(asked);
+        QCOMPARE(questions.size(), outcomeUnknown(m_fault) ? 1 : 0);
+        if (!questions.isEmpty())
+            QCOMPARE(questions.first().message, UnconfirmedPrints::kDidTheLabelPrint);
+        QCOMPARE(backend().requestsTo(route).size(), sendsAgain ? 1 : 0);
+    }
+
     // Where a road of run() has sent: `completed` tells when its caller has heard the end; true
     // stops run() there for the moved-on column.
     bool sent(std::function<bool()> completed)
@@ -741,6 +792,79 @@ class TestFaultMatrix : public QObject {
                 QVERIFY(jarPrinted());
                 // Asked before it printed again, only after an unconfirmed print.
                 QCOMPARE(screen().popups.size() - asked, outcomeUnknown(m_fault) ? 1 : 0);
+            }
+            break;
+        }
+        case Road::slideLabelPrint: {
+            MicrotomyAreaBloc& area = get<MicrotomyAreaBloc>();
+            const qsizetype messages = screen().snackBars.size();
+            const qsizetype asked = screen().popups.size();
+            const bool sendsAgain = answerAsThePrinterShows(failed);
+            const auto printed = [&area] { return area.loaded()->slides.first().isSlidePrinted; };
+            area.add(PrintSlidesEvent{{area.loaded()->slides.first()}, true});
+            QTRY_VERIFY_WITH_TIMEOUT(screen().snackBars.size() > messages || printed(), 10000);
+            QTRY_VERIFY(!screen().isLoaderVisible());
+            if (failed) {
+                QCOMPARE(lastOf(screen().snackBarMessages()), outcomeUnknown(m_fault)
+                                                                  ? LabelPrint::kPrintNotConfirmed
+                                                                  : MicrotomyAreaBloc::kPrintFailed);
+                QVERIFY(!printed());
+                QCOMPARE(screen().popups.size(), asked);
+            } else {
+                // The print (or a "Yes") marks the slide printed, and the mark is saved.
+                QTRY_VERIFY_WITH_TIMEOUT(backend().lastRequestTo("/api/v1/microtomy/saveverifiedslides"),
+                                         10000);
+                QTRY_VERIFY(!screen().isLoaderVisible());
+                const QJsonArray saved = backend()
+                                             .lastRequestTo("/api/v1/microtomy/saveverifiedslides")
+                                             ->json()
+                                             .value(QStringLiteral("slidesInfo"))
+                                             .toArray();
+                QVERIFY(std::any_of(saved.begin(), saved.end(), [](const QJsonValue& v) {
+                    return v[QStringLiteral("slideMaterialId")].toInteger() == 720001 &&
+                           v[QStringLiteral("isSlidePrinted")].toBool();
+                }));
+                // A print sent says so; a "Yes" sends nothing and says nothing of a print.
+                QCOMPARE(
+                    screen().snackBarMessages().mid(messages).contains(MicrotomyAreaBloc::kPrintInitiated),
+                    sendsAgain);
+                checkAskedBeforeReprinting(asked, sendsAgain, route);
+            }
+            break;
+        }
+        case Road::cassetteLabelPrint: {
+            // The popup lists the jar's cassettes; the first alone is chosen.
+            PrintSelection popup(PrintSelection::kGrossing, get<PrintingBloc>(), get<PrintStations>());
+            popup.getPrintingMaterial();
+            popup.selectAllCheckBoxOnChange(false);
+            popup.checkBoxOnChange(0, true);
+            const qsizetype messages = screen().snackBars.size();
+            const qsizetype asked = screen().popups.size();
+            const bool sendsAgain = answerAsThePrinterShows(failed);
+            QVERIFY(result(popup.onTapOfPrint([] { return true; })));
+            QTRY_VERIFY_WITH_TIMEOUT(screen().snackBars.size() > messages, 10000);
+            QCOMPARE(lastOf(screen().snackBarMessages()), !failed ? LabelPrint::kPrintInitiated
+                                                          : outcomeUnknown(m_fault)
+                                                              ? LabelPrint::kPrintNotConfirmed
+                                                              : LabelPrint::kSomethingWentWrong);
+            // A print that went through saves the form and reads the jar again.
+            QTRY_VERIFY_WITH_TIMEOUT(!screen().isLoaderVisible() && get<GrossingBloc>().loaded(), 10000);
+            if (!failed) {
+                // The print (or a "Yes") marks the cassette printed in the form's save.
+                const std::optional<fake::Request> save =
+                    backend().lastRequestTo("/api/v2/savegrossingdetails");
+                QVERIFY(save);
+                const QJsonArray saved = save->json().value(QStringLiteral("cassetteInfo")).toArray();
+                QVERIFY2(std::any_of(saved.begin(), saved.end(),
+                                     [](const QJsonValue& v) {
+                                         return v[QStringLiteral("cassetteLabelId")] ==
+                                                    QJsonValue("S26-2001-A-1") &&
+                                                v[QStringLiteral("printStatus")] == QJsonValue("printed");
+                                     }),
+                         save->body.constData());
+                checkAskedBeforeReprinting(asked, sendsAgain, route);
+            } else {
+                QCOMPARE(screen().popups.size(), asked);
             }
             break;
         }
@@ -1106,6 +1230,45 @@ class TestFaultMatrix : public QObject {
                      failed ? GrossingAreaBloc::kSaveFailed : GrossingAreaBloc::kDataSaved);
             // A failed save keeps the edits for the next one.
             QCOMPARE(form.loadedState()->isGrossingAreaEdited.value_or(false), failed);
+            break;
+        }
+        case Road::grossingAutoSave: {
+            // The idle check wired as the screen wires it: one tick arms it, the next one a whole
+            // interval later (15 s on the test's clock) sends the auto-save.
+            GrossingAreaBloc& form = get<GrossingAreaBloc>();
+            GrossingScreenActions actions(get<GrossingBloc>(), form, {});
+            GrossingAutoSave::Hooks hooks;
+            hooks.isTopRoute = [] { return true; };
+            hooks.isOverlayShown = [] { return AudioRecorder::isOverlayShown(); };
+            hooks.isFormEdited = [&form] {
+                const auto state = form.loadedState();
+                return state && state->isGrossingAreaEdited.value_or(false);
+            };
+            hooks.save = [&actions] {
+                detach(actions.autoSave(), QStringLiteral("Error in the auto-save: "));
+            };
+            GrossingAutoSave idle(std::move(hooks), nullptr);
+            Utils::updateLastUpdatedTime();
+            result(idle.tick());
+            QCOMPARE(backend().requestsTo(route).size(), 0);
+            const qsizetype messages = screen().snackBarMessages().size();
+            QSignalSpy reloaded(&get<GrossingBloc>(), &BlocBase::stateChanged);
+            m_clock.advance(15000);
+            result(idle.tick());
+            QTRY_COMPARE_WITH_TIMEOUT(backend().requestsTo(route).size(), 1, 10000);
+            // Saved or not, the jar is read again; the form keeps what the user entered.
+            QTRY_VERIFY_WITH_TIMEOUT(screen().snackBarMessages().size() > messages &&
+                                         backend().lastRequestTo("/api/v2/loadgrossingdetails") &&
+                                         reloaded.count() > 0 && !screen().isLoaderVisible(),
+                                     10000);
+            settle(100);
+            QCOMPARE(screen().snackBarMessages().mid(messages),
+                     QStringList{failed ? GrossingAreaBloc::kSaveFailed : GrossingAreaBloc::kDataAutoSaved});
+            const auto state = form.loadedState();
+            QVERIFY(state);
+            QCOMPARE(state->isGrossingAreaEdited.value_or(false), failed);
+            QCOMPARE(state->fixative.value_or(QString()), kIdleFixative);
+            QCOMPARE(state->grossDescriptionText, kIdleDescription);
             break;
         }
         case Road::grossingImageUpload: {
@@ -1982,10 +2145,12 @@ class TestFaultMatrix : public QObject {
             road == Road::microtomySlide || road == Road::microtomySwap ||
             road == Road::microtomyReplaceSlide || road == Road::microtomyCancelSlide ||
             road == Road::microtomyCatalogue || road == Road::microtomyStainsSave ||
-            road == Road::microtomyCancelStain) {
+            road == Road::microtomyCancelStain || road == Road::slideLabelPrint) {
             result(SessionManager::instance().setUserDetails(microtomyUser()));
             SharedPref::instance().setModuleName(ModuleName::microtomy);
             SharedPref::instance().setWorkStationId(QStringLiteral("WS-MICRO-01"));
+            if (road == Road::slideLabelPrint)
+                SharedPref::instance().setPrintingAgentId(QStringLiteral("AG-17"));
             if (road != Road::microtomyScan) {
                 MicrotomyAreaBloc& area = get<MicrotomyAreaBloc>();
                 area.add(GetJarDetailsEventMicrotomy{QStringLiteral("S24-101;A1"), false, QString()});
@@ -2026,17 +2191,19 @@ class TestFaultMatrix : public QObject {
             return;
         }
         if (road == Road::grossingScan || road == Road::grossingLoad || road == Road::grossingFinish ||
-            road == Road::grossingSave || road == Road::grossingImageUpload ||
-            road == Road::grossingAudioUpload || road == Road::grossingImageDelete ||
-            road == Road::grossingAudioDelete || road == Road::grossingSiteNotSubmitted) {
+            road == Road::grossingSave || road == Road::grossingAutoSave ||
+            road == Road::grossingImageUpload || road == Road::grossingAudioUpload ||
+            road == Road::grossingImageDelete || road == Road::grossingAudioDelete ||
+            road == Road::grossingSiteNotSubmitted || road == Road::cassetteLabelPrint) {
             // The grossing fixtures belong to organisation 1001, account 2101.
             result(SessionManager::instance().setUserDetails(verificationUser()));
             SharedPref::instance().setModuleName(ModuleName::grossing);
             SharedPref::instance().setWorkStationId(QStringLiteral("WS-GROSS-01"));
             if (road == Road::grossingFinish || road == Road::grossingSave ||
-                road == Road::grossingImageUpload || road == Road::grossingAudioUpload ||
-                road == Road::grossingImageDelete || road == Road::grossingAudioDelete ||
-                road == Road::grossingSiteNotSubmitted) {
+                road == Road::grossingAutoSave || road == Road::grossingImageUpload ||
+                road == Road::grossingAudioUpload || road == Road::grossingImageDelete ||
+                road == Road::grossingAudioDelete || road == Road::grossingSiteNotSubmitted ||
+                road == Road::cassetteLabelPrint) {
                 JarDetailsModel jar;
                 jar.caseId = 52001;
                 jar.labOrgId = 1001;
@@ -2056,6 +2223,22 @@ class TestFaultMatrix : public QObject {
             }
             if (road == Road::grossingAudioUpload)
                 recordDictation();
+            if (road == Road::grossingAutoSave) {
+                // The work left idle, and the interval the station stored.
+                GrossAreaDataEvent work;
+                work.isGrossingAreaEdited = true;
+                work.fixative = kIdleFixative;
+                work.grossDescriptionText = kIdleDescription;
+                get<GrossingAreaBloc>().grossAreaData(work);
+                result(SessionManager::instance().setAutoSaveInSeconds(QStringLiteral("15")));
+                Utils::setClock(&m_clock);
+            }
+            if (road == Road::cassetteLabelPrint) {
+                SharedPref::instance().setPrintingAgentId(QStringLiteral("AG-17"));
+                get<GrossingPrintPathImpl>(); // the station's print path, as the screen builds it
+                QTRY_VERIFY(get<PrintingBloc>().loaded() &&
+                            !get<PrintingBloc>().loaded()->cassettes->isEmpty());
+            }
             backend().clearLog();
             return;
         }
@@ -2420,6 +2603,7 @@ private slots:
         m_recorder = {};
         m_audioOverlay = false;
         Utils::setConnectivityService(nullptr);
+        Utils::setClock(nullptr);
         SecureStorage::setCurrent(nullptr);
         m_browser.reset();
         m_screen.reset();
