@@ -842,13 +842,18 @@ class TestFaultMatrix : public QObject {
             const qsizetype asked = screen().popups.size();
             const bool sendsAgain = answerAsThePrinterShows(failed);
             QVERIFY(result(popup.onTapOfPrint([] { return true; })));
-            QTRY_VERIFY_WITH_TIMEOUT(screen().snackBars.size() > messages, 10000);
-            QCOMPARE(lastOf(screen().snackBarMessages()), !failed ? LabelPrint::kPrintInitiated
-                                                          : outcomeUnknown(m_fault)
-                                                              ? LabelPrint::kPrintNotConfirmed
-                                                              : LabelPrint::kSomethingWentWrong);
+            if (failed || sendsAgain) {
+                QTRY_VERIFY_WITH_TIMEOUT(screen().snackBars.size() > messages, 10000);
+                QCOMPARE(lastOf(screen().snackBarMessages()), !failed ? LabelPrint::kPrintInitiated
+                                                              : outcomeUnknown(m_fault)
+                                                                  ? LabelPrint::kPrintNotConfirmed
+                                                                  : LabelPrint::kSomethingWentWrong);
+            }
             // A print that went through saves the form and reads the jar again.
             QTRY_VERIFY_WITH_TIMEOUT(!screen().isLoaderVisible() && get<GrossingBloc>().loaded(), 10000);
+            // A "Yes" sends nothing and says nothing of a print.
+            if (!failed && !sendsAgain)
+                QVERIFY(!screen().snackBarMessages().mid(messages).contains(LabelPrint::kPrintInitiated));
             if (!failed) {
                 // The print (or a "Yes") marks the cassette printed in the form's save.
                 const std::optional<fake::Request> save =

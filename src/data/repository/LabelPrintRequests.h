@@ -19,10 +19,11 @@ struct AppConfig;
 // The outcome of one label print. The print counts as accepted only when every label printed.
 struct PrintResult {
     bool accepted = false;
-    QStringList printed; // labels that printed, in print order
-    QStringList failed;  // labels that did not, in print order
-    QStringList unknown; // labels sent without a whole answer: they may have printed
-    QString message;     // why nothing was sent, when the user must hear it ("" otherwise)
+    QStringList printed;      // labels that printed, in print order
+    QStringList failed;       // labels that did not, in print order
+    QStringList unknown;      // labels sent without a whole answer: they may have printed
+    QString message;          // why nothing was sent, when the user must hear it ("" otherwise)
+    bool nothingSent = false; // every label was answered as printed already: no print went out
 
     bool anyPrinted() const { return !printed.isEmpty(); }
     bool operator==(const PrintResult&) const = default;

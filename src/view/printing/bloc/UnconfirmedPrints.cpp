@@ -107,6 +107,7 @@ QCoro::Task<PrintResult> UnconfirmedPrints::printCassettes(PrintConfigurationRep
         record(scope, result);
     } else {
         result.accepted = true;
+        result.nothingSent = true;
     }
     result.printed = answer.printed + result.printed;
     if (!answer.held.isEmpty()) {

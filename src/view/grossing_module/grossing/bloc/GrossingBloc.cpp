@@ -332,7 +332,9 @@ QCoro::Task<> GrossingBloc::printCassette(GetGrossingDetails event, BoundReply l
             co_return;
         event.onPrinted();
     }
-    screen.showSnackBar({LabelPrint::kPrintInitiated});
+    // A "Yes" to "Did the label print?" for every label sends nothing: no print to announce.
+    if (!result.nothingSent)
+        screen.showSnackBar({LabelPrint::kPrintInitiated});
     if (const GrossingLoaded* current = loaded()) {
         const std::optional<GrossingDetailsSaveModel> payload =
             co_await m_form.saveGrossingDataPayload(*current);
