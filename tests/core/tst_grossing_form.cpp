@@ -752,7 +752,7 @@ private slots:
         saves = backend().requestsTo(kSave).size();
         loads = backend().requestsTo(load).size();
         path.sendPrintDataForCassette(request);
-        QTRY_COMPARE(snacks().last(), GrossingAreaBloc::kSaveFailed);
+        QTRY_COMPARE(test::lastOrEmpty(snacks()), GrossingAreaBloc::kSaveFailed);
         QVERIFY(*form().loadedState()->isGrossingAreaEdited);
         QCOMPARE(backend().requestsTo(kSave).size(), saves + 1);
         QCOMPARE(backend().requestsTo(load).size(), loads);

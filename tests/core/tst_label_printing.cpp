@@ -672,7 +672,7 @@ private slots:
         // An address that is not allowed: its own message, nothing marked.
         useService("http://print.example/svc (Old)");
         bloc.add(PrintCassetteOrJarEvent{4711, false, {now[1]}});
-        QTRY_COMPARE(screen().snackBars.last().message, LabelPrint::kAddressNotAllowed);
+        QTRY_COMPARE(test::lastOrEmpty(screen().snackBars).message, LabelPrint::kAddressNotAllowed);
         QCOMPARE(verification.printedEvents.size(), 1);
     }
 

@@ -71,6 +71,12 @@ template <class T> T result(QCoro::Task<T> task, int timeoutMs = 15000)
 
 QString describe(std::exception_ptr error);
 
+// The last element, or an empty one: for waits on a list that may still be empty.
+template <class List> typename List::value_type lastOrEmpty(const List& list)
+{
+    return list.isEmpty() ? typename List::value_type{} : list.last();
+}
+
 // Processes events for a while (for fire-and-forget work that has no handle).
 void settle(int ms = 50);
 // Waits until no request to the back end or the print gateway awaits its reply, and none is

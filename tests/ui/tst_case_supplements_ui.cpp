@@ -403,7 +403,7 @@ private slots:
         auto run = openDialog();
         QTRY_VERIFY(run->finished);
         QVERIFY(!run->picture);
-        QTRY_COMPARE(screen().snackBarMessages().last(), WindowsCamera::kSomethingWentWrong);
+        QTRY_COMPARE(test::lastOrEmpty(screen().snackBarMessages()), WindowsCamera::kSomethingWentWrong);
         Utils::setCameraService(m_camera.get());
     }
 

@@ -682,7 +682,7 @@ private slots:
 
         // Riverside counts one jar and has no receipt: refused, its card and panel say so.
         tap(finishButton());
-        QTRY_COMPARE(m_snackBars.shown.last(),
+        QTRY_COMPARE(test::lastOrEmpty(m_snackBars.shown),
                      QString("Some required information is missing. Kindly fill in all mandatory fields"));
         QTRY_VERIFY(card("Riverside Clinic")->property("failing").toBool());
         QVERIFY(!card("Hillcrest Surgery")->property("failing").toBool());
