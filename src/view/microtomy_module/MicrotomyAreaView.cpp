@@ -89,20 +89,32 @@ void MicrotomyAreaView::setScheduler(Scheduler installed)
     scheduler() = std::move(installed);
 }
 
-MicrotomyAreaView::MicrotomyAreaView(QWidget* parent)
+MicrotomyAreaView::MicrotomyAreaView(QWidget* parent, bool prepared)
     : QWidget(parent), m_bloc(CorvaLog::current().get<MicrotomyAreaBloc>())
 {
     setObjectName(QStringLiteral("microtomyAreaView"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(12);
-    row->addWidget(buildSlideCard(), 1);
+    row->addWidget(buildSlideCard(prepared), 1);
     auto* right = new QVBoxLayout;
     right->setSpacing(12);
     right->addWidget(buildStainsCard(), 1);
     right->addWidget(buildComments(), 1);
     row->addLayout(right, 1);
+    if (prepared)
+        render(); // the tabs' look, from no state
+    else
+        start();
+}
 
+void MicrotomyAreaView::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    for (SlideListWidget* list : m_listWidgets)
+        list->start();
     if (const MicrotomyAreaLoaded* state = m_bloc.loaded())
         m_previous = *state;
     connect(&m_bloc, &BlocBase::stateChanged, this, &MicrotomyAreaView::onStateChanged);
@@ -116,7 +128,7 @@ MicrotomyAreaView::MicrotomyAreaView(QWidget* parent)
     });
 }
 
-QWidget* MicrotomyAreaView::buildSlideCard()
+QWidget* MicrotomyAreaView::buildSlideCard(bool prepared)
 {
     auto* card = new QFrame(this);
     card->setObjectName(QStringLiteral("microtomySlideCard"));
@@ -147,7 +159,7 @@ QWidget* MicrotomyAreaView::buildSlideCard()
     column->addLayout(bar);
     m_lists = new QStackedWidget(card);
     for (int tab = 0; tab < 2; ++tab) {
-        m_listWidgets[tab] = new SlideListWidget(tab, m_lists);
+        m_listWidgets[tab] = new SlideListWidget(tab, m_lists, prepared);
         m_lists->addWidget(m_listWidgets[tab]);
     }
     m_lists->setMinimumHeight(300);
@@ -240,7 +252,7 @@ SlideListWidget* MicrotomyAreaView::list(int tab) const
 
 void MicrotomyAreaView::render()
 {
-    const MicrotomyAreaLoaded* state = m_bloc.loaded();
+    const MicrotomyAreaLoaded* state = m_started ? m_bloc.loaded() : nullptr;
     const QList<SlideModel> slides = state ? state->slides : QList<SlideModel>{};
     // A new style sheet re-polishes the tab: only when the selected tab changes.
     const bool restyle = m_tabStyled != selectedTab();

@@ -81,7 +81,7 @@ QCoro::Task<> askCancel(QPointer<SlideListWidget> list, MicrotomyAreaBloc* bloc,
 
 } // namespace
 
-SlideListWidget::SlideListWidget(int tabIndex, QWidget* parent)
+SlideListWidget::SlideListWidget(int tabIndex, QWidget* parent, bool prepared)
     : QScrollArea(parent), m_bloc(CorvaLog::current().get<MicrotomyAreaBloc>()), m_tabIndex(tabIndex)
 {
     setObjectName(QStringLiteral("slideList%1").arg(tabIndex));
@@ -94,6 +94,15 @@ SlideListWidget::SlideListWidget(int tabIndex, QWidget* parent)
                        "QScrollBar::handle:vertical { background: %2; min-height: 20px; }"
                        "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }")
             .arg(ThemeColor::lightBlue, ThemeColor::brandBlue));
+    if (!prepared)
+        start();
+}
+
+void SlideListWidget::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
     connect(&m_bloc, &BlocBase::stateChanged, this, &SlideListWidget::rebuild);
     rebuild();
     // The print configuration is read once, after the first frame; the cards do not show it.
