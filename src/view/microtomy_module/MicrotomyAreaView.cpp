@@ -54,14 +54,17 @@ MicrotomyAreaLoaded withoutHighlight(MicrotomyAreaLoaded state)
     return state;
 }
 
-QToolButton* iconButton(const QString& name, const QString& asset, int size, QWidget* parent)
+// `styled`: the button carries its own sheet; the stains table's buttons take the table's.
+QToolButton* iconButton(const QString& name, const QString& asset, int size, QWidget* parent,
+                        bool styled = true)
 {
     auto* button = new QToolButton(parent);
     button->setObjectName(name);
     button->setAutoRaise(true);
     button->setIcon(QIcon(Utils::svgPixmap(asset, QSize(size, size))));
     button->setIconSize(QSize(size, size));
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    if (styled)
+        button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     return button;
 }
 
@@ -306,6 +309,12 @@ void MicrotomyAreaView::renderStains(const MicrotomyAreaLoaded* state)
     }
     auto* table = new QWidget(m_stainsBody);
     table->setObjectName(QStringLiteral("microtomyStainsTable"));
+    // One sheet for the whole table: a sheet on each of its parts was parsed part by part.
+    table->setStyleSheet(
+        QStringLiteral("QLabel[stainHeading=\"true\"] { background: %1; font-weight: 700; padding: 8px; }"
+                       "QWidget[stainShade=\"true\"] { background: %1; }"
+                       "#stainEdit, #stainAddSlide, #stainCancel { border: none; background: transparent; }")
+            .arg(ThemeColor::dividerGrey));
     auto* grid = new QGridLayout(table);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(0);
@@ -329,10 +338,9 @@ void MicrotomyAreaView::renderStains(const MicrotomyAreaLoaded* state)
         heading->setObjectName(QStringLiteral("stainHeading"));
         auto* headingCassettes = new QLabel(QStringLiteral("Cassette(s)"), table);
         for (QLabel* l : {heading, headingCassettes})
-            l->setStyleSheet(QStringLiteral("background: %1; font-weight: 700; padding: 8px;")
-                                 .arg(ThemeColor::dividerGrey));
+            l->setProperty("stainHeading", true);
         auto* shade = new QWidget(table);
-        shade->setStyleSheet(QStringLiteral("background: %1;").arg(ThemeColor::dividerGrey));
+        shade->setProperty("stainShade", true);
         grid->addWidget(shade, row, 0, 1, 6);
         grid->addWidget(heading, row, 1);
         grid->addWidget(headingCassettes, row, 2);
@@ -361,18 +369,19 @@ void MicrotomyAreaView::renderStains(const MicrotomyAreaLoaded* state)
             grid->addWidget(cassettes, row, 2);
             if (additional) {
                 QToolButton* edit = iconButton(QStringLiteral("stainEdit"),
-                                               QStringLiteral("assets/microtomy/edit.svg"), 26, table);
+                                               QStringLiteral("assets/microtomy/edit.svg"), 26, table, false);
                 connect(edit, &QToolButton::clicked, this, [this, stain] { editStain(stain); });
                 grid->addWidget(edit, row, 3, Qt::AlignCenter);
             }
             QToolButton* add = iconButton(QStringLiteral("stainAddSlide"),
-                                          QStringLiteral("assets/microtomy/add_slide.svg"), 44, table);
+                                          QStringLiteral("assets/microtomy/add_slide.svg"), 44, table, false);
             add->setProperty("caseProcedureId", stain.caseProcedureId);
             connect(add, &QToolButton::clicked, this, [this, stain] { addSlide(stain); });
             grid->addWidget(add, row, 4, Qt::AlignCenter);
             if (cancel) {
-                QToolButton* cross = iconButton(QStringLiteral("stainCancel"),
-                                                QStringLiteral("assets/microtomy/cross.svg"), 22, table);
+                QToolButton* cross =
+                    iconButton(QStringLiteral("stainCancel"), QStringLiteral("assets/microtomy/cross.svg"),
+                               22, table, false);
                 cross->setProperty("caseProcedureId", stain.caseProcedureId);
                 connect(cross, &QToolButton::clicked, this, [this, stain] { cancelStain(stain); });
                 grid->addWidget(cross, row, 5, Qt::AlignCenter);
@@ -380,7 +389,7 @@ void MicrotomyAreaView::renderStains(const MicrotomyAreaLoaded* state)
             ++row;
             auto* line = new QFrame(table);
             line->setFixedHeight(1);
-            line->setStyleSheet(QStringLiteral("background: %1;").arg(ThemeColor::dividerGrey));
+            line->setProperty("stainShade", true);
             grid->addWidget(line, row, 0, 1, 6);
             ++row;
         }
