@@ -710,6 +710,47 @@ private slots:
         QCOMPARE(printForms(), 0);
     }
 
+    // The work area is made ready while a case loads: the next case shows only its own slides,
+    // stains and comments, and nothing before its details arrive.
+    void twoCasesInARowShowOnlyTheirOwnData()
+    {
+        QJsonObject all = backend().store().value("microtomy/cassettes").toObject();
+        QJsonObject other = all.value("S24-103;C1").toArray().first().toObject();
+        other.insert("isPreviousStateValidated", true);
+        all.insert("S24-103;C1", QJsonArray{other});
+        backend().store().insert("microtomy/cassettes", all);
+        QJsonObject details = backend().store().value("microtomy/details").toObject();
+        QJsonObject first = details.value("710101").toObject();
+        QJsonObject header = first.value("microtomyCaseData").toObject();
+        header.insert("embeddingComments", "Trim deeper");
+        first.insert("microtomyCaseData", header);
+        details.insert("710101", first);
+        backend().store().insert("microtomy/details", details);
+
+        openCase();
+        QCOMPARE(allShown<QWidget>("slideRow").size(), 3);
+        QCOMPARE(shown<QPlainTextEdit>("microtomyEmbeddingComments")->toPlainText(), QString("Trim deeper"));
+        QVERIFY(!allShown<QLabel>("stainName").isEmpty());
+
+        backend().setFault(kDetailsPath, fake::Fault{.delayMs = 600, .remaining = 1});
+        openHome();
+        scanner("S24-103:C1");
+        QTRY_COMPARE(nav().currentRoute(), Routes::microtomy);
+        // Loading: none of the last case's cards, and none of this one's yet.
+        QVERIFY(allShown<QWidget>("slideRow").isEmpty());
+        QVERIFY(allShown<QLabel>("stainName").isEmpty());
+        QVERIFY(!shown<QAbstractButton>("microtomySlidesTab"));
+        QTRY_VERIFY_WITH_TIMEOUT(shown<QAbstractButton>("microtomySlidesTab"), 5000);
+        QCOMPARE(text("microtomyCassetteName"), QString("C1"));
+        QCOMPARE(text("microtomySlidesTab"), QString("Slides (0/0)"));
+        QVERIFY(allShown<QWidget>("slideRow").isEmpty());
+        QVERIFY(allShown<QLabel>("stainName").isEmpty());
+        QTRY_VERIFY(shown<QLabel>("noRecordsFound"));
+        QCOMPARE(shown<QLabel>("noRecordsFound")->text(), SlideListWidget::kNoSlides);
+        QCOMPARE(shown<QPlainTextEdit>("microtomyEmbeddingComments")->toPlainText(), QString());
+        idle();
+    }
+
     void errorViewRetriesAndTheScreenClosesMidLoad()
     {
         openCase();

@@ -54,14 +54,17 @@ MicrotomyAreaLoaded withoutHighlight(MicrotomyAreaLoaded state)
     return state;
 }
 
-QToolButton* iconButton(const QString& name, const QString& asset, int size, QWidget* parent)
+// `styled`: the button carries its own sheet; the stains table's buttons take the table's.
+QToolButton* iconButton(const QString& name, const QString& asset, int size, QWidget* parent,
+                        bool styled = true)
 {
     auto* button = new QToolButton(parent);
     button->setObjectName(name);
     button->setAutoRaise(true);
     button->setIcon(QIcon(Utils::svgPixmap(asset, QSize(size, size))));
     button->setIconSize(QSize(size, size));
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    if (styled)
+        button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     return button;
 }
 
@@ -89,20 +92,32 @@ void MicrotomyAreaView::setScheduler(Scheduler installed)
     scheduler() = std::move(installed);
 }
 
-MicrotomyAreaView::MicrotomyAreaView(QWidget* parent)
+MicrotomyAreaView::MicrotomyAreaView(QWidget* parent, bool prepared)
     : QWidget(parent), m_bloc(CorvaLog::current().get<MicrotomyAreaBloc>())
 {
     setObjectName(QStringLiteral("microtomyAreaView"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(12);
-    row->addWidget(buildSlideCard(), 1);
+    row->addWidget(buildSlideCard(prepared), 1);
     auto* right = new QVBoxLayout;
     right->setSpacing(12);
     right->addWidget(buildStainsCard(), 1);
     right->addWidget(buildComments(), 1);
     row->addLayout(right, 1);
+    if (prepared)
+        render(); // the tabs' look, from no state
+    else
+        start();
+}
 
+void MicrotomyAreaView::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    for (SlideListWidget* list : m_listWidgets)
+        list->start();
     if (const MicrotomyAreaLoaded* state = m_bloc.loaded())
         m_previous = *state;
     connect(&m_bloc, &BlocBase::stateChanged, this, &MicrotomyAreaView::onStateChanged);
@@ -116,7 +131,7 @@ MicrotomyAreaView::MicrotomyAreaView(QWidget* parent)
     });
 }
 
-QWidget* MicrotomyAreaView::buildSlideCard()
+QWidget* MicrotomyAreaView::buildSlideCard(bool prepared)
 {
     auto* card = new QFrame(this);
     card->setObjectName(QStringLiteral("microtomySlideCard"));
@@ -147,7 +162,7 @@ QWidget* MicrotomyAreaView::buildSlideCard()
     column->addLayout(bar);
     m_lists = new QStackedWidget(card);
     for (int tab = 0; tab < 2; ++tab) {
-        m_listWidgets[tab] = new SlideListWidget(tab, m_lists);
+        m_listWidgets[tab] = new SlideListWidget(tab, m_lists, prepared);
         m_lists->addWidget(m_listWidgets[tab]);
     }
     m_lists->setMinimumHeight(300);
@@ -240,7 +255,7 @@ SlideListWidget* MicrotomyAreaView::list(int tab) const
 
 void MicrotomyAreaView::render()
 {
-    const MicrotomyAreaLoaded* state = m_bloc.loaded();
+    const MicrotomyAreaLoaded* state = m_started ? m_bloc.loaded() : nullptr;
     const QList<SlideModel> slides = state ? state->slides : QList<SlideModel>{};
     // A new style sheet re-polishes the tab: only when the selected tab changes.
     const bool restyle = m_tabStyled != selectedTab();
@@ -294,6 +309,12 @@ void MicrotomyAreaView::renderStains(const MicrotomyAreaLoaded* state)
     }
     auto* table = new QWidget(m_stainsBody);
     table->setObjectName(QStringLiteral("microtomyStainsTable"));
+    // One sheet for the whole table: a sheet on each of its parts was parsed part by part.
+    table->setStyleSheet(
+        QStringLiteral("QLabel[stainHeading=\"true\"] { background: %1; font-weight: 700; padding: 8px; }"
+                       "QWidget[stainShade=\"true\"] { background: %1; }"
+                       "#stainEdit, #stainAddSlide, #stainCancel { border: none; background: transparent; }")
+            .arg(ThemeColor::dividerGrey));
     auto* grid = new QGridLayout(table);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(0);
@@ -317,10 +338,9 @@ void MicrotomyAreaView::renderStains(const MicrotomyAreaLoaded* state)
         heading->setObjectName(QStringLiteral("stainHeading"));
         auto* headingCassettes = new QLabel(QStringLiteral("Cassette(s)"), table);
         for (QLabel* l : {heading, headingCassettes})
-            l->setStyleSheet(QStringLiteral("background: %1; font-weight: 700; padding: 8px;")
-                                 .arg(ThemeColor::dividerGrey));
+            l->setProperty("stainHeading", true);
         auto* shade = new QWidget(table);
-        shade->setStyleSheet(QStringLiteral("background: %1;").arg(ThemeColor::dividerGrey));
+        shade->setProperty("stainShade", true);
         grid->addWidget(shade, row, 0, 1, 6);
         grid->addWidget(heading, row, 1);
         grid->addWidget(headingCassettes, row, 2);
@@ -349,18 +369,19 @@ void MicrotomyAreaView::renderStains(const MicrotomyAreaLoaded* state)
             grid->addWidget(cassettes, row, 2);
             if (additional) {
                 QToolButton* edit = iconButton(QStringLiteral("stainEdit"),
-                                               QStringLiteral("assets/microtomy/edit.svg"), 26, table);
+                                               QStringLiteral("assets/microtomy/edit.svg"), 26, table, false);
                 connect(edit, &QToolButton::clicked, this, [this, stain] { editStain(stain); });
                 grid->addWidget(edit, row, 3, Qt::AlignCenter);
             }
             QToolButton* add = iconButton(QStringLiteral("stainAddSlide"),
-                                          QStringLiteral("assets/microtomy/add_slide.svg"), 44, table);
+                                          QStringLiteral("assets/microtomy/add_slide.svg"), 44, table, false);
             add->setProperty("caseProcedureId", stain.caseProcedureId);
             connect(add, &QToolButton::clicked, this, [this, stain] { addSlide(stain); });
             grid->addWidget(add, row, 4, Qt::AlignCenter);
             if (cancel) {
-                QToolButton* cross = iconButton(QStringLiteral("stainCancel"),
-                                                QStringLiteral("assets/microtomy/cross.svg"), 22, table);
+                QToolButton* cross =
+                    iconButton(QStringLiteral("stainCancel"), QStringLiteral("assets/microtomy/cross.svg"),
+                               22, table, false);
                 cross->setProperty("caseProcedureId", stain.caseProcedureId);
                 connect(cross, &QToolButton::clicked, this, [this, stain] { cancelStain(stain); });
                 grid->addWidget(cross, row, 5, Qt::AlignCenter);
@@ -368,7 +389,7 @@ void MicrotomyAreaView::renderStains(const MicrotomyAreaLoaded* state)
             ++row;
             auto* line = new QFrame(table);
             line->setFixedHeight(1);
-            line->setStyleSheet(QStringLiteral("background: %1;").arg(ThemeColor::dividerGrey));
+            line->setProperty("stainShade", true);
             grid->addWidget(line, row, 0, 1, 6);
             ++row;
         }

@@ -35,14 +35,17 @@ public:
     using Scheduler = std::function<void(int ms, QObject* context, std::function<void()> step)>;
     static void setScheduler(Scheduler scheduler);
 
-    explicit MicrotomyAreaView(QWidget* parent = nullptr);
+    // A prepared page is built and styled ahead of its case: it shows nothing and follows no
+    // state until start().
+    explicit MicrotomyAreaView(QWidget* parent = nullptr, bool prepared = false);
+    void start();
 
     int selectedTab() const;
     void selectTab(int tab);
     SlideListWidget* list(int tab) const;
 
 private:
-    QWidget* buildSlideCard();
+    QWidget* buildSlideCard(bool prepared);
     QWidget* buildStainsCard();
     QWidget* buildComments();
     void render();
@@ -74,4 +77,5 @@ private:
     };
     std::optional<StainsShown> m_stainsShown;
     int m_tabStyled = -1;
+    bool m_started = false;
 };

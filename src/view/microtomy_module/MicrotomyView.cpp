@@ -261,7 +261,18 @@ MicrotomyView::MicrotomyView(QWidget* parent) : QWidget(parent)
     QTimer::singleShot(0, this, [this] {
         m_printConfiguration = SharedPref::instance().getPrintConfiguration().value_or(QString());
         installMicrotomyOverrideDialog(window());
+        prepareAreaPage();
     });
+}
+
+void MicrotomyView::prepareAreaPage()
+{
+    // While the case's details are on their way: the work area then only takes its data.
+    if (m_page || m_preparedArea || m_body->currentWidget() == m_main)
+        return;
+    m_preparedArea = new MicrotomyAreaView(m_pageHolder->parentWidget(), true);
+    m_preparedArea->hide();
+    m_preparedArea->ensurePolished();
 }
 
 MicrotomyView::~MicrotomyView()
@@ -530,7 +541,15 @@ void MicrotomyView::ensurePage()
     dropPage();
     m_pageIndex = index;
     // Built in its place: a page added from outside has all its style sheets worked out again.
-    m_page = buildPage(index, m_pageHolder->parentWidget());
+    if (index == 0 && m_preparedArea) {
+        m_preparedArea->start();
+        m_page = m_preparedArea;
+        m_preparedArea = nullptr;
+        // Shown with the header's new parts, after this turn, as a page built now would be.
+        QMetaObject::invokeMethod(m_page, "show", Qt::QueuedConnection);
+    } else {
+        m_page = buildPage(index, m_pageHolder->parentWidget());
+    }
     m_pageHolder->addWidget(m_page, 1);
     if (index == 4 || index == 5) {
         m_qaActions = QAViewState::buildActionButtons(m_main);

@@ -11,6 +11,7 @@
 #include <optional>
 
 class BarcodeKeyboardListener;
+class MicrotomyAreaView;
 class MicrotomyBottomNav;
 class QLabel;
 class QLineEdit;
@@ -49,6 +50,7 @@ private:
     void renderOverlays();
     void ensurePage();
     void dropPage();
+    void prepareAreaPage();
     QWidget* buildPage(int index, QWidget* parent);
     QWidget* buildError();
     void submitField(bool checkRoute);
@@ -69,6 +71,8 @@ private:
     QToolButton* m_scanIcon = nullptr;
     QVBoxLayout* m_pageHolder = nullptr;
     QPointer<QWidget> m_page;
+    // The work area built while the case loads; it takes the case only once it is shown.
+    QPointer<MicrotomyAreaView> m_preparedArea;
     QPointer<QWidget> m_qaActions;
     int m_pageIndex = -1;
     MicrotomyBottomNav* m_bottomNav = nullptr;

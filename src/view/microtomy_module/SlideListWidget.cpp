@@ -27,6 +27,30 @@ namespace rules = MicrotomyViewRules;
 
 namespace {
 
+// The cards' look, set once on the list's content: a sheet on every part of every card was
+// parsed and matched part by part on each rebuild.
+QString cardsStyle()
+{
+    QString sheet =
+        QStringLiteral("#slideCard { background: white; border: 1px solid %1; border-radius: 8px; }"
+                       "#slideCard[highlighted=\"true\"] { border: 2px solid %2; }"
+                       "#slideStatus { border-top-left-radius: 8px; border-bottom-left-radius: 8px; }"
+                       "#slideStatus[separator=\"true\"] { border-right: 1px solid %1; }"
+                       "#slideSequence { font-weight: 700; font-size: 18pt; color: white;"
+                       " background: transparent; }"
+                       "#slideSequence[black=\"true\"] { color: black; }"
+                       "#slidePin { background: transparent; }"
+                       "#slideProcedure { font-weight: 700; font-size: 15px; }"
+                       "#slideLevel, #slideReconciled, #slideComments { font-size: 14px; }"
+                       "#slideEdit, #slidePrint, #slideCancel { border: none; background: transparent; }")
+            .arg(ThemeColor::grey, ThemeColor::brandBlue);
+    for (const auto colour : {rules::SlideColour::grey, rules::SlideColour::white, rules::SlideColour::green,
+                              rules::SlideColour::lightBlue})
+        sheet +=
+            QStringLiteral("#slideStatus[colour=\"%1\"] { background: %1; }").arg(rules::colourHex(colour));
+    return sheet;
+}
+
 QToolButton* iconButton(const QString& name, const QString& asset, int size, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
@@ -34,20 +58,16 @@ QToolButton* iconButton(const QString& name, const QString& asset, int size, QWi
     button->setAutoRaise(true);
     button->setIcon(QIcon(Utils::svgPixmap(asset, QSize(size, size))));
     button->setIconSize(QSize(size, size));
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     return button;
 }
 
-QLabel* detailLine(const QString& name, const QString& text, bool bold, QWidget* parent)
+QLabel* detailLine(const QString& name, const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
-    const QFontMetrics metrics(label->font());
     label->setText(text);
     label->setToolTip(text);
-    label->setStyleSheet(bold ? QStringLiteral("font-weight: 700; font-size: 15px;")
-                              : QStringLiteral("font-size: 14px;"));
     label->setMinimumWidth(40);
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     return label;
@@ -81,7 +101,7 @@ QCoro::Task<> askCancel(QPointer<SlideListWidget> list, MicrotomyAreaBloc* bloc,
 
 } // namespace
 
-SlideListWidget::SlideListWidget(int tabIndex, QWidget* parent)
+SlideListWidget::SlideListWidget(int tabIndex, QWidget* parent, bool prepared)
     : QScrollArea(parent), m_bloc(CorvaLog::current().get<MicrotomyAreaBloc>()), m_tabIndex(tabIndex)
 {
     setObjectName(QStringLiteral("slideList%1").arg(tabIndex));
@@ -94,6 +114,15 @@ SlideListWidget::SlideListWidget(int tabIndex, QWidget* parent)
                        "QScrollBar::handle:vertical { background: %2; min-height: 20px; }"
                        "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }")
             .arg(ThemeColor::lightBlue, ThemeColor::brandBlue));
+    if (!prepared)
+        start();
+}
+
+void SlideListWidget::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
     connect(&m_bloc, &BlocBase::stateChanged, this, &SlideListWidget::rebuild);
     rebuild();
     // The print configuration is read once, after the first frame; the cards do not show it.
@@ -119,6 +148,8 @@ void SlideListWidget::rebuild()
     // style sheet under it would be worked out again.
     auto* content = new QWidget(viewport());
     content->setObjectName(QStringLiteral("slideListContent"));
+    static const QString style = cardsStyle();
+    content->setStyleSheet(style);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(4, 4, 4, 4);
     column->setSpacing(0);
@@ -154,10 +185,6 @@ QWidget* SlideListWidget::buildCard(const SlideModel& slide, const MicrotomyArea
     auto* card = new QFrame(row);
     card->setObjectName(QStringLiteral("slideCard"));
     card->setProperty("highlighted", highlighted);
-    card->setStyleSheet(
-        QStringLiteral("#slideCard { background: white; border: %1px solid %2; border-radius: 8px; }")
-            .arg(highlighted ? 2 : 1)
-            .arg(highlighted ? ThemeColor::brandBlue : ThemeColor::grey));
     if (highlighted) {
         auto* shadow = new QGraphicsDropShadowEffect(card);
         shadow->setBlurRadius(8);
@@ -172,21 +199,13 @@ QWidget* SlideListWidget::buildCard(const SlideModel& slide, const MicrotomyArea
     auto* status = new QFrame(card);
     status->setObjectName(QStringLiteral("slideStatus"));
     status->setProperty("colour", rules::colourHex(colour));
-    const bool separator = slide.isUnstained && slide.unstainedSlideVerified;
-    status->setStyleSheet(QStringLiteral("#slideStatus { background: %1; border-top-left-radius: 8px;"
-                                         " border-bottom-left-radius: 8px; %2 }")
-                              .arg(rules::colourHex(colour),
-                                   separator
-                                       ? QStringLiteral("border-right: 1px solid %1;").arg(ThemeColor::grey)
-                                       : QString()));
+    status->setProperty("separator", slide.isUnstained && slide.unstainedSlideVerified);
     auto* statusColumn = new QVBoxLayout(status);
     statusColumn->setAlignment(Qt::AlignCenter);
     auto* sequence = new QLabel(QString::number(slide.sequence), status);
     sequence->setObjectName(QStringLiteral("slideSequence"));
     sequence->setAlignment(Qt::AlignCenter);
-    sequence->setStyleSheet(
-        QStringLiteral("font-weight: 700; font-size: 18pt; color: %1; background: transparent;")
-            .arg(rules::sequenceInBlack(slide) ? QStringLiteral("black") : QStringLiteral("white")));
+    sequence->setProperty("black", rules::sequenceInBlack(slide));
     statusColumn->addWidget(sequence);
     const rules::PinColour pin = rules::pinColour(slide);
     if (pin != rules::PinColour::none) {
@@ -198,7 +217,6 @@ QWidget* SlideListWidget::buildCard(const SlideModel& slide, const MicrotomyArea
             Utils::svgPixmap(QStringLiteral("assets/microtomy/check_pin.svg"), QSize(30, 30),
                              pin == rules::PinColour::green ? QColor(0x69, 0x9F, 0x4C) : QColor(Qt::white)));
         pinIcon->setAlignment(Qt::AlignCenter);
-        pinIcon->setStyleSheet(QStringLiteral("background: transparent;"));
         statusColumn->addWidget(pinIcon);
     }
     cardLayout->addWidget(status, 1);
@@ -207,18 +225,18 @@ QWidget* SlideListWidget::buildCard(const SlideModel& slide, const MicrotomyArea
     auto* lines = new QVBoxLayout(details);
     lines->setContentsMargins(0, 6, 0, 6);
     lines->setSpacing(2);
-    lines->addWidget(detailLine(QStringLiteral("slideProcedure"), rules::orNotApplicable(slide.procedureName),
-                                true, details));
+    lines->addWidget(
+        detailLine(QStringLiteral("slideProcedure"), rules::orNotApplicable(slide.procedureName), details));
     lines->addWidget(detailLine(QStringLiteral("slideLevel"),
                                 QStringLiteral("Level Info: ") + rules::orNotApplicable(slide.levelInfo),
-                                false, details));
+                                details));
     if (m_tabIndex == 0 && slide.isUnstained)
         lines->addWidget(detailLine(
             QStringLiteral("slideReconciled"),
-            QStringLiteral("Reconciled: ") + rules::orNotApplicable(slide.unstainedLabel), false, details));
+            QStringLiteral("Reconciled: ") + rules::orNotApplicable(slide.unstainedLabel), details));
     lines->addWidget(detailLine(QStringLiteral("slideComments"),
                                 QStringLiteral("Comments: ") + rules::orNotApplicable(slide.slideComments),
-                                false, details));
+                                details));
     cardLayout->addWidget(details, 12);
 
     auto* actions = new QWidget(card);

@@ -24,7 +24,9 @@ public:
     static inline const QString kReasonRequired = QStringLiteral("Reason is required to cancel the slide.");
     static constexpr int kRowHeight = 104; // a card and the gap under it
 
-    SlideListWidget(int tabIndex, QWidget* parent = nullptr);
+    // A prepared list shows nothing and follows no state until it is started.
+    SlideListWidget(int tabIndex, QWidget* parent = nullptr, bool prepared = false);
+    void start();
 
     int tabIndex() const { return m_tabIndex; }
 
@@ -50,4 +52,5 @@ private:
     std::optional<Shown> m_shown;
     QString m_printConfiguration;
     QWidget* m_content = nullptr;
+    bool m_started = false;
 };

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -84,6 +85,18 @@ VerificationAreaWidget::VerificationAreaWidget(const QString& scanData, Verifica
     m_jarScroll->setFrameShape(QFrame::NoFrame);
     m_jarScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_jarHost = new QWidget(m_jarScroll);
+    // The cards' look in one sheet, their state in properties.
+    m_jarHost->setStyleSheet(
+        u"QFrame[jarCard=\"true\"] { border: 1px solid %1; border-radius: 6px; margin: 3px; }"
+        "QFrame[jarCard=\"true\"][current=\"true\"] { border: 1.5px solid %2; }"
+        "QWidget[jarLeft=\"true\"] { background: %3; border-top-left-radius: 6px;"
+        " border-bottom-left-radius: 6px; }"
+        "QFrame[jarColour=\"grey\"] QWidget[jarLeft=\"true\"] { background: %4; }"
+        "QFrame[jarColour=\"green\"] QWidget[jarLeft=\"true\"] { background: %5; }"
+        "QPushButton[jarLabel=\"true\"] { color: black; font-size: 22px; font-weight: bold; border: none; }"
+        "QPushButton[jarLabel=\"true\"][verified=\"true\"] { color: white; }"_s.arg(
+            Theme::lightGreyBorder.name(), Theme::brandBlue.name(), colourOf(VL::JarColour::lightBlue),
+            colourOf(VL::JarColour::grey), colourOf(VL::JarColour::green)));
     m_jarColumn = new QVBoxLayout(m_jarHost);
     m_jarColumn->setContentsMargins(2, 2, 6, 2);
     m_jarColumn->setSpacing(0);
@@ -102,9 +115,21 @@ VerificationAreaWidget::VerificationAreaWidget(const QString& scanData, Verifica
     m_detailScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_detailCard = new QFrame(m_detailScroll);
     m_detailCard->setObjectName(u"verificationDetailCard"_s);
+    // The fields' look in one sheet here: a sheet on each field was parsed field by field.
+    const QString box = u"border: 2px solid black; background: white;"_s;
+    const QString marginsBox = u"border: 2px solid %1; background: white;"_s.arg(Theme::marginsGrey.name());
     m_detailCard->setStyleSheet(
-        u"#verificationDetailCard { border: 1px solid %1; border-radius: 6px; background: white; }"_s.arg(
-            Theme::brandBlue.name()));
+        u"#verificationDetailCard { border: 1px solid %1; border-radius: 6px; background: white; }"
+        "QLabel[blueText=\"true\"] { color: %1; }"
+        "QPushButton[checkHeading=\"true\"] { color: black; font-size: 16px; border: none; text-align: left; "
+        "}"
+        "QCheckBox[tick=\"plain\"]::indicator { width: 18px; height: 18px; %2 }"
+        "QCheckBox[tick=\"plain\"]::indicator:checked { background: %1;"
+        " image: url(:/assets/common/check_badge.svg); }"
+        "QCheckBox[tick=\"margins\"]::indicator { width: 18px; height: 18px; %3 }"
+        "QCheckBox[tick=\"margins\"]::indicator:checked { background: %4;"
+        " image: url(:/assets/common/check_badge.svg); }"_s.arg(Theme::brandBlue.name(), box, marginsBox,
+                                                                Theme::marginsGrey.name()));
     m_detailRows = new QVBoxLayout(m_detailCard);
     m_detailRows->setContentsMargins(16, 12, 16, 12);
     m_detailRows->setSpacing(16);
@@ -186,7 +211,7 @@ QWidget* VerificationAreaWidget::fieldWidget(const VL::Item& item, QWidget* pare
         field.text = new QLabel(box);
         field.text->setObjectName(u"verificationHeadingText_"_s + key);
         field.text->setFont(Theme::font(20, QFont::Bold));
-        field.text->setStyleSheet(u"color: %1;"_s.arg(Theme::brandBlue.name()));
+        field.text->setProperty("blueText", true);
         column->addWidget(field.text);
         break;
     }
@@ -195,7 +220,7 @@ QWidget* VerificationAreaWidget::fieldWidget(const VL::Item& item, QWidget* pare
         auto* heading = new QLabel(item.field.heading, box);
         heading->setFont(Theme::font(20, QFont::DemiBold));
         if (VL::isStainsKey(key))
-            heading->setStyleSheet(u"color: %1;"_s.arg(Theme::brandBlue.name()));
+            heading->setProperty("blueText", true);
         field.text = new QLabel(box);
         field.text->setObjectName(u"verificationValue_"_s + key);
         field.text->setFont(Theme::font(16));
@@ -214,20 +239,10 @@ QWidget* VerificationAreaWidget::fieldWidget(const VL::Item& item, QWidget* pare
         field.checkHeading->setObjectName(u"verificationCheckHeading_"_s + key);
         field.checkHeading->setFlat(true);
         field.checkHeading->setFocusPolicy(Qt::NoFocus);
-        field.checkHeading->setStyleSheet(
-            u"QPushButton { color: black; font-size: 16px; border: none; text-align: left; }"_s);
+        field.checkHeading->setProperty("checkHeading", true);
         // Margins: dark grey, filled only when ticked (a filled empty box reads as ticked); the
         // others: black border, blue when ticked.
-        const QString box = VL::isMarginsKey(key)
-                                ? u"border: 2px solid %1; background: white;"_s.arg(Theme::marginsGrey.name())
-                                : u"border: 2px solid black; background: white;"_s;
-        const QString ticked =
-            u"background: %1;"_s.arg((VL::isMarginsKey(key) ? Theme::marginsGrey : Theme::brandBlue).name());
-        const QString tick =
-            u"QCheckBox::indicator { width: 18px; height: 18px; %1 }"
-            "QCheckBox::indicator:checked { %2 image: url(:/assets/common/check_badge.svg); }"_s.arg(box,
-                                                                                                     ticked);
-        field.check->setStyleSheet(tick);
+        field.check->setProperty("tick", VL::isMarginsKey(key) ? u"margins"_s : u"plain"_s);
         line->addWidget(field.check);
         line->addWidget(field.checkHeading, 1);
         column->addLayout(line);
@@ -307,17 +322,21 @@ void VerificationAreaWidget::buildJarsList(const VerificationAreaLoaded& loaded)
         card.card = new QFrame(m_jarHost);
         card.card->setObjectName(u"verificationJarCard_%1"_s.arg(i));
         card.card->setFixedHeight(kJarCardHeight);
+        card.card->setProperty("jarCard", true);
         auto* line = new QHBoxLayout(card.card);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(0);
         auto* left = new QWidget(card.card);
         left->setObjectName(u"verificationJarLeft_%1"_s.arg(i));
+        left->setProperty("jarLeft", true);
+        card.left = left;
         auto* leftColumn = new QVBoxLayout(left);
         leftColumn->setAlignment(Qt::AlignCenter);
         card.label = new QPushButton(left);
         card.label->setObjectName(u"verificationJarLabel_%1"_s.arg(i));
         card.label->setFlat(true);
         card.label->setFocusPolicy(Qt::NoFocus);
+        card.label->setProperty("jarLabel", true);
         card.badge = new QLabel(left);
         card.badge->setObjectName(u"verificationJarCheck_%1"_s.arg(i));
         card.badge->setPixmap(Utils::svgPixmap(u"assets/common/check_badge.svg"_s, QSize(22, 22)));
@@ -347,21 +366,28 @@ void VerificationAreaWidget::buildJarsList(const VerificationAreaLoaded& loaded)
     const QString currentLabel = loaded.currentJar ? loaded.currentJar->sequenceLabel : QString();
     for (int i = 0; i < jars.size(); ++i) {
         const VerificationJarInformation& jar = jars.at(i);
-        const JarCard& card = m_cards.at(i);
-        const VL::JarColour colour = VL::jarColour(jar);
+        JarCard& card = m_cards[i];
+        const QString colour = colourName(VL::jarColour(jar));
         const bool current = loaded.currentJar && jar.sequenceLabel == currentLabel;
-        card.card->setProperty("jarColour", colourName(colour));
-        card.card->setProperty("current", current);
-        card.card->setStyleSheet(u"#verificationJarCard_%1 { border: %2; border-radius: 6px; margin: 3px; }"
-                                 "#verificationJarLeft_%1 { background: %3; border-top-left-radius: 6px;"
-                                 " border-bottom-left-radius: 6px; }"_s.arg(i)
-                                     .arg(current ? u"1.5px solid %1"_s.arg(Theme::brandBlue.name())
-                                                  : u"1px solid %1"_s.arg(Theme::lightGreyBorder.name()),
-                                          colourOf(colour)));
+        if (card.colour != colour || card.current != current || card.verified != jar.isJarVerified) {
+            card.colour = colour;
+            card.current = current;
+            card.verified = jar.isJarVerified;
+            card.card->setProperty("jarColour", colour);
+            card.card->setProperty("current", current);
+            card.label->setProperty("verified", jar.isJarVerified);
+            // Properties are read when a widget is polished: a shown card is polished again.
+            if (card.card->testAttribute(Qt::WA_WState_Polished))
+                for (QWidget* part :
+                     {static_cast<QWidget*>(card.card), card.left, static_cast<QWidget*>(card.label)}) {
+                    part->style()->unpolish(part);
+                    part->style()->polish(part);
+                    QEvent changed(QEvent::StyleChange); // a frame takes its new border width
+                    QCoreApplication::sendEvent(part, &changed);
+                    part->update();
+                }
+        }
         card.label->setText(jar.sequenceLabel);
-        card.label->setStyleSheet(
-            u"QPushButton { color: %1; font-size: 22px; font-weight: bold; border: none; }"_s.arg(
-                jar.isJarVerified ? u"white"_s : u"black"_s));
         card.badge->setVisible(jar.isJarVerified);
         card.print->setProperty("printed", jar.isJarPrinted);
         card.print->setIcon(

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QPointer>
 #include <QWidget>
+#include <optional>
 
 class QCheckBox;
 class QFrame;
@@ -40,9 +41,14 @@ private:
     };
     struct JarCard {
         QFrame* card;
+        QWidget* left;
         QPushButton* label;
         QLabel* badge;
         QToolButton* print;
+        // What its look was last worked out from: only a change restyles the card.
+        QString colour;
+        std::optional<bool> current;
+        std::optional<bool> verified;
     };
 
     void initState();

@@ -158,22 +158,29 @@ QCoro::Task<> VerificationAreaBloc::on(GetJarDetailsEventVM event)
         }
         const VerificationCase loadedCase = *found.found;
         const CaseInfoModelVM info = loadedCase.caseInformation;
-        const MasterDataRepo::Flags flags = co_await m_masterData.getVerificationExtAttr(info.labOrgId);
+        // The flags and the three look-ups need only the case: they go out together (tasks start
+        // when made). A case without jars asks for the flags alone.
+        auto flagsTask = m_masterData.getVerificationExtAttr(info.labOrgId);
+        std::optional<QCoro::Task<std::optional<AccountCaseTypeConfig>>> configTask;
+        std::optional<QCoro::Task<QJsonArray>> tagsTask;
+        std::optional<QCoro::Task<bool>> hideTask;
+        if (!loadedCase.jarDetails.isEmpty()) {
+            configTask.emplace(m_login.getCaseTypeConfig(kConfigStation, info.caseType, info.labAccountId));
+            tagsTask.emplace(m_masterData.getOrganizationTagsDetails(
+                info.caseType, info.labAccountId, info.labOrgId, u"verification"_s, info.status));
+            hideTask.emplace(
+                m_masterData.hideSiteNotSubmitted(info.caseType, info.labOrgId, kShowSiteNotUsed));
+        }
+        const MasterDataRepo::Flags flags = co_await std::move(flagsTask);
         if (!reply.holds())
             co_return;
         if (loadedCase.jarDetails.isEmpty()) {
             failLoad(kNoRecordsFound);
             co_return;
         }
-
-        // The three look-ups run together (tasks start when made).
-        auto configTask = m_login.getCaseTypeConfig(kConfigStation, info.caseType, info.labAccountId);
-        auto tagsTask = m_masterData.getOrganizationTagsDetails(
-            info.caseType, info.labAccountId, info.labOrgId, u"verification"_s, info.status);
-        auto hideTask = m_masterData.hideSiteNotSubmitted(info.caseType, info.labOrgId, kShowSiteNotUsed);
-        const std::optional<AccountCaseTypeConfig> config = co_await std::move(configTask);
-        const QJsonArray organizationTags = co_await std::move(tagsTask);
-        const bool hide = co_await std::move(hideTask);
+        const std::optional<AccountCaseTypeConfig> config = co_await std::move(*configTask);
+        const QJsonArray organizationTags = co_await std::move(*tagsTask);
+        const bool hide = co_await std::move(*hideTask);
         if (!reply.holds())
             co_return;
         if (!config) {
