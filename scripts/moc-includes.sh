@@ -32,14 +32,37 @@ while IFS= read -r header; do
 done < <(list_headers | xargs -0 grep -lE '^[[:space:]]*(Q_OBJECT|Q_GADGET|Q_NAMESPACE)\b' || true)
 # Two such headers of one name (view/a/Popup.h, view/b/Popup.h) would both claim moc_Popup.cpp:
 # those stay with AUTOMOC's shared file.
-shared=$(for h in "${headers[@]}"; do basename "$h"; done | sort | uniq -d)
+declare -A seen=() shared=()
+for header in "${headers[@]}"; do
+  name=${header##*/}
+  [ -n "${seen[$name]:-}" ] && shared[$name]=1
+  seen[$name]=1
+done
+
+# Each source and the include it needs; one awk over all of them names those without it (the test
+# command runs this check: a few processes rather than several per class).
+sources=()
+wanted=()
+for header in "${headers[@]}"; do
+  name=${header##*/}
+  [ -n "${shared[$name]:-}" ] && continue
+  sources+=("${header%.h}.cpp")
+  wanted+=("${header%.h}.cpp"$'\t'"#include \"moc_${name%.h}.cpp\"")
+done
+lacking=()
+if [ ${#sources[@]} -gt 0 ]; then
+  while IFS= read -r source; do
+    lacking+=("$source")
+  done < <(printf '%s\n' "${wanted[@]}" | awk '
+    FILENAME == "-" { tab = index($0, "\t"); want[substr($0, 1, tab - 1)] = substr($0, tab + 1); next }
+    $0 == want[FILENAME] { found[FILENAME] = 1 }
+    END { for (source in want) if (!(source in found)) print source }' - "${sources[@]}" | sort)
+fi
 
 missing=0
-for header in "${headers[@]}"; do
-  source=${header%.h}.cpp
-  grep -qxF "$(basename "$header")" <<<"$shared" && continue
+for source in "${lacking[@]}"; do
+  header=${source%.cpp}.h
   include="#include \"moc_$(basename "${header%.h}").cpp\""
-  grep -qxF "$include" "$source" && continue
   if [ "$mode" = --fix ]; then
     # One blank line before the include, and a final newline even when the source lacked one.
     [ -z "$(tail -c1 "$source")" ] || echo >>"$source"

@@ -15,10 +15,11 @@ std::atomic<Library*> g_loaded = nullptr;
 
 Library* load()
 {
-    // Next to the application once installed; the build's own copy when run from the build.
-    const QStringList candidates{QCoreApplication::applicationDirPath() +
-                                     QStringLiteral("/libquorvex_media.so"),
-                                 QStringLiteral(QUORVEX_MEDIA_LIBRARY)};
+    // Next to the application once installed; the build's own copy when run from the build (its
+    // executables sit one folder below the build folder).
+    const QString folder = QCoreApplication::applicationDirPath();
+    const QStringList candidates{folder + QStringLiteral("/libquorvex_media.so"),
+                                 folder + QStringLiteral("/../" QUORVEX_MEDIA_LIBRARY)};
     QString error;
     for (const QString& path : candidates) {
         QLibrary library(path);

@@ -13,10 +13,11 @@ QString g_error;
 
 Factory loadFactory()
 {
-    // Next to the application once installed; the build's own copy when run from the build.
-    const QStringList candidates{QCoreApplication::applicationDirPath() +
-                                     QStringLiteral("/libquorvex_editor_web.so"),
-                                 QStringLiteral(QUORVEX_EDITOR_WEB_LIBRARY)};
+    // Next to the application once installed; the build's own copy when run from the build (its
+    // executables sit one folder below the build folder).
+    const QString folder = QCoreApplication::applicationDirPath();
+    const QStringList candidates{folder + QStringLiteral("/libquorvex_editor_web.so"),
+                                 folder + QStringLiteral("/../" QUORVEX_EDITOR_WEB_LIBRARY)};
     QString error;
     for (const QString& path : candidates) {
         QLibrary library(path);
