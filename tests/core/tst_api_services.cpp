@@ -5,6 +5,7 @@
 #include "data/services/ApiServices.h"
 #include "utils/Connectivity.h"
 
+#include <QFile>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -13,6 +14,23 @@ using namespace test;
 namespace {
 
 const QString kEnvelope = QStringLiteral("api/v1/clienttest/envelope");
+
+// This process's open connections to a local port, from /proc (client ends only).
+int connectionsTo(quint16 port)
+{
+    QFile table(QStringLiteral("/proc/self/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return -1;
+    int count = 0;
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        // remote address, then the state: 01 is established
+        if (f.size() > 3 && f.at(2).contains(':') && f.at(2).split(':').at(1).toUInt(nullptr, 16) == port &&
+            f.at(3) == "01")
+            ++count;
+    }
+    return count;
+}
 
 class FakeConnectivity final : public ConnectivityService {
 public:
@@ -166,6 +184,19 @@ private slots:
         body.insert("answer", "success");
         QVERIFY(result(api().postReq(kEnvelope, body)));
         QCOMPARE(backend().requests().first().bodyKeys(), QStringList({"zeta", "alpha", "answer"}));
+    }
+
+    // While the sign-in waits: one connection per back end, no request over it, and the first
+    // request goes over it.
+    void preparedConnectionCarriesTheFirstRequest()
+    {
+        api().prepareConnections();
+        QTRY_COMPARE(connectionsTo(backend().port()), 1);
+        settle(200);
+        QVERIFY(backend().requests().isEmpty());
+        QVERIFY(result(api().postReq(kEnvelope, answer("success"))));
+        QCOMPARE(backend().requests().size(), 1);
+        QCOMPARE(connectionsTo(backend().port()), 1);
     }
 
     void leadingSlashReachesTheRoute()

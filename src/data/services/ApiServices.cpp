@@ -14,6 +14,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QSet>
 #include <QUrlQuery>
 
 namespace {
@@ -104,9 +105,27 @@ ApiServices& ApiServices::instance()
 ApiServices::ApiServices(QObject* parent)
     : QObject(parent), m_network(std::make_unique<QNetworkAccessManager>())
 {
+    // Nobody holds the replies of prepared connections.
+    connect(m_network.get(), &QNetworkAccessManager::finished, this, [](QNetworkReply* reply) {
+        if (reply->url().scheme().startsWith(QLatin1String("preconnect")))
+            reply->deleteLater();
+    });
 }
 
 ApiServices::~ApiServices() = default;
+
+void ApiServices::prepareConnections()
+{
+    QSet<QString> opened;
+    for (const QString& base : AppConfig::current().baseUrls) {
+        const QUrl url(base);
+        if (url.scheme() != QLatin1String("https") || url.host().isEmpty() ||
+            opened.contains(url.authority()))
+            continue;
+        opened.insert(url.authority());
+        m_network->connectToHostEncrypted(url.host(), quint16(url.port(443)));
+    }
+}
 
 QUrl ApiServices::buildUrl(const QString& baseUrl, const QString& path, const QueryParameters& query)
 {
