@@ -234,7 +234,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(shows(u"Lind Pathology"_s), 20000);
         press(said(u"Save"_s));
         QTRY_VERIFY(button(u"Back"_s));
-        QVERIFY(shows(u"Lind Pathology"_s));
+        // The saved settings are fetched again after "Back" shows: the list comes back with them.
+        QTRY_VERIFY(shows(u"Lind Pathology"_s));
 
         typeAndPick(u"Search Pathologist"_s, said(u"eva"_s), u"Dr. Eva Moss"_s);
         press(u"Add"_s); // the colour dialog
