@@ -6,6 +6,7 @@
 #include "utils/Connectivity.h"
 
 #include <QFile>
+#include <QSet>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -15,21 +16,21 @@ namespace {
 
 const QString kEnvelope = QStringLiteral("api/v1/clienttest/envelope");
 
-// This process's open connections to a local port, from /proc (client ends only).
-int connectionsTo(quint16 port)
+// The local ports of this process's open connections to a local port, from /proc.
+QSet<int> connectionsTo(quint16 port)
 {
+    QSet<int> out;
     QFile table(QStringLiteral("/proc/self/net/tcp"));
     if (!table.open(QIODevice::ReadOnly))
-        return -1;
-    int count = 0;
+        return out;
     for (const QByteArray& line : table.readAll().split('\n')) {
         const QList<QByteArray> f = line.simplified().split(' ');
-        // remote address, then the state: 01 is established
+        // local address, remote address, then the state: 01 is established
         if (f.size() > 3 && f.at(2).contains(':') && f.at(2).split(':').at(1).toUInt(nullptr, 16) == port &&
             f.at(3) == "01")
-            ++count;
+            out.insert(f.at(1).split(':').at(1).toInt(nullptr, 16));
     }
-    return count;
+    return out;
 }
 
 class FakeConnectivity final : public ConnectivityService {
@@ -191,12 +192,21 @@ private slots:
     void preparedConnectionCarriesTheFirstRequest()
     {
         api().prepareConnections();
-        QTRY_COMPARE(connectionsTo(backend().port()), 1);
+        QTRY_COMPARE(connectionsTo(backend().port()).size(), 1);
+        const QSet<int> prepared = connectionsTo(backend().port());
         settle(200);
         QVERIFY(backend().requests().isEmpty());
-        QVERIFY(result(api().postReq(kEnvelope, answer("success"))));
+        // Held by the back end, the request shows which connection it went over.
+        fake::Fault held;
+        held.hold = true;
+        backend().setFault("/" + kEnvelope, held);
+        QCoro::Task<std::optional<CommonResponseModel>> sent = api().postReq(kEnvelope, answer("success"));
+        QTRY_COMPARE(backend().heldCount("/" + kEnvelope), 1);
+        QCOMPARE(connectionsTo(backend().port()), prepared);
+        backend().clearFaults();
+        backend().releaseHeld("/" + kEnvelope);
+        QVERIFY(result(std::move(sent)));
         QCOMPARE(backend().requests().size(), 1);
-        QCOMPARE(connectionsTo(backend().port()), 1);
     }
 
     void leadingSlashReachesTheRoute()

@@ -15,6 +15,7 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QSet>
+#include <QSslConfiguration>
 #include <QUrlQuery>
 
 namespace {
@@ -116,6 +117,11 @@ ApiServices::~ApiServices() = default;
 
 void ApiServices::prepareConnections()
 {
+    // Requests may go over HTTP/2, and Qt keeps connections that allow it apart from those that
+    // do not: a prepared connection must allow it too, or no request would use it.
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    ssl.setAllowedNextProtocols(
+        {QSslConfiguration::ALPNProtocolHTTP2, QSslConfiguration::NextProtocolHttp1_1});
     QSet<QString> opened;
     for (const QString& base : AppConfig::current().baseUrls) {
         const QUrl url(base);
@@ -123,7 +129,7 @@ void ApiServices::prepareConnections()
             opened.contains(url.authority()))
             continue;
         opened.insert(url.authority());
-        m_network->connectToHostEncrypted(url.host(), quint16(url.port(443)));
+        m_network->connectToHostEncrypted(url.host(), quint16(url.port(443)), ssl);
     }
 }
 
