@@ -5,6 +5,8 @@
 #include "data/services/ApiServices.h"
 #include "utils/Connectivity.h"
 
+#include <QFile>
+#include <QSet>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -13,6 +15,23 @@ using namespace test;
 namespace {
 
 const QString kEnvelope = QStringLiteral("api/v1/clienttest/envelope");
+
+// The local ports of this process's open connections to a local port, from /proc.
+QSet<int> connectionsTo(quint16 port)
+{
+    QSet<int> out;
+    QFile table(QStringLiteral("/proc/self/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return out;
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        // local address, remote address, then the state: 01 is established
+        if (f.size() > 3 && f.at(2).contains(':') && f.at(2).split(':').at(1).toUInt(nullptr, 16) == port &&
+            f.at(3) == "01")
+            out.insert(f.at(1).split(':').at(1).toInt(nullptr, 16));
+    }
+    return out;
+}
 
 class FakeConnectivity final : public ConnectivityService {
 public:
@@ -166,6 +185,28 @@ private slots:
         body.insert("answer", "success");
         QVERIFY(result(api().postReq(kEnvelope, body)));
         QCOMPARE(backend().requests().first().bodyKeys(), QStringList({"zeta", "alpha", "answer"}));
+    }
+
+    // While the sign-in waits: one connection per back end, no request over it, and the first
+    // request goes over it.
+    void preparedConnectionCarriesTheFirstRequest()
+    {
+        api().prepareConnections();
+        QTRY_COMPARE(connectionsTo(backend().port()).size(), 1);
+        const QSet<int> prepared = connectionsTo(backend().port());
+        settle(200);
+        QVERIFY(backend().requests().isEmpty());
+        // Held by the back end, the request shows which connection it went over.
+        fake::Fault held;
+        held.hold = true;
+        backend().setFault("/" + kEnvelope, held);
+        QCoro::Task<std::optional<CommonResponseModel>> sent = api().postReq(kEnvelope, answer("success"));
+        QTRY_COMPARE(backend().heldCount("/" + kEnvelope), 1);
+        QCOMPARE(connectionsTo(backend().port()), prepared);
+        backend().clearFaults();
+        backend().releaseHeld("/" + kEnvelope);
+        QVERIFY(result(std::move(sent)));
+        QCOMPARE(backend().requests().size(), 1);
     }
 
     void leadingSlashReachesTheRoute()

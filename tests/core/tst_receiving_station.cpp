@@ -922,13 +922,15 @@ private slots:
     {
         QTest::addColumn<qint64>("account");
         QTest::addColumn<qint64>("configAccount");
-        QTest::newRow("laboratory's own") << qint64(2101) << qint64(2101);
-        QTest::newRow("fallback -1") << qint64(2102) << qint64(-1);
+        QTest::addColumn<int>("requests");
+        QTest::newRow("laboratory's own") << qint64(2101) << qint64(2101) << 1;
+        QTest::newRow("fallback -1") << qint64(2102) << qint64(-1) << 2;
     }
     void homeLoadsCouriersAndFetchesTheConfiguration()
     {
         QFETCH(qint64, account);
         QFETCH(qint64, configAccount);
+        QFETCH(int, requests);
         SharedPref::instance().setLaboratory(laboratory(1001, account));
         loadHome();
         QStringList couriers;
@@ -940,9 +942,15 @@ private slots:
             if (home().loaded() && home().loaded()->goToDetailsPage)
                 ++openings;
         });
+        // A scanner heard by the field's Enter and by the listener asks twice: one fetch serves both.
+        backend().clearLog();
+        home().add(GetConfigurations{});
         home().add(GetConfigurations{});
         QTRY_COMPARE(openings, 1);
         QCOMPARE(home().loaded()->accountCaseTypeConfig->labAccountId, configAccount);
+        settle(300);
+        QCOMPARE(openings, 1);
+        QCOMPARE(backend().requestsTo("/api/v2/masterdata/getaccountcasetypeconfig").size(), requests);
         QVERIFY(screen().snackBars.isEmpty());
         // The screen opens once: a later change of the home (a saved profile) opens nothing.
         QVERIFY(!home().loaded()->goToDetailsPage);

@@ -14,6 +14,7 @@
 #include "data/repository/LoginRepo.h"
 #include "utils/Connectivity.h"
 #include "utils/Routes.h"
+#include "utils/ThemeColors.h"
 #include "view/custom_dropdown/CustomDropdown.h"
 #include "view/custom_dropdown/SuggestionsList.h"
 #include "view/shell/Navigator.h"
@@ -312,6 +313,22 @@ private slots:
         QCOMPARE(nav().routeNames(), QStringList({Routes::deviceSettings}));
         QVERIFY(form()->fromLogin());
         QCOMPARE(form()->module(), ModuleName::grossing);
+    }
+
+    // A card shows the light-blue splash while pressed and is white again once let go.
+    void cardSplashWhilePressed()
+    {
+        m_config->config = standardConfiguration();
+        open(Routes::selectModule);
+        QTRY_VERIFY(cardFace("grossing"));
+        QWidget* card = cardFace("grossing");
+        const auto colour = [card] { return card->grab().toImage().pixelColor(30, 8); };
+        QCOMPARE(colour(), QColor(Qt::white));
+        QTest::mousePress(card, Qt::LeftButton, {}, card->rect().center());
+        QCOMPARE(colour(), QColor(ThemeColor::pressedCard));
+        QTest::mouseRelease(card, Qt::LeftButton, {}, QPoint(-5, -5)); // let go outside: no tap
+        QCOMPARE(colour(), QColor(Qt::white));
+        QCOMPARE(nav().currentRoute(), Routes::selectModule);
     }
 
     // Cards stand 25 apart in both directions; the user's full name shows on hover in a white

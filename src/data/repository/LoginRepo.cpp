@@ -202,6 +202,11 @@ QString LoginRepo::caseTypeConfigCacheKey(const QString& status, qint64 labAccou
            caseType;
 }
 
+void LoginRepo::prepareConnections()
+{
+    ApiServices::instance().prepareConnections();
+}
+
 QCoro::Task<std::optional<AccountCaseTypeConfig>>
 LoginRepo::getCaseTypeConfig(QString status, QString caseType, qint64 labAccountId)
 {

@@ -51,6 +51,8 @@ public:
     QCoro::Task<BrowserSignInResult> loginDesktop(QString loginId);
     // A newer sign-in (a badge scan) ends the browser sign-in still waiting.
     void cancelDesktopLogin() { m_oauth.cancel(); }
+    // Readies the connections a sign-in goes over, while the sign-in screen waits for the user.
+    void prepareConnections();
     // Failures reach the caller.
     QCoro::Task<> logoutDesktop();
 

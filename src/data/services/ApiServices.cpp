@@ -14,6 +14,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QSet>
+#include <QSslConfiguration>
 #include <QUrlQuery>
 
 namespace {
@@ -104,9 +106,32 @@ ApiServices& ApiServices::instance()
 ApiServices::ApiServices(QObject* parent)
     : QObject(parent), m_network(std::make_unique<QNetworkAccessManager>())
 {
+    // Nobody holds the replies of prepared connections.
+    connect(m_network.get(), &QNetworkAccessManager::finished, this, [](QNetworkReply* reply) {
+        if (reply->url().scheme().startsWith(QLatin1String("preconnect")))
+            reply->deleteLater();
+    });
 }
 
 ApiServices::~ApiServices() = default;
+
+void ApiServices::prepareConnections()
+{
+    // Requests may go over HTTP/2, and Qt keeps connections that allow it apart from those that
+    // do not: a prepared connection must allow it too, or no request would use it.
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    ssl.setAllowedNextProtocols(
+        {QSslConfiguration::ALPNProtocolHTTP2, QSslConfiguration::NextProtocolHttp1_1});
+    QSet<QString> opened;
+    for (const QString& base : AppConfig::current().baseUrls) {
+        const QUrl url(base);
+        if (url.scheme() != QLatin1String("https") || url.host().isEmpty() ||
+            opened.contains(url.authority()))
+            continue;
+        opened.insert(url.authority());
+        m_network->connectToHostEncrypted(url.host(), quint16(url.port(443)), ssl);
+    }
+}
 
 QUrl ApiServices::buildUrl(const QString& baseUrl, const QString& path, const QueryParameters& query)
 {

@@ -131,6 +131,10 @@ public:
     QCoro::Task<PrintGatewayOutcome> postForQXServicesOutcome(QString url, PrintGatewayBody body,
                                                               QString userId);
 
+    // Opens a connection to each back end the settings list, so that the first request after an
+    // idle screen does not wait for the network thread, TLS and a handshake. Sends no request.
+    void prepareConnections();
+
     // Base URL followed directly by the path, nothing inserted or removed between them; the
     // query items are appended encoded.
     static QUrl buildUrl(const QString& baseUrl, const QString& path, const QueryParameters& query = {});

@@ -6,13 +6,14 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
 class FirstPaint final : public QObject {
 public:
-    FirstPaint(QWidget* widget, const QString& what)
-        : QObject(widget), m_target(widget), m_what(what.toUtf8())
+    FirstPaint(QWidget* widget, std::function<void()> then)
+        : QObject(widget), m_target(widget), m_then(std::move(then))
     {
         // Children cover the widget, so the first paint may be any of theirs.
         qApp->installEventFilter(this);
@@ -29,23 +30,32 @@ public:
         // After the paint event is done with, not before it.
         QTimer::singleShot(0, this, [this] {
             qApp->removeEventFilter(this);
-            std::printf("ready %s\n", m_what.constData());
-            std::fflush(stdout);
+            m_then();
+            deleteLater();
         });
         return false;
     }
 
 private:
     QWidget* m_target;
-    QByteArray m_what;
+    std::function<void()> m_then;
     bool m_seen = false;
 };
 
 } // namespace
 
+void afterFirstPaint(QWidget* widget, std::function<void()> then)
+{
+    if (widget)
+        new FirstPaint(widget, std::move(then));
+}
+
 void reportFirstPaint(QWidget* widget, const QString& what)
 {
     if (!widget || qEnvironmentVariableIsEmpty("QUORVEX_REPORT_READY"))
         return;
-    new FirstPaint(widget, what);
+    afterFirstPaint(widget, [line = what.toUtf8()] {
+        std::printf("ready %s\n", line.constData());
+        std::fflush(stdout);
+    });
 }

@@ -67,6 +67,7 @@ LoginView::LoginView(bool sessionExpired, QWidget* parent)
 {
     setObjectName(QStringLiteral("loginView"));
     reportFirstPaint(this, QStringLiteral("login"));
+    afterFirstPaint(this, [this] { m_bloc.prepareSignIn(); });
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
 

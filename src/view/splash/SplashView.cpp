@@ -2,6 +2,7 @@
 
 #include "app/services/SessionWatch.h"
 #include "data/SessionManager.h"
+#include "data/services/ApiServices.h"
 #include "utils/Activity.h"
 #include "utils/Async.h"
 #include "utils/Connectivity.h"
@@ -92,8 +93,10 @@ QCoro::Task<> SplashView::initData()
     co_await SessionManager::instance().deleteLoginType();
     // What the sign-in reads comes into memory while the splash shows, not while a user waits.
     detach(SessionManager::instance().preload(), QStringLiteral("Reading the session store: "));
-    // So does the platform's network information, which the first request would load.
+    // So does the platform's network information, which the first request would load, and the
+    // connection the sign-in goes over.
     Utils::connectivity().hasConnection();
+    ApiServices::instance().prepareConnections();
     QTimer wait;
     wait.setSingleShot(true);
     wait.start(kWaitMs);

@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QSvgWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -43,9 +44,9 @@ public:
         : QFrame(parent), m_onTap(std::move(onTap))
     {
         setObjectName(name);
+        setProperty("moduleCard", true);
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_StyledBackground);
-        setPressed(false);
         auto* shadow = new QGraphicsDropShadowEffect(this);
         shadow->setBlurRadius(12);
         shadow->setOffset(0, 2);
@@ -67,10 +68,15 @@ protected:
     }
 
 private:
+    // The cards' one sheet (on their grid) picks the colour by this property.
     void setPressed(bool pressed)
     {
-        setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 12px; }")
-                          .arg(objectName(), pressed ? ThemeColor::pressedCard : QStringLiteral("white")));
+        if (property("pressed").toBool() == pressed)
+            return;
+        setProperty("pressed", pressed);
+        style()->unpolish(this);
+        style()->polish(this);
+        update();
     }
     std::function<void()> m_onTap;
 };
@@ -169,6 +175,12 @@ QWidget* SelectProcess::buildSelectProcess()
     m_cards = new QWidget(holder);
     m_cards->setObjectName(QStringLiteral("selectProcessCards"));
     m_cards->setMaximumWidth(kMaxCardsWidth);
+    // One sheet for every card: a sheet per card is parsed and polished once for each of them.
+    m_cards->setStyleSheet(
+        QStringLiteral("QFrame[moduleCard=\"true\"] { background: white; border-radius: 12px; }"
+                       "QFrame[moduleCard=\"true\"][pressed=\"true\"] { background: %1; }"
+                       "QLabel#moduleCardHeading { font-size: 18px; font-weight: 700; }")
+            .arg(ThemeColor::pressedCard));
     m_grid = new QGridLayout(m_cards);
     // Each card's holder leaves room for the tick beside the card: the gap between cards is the
     // grid's spacing and that room together.
@@ -338,7 +350,6 @@ QWidget* SelectProcess::buildModuleCard(const QString& heading, const QString& k
     auto* title = new QLabel(heading, card);
     title->setObjectName(QStringLiteral("moduleCardHeading"));
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
     title->setWordWrap(true); // a heading wider than the card wraps instead of being cut
     column->addWidget(title);
 

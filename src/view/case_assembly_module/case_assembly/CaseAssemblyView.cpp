@@ -229,6 +229,23 @@ void CaseAssemblyView::renderHeader()
     const CaseAssemblyAreaLoaded& state = *m_area.loaded();
     const CaseModel& c = state.caseModel;
     const int page = std::get<CaseAssemblyLoaded>(m_nav.state()).navBarIndex;
+    // Every change of either state holder comes here; the header is built again only when
+    // something it shows changed.
+    const QStringList shown{c.priority,
+                            c.accessionNumber,
+                            c.patientName,
+                            c.pathologistName,
+                            c.pathologistLocation,
+                            c.physicianName,
+                            c.physicianLocation,
+                            c.getVerifiedSlidesCountString(),
+                            QString::number(c.pathAccountId == 0 || c.pathologistId == 0),
+                            QString::number(page),
+                            QString::number(state.validationResults.size()),
+                            QString::number(CaseAssemblyViewService::canShowFinishButton(state))};
+    if (shown == m_shownHeader)
+        return;
+    m_shownHeader = shown;
     while (QLayoutItem* item = m_headerRow->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             // Out of the tree at once, so look-ups by name find only the new content.
@@ -359,8 +376,15 @@ void CaseAssemblyView::renderNotesRow()
     const auto* tags = std::get_if<CaseTagsLoaded>(&CorvaLog::current().get<CasetagsBloc>().state());
     const bool shown = nav && nav->navBarIndex == 0 && notes && tags && m_area.loaded();
     m_notesRow->setVisible(shown);
-    if (!shown)
+    if (!shown) {
+        m_shownNotes.reset();
         return;
+    }
+    const std::array<qint64, 3> counts{m_area.loaded()->caseModel.caseId, qint64(notes->caseNotes.size()),
+                                       qint64(tags->caseTags.size())};
+    if (m_shownNotes == counts)
+        return;
+    m_shownNotes = counts;
     auto* row = static_cast<QHBoxLayout*>(m_notesRow->layout());
     while (row->count() > 0) {
         QLayoutItem* item = row->takeAt(0);
@@ -379,15 +403,17 @@ void CaseAssemblyView::renderNotesRow()
         card.setCount(CaseAssemblyViewService::counterText(count));
         QPushButton* plus = card.add;
         QPushButton* text = card.title;
-        QWidget* window = OverlayDialog::hostWindow(this);
-        // Through open(), as every station: it blocks scans while the dialog is up.
-        connect(plus, &QPushButton::clicked, this, [window, caseId, notesCard] {
+        // Through open(), as every station: it blocks scans while the dialog is up. The window
+        // is looked up at the press: the row can be built before the screen is in its window.
+        connect(plus, &QPushButton::clicked, this, [this, caseId, notesCard] {
+            QWidget* window = OverlayDialog::hostWindow(this);
             if (notesCard)
                 CaseNotesCommonPopup::open(window, caseId, false);
             else
                 CaseTagsView::open(window, caseId);
         });
-        connect(text, &QPushButton::clicked, this, [window, caseId, notesCard] {
+        connect(text, &QPushButton::clicked, this, [this, caseId, notesCard] {
+            QWidget* window = OverlayDialog::hostWindow(this);
             if (notesCard)
                 CaseNotesCommonPopup::open(window, caseId, true);
             else

@@ -6,7 +6,10 @@
 
 #include <QCoroTask>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
+#include <array>
+#include <optional>
 
 class QHBoxLayout;
 class QLabel;
@@ -61,6 +64,8 @@ private:
     QToolButton* m_expand = nullptr;
     CaseAssemblyBottomNav* m_bottomNav = nullptr;
     int m_shownPage = -1;
+    QStringList m_shownHeader;                         // what the header was built from
+    std::optional<std::array<qint64, 3>> m_shownNotes; // case, notes and tags counted on the row
     QPointer<QTimer> m_connectivityWatch;
     BarcodeKeyboardListener* m_listener = nullptr;
 };

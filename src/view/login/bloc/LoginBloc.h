@@ -38,6 +38,10 @@ public:
     // The message for a user's error text ("" when the user may sign in).
     static QString messageForUserError(const QString& error);
 
+    // What a sign-in would pay for first (the network thread, TLS, the handshake), done while
+    // the screen waits for the user; nothing is sent.
+    void prepareSignIn() { m_loginRepo.prepareConnections(); }
+
     QCoro::Task<> on(OnLoginEvent event);
     QCoro::Task<> on(DeviceAndModuleSettingConfiguration event);
     QCoro::Task<> on(PreviousStateValidationCmtsEvent event);

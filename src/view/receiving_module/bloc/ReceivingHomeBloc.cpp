@@ -59,17 +59,15 @@ QCoro::Task<> ReceivingHomeBloc::on(LoadHomeEventRM)
     emitState(ReceivingHomeLoadedState{*user, false, std::nullopt, couriers, laboratory});
 }
 
-QCoro::Task<> ReceivingHomeBloc::on(GetConfigurations)
+QCoro::Task<std::optional<AccountCaseTypeConfig>>
+ReceivingHomeBloc::fetchConfiguration(const BoundReply& reply)
 {
-    if (!loaded())
-        co_return;
-    const BoundReply reply = bindReply();
     std::optional<AccountCaseTypeConfig> config;
     try {
         if (const std::optional<UserLocationModel> laboratory = storedLaboratory())
             config = co_await m_login.getCaseTypeConfig(kStation, kStation, laboratory->accountId);
         if (!reply.holds())
-            co_return;
+            co_return std::nullopt;
         if (!config)
             config = co_await m_login.getCaseTypeConfig(kStation, kStation, kFallbackAccount);
     } catch (...) {
@@ -77,6 +75,22 @@ QCoro::Task<> ReceivingHomeBloc::on(GetConfigurations)
                       Console::describe(std::current_exception()));
         config.reset();
     }
+    co_return config;
+}
+
+QCoro::Task<> ReceivingHomeBloc::on(GetConfigurations)
+{
+    if (!loaded())
+        co_return;
+    const BoundReply reply = bindReply();
+    // A scanner typing into the tracking field is heard by the field's Enter and by the listener
+    // alike: while one fetch for this entry of the home is on its way, it serves both.
+    if (m_fetchingFor == reply.generation())
+        co_return;
+    m_fetchingFor = reply.generation();
+    const std::optional<AccountCaseTypeConfig> config = co_await fetchConfiguration(reply);
+    if (reply.alive() && m_fetchingFor == reply.generation())
+        m_fetchingFor.reset();
     // A sign-out or another entry of the home meanwhile: nothing opens.
     if (!reply.holds())
         co_return;

@@ -102,6 +102,9 @@ public:
     static std::optional<UserLocationModel> storedLaboratory();
 
 private:
+    QCoro::Task<std::optional<AccountCaseTypeConfig>> fetchConfiguration(const BoundReply& reply);
+
     LoginRepo& m_login;
     OrganizationAttributesRepo& m_attributes;
+    std::optional<quint64> m_fetchingFor; // the load whose configuration fetch is on its way
 };
