@@ -93,7 +93,7 @@ class TestMicrotomyArea : public QObject {
     QList<std::pair<qint64, int>> m_tags;
     QList<QList<SlideModel>> m_printable;
     std::optional<OverrideReasonAnswer> m_overrideAnswer;
-    QList<OverrideReasonRequest> m_overrideRequests;
+    QList<MicrotomyOverrideRequest> m_overrideRequests;
 
     fake::FakeBackend& backend() { return m_fixture->backend(); }
     RecordingScreen& screen() { return **m_screen; }
@@ -174,7 +174,8 @@ private slots:
             m_tags.append({id, int(t.size())});
         };
         outlets.printableSlides = [this](QList<SlideModel> s) { m_printable.append(s); };
-        outlets.overrideReason = [this](OverrideReasonRequest request) -> QCoro::Task<OverrideReasonAnswer> {
+        outlets.overrideReason =
+            [this](MicrotomyOverrideRequest request) -> QCoro::Task<OverrideReasonAnswer> {
             m_overrideRequests.append(request);
             co_return m_overrideAnswer.value_or(OverrideReasonAnswer{});
         };

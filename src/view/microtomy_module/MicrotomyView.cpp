@@ -116,7 +116,8 @@ QCoro::Task<> askBeforeLeaving(QPointer<MicrotomyView> screen, service::UnsavedW
         Utils::navigatorKey().navigate({QString(), RouteRequest::Mode::pop, {}});
 }
 
-QCoro::Task<OverrideReasonAnswer> openOverrideReason(QPointer<QWidget> window, OverrideReasonRequest request)
+QCoro::Task<OverrideReasonAnswer> openOverrideReason(QPointer<QWidget> window,
+                                                     MicrotomyOverrideRequest request)
 {
     if (!window)
         co_return OverrideReasonAnswer{};
@@ -139,7 +140,7 @@ QCoro::Task<OverrideReasonAnswer> openOverrideReason(QPointer<QWidget> window, O
 void installMicrotomyOverrideDialog(QWidget* window)
 {
     MicrotomyAreaBloc::setOverrideReasonDialog(
-        [window = QPointer<QWidget>(window)](OverrideReasonRequest request) {
+        [window = QPointer<QWidget>(window)](MicrotomyOverrideRequest request) {
             return openOverrideReason(window, std::move(request));
         });
 }

@@ -226,7 +226,7 @@ QCoro::Task<> MicrotomyAreaBloc::askOverride(std::shared_ptr<PopupHandle> questi
                                              MicrotomyCassetteInfoModel hit,
                                              GetJarDetailsEventMicrotomy event)
 {
-    OverrideReasonRequest request;
+    MicrotomyOverrideRequest request;
     request.labOrgId = QString::number(hit.labOrgId);
     request.caseId = hit.caseId;
     request.caseStatus = hit.caseStatus;
@@ -248,7 +248,7 @@ QCoro::Task<> MicrotomyAreaBloc::askOverride(std::shared_ptr<PopupHandle> questi
     co_await finishMicrotomyOrNavigate(chosen, event, answer.reason);
 }
 
-QCoro::Task<OverrideReasonAnswer> MicrotomyAreaBloc::defaultOverrideReason(OverrideReasonRequest request)
+QCoro::Task<OverrideReasonAnswer> MicrotomyAreaBloc::defaultOverrideReason(MicrotomyOverrideRequest request)
 {
     // Without the screen's reason dialog (headless, before a case screen opened): the common popup
     // with its reason field.

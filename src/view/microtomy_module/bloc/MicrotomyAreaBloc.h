@@ -22,8 +22,10 @@ class LoginRepo;
 class EmbeddingAreaRepo;
 class JarOrSlidesPrintRepo;
 
-// What the override reason dialog is given, and what it closes with.
-struct OverrideReasonRequest {
+// What the override reason dialog is given, and what it closes with. (Not the embedding home's
+// OverrideReasonRequest: one name for two layouts in one program let the linker give one type the
+// other's inline copy.)
+struct MicrotomyOverrideRequest {
     QString labOrgId;
     qint64 caseId = 0;
     QString caseStatus;
@@ -46,7 +48,7 @@ struct MicrotomyOutlets {
     std::function<void(qint64 caseId, QList<CaseTagModel>, QJsonArray)> caseTags; // the tags panel
     std::function<void(QList<SlideModel>)> printableSlides;                       // PrintingBloc
     // The override reason dialog (with its own audit record); a default one is built in.
-    std::function<QCoro::Task<OverrideReasonAnswer>(OverrideReasonRequest)> overrideReason;
+    std::function<QCoro::Task<OverrideReasonAnswer>(MicrotomyOverrideRequest)> overrideReason;
     // Waits until the current frame is drawn; the default is one turn of the event loop.
     std::function<QCoro::Task<>()> nextFrame;
 };
@@ -66,7 +68,7 @@ public:
         m_unconfirmed = prints ? prints : &m_ownUnconfirmed;
     }
     // The screen layer's override reason dialog, used when the outlets name none.
-    using OverrideReasonDialog = std::function<QCoro::Task<OverrideReasonAnswer>(OverrideReasonRequest)>;
+    using OverrideReasonDialog = std::function<QCoro::Task<OverrideReasonAnswer>(MicrotomyOverrideRequest)>;
     static void setOverrideReasonDialog(OverrideReasonDialog dialog);
 
     const MicrotomyAreaLoaded* loaded() const { return std::get_if<MicrotomyAreaLoaded>(&state()); }
@@ -126,7 +128,7 @@ private:
         add(GetMicrotomyDetailsEvent{cassette, false});
     }
     void stainsChanged(MicrotomyAreaLoaded next);
-    QCoro::Task<OverrideReasonAnswer> defaultOverrideReason(OverrideReasonRequest request);
+    QCoro::Task<OverrideReasonAnswer> defaultOverrideReason(MicrotomyOverrideRequest request);
 
     MicrotomyAreaRepo& m_repo;
     MasterDataRepo& m_masterData;
