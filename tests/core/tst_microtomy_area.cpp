@@ -264,6 +264,8 @@ private slots:
         if (given) {
             QTRY_VERIFY(loaded());
             QCOMPARE(loaded()->currentJar.cassetteLableId, QString("S24-103;C1"));
+            // The screen is asked for once the case is in, on a slow machine a turn later.
+            QTRY_VERIFY(!screen().navigations.isEmpty());
             QCOMPARE(screen().navigations.last().route, Routes::microtomy);
         } else {
             settle(100);
