@@ -3,7 +3,9 @@
 #include "utils/Async.h"
 
 #include <QCoroSignal>
+#include <QHash>
 #include <QObject>
+#include <QScopeGuard>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -14,6 +16,7 @@ namespace {
 SecureStorage* g_storage = nullptr;
 std::chrono::milliseconds g_callLimit = SecureStorage::kCallLimit;
 quint64 g_wipes = 0;
+QHash<QString, int> g_changesOut; // writes and removes of each key the store has not answered yet
 
 // Tells the waiting caller that a store call ended; outlives the caller when the call runs late.
 class CallEnd : public QObject {
@@ -69,6 +72,17 @@ QCoro::Task<T> withinLimit(QCoro::Task<T> call, QString what, std::function<void
         co_return std::move(**value);
 }
 
+// Counts `change` as out for `key` until the store answers it, however long that takes.
+QCoro::Task<> counted(QString key, QCoro::Task<> change)
+{
+    ++g_changesOut[key];
+    const auto answered = qScopeGuard([&key] {
+        if (--g_changesOut[key] == 0)
+            g_changesOut.remove(key);
+    });
+    co_await std::move(change);
+}
+
 // Whatever store is installed, reached through the time limit.
 class LimitedStorage final : public SecureStorage {
 public:
@@ -81,18 +95,20 @@ public:
     QCoro::Task<> write(QString key, QString value) override
     {
         // A write that lands after a wipe began would bring a signed-out session's entry back.
+        // The keyring answers in order, so a change of the key still out when it lands (the
+        // wipe's own removal, the next session's value) comes after it and decides what stays.
         const quint64 wipes = g_wipes;
         std::function<void()> undoAfterWipe = [this, key, wipes] {
-            if (g_wipes != wipes)
+            if (g_wipes != wipes && !g_changesOut.contains(key))
                 detach(remove(key),
                        QStringLiteral("SecureStorage error (undoing the late write of \"%1\"): ").arg(key));
         };
-        return withinLimit(inner().write(key, std::move(value)), QStringLiteral("write"),
+        return withinLimit(counted(key, inner().write(key, std::move(value))), QStringLiteral("write"),
                            std::move(undoAfterWipe));
     }
     QCoro::Task<> remove(QString key) override
     {
-        return withinLimit(inner().remove(std::move(key)), QStringLiteral("remove"));
+        return withinLimit(counted(key, inner().remove(key)), QStringLiteral("remove"));
     }
 
 private:

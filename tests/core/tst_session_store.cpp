@@ -413,6 +413,67 @@ private slots:
         QCOMPARE(throughStore("1045_late"), std::nullopt);
     }
 
+    // The keyring answers its calls in order. A write past its limit that lands after the wipe
+    // and the next session's value of the same key leaves that value, in the keyring and the copy.
+    void aLateWriteLeavesTheNextSessionsValue()
+    {
+        // Every change of "1045_late" waits for the test, which lets them go in the order made.
+        struct InOrder final : SecureStorage {
+            KeychainStorage platform;
+            ManualReplies gate;
+            int landed = 0;
+            QCoro::Task<std::optional<QString>> read(QString key) override { return platform.read(key); }
+            QCoro::Task<> write(QString key, QString value) override
+            {
+                if (key == "1045_late") {
+                    QCoro::Task<QVariantList> waiting = gate.fetch("write " + value);
+                    co_await std::move(waiting);
+                }
+                QCoro::Task<> writing = platform.write(key, value);
+                co_await std::move(writing);
+                landed += key == "1045_late";
+            }
+            QCoro::Task<> remove(QString key) override
+            {
+                if (key == "1045_late") {
+                    QCoro::Task<QVariantList> waiting = gate.fetch("remove");
+                    co_await std::move(waiting);
+                }
+                QCoro::Task<> removing = platform.remove(key);
+                co_await std::move(removing);
+                landed += key == "1045_late";
+            }
+        } inOrder;
+        SecureStorage::setCurrent(&inOrder);
+        SecureStorage::setCallLimit(std::chrono::milliseconds(1000));
+        auto restore = qScopeGuard([&] {
+            for (int call = inOrder.landed; call < inOrder.gate.calls.size(); ++call) {
+                inOrder.gate.answer(call, {});
+                QTRY_COMPARE(inOrder.landed, call + 1);
+            }
+            test::settle(50);
+            SecureStorage::setCallLimit(SecureStorage::kCallLimit);
+            SecureStorage::setCurrent(nullptr);
+        });
+        SessionManager& sm = SessionManager::instance();
+        QVERIFY(await(sm.setOrganizationAttributesData("1045_late", "x")).error);
+        QVERIFY(await(sm.deleteLocalCacheKey()).error); // its removal waits behind the write
+        auto next = test::start(sm.setOrganizationAttributesData("1045_late", "y"));
+        // The next session's write has its limit too: each step is taken as soon as it can be.
+        QVERIFY(QTest::qWaitFor([&] { return inOrder.gate.calls.size() == 3; }));
+        QCOMPARE(inOrder.gate.calls, QStringList({"write x", "remove", "write y"}));
+        for (int call = 0; call < 3; ++call) {
+            inOrder.gate.answer(call, {});
+            QVERIFY(QTest::qWaitFor([&] { return inOrder.landed == call + 1; }));
+        }
+        QTRY_VERIFY(next->finished);
+        QVERIFY(!next->error);
+        test::settle(100);
+        QCOMPARE(inOrder.gate.calls.size(), 3); // nothing undone after the next session's value
+        QCOMPARE(keyring("1045_late"), std::optional<QString>("y"));
+        QCOMPARE(throughStore("1045_late"), std::optional<QString>("y"));
+    }
+
     // A write or delete the keyring refuses is reported as ever; the store then answers what the
     // keyring holds, never the refused value, and the next change goes through.
     void aRefusedChangeLeavesTheKeyringsValue_data()
