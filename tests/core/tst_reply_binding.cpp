@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 #include "utils/Bloc.h"
 #include "utils/LoadingGuard.h"
+#include "utils/NextEmission.h"
 
 #include <QCoroTimer>
 #include <QtTest>
@@ -122,6 +123,31 @@ private slots:
         QTest::newRow("returns") << false;
         QTest::newRow("throws") << true;
     }
+    // Several state changes in one turn wake a waiter once. The waiter may end at once: nothing
+    // is left to wake it a second time after its frame is gone.
+    void aWaitForChangesWakesOnceForSeveralInOneTurn()
+    {
+        Holder holder;
+        int woke = 0;
+        auto waiting = [](Holder* holder, int* woke) -> QCoro::Task<> {
+            auto changed = nextEmission(holder, &BlocBase::stateChanged);
+            co_await changed;
+            ++*woke;
+        };
+        QCoro::Task<> first = waiting(&holder, &woke);
+        QCoro::Task<> second = waiting(&holder, &woke);
+        holder.add(Open{"C-1"});
+        holder.add(Open{"C-2"});
+        holder.add(Open{"C-3"});
+        QTRY_VERIFY(first.isReady() && second.isReady());
+        settle(50);
+        QCOMPARE(woke, 2);
+        // A change after the waits ended reaches nothing.
+        holder.add(Open{"C-4"});
+        settle(50);
+        QCOMPARE(woke, 2);
+    }
+
     void overlayClosesHoweverTheOperationEnds()
     {
         QFETCH(bool, fail);

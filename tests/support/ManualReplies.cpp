@@ -1,6 +1,7 @@
 #include "ManualReplies.h"
 
-#include <QCoroSignal>
+#include "utils/NextEmission.h"
+
 #include <stdexcept>
 
 namespace test {
@@ -16,8 +17,10 @@ QCoro::Task<QVariantList> ManualReplies::fetch(QString text)
         ++state->done;
         co_return immediate;
     }
-    while (!state->answers.contains(id) && !state->failures.contains(id))
-        co_await qCoro(state.get(), &ManualRepliesState::released);
+    while (!state->answers.contains(id) && !state->failures.contains(id)) {
+        auto released = nextEmission(state.get(), &ManualRepliesState::released);
+        co_await released;
+    }
     ++state->done;
     if (state->failures.contains(id))
         throw std::runtime_error(state->failures.value(id).toStdString());

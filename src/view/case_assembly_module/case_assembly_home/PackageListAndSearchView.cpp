@@ -4,6 +4,7 @@
 #include "data/SessionManager.h"
 #include "data/models/UserModel.h"
 #include "data/repository/CaseassemblyPachagesRepo.h"
+#include "utils/NextEmission.h"
 #include "utils/Utils.h"
 #include "utils/widgets/DisplayWidgets.h"
 #include "utils/widgets/ThemeValues.h"
@@ -174,8 +175,10 @@ QCoro::Task<> PackageListAndSearchView::onRefreshCurrentPage()
     m_bloc.add(CaseAssemblyFetchPackages{*filter, true});
     for (qint64 page = 2; page <= pages; ++page) {
         // Each next page only after the fetch before it has finished.
-        while (self && (m_bloc.state().isLoading || m_bloc.state().isPaginating))
-            co_await qCoro(&m_bloc, &BlocBase::stateChanged);
+        while (self && (m_bloc.state().isLoading || m_bloc.state().isPaginating)) {
+            auto changed = nextEmission(&m_bloc, &BlocBase::stateChanged);
+            co_await changed;
+        }
         if (!self)
             co_return;
         if (!m_bloc.state().hasMore)

@@ -2,10 +2,10 @@
 
 #include "data/services/local_box/bulk_scan/BulkScanRepository.h"
 #include "utils/Console.h"
+#include "utils/NextEmission.h"
 #include "utils/Utils.h"
 #include "view/case_assembly_module/case_assembly_area/bloc/CaseAssemblyAreaBlocStates.h"
 
-#include <QCoroSignal>
 #include <QDateTime>
 #include <QPointer>
 
@@ -109,8 +109,10 @@ QCoro::Task<bool> CaseAssemblyBulkBloc::waitWhile(std::function<bool()> busy, qu
 {
     const std::shared_ptr<BulkBlocGate> gate = m_gate;
     QPointer<CaseAssemblyBulkBloc> self(this);
-    while (self && run == m_run && busy())
-        co_await qCoro(gate.get(), &BulkBlocGate::changed);
+    while (self && run == m_run && busy()) {
+        auto changed = nextEmission(gate.get(), &BulkBlocGate::changed);
+        co_await changed;
+    }
     co_return self&& run == m_run;
 }
 
