@@ -1,20 +1,28 @@
 #!/bin/sh
-# Compiler launcher: runs the compile through ccache (usage: ccache-launch.sh SOURCE_DIR ccache CXX ...).
+# Compiler launcher (usage: ccache-launch.sh SOURCE_DIR HUGEPAGES_LIBRARY|- [ccache] CXX ...): runs the
+# compile, through ccache when it is given.
 # ccache hashes a unit's precompiled header, 100 to 250 MB, for every unit that uses it; with
 # pch_external_checksum it hashes the small "<header>.gch.sum" beside it instead, which this
 # launcher writes once, right after it builds the precompiled header.
 base=$1
-shift
+hugepages=$2
+shift 2
 out=
 prev=
 for arg in "$@"; do
   [ "$prev" = "-o" ] && out=$arg
   prev=$arg
 done
+# The compiler's heap and precompiled header on huge pages (cmake/compiler-hugepages.cpp).
+if [ "$hugepages" != - ]; then
+  LD_PRELOAD="$hugepages${LD_PRELOAD:+ $LD_PRELOAD}"
+  export LD_PRELOAD
+fi
 # BASEDIR and NOHASHDIR let a fresh clone in another folder reuse the cache (with -g the build
 # folder would otherwise be part of every key; a reused object's debug information names the first
-# clone's folder).
-CCACHE_BASEDIR=$base CCACHE_NOHASHDIR=1 CCACHE_PCH_EXTSUM=1 \
+# clone's folder). In depend mode a miss runs the compiler alone and hashes the headers its -MD
+# list names, instead of running the preprocessor first to hash its output.
+CCACHE_BASEDIR=$base CCACHE_NOHASHDIR=1 CCACHE_PCH_EXTSUM=1 CCACHE_DEPEND=1 \
   CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime \
   "$@"
 status=$?
