@@ -33,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
+#include <malloc.h>
 
 namespace {
 
@@ -288,6 +289,14 @@ int main(int argc, char** argv)
         QFile to(copy);
         if (from.open(QIODevice::ReadOnly) && to.open(QIODevice::WriteOnly))
             to.write(from.readAll());
+    }
+    // And the allocator's arenas (QUORVEX_BENCH_MALLOC=<file>, malloc_info's XML): how much of the
+    // heap is in use, how much is free but kept, and how many threads made an arena of their own.
+    if (const QString copy = qEnvironmentVariable("QUORVEX_BENCH_MALLOC"); !copy.isEmpty()) {
+        if (FILE* to = std::fopen(QFile::encodeName(copy).constData(), "w")) {
+            malloc_info(0, to);
+            std::fclose(to);
+        }
     }
     const auto floor = bench::probe(build + QStringLiteral("/bench/bench_floor_window"), {});
     if (!floor)
