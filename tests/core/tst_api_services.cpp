@@ -16,23 +16,6 @@ namespace {
 
 const QString kEnvelope = QStringLiteral("api/v1/clienttest/envelope");
 
-// The local ports of this process's open connections to a local port, from /proc.
-QSet<int> connectionsTo(quint16 port)
-{
-    QSet<int> out;
-    QFile table(QStringLiteral("/proc/self/net/tcp"));
-    if (!table.open(QIODevice::ReadOnly))
-        return out;
-    for (const QByteArray& line : table.readAll().split('\n')) {
-        const QList<QByteArray> f = line.simplified().split(' ');
-        // local address, remote address, then the state: 01 is established
-        if (f.size() > 3 && f.at(2).contains(':') && f.at(2).split(':').at(1).toUInt(nullptr, 16) == port &&
-            f.at(3) == "01")
-            out.insert(f.at(1).split(':').at(1).toInt(nullptr, 16));
-    }
-    return out;
-}
-
 class FakeConnectivity final : public ConnectivityService {
 public:
     bool online = true;
@@ -83,6 +66,7 @@ private slots:
 
     void cleanup()
     {
+        api().setPrepareInterval(ApiServices::kPrepareAgainEvery);
         Utils::setConnectivityService(nullptr);
         m_screen.reset();
         m_fixture.reset();
@@ -187,26 +171,62 @@ private slots:
         QCOMPARE(backend().requests().first().bodyKeys(), QStringList({"zeta", "alpha", "answer"}));
     }
 
-    // While the sign-in waits: one connection per back end, no request over it, and the first
-    // request goes over it.
-    void preparedConnectionCarriesTheFirstRequest()
+    // Requests sent together, each held by the back end until all have come: the connections they
+    // went over. They are then answered.
+    QSet<int> connectionsOfHeldBurst(int count)
     {
-        api().prepareConnections();
-        QTRY_COMPARE(connectionsTo(backend().port()).size(), 1);
-        const QSet<int> prepared = connectionsTo(backend().port());
-        settle(200);
-        QVERIFY(backend().requests().isEmpty());
-        // Held by the back end, the request shows which connection it went over.
         fake::Fault held;
         held.hold = true;
         backend().setFault("/" + kEnvelope, held);
-        QCoro::Task<std::optional<CommonResponseModel>> sent = api().postReq(kEnvelope, answer("success"));
-        QTRY_COMPARE(backend().heldCount("/" + kEnvelope), 1);
-        QCOMPARE(connectionsTo(backend().port()), prepared);
+        std::vector<QCoro::Task<std::optional<CommonResponseModel>>> sent;
+        for (int i = 0; i < count; ++i)
+            sent.push_back(api().postReq(kEnvelope, answer("success")));
+        if (!QTest::qWaitFor([&] { return backend().heldCount("/" + kEnvelope) == count; }, 5000))
+            return {};
+        const QSet<int> used = connectionsTo(backend().port());
         backend().clearFaults();
         backend().releaseHeld("/" + kEnvelope);
-        QVERIFY(result(std::move(sent)));
-        QCOMPARE(backend().requests().size(), 1);
+        for (auto& task : sent)
+            if (!result(std::move(task)))
+                return {};
+        return used;
+    }
+
+    // While a home waits: as many connections as Qt uses to one host, no request over them, and
+    // the requests a scan sends together go over them without opening another.
+    void preparedConnectionsCarryRequestsSentTogether()
+    {
+        api().prepareConnections();
+        QTRY_COMPARE(connectionsTo(backend().port()).size(), ApiServices::kPreparedConnections);
+        const QSet<int> prepared = connectionsTo(backend().port());
+        settle(200);
+        QVERIFY(backend().requests().isEmpty());
+        QCOMPARE(connectionsOfHeldBurst(ApiServices::kPreparedConnections), prepared);
+        QCOMPARE(backend().requests().size(), ApiServices::kPreparedConnections);
+        // Prepared again while they are open: none is added.
+        backend().setKeepAlive(true);
+        api().prepareConnections();
+        settle(200);
+        QCOMPARE(connectionsTo(backend().port()).size(), ApiServices::kPreparedConnections);
+    }
+
+    // Connections the server closed while the client sat idle are opened again without a request,
+    // before the next scan needs them.
+    void connectionsPreparedAgainAfterTheServerClosedThem()
+    {
+        backend().setKeepAlive(true);
+        api().prepareConnections();
+        QTRY_COMPARE(connectionsTo(backend().port()).size(), ApiServices::kPreparedConnections);
+        const QSet<int> first = connectionsOfHeldBurst(ApiServices::kPreparedConnections);
+        QCOMPARE(first.size(), ApiServices::kPreparedConnections);
+
+        api().setPrepareInterval(std::chrono::milliseconds(200));
+        backend().closeIdleConnections();
+        QTRY_VERIFY(!connectionsTo(backend().port()).intersects(first) &&
+                    connectionsTo(backend().port()).size() == ApiServices::kPreparedConnections);
+        const QSet<int> reopened = connectionsTo(backend().port());
+        QCOMPARE(connectionsOfHeldBurst(ApiServices::kPreparedConnections), reopened);
+        QCOMPARE(backend().requests().size(), 2 * ApiServices::kPreparedConnections);
     }
 
     void leadingSlashReachesTheRoute()

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QCoroSignal>
 #include <QDir>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QTcpServer>
@@ -29,6 +30,36 @@ void settle(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+namespace {
+
+QSet<int> localPortsTo(quint16 port, bool establishedOnly)
+{
+    QSet<int> out;
+    QFile table(QStringLiteral("/proc/self/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return out;
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        // local address, remote address, then the state: 01 is established
+        if (f.size() > 3 && f.at(2).contains(':') && f.at(2).split(':').at(1).toUInt(nullptr, 16) == port &&
+            (!establishedOnly || f.at(3) == "01"))
+            out.insert(f.at(1).split(':').at(1).toInt(nullptr, 16));
+    }
+    return out;
+}
+
+} // namespace
+
+QSet<int> connectionsTo(quint16 port)
+{
+    return localPortsTo(port, true);
+}
+
+QSet<int> socketsTo(quint16 port)
+{
+    return localPortsTo(port, false);
 }
 
 bool waitUntilNoRequests(int timeoutMs)

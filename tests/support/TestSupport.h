@@ -12,6 +12,7 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <exception>
 #include <memory>
@@ -79,6 +80,10 @@ template <class List> typename List::value_type lastOrEmpty(const List& list)
 
 // Processes events for a while (for fire-and-forget work that has no handle).
 void settle(int ms = 50);
+// The local ports of the open connections to a local port, from /proc.
+QSet<int> connectionsTo(quint16 port);
+// The same in any state: one the server closed stays until the client has closed its end too.
+QSet<int> socketsTo(quint16 port);
 // Waits until no request to the back end or the print gateway awaits its reply, and none is
 // sent again by the event loop's next pass (a reply may resume work that sends the next one);
 // false when requests are still under way at the deadline.

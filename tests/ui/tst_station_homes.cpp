@@ -7,6 +7,7 @@
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
 #include "data/models/UserModel.h"
+#include "data/services/ApiServices.h"
 #include "utils/Connectivity.h"
 #include "utils/Routes.h"
 #include "view/shell/Navigator.h"
@@ -124,6 +125,21 @@ private slots:
         settle(300);
         m_app.reset();
         Utils::setConnectivityService(nullptr);
+    }
+
+    // Each home opens the connections the next scan's requests go over, also when the server
+    // closed them while another screen showed.
+    void connectionsReadyAtEachHome()
+    {
+        fake::FakeBackend& backend = m_app->backend().backend();
+        backend.setKeepAlive(true);
+        for (const Home& home : homes()) {
+            open(home);
+            QTRY_COMPARE(connectionsTo(backend.port()).size(), ApiServices::kPreparedConnections);
+            QVERIFY(waitUntilNoRequests());
+            backend.closeIdleConnections();
+            QTRY_VERIFY(socketsTo(backend.port()).isEmpty());
+        }
     }
 
     // The name and the organisation sit in the middle of the bar, as on station selection, each

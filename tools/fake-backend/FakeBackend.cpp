@@ -375,6 +375,11 @@ void FakeBackend::closeIdleConnections()
     for (const QPointer<QTcpSocket>& socket : kept)
         if (socket)
             socket->disconnectFromHost();
+    // Connections opened ahead of a request that has not come.
+    for (QTcpServer* server : servers())
+        for (QTcpSocket* socket : server->findChildren<QTcpSocket*>())
+            if (!socket->property("fakeSeen").toBool())
+                socket->disconnectFromHost();
 }
 
 } // namespace fake

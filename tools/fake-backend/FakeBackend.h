@@ -121,7 +121,7 @@ public:
     void setKeepAlive(bool on) { m_options.keepAlive = on; }
     // Connections that brought at least one request.
     int connectionsSeen() const { return m_connectionsSeen; }
-    // Closes every kept connection, as a server does with idle ones.
+    // Closes every idle connection, kept after a reply or never used, as a server does.
     void closeIdleConnections();
 
     QList<Request> requests() const { return m_log; }

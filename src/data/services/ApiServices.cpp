@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QSslConfiguration>
+#include <QTimer>
 #include <QUrlQuery>
 
 namespace {
@@ -111,6 +112,9 @@ ApiServices::ApiServices(QObject* parent)
         if (reply->url().scheme().startsWith(QLatin1String("preconnect")))
             reply->deleteLater();
     });
+    m_prepareAgain = new QTimer(this);
+    m_prepareAgain->setInterval(kPrepareAgainEvery);
+    connect(m_prepareAgain, &QTimer::timeout, this, &ApiServices::prepareConnections);
 }
 
 ApiServices::~ApiServices() = default;
@@ -129,8 +133,19 @@ void ApiServices::prepareConnections()
             opened.contains(url.authority()))
             continue;
         opened.insert(url.authority());
-        m_network->connectToHostEncrypted(url.host(), quint16(url.port(443)), ssl);
+        // Qt hands a preparation an idle open connection when it has one, and opens another only
+        // when it has none: preparations sent together open as many connections as there are
+        // preparations (up to its limit per host), or none while one is still open.
+        for (int i = 0; i < kPreparedConnections; ++i)
+            m_network->connectToHostEncrypted(url.host(), quint16(url.port(443)), ssl);
     }
+    if (!m_prepareAgain->isActive())
+        m_prepareAgain->start();
+}
+
+void ApiServices::setPrepareInterval(std::chrono::milliseconds interval)
+{
+    m_prepareAgain->setInterval(interval);
 }
 
 QUrl ApiServices::buildUrl(const QString& baseUrl, const QString& path, const QueryParameters& query)

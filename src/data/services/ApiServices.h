@@ -18,12 +18,14 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <utility>
 
 class QNetworkAccessManager;
+class QTimer;
 
 // Query items in the order given; keys and values are percent-encoded when the URL is built.
 using QueryParameters = QList<std::pair<QString, QString>>;
@@ -131,9 +133,15 @@ public:
     QCoro::Task<PrintGatewayOutcome> postForQXServicesOutcome(QString url, PrintGatewayBody body,
                                                               QString userId);
 
-    // Opens a connection to each back end the settings list, so that the first request after an
-    // idle screen does not wait for the network thread, TLS and a handshake. Sends no request.
+    // Opens connections to each back end the settings list, as many as Qt uses to one host, so
+    // that the requests a scan sends together do not wait for TLS handshakes. Sends no request.
+    // Once called, it repeats every so often while the application runs, so that Qt does not drop
+    // the unused connections (it does after two idle minutes) and opens them again once the server
+    // has closed them.
     void prepareConnections();
+    static constexpr int kPreparedConnections = 6;
+    static constexpr std::chrono::milliseconds kPrepareAgainEvery = std::chrono::seconds(30);
+    void setPrepareInterval(std::chrono::milliseconds interval);
 
     // Base URL followed directly by the path, nothing inserted or removed between them; the
     // query items are appended encoded.
@@ -150,5 +158,6 @@ private:
                                                         QByteArray body);
 
     std::unique_ptr<QNetworkAccessManager> m_network;
+    QTimer* m_prepareAgain = nullptr;
     AppInterceptors m_interceptors;
 };

@@ -4,12 +4,14 @@
 #include "app/services/ConnectivityWatch.h"
 #include "app/services/SessionWatch.h"
 #include "app/services/WorkstationConfig.h"
+#include "data/services/ApiServices.h"
 #include "utils/Async.h"
 #include "utils/LandingPageUtils.h"
 #include "utils/Routes.h"
 #include "utils/ThemeColors.h"
 #include "utils/Utils.h"
 #include "utils/widgets/DisplayWidgets.h"
+#include "utils/widgets/ReadyReport.h"
 #include "view/login/bloc/LoginBloc.h"
 #include "view/profile_information/ProfileInformationView.h"
 #include "view/profile_information/bloc/ProfileInformationBloc.h"
@@ -51,6 +53,9 @@ StationHomeFrame::StationHomeFrame(const Look& look, QWidget* parent) : QWidget(
     installBackAction(this, [this] {
         detach(Utils::buildExitPopup(m_sessionWatch), QStringLiteral("Error in the exit question: "));
     });
+    // The next scan's requests go out together: their connections are opened while the user looks
+    // at the home (again, should the server have closed them while a case screen showed).
+    afterFirstPaint(this, [] { ApiServices::instance().prepareConnections(); });
 }
 
 StationHomeFrame::~StationHomeFrame()
