@@ -888,6 +888,19 @@ private slots:
         QVERIFY(!entry(1));
     }
 
+    // The two count chips float over the content's bottom right corner: the content stops above
+    // them, so no box's edge or text lies under a chip.
+    void countChipsLeaveTheContentClear()
+    {
+        openEmbeddedCassette(false);
+        QWidget* window = &m_app->window();
+        QWidget* chips = find<QWidget>("embeddingCountChips");
+        QVERIFY(chips->isVisible());
+        const QRect chipArea(chips->mapTo(window, QPoint(0, 0)), chips->size());
+        QWidget* section = find<QWidget>("reembeddingSection");
+        QTRY_VERIFY(!QRect(section->mapTo(window, QPoint(0, 0)), section->size()).intersects(chipArea));
+    }
+
     void reembeddingReasonEditedAndSent()
     {
         ScriptedDialogs dialogs(&m_app->window());

@@ -274,6 +274,10 @@ EmbeddingView::EmbeddingView(AccountCaseTypeConfig accountCaseTypeConfig, bool s
     m_blocksChip->setObjectName(QStringLiteral("embeddingBlocksTodayChip"));
     chipColumn->addWidget(m_sessionChip);
     chipColumn->addWidget(m_blocksChip);
+    // The content ends above the chips, which float 16 above the bar.
+    const QMargins margins = m_content->contentsMargins();
+    m_content->setContentsMargins(margins.left(), margins.top(), margins.right(),
+                                  std::max(margins.bottom(), m_chips->sizeHint().height() + 16 + 8));
 
     // The jar arrows of the jar details tab.
     const auto arrow = [this](const QString& name, const QString& asset) {
