@@ -11,6 +11,7 @@
 #include "utils/Connectivity.h"
 #include "utils/Routes.h"
 #include "utils/widgets/OverlayDialog.h"
+#include "utils/widgets/ThemeValues.h"
 #include "view/case_assembly_module/case_assembly_area/CaseListService.h"
 #include "view/case_assembly_module/case_assembly_area/PathAssignmentDialogs.h"
 #include "view/case_assembly_module/case_assembly_area/PathAssignmentView.h"
@@ -325,6 +326,13 @@ private slots:
         e.lockSelection = true;
         opener.show(e, &m_app->window());
         QTRY_VERIFY(dialog());
+        // A field that opens its picker looks like a field to tap (white); a locked one is grey.
+        const auto fill = [this](const char* name) {
+            auto* field = inTop<QLineEdit>(name);
+            const QImage drawn = field->grab().toImage();
+            return QColor(drawn.pixel(drawn.width() - 8, drawn.height() / 2));
+        };
+        QCOMPARE(fill("pathologistField"), Theme::fieldGrey);
         // Locked: enabled, the fields ignore taps, a press with no location does nothing.
         QVERIFY(actionEnabled());
         tap(inTop<QLineEdit>("pathologistField"));
@@ -339,6 +347,9 @@ private slots:
         e.lockSelection = false;
         opener.show(e, &m_app->window());
         QTRY_VERIFY(dialog());
+        QCOMPARE(fill("pathologistField"), QColor(Qt::white));
+        QCOMPARE(fill("readingLocationField"), QColor(Qt::white));
+        QVERIFY(inTop<QLineEdit>("pathologistField")->height() >= 36);
         tap(inTop<QLineEdit>("pathologistField"));
         QTRY_VERIFY(selection() && card("Dr. Ivo Bare"));
         tap(card("Dr. Ivo Bare"));
