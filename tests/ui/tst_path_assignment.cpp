@@ -161,6 +161,18 @@ private slots:
         tap(inTop<QLineEdit>("pathologistField"));
         QTRY_VERIFY(selection());
         QCOMPARE(inTop<QLabel>("selectionTitle")->text(), QStringLiteral("Select Pathologist"));
+        // The search button is a magnifier on the white dialog, drawn across 18 pixels or more.
+        auto* searchButton = inTop<QToolButton>("selectionSearchButton");
+        const QImage magnifier = searchButton->parentWidget()->grab(searchButton->geometry()).toImage();
+        QCOMPARE(QColor(magnifier.pixel(1, 1)), QColor(Qt::white));
+        int left = magnifier.width(), right = -1;
+        for (int y = 0; y < magnifier.height(); ++y)
+            for (int x = 0; x < magnifier.width(); ++x)
+                if (QColor(magnifier.pixel(x, y)).lightness() < 100) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        QVERIFY2(right - left + 1 >= 18, qPrintable(QString::number(right - left + 1)));
         QTRY_COMPARE(cards().size(), 7);
         auto* grid =
             qobject_cast<QGridLayout*>(cards().first()->parentWidget()->layout()->itemAt(0)->layout());
