@@ -506,6 +506,9 @@ private slots:
         QTRY_COMPARE(cards().size(), 2);
         QTRY_VERIFY(!bulk().isBusy());
         auto* search = find<QLineEdit>("bulkSearchField");
+        // The search box looks as the package's does: as high as "Group By", its magnifier first.
+        QCOMPARE(search->height(), find<QWidget>("bulkGroupBy")->height());
+        QCOMPARE(search->actions().size(), 1);
         QTest::keyClicks(search, "B24-25");
         QTRY_COMPARE(cards(), QStringList{"B24-25;A;1;1"});
         // To the failed tab and back: the field is emptied, and the list is whole again.

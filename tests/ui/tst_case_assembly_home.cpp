@@ -270,6 +270,14 @@ private slots:
         QCOMPARE(tile("C24-503;A1;1")->property("tileColor").toString(), ThemeColor::tileFindings);
         QCOMPARE(tileShown(tile("C24-503;A1;1")), QColor(ThemeColor::tileFindings));
         QCOMPARE(find<QLabel>("caseAssemblyValidationsBadge")->text(), QString("1"));
+        // The findings icon's "!" stays open in its white disk (the icon is drawn in one colour).
+        auto* findingsButton = find<QToolButton>("caseAssemblyValidations");
+        const QImage findings = findingsButton->icon().pixmap(findingsButton->iconSize()).toImage();
+        const auto at = [&findings](double x, double y) { // in the drawing's 48-unit square
+            return findings.pixelColor(int(x * findings.width() / 48), int(y * findings.height() / 48));
+        };
+        QVERIFY(at(34, 31).alpha() < 128);       // the bar of the "!"
+        QCOMPARE(at(28, 34), QColor(Qt::white)); // the disk beside it
         QCoreApplication::processEvents();
         m_app->saveScreenshot("case_assembly_findings");
         QCOMPARE(nav().currentRoute(), Routes::caseAssembly);

@@ -244,6 +244,19 @@ class TestEmbeddingScreenUi : public QObject {
         QTRY_VERIFY(find<QWidget>("reembeddingSection") && !Utils::isLoaderVisible());
         QTRY_VERIFY(find<QWidget>("reembeddingSection")->isVisible());
     }
+    // A check mark drawn inside its disk: light check pixels among the disk's own.
+    static bool checkShowsInItsDisk(const QPixmap& mark)
+    {
+        const QImage drawn = mark.toImage();
+        int light = 0, disk = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QColor c = drawn.pixelColor(x, y);
+                if (c.alpha() == 255)
+                    ++(c.lightness() > 240 ? light : disk);
+            }
+        return light >= 10 && disk >= 50;
+    }
     template <class T> T* inTop(const char* name)
     {
         QWidget* top = OverlayDialog::topRoute(&m_app->window());
@@ -514,6 +527,8 @@ private slots:
         QTRY_COMPARE(finishButton()->text(), u"Done"_s);
         QTRY_VERIFY(find<QWidget>("embeddingCompletedBanner")->isVisible());
         QVERIFY(find<QLabel>("embeddingCompletedText")->text().startsWith(u"Embedding Completed by "_s));
+        QVERIFY(
+            checkShowsInItsDisk(find<QWidget>("embeddingCompletedBanner")->findChild<QLabel*>()->pixmap()));
         // The comment it was saved with; Done without edits goes home without a save.
         QCOMPARE(comment()->toPlainText(), u"Embedded flat"_s);
         QCOMPARE(
@@ -888,6 +903,19 @@ private slots:
         QVERIFY(!entry(1));
     }
 
+    // The two count chips float over the content's bottom right corner: the content stops above
+    // them, so no box's edge or text lies under a chip.
+    void countChipsLeaveTheContentClear()
+    {
+        openEmbeddedCassette(false);
+        QWidget* window = &m_app->window();
+        QWidget* chips = find<QWidget>("embeddingCountChips");
+        QVERIFY(chips->isVisible());
+        const QRect chipArea(chips->mapTo(window, QPoint(0, 0)), chips->size());
+        QWidget* section = find<QWidget>("reembeddingSection");
+        QTRY_VERIFY(!QRect(section->mapTo(window, QPoint(0, 0)), section->size()).intersects(chipArea));
+    }
+
     void reembeddingReasonEditedAndSent()
     {
         ScriptedDialogs dialogs(&m_app->window());
@@ -976,6 +1004,8 @@ private slots:
         for (QPushButton* tile : picker()->tiles())
             QTRY_VERIFY(tile->isVisible());
         QVERIFY(tileFor(u"A2"_s)->findChild<QLabel*>("cassettePickerEmbedded"));
+        QVERIFY(
+            checkShowsInItsDisk(tileFor(u"A2"_s)->findChild<QLabel*>("cassettePickerEmbedded")->pixmap()));
         QVERIFY(!tileFor(u"A1"_s)->findChild<QLabel*>("cassettePickerEmbedded"));
         QCOMPARE(tileFor(u"A1"_s)->width(), 250);
 

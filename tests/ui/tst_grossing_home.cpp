@@ -204,6 +204,18 @@ private slots:
         QCOMPARE(cardTitle("Images"), u"Images (1)"_s);
         QTRY_VERIFY(find<QToolButton>("grossingPrintButton") &&
                     find<QToolButton>("grossingPrintButton")->isVisible());
+        // A print button that works shows a plain printer: no stroke crosses it out (the empty
+        // corner left of the paper stays the header's blue).
+        auto* print = find<QToolButton>("grossingPrintButton");
+        QVERIFY(print->isEnabled());
+        const QImage printDrawn = print->grab().toImage();
+        const QPoint iconAt((print->width() - print->iconSize().width()) / 2,
+                            (print->height() - print->iconSize().height()) / 2);
+        for (double t = 2.5; t <= 5.5; t += 0.5) {
+            const QPoint p = iconAt + QPoint(int(t * print->iconSize().width() / 24),
+                                             int(t * print->iconSize().height() / 24));
+            QVERIFY2(QColor(printDrawn.pixel(p)).lightness() < 150, qPrintable(QString::number(t)));
+        }
         QVERIFY(find<QToolButton>("grossingRecordButton")); // the organisation records audio
         // The description starts from the site's default template, its placeholder filled.
         QTRY_COMPARE(m_app->composition().get<GrossingAreaBlocSeam>().loadedState()->grossDescriptionText,

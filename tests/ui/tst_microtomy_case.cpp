@@ -381,6 +381,16 @@ private slots:
         m_app->saveScreenshot("microtomy_picker");
         // The search box has the size of the other pickers' fields.
         QCOMPARE(shown<QLineEdit>("microtomyPickerSearch")->size(), QSize(350, 43));
+        // Its magnifier is drawn at a size one can see and hit: white across 18 pixels or more.
+        const QImage magnifier = shown<QToolButton>("microtomyPickerSearchIcon")->grab().toImage();
+        int left = magnifier.width(), right = -1;
+        for (int y = 0; y < magnifier.height(); ++y)
+            for (int x = 0; x < magnifier.width(); ++x)
+                if (QColor(magnifier.pixel(x, y)).lightness() > 200) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        QVERIFY2(right - left + 1 >= 18, qPrintable(QString::number(right - left + 1)));
         shown<QLineEdit>("microtomyPickerSearch")->clearFocus();
         m_app->window().setFocus();
         scanner("A1");

@@ -11,6 +11,7 @@
 #include "utils/Connectivity.h"
 #include "utils/Routes.h"
 #include "utils/widgets/OverlayDialog.h"
+#include "utils/widgets/ThemeValues.h"
 #include "view/case_assembly_module/case_assembly_area/CaseListService.h"
 #include "view/case_assembly_module/case_assembly_area/PathAssignmentDialogs.h"
 #include "view/case_assembly_module/case_assembly_area/PathAssignmentView.h"
@@ -160,6 +161,18 @@ private slots:
         tap(inTop<QLineEdit>("pathologistField"));
         QTRY_VERIFY(selection());
         QCOMPARE(inTop<QLabel>("selectionTitle")->text(), QStringLiteral("Select Pathologist"));
+        // The search button is a magnifier on the white dialog, drawn across 18 pixels or more.
+        auto* searchButton = inTop<QToolButton>("selectionSearchButton");
+        const QImage magnifier = searchButton->parentWidget()->grab(searchButton->geometry()).toImage();
+        QCOMPARE(QColor(magnifier.pixel(1, 1)), QColor(Qt::white));
+        int left = magnifier.width(), right = -1;
+        for (int y = 0; y < magnifier.height(); ++y)
+            for (int x = 0; x < magnifier.width(); ++x)
+                if (QColor(magnifier.pixel(x, y)).lightness() < 100) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        QVERIFY2(right - left + 1 >= 18, qPrintable(QString::number(right - left + 1)));
         QTRY_COMPARE(cards().size(), 7);
         auto* grid =
             qobject_cast<QGridLayout*>(cards().first()->parentWidget()->layout()->itemAt(0)->layout());
@@ -325,6 +338,13 @@ private slots:
         e.lockSelection = true;
         opener.show(e, &m_app->window());
         QTRY_VERIFY(dialog());
+        // A field that opens its picker looks like a field to tap (white); a locked one is grey.
+        const auto fill = [this](const char* name) {
+            auto* field = inTop<QLineEdit>(name);
+            const QImage drawn = field->grab().toImage();
+            return QColor(drawn.pixel(drawn.width() - 8, drawn.height() / 2));
+        };
+        QCOMPARE(fill("pathologistField"), Theme::fieldGrey);
         // Locked: enabled, the fields ignore taps, a press with no location does nothing.
         QVERIFY(actionEnabled());
         tap(inTop<QLineEdit>("pathologistField"));
@@ -339,6 +359,9 @@ private slots:
         e.lockSelection = false;
         opener.show(e, &m_app->window());
         QTRY_VERIFY(dialog());
+        QCOMPARE(fill("pathologistField"), QColor(Qt::white));
+        QCOMPARE(fill("readingLocationField"), QColor(Qt::white));
+        QVERIFY(inTop<QLineEdit>("pathologistField")->height() >= 36);
         tap(inTop<QLineEdit>("pathologistField"));
         QTRY_VERIFY(selection() && card("Dr. Ivo Bare"));
         tap(card("Dr. Ivo Bare"));

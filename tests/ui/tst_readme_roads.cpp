@@ -13,6 +13,7 @@
 #include "utils/widgets/OverlayDialog.h"
 #include "view/shell/Navigator.h"
 #include "view/widgets/CaseCountCard.h"
+#include "view/widgets/CaseNotesRowLook.h"
 #include "view/widgets/search_field_with_dropdown/DynamicSearchField.h"
 
 #include <QCheckBox>
@@ -471,6 +472,9 @@ private slots:
 
     // The notes and tags cards under a case header look the same on every station: one height,
     // a white card with a grey rim, a brand-blue "+" tile with its white plus, the title's font.
+    // The row's scan field too: as high as the cards and level with them, 16 % of the window wide,
+    // framed light blue while empty, its grey scanner symbol inside its right end; a grey rule
+    // under the row.
     void countCardsLookAlike_data()
     {
         QTest::addColumn<QString>("station");
@@ -480,21 +484,27 @@ private slots:
         QTest::addColumn<QString>("notesAdd");
         QTest::addColumn<QString>("notesTitle");
         QTest::addColumn<QString>("tagsCard");
+        QTest::addColumn<QString>("scanField");
+        QTest::addColumn<QString>("scanSuffix"); // none: the field has no suffix
         QTest::newRow("grossing") << u"Grossing"_s << QString() << u"S26-2001;A"_s
                                   << u"grossingCaseNotesCard"_s << u"grossingCaseNotesAdd"_s
-                                  << u"grossingCaseNotesTitle"_s << u"grossingCaseTagsCard"_s;
+                                  << u"grossingCaseNotesTitle"_s << u"grossingCaseTagsCard"_s
+                                  << u"grossingCassetteScanField"_s << u"grossingCassetteScanIcon"_s;
         QTest::newRow("embedding") << u"Embedding"_s << QString() << u"S26-1001-A-1"_s << u"embeddingNotes"_s
-                                   << u"embeddingNotesAdd"_s << u"embeddingNotesTitle"_s
-                                   << u"embeddingTags"_s;
+                                   << u"embeddingNotesAdd"_s << u"embeddingNotesTitle"_s << u"embeddingTags"_s
+                                   << u"embeddingViewScanField"_s << u"embeddingViewScanAction"_s;
         QTest::newRow("microtomy") << u"Microtomy"_s << QString() << u"S24-101;A1"_s
                                    << u"microtomyNotesCard"_s << u"microtomyNotesAdd"_s
-                                   << u"microtomyNotesTitle"_s << u"microtomyTagsCard"_s;
+                                   << u"microtomyNotesTitle"_s << u"microtomyTagsCard"_s
+                                   << u"microtomyCaseScanField"_s << u"microtomyCaseScanIcon"_s;
         QTest::newRow("verification")
             << u"Verification"_s << QString() << u"S24-1"_s << u"verificationNotesCard"_s
-            << u"verificationAddNote"_s << u"verificationNotesCount"_s << u"verificationTagsCard"_s;
+            << u"verificationAddNote"_s << u"verificationNotesCount"_s << u"verificationTagsCard"_s
+            << u"verificationCaseScanField"_s << u"verificationCaseScanArrow"_s;
         QTest::newRow("case assembly")
             << u"Case Assembly"_s << u"North Main Lab"_s << u"C24-501"_s << u"caseAssemblyNotesCard"_s
-            << u"caseAssemblyNotesCardAdd"_s << u"caseAssemblyNotesCardLabel"_s << u"caseAssemblyTagsCard"_s;
+            << u"caseAssemblyNotesCardAdd"_s << u"caseAssemblyNotesCardLabel"_s << u"caseAssemblyTagsCard"_s
+            << u"caseAssemblySlideScanField"_s << QString();
     }
     void countCardsLookAlike()
     {
@@ -505,6 +515,8 @@ private slots:
         QFETCH(QString, notesAdd);
         QFETCH(QString, notesTitle);
         QFETCH(QString, tagsCard);
+        QFETCH(QString, scanField);
+        QFETCH(QString, scanSuffix);
         reachHome(station, laboratory);
         if (station == u"Case Assembly"_s) { // its home opens in bulk mode: the switch to "Case"
             QWidget* toggle = nullptr;
@@ -538,6 +550,31 @@ private slots:
         QCOMPARE(QFontInfo(title->font()).pixelSize(), CaseCountCard::kTitlePx);
         QVERIFY(title->font().weight() >= QFont::DemiBold);
         QCOMPARE(title->palette().color(QPalette::ButtonText), QColor(Qt::black));
+
+        auto* field = shown<QLineEdit>(scanField);
+        QVERIFY(field && field->text().isEmpty());
+        QCOMPARE(field->height(), CaseNotesRowLook::kFieldHeight);
+        QCOMPARE(field->width(), CaseNotesRowLook::fieldWidth(field));
+        const QWidget* card = shown<QWidget>(notesCard);
+        QVERIFY(qAbs(field->mapTo(field->window(), field->rect().center()).y() -
+                     card->mapTo(card->window(), card->rect().center()).y()) <= 2);
+        const QImage frame = field->grab().toImage();
+        QCOMPARE(QColor(frame.pixel(frame.width() / 2, 0)), Theme::borderBlue);
+        if (!scanSuffix.isEmpty()) {
+            auto* suffix = shown<QToolButton>(scanSuffix);
+            QVERIFY(suffix && suffix->isEnabled());
+            QVERIFY(field->rect().contains(QRect(suffix->mapTo(field, QPoint(0, 0)), suffix->size())));
+            const QImage icon = suffix->grab().toImage();
+            int drawn = 0;
+            for (int y = 0; y < icon.height(); ++y)
+                for (int x = 0; x < icon.width(); ++x)
+                    drawn += QColor(icon.pixel(x, y)) == Theme::grey;
+            QVERIFY2(drawn >= 20, qPrintable(QString::number(drawn)));
+        }
+        QFrame* rule = shown<QFrame>(u"caseNotesRowRule"_s);
+        QVERIFY(rule);
+        QCOMPARE(rule->height(), CaseNotesRowLook::kRuleHeight);
+        QCOMPARE(QColor(rule->grab().toImage().pixel(rule->width() / 2, 0)), Theme::lightGreyBorder);
     }
 
     // "Build and run": the CA that config/example.json trusts is the one the README names.

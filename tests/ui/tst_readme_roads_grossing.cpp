@@ -191,6 +191,18 @@ private slots:
         QTRY_VERIFY(!top());
         QTRY_VERIFY(saveLit());
         QTRY_VERIFY(button(said(u"Finish"_s)));
+        // The verified cassette's mark: a white disk holding a check of another colour.
+        QLabel* mark = nullptr;
+        QTRY_VERIFY((mark = app->window().findChild<QLabel*>(u"cassetteVerifiedMark"_s)) != nullptr);
+        const QImage markDrawn = mark->pixmap().toImage();
+        int white = 0, check = 0;
+        for (int y = 0; y < markDrawn.height(); ++y)
+            for (int x = 0; x < markDrawn.width(); ++x) {
+                const QColor c = markDrawn.pixelColor(x, y);
+                white += c.alpha() == 255 && c.lightness() > 250;
+                check += c.alpha() == 255 && c.lightness() < 180;
+            }
+        QVERIFY2(white >= 50 && check >= 20, qPrintable(u"%1 %2"_s.arg(white).arg(check)));
 
         // The site and the fragment's dimensions are empty: Finish and another jar
         // are refused.

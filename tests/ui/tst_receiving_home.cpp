@@ -15,6 +15,7 @@
 #include "utils/Connectivity.h"
 #include "utils/Routes.h"
 #include "utils/Utils.h"
+#include "utils/widgets/ThemeValues.h"
 #include "view/case_images/ImagesPopupBase.h"
 #include "view/login/LoginView.h"
 #include "view/receiving_module/ReceivingHomeView.h"
@@ -645,6 +646,13 @@ private slots:
 
         // Receipts: one typed into the focused field, one from the scanner.
         auto* receipt = find<QLineEdit>("receiptField");
+        // The empty field's scanner symbol shows on the white field, in the theme's grey.
+        const QImage symbol = find<QToolButton>("receiptSend")->grab().toImage();
+        int drawn = 0;
+        for (int y = 0; y < symbol.height(); ++y)
+            for (int x = 0; x < symbol.width(); ++x)
+                drawn += QColor(symbol.pixel(x, y)) == Theme::grey;
+        QVERIFY2(drawn >= 20, qPrintable(QString::number(drawn)));
         tap(receipt);
         scan("R-1"); // the panel's listener hears it too, and drops it
         QTRY_COMPARE(find<QLabel>("receiptCount")->text(), QString("(1)"));

@@ -133,6 +133,18 @@ private slots:
         QCOMPARE(validations, 1);
     }
 
+    // A screen names its chips for its tests; the pill's light-blue fill stays with the new name.
+    void customChipKeepsItsLookUnderAnotherName()
+    {
+        std::unique_ptr<QPushButton> chip(Utils::customChip({}, "Current Session Count", "0"));
+        chip->setObjectName("embeddingSessionChip");
+        chip->resize(chip->sizeHint());
+        const QImage drawn = chip->grab().toImage();
+        QCOMPARE(QColor(drawn.pixel(drawn.width() / 2, 4)), Theme::chipBlue);
+        // Rounded ends: the corner is not filled.
+        QVERIFY(QColor(drawn.pixel(1, 1)) != Theme::chipBlue);
+    }
+
     void emptyViewsAndPickerSettings()
     {
         std::unique_ptr<QWidget> none(Utils::noItemsFoundBuilderWidget(false));

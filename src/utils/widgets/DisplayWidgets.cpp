@@ -246,8 +246,12 @@ QPushButton* customChip(std::function<void()> action, const QString& label, cons
     chip->setObjectName(QStringLiteral("customChip"));
     chip->setFixedHeight(48);
     chip->setCursor(Qt::PointingHandCursor);
-    chip->setStyleSheet(QStringLiteral("#customChip { background: %1; border: none; border-radius: 24px; }")
-                            .arg(Theme::chipBlue.name()));
+    // By property, not by name: screens rename their chips for their tests.
+    chip->setProperty("customChip", true);
+    chip->setStyleSheet(
+        QStringLiteral(
+            "QPushButton[customChip=\"true\"] { background: %1; border: none; border-radius: 24px; }")
+            .arg(Theme::chipBlue.name()));
     auto* shadow = new QGraphicsDropShadowEffect(chip);
     shadow->setColor(Theme::grey);
     shadow->setBlurRadius(8);

@@ -118,6 +118,7 @@ MicrotomyCassetteDetailsPopUp::MicrotomyCassetteDetailsPopUp(QList<MicrotomyCass
     m_searchIcon->setObjectName(QStringLiteral("microtomyPickerSearchIcon"));
     m_searchIcon->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     m_searchIcon->setFocusPolicy(Qt::NoFocus);
+    m_searchIcon->setIconSize(QSize(24, 24));
     connect(m_searchIcon, &QToolButton::clicked, this, [this] {
         m_search->clear();
         filterCassettes(QString());
@@ -166,7 +167,7 @@ void MicrotomyCassetteDetailsPopUp::rebuild()
     const bool empty = m_search->text().isEmpty();
     m_searchIcon->setIcon(QIcon(Utils::svgPixmap(empty ? QStringLiteral("assets/common/search.svg")
                                                        : QStringLiteral("assets/common/cancel.svg"),
-                                                 QSize(22, 22), QColor(Qt::white))));
+                                                 QSize(24, 24), QColor(Qt::white))));
     while (QLayoutItem* item = m_listColumn->takeAt(0)) {
         if (item->widget()) {
             item->widget()->hide();

@@ -36,6 +36,7 @@
 #include "view/widgets/BackAction.h"
 #include "view/widgets/CaseCountCard.h"
 #include "view/widgets/CaseHeaderLook.h"
+#include "view/widgets/CaseNotesRowLook.h"
 #include "view/widgets/OverridePreviousStateValidationCmtPopup.h"
 
 #include <QApplication>
@@ -186,7 +187,7 @@ MicrotomyView::MicrotomyView(QWidget* parent) : QWidget(parent)
     m_notesRow = new QWidget(content);
     m_notesRow->setObjectName(QStringLiteral("microtomyNotesRow"));
     auto* notesLayout = new QHBoxLayout(m_notesRow);
-    notesLayout->setContentsMargins(12, 8, 12, 8);
+    CaseNotesRowLook::applyRow(notesLayout);
     m_notesCards = new QWidget(m_notesRow);
     new QHBoxLayout(m_notesCards);
     m_notesCards->layout()->setContentsMargins(0, 0, 0, 0);
@@ -196,22 +197,18 @@ MicrotomyView::MicrotomyView(QWidget* parent) : QWidget(parent)
     m_scanField = new QLineEdit(m_notesRow);
     m_scanField->setObjectName(QStringLiteral("microtomyCaseScanField"));
     m_scanField->setPlaceholderText(QStringLiteral("Start Scanning"));
-    m_scanField->setFixedHeight(44);
     connect(m_scanField, &QLineEdit::textChanged, this, [this] {
         Utils::updateLastUpdatedTime();
         renderNotesRow();
     });
     connect(m_scanField, &QLineEdit::returnPressed, this, [this] { submitField(true); });
     notesLayout->addWidget(m_scanField);
-    m_scanIcon = svgButton(QStringLiteral("microtomyCaseScanIcon"),
-                           QStringLiteral("assets/microtomy/scanner.svg"), 26, m_notesRow);
+    m_scanIcon = new QToolButton(m_notesRow);
+    m_scanIcon->setObjectName(QStringLiteral("microtomyCaseScanIcon"));
+    CaseNotesRowLook::setUpField(m_scanField, m_scanIcon);
     connect(m_scanIcon, &QToolButton::clicked, this, [this] { submitField(false); });
-    notesLayout->addWidget(m_scanIcon);
     contentColumn->addWidget(m_notesRow);
-    auto* separator = new QFrame(content);
-    separator->setFixedHeight(2);
-    separator->setStyleSheet(QStringLiteral("background: %1;").arg(ThemeColor::dividerGrey));
-    contentColumn->addWidget(separator);
+    contentColumn->addWidget(CaseNotesRowLook::rule(content));
     m_pageHolder = new QVBoxLayout;
     contentColumn->addLayout(m_pageHolder, 1);
     m_scroll->setWidget(content);
@@ -483,19 +480,11 @@ void MicrotomyView::renderNotesRow()
     m_notesRow->setVisible(shown);
     const bool typed = !m_scanField->text().trimmed().isEmpty();
     if (m_typedShown != typed) {
-        // A new style sheet re-polishes the field: only when it turns empty or typed.
         m_typedShown = typed;
         m_scanIcon->setProperty("arrow", typed);
-        m_scanIcon->setIcon(QIcon(
-            Utils::svgPixmap(typed ? QStringLiteral("assets/common/arrow_forward.svg")
-                                   : QStringLiteral("assets/microtomy/scanner.svg"),
-                             QSize(26, 26), typed ? std::optional<QColor>(Theme::brandBlue) : std::nullopt)));
-        m_scanField->setStyleSheet(
-            QStringLiteral("QLineEdit { border: %1px solid %2; border-radius: 6px; padding: 0 8px; }")
-                .arg(typed ? 2 : 1)
-                .arg(typed ? ThemeColor::brandBlue : ThemeColor::outlineGrey));
+        CaseNotesRowLook::paint(m_scanField, m_scanIcon, typed);
     }
-    m_scanField->setFixedWidth(std::max(160, int(width() * 0.16)));
+    m_scanField->setFixedWidth(CaseNotesRowLook::fieldWidth(this));
     if (!shown)
         return;
     const MicrotomyAreaLoaded* open = areaBloc().loaded();

@@ -9,6 +9,7 @@
 #include "utils/widgets/OverlayDialog.h"
 #include "view/receiving_module/bloc/ReceivingAreaBloc.h"
 #include "view/receiving_module/bloc/ReceivingRules.h"
+#include "view/widgets/CaseNotesRowLook.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -65,6 +66,7 @@ ScanReceiptWidget::ScanReceiptWidget(const ReceivedFromModel& item, QWidget* par
     m_send->setObjectName(u"receiptSend"_s);
     m_send->setFocusPolicy(Qt::NoFocus);
     m_send->setAutoRaise(true);
+    m_send->setIconSize(QSize(CaseNotesRowLook::kSuffixPx, CaseNotesRowLook::kSuffixPx));
     fieldRow->addWidget(m_send);
     fieldBox->setMinimumWidth(220);
     title->addWidget(fieldBox);
@@ -76,10 +78,8 @@ ScanReceiptWidget::ScanReceiptWidget(const ReceivedFromModel& item, QWidget* par
     column->addStretch(1);
 
     auto updateSend = [this] {
-        const bool on = !m_field->text().trimmed().isEmpty();
-        m_send->setIcon(QIcon(
-            Utils::svgPixmap(on ? u"assets/common/arrow_forward.svg"_s : u"assets/common/img_barcode.svg"_s,
-                             QSize(22, 22), on ? QColor(0x00, 0x5A, 0x9E) : QColor(0xE0, 0xE0, 0xE0))));
+        // The scan fields' own symbols: a light grey scanner was lost on the white field.
+        m_send->setIcon(CaseNotesRowLook::suffixIcon(!m_field->text().trimmed().isEmpty()));
     };
     updateSend();
     connect(m_field, &QLineEdit::textChanged, this, [updateSend](const QString& text) {

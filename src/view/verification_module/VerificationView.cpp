@@ -36,6 +36,7 @@
 #include "view/widgets/BackAction.h"
 #include "view/widgets/CaseCountCard.h"
 #include "view/widgets/CaseHeaderLook.h"
+#include "view/widgets/CaseNotesRowLook.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -104,9 +105,7 @@ VerificationView::VerificationView(const QString& scanData, QWidget* parent)
     column->addWidget(m_header);
     m_notesRow = buildNotesRow();
     column->addWidget(m_notesRow);
-    m_rule = new QFrame(this);
-    m_rule->setFixedHeight(2);
-    m_rule->setStyleSheet(u"background: %1;"_s.arg(Theme::lightGreyBorder.name()));
+    m_rule = CaseNotesRowLook::rule(this);
     column->addWidget(m_rule);
     m_pageHost = new QVBoxLayout;
     m_pageHost->setContentsMargins(0, 0, 0, 0);
@@ -218,8 +217,7 @@ QWidget* VerificationView::buildNotesRow()
     auto* box = new QWidget(this);
     box->setObjectName(u"verificationNotesRow"_s);
     auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(12, 8, 12, 8);
-    row->setSpacing(CaseCountCard::kGap);
+    CaseNotesRowLook::applyRow(row);
     auto caseId = [this]() -> qint64 {
         const VerificationAreaLoaded* loaded = areaLoaded(m_area);
         return loaded && loaded->jars && !loaded->jars->isEmpty() ? loaded->jars->first().caseId : 0;
@@ -245,23 +243,12 @@ QWidget* VerificationView::buildNotesRow()
     m_field = new QLineEdit(box);
     m_field->setObjectName(u"verificationCaseScanField"_s);
     m_field->setPlaceholderText(kScanHint);
-    m_field->setMinimumWidth(200);
     m_fieldIcon = new QToolButton(box);
     m_fieldIcon->setObjectName(u"verificationCaseScanArrow"_s);
-    m_fieldIcon->setFocusPolicy(Qt::NoFocus);
-    m_fieldIcon->setAutoRaise(true);
-    auto* fieldLine = new QHBoxLayout;
-    fieldLine->setSpacing(0);
-    fieldLine->addWidget(m_field);
-    fieldLine->addWidget(m_fieldIcon);
-    row->addLayout(fieldLine);
+    CaseNotesRowLook::setUpField(m_field, m_fieldIcon);
+    row->addWidget(m_field);
     auto styleField = [this] {
-        const bool filled = !m_field->text().trimmed().isEmpty();
-        m_field->setStyleSheet(
-            u"QLineEdit { border: 2px solid %1; border-radius: 4px; padding: 6px; font-size: 16px; }"_s.arg(
-                filled ? Theme::brandBlue.name() : Theme::borderBlue.name()));
-        m_fieldIcon->setIcon(QIcon(Utils::svgPixmap(
-            filled ? u"assets/common/arrow_forward.svg"_s : u"assets/common/scanner.svg"_s, QSize(22, 22))));
+        CaseNotesRowLook::paint(m_field, m_fieldIcon, !m_field->text().trimmed().isEmpty());
     };
     styleField();
     connect(m_field, &QLineEdit::textChanged, this, [styleField] {
@@ -365,6 +352,7 @@ void VerificationView::renderNotesRow()
     m_notesRow->setVisible(shown);
     if (!shown)
         return;
+    m_field->setFixedWidth(CaseNotesRowLook::fieldWidth(this));
     m_notesCard.setCount(VerificationLayout::counterText(notes->caseNotes.size()));
     m_tagsCard.setCount(VerificationLayout::counterText(tags->caseTags.size()));
 }
@@ -400,6 +388,7 @@ void VerificationView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     placeToggleTab();
+    m_field->setFixedWidth(CaseNotesRowLook::fieldWidth(this));
 }
 
 // ---- scans ----------------------------------------------------------------------------------

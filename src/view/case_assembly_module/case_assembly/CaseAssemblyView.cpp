@@ -40,6 +40,7 @@
 #include "view/shell/Theme.h"
 #include "view/widgets/CaseCountCard.h"
 #include "view/widgets/CaseHeaderLook.h"
+#include "view/widgets/CaseNotesRowLook.h"
 #include "view/widgets/OverridePreviousStateValidationCmtPopup.h"
 
 #include <QApplication>
@@ -114,26 +115,17 @@ CaseAssemblyView::CaseAssemblyView(bool overridePreviousStateValidation, QWidget
 
     m_notesRow = new QWidget(this);
     m_notesRow->setObjectName(QStringLiteral("caseAssemblyNotesRow"));
-    auto* notesRow = new QHBoxLayout(m_notesRow);
-    notesRow->setContentsMargins(12, 6, 12, 6);
-    notesRow->setSpacing(CaseCountCard::kGap);
+    CaseNotesRowLook::applyRow(new QHBoxLayout(m_notesRow));
     m_scanField = new QLineEdit(m_notesRow);
     m_scanField->setObjectName(QStringLiteral("caseAssemblySlideScanField"));
     m_scanField->setPlaceholderText(QStringLiteral("Start Scanning"));
-    m_scanField->setFixedSize(320, 44);
+    CaseNotesRowLook::setUpField(m_scanField, nullptr);
     connect(m_scanField, &QLineEdit::returnPressed, this, &CaseAssemblyView::submitScan);
     connect(m_scanField, &QLineEdit::textChanged, this, [this](const QString& text) {
-        m_scanField->setStyleSheet(
-            QStringLiteral("QLineEdit { border: 2px solid %1; border-radius: 4px; padding: 0 8px; "
-                           "font-size: 15px; }")
-                .arg(text.trimmed().isEmpty() ? ThemeColor::lightBlue : ThemeColor::scanFieldActive));
+        CaseNotesRowLook::paint(m_scanField, nullptr, !text.trimmed().isEmpty());
     });
-    emit m_scanField->textChanged(QString());
     column->addWidget(m_notesRow);
-    auto* line = new QFrame(this);
-    line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1;").arg(ThemeColor::dividerGrey));
-    column->addWidget(line);
+    column->addWidget(CaseNotesRowLook::rule(this));
 
     m_pageArea = new QScrollArea(this);
     m_pageArea->setObjectName(QStringLiteral("caseAssemblyPageArea"));
@@ -426,6 +418,7 @@ void CaseAssemblyView::renderNotesRow()
     row->addWidget(card(QStringLiteral("caseAssemblyTagsCard"), QStringLiteral("Case Tags"),
                         tags->caseTags.size(), false));
     row->addStretch(1);
+    m_scanField->setFixedWidth(CaseNotesRowLook::fieldWidth(this));
     row->addWidget(m_scanField);
 }
 

@@ -59,8 +59,12 @@ SelectionDialog::SelectionDialog(QWidget* window, const QString& title, QList<It
     searchRow->addWidget(m_search);
     m_searchButton = new QToolButton(frame);
     m_searchButton->setObjectName(QStringLiteral("selectionSearchButton"));
+    // An icon beside the box, not a grey button with a speck in it.
+    m_searchButton->setIconSize(QSize(24, 24));
+    m_searchButton->setCursor(Qt::PointingHandCursor);
+    m_searchButton->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     m_searchButton->setIcon(
-        QIcon(Utils::svgPixmap(QStringLiteral("assets/common/search.svg"), QSize(18, 18))));
+        QIcon(Utils::svgPixmap(QStringLiteral("assets/common/search.svg"), QSize(24, 24))));
     searchRow->addWidget(m_searchButton);
     layout->addLayout(searchRow);
     // Typing drops leading blanks; Enter takes the text as it is.
@@ -100,7 +104,7 @@ void SelectionDialog::setQuery(const QString& query)
     m_searchButton->setIcon(
         QIcon(Utils::svgPixmap(m_search->text().isEmpty() ? QStringLiteral("assets/common/search.svg")
                                                           : QStringLiteral("assets/common/close_circle.svg"),
-                               QSize(18, 18))));
+                               QSize(24, 24))));
     rebuild();
 }
 

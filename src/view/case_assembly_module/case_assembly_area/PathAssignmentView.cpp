@@ -15,14 +15,21 @@
 
 namespace {
 
-QLineEdit* readOnlyField(QWidget* parent, const QString& name, const QString& hint)
+// Not typed into, but a tap opens its picker: white like a field to tap, grey only when locked.
+QLineEdit* pickerField(QWidget* parent, const QString& name, const QString& hint, bool locked)
 {
     auto* field = new QLineEdit(parent);
     field->setObjectName(name);
     field->setReadOnly(true);
     field->setPlaceholderText(hint);
     field->setFocusPolicy(Qt::NoFocus);
-    field->setStyleSheet(QStringLiteral("QLineEdit { background: %1; }").arg(Theme::fieldGrey.name()));
+    field->setMinimumHeight(36);
+    if (!locked)
+        field->setCursor(Qt::PointingHandCursor);
+    field->setStyleSheet(
+        QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: 4px; "
+                       "padding: 0 8px; font-size: 14px; }")
+            .arg(locked ? Theme::fieldGrey.name() : QStringLiteral("white"), ThemeColor::outlineGrey));
     return field;
 }
 
@@ -60,12 +67,14 @@ PathAssignmentView::PathAssignmentView(QWidget* window, PathAssignmentDialogConf
     auto* fields = new QHBoxLayout;
     auto* left = new QVBoxLayout;
     left->addWidget(new QLabel(QStringLiteral("Pathologist"), frame));
+    const bool locked = m_config.event.lockSelection;
     m_pathologist =
-        readOnlyField(frame, QStringLiteral("pathologistField"), QStringLiteral("Select Pathologist"));
+        pickerField(frame, QStringLiteral("pathologistField"), QStringLiteral("Select Pathologist"), locked);
     left->addWidget(m_pathologist);
     auto* right = new QVBoxLayout;
     right->addWidget(new QLabel(QStringLiteral("Reading Location"), frame));
-    m_location = readOnlyField(frame, QStringLiteral("readingLocationField"), QStringLiteral("Account Name"));
+    m_location =
+        pickerField(frame, QStringLiteral("readingLocationField"), QStringLiteral("Account Name"), locked);
     right->addWidget(m_location);
     fields->addLayout(left, 1);
     fields->addLayout(right, 1);

@@ -124,6 +124,7 @@ CaseAssembleBulkScanView::CaseAssembleBulkScanView(const QString& initialScan,
     m_groupBy = new GroupByDropdownPackageDetails(
         [this](BulkListGroupBy groupBy) { m_bloc.add(VerifiedListGroupingChanged{groupBy}); }, m_searchRow);
     m_groupBy->setObjectName(QStringLiteral("bulkGroupBy"));
+    m_groupBy->styleSearchBeside(m_search);
     sr->addWidget(m_groupBy);
     b->addWidget(m_searchRow);
     m_failedChip = new BulkModeFailedDropdown(

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -109,6 +111,15 @@ bool GroupByDropdownPackageDetails::eventFilter(QObject* watched, QEvent* event)
             QTimer::singleShot(0, this, [this] { close(); });
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void GroupByDropdownPackageDetails::styleSearchBeside(QLineEdit* search) const
+{
+    search->setStyleSheet(QStringLiteral(
+        "QLineEdit { background: white; border: 1px solid #9E9E9E; border-radius: 6px; padding: 0 6px; }"));
+    search->setFixedHeight(sizeHint().height());
+    search->addAction(QIcon(svgPixmap(QStringLiteral("assets/common/search.svg"), QSize(18, 18))),
+                      QLineEdit::LeadingPosition);
 }
 
 #include "moc_GroupByDropdownPackageDetails.cpp"

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <functional>
 
+class QLineEdit;
 class QPushButton;
 
 class GroupByDropdownPackageDetails : public QWidget {
@@ -18,6 +19,10 @@ public:
     explicit GroupByDropdownPackageDetails(std::function<void(BulkListGroupBy)> onChanged,
                                            QWidget* parent = nullptr);
     ~GroupByDropdownPackageDetails() override;
+
+    // The search box that stands beside this button, in one look on every page that has the
+    // pair: framed white, the button's height, a magnifier at its start.
+    void styleSearchBeside(QLineEdit* search) const;
 
     bool isOpen() const;
     void toggle();

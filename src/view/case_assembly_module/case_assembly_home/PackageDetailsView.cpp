@@ -33,9 +33,6 @@ using Utils::svgPixmap;
 
 namespace {
 
-const QString kFieldStyle = QStringLiteral(
-    "QLineEdit { background: white; border: 1px solid #9E9E9E; border-radius: 6px; padding: 6px; }");
-
 QLabel* barText(const QString& name, QWidget* parent, int lines)
 {
     auto* label = new QLabel(parent);
@@ -210,9 +207,6 @@ QLayout* PackageDetailsView::buildSearchBar(QWidget* content)
     m_search = new QLineEdit(content);
     m_search->setObjectName(QStringLiteral("packageSlideSearch"));
     m_search->setPlaceholderText(QStringLiteral("Search"));
-    m_search->setStyleSheet(kFieldStyle);
-    m_search->addAction(QIcon(svgPixmap(QStringLiteral("assets/common/search.svg"), QSize(18, 18))),
-                        QLineEdit::LeadingPosition);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_searchText = text;
         renderTable();
@@ -224,6 +218,7 @@ QLayout* PackageDetailsView::buildSearchBar(QWidget* content)
             renderTable();
         },
         content);
+    m_groupByButton->styleSearchBeside(m_search);
     searchRow->addWidget(m_groupByButton);
     auto* addSlide = new QPushButton(QStringLiteral("+  Add Slide"), content);
     addSlide->setObjectName(QStringLiteral("packageAddSlide"));

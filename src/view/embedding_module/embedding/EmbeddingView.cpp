@@ -39,6 +39,7 @@
 #include "view/widgets/BackAction.h"
 #include "view/widgets/CaseCountCard.h"
 #include "view/widgets/CaseHeaderLook.h"
+#include "view/widgets/CaseNotesRowLook.h"
 #include "view/widgets/CaseTabBar.h"
 #include "view/widgets/DialogParts.h"
 
@@ -253,9 +254,7 @@ EmbeddingView::EmbeddingView(AccountCaseTypeConfig accountCaseTypeConfig, bool s
     m_content->setSpacing(8);
     m_notesRow = buildNotesRow(inner);
     m_content->addWidget(m_notesRow);
-    m_notesLine = new QFrame(inner);
-    m_notesLine->setFixedHeight(2);
-    m_notesLine->setStyleSheet(QStringLiteral("background: %1;").arg(Theme::grey.name()));
+    m_notesLine = CaseNotesRowLook::rule(inner);
     m_content->addWidget(m_notesLine);
     m_content->addStretch(1);
     m_scroll->setWidget(inner);
@@ -275,6 +274,10 @@ EmbeddingView::EmbeddingView(AccountCaseTypeConfig accountCaseTypeConfig, bool s
     m_blocksChip->setObjectName(QStringLiteral("embeddingBlocksTodayChip"));
     chipColumn->addWidget(m_sessionChip);
     chipColumn->addWidget(m_blocksChip);
+    // The content ends above the chips, which float 16 above the bar.
+    const QMargins margins = m_content->contentsMargins();
+    m_content->setContentsMargins(margins.left(), margins.top(), margins.right(),
+                                  std::max(margins.bottom(), m_chips->sizeHint().height() + 16 + 8));
 
     // The jar arrows of the jar details tab.
     const auto arrow = [this](const QString& name, const QString& asset) {
@@ -370,6 +373,7 @@ void EmbeddingView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     positionOverlays();
+    m_scanField->setFixedWidth(CaseNotesRowLook::fieldWidth(this));
 }
 
 void EmbeddingView::positionOverlays()
@@ -546,37 +550,14 @@ QWidget* EmbeddingView::buildNotesRow(QWidget* parent)
         &m_imagesCard, row));
     line->addStretch(1);
 
-    auto* field = new QWidget(row);
-    field->setObjectName(QStringLiteral("embeddingViewScanBox"));
-    auto* fieldRow = new QHBoxLayout(field);
-    fieldRow->setContentsMargins(0, 0, 0, 0);
-    fieldRow->setSpacing(0);
-    m_scanField = new QLineEdit(field);
+    m_scanField = new QLineEdit(row);
     m_scanField->setObjectName(QStringLiteral("embeddingViewScanField"));
     m_scanField->setPlaceholderText(QStringLiteral("Start Scanning"));
-    m_scanField->setFont(Utils::pixelFont(16));
-    m_scanField->setMinimumHeight(42);
-    m_scanAction = new QToolButton(field);
+    m_scanAction = new QToolButton(row);
     m_scanAction->setObjectName(QStringLiteral("embeddingViewScanAction"));
-    m_scanAction->setFocusPolicy(Qt::NoFocus);
-    m_scanAction->setFixedSize(42, 42);
-    m_scanAction->setIconSize(QSize(24, 24));
-    fieldRow->addWidget(m_scanField, 1);
-    fieldRow->addWidget(m_scanAction);
-    QWidget* host = OverlayDialog::hostWindow(parent);
-    field->setFixedWidth(std::max(200, int((host ? host->width() : 1280) * 0.16)));
+    CaseNotesRowLook::setUpField(m_scanField, m_scanAction);
     const auto restyle = [this] {
-        const bool filled = !m_scanField->text().trimmed().isEmpty();
-        const QColor border = filled ? Theme::brandBlue : Theme::lightBlue;
-        m_scanField->setStyleSheet(
-            QStringLiteral("QLineEdit { border: 2px solid %1; border-right: none; padding: 0 8px; }")
-                .arg(border.name()));
-        m_scanAction->setStyleSheet(
-            QStringLiteral("QToolButton { background: %1; border: none; }").arg(border.name()));
-        m_scanAction->setIcon(
-            QIcon(Utils::svgPixmap(filled ? QStringLiteral("assets/common/arrow_forward.svg")
-                                          : QStringLiteral("assets/embedding/scanner.svg"),
-                                   QSize(24, 24), QColor(Qt::white))));
+        CaseNotesRowLook::paint(m_scanField, m_scanAction, !m_scanField->text().trimmed().isEmpty());
     };
     restyle();
     connect(m_scanField, &QLineEdit::textChanged, this, [restyle] {
@@ -590,7 +571,7 @@ QWidget* EmbeddingView::buildNotesRow(QWidget* parent)
                                             m_redoEmbeddingReason))
             m_scanField->clear();
     });
-    line->addWidget(field);
+    line->addWidget(m_scanField);
     return row;
 }
 

@@ -86,8 +86,8 @@ public:
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(10, 8, 10, 8);
         auto* icon = new QLabel(this);
-        icon->setPixmap(Utils::svgPixmap(QStringLiteral("assets/common/check_circle.svg"), QSize(24, 24),
-                                         Theme::tickedGreen));
+        // As drawn, green with its white check: a tint would fill the check in too.
+        icon->setPixmap(Utils::svgPixmap(QStringLiteral("assets/common/check_circle.svg"), QSize(24, 24)));
         row->addWidget(icon);
         m_text = new QLabel(this);
         m_text->setObjectName(QStringLiteral("embeddingCompletedText"));

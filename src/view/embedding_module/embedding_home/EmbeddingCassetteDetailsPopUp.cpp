@@ -207,8 +207,9 @@ void EmbeddingCassetteDetailsPopUp::rebuild()
                 // The green check of an embedded cassette, at the tile's right end.
                 auto* mark = new QLabel(tile);
                 mark->setObjectName(QStringLiteral("cassettePickerEmbedded"));
-                mark->setPixmap(Utils::svgPixmap(QStringLiteral("assets/common/check_circle.svg"),
-                                                 QSize(24, 24), Theme::progressGreen));
+                // As drawn, green with its white check: a tint would fill the check in too.
+                mark->setPixmap(
+                    Utils::svgPixmap(QStringLiteral("assets/common/check_circle.svg"), QSize(24, 24)));
                 mark->setFixedSize(24, 24);
                 mark->move(tile->width() - 34, (55 - 24) / 2);
             }

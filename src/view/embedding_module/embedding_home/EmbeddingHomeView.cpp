@@ -235,8 +235,6 @@ void EmbeddingHomeView::render()
             Utils::customChip([this] { showPage(blocksPage); }, QStringLiteral("Blocks Scanned (Today)"),
                               QString::number(count), m_chipHolder);
         chip->setObjectName(QStringLiteral("embeddingBlocksChip"));
-        chip->setStyleSheet(chip->styleSheet().replace(QStringLiteral("#customChip"),
-                                                       QStringLiteral("#embeddingBlocksChip")));
         layout->addWidget(chip);
     } else {
         auto* placeholder = new QFrame(m_chipHolder);

@@ -215,9 +215,12 @@ void GrossingHeader::render()
     if (onForm) {
         const auto formState = CorvaLog::current().get<GrossingAreaBloc>().loadedState();
         const bool siteNotSubmitted = formState && formState->siteNotSubmitted;
-        auto* print =
-            headerButton(QStringLiteral("grossingPrintButton"),
-                         QStringLiteral("assets/common/print_disabled.svg"), QStringLiteral("Print"), this);
+        // The plain printer, white, as on the other headers; grey while inactive.
+        auto* print = headerButton(QStringLiteral("grossingPrintButton"),
+                                   QStringLiteral("assets/common/print.svg"), QStringLiteral("Print"), this);
+        if (siteNotSubmitted)
+            print->setIcon(QIcon(
+                Utils::svgPixmap(QStringLiteral("assets/common/print.svg"), print->iconSize(), Theme::grey)));
         print->setEnabled(!siteNotSubmitted);
         connect(print, &QToolButton::clicked, this, &GrossingHeader::printPressed);
         line->addWidget(print);

@@ -7,6 +7,7 @@
 #include "view/grossing_module/grossing/bloc/GrossingScreenActions.h"
 #include "view/grossing_module/grossing/bloc/GrossingScreenRules.h"
 #include "view/shell/Theme.h"
+#include "view/widgets/CaseNotesRowLook.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -25,11 +26,8 @@ GrossingScanBox::GrossingScanBox(GrossingScreenActions& actions, std::function<b
     m_field->setPlaceholderText(GrossingScreenRules::kScanHint);
     m_icon = new QToolButton(this);
     m_icon->setObjectName(QStringLiteral("grossingCassetteScanIcon"));
-    m_icon->setFocusPolicy(Qt::NoFocus);
-    m_icon->setAutoRaise(true);
-    m_icon->setIconSize(QSize(22, 22));
+    CaseNotesRowLook::setUpField(m_field, m_icon);
     line->addWidget(m_field);
-    line->addWidget(m_icon);
     connect(m_field, &QLineEdit::textChanged, this, [this] {
         Utils::updateLastUpdatedTime();
         restyle();
@@ -56,34 +54,20 @@ void GrossingScanBox::submit()
 
 void GrossingScanBox::restyle()
 {
-    QColor border = Theme::borderBlue;
-    QString icon = QStringLiteral("scanner");
-    QColor iconColour = Theme::grey;
+    m_field->setProperty("scanResult", int(m_actions.scanResult()));
     switch (m_actions.scanResult()) {
     case GrossingScreenActions::ScanResult::success:
-        border = Theme::checkGreen;
-        icon = QStringLiteral("check");
-        iconColour = Theme::checkGreen;
+        CaseNotesRowLook::paint(m_field, m_icon, Theme::checkGreen,
+                                Utils::tintedIcon(QStringLiteral("check"), Theme::checkGreen));
         break;
     case GrossingScreenActions::ScanResult::failure:
-        border = Theme::mandatoryRed;
-        icon = QStringLiteral("close_circle");
-        iconColour = Theme::mandatoryRed;
+        CaseNotesRowLook::paint(m_field, m_icon, Theme::mandatoryRed,
+                                Utils::tintedIcon(QStringLiteral("close_circle"), Theme::mandatoryRed));
         break;
     case GrossingScreenActions::ScanResult::none:
-        if (!m_field->text().isEmpty()) {
-            border = Theme::brandBlue;
-            icon = QStringLiteral("arrow_forward");
-            iconColour = Theme::brandBlue;
-        }
+        CaseNotesRowLook::paint(m_field, m_icon, !m_field->text().isEmpty());
         break;
     }
-    m_field->setProperty("scanResult", int(m_actions.scanResult()));
-    m_field->setStyleSheet(
-        QStringLiteral(
-            "QLineEdit { border: 2px solid %1; border-radius: 4px; padding: 6px; font-size: 16px; }")
-            .arg(border.name()));
-    m_icon->setIcon(Utils::tintedIcon(icon, iconColour));
 }
 
 #include "moc_GrossingScanBox.cpp"

@@ -57,6 +57,7 @@
 #include "view/widgets/BackAction.h"
 #include "view/widgets/CaseCommentDialogue.h"
 #include "view/widgets/CaseCountCard.h"
+#include "view/widgets/CaseNotesRowLook.h"
 #include "view/widgets/OverridePreviousStateValidationCmtPopup.h"
 
 #include <QClipboard>
@@ -112,12 +113,9 @@ GrossingView::GrossingView(JarDetailsModel jarDetails, AccountCaseTypeConfig cas
     auto* bodyColumn = new QVBoxLayout(bodyContent);
     m_counters = new QWidget(bodyContent);
     m_counters->setObjectName(QStringLiteral("grossingCounters"));
-    new QHBoxLayout(m_counters);
-    m_counters->layout()->setSpacing(CaseCountCard::kGap);
+    CaseNotesRowLook::applyRow(new QHBoxLayout(m_counters));
     bodyColumn->addWidget(m_counters);
-    auto* grey = new QFrame(bodyContent);
-    grey->setFrameShape(QFrame::HLine);
-    bodyColumn->addWidget(grey);
+    bodyColumn->addWidget(CaseNotesRowLook::rule(bodyContent));
     m_panelHolder = new QVBoxLayout;
     bodyColumn->addLayout(m_panelHolder, 1);
     m_body->setWidget(bodyContent);
@@ -491,7 +489,7 @@ void GrossingView::renderCounters()
             *m_actions, [this] { return isTopRoute(); }, m_counters);
     layout->addWidget(m_scanBox);
     m_scanBox->setVisible(form().loadedState().has_value());
-    m_scanBox->field()->setFixedWidth(std::max(160, int(window()->width() * 0.16)));
+    m_scanBox->field()->setFixedWidth(CaseNotesRowLook::fieldWidth(this));
 }
 
 void GrossingView::renderPanel()

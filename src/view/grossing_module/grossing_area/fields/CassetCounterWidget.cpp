@@ -333,8 +333,8 @@ QWidget* CassetCounterWidget::cassetWidget(int index, const CaseMaterialInfoMode
     leftColumn->addWidget(name);
     if (verified) {
         auto* mark = new QLabel(left);
-        mark->setPixmap(Utils::svgPixmap(QStringLiteral("assets/common/check_circle.svg"), QSize(32, 32),
-                                         QColor(Qt::white)));
+        // A white disk with its check in green: a tinted check circle would be one white blot.
+        mark->setPixmap(Utils::svgPixmap(QStringLiteral("assets/common/check_badge.svg"), QSize(32, 32)));
         mark->setObjectName(QStringLiteral("cassetteVerifiedMark"));
         mark->setAlignment(Qt::AlignCenter);
         mark->setFixedSize(54, 34);
