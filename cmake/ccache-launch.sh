@@ -14,7 +14,7 @@ for arg in "$@"; do
   prev=$arg
 done
 # The compiler's heap and precompiled header on huge pages (cmake/compiler-hugepages.cpp).
-if [ "$hugepages" != - ]; then
+if [ "$hugepages" != - ] && [ -f "$hugepages" ]; then
   LD_PRELOAD="$hugepages${LD_PRELOAD:+ $LD_PRELOAD}"
   export LD_PRELOAD
 fi
