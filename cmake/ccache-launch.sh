@@ -9,12 +9,16 @@ hugepages=$2
 shift 2
 out=
 prev=
+depend=1
 for arg in "$@"; do
   [ "$prev" = "-o" ] && out=$arg
+  # rcc's output names each resource file by its absolute path, in comments: only the
+  # preprocessor's output is the same in every clone.
+  case $arg in */qrc_*.cpp) depend= ;; esac
   prev=$arg
 done
 # The compiler's heap and precompiled header on huge pages (cmake/compiler-hugepages.cpp).
-if [ "$hugepages" != - ]; then
+if [ "$hugepages" != - ] && [ -f "$hugepages" ]; then
   LD_PRELOAD="$hugepages${LD_PRELOAD:+ $LD_PRELOAD}"
   export LD_PRELOAD
 fi
@@ -22,7 +26,11 @@ fi
 # folder would otherwise be part of every key; a reused object's debug information names the first
 # clone's folder). In depend mode a miss runs the compiler alone and hashes the headers its -MD
 # list names, instead of running the preprocessor first to hash its output.
-CCACHE_BASEDIR=$base CCACHE_NOHASHDIR=1 CCACHE_PCH_EXTSUM=1 CCACHE_DEPEND=1 \
+if [ -n "$depend" ]; then
+  CCACHE_DEPEND=1
+  export CCACHE_DEPEND
+fi
+CCACHE_BASEDIR=$base CCACHE_NOHASHDIR=1 CCACHE_PCH_EXTSUM=1 \
   CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime \
   "$@"
 status=$?

@@ -2,8 +2,8 @@
 # Tests that share an executable share one namespace: two test sources that both define, say, a
 # global `struct Fixture` with inline members get one of the two definitions at link time, silently.
 # Lists every symbol with external linkage that is defined in two or more test objects and whose
-# definition sits in a test source itself (not in a header, where sharing is the point); fails if
-# there is any. Put such helpers in an anonymous namespace.
+# definition sits in a test source itself (not in a header, where sharing is the point), with where
+# it sits; fails if there is any. Put such helpers in an anonymous namespace.
 #
 #   scripts/check-test-odr.sh LIST   LIST: a file naming the test objects, one per line
 set -euo pipefail
@@ -20,23 +20,44 @@ done
 
 defs=$(mktemp -d)
 trap 'rm -rf "$defs"' EXIT
-# Per object, one line per definition: symbol, tab, the object's source, tab, the definition's file.
+mkdir -p "$defs/objects"
+# Per object, one line per definition: mangled symbol, tab, the object's source, tab, where the
+# definition sits (file:line, from its debug information; nm -l). In a relocatable object every
+# section starts at address 0, and nm's look-ups slow down with the object's size: a large object
+# is first linked on its own (the names it lacks left unresolved), which nm reads ten times faster,
+# and its defined symbols with external linkage come from its symbol table.
 # shellcheck disable=SC2016
 printf '%s\0' "${objects[@]}" | xargs -0 -P "$(nproc)" -I{} sh -c '
   source=$(basename "${1%.o}")
-  nm -C -l --defined-only "$1" | awk -F"\t" -v src="$source" "
-    { split(\$1, f, \" \"); type = f[2]; if (type !~ /^[A-Zuvw]\$/ || type == \"A\") next
-      name = substr(\$1, length(f[1]) + length(type) + 3)
-      file = \$2; sub(/:[0-9]+\$/, \"\", file)
-      printf \"%s\t%s\t%s\n\", name, src, file }" >"$2/$source"' sh {} "$defs"
+  image=$2/$source.image
+  if [ "$(stat -c %s "$1")" -gt 4000000 ] && command -v ld.lld >/dev/null &&
+    ld.lld --unresolved-symbols=ignore-all -e 0 -o "$image" "$1" 2>/dev/null; then
+    { readelf -sW "$1" | awk "\$5 ~ /^(GLOBAL|WEAK|UNIQUE)\$/ && \$7 != \"UND\" && \$7 != \"ABS\" && \$4 != \"IFUNC\" && NF >= 8 { print \"S\t\" \$8 }"
+      nm -l --defined-only "$image" | awk -F"\t" "NF > 1 { split(\$1, f, \" \"); print \"L\t\" f[3] \"\t\" \$2 }"; } |
+      awk -F"\t" -v src="$source" "
+        \$1 == \"S\" { defined[\$2] = 1; next }
+        \$2 in defined { print \$2 \"\t\" src \"\t\" \$3; found[\$2] = 1 }
+        END { for (s in defined) if (!(s in found)) print s \"\t\" src \"\t\" }" >"$2/$source"
+    rm -f "$image"
+  else
+    nm -l --defined-only "$1" | awk -F"\t" -v src="$source" "
+      { split(\$1, f, \" \"); if (f[2] !~ /^[A-Zuvw]\$/ || f[2] == \"A\") next; print f[3] \"\t\" src \"\t\" \$2 }" >"$2/$source"
+  fi' sh {} "$defs/objects"
 
-# Q_DECLARE_METATYPE of one library type in two sources expands to the same specialisation.
-cat "$defs"/* | awk -F'\t' '
-  $1 ~ /^QMetaTypeId<.*>::qt_metatype_id\(\)$/ { next }
-  { if (!(($1, $2) in seen)) { seen[$1, $2] = 1; n[$1]++; where[$1] = where[$1] " " $2 }
-    own = $2; sub(/\.cpp$/, "", own); n3 = split($3, parts, "/")
-    if (parts[n3] == own ".cpp" || parts[n3] == own ".moc") local[$1] = 1 }
+# Demangled once for all objects; then, per name: the sources defining it, and whether one of them
+# defines it in its own file (the source or its moc output). Q_DECLARE_METATYPE of one library
+# type in two sources expands to the same specialisation.
+cat "$defs"/objects/* | cut -f1 | sort -u >"$defs/mangled"
+c++filt <"$defs/mangled" | paste "$defs/mangled" - >"$defs/names"
+awk -F'\t' '
+  FILENAME ~ /\/names$/ { name[$1] = $2; next }
+  { s = name[$1]
+    if (s ~ /^QMetaTypeId<.*>::qt_metatype_id\(\)$/) next
+    if (!((s, $2) in seen)) { seen[s, $2] = 1; n[s]++; where[s] = where[s] " " $2 }
+    own = $2; sub(/\.cpp$/, "", own); file = $3; sub(/:[0-9]+$/, "", file); n3 = split(file, parts, "/")
+    if (parts[n3] == own ".cpp" || parts[n3] == own ".moc") { local[s] = 1; if (!((s, $3) in at)) { at[s, $3] = 1; lines[s] = lines[s] " " $3 } } }
   END { bad = 0
-        for (s in n) if (n[s] > 1 && (s in local)) { printf "%s defined in%s\n", s, where[s] | "sort"; bad++ }
+        for (s in n) if (n[s] > 1 && (s in local)) { printf "%s defined in%s (at%s)\n", s, where[s], lines[s] | "sort"; bad++ }
         close("sort")
-        if (bad) { printf "%d symbol(s) defined in more than one test source: put them in an anonymous namespace\n", bad; exit 1 } }'
+        if (bad) { printf "%d symbol(s) defined in more than one test source: put them in an anonymous namespace\n", bad; exit 1 } }' \
+  "$defs/names" "$defs"/objects/*
