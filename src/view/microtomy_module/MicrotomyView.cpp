@@ -478,12 +478,7 @@ void MicrotomyView::renderNotesRow()
     const auto* tags = std::get_if<CaseTagsLoaded>(&c.get<CasetagsBloc>().state());
     const bool shown = page && page->navBarIndex == 0 && notes && tags;
     m_notesRow->setVisible(shown);
-    const bool typed = !m_scanField->text().trimmed().isEmpty();
-    if (m_typedShown != typed) {
-        m_typedShown = typed;
-        m_scanIcon->setProperty("arrow", typed);
-        CaseNotesRowLook::paint(m_scanField, m_scanIcon, typed);
-    }
+    CaseNotesRowLook::paint(m_scanField, m_scanIcon, !m_scanField->text().trimmed().isEmpty());
     m_scanField->setFixedWidth(CaseNotesRowLook::fieldWidth(this));
     if (!shown)
         return;

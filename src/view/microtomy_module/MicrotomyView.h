@@ -99,5 +99,4 @@ private:
     };
     std::optional<HeaderShown> m_headerShown;
     std::optional<NotesShown> m_notesShown;
-    std::optional<bool> m_typedShown;
 };
