@@ -10,6 +10,7 @@
 
 #include <QCoroTask>
 #include <QDeadlineTimer>
+#include <QEvent>
 #include <QEventLoop>
 #include <QPointer>
 #include <QSet>
@@ -195,6 +196,16 @@ private:
     std::unique_ptr<fake::FakeBackend> m_backend;
     AppConfig m_config;
     bool m_started = false;
+};
+
+// Counts the paint events of the objects it is installed on: what a step repaints.
+struct PaintCount : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
 };
 
 } // namespace test

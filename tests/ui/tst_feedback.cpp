@@ -411,6 +411,32 @@ private slots:
         QCOMPARE(small.windowTitle(), QString("Quorvex+"));
     }
 
+    // While the countdown line runs, the user goes on scanning: a step repaints the line alone,
+    // not the bar, its shadow or the screen beneath.
+    void snackBarCountdownRepaintsOnlyItsLine()
+    {
+        auto* page = new QWidget;
+        page->setAutoFillBackground(true);
+        window->navigator().pushWidget("page", page);
+        screen->showSnackBar({"Data saved successfully"});
+        QPointer<QWidget> bar = screen->currentSnackBar();
+        auto* content = bar->findChild<CustomSnackBar*>();
+        auto* line = bar->findChild<QProgressBar*>("snackBarProgress");
+        QVERIFY(content && line);
+        QTRY_VERIFY(content->progress() > 0);
+        QTest::qWait(50);
+        test::PaintCount beneath, frame, strip;
+        page->installEventFilter(&beneath);
+        bar->installEventFilter(&frame);
+        line->installEventFilter(&strip);
+        const double before = content->progress();
+        QTest::qWait(300);
+        QVERIFY(content->progress() > before);
+        QVERIFY(strip.paints > 0);
+        QCOMPARE(frame.paints, 0);
+        QCOMPARE(beneath.paints, 0);
+    }
+
     void snackBarProgressFillsOverFourSeconds()
     {
         CustomSnackBar content("Data Saved", 4, false, {}, std::nullopt);

@@ -165,14 +165,6 @@ private slots:
     // draws its image, and the screen beneath, only once the load has taken a while.
     void loaderDrawsOnlyAfterAWhileButTakesPressesAtOnce()
     {
-        struct PaintCount : QObject {
-            int paints = 0;
-            bool eventFilter(QObject*, QEvent* event) override
-            {
-                paints += event->type() == QEvent::Paint;
-                return false;
-            }
-        };
         Navigator::registerRoute("withButton", [](const QVariantMap&) {
             auto* page = new QWidget;
             auto* button = new QPushButton("Next", page);
@@ -188,14 +180,14 @@ private slots:
         auto* button = window.findChild<QPushButton*>("beneath");
         QVERIFY(button);
         QTest::qWait(50);
-        PaintCount beneath;
+        test::PaintCount beneath;
         button->installEventFilter(&beneath);
         QSignalSpy clicked(button, &QPushButton::clicked);
 
         screen.showLoader();
         auto* overlay = window.findChild<QWidget*>("loadingOverlay");
         QVERIFY(overlay && overlay->isVisible());
-        PaintCount image;
+        test::PaintCount image;
         overlay->installEventFilter(&image);
         QTest::qWait(50);
         QCOMPARE(beneath.paints, 0);

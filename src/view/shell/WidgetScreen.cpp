@@ -13,18 +13,133 @@
 
 #include <QApplication>
 #include <QCoroSignal>
+#include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
 constexpr int kSnackBarSeconds = 4;
 constexpr int kShadowReach = 24; // blur 16, offset 4
 int g_snackBarDisplayMs = kSnackBarSeconds * 1000;
+
+QString snackBarStyle()
+{
+    return QStringLiteral("#snackBar { background: %1; border-radius: 4px; }").arg(Theme::brandBlue.name());
+}
+
+// The snack bar's shadow, drawn once for its size and kept behind it. A shadow effect on the bar
+// itself blurred the whole bar again for every step of its countdown line, 60 times a second,
+// while the user went on scanning.
+class SnackBarShadow final : public QWidget {
+public:
+    static constexpr int kBlur = 16;
+    static constexpr int kDrop = 4;
+
+    explicit SnackBarShadow(QWidget* bar) : QWidget(bar->parentWidget()), m_bar(bar)
+    {
+        setObjectName(QStringLiteral("snackBarShadow"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        bar->installEventFilter(this);
+        connect(bar, &QObject::destroyed, this, &QObject::deleteLater);
+        follow();
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+            follow();
+            break;
+        case QEvent::Show:
+        case QEvent::ZOrderChange:
+            setVisible(m_bar->isVisible());
+            stackUnder(m_bar);
+            break;
+        case QEvent::Hide:
+            hide();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (m_image.size() != size() * devicePixelRatioF())
+            m_image = render(m_bar->size(), devicePixelRatioF());
+        QPainter painter(this);
+        painter.setClipRegion(event->region());
+        painter.drawImage(QPoint(0, 0), m_image);
+    }
+
+private:
+    void follow()
+    {
+        setGeometry(m_bar->geometry().adjusted(-kShadowReach, -kShadowReach, kShadowReach, kShadowReach));
+    }
+
+    // The shadow alone, as Qt's shadow effect draws it for the bar: the bar's background drawn
+    // through the effect, less the background itself (which the bar then draws over it).
+    static QImage render(QSize bar, qreal ratio)
+    {
+        // The effect draws beyond its widget: the bar sits in a clear holder that leaves room.
+        QWidget holder;
+        holder.resize(bar + QSize(2 * kShadowReach, 2 * kShadowReach));
+        auto* frame = new QFrame(&holder);
+        frame->setObjectName(QStringLiteral("snackBar"));
+        frame->setAttribute(Qt::WA_StyledBackground);
+        frame->setStyleSheet(snackBarStyle());
+        frame->setGeometry(QRect(QPoint(kShadowReach, kShadowReach), bar));
+        auto draw = [&](bool withShadow) {
+            QImage image(holder.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::transparent);
+            auto* shadow = new QGraphicsDropShadowEffect;
+            shadow->setBlurRadius(kBlur);
+            shadow->setOffset(0, kDrop);
+            shadow->setColor(QColor(0, 0, 0, 90));
+            shadow->setEnabled(withShadow);
+            frame->setGraphicsEffect(shadow);
+            holder.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            return image;
+        };
+        QImage both = draw(true);
+        const QImage bare = draw(false);
+        // Where the background covers a share c of a pixel, both = c * background + (1 - c) * shadow.
+        for (int y = 0; y < both.height(); ++y) {
+            auto* out = reinterpret_cast<QRgb*>(both.scanLine(y));
+            const auto* under = reinterpret_cast<const QRgb*>(bare.constScanLine(y));
+            for (int x = 0; x < both.width(); ++x) {
+                const int c = qAlpha(under[x]);
+                if (c == 0)
+                    continue;
+                if (c == 255) {
+                    out[x] = 0;
+                    continue;
+                }
+                auto part = [&](int a, int b) { return std::clamp((a - b) * 255 / (255 - c), 0, 255); };
+                const int alpha = part(qAlpha(out[x]), c);
+                out[x] = qRgba(std::min(part(qRed(out[x]), qRed(under[x])), alpha),
+                               std::min(part(qGreen(out[x]), qGreen(under[x])), alpha),
+                               std::min(part(qBlue(out[x]), qBlue(under[x])), alpha), alpha);
+            }
+        }
+        return both;
+    }
+
+    QWidget* m_bar;
+    QImage m_image;
+};
 
 // Tells the waiting caller that a snack bar went away; lives in the caller's coroutine frame,
 // since a signal of the bar itself cannot be awaited across its destruction.
@@ -259,13 +374,8 @@ QCoro::Task<SnackBarClosedReason> WidgetScreen::showSnackBarAndWait(SnackBarRequ
     auto* bar = new QFrame(&m_window);
     bar->setObjectName(QStringLiteral("snackBar"));
     bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(
-        QStringLiteral("#snackBar { background: %1; border-radius: 4px; }").arg(Theme::brandBlue.name()));
-    auto* shadow = new QGraphicsDropShadowEffect(bar);
-    shadow->setBlurRadius(16);
-    shadow->setOffset(0, 4);
-    shadow->setColor(QColor(0, 0, 0, 90));
-    bar->setGraphicsEffect(shadow);
+    bar->setStyleSheet(snackBarStyle());
+    new SnackBarShadow(bar);
     auto* layout = new QVBoxLayout(bar);
     layout->setContentsMargins(0, 0, 0, 0);
     std::optional<QColor> colour;

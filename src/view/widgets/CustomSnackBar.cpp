@@ -146,6 +146,9 @@ double CustomSnackBar::progress() const
 void CustomSnackBar::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // The line fills its strip: a countdown step repaints the strip alone, nothing beneath it.
+    // (Set once polished: the style sheet's polish clears it.)
+    m_progress->setAttribute(Qt::WA_OpaquePaintEvent);
     if (m_animation->state() == QAbstractAnimation::Stopped && m_animation->currentTime() == 0)
         m_animation->start();
     // The button takes the focus at once, so Enter or Space presses it.
