@@ -298,6 +298,12 @@ int main(int argc, char** argv)
             std::fclose(to);
         }
     }
+    // For tools that read the process as it stands at the home (heaptrack's live allocations):
+    // QUORVEX_BENCH_END_AT_HOME=1 ends the run here, with nothing torn down.
+    if (qEnvironmentVariableIntValue("QUORVEX_BENCH_END_AT_HOME") == 1) {
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
     const auto floor = bench::probe(build + QStringLiteral("/bench/bench_floor_window"), {});
     if (!floor)
         fail("the bare window did not report ready");
