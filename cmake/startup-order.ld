@@ -1,5 +1,5 @@
 /* Written by scripts/startup-order.sh: the functions run from the start to a station home,
-   placed together before the rest of the code. 1357 sections. */
+   placed together before the rest of the code. 1361 sections. */
 SECTIONS
 {
   .text.startup_order :
@@ -287,10 +287,13 @@ SECTIONS
       .text._ZN12_GLOBAL__N_112closeDialogsEPK7QWidget
       .text._ZN12_GLOBAL__N_113connectionsToEi
       .text._ZN12_GLOBAL__N_113readCassettesERK19CommonResponseModel
+      .text._ZN12_GLOBAL__N_113snackBarStyleEv
       .text._ZN12_GLOBAL__N_114ActivityFilter11eventFilterEP7QObjectP6QEvent
       .text._ZN12_GLOBAL__N_114LimitedStorage4readE7QString
       .text._ZN12_GLOBAL__N_114LimitedStorage5writeE7QStringS1_
       .text._ZN12_GLOBAL__N_114LimitedStorage6removeE7QString
+      .text._ZN12_GLOBAL__N_114SnackBarShadow10paintEventEP11QPaintEvent
+      .text._ZN12_GLOBAL__N_114SnackBarShadow11eventFilterEP7QObjectP6QEvent
       .text._ZN12_GLOBAL__N_114writePlainTextER10QByteArray11QStringView
       .text._ZN12_GLOBAL__N_115isHttpsWithHostERK7QString
       .text._ZN12_GLOBAL__N_116BackActionFilter11eventFilterEP7QObjectP6QEvent
@@ -1344,6 +1347,7 @@ SECTIONS
       .text._ZZN12_GLOBAL__N_111withinLimitISt8optionalI7QStringEEEN5QCoro4TaskIT_EES7_S2_St8functionIFvvEEENUlNS5_IS3_EESt10shared_ptrINS_7CallEndEESC_IS1_IS3_EESA_E_clEPZZNS0_IS3_EES7_S7_S2_SA_ENKSH_clESB_SE_SG_SA_E177_ZZN12_GLOBAL__N_111withinLimitISt8optionalI7QStringEEEN5QCoro4TaskIT_EES7_S2_St8functionIFvvEEENKUlNS5_IS3_EESt10shared_ptrINS_7CallEndEESC_IS1_IS3_EESA_E_clESB_SE_SG_SA_.Frame.destroy
       .text._ZZN12_GLOBAL__N_111withinLimitIvEEN5QCoro4TaskIT_EES4_7QStringSt8functionIFvvEEENUlNS2_IvEESt10shared_ptrINS_7CallEndEESA_ISt8optionalIbEES8_E_clEPZZNS0_IvEES4_S4_S5_S8_ENKSG_clES9_SC_SF_S8_E166_ZZN12_GLOBAL__N_111withinLimitIvEEN5QCoro4TaskIT_EES4_7QStringSt8functionIFvvEEENKUlNS2_IvEESt10shared_ptrINS_7CallEndEESA_ISt8optionalIbEES8_E_clES9_SC_SF_S8_.Frame.actor
       .text._ZZN12_GLOBAL__N_111withinLimitIvEEN5QCoro4TaskIT_EES4_7QStringSt8functionIFvvEEENUlNS2_IvEESt10shared_ptrINS_7CallEndEESA_ISt8optionalIbEES8_E_clEPZZNS0_IvEES4_S4_S5_S8_ENKSG_clES9_SC_SF_S8_E166_ZZN12_GLOBAL__N_111withinLimitIvEEN5QCoro4TaskIT_EES4_7QStringSt8functionIFvvEEENKUlNS2_IvEESt10shared_ptrINS_7CallEndEESA_ISt8optionalIbEES8_E_clES9_SC_SF_S8_.Frame.destroy
+      .text._ZZN12_GLOBAL__N_114SnackBarShadow6renderE5QSizedENKUlbE_clEb
       .text._ZZN13SelectProcess8showUserEvENUl8QPointerIS_EE_clEPZZNS_8showUserEvENKS2_clES1_E62_ZZN13SelectProcess8showUserEvENKUl8QPointerIS_EE_clES1_.Frame.actor
       .text._ZZN13SelectProcess8showUserEvENUl8QPointerIS_EE_clEPZZNS_8showUserEvENKS2_clES1_E62_ZZN13SelectProcess8showUserEvENKUl8QPointerIS_EE_clES1_.Frame.destroy
       .text._ZZN14SessionManager12writeThroughE7QStringS0_ENUlvE_clEPZZNS_12writeThroughES0_S0_ENKS1_clEvE64_ZZN14SessionManager12writeThroughE7QStringS0_ENKUlvE_clEv.Frame.actor
