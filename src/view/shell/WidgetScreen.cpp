@@ -47,7 +47,10 @@ public:
         setObjectName(QStringLiteral("snackBarShadow"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
         bar->installEventFilter(this);
-        connect(bar, &QObject::destroyed, this, &QObject::deleteLater);
+        connect(bar, &QObject::destroyed, this, [this] {
+            hide();
+            deleteLater();
+        });
         follow();
     }
 
@@ -75,6 +78,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override
     {
+        if (!m_bar)
+            return;
         if (m_image.size() != size() * devicePixelRatioF())
             m_image = render(m_bar->size(), devicePixelRatioF());
         QPainter painter(this);
@@ -137,7 +142,7 @@ private:
         return both;
     }
 
-    QWidget* m_bar;
+    QPointer<QWidget> m_bar;
     QImage m_image;
 };
 
