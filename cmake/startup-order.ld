@@ -1,5 +1,5 @@
 /* Written by scripts/startup-order.sh: the functions run from the start to a station home,
-   placed together before the rest of the code. 1361 sections. */
+   placed together before the rest of the code. 1362 sections. */
 SECTIONS
 {
   .text.startup_order :
@@ -817,6 +817,7 @@ SECTIONS
       .text._ZN5Utils7appNameEP7QWidget
       .text._ZN5Utils9svgPixmapERK7QStringRK5QSizeRKSt8optionalI6QColorE
       .text._ZN5bench6reportERK7QStringdddS2_
+      .text._ZN5bench6rssMiBEx
       .text._ZN6detail9QueueLink18qt_static_metacallEP7QObjectN11QMetaObject4CallEiPPv
       .text._ZN6detail9QueueLink6finishEv
       .text._ZN6detail9QueueLink8finishedEv

@@ -17,22 +17,14 @@ cmake --build --preset release --target bench_scan fake-backend quorvex_certs >/
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/quorvex-order.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
-# The dump is taken on entering the home's memory reading; the rest of the run is not needed.
-xvfb-run -a -s "-screen 0 1280x800x24" scripts/test-env.sh env QT_QPA_PLATFORM=xcb bash -c '
-  valgrind --tool=callgrind --demangle=no --dump-instr=no --dump-before="_ZN5bench6rssMiBEx" \
-    --callgrind-out-file="$1/cg.%p" build-release/bench/bench_scan "$(pwd)/build-release" "$(pwd)" \
-    >"$1/log" 2>&1 &
-  run=$!
-  for _ in $(seq 900); do
-    if ls "$1"/cg.*.1 >/dev/null 2>&1; then sleep 2; break; fi
-    sleep 1
-  done
-  kill "$run" 2>/dev/null || true
-  wait "$run" 2>/dev/null || true' _ "$scratch"
-dump=$(ls "$scratch"/cg.*.1 2>/dev/null | head -1)
+# The bench ends itself at the station home (QUORVEX_BENCH_END_AT_HOME), where it reads the memory.
+xvfb-run -a -s "-screen 0 1280x800x24" scripts/test-env.sh env QT_QPA_PLATFORM=xcb QUORVEX_BENCH_END_AT_HOME=1 \
+  valgrind --tool=callgrind --demangle=no --dump-instr=no --callgrind-out-file="$scratch/cg.%p" \
+  build-release/bench/bench_scan "$(pwd)/build-release" "$(pwd)" >"$scratch/log" 2>&1 || true
+dump=$(ls "$scratch"/cg.* 2>/dev/null | head -1)
 [ -n "$dump" ] || { echo "startup-order: no profile was taken (see valgrind's log)" >&2; cat "$scratch/log" >&2; exit 1; }
 
-python3 - "$dump" >cmake/startup-order.ld <<'PY'
+python3 - "$dump" >"$scratch/order.ld" <<'PY'
 import re, sys
 names = {}
 objects = {}
@@ -73,4 +65,5 @@ for n in sections:
     print("      " + n)
 print("    )\n  }\n}\nINSERT BEFORE .text;")
 PY
+mv "$scratch/order.ld" cmake/startup-order.ld
 echo "cmake/startup-order.ld: $(grep -c '^      \.text\.' cmake/startup-order.ld) sections"
