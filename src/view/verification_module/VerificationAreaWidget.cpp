@@ -137,12 +137,10 @@ VerificationAreaWidget::VerificationAreaWidget(const QString& scanData, Verifica
     right->addWidget(m_detailScroll, 1);
     row->addLayout(right, 5);
 
-    connect(&m_area, &BlocBase::stateChanged, this, &VerificationAreaWidget::render);
-    hide(); // until the rows are built
-    QTimer::singleShot(0, this, &VerificationAreaWidget::initState);
+    open();
 }
 
-void VerificationAreaWidget::initState()
+void VerificationAreaWidget::open()
 {
     const QList<VerificationJarInformation> jars =
         m_opened.jars.value_or(QList<VerificationJarInformation>{});
@@ -154,14 +152,18 @@ void VerificationAreaWidget::initState()
         index = *scanned;
         const VerificationJarInformation& jar = jars.at(index);
         if (!jar.siteNotSubmitted && m_opened.isFromHomeView) {
+            // The word and the tone follow once the screen is up, as a scan's do.
             if (jar.isJarVerified) {
-                Utils::showSnackBar(VerificationAreaBloc::kAlreadyVerified);
+                QTimer::singleShot(0, this,
+                                   [] { Utils::showSnackBar(VerificationAreaBloc::kAlreadyVerified); });
             } else {
                 QList<VerificationJarInformation> next = jars;
                 next[index] = jar.copyWith({.isJarVerified = true});
                 m_area.add(VerificationAreaDataEvent{next, std::nullopt, true, 0, true});
-                Utils::loadAudio(Sounds::success);
-                Utils::showSnackBar(VerificationAreaBloc::kJarVerified);
+                QTimer::singleShot(0, this, [] {
+                    Utils::loadAudio(Sounds::success);
+                    Utils::showSnackBar(VerificationAreaBloc::kJarVerified);
+                });
             }
         }
     }
@@ -175,7 +177,8 @@ void VerificationAreaWidget::initState()
     m_layout = VL::jsondecode(m_opened.accountCaseTypeConfig);
     buildRows();
     m_printConfiguration = SharedPref::instance().getPrintConfiguration().value_or(QString());
-    m_built = true;
+    // Drawn once, from the state the opening left; later changes come through the holder.
+    connect(&m_area, &BlocBase::stateChanged, this, &VerificationAreaWidget::render);
     render();
 }
 
@@ -272,7 +275,7 @@ QWidget* VerificationAreaWidget::fieldWidget(const VL::Item& item, QWidget* pare
 void VerificationAreaWidget::render()
 {
     const VerificationAreaLoaded* loaded = loadedOf(m_area);
-    const bool shown = m_built && loaded && m_layout.outcome != VL::Layout::Outcome::nothing;
+    const bool shown = loaded && m_layout.outcome != VL::Layout::Outcome::nothing;
     setVisible(shown);
     if (!shown)
         return;

@@ -293,6 +293,22 @@ QWidget* VerificationView::buildPage(int index)
 
 void VerificationView::render()
 {
+    // The work page sets its jar as it opens, inside a render: that change is drawn once this
+    // pass is done, not from the middle of it.
+    if (m_rendering) {
+        m_renderAgain = true;
+        return;
+    }
+    m_rendering = true;
+    do {
+        m_renderAgain = false;
+        renderOnce();
+    } while (m_renderAgain);
+    m_rendering = false;
+}
+
+void VerificationView::renderOnce()
+{
     const VerificationAreaLoaded* area = areaLoaded(m_area);
     const VerificationLoaded* page = m_page.loaded();
     const bool both = area && page;
@@ -366,6 +382,8 @@ void VerificationView::syncPage()
     if (wanted == m_pageShown && (wanted < 0 || m_pageWidget))
         return;
     if (m_pageWidget) {
+        // Until it goes, the old page draws no more state: it would show itself again.
+        disconnect(&m_area, nullptr, m_pageWidget, nullptr);
         m_pageWidget->hide();
         m_pageWidget->deleteLater();
     }

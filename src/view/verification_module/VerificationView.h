@@ -47,6 +47,7 @@ private:
     QWidget* buildHeader();
     QWidget* buildNotesRow();
     void render();
+    void renderOnce();
     void renderHeader();
     void renderNotesRow();
     void syncPage();
@@ -90,6 +91,8 @@ private:
     QVBoxLayout* m_pageHost = nullptr;
     QPointer<QWidget> m_pageWidget;
     int m_pageShown = -1;
+    bool m_rendering = false;
+    bool m_renderAgain = false;
     QWidget* m_qaActions = nullptr;
     VerificationBottomNavBar* m_bar = nullptr;
     QToolButton* m_toggleTab = nullptr;
