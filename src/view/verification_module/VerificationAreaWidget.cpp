@@ -6,6 +6,7 @@
 #include "utils/Utils.h"
 #include "utils/widgets/ContactUsDialog.h"
 #include "utils/widgets/DisplayWidgets.h"
+#include "utils/widgets/ShowWithParent.h"
 #include "utils/widgets/ThemeValues.h"
 #include "view/printing/bloc/PrintingBloc.h"
 #include "view/verification_module/bloc/VerificationAreaBloc.h"
@@ -276,7 +277,7 @@ void VerificationAreaWidget::render()
 {
     const VerificationAreaLoaded* loaded = loadedOf(m_area);
     const bool shown = loaded && m_layout.outcome != VL::Layout::Outcome::nothing;
-    setVisible(shown);
+    Utils::setShown(this, shown);
     if (!shown)
         return;
     buildJarsList(*loaded);
@@ -291,7 +292,7 @@ void VerificationAreaWidget::renderFields(const VerificationAreaLoaded& loaded)
         const QString key = field.item.field.key;
         switch (field.item.kind) {
         case VL::ItemKind::heading:
-            field.text->setVisible(hasJar);
+            Utils::setShown(field.text, hasJar);
             field.text->setText(VL::headingText(key, jar));
             break;
         case VL::ItemKind::keyValue:
@@ -299,8 +300,8 @@ void VerificationAreaWidget::renderFields(const VerificationAreaLoaded& loaded)
             break;
         case VL::ItemKind::checkBox: {
             const bool hidden = VL::checkBoxHidden(key, loaded.hideSiteNotSubmitted);
-            field.check->setVisible(!hidden);
-            field.checkHeading->setVisible(!hidden);
+            Utils::setShown(field.check, !hidden);
+            Utils::setShown(field.checkHeading, !hidden);
             field.check->setChecked(VL::checkBoxValue(field.item.field.heading, jar));
             break;
         }
@@ -391,7 +392,7 @@ void VerificationAreaWidget::buildJarsList(const VerificationAreaLoaded& loaded)
                 }
         }
         card.label->setText(jar.sequenceLabel);
-        card.badge->setVisible(jar.isJarVerified);
+        Utils::setShown(card.badge, jar.isJarVerified);
         card.print->setProperty("printed", jar.isJarPrinted);
         card.print->setIcon(
             QIcon(Utils::svgPixmap(u"assets/common/print.svg"_s, QSize(28, 28),

@@ -10,6 +10,7 @@
 #include "utils/widgets/BarcodeKeyboardListener.h"
 #include "utils/widgets/DisplayWidgets.h"
 #include "utils/widgets/OverlayDialog.h"
+#include "utils/widgets/ShowWithParent.h"
 #include "utils/widgets/ThemeValues.h"
 #include "view/case_audit_details/CaseAuditDetailsView.h"
 #include "view/case_information/CaseInformationView.h"
@@ -312,20 +313,20 @@ void VerificationView::renderOnce()
     const VerificationAreaLoaded* area = areaLoaded(m_area);
     const VerificationLoaded* page = m_page.loaded();
     const bool both = area && page;
-    m_header->setVisible(both && area->caseInfo);
-    m_rule->setVisible(both);
+    Utils::setShown(m_header, both && area->caseInfo);
+    Utils::setShown(m_rule, both);
     if (both)
         renderHeader();
     renderNotesRow();
     syncPage();
     const int index = page ? page->navBarIndex : 0;
-    m_qaActions->setVisible(both && (index == 3 || index == 4));
+    Utils::setShown(m_qaActions, both && (index == 3 || index == 4));
     const bool barVisible = both && page->isBottomNavBarVisible;
-    m_bar->setVisible(both);
+    Utils::setShown(m_bar, both);
     if (both)
         m_bar->render(page->isBottomNavBarVisible, true, index,
                       CorvaLog::current().get<NavbarBloc>().state());
-    m_toggleTab->setVisible(both && !barVisible);
+    Utils::setShown(m_toggleTab, both && !barVisible);
     placeToggleTab();
 }
 
@@ -350,12 +351,12 @@ void VerificationView::renderHeader()
     m_accession->setToolTip(info.accessionNumber);
 
     const bool workPage = index == kCasePage;
-    m_save->setVisible(workPage);
-    m_print->setVisible(workPage);
+    Utils::setShown(m_save, workPage);
+    Utils::setShown(m_print, workPage);
     m_save->setEnabled(area.isVerificationAreaEdited);
     m_save->setIcon(QIcon(Utils::svgPixmap(u"assets/common/save.svg"_s, QSize(30, 30),
                                            area.isVerificationAreaEdited ? QColor(Qt::white) : Theme::grey)));
-    m_finish->setVisible(VerificationLayout::isAllJarVerified(index, area));
+    Utils::setShown(m_finish, VerificationLayout::isAllJarVerified(index, area));
 }
 
 void VerificationView::renderNotesRow()
@@ -365,7 +366,7 @@ void VerificationView::renderNotesRow()
     const auto* tags = std::get_if<CaseTagsLoaded>(&c.get<CasetagsBloc>().state());
     const VerificationLoaded* page = m_page.loaded();
     const bool shown = notes && tags && areaLoaded(m_area) && page && page->navBarIndex == kCasePage;
-    m_notesRow->setVisible(shown);
+    Utils::setShown(m_notesRow, shown);
     if (!shown)
         return;
     m_field->setFixedWidth(CaseNotesRowLook::fieldWidth(this));
