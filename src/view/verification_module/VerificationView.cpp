@@ -111,9 +111,6 @@ VerificationView::VerificationView(const QString& scanData, QWidget* parent)
     m_pageHost = new QVBoxLayout;
     m_pageHost->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_pageHost, 1);
-    m_qaActions = QAViewState::buildActionButtons(this);
-    m_qaActions->setObjectName(u"verificationQAActions"_s);
-    column->addWidget(m_qaActions, 0, Qt::AlignRight);
     m_bar = new VerificationBottomNavBar(this);
     column->addWidget(m_bar);
     connect(m_bar, &VerificationBottomNavBar::iconTapped, this,
@@ -320,7 +317,16 @@ void VerificationView::renderOnce()
     renderNotesRow();
     syncPage();
     const int index = page ? page->navBarIndex : 0;
-    Utils::setShown(m_qaActions, both && (index == 3 || index == 4));
+    const bool qaPage = both && (index == 3 || index == 4);
+    if (qaPage && !m_qaActions) {
+        // Made when a QA page first opens: most cases never show one.
+        m_qaActions = QAViewState::buildActionButtons(this);
+        m_qaActions->setObjectName(u"verificationQAActions"_s);
+        auto* column = static_cast<QVBoxLayout*>(layout());
+        column->insertWidget(column->indexOf(m_bar), m_qaActions, 0, Qt::AlignRight);
+    }
+    if (m_qaActions)
+        Utils::setShown(m_qaActions, qaPage);
     const bool barVisible = both && page->isBottomNavBarVisible;
     Utils::setShown(m_bar, both);
     if (both)
