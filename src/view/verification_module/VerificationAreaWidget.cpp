@@ -393,10 +393,13 @@ void VerificationAreaWidget::buildJarsList(const VerificationAreaLoaded& loaded)
         }
         card.label->setText(jar.sequenceLabel);
         Utils::setShown(card.badge, jar.isJarVerified);
-        card.print->setProperty("printed", jar.isJarPrinted);
-        card.print->setIcon(
-            QIcon(Utils::svgPixmap(u"assets/common/print.svg"_s, QSize(28, 28),
-                                   jar.isJarPrinted ? Theme::progressGreen : QColor(0, 0, 0, 204))));
+        if (card.printed != jar.isJarPrinted) {
+            card.printed = jar.isJarPrinted;
+            card.print->setProperty("printed", jar.isJarPrinted);
+            card.print->setIcon(
+                QIcon(Utils::svgPixmap(u"assets/common/print.svg"_s, QSize(28, 28),
+                                       jar.isJarPrinted ? Theme::progressGreen : QColor(0, 0, 0, 204))));
+        }
     }
     if (loaded.scrollJarList.value_or(true)) {
         const int index = loaded.currentJarIndex.value_or(0);

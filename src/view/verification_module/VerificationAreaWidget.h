@@ -49,6 +49,7 @@ private:
         QString colour;
         std::optional<bool> current;
         std::optional<bool> verified;
+        std::optional<bool> printed;
     };
 
     void open();

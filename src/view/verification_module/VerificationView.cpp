@@ -360,8 +360,11 @@ void VerificationView::renderHeader()
     Utils::setShown(m_save, workPage);
     Utils::setShown(m_print, workPage);
     m_save->setEnabled(area.isVerificationAreaEdited);
-    m_save->setIcon(QIcon(Utils::svgPixmap(u"assets/common/save.svg"_s, QSize(30, 30),
-                                           area.isVerificationAreaEdited ? QColor(Qt::white) : Theme::grey)));
+    if (m_saveEdited != area.isVerificationAreaEdited) {
+        m_saveEdited = area.isVerificationAreaEdited;
+        m_save->setIcon(QIcon(Utils::svgPixmap(u"assets/common/save.svg"_s, QSize(30, 30),
+                                               *m_saveEdited ? QColor(Qt::white) : Theme::grey)));
+    }
     Utils::setShown(m_finish, VerificationLayout::isAllJarVerified(index, area));
 }
 

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -79,6 +80,7 @@ private:
     QLabel* m_patient = nullptr;
     QPushButton* m_accession = nullptr;
     QToolButton* m_save = nullptr;
+    std::optional<bool> m_saveEdited; // what the save icon was drawn for
     QToolButton* m_print = nullptr;
     QToolButton* m_home = nullptr;
     QWidget* m_finish = nullptr;
