@@ -6,6 +6,7 @@
 #include "utils/Utils.h"
 #include "utils/widgets/ContactUsDialog.h"
 #include "utils/widgets/DisplayWidgets.h"
+#include "utils/widgets/ShowWithParent.h"
 #include "utils/widgets/ThemeValues.h"
 #include "view/printing/bloc/PrintingBloc.h"
 #include "view/verification_module/bloc/VerificationAreaBloc.h"
@@ -137,12 +138,10 @@ VerificationAreaWidget::VerificationAreaWidget(const QString& scanData, Verifica
     right->addWidget(m_detailScroll, 1);
     row->addLayout(right, 5);
 
-    connect(&m_area, &BlocBase::stateChanged, this, &VerificationAreaWidget::render);
-    hide(); // until the rows are built
-    QTimer::singleShot(0, this, &VerificationAreaWidget::initState);
+    open();
 }
 
-void VerificationAreaWidget::initState()
+void VerificationAreaWidget::open()
 {
     const QList<VerificationJarInformation> jars =
         m_opened.jars.value_or(QList<VerificationJarInformation>{});
@@ -154,14 +153,18 @@ void VerificationAreaWidget::initState()
         index = *scanned;
         const VerificationJarInformation& jar = jars.at(index);
         if (!jar.siteNotSubmitted && m_opened.isFromHomeView) {
+            // The word and the tone follow once the screen is up, as a scan's do.
             if (jar.isJarVerified) {
-                Utils::showSnackBar(VerificationAreaBloc::kAlreadyVerified);
+                QTimer::singleShot(0, this,
+                                   [] { Utils::showSnackBar(VerificationAreaBloc::kAlreadyVerified); });
             } else {
                 QList<VerificationJarInformation> next = jars;
                 next[index] = jar.copyWith({.isJarVerified = true});
                 m_area.add(VerificationAreaDataEvent{next, std::nullopt, true, 0, true});
-                Utils::loadAudio(Sounds::success);
-                Utils::showSnackBar(VerificationAreaBloc::kJarVerified);
+                QTimer::singleShot(0, this, [] {
+                    Utils::loadAudio(Sounds::success);
+                    Utils::showSnackBar(VerificationAreaBloc::kJarVerified);
+                });
             }
         }
     }
@@ -175,7 +178,8 @@ void VerificationAreaWidget::initState()
     m_layout = VL::jsondecode(m_opened.accountCaseTypeConfig);
     buildRows();
     m_printConfiguration = SharedPref::instance().getPrintConfiguration().value_or(QString());
-    m_built = true;
+    // Drawn once, from the state the opening left; later changes come through the holder.
+    connect(&m_area, &BlocBase::stateChanged, this, &VerificationAreaWidget::render);
     render();
 }
 
@@ -272,8 +276,8 @@ QWidget* VerificationAreaWidget::fieldWidget(const VL::Item& item, QWidget* pare
 void VerificationAreaWidget::render()
 {
     const VerificationAreaLoaded* loaded = loadedOf(m_area);
-    const bool shown = m_built && loaded && m_layout.outcome != VL::Layout::Outcome::nothing;
-    setVisible(shown);
+    const bool shown = loaded && m_layout.outcome != VL::Layout::Outcome::nothing;
+    Utils::setShown(this, shown);
     if (!shown)
         return;
     buildJarsList(*loaded);
@@ -288,7 +292,7 @@ void VerificationAreaWidget::renderFields(const VerificationAreaLoaded& loaded)
         const QString key = field.item.field.key;
         switch (field.item.kind) {
         case VL::ItemKind::heading:
-            field.text->setVisible(hasJar);
+            Utils::setShown(field.text, hasJar);
             field.text->setText(VL::headingText(key, jar));
             break;
         case VL::ItemKind::keyValue:
@@ -296,8 +300,8 @@ void VerificationAreaWidget::renderFields(const VerificationAreaLoaded& loaded)
             break;
         case VL::ItemKind::checkBox: {
             const bool hidden = VL::checkBoxHidden(key, loaded.hideSiteNotSubmitted);
-            field.check->setVisible(!hidden);
-            field.checkHeading->setVisible(!hidden);
+            Utils::setShown(field.check, !hidden);
+            Utils::setShown(field.checkHeading, !hidden);
             field.check->setChecked(VL::checkBoxValue(field.item.field.heading, jar));
             break;
         }
@@ -388,11 +392,14 @@ void VerificationAreaWidget::buildJarsList(const VerificationAreaLoaded& loaded)
                 }
         }
         card.label->setText(jar.sequenceLabel);
-        card.badge->setVisible(jar.isJarVerified);
-        card.print->setProperty("printed", jar.isJarPrinted);
-        card.print->setIcon(
-            QIcon(Utils::svgPixmap(u"assets/common/print.svg"_s, QSize(28, 28),
-                                   jar.isJarPrinted ? Theme::progressGreen : QColor(0, 0, 0, 204))));
+        Utils::setShown(card.badge, jar.isJarVerified);
+        if (card.printed != jar.isJarPrinted) {
+            card.printed = jar.isJarPrinted;
+            card.print->setProperty("printed", jar.isJarPrinted);
+            card.print->setIcon(
+                QIcon(Utils::svgPixmap(u"assets/common/print.svg"_s, QSize(28, 28),
+                                       jar.isJarPrinted ? Theme::progressGreen : QColor(0, 0, 0, 204))));
+        }
     }
     if (loaded.scrollJarList.value_or(true)) {
         const int index = loaded.currentJarIndex.value_or(0);

@@ -49,9 +49,10 @@ private:
         QString colour;
         std::optional<bool> current;
         std::optional<bool> verified;
+        std::optional<bool> printed;
     };
 
-    void initState();
+    void open();
     void buildRows();
     QWidget* fieldWidget(const VerificationLayout::Item& item, QWidget* parent);
     void render();
@@ -64,7 +65,6 @@ private:
     const QString m_scanData;
     VerificationAreaLoaded m_opened; // the state the area opened with
     VerificationLayout::Layout m_layout;
-    bool m_built = false;
     QString m_printConfiguration;
 
     QLabel* m_jarsHeader;

@@ -65,6 +65,9 @@ VerificationHomeView::VerificationHomeView(QWidget* parent)
                     m_home.add(stationhome::AppbarRefreshEvent{user});
             });
     m_home.add(LoadVerificationHomeEventVM{});
+    // The case screen's tick boxes draw an SVG through Qt's icon plugin: it is loaded while the
+    // home waits for a scan, not when the first case opens.
+    QTimer::singleShot(0, this, [] { QIcon(u":/assets/common/check_badge.svg"_s).isNull(); });
 }
 
 QWidget* VerificationHomeView::buildHomeBody()

@@ -10,6 +10,7 @@
 #include "utils/widgets/BarcodeKeyboardListener.h"
 #include "utils/widgets/DisplayWidgets.h"
 #include "utils/widgets/OverlayDialog.h"
+#include "utils/widgets/ShowWithParent.h"
 #include "utils/widgets/ThemeValues.h"
 #include "view/case_audit_details/CaseAuditDetailsView.h"
 #include "view/case_information/CaseInformationView.h"
@@ -110,9 +111,6 @@ VerificationView::VerificationView(const QString& scanData, QWidget* parent)
     m_pageHost = new QVBoxLayout;
     m_pageHost->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_pageHost, 1);
-    m_qaActions = QAViewState::buildActionButtons(this);
-    m_qaActions->setObjectName(u"verificationQAActions"_s);
-    column->addWidget(m_qaActions, 0, Qt::AlignRight);
     m_bar = new VerificationBottomNavBar(this);
     column->addWidget(m_bar);
     connect(m_bar, &VerificationBottomNavBar::iconTapped, this,
@@ -293,23 +291,48 @@ QWidget* VerificationView::buildPage(int index)
 
 void VerificationView::render()
 {
+    // The work page sets its jar as it opens, inside a render: that change is drawn once this
+    // pass is done, not from the middle of it.
+    if (m_rendering) {
+        m_renderAgain = true;
+        return;
+    }
+    m_rendering = true;
+    do {
+        m_renderAgain = false;
+        renderOnce();
+    } while (m_renderAgain);
+    m_rendering = false;
+}
+
+void VerificationView::renderOnce()
+{
     const VerificationAreaLoaded* area = areaLoaded(m_area);
     const VerificationLoaded* page = m_page.loaded();
     const bool both = area && page;
-    m_header->setVisible(both && area->caseInfo);
-    m_rule->setVisible(both);
+    Utils::setShown(m_header, both && area->caseInfo);
+    Utils::setShown(m_rule, both);
     if (both)
         renderHeader();
     renderNotesRow();
     syncPage();
     const int index = page ? page->navBarIndex : 0;
-    m_qaActions->setVisible(both && (index == 3 || index == 4));
+    const bool qaPage = both && (index == 3 || index == 4);
+    if (qaPage && !m_qaActions) {
+        // Made when a QA page first opens: most cases never show one.
+        m_qaActions = QAViewState::buildActionButtons(this);
+        m_qaActions->setObjectName(u"verificationQAActions"_s);
+        auto* column = static_cast<QVBoxLayout*>(layout());
+        column->insertWidget(column->indexOf(m_bar), m_qaActions, 0, Qt::AlignRight);
+    }
+    if (m_qaActions)
+        Utils::setShown(m_qaActions, qaPage);
     const bool barVisible = both && page->isBottomNavBarVisible;
-    m_bar->setVisible(both);
+    Utils::setShown(m_bar, both);
     if (both)
         m_bar->render(page->isBottomNavBarVisible, true, index,
                       CorvaLog::current().get<NavbarBloc>().state());
-    m_toggleTab->setVisible(both && !barVisible);
+    Utils::setShown(m_toggleTab, both && !barVisible);
     placeToggleTab();
 }
 
@@ -334,12 +357,15 @@ void VerificationView::renderHeader()
     m_accession->setToolTip(info.accessionNumber);
 
     const bool workPage = index == kCasePage;
-    m_save->setVisible(workPage);
-    m_print->setVisible(workPage);
+    Utils::setShown(m_save, workPage);
+    Utils::setShown(m_print, workPage);
     m_save->setEnabled(area.isVerificationAreaEdited);
-    m_save->setIcon(QIcon(Utils::svgPixmap(u"assets/common/save.svg"_s, QSize(30, 30),
-                                           area.isVerificationAreaEdited ? QColor(Qt::white) : Theme::grey)));
-    m_finish->setVisible(VerificationLayout::isAllJarVerified(index, area));
+    if (m_saveEdited != area.isVerificationAreaEdited) {
+        m_saveEdited = area.isVerificationAreaEdited;
+        m_save->setIcon(QIcon(Utils::svgPixmap(u"assets/common/save.svg"_s, QSize(30, 30),
+                                               *m_saveEdited ? QColor(Qt::white) : Theme::grey)));
+    }
+    Utils::setShown(m_finish, VerificationLayout::isAllJarVerified(index, area));
 }
 
 void VerificationView::renderNotesRow()
@@ -349,7 +375,7 @@ void VerificationView::renderNotesRow()
     const auto* tags = std::get_if<CaseTagsLoaded>(&c.get<CasetagsBloc>().state());
     const VerificationLoaded* page = m_page.loaded();
     const bool shown = notes && tags && areaLoaded(m_area) && page && page->navBarIndex == kCasePage;
-    m_notesRow->setVisible(shown);
+    Utils::setShown(m_notesRow, shown);
     if (!shown)
         return;
     m_field->setFixedWidth(CaseNotesRowLook::fieldWidth(this));
@@ -366,6 +392,8 @@ void VerificationView::syncPage()
     if (wanted == m_pageShown && (wanted < 0 || m_pageWidget))
         return;
     if (m_pageWidget) {
+        // Until it goes, the old page draws no more state: it would show itself again.
+        disconnect(&m_area, nullptr, m_pageWidget, nullptr);
         m_pageWidget->hide();
         m_pageWidget->deleteLater();
     }

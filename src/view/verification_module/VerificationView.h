@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -47,6 +48,7 @@ private:
     QWidget* buildHeader();
     QWidget* buildNotesRow();
     void render();
+    void renderOnce();
     void renderHeader();
     void renderNotesRow();
     void syncPage();
@@ -78,6 +80,7 @@ private:
     QLabel* m_patient = nullptr;
     QPushButton* m_accession = nullptr;
     QToolButton* m_save = nullptr;
+    std::optional<bool> m_saveEdited; // what the save icon was drawn for
     QToolButton* m_print = nullptr;
     QToolButton* m_home = nullptr;
     QWidget* m_finish = nullptr;
@@ -90,6 +93,8 @@ private:
     QVBoxLayout* m_pageHost = nullptr;
     QPointer<QWidget> m_pageWidget;
     int m_pageShown = -1;
+    bool m_rendering = false;
+    bool m_renderAgain = false;
     QWidget* m_qaActions = nullptr;
     VerificationBottomNavBar* m_bar = nullptr;
     QToolButton* m_toggleTab = nullptr;

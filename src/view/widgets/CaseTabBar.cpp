@@ -1,6 +1,7 @@
 #include "view/widgets/CaseTabBar.h"
 
 #include "utils/widgets/DisplayWidgets.h"
+#include "utils/widgets/ShowWithParent.h"
 #include "utils/widgets/ThemeValues.h"
 #include "view/navbar/bloc/NavbarBadge.h"
 
@@ -65,8 +66,8 @@ QWidget* CaseTabBar::buildIcon(const QString& prefix, int index)
 
 void CaseTabBar::render(bool visible, bool content, int page, const NavbarState& counts)
 {
-    setVisible(visible);
-    m_content->setVisible(content);
+    Utils::setShown(this, visible);
+    Utils::setShown(m_content, content);
     m_page = page;
     const auto* loaded = std::get_if<NavbarLoaded>(&counts);
     for (int i = 0; i < m_buttons.size(); ++i) {
