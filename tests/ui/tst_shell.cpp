@@ -161,45 +161,6 @@ private slots:
         QCOMPARE(window.navigator().routeNames(), QStringList({"a"}));
     }
 
-    // A load that answers at once costs no repaint: the overlay takes presses from the start but
-    // draws its image, and the screen beneath, only once the load has taken a while.
-    void loaderDrawsOnlyAfterAWhileButTakesPressesAtOnce()
-    {
-        Navigator::registerRoute("withButton", [](const QVariantMap&) {
-            auto* page = new QWidget;
-            auto* button = new QPushButton("Next", page);
-            button->setObjectName("beneath");
-            button->setGeometry(20, 20, 200, 60);
-            return page;
-        });
-        MainWindow window;
-        window.setUpWindow(QSize(800, 600));
-        WidgetScreen screen(window);
-        window.navigator().push("withButton");
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto* button = window.findChild<QPushButton*>("beneath");
-        QVERIFY(button);
-        QTest::qWait(50);
-        test::PaintCount beneath;
-        button->installEventFilter(&beneath);
-        QSignalSpy clicked(button, &QPushButton::clicked);
-
-        screen.showLoader();
-        auto* overlay = window.findChild<QWidget*>("loadingOverlay");
-        QVERIFY(overlay && overlay->isVisible());
-        test::PaintCount image;
-        overlay->installEventFilter(&image);
-        QTest::qWait(50);
-        QCOMPARE(beneath.paints, 0);
-        QCOMPARE(image.paints, 0);
-        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-        QCOMPARE(clicked.count(), 0);
-
-        QTRY_VERIFY(image.paints > 0);
-        screen.closeLoader();
-        QVERIFY(!screen.isLoaderVisible());
-    }
-
     void splashShowsBrandingThenReplacesItselfWithLogin()
     {
         test::AppHarness app;

@@ -6,7 +6,6 @@
 
 #include <QLabel>
 #include <QProgressBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 LoadingOverlay::LoadingOverlay(QWidget* window) : OverlayDialog(window, Qt::transparent, false)
@@ -15,16 +14,6 @@ LoadingOverlay::LoadingOverlay(QWidget* window) : OverlayDialog(window, Qt::tran
     auto* layout = new QVBoxLayout(panel());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new LoadingIndicator(panel()));
-    // It takes presses and keys from the start, but a scan's load mostly answers within a few
-    // milliseconds: drawing the image (and the whole screen beneath it) at once would only delay
-    // the reply's screen. Until then it paints nothing and leaves the screen as drawn.
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setUpdatesEnabled(false);
-    QTimer::singleShot(kImageAfterMs, this, [this] {
-        setAttribute(Qt::WA_OpaquePaintEvent, false);
-        setUpdatesEnabled(true);
-        update();
-    });
 }
 
 LinearIndicatorDialog::LinearIndicatorDialog(QWidget* window, const QString& message)

@@ -7,8 +7,6 @@
 class LoadingOverlay : public OverlayDialog {
     Q_OBJECT
 public:
-    // A load that answers sooner shows no loading image.
-    static constexpr int kImageAfterMs = 150;
     explicit LoadingOverlay(QWidget* window);
 };
 
