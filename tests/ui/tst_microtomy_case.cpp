@@ -695,6 +695,22 @@ private slots:
         QVERIFY(!shown<QToolButton>("microtomyPrintIcon"));
     }
 
+    // The bar's badges carry the open case's counts (QA, flags, attachments; 99 at most) and
+    // nothing on a page without any.
+    void bottomBarBadgesShowTheCaseCounts()
+    {
+        QJsonArray counts = backend().store().value("setup/caseattributecounts").toArray();
+        counts.append(
+            QJsonObject{{"caseId", 61001}, {"qaCount", 2}, {"flagCount", 100}, {"attachmentCount", 0}});
+        backend().store().insert("setup/caseattributecounts", counts);
+        openCase();
+        QTRY_COMPARE(text("microtomyNavBadge4"), QString("2"));
+        QCOMPARE(text("microtomyNavBadge5"), QString("99+"));
+        for (int page : {0, 1, 2, 3, 6, 7})
+            QVERIFY2(!shown<QLabel>(QString("microtomyNavBadge%1").arg(page)),
+                     qPrintable(QString::number(page)));
+    }
+
     void headerCountersPrintAndClipboard()
     {
         openCase();

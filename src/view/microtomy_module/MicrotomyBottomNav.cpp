@@ -82,9 +82,7 @@ MicrotomyBottomNav::MicrotomyBottomNav(std::function<void()> toggleBottomNavBar,
         icon->setIconSize(QSize(26, 26));
         icon->setFocusPolicy(Qt::NoFocus);
         connect(icon, &QToolButton::clicked, this, [this, i] { onTap(i); });
-        QLabel* badge = Utils::countBadge(QStringLiteral("microtomyNavBadge%1").arg(i), icon);
         m_icons[i] = icon;
-        m_badges[i] = badge;
         row->addWidget(icon, 0, Qt::AlignTop);
     }
     row->addStretch(1);
@@ -144,7 +142,12 @@ void MicrotomyBottomNav::render()
                     : i == 5 ? counts->flagCount
                     : i == 6 ? counts->attachmentCount
                              : 0;
-        Utils::setBadgeText(m_badges[i], MicrotomyViewRules::badgeText(count));
+        // A badge is made with its first count: most pages never have one.
+        const QString badge = MicrotomyViewRules::badgeText(count);
+        if (!m_badges[i] && !badge.isEmpty())
+            m_badges[i] = Utils::countBadge(QStringLiteral("microtomyNavBadge%1").arg(i), icon);
+        if (m_badges[i])
+            Utils::setBadgeText(m_badges[i], badge);
     }
 }
 
