@@ -715,8 +715,9 @@ private slots:
     {
         openCase();
         QCOMPARE(text("microtomyPatientName"), QString("Quill, Avery"));
-        QCOMPARE(text("microtomyNotesCount"), QString("(1)"));
-        QCOMPARE(text("microtomyTagsCount"), QString("(1)"));
+        // The cards come with the notes and tags, a turn after the page.
+        QTRY_COMPARE(text("microtomyNotesCount"), QString("(1)"));
+        QTRY_COMPARE(text("microtomyTagsCount"), QString("(1)"));
         tap(waitShown<QPushButton>("microtomyPatientName"));
         QTRY_VERIFY(messageShown(MicrotomyView::kNameCopied));
         QCOMPARE(QApplication::clipboard()->text(), QString("Quill, Avery"));

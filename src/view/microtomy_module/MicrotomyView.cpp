@@ -330,24 +330,26 @@ void MicrotomyView::render()
 {
     const MicrotomyAreaLoaded* open = areaBloc().loaded();
     const MicrotomyLoaded* page = pageBloc().loaded();
-    if (std::holds_alternative<MicrotomyError>(areaBloc().state())) {
+    const bool failed = std::holds_alternative<MicrotomyError>(areaBloc().state());
+    const bool showing = !failed && open && page && open->microtomyCaseInfo && !open->isResetAreaView;
+    if (showing) {
+        // Filled before it is switched to: the page is then styled and laid out once, with what
+        // it shows, not first with what it showed last.
+        renderHeader();
+        renderNotesRow();
+        ensurePage();
+    }
+    if (failed) {
         if (!m_error) { // made on the first failed load only
             m_error = buildError();
             m_body->addWidget(m_error);
         }
         m_body->setCurrentWidget(m_error);
-    } else if (open && page && open->microtomyCaseInfo && !open->isResetAreaView) {
-        m_body->setCurrentWidget(m_main);
     } else {
-        m_body->setCurrentWidget(m_blank);
+        m_body->setCurrentWidget(showing ? m_main : m_blank);
     }
-    const bool showing = m_body->currentWidget() == m_main;
-    m_bottomNav->setVisible(showing && page && page->isBottomNavBarVisible);
-    if (showing) {
-        renderHeader();
-        renderNotesRow();
-        ensurePage();
-    } else if (m_page) {
+    m_bottomNav->setVisible(showing && page->isBottomNavBarVisible);
+    if (!showing && m_page) {
         // The blank page disposes the shown page; it comes back anew.
         dropPage();
     }
@@ -517,8 +519,12 @@ void MicrotomyView::ensurePage()
         m_preparedArea->start();
         m_page = m_preparedArea;
         m_preparedArea = nullptr;
-        // Shown with the header's new parts, after this turn, as a page built now would be.
-        QMetaObject::invokeMethod(m_page, "show", Qt::QueuedConnection);
+        // On a screen already shown: with the header's new parts, after this turn, as a page
+        // built now would be. Otherwise with the page it is on.
+        if (m_main->isVisible())
+            QMetaObject::invokeMethod(m_page, "show", Qt::QueuedConnection);
+        else
+            m_page->show();
     } else {
         m_page = buildPage(index, m_pageHolder->parentWidget());
     }
