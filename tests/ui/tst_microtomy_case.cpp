@@ -695,12 +695,29 @@ private slots:
         QVERIFY(!shown<QToolButton>("microtomyPrintIcon"));
     }
 
+    // The bar's badges carry the open case's counts (QA, flags, attachments; 99 at most) and
+    // nothing on a page without any.
+    void bottomBarBadgesShowTheCaseCounts()
+    {
+        QJsonArray counts = backend().store().value("setup/caseattributecounts").toArray();
+        counts.append(
+            QJsonObject{{"caseId", 61001}, {"qaCount", 2}, {"flagCount", 100}, {"attachmentCount", 0}});
+        backend().store().insert("setup/caseattributecounts", counts);
+        openCase();
+        QTRY_COMPARE(text("microtomyNavBadge4"), QString("2"));
+        QCOMPARE(text("microtomyNavBadge5"), QString("99+"));
+        for (int page : {0, 1, 2, 3, 6, 7})
+            QVERIFY2(!shown<QLabel>(QString("microtomyNavBadge%1").arg(page)),
+                     qPrintable(QString::number(page)));
+    }
+
     void headerCountersPrintAndClipboard()
     {
         openCase();
         QCOMPARE(text("microtomyPatientName"), QString("Quill, Avery"));
-        QCOMPARE(text("microtomyNotesCount"), QString("(1)"));
-        QCOMPARE(text("microtomyTagsCount"), QString("(1)"));
+        // The cards come with the notes and tags, a turn after the page.
+        QTRY_COMPARE(text("microtomyNotesCount"), QString("(1)"));
+        QTRY_COMPARE(text("microtomyTagsCount"), QString("(1)"));
         tap(waitShown<QPushButton>("microtomyPatientName"));
         QTRY_VERIFY(messageShown(MicrotomyView::kNameCopied));
         QCOMPARE(QApplication::clipboard()->text(), QString("Quill, Avery"));

@@ -14,6 +14,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QStyle>
 #include <QToolButton>
 
 namespace {
@@ -64,7 +65,13 @@ MicrotomyBottomNav::MicrotomyBottomNav(std::function<void()> toggleBottomNavBar,
     : QFrame(parent), m_toggle(std::move(toggleBottomNavBar))
 {
     setObjectName(QStringLiteral("microtomyBottomNav"));
-    setStyleSheet(QStringLiteral("#microtomyBottomNav { background: %1; }").arg(kDarkBlue));
+    // One sheet for the bar and its page icons: the chosen icon is told apart by a property.
+    const QString icon = QStringLiteral("#microtomyBottomNav QToolButton[selected=\"%1\"] { background: %2;"
+                                        " border: none; border-bottom-left-radius: 12px;"
+                                        " border-bottom-right-radius: 12px; margin-bottom: %3px; }");
+    setStyleSheet(QStringLiteral("#microtomyBottomNav { background: %1; }").arg(kDarkBlue) +
+                  icon.arg(QStringLiteral("false"), kDarkBlue).arg(4) +
+                  icon.arg(QStringLiteral("true"), QStringLiteral("white")).arg(8));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(20, 0, 20, 0);
     row->setSpacing(60);
@@ -75,9 +82,7 @@ MicrotomyBottomNav::MicrotomyBottomNav(std::function<void()> toggleBottomNavBar,
         icon->setIconSize(QSize(26, 26));
         icon->setFocusPolicy(Qt::NoFocus);
         connect(icon, &QToolButton::clicked, this, [this, i] { onTap(i); });
-        QLabel* badge = Utils::countBadge(QStringLiteral("microtomyNavBadge%1").arg(i), icon);
         m_icons[i] = icon;
-        m_badges[i] = badge;
         row->addWidget(icon, 0, Qt::AlignTop);
     }
     row->addStretch(1);
@@ -122,17 +127,14 @@ void MicrotomyBottomNav::render()
     for (int i = 0; i < kPages; ++i) {
         const bool selected = i == page->navBarIndex;
         QToolButton* icon = m_icons[i];
-        // A new style sheet re-polishes the icon: only one that was picked or left is restyled.
+        // Only an icon that was picked or left is polished again.
         const QVariant was = icon->property("selected");
         if (!was.isValid() || was.toBool() != selected) {
             icon->setProperty("selected", selected);
             icon->setIcon(
                 QIcon(Utils::svgPixmap(selected ? selectedPicture(i) : normalPicture(i), QSize(26, 26))));
-            icon->setStyleSheet(
-                QStringLiteral("QToolButton { background: %1; border: none; border-bottom-left-radius: 12px;"
-                               " border-bottom-right-radius: 12px; margin-bottom: %2px; }")
-                    .arg(selected ? QStringLiteral("white") : kDarkBlue)
-                    .arg(selected ? 8 : 4));
+            icon->style()->unpolish(icon);
+            icon->style()->polish(icon);
         }
         qint64 count = 0;
         if (counts)
@@ -140,7 +142,12 @@ void MicrotomyBottomNav::render()
                     : i == 5 ? counts->flagCount
                     : i == 6 ? counts->attachmentCount
                              : 0;
-        Utils::setBadgeText(m_badges[i], MicrotomyViewRules::badgeText(count));
+        // A badge is made with its first count: most pages never have one.
+        const QString badge = MicrotomyViewRules::badgeText(count);
+        if (!m_badges[i] && !badge.isEmpty())
+            m_badges[i] = Utils::countBadge(QStringLiteral("microtomyNavBadge%1").arg(i), icon);
+        if (m_badges[i])
+            Utils::setBadgeText(m_badges[i], badge);
     }
 }
 

@@ -67,14 +67,22 @@ MicrotomyBloc& pageBloc()
     return CorvaLog::current().get<MicrotomyBloc>();
 }
 
-QPushButton* flatButton(const QString& name, const QString& text, const QString& style, QWidget* parent)
+// The header's texts take their look from the header's one sheet, set once: the header is built
+// anew for every case and every finish state.
+const QString kHeaderParts = QStringLiteral(
+    "#microtomyPatientName, #microtomyCassetteName { border: none; text-align: left; font-size: 18px;"
+    " font-weight: 700; color: white; }"
+    "#microtomyDob { font-size: 16px; }"
+    "#microtomySite { font-size: 15px; }"
+    "#microtomyHeaderRule { background: white; }");
+
+QPushButton* flatButton(const QString& name, const QString& text, QWidget* parent)
 {
     auto* button = new QPushButton(text, parent);
     button->setObjectName(name);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setFocusPolicy(Qt::NoFocus);
-    button->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; %1 }").arg(style));
     return button;
 }
 
@@ -168,6 +176,7 @@ MicrotomyView::MicrotomyView(QWidget* parent) : QWidget(parent)
     m_header = new QWidget(m_main);
     m_header->setObjectName(QStringLiteral("microtomyHeader"));
     CaseHeaderLook::apply(m_header);
+    m_header->setStyleSheet(m_header->styleSheet() + kHeaderParts);
     new QHBoxLayout(m_header);
     mainColumn->addWidget(m_header);
     auto* divider = new QFrame(m_main);
@@ -214,32 +223,10 @@ MicrotomyView::MicrotomyView(QWidget* parent) : QWidget(parent)
     m_scroll->setWidget(content);
     mainColumn->addWidget(m_scroll, 1);
     m_body->addWidget(m_main);
-    m_error = buildError();
-    m_body->addWidget(m_error);
     column->addWidget(m_body, 1);
 
     m_bottomNav = new MicrotomyBottomNav([] {}, this);
     column->addWidget(m_bottomNav);
-
-    m_toggleTab = svgButton(QStringLiteral("microtomyNavToggle"),
-                            QStringLiteral("assets/microtomy/chevron_up.svg"), 22, this);
-    m_toggleTab->setFixedSize(44, 26);
-    m_toggleTab->setStyleSheet(
-        QStringLiteral("QToolButton { background: #003B6F; border: none; border-top-left-radius: 8px;"
-                       " border-top-right-radius: 8px; }"));
-    connect(m_toggleTab, &QToolButton::clicked, this, [this] {
-        QTimer::singleShot(0, this, [] {
-            if (const MicrotomyLoaded* loaded = pageBloc().loaded())
-                pageBloc().add(microtomy::BottomNavBarToggleEvent{!loaded->isBottomNavBarVisible});
-        });
-    });
-    m_jarPrevious = svgButton(QStringLiteral("microtomyJarPrevious"),
-                              QStringLiteral("assets/microtomy/arrow_left.svg"), 36, this);
-    connect(m_jarPrevious, &QToolButton::clicked, this,
-            [] { JarDetailsView::pageController().previousPage(); });
-    m_jarNext = svgButton(QStringLiteral("microtomyJarNext"),
-                          QStringLiteral("assets/microtomy/arrow_right.svg"), 36, this);
-    connect(m_jarNext, &QToolButton::clicked, this, [] { JarDetailsView::pageController().nextPage(); });
 
     // Opening: the watch, the reload of the open cassette, page 0, then the print configuration.
     m_connectivityWatch = Utils::startConnectivityWatch(this);
@@ -343,20 +330,26 @@ void MicrotomyView::render()
 {
     const MicrotomyAreaLoaded* open = areaBloc().loaded();
     const MicrotomyLoaded* page = pageBloc().loaded();
-    if (std::holds_alternative<MicrotomyError>(areaBloc().state())) {
-        m_body->setCurrentWidget(m_error);
-    } else if (open && page && open->microtomyCaseInfo && !open->isResetAreaView) {
-        m_body->setCurrentWidget(m_main);
-    } else {
-        m_body->setCurrentWidget(m_blank);
-    }
-    const bool showing = m_body->currentWidget() == m_main;
-    m_bottomNav->setVisible(showing && page && page->isBottomNavBarVisible);
+    const bool failed = std::holds_alternative<MicrotomyError>(areaBloc().state());
+    const bool showing = !failed && open && page && open->microtomyCaseInfo && !open->isResetAreaView;
     if (showing) {
+        // Filled before it is switched to: the page is then styled and laid out once, with what
+        // it shows, not first with what it showed last.
         renderHeader();
         renderNotesRow();
         ensurePage();
-    } else if (m_page) {
+    }
+    if (failed) {
+        if (!m_error) { // made on the first failed load only
+            m_error = buildError();
+            m_body->addWidget(m_error);
+        }
+        m_body->setCurrentWidget(m_error);
+    } else {
+        m_body->setCurrentWidget(showing ? m_main : m_blank);
+    }
+    m_bottomNav->setVisible(showing && page->isBottomNavBarVisible);
+    if (!showing && m_page) {
         // The blank page disposes the shown page; it comes back anew.
         dropPage();
     }
@@ -393,9 +386,8 @@ void MicrotomyView::renderHeader()
     lines->setSpacing(2);
     auto* nameLine = new QHBoxLayout;
     nameLine->setSpacing(0);
-    QPushButton* name =
-        flatButton(QStringLiteral("microtomyPatientName"), rules::shownPatientName(info.patientName),
-                   QStringLiteral("font-size: 18px; font-weight: 700; color: white;"), patient);
+    QPushButton* name = flatButton(QStringLiteral("microtomyPatientName"),
+                                   rules::shownPatientName(info.patientName), patient);
     name->setToolTip(info.patientName);
     connect(name, &QPushButton::clicked, this, [full = info.patientName] {
         QApplication::clipboard()->setText(full);
@@ -404,20 +396,18 @@ void MicrotomyView::renderHeader()
     nameLine->addWidget(name);
     auto* dob = new QLabel(QStringLiteral(" - ") + info.dob, patient);
     dob->setObjectName(QStringLiteral("microtomyDob"));
-    dob->setStyleSheet(QStringLiteral("font-size: 16px;"));
     nameLine->addWidget(dob);
     nameLine->addStretch(1);
     lines->addLayout(nameLine);
     auto* site = new QLabel(rules::shownSite(info.siteDisplayName), patient);
     site->setObjectName(QStringLiteral("microtomySite"));
     site->setToolTip(info.siteDisplayName);
-    site->setStyleSheet(QStringLiteral("font-size: 15px;"));
     lines->addWidget(site);
     row->addWidget(patient);
 
     auto* vertical = new QFrame(m_header);
     vertical->setFixedWidth(1);
-    vertical->setStyleSheet(QStringLiteral("background: white;"));
+    vertical->setObjectName(QStringLiteral("microtomyHeaderRule"));
     row->addSpacing(10);
     row->addWidget(vertical);
     row->addSpacing(10);
@@ -428,9 +418,8 @@ void MicrotomyView::renderHeader()
     cassetteLines->setSpacing(2);
     auto* cassetteLine = new QHBoxLayout;
     cassetteLine->setSpacing(0);
-    QPushButton* cassetteName =
-        flatButton(QStringLiteral("microtomyCassetteName"), open->currentJar.cassetteDisplayName.toUpper(),
-                   QStringLiteral("font-size: 18px; font-weight: 700; color: white;"), cassette);
+    QPushButton* cassetteName = flatButton(QStringLiteral("microtomyCassetteName"),
+                                           open->currentJar.cassetteDisplayName.toUpper(), cassette);
     connect(cassetteName, &QPushButton::clicked, this, [accession = info.accessionNumber] {
         QApplication::clipboard()->setText(accession);
         Utils::showSnackBar(kAccessionCopied);
@@ -530,8 +519,12 @@ void MicrotomyView::ensurePage()
         m_preparedArea->start();
         m_page = m_preparedArea;
         m_preparedArea = nullptr;
-        // Shown with the header's new parts, after this turn, as a page built now would be.
-        QMetaObject::invokeMethod(m_page, "show", Qt::QueuedConnection);
+        // On a screen already shown: with the header's new parts, after this turn, as a page
+        // built now would be. Otherwise with the page it is on.
+        if (m_main->isVisible())
+            QMetaObject::invokeMethod(m_page, "show", Qt::QueuedConnection);
+        else
+            m_page->show();
     } else {
         m_page = buildPage(index, m_pageHolder->parentWidget());
     }
@@ -590,20 +583,55 @@ QWidget* MicrotomyView::buildPage(int index, QWidget* parent)
 
 void MicrotomyView::renderOverlays()
 {
+    // The tab and the jar arrows are made the first time they show: most cases need neither.
     const MicrotomyLoaded* page = pageBloc().loaded();
     const bool showing = m_body->currentWidget() == m_main;
-    m_toggleTab->setVisible(showing && page && !page->isBottomNavBarVisible);
-    m_toggleTab->move(width() - 30 - m_toggleTab->width(), height() - m_toggleTab->height());
-    m_toggleTab->raise();
+    const bool toggle = showing && page && !page->isBottomNavBarVisible;
+    if (toggle && !m_toggleTab) {
+        m_toggleTab = new QToolButton(this);
+        m_toggleTab->setObjectName(QStringLiteral("microtomyNavToggle"));
+        m_toggleTab->setFocusPolicy(Qt::NoFocus);
+        m_toggleTab->setIcon(
+            QIcon(Utils::svgPixmap(QStringLiteral("assets/microtomy/chevron_up.svg"), QSize(22, 22))));
+        m_toggleTab->setIconSize(QSize(22, 22));
+        m_toggleTab->setFixedSize(44, 26);
+        m_toggleTab->setStyleSheet(
+            QStringLiteral("QToolButton { background: #003B6F; border: none; border-top-left-radius: 8px;"
+                           " border-top-right-radius: 8px; }"));
+        connect(m_toggleTab, &QToolButton::clicked, this, [this] {
+            QTimer::singleShot(0, this, [] {
+                if (const MicrotomyLoaded* loaded = pageBloc().loaded())
+                    pageBloc().add(microtomy::BottomNavBarToggleEvent{!loaded->isBottomNavBarVisible});
+            });
+        });
+    }
+    if (m_toggleTab) {
+        m_toggleTab->setVisible(toggle);
+        m_toggleTab->move(width() - 30 - m_toggleTab->width(), height() - m_toggleTab->height());
+        m_toggleTab->raise();
+    }
     const auto* jar =
         std::get_if<JarInformationLoadedState>(&CorvaLog::current().get<JarInformationBloc>().state());
     const bool jarPage = showing && page && page->navBarIndex == 1 && jar;
-    m_jarPrevious->setVisible(jarPage && jar->page != 0);
-    m_jarNext->setVisible(jarPage && jar->page != jar->jarCount - 1);
-    m_jarPrevious->move(4, height() / 2);
-    m_jarNext->move(width() - m_jarNext->width() - 20, height() / 2);
-    m_jarPrevious->raise();
-    m_jarNext->raise();
+    const bool previous = jarPage && jar->page != 0;
+    const bool next = jarPage && jar->page != jar->jarCount - 1;
+    if ((previous || next) && !m_jarPrevious) {
+        m_jarPrevious = svgButton(QStringLiteral("microtomyJarPrevious"),
+                                  QStringLiteral("assets/microtomy/arrow_left.svg"), 36, this);
+        connect(m_jarPrevious, &QToolButton::clicked, this,
+                [] { JarDetailsView::pageController().previousPage(); });
+        m_jarNext = svgButton(QStringLiteral("microtomyJarNext"),
+                              QStringLiteral("assets/microtomy/arrow_right.svg"), 36, this);
+        connect(m_jarNext, &QToolButton::clicked, this, [] { JarDetailsView::pageController().nextPage(); });
+    }
+    if (m_jarPrevious) {
+        m_jarPrevious->setVisible(previous);
+        m_jarNext->setVisible(next);
+        m_jarPrevious->move(4, height() / 2);
+        m_jarNext->move(width() - m_jarNext->width() - 20, height() / 2);
+        m_jarPrevious->raise();
+        m_jarNext->raise();
+    }
 }
 
 bool MicrotomyView::isTopRoute() const

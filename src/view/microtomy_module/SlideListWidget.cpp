@@ -131,8 +131,19 @@ void SlideListWidget::start()
     });
 }
 
+void SlideListWidget::showEvent(QShowEvent* event)
+{
+    QScrollArea::showEvent(event);
+    if (m_stale)
+        rebuild();
+}
+
 void SlideListWidget::rebuild()
 {
+    // The tab not chosen builds its cards when it is chosen: most cases never show both.
+    m_stale = isHidden() && testAttribute(Qt::WA_WState_ExplicitShowHide);
+    if (m_stale)
+        return;
     Shown shown;
     if (const MicrotomyAreaLoaded* state = m_bloc.loaded()) {
         shown.loaded = true;

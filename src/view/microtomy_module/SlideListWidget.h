@@ -30,6 +30,9 @@ public:
 
     int tabIndex() const { return m_tabIndex; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void rebuild();
     QWidget* buildCard(const SlideModel& slide, const MicrotomyAreaLoaded& state, bool showCancel,
@@ -53,4 +56,5 @@ private:
     QString m_printConfiguration;
     QWidget* m_content = nullptr;
     bool m_started = false;
+    bool m_stale = false; // hidden behind the other tab when the state changed
 };
