@@ -175,7 +175,10 @@ QWidget* CaseAssemblyAreaView::buildSpecimen(int specimenIndex)
     for (const ValidationResultModal& finding : state.validationResults)
         withFindings.insert(finding.slideMaterialId);
 
-    auto* card = new QFrame(this);
+    // Built apart and put in the pane at the end: each widget looks up its style once as it is
+    // made, and up a short tree of ancestors, not through the whole screen. The real look comes
+    // when the pane shows it.
+    auto* card = new QFrame;
     card->setObjectName(QStringLiteral("specimenCard_") + specimen.sequenceLabel);
     card->setProperty("specimenCard", true);
     auto* column = new QVBoxLayout(card);
