@@ -649,6 +649,32 @@ private slots:
         QTRY_VERIFY(slideField()->isVisible());
     }
 
+    // The chosen page's icon sits raised on white, the others on the bar's blue; the raise
+    // follows the page, also on the next case's screen, whose bar is built anew.
+    void chosenPageIconIsRaised()
+    {
+        openHome();
+        const auto fill = [this](int page) {
+            auto* bar = find<QWidget>("caseAssemblyBottomNav");
+            auto* icon = find<QToolButton>(QStringLiteral("caseAssemblyNav%1").arg(page));
+            return bar->grab().toImage().pixelColor(icon->geometry().topLeft() + QPoint(3, 3));
+        };
+        for (const QString accession : {"C24-502", "C24-501"}) {
+            openCase(accession);
+            QTRY_VERIFY(find<QWidget>("caseAssemblyBottomNav")->isVisible());
+            QCOMPARE(fill(0), QColor(Qt::white));
+            QCOMPARE(fill(2), QColor(ThemeColor::brandBlue));
+            tap(find<QToolButton>("caseAssemblyNav2"));
+            QTRY_COMPARE(fill(2), QColor(Qt::white));
+            QCOMPARE(fill(0), QColor(ThemeColor::brandBlue));
+            tap(find<QToolButton>("caseAssemblyNav0"));
+            QTRY_COMPARE(fill(0), QColor(Qt::white));
+            QCOMPARE(fill(2), QColor(ThemeColor::brandBlue));
+            tap(find<QToolButton>("caseAssemblyHomeIcon"));
+            QTRY_COMPARE(nav().currentRoute(), Routes::caseAssemblyHome);
+        }
+    }
+
     // As on the other stations' case screens: white icons on the brand blue, and the question
     // about unsaved work answers "Yes" on the blue and "No" on the grey.
     void bottomBarAndLeaveQuestionLook()

@@ -10,6 +10,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QStyle>
 #include <QToolButton>
 
 namespace {
@@ -35,8 +36,14 @@ CaseAssemblyBottomNav::CaseAssemblyBottomNav(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("caseAssemblyBottomNav"));
     setAttribute(Qt::WA_StyledBackground);
-    // The brand blue behind white icons, as on the other stations' case screens.
-    setStyleSheet(QStringLiteral("#caseAssemblyBottomNav { background: %1; }").arg(ThemeColor::brandBlue));
+    // The brand blue behind white icons, as on the other stations' case screens. The icons' two
+    // looks live here, once, and follow each icon's "current" property.
+    setStyleSheet(QStringLiteral("#caseAssemblyBottomNav { background: %1; }"
+                                 "QToolButton[navIcon=\"true\"] { background: transparent; border: none; }"
+                                 "QToolButton[navIcon=\"true\"][current=\"true\"] { background: white; "
+                                 "border: none; border-bottom-left-radius: 12px; "
+                                 "border-bottom-right-radius: 12px; }")
+                      .arg(ThemeColor::brandBlue));
     setFixedHeight(50);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(30, 0, 16, 0);
@@ -47,6 +54,7 @@ CaseAssemblyBottomNav::CaseAssemblyBottomNav(QWidget* parent) : QWidget(parent)
         icon->setFocusPolicy(Qt::NoFocus);
         icon->setFixedSize(56, 44);
         icon->setIconSize(QSize(28, 28));
+        icon->setProperty("navIcon", true);
         connect(icon, &QToolButton::clicked, this, [this, i] {
             const auto* nav =
                 std::get_if<CaseAssemblyLoaded>(&CorvaLog::current().get<CaseAssemblyBloc>().state());
@@ -93,13 +101,21 @@ void CaseAssemblyBottomNav::render()
     const int current = nav ? nav->navBarIndex : 0;
     const auto* counts = std::get_if<NavbarLoaded>(&CorvaLog::current().get<NavbarBloc>().state());
     for (int i = 0; i < m_icons.size(); ++i) {
+        QToolButton* icon = m_icons.at(i);
         const bool on = i == current;
-        m_icons.at(i)->setIcon(QIcon(Utils::svgPixmap(
-            QString::fromLatin1(on ? kIcons[i].selected : kIcons[i].normal), QSize(28, 28))));
-        m_icons.at(i)->setStyleSheet(
-            on ? QStringLiteral("QToolButton { background: white; border: none;"
-                                " border-bottom-left-radius: 12px; border-bottom-right-radius: 12px; }")
-               : QStringLiteral("QToolButton { background: transparent; border: none; }"));
+        // Three state holders call here; an icon changes only when its page is chosen or left.
+        const QVariant shown = icon->property("current");
+        if (!shown.isValid() || shown.toBool() != on) {
+            icon->setIcon(QIcon(Utils::svgPixmap(
+                QString::fromLatin1(on ? kIcons[i].selected : kIcons[i].normal), QSize(28, 28))));
+            icon->setProperty("current", on);
+            // A polished icon reads the property again only when polished anew.
+            if (icon->testAttribute(Qt::WA_WState_Polished)) {
+                icon->style()->unpolish(icon);
+                icon->style()->polish(icon);
+                icon->update();
+            }
+        }
         qint64 count = 0;
         if (counts)
             count = i == 4   ? counts->qaCount

@@ -175,7 +175,10 @@ QWidget* CaseAssemblyAreaView::buildSpecimen(int specimenIndex)
     for (const ValidationResultModal& finding : state.validationResults)
         withFindings.insert(finding.slideMaterialId);
 
-    auto* card = new QFrame(this);
+    // Built apart and put in the pane at the end: each widget looks up its style once as it is
+    // made, and up a short tree of ancestors, not through the whole screen. The real look comes
+    // when the pane shows it.
+    auto* card = new QFrame;
     card->setObjectName(QStringLiteral("specimenCard_") + specimen.sequenceLabel);
     card->setProperty("specimenCard", true);
     auto* column = new QVBoxLayout(card);
@@ -268,29 +271,29 @@ QWidget* CaseAssemblyAreaView::buildSpecimen(int specimenIndex)
             }
             row->addWidget(block, 1);
 
-            auto* middle = new QWidget(tile);
-            auto* middleColumn = new QVBoxLayout(middle);
+            // The name and the digital mark sit in layouts of the tile, not in widgets of their
+            // own: fewer widgets to style, lay out and paint.
+            auto* middleColumn = new QVBoxLayout;
             middleColumn->setContentsMargins(0, 4, 0, 4);
             middleColumn->setSpacing(2);
-            auto* name = new QLabel(middle);
+            auto* name = new QLabel(tile);
             name->setObjectName(QStringLiteral("slideName"));
             name->setText(slide.procedureDisplayName);
             name->setToolTip(slide.procedureDisplayName);
             name->setMinimumWidth(10);
             middleColumn->addWidget(name);
             if (state.caseModel.isDigitalPathEnabled) {
-                auto* chip = new QWidget(middle);
-                auto* chipRow = new QHBoxLayout(chip);
+                auto* chipRow = new QHBoxLayout;
                 chipRow->setContentsMargins(0, 0, 0, 0);
                 chipRow->setSpacing(4);
-                auto* check = new QCheckBox(chip);
+                auto* check = new QCheckBox(tile);
                 check->setObjectName(QStringLiteral("digitalCheck"));
                 check->setChecked(slide.isDigitalSlide);
                 check->setFocusPolicy(Qt::NoFocus);
                 connect(check, &QCheckBox::toggled, this, [this, specimenIndex, ci, si](bool on) {
                     m_bloc.add(IsDigitalSlide{specimenIndex, ci, si, on});
                 });
-                auto* word = new ClickLabel(QStringLiteral("Digital"), chip);
+                auto* word = new ClickLabel(QStringLiteral("Digital"), tile);
                 word->setObjectName(QStringLiteral("digitalWord"));
                 const bool current = slide.isDigitalSlide;
                 word->onClick = [this, specimenIndex, ci, si, current] {
@@ -299,11 +302,11 @@ QWidget* CaseAssemblyAreaView::buildSpecimen(int specimenIndex)
                 chipRow->addWidget(check);
                 chipRow->addWidget(word);
                 chipRow->addStretch(1);
-                middleColumn->addWidget(chip);
+                middleColumn->addLayout(chipRow);
             } else {
                 middleColumn->setAlignment(Qt::AlignVCenter);
             }
-            row->addWidget(middle, 3);
+            row->addLayout(middleColumn, 3);
             if (findings) {
                 auto* icon = new QToolButton(tile);
                 icon->setObjectName(QStringLiteral("slideFindings"));

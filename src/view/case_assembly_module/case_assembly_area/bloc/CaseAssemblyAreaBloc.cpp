@@ -286,11 +286,17 @@ QCoro::Task<> CaseAssemblyAreaBloc::on(GetCaseAssemblyDetails event)
             Utils::showSnackBar(kNoRecords);
             co_return;
         }
-        const QJsonArray orgTags = co_await m_masterData.getOrganizationTagsDetails(
-            found->caseType, user->accountId, user->organizationId, kStation, QString());
+        // The tags and the configuration need only the case: both go out now (tasks start when
+        // made), the tags first as before.
+        auto tagsTask = m_masterData.getOrganizationTagsDetails(found->caseType, user->accountId,
+                                                                user->organizationId, kStation, QString());
+        std::optional<QCoro::Task<std::optional<AccountCaseTypeConfig>>> configTask;
+        if (!event.accountCaseTypeConfig)
+            configTask.emplace(m_login.getCaseTypeConfig(kStation, kStation, -1));
+        const QJsonArray orgTags = co_await std::move(tagsTask);
         std::optional<AccountCaseTypeConfig> config = event.accountCaseTypeConfig;
-        if (!config)
-            config = co_await m_login.getCaseTypeConfig(kStation, kStation, -1);
+        if (configTask)
+            config = co_await std::move(*configTask);
         if (load != m_load)
             co_return;
         if (m_outlets.caseNotes)
