@@ -11,9 +11,11 @@
 #include "view/receiving_module/bloc/ReceivingAreaBloc.h"
 #include "view/receiving_module/bloc/ReceivingLayout.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -24,6 +26,9 @@ ReceivingAreaView::ReceivingAreaView(const AccountCaseTypeConfig& config, const 
       m_area(CorvaLog::current().get<ReceivingAreaBloc>())
 {
     setObjectName(u"receivingAreaView"_s);
+    // The screen opens on the package its tracking number names, whatever the state holder kept;
+    // its look-ups are asked for first, so the screen is built while they travel.
+    loadPackageDetails();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     m_pages = new QStackedWidget(this);
@@ -35,8 +40,6 @@ ReceivingAreaView::ReceivingAreaView(const AccountCaseTypeConfig& config, const 
         ReceivingAreaErrordState{}, [this] { loadPackageDetails(); }, m_pages);
     m_pages->addWidget(m_error);
     connect(&m_area, &BlocBase::stateChanged, this, &ReceivingAreaView::render);
-    // The screen opens on the package its tracking number names, whatever the state holder kept.
-    loadPackageDetails();
     render();
 }
 
@@ -85,8 +88,14 @@ void ReceivingAreaView::buildWidgets()
             }
             }
         }
-        if (c == 1)
+        if (c == 1) {
+            // Its border follows the selected facility: a property of its own sheet, so a change
+            // restyles the frame alone, not everything in it.
             m_second = frame;
+            frame->setProperty("bordered", false);
+            frame->setStyleSheet(
+                u"#receivingColumn1[bordered=\"true\"] { border: 2px solid #005A9E; border-radius: 12px; }"_s);
+        }
         row->addWidget(frame, columns.at(c).flex);
     }
     m_pages->addWidget(m_row);
@@ -118,10 +127,14 @@ void ReceivingAreaView::render()
     if (m_second) {
         const bool bordered = loaded && loaded->selectedPackage &&
                               !loaded->packageDetailsModel.packageLocationDetails.isEmpty();
-        m_second->setStyleSheet(
-            bordered ? u"#receivingColumn1 { border: 2px solid #005A9E; border-radius: 12px; }"_s
-                     : QString());
-        m_second->setProperty("bordered", bordered);
+        if (m_second->property("bordered").toBool() != bordered) {
+            m_second->setProperty("bordered", bordered);
+            m_second->style()->unpolish(m_second);
+            m_second->style()->polish(m_second);
+            QEvent restyled(QEvent::StyleChange); // the frame takes its new border width
+            QCoreApplication::sendEvent(m_second, &restyled);
+            m_second->update();
+        }
     }
 }
 

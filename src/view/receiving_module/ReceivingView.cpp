@@ -296,6 +296,19 @@ void ReceivingView::render()
     const int index = page ? page->navBarIndex : 0;
     m_editIcon->setEnabled(index != 0);
     m_auditIcon->setEnabled(index != 1);
+    renderNavIcons(index);
+    m_toggleTab->setVisible(page && !page->isBottomNavBarVisible);
+    m_toggleTab->raise();
+    m_toggleTab->move(width() - 30 - m_toggleTab->width(), height() - m_toggleTab->height());
+}
+
+void ReceivingView::renderNavIcons(int index)
+{
+    // Every change of the package renders the screen: the icons and their looks are redrawn
+    // (and restyled) only when the page they mark changes.
+    if (index == m_iconsIndex)
+        return;
+    m_iconsIndex = index;
     m_editIcon->setIcon(QIcon(Utils::svgPixmap(index == 0 ? u"assets/common/img_edit_grossing_select.svg"_s
                                                           : u"assets/common/img_edit_grossing.svg"_s,
                                                QSize(28, 28))));
@@ -308,9 +321,6 @@ void ReceivingView::render()
     const QString plain = u"QToolButton { background: transparent; border: none; }"_s;
     m_editIcon->setStyleSheet(index == 0 ? selected : plain);
     m_auditIcon->setStyleSheet(index == 1 ? selected : plain);
-    m_toggleTab->setVisible(page && !page->isBottomNavBarVisible);
-    m_toggleTab->raise();
-    m_toggleTab->move(width() - 30 - m_toggleTab->width(), height() - m_toggleTab->height());
 }
 
 void ReceivingView::resizeEvent(QResizeEvent* event)
