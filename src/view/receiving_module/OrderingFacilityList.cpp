@@ -141,11 +141,16 @@ void OrderingFacilityList::onItemSelected(const QString& text)
 void OrderingFacilityList::onStateChanged()
 {
     const ReceivingAreaLoaded* loaded = m_area.loaded();
-    setVisible(loaded != nullptr);
+    // Hidden only once its package is gone: before the first one the screen shows another page,
+    // and the list then shows with the page instead of being laid out on its own.
     if (!loaded) {
+        if (m_lastEntries >= 0)
+            hide();
         m_lastEntries = -1;
         return;
     }
+    if (isHidden())
+        show();
     const QList<PackageLocationDetails>& entries = loaded->packageDetailsModel.packageLocationDetails;
     const bool grew = m_lastEntries >= 0 && entries.size() > m_lastEntries;
     m_lastEntries = entries.size();
@@ -228,7 +233,8 @@ void OrderingFacilityList::renderCards()
             CorvaLog::current().get<ImagePopUpBloc>().add(image_popup::LoadAttachements{entry.attachements});
         };
         m_cardsLayout->insertWidget(position++, card);
-        card->show();
+        if (m_cards->isVisible())
+            card->show();
     }
 }
 

@@ -78,6 +78,9 @@ ReceivingView::ReceivingView(const AccountCaseTypeConfig& config, const QString&
     column->setSpacing(0);
     m_header = buildHeader();
     column->addWidget(m_header);
+    // The header answers a loaded package before the work area does: it shows while the area is
+    // still an empty page, and the area is then laid out once, at its final height.
+    connect(&m_area, &BlocBase::stateChanged, this, &ReceivingView::render);
 
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(u"receivingScroll"_s);
@@ -147,7 +150,6 @@ ReceivingView::ReceivingView(const AccountCaseTypeConfig& config, const QString&
     installBackAction(this, [] {}); // the platform's back request leaves the screen open
     qApp->installEventFilter(this);
     connect(&m_page, &BlocBase::stateChanged, this, &ReceivingView::render);
-    connect(&m_area, &BlocBase::stateChanged, this, &ReceivingView::render);
     connect(&m_home, &BlocBase::stateChanged, this, &ReceivingView::render);
     connect(&m_area, &ReceivingAreaBloc::packageSaved, this, [this](const QString& from) {
         if (from != u"finish"_s)
@@ -275,6 +277,8 @@ void ReceivingView::showPage(int index)
 
 void ReceivingView::render()
 {
+    if (!m_toggleTab)
+        return; // still being built
     if (m_leaving)
         return;
     const ReceivingLoaded* page = m_page.loaded();

@@ -116,7 +116,9 @@ QString CounterWidget::countText() const
 
 void CounterWidget::render()
 {
-    setVisible(m_area.loaded() != nullptr);
+    // Shown with its panel: an explicit show would lay it out once more on its own.
+    if (!m_area.loaded())
+        hide();
     const QString count = countText();
     m_name->setText(typeName());
     m_value->setText(count);
@@ -205,8 +207,11 @@ void SampleTypeWidgets::render()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     m_column->addWidget(m_content);
-    // Shown once built, also while the page is hidden: it then shows with the page.
-    const auto shown = qScopeGuard([content = m_content] { content->show(); });
+    // Shown once built on a shown panel; in a hidden page it shows with the page, laid out once.
+    const auto shown = qScopeGuard([this, content = m_content] {
+        if (isVisible())
+            content->show();
+    });
     const PackageLocationDetails* entry = selectedEntry(loaded);
     if (!entry) {
         QWidget* message = Utils::noRecordsFoundWidget(kSelectFacility, 22, m_content);

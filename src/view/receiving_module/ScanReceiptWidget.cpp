@@ -130,7 +130,10 @@ void ScanReceiptWidget::render()
         loaded ? loaded->packageDetailsModel.packageLocationDetails : QList<PackageLocationDetails>{};
     const bool shown = loaded && loaded->selectedPackage && !entries.isEmpty() &&
                        loaded->selectedOfIndex >= 0 && loaded->selectedOfIndex < entries.size();
-    setVisible(shown);
+    // Without a package the screen shows another page: the panel keeps its state and shows with
+    // its page, laid out once.
+    if (isHidden() == shown && (shown || loaded))
+        setVisible(shown);
     while (QLayoutItem* item = m_grid->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             w->hide();
@@ -164,7 +167,8 @@ void ScanReceiptWidget::render()
                 [this, scannedId] { m_area.add(RemoveReceiptEvent{scannedId}); });
         row->addWidget(remove);
         m_grid->addWidget(card, n / 3, n % 3);
-        card->show();
+        if (m_cards->isVisible())
+            card->show();
         ++n;
     }
     if (n == 0) {
@@ -172,7 +176,8 @@ void ScanReceiptWidget::render()
         none->setObjectName(u"receiptNone"_s);
         none->setMinimumHeight(std::max(40, int((window() ? window()->height() : 800) * 0.08)));
         m_grid->addWidget(none, 0, 0, 1, 3);
-        none->show();
+        if (m_cards->isVisible())
+            none->show();
     }
 }
 
