@@ -21,14 +21,17 @@
 using namespace Qt::StringLiterals;
 
 ReceivingAreaView::ReceivingAreaView(const AccountCaseTypeConfig& config, const QString& trackingNumber,
-                                     const QString& courier, QWidget* parent)
-    : QWidget(parent), m_config(config), m_trackingNumber(trackingNumber), m_courier(courier),
+                                     const QString& courier, QStackedWidget* stack)
+    : QWidget(stack), m_config(config), m_trackingNumber(trackingNumber), m_courier(courier),
       m_area(CorvaLog::current().get<ReceivingAreaBloc>())
 {
     setObjectName(u"receivingAreaView"_s);
     // The screen opens on the package its tracking number names, whatever the state holder kept;
     // its look-ups are asked for first, so the screen is built while they travel.
     loadPackageDetails();
+    // Joins its stack while still empty: a stack shows its first page at once, and would lay out
+    // all the page holds at a size it never has.
+    stack->addWidget(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     m_pages = new QStackedWidget(this);

@@ -90,15 +90,16 @@ ReceivingView::ReceivingView(const AccountCaseTypeConfig& config, const QString&
     auto* content = new QWidget(scroll->viewport()); // where setWidget puts it: no second styling
     auto* contentColumn = new QVBoxLayout(content);
     contentColumn->setContentsMargins(0, 0, 0, 0);
+    // Placed while empty: the scroll area sizes and shows what it is given, which for the filled
+    // area means a layout of all of it before it is styled, and again after.
+    scroll->setWidget(content);
     auto* rule = new QFrame(content);
     rule->setFixedHeight(2);
     rule->setStyleSheet(u"background: #E0E0E0;"_s);
     contentColumn->addWidget(rule);
     m_pages = new QStackedWidget(content);
     m_areaPage = new ReceivingAreaView(m_config, m_trackingNumber, m_courier, m_pages);
-    m_pages->addWidget(m_areaPage);
     contentColumn->addWidget(m_pages, 1);
-    scroll->setWidget(content);
     column->addWidget(scroll, 1);
 
     // The bottom bar: the work area, the audit trail and the collapse arrow.
