@@ -544,6 +544,31 @@ private slots:
         m_app->saveScreenshot("receiving_facility_card");
     }
 
+    // The chosen courier's button is drawn filled, the other plain, through a change of choice and
+    // the renders a scan brings.
+    void theChosenCourierIsDrawnFilled()
+    {
+        openHome();
+        auto fill = [&](const QString& name) { // also once the home is covered
+            for (QPushButton* b : m_app->window().findChildren<QPushButton*>("receivingCourier"))
+                if (b->text() == name)
+                    return QColor(b->grab().toImage().pixel(3, b->height() / 2));
+            return QColor();
+        };
+        const QColor blue(Theme::brandBlue);
+        pickCourier("UPS");
+        QTRY_COMPARE(fill("UPS"), blue);
+        QCOMPARE(fill("FedEx"), QColor(Qt::white));
+        pickCourier("FedEx");
+        QTRY_COMPARE(fill("FedEx"), blue);
+        QCOMPARE(fill("UPS"), QColor(Qt::white));
+        leaveField();
+        scan("1Z-RCV-5501");
+        QTRY_COMPARE(nav().routeNames(), QStringList({Routes::receivingHome, Routes::receiving}));
+        QCOMPARE(fill("FedEx"), blue);
+        QCOMPARE(fill("UPS"), QColor(Qt::white));
+    }
+
     // The looks that follow the package as drawn: the selected facility's card and the bordered
     // sample-type column in the brand blue, the others plain, a counter's minus greyed at zero.
     void looksFollowTheState()

@@ -152,6 +152,8 @@ QWidget* ReceivingHomeView::buildHomeBody()
 
     auto updateArrow = [this] {
         const bool on = !m_field->text().trimmed().isEmpty();
+        if (on != m_arrow->testAttribute(Qt::WA_ForceDisabled) && !m_arrow->styleSheet().isEmpty())
+            return; // restyled only when it changes, not at every key
         m_arrow->setEnabled(on);
         m_arrow->setStyleSheet(
             QStringLiteral("QToolButton { background: %1; border: none; border-radius: 6px; }")
@@ -248,6 +250,11 @@ void ReceivingHomeView::renderCouriers()
     }
     for (QPushButton* b : m_courierButtons->findChildren<QPushButton*>(u"receivingCourier"_s)) {
         const bool chosen = b->text() == m_selectedCourier;
+        // Every change of the home renders it (a scan's configuration among them): a button is
+        // restyled only when its choice changed.
+        const QVariant shown = b->property("selected");
+        if (shown.isValid() && shown.toBool() == chosen)
+            continue;
         b->setStyleSheet(
             chosen ? u"QPushButton { background: #005A9E; color: white; border: 0.5px solid #393939;"
                      " border-radius: 6px; font-size: 15px; padding: 0 16px; }"_s
