@@ -15,6 +15,7 @@
 #include "view/widgets/SelectProcess.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,6 +34,24 @@ namespace {
 bool showsOrganization(const QString& name)
 {
     return !name.isEmpty() && name.compare(u"null"_s, Qt::CaseInsensitive) != 0;
+}
+
+// The text sizes of the receiving screen (pixels, weight), loaded while the home waits for a
+// scan: the first package otherwise loads each one as it lays its screen out.
+void loadScreenFonts()
+{
+    static bool loaded = false;
+    if (loaded)
+        return;
+    loaded = true;
+    const std::pair<int, int> sizes[] = {{13, 400}, {15, 400}, {15, 600}, {16, 400}, {16, 600},
+                                         {17, 600}, {18, 600}, {22, 400}, {24, 400}};
+    for (const auto& [pixels, weight] : sizes) {
+        QFont font = QApplication::font();
+        font.setPixelSize(pixels);
+        font.setWeight(QFont::Weight(weight));
+        QFontMetrics(font).height();
+    }
 }
 
 } // namespace
@@ -273,6 +292,7 @@ void ReceivingHomeView::render()
     if (const auto* loaded = std::get_if<ReceivingHomeLoadedState>(&state)) {
         renderUser(loaded->userModel);
         renderCouriers();
+        QTimer::singleShot(0, this, &loadScreenFonts); // once the home is drawn
         if (loaded->goToDetailsPage && loaded->accountCaseTypeConfig &&
             Utils::navigatorKey().currentRoute() == Routes::receivingHome) {
             Utils::navigatorKey().navigate(
