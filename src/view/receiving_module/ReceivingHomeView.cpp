@@ -44,8 +44,8 @@ void loadScreenFonts()
     if (loaded)
         return;
     loaded = true;
-    const std::pair<int, int> sizes[] = {{13, 400}, {15, 400}, {15, 600}, {16, 400}, {16, 600},
-                                         {17, 600}, {18, 600}, {22, 400}, {24, 400}};
+    const std::pair<int, int> sizes[] = {{13, 400}, {15, 400}, {15, 600}, {16, 400}, {16, 600}, {17, 600},
+                                         {18, 600}, {22, 400}, {22, 600}, {24, 400}, {28, 600}};
     for (const auto& [pixels, weight] : sizes) {
         QFont font = QApplication::font();
         font.setPixelSize(pixels);
