@@ -39,9 +39,6 @@ ReceivingAreaView::ReceivingAreaView(const AccountCaseTypeConfig& config, const 
     m_blank = new QWidget(m_pages);
     m_pages->addWidget(m_blank);
     buildWidgets();
-    m_error = Utils::buildError(
-        ReceivingAreaErrordState{}, [this] { loadPackageDetails(); }, m_pages);
-    m_pages->addWidget(m_error);
     connect(&m_area, &BlocBase::stateChanged, this, &ReceivingAreaView::render);
     render();
 }
@@ -121,12 +118,19 @@ void ReceivingAreaView::render()
         Utils::navigatorKey().navigate({QString(), RouteRequest::Mode::pop, {}});
         return;
     }
-    if (loaded)
+    if (loaded) {
         m_pages->setCurrentWidget(m_row);
-    else if (std::holds_alternative<ReceivingAreaErrordState>(state))
+    } else if (std::holds_alternative<ReceivingAreaErrordState>(state)) {
+        // Built when first needed: a hidden page is still styled and measured with its stack.
+        if (!m_error) {
+            m_error = Utils::buildError(
+                ReceivingAreaErrordState{}, [this] { loadPackageDetails(); }, m_pages);
+            m_pages->addWidget(m_error);
+        }
         m_pages->setCurrentWidget(m_error);
-    else
+    } else {
         m_pages->setCurrentWidget(m_blank);
+    }
     if (m_second) {
         const bool bordered = loaded && loaded->selectedPackage &&
                               !loaded->packageDetailsModel.packageLocationDetails.isEmpty();
