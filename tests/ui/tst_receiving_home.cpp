@@ -544,6 +544,78 @@ private slots:
         m_app->saveScreenshot("receiving_facility_card");
     }
 
+    // The chosen courier's button is drawn filled, the other plain, through a change of choice and
+    // the renders a scan brings.
+    void theChosenCourierIsDrawnFilled()
+    {
+        openHome();
+        auto fill = [&](const QString& name) { // also once the home is covered
+            for (QPushButton* b : m_app->window().findChildren<QPushButton*>("receivingCourier"))
+                if (b->text() == name)
+                    return QColor(b->grab().toImage().pixel(3, b->height() / 2));
+            return QColor();
+        };
+        const QColor blue(Theme::brandBlue);
+        pickCourier("UPS");
+        QTRY_COMPARE(fill("UPS"), blue);
+        QCOMPARE(fill("FedEx"), QColor(Qt::white));
+        pickCourier("FedEx");
+        QTRY_COMPARE(fill("FedEx"), blue);
+        QCOMPARE(fill("UPS"), QColor(Qt::white));
+        leaveField();
+        scan("1Z-RCV-5501");
+        QTRY_COMPARE(nav().routeNames(), QStringList({Routes::receivingHome, Routes::receiving}));
+        QCOMPARE(fill("FedEx"), blue);
+        QCOMPARE(fill("UPS"), QColor(Qt::white));
+    }
+
+    // The looks that follow the package as drawn: the selected facility's card and the bordered
+    // sample-type column in the brand blue, the others plain, a counter's minus greyed at zero.
+    void looksFollowTheState()
+    {
+        const QColor blue(Theme::brandBlue);
+        // The colour a widget draws at a point, as the screen shows it.
+        auto drawn = [](QWidget* w, QPoint at) { return QColor(w->grab().toImage().pixel(at)); };
+        auto leftEdge = [](QWidget* w) { return QPoint(0, w->height() / 2); };
+        // The darkest grey of a button's glyph.
+        auto glyph = [](QPushButton* b) {
+            const QImage image = b->grab().toImage();
+            int darkest = 255;
+            for (int y = 4; y < image.height() - 4; ++y)
+                for (int x = 4; x < image.width() - 4; ++x)
+                    darkest = std::min(darkest, qGray(image.pixel(x, y)));
+            return darkest;
+        };
+
+        openPackage("1Z-RCV-5501");
+        QTRY_COMPARE(cards().size(), 1);
+        QFrame* riverside = card("Riverside Clinic");
+        auto* column = find<QWidget>("receivingColumn1");
+        QTRY_COMPARE(drawn(column, leftEdge(column)), blue);
+        QCOMPARE(drawn(riverside, leftEdge(riverside)), blue);
+        QCOMPARE(riverside->findChild<QLabel*>("facilityCardName")->palette().color(QPalette::WindowText),
+                 blue);
+        QCOMPARE(riverside->findChild<QLabel*>("facilityCardAddress")->palette().color(QPalette::WindowText),
+                 blue);
+
+        QCOMPARE(countOf("Slides"), QString("1"));
+        QVERIFY(glyph(counterButton("Slides", "counterMinus")) < 40);
+        press("Slides", "counterMinus");
+        QTRY_VERIFY(!counterButton("Slides", "counterMinus")->isEnabled());
+        const int greyed = glyph(counterButton("Slides", "counterMinus"));
+        QVERIFY2(greyed > 100 && greyed < 160, qPrintable(QString::number(greyed)));
+        QVERIFY(glyph(counterButton("Slides", "counterPlus")) < 40);
+
+        searchAndPick("cl-hc", "Hillcrest Surgery - HCS");
+        QTRY_VERIFY(card("Hillcrest Surgery") && card("Hillcrest Surgery")->property("selected").toBool());
+        riverside = card("Riverside Clinic");
+        QTRY_COMPARE(riverside->findChild<QLabel*>("facilityCardName")->palette().color(QPalette::WindowText),
+                     QColor(Qt::black));
+        QVERIFY(drawn(riverside, leftEdge(riverside)) != blue);
+        QCOMPARE(drawn(card("Hillcrest Surgery"), leftEdge(card("Hillcrest Surgery"))), blue);
+        QCOMPARE(drawn(column, leftEdge(column)), blue);
+    }
+
     // The README's first run: a courier and the tracking number it names reach the package.
     void aNewcomerReachesThePackage()
     {

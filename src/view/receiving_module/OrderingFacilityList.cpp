@@ -69,6 +69,16 @@ OrderingFacilityList::OrderingFacilityList(const ReceivedFromModel& item, QWidge
       m_home(CorvaLog::current().get<ReceivingHomeBloc>())
 {
     setObjectName(u"orderingFacilityList"_s);
+    // One sheet for every card, read once; a card's look follows its properties.
+    setStyleSheet(
+        QStringLiteral(
+            "#facilityCard { background: white; border-radius: 8px; border: 1px solid rgba(158,158,158,77); }"
+            "#facilityCard[selected=\"true\"] { border: 2px solid %1; }"
+            "#facilityCardName { color: %2; font-size: 16px; font-weight: 600; }"
+            "#facilityCardAddress { color: %2; font-size: 13px; }"
+            "#facilityCardName[tone=\"selected\"], #facilityCardAddress[tone=\"selected\"] { color: %1; }"
+            "#facilityCardName[tone=\"failing\"], #facilityCardAddress[tone=\"failing\"] { color: #E15353; }")
+            .arg(ThemeColor::brandBlue, ThemeColor::black));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(8, 8, 8, 8);
     column->setSpacing(10);
@@ -131,11 +141,16 @@ void OrderingFacilityList::onItemSelected(const QString& text)
 void OrderingFacilityList::onStateChanged()
 {
     const ReceivingAreaLoaded* loaded = m_area.loaded();
-    setVisible(loaded != nullptr);
+    // Hidden only once its package is gone: before the first one the screen shows another page,
+    // and the list then shows with the page instead of being laid out on its own.
     if (!loaded) {
+        if (m_lastEntries >= 0)
+            hide();
         m_lastEntries = -1;
         return;
     }
+    if (isHidden())
+        show();
     const QList<PackageLocationDetails>& entries = loaded->packageDetailsModel.packageLocationDetails;
     const bool grew = m_lastEntries >= 0 && entries.size() > m_lastEntries;
     m_lastEntries = entries.size();
@@ -181,22 +196,19 @@ void OrderingFacilityList::renderCards()
         const bool selected = index == loaded->selectedOfIndex;
         const bool failing =
             home && loaded->triggerValidation && Utils::isSelectedPackageHavingError(entry, *loaded, *home);
-        const QString colour = failing ? u"#E15353"_s : selected ? ThemeColor::brandBlue : ThemeColor::black;
+        const QString tone = failing ? u"failing"_s : selected ? u"selected"_s : u"plain"_s;
 
         auto* card = new FacilityCard(m_cards);
         card->setObjectName(u"facilityCard"_s);
         card->setProperty("selected", selected);
         card->setProperty("failing", failing);
-        card->setStyleSheet(
-            QStringLiteral("#facilityCard { background: white; border-radius: 8px; border: %1; }")
-                .arg(selected ? u"2px solid #005A9E"_s : u"1px solid rgba(158,158,158,77)"_s));
         auto* rows = new QVBoxLayout(card);
         rows->setContentsMargins(12, 8, 8, 8);
         auto* top = new QHBoxLayout;
         auto* name = new QLabel(entry.facilityDisplayName, card);
         name->setObjectName(u"facilityCardName"_s);
         name->setWordWrap(true);
-        name->setStyleSheet(QStringLiteral("color: %1; font-size: 16px; font-weight: 600;").arg(colour));
+        name->setProperty("tone", tone);
         top->addWidget(name, 1);
         if (live >= 2) {
             auto* remove = new QToolButton(card);
@@ -214,14 +226,15 @@ void OrderingFacilityList::renderCards()
         address->setObjectName(u"facilityCardAddress"_s);
         address->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred); // one line, cut by the card
         address->setToolTip(line);
-        address->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(colour));
+        address->setProperty("tone", tone);
         rows->addWidget(address);
         card->onPress = [this, index, entry] {
             m_area.add(SelectOrderingFacilityEvent{index, entry});
             CorvaLog::current().get<ImagePopUpBloc>().add(image_popup::LoadAttachements{entry.attachements});
         };
         m_cardsLayout->insertWidget(position++, card);
-        card->show();
+        if (m_cards->isVisible())
+            card->show();
     }
 }
 

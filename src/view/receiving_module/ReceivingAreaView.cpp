@@ -11,19 +11,27 @@
 #include "view/receiving_module/bloc/ReceivingAreaBloc.h"
 #include "view/receiving_module/bloc/ReceivingLayout.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
 ReceivingAreaView::ReceivingAreaView(const AccountCaseTypeConfig& config, const QString& trackingNumber,
-                                     const QString& courier, QWidget* parent)
-    : QWidget(parent), m_config(config), m_trackingNumber(trackingNumber), m_courier(courier),
+                                     const QString& courier, QStackedWidget* stack)
+    : QWidget(stack), m_config(config), m_trackingNumber(trackingNumber), m_courier(courier),
       m_area(CorvaLog::current().get<ReceivingAreaBloc>())
 {
     setObjectName(u"receivingAreaView"_s);
+    // The screen opens on the package its tracking number names, whatever the state holder kept;
+    // its look-ups are asked for first, so the screen is built while they travel.
+    loadPackageDetails();
+    // Joins its stack while still empty: a stack shows its first page at once, and would lay out
+    // all the page holds at a size it never has.
+    stack->addWidget(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     m_pages = new QStackedWidget(this);
@@ -31,12 +39,7 @@ ReceivingAreaView::ReceivingAreaView(const AccountCaseTypeConfig& config, const 
     m_blank = new QWidget(m_pages);
     m_pages->addWidget(m_blank);
     buildWidgets();
-    m_error = Utils::buildError(
-        ReceivingAreaErrordState{}, [this] { loadPackageDetails(); }, m_pages);
-    m_pages->addWidget(m_error);
     connect(&m_area, &BlocBase::stateChanged, this, &ReceivingAreaView::render);
-    // The screen opens on the package its tracking number names, whatever the state holder kept.
-    loadPackageDetails();
     render();
 }
 
@@ -85,8 +88,14 @@ void ReceivingAreaView::buildWidgets()
             }
             }
         }
-        if (c == 1)
+        if (c == 1) {
+            // Its border follows the selected facility: a property of its own sheet, so a change
+            // restyles the frame alone, not everything in it.
             m_second = frame;
+            frame->setProperty("bordered", false);
+            frame->setStyleSheet(
+                u"#receivingColumn1[bordered=\"true\"] { border: 2px solid #005A9E; border-radius: 12px; }"_s);
+        }
         row->addWidget(frame, columns.at(c).flex);
     }
     m_pages->addWidget(m_row);
@@ -109,19 +118,30 @@ void ReceivingAreaView::render()
         Utils::navigatorKey().navigate({QString(), RouteRequest::Mode::pop, {}});
         return;
     }
-    if (loaded)
+    if (loaded) {
         m_pages->setCurrentWidget(m_row);
-    else if (std::holds_alternative<ReceivingAreaErrordState>(state))
+    } else if (std::holds_alternative<ReceivingAreaErrordState>(state)) {
+        // Built when first needed: a hidden page is still styled and measured with its stack.
+        if (!m_error) {
+            m_error = Utils::buildError(
+                ReceivingAreaErrordState{}, [this] { loadPackageDetails(); }, m_pages);
+            m_pages->addWidget(m_error);
+        }
         m_pages->setCurrentWidget(m_error);
-    else
+    } else {
         m_pages->setCurrentWidget(m_blank);
+    }
     if (m_second) {
         const bool bordered = loaded && loaded->selectedPackage &&
                               !loaded->packageDetailsModel.packageLocationDetails.isEmpty();
-        m_second->setStyleSheet(
-            bordered ? u"#receivingColumn1 { border: 2px solid #005A9E; border-radius: 12px; }"_s
-                     : QString());
-        m_second->setProperty("bordered", bordered);
+        if (m_second->property("bordered").toBool() != bordered) {
+            m_second->setProperty("bordered", bordered);
+            m_second->style()->unpolish(m_second);
+            m_second->style()->polish(m_second);
+            QEvent restyled(QEvent::StyleChange); // the frame takes its new border width
+            QCoreApplication::sendEvent(m_second, &restyled);
+            m_second->update();
+        }
     }
 }
 

@@ -19,7 +19,7 @@ public:
     static inline const QString kCompleted = QStringLiteral("Receiving Completed for package ");
 
     ReceivingAreaView(const AccountCaseTypeConfig& config, const QString& trackingNumber,
-                      const QString& courier, QWidget* parent = nullptr);
+                      const QString& courier, QStackedWidget* stack);
     ~ReceivingAreaView() override;
 
 private:

@@ -15,6 +15,7 @@
 #include "view/widgets/SelectProcess.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,6 +34,24 @@ namespace {
 bool showsOrganization(const QString& name)
 {
     return !name.isEmpty() && name.compare(u"null"_s, Qt::CaseInsensitive) != 0;
+}
+
+// The text sizes of the receiving screen (pixels, weight), loaded while the home waits for a
+// scan: the first package otherwise loads each one as it lays its screen out.
+void loadScreenFonts()
+{
+    static bool loaded = false;
+    if (loaded)
+        return;
+    loaded = true;
+    const std::pair<int, int> sizes[] = {{13, 400}, {15, 400}, {15, 600}, {16, 400}, {16, 600}, {17, 600},
+                                         {18, 600}, {22, 400}, {22, 600}, {24, 400}, {28, 600}};
+    for (const auto& [pixels, weight] : sizes) {
+        QFont font = QApplication::font();
+        font.setPixelSize(pixels);
+        font.setWeight(QFont::Weight(weight));
+        QFontMetrics(font).height();
+    }
 }
 
 } // namespace
@@ -152,6 +171,8 @@ QWidget* ReceivingHomeView::buildHomeBody()
 
     auto updateArrow = [this] {
         const bool on = !m_field->text().trimmed().isEmpty();
+        if (on != m_arrow->testAttribute(Qt::WA_ForceDisabled) && !m_arrow->styleSheet().isEmpty())
+            return; // restyled only when it changes, not at every key
         m_arrow->setEnabled(on);
         m_arrow->setStyleSheet(
             QStringLiteral("QToolButton { background: %1; border: none; border-radius: 6px; }")
@@ -248,6 +269,11 @@ void ReceivingHomeView::renderCouriers()
     }
     for (QPushButton* b : m_courierButtons->findChildren<QPushButton*>(u"receivingCourier"_s)) {
         const bool chosen = b->text() == m_selectedCourier;
+        // Every change of the home renders it (a scan's configuration among them): a button is
+        // restyled only when its choice changed.
+        const QVariant shown = b->property("selected");
+        if (shown.isValid() && shown.toBool() == chosen)
+            continue;
         b->setStyleSheet(
             chosen ? u"QPushButton { background: #005A9E; color: white; border: 0.5px solid #393939;"
                      " border-radius: 6px; font-size: 15px; padding: 0 16px; }"_s
@@ -266,6 +292,7 @@ void ReceivingHomeView::render()
     if (const auto* loaded = std::get_if<ReceivingHomeLoadedState>(&state)) {
         renderUser(loaded->userModel);
         renderCouriers();
+        QTimer::singleShot(0, this, &loadScreenFonts); // once the home is drawn
         if (loaded->goToDetailsPage && loaded->accountCaseTypeConfig &&
             Utils::navigatorKey().currentRoute() == Routes::receivingHome) {
             Utils::navigatorKey().navigate(

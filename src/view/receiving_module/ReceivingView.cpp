@@ -78,6 +78,9 @@ ReceivingView::ReceivingView(const AccountCaseTypeConfig& config, const QString&
     column->setSpacing(0);
     m_header = buildHeader();
     column->addWidget(m_header);
+    // The header answers a loaded package before the work area does: it shows while the area is
+    // still an empty page, and the area is then laid out once, at its final height.
+    connect(&m_area, &BlocBase::stateChanged, this, &ReceivingView::render);
 
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(u"receivingScroll"_s);
@@ -87,15 +90,16 @@ ReceivingView::ReceivingView(const AccountCaseTypeConfig& config, const QString&
     auto* content = new QWidget(scroll->viewport()); // where setWidget puts it: no second styling
     auto* contentColumn = new QVBoxLayout(content);
     contentColumn->setContentsMargins(0, 0, 0, 0);
+    // Placed while empty: the scroll area sizes and shows what it is given, which for the filled
+    // area means a layout of all of it before it is styled, and again after.
+    scroll->setWidget(content);
     auto* rule = new QFrame(content);
     rule->setFixedHeight(2);
     rule->setStyleSheet(u"background: #E0E0E0;"_s);
     contentColumn->addWidget(rule);
     m_pages = new QStackedWidget(content);
     m_areaPage = new ReceivingAreaView(m_config, m_trackingNumber, m_courier, m_pages);
-    m_pages->addWidget(m_areaPage);
     contentColumn->addWidget(m_pages, 1);
-    scroll->setWidget(content);
     column->addWidget(scroll, 1);
 
     // The bottom bar: the work area, the audit trail and the collapse arrow.
@@ -147,7 +151,6 @@ ReceivingView::ReceivingView(const AccountCaseTypeConfig& config, const QString&
     installBackAction(this, [] {}); // the platform's back request leaves the screen open
     qApp->installEventFilter(this);
     connect(&m_page, &BlocBase::stateChanged, this, &ReceivingView::render);
-    connect(&m_area, &BlocBase::stateChanged, this, &ReceivingView::render);
     connect(&m_home, &BlocBase::stateChanged, this, &ReceivingView::render);
     connect(&m_area, &ReceivingAreaBloc::packageSaved, this, [this](const QString& from) {
         if (from != u"finish"_s)
@@ -275,6 +278,8 @@ void ReceivingView::showPage(int index)
 
 void ReceivingView::render()
 {
+    if (!m_toggleTab)
+        return; // still being built
     if (m_leaving)
         return;
     const ReceivingLoaded* page = m_page.loaded();
@@ -296,6 +301,19 @@ void ReceivingView::render()
     const int index = page ? page->navBarIndex : 0;
     m_editIcon->setEnabled(index != 0);
     m_auditIcon->setEnabled(index != 1);
+    renderNavIcons(index);
+    m_toggleTab->setVisible(page && !page->isBottomNavBarVisible);
+    m_toggleTab->raise();
+    m_toggleTab->move(width() - 30 - m_toggleTab->width(), height() - m_toggleTab->height());
+}
+
+void ReceivingView::renderNavIcons(int index)
+{
+    // Every change of the package renders the screen: the icons and their looks are redrawn
+    // (and restyled) only when the page they mark changes.
+    if (index == m_iconsIndex)
+        return;
+    m_iconsIndex = index;
     m_editIcon->setIcon(QIcon(Utils::svgPixmap(index == 0 ? u"assets/common/img_edit_grossing_select.svg"_s
                                                           : u"assets/common/img_edit_grossing.svg"_s,
                                                QSize(28, 28))));
@@ -308,9 +326,6 @@ void ReceivingView::render()
     const QString plain = u"QToolButton { background: transparent; border: none; }"_s;
     m_editIcon->setStyleSheet(index == 0 ? selected : plain);
     m_auditIcon->setStyleSheet(index == 1 ? selected : plain);
-    m_toggleTab->setVisible(page && !page->isBottomNavBarVisible);
-    m_toggleTab->raise();
-    m_toggleTab->move(width() - 30 - m_toggleTab->width(), height() - m_toggleTab->height());
 }
 
 void ReceivingView::resizeEvent(QResizeEvent* event)

@@ -39,6 +39,7 @@ protected:
 private:
     QWidget* buildHeader();
     void render();
+    void renderNavIcons(int index);
     void onTapOfHomeIconRV();
     void finish();
     void toggleBottomNavBar(bool hasState);
@@ -63,6 +64,7 @@ private:
     QToolButton* m_auditIcon = nullptr;
     QToolButton* m_toggleTab = nullptr;
     QPointer<QTimer> m_connectivityWatch;
+    int m_iconsIndex = -1;
     bool m_savedThisVisit = false;
     bool m_leaving = false;
 };

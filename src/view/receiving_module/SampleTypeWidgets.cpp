@@ -29,6 +29,21 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+const QString kLook =
+    u"#sampleFacilityName { color: #005A9E; font-size: 16px; font-weight: 600; }"
+    "#imagesCard { background: white; border: 1px solid #E0E0E0; border-radius: 8px; }"
+    "QToolButton#imagesAddButton { background: #D7E28D; border: none; border-radius: 6px; font-size: 24px; }"
+    "QPushButton#imagesCountLabel { color: #FFA000; font-size: 16px; font-weight: 600; text-align: left;"
+    " border: none; }"
+    "#sampleErrorStrip { background: rgba(225,83,83,51); color: #E15353; font-style: italic;"
+    " border-radius: 10px; padding: 8px; }"
+    "#sampleTypesTotal { color: #F1592D; font-size: 16px; font-weight: 600; }"
+    "#counterName { color: #3D3D3D; font-size: 15px; font-weight: 600; }"
+    "QPushButton#counterValue { background: #E5EEF5; font-size: 17px; font-weight: 600; border: none; }"
+    "QPushButton#counterMinus, QPushButton#counterPlus { background: white; border: 1px solid #E0E0E0;"
+    " font-size: 22px; color: black; }"
+    "QPushButton#counterMinus:disabled, QPushButton#counterPlus:disabled { color: rgba(0,0,0,128); }"_s;
+
 const PackageLocationDetails* selectedEntry(const ReceivingAreaLoaded* loaded)
 {
     if (!loaded)
@@ -59,7 +74,6 @@ CounterWidget::CounterWidget(const ReceivedFromModel& item, int position, QWidge
     column->setSpacing(4);
     m_name = new QLabel(this);
     m_name->setObjectName(u"counterName"_s);
-    m_name->setStyleSheet(u"color: #3D3D3D; font-size: 15px; font-weight: 600;"_s);
     column->addWidget(m_name);
     auto* row = new QHBoxLayout;
     row->setSpacing(0);
@@ -74,8 +88,6 @@ CounterWidget::CounterWidget(const ReceivedFromModel& item, int position, QWidge
     m_minus = button(u"counterMinus"_s, u"\u2212"_s);
     m_value = button(u"counterValue"_s, QString());
     m_plus = button(u"counterPlus"_s, u"+"_s);
-    m_value->setStyleSheet(
-        u"QPushButton { background: #E5EEF5; font-size: 17px; font-weight: 600; border: none; }"_s);
     row->addWidget(m_minus);
     row->addWidget(m_value);
     row->addWidget(m_plus);
@@ -104,17 +116,14 @@ QString CounterWidget::countText() const
 
 void CounterWidget::render()
 {
-    setVisible(m_area.loaded() != nullptr);
+    // Shown with its panel: an explicit show would lay it out once more on its own.
+    if (!m_area.loaded())
+        hide();
     const QString count = countText();
     m_name->setText(typeName());
     m_value->setText(count);
     m_minus->setEnabled(count != u"0"_s);
     m_plus->setEnabled(count != QString::number(m_item.counterLimit));
-    for (QPushButton* b : {m_minus, m_plus})
-        b->setStyleSheet(
-            QStringLiteral("QPushButton { background: white; border: 1px solid #E0E0E0; font-size: 22px;"
-                           " color: %1; }")
-                .arg(b->isEnabled() ? u"black"_s : u"rgba(0,0,0,128)"_s));
 }
 
 void CounterWidget::updateCounter(CounterActions action, const QString& padText)
@@ -158,6 +167,8 @@ SampleTypeWidgets::SampleTypeWidgets(const ReceivedFromModel& item, const QStrin
       m_home(CorvaLog::current().get<ReceivingHomeBloc>())
 {
     setObjectName(u"sampleTypeWidgets"_s);
+    // One sheet for everything the panel builds, read once: a rebuild restyles nothing.
+    setStyleSheet(kLook);
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(8, 8, 8, 8);
     connect(&m_area, &BlocBase::stateChanged, this, &SampleTypeWidgets::render);
@@ -196,8 +207,11 @@ void SampleTypeWidgets::render()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     m_column->addWidget(m_content);
-    // Shown once built, also while the page is hidden: it then shows with the page.
-    const auto shown = qScopeGuard([content = m_content] { content->show(); });
+    // Shown once built on a shown panel; in a hidden page it shows with the page, laid out once.
+    const auto shown = qScopeGuard([this, content = m_content] {
+        if (isVisible())
+            content->show();
+    });
     const PackageLocationDetails* entry = selectedEntry(loaded);
     if (!entry) {
         QWidget* message = Utils::noRecordsFoundWidget(kSelectFacility, 22, m_content);
@@ -208,22 +222,17 @@ void SampleTypeWidgets::render()
     }
     auto* name = new QLabel(entry->facilityDisplayName, m_content);
     name->setObjectName(u"sampleFacilityName"_s);
-    name->setStyleSheet(u"color: #005A9E; font-size: 16px; font-weight: 600;"_s);
     column->addWidget(name);
 
     if (const auto* images = CorvaLog::current().get<ImagePopUpBloc>().loaded()) {
         auto* card = new QFrame(m_content);
         card->setObjectName(u"imagesCard"_s);
-        card->setStyleSheet(
-            u"#imagesCard { background: white; border: 1px solid #E0E0E0; border-radius: 8px; }"_s);
         auto* row = new QHBoxLayout(card);
         auto* add = new QToolButton(card);
         add->setObjectName(u"imagesAddButton"_s);
         add->setFocusPolicy(Qt::NoFocus);
         add->setText(u"+"_s);
         add->setFixedSize(48, 48);
-        add->setStyleSheet(
-            u"QToolButton { background: #D7E28D; border: none; border-radius: 6px; font-size: 24px; }"_s);
         connect(add, &QToolButton::clicked, this, &SampleTypeWidgets::addImage);
         row->addWidget(add);
         auto* label = new QPushButton(
@@ -231,8 +240,6 @@ void SampleTypeWidgets::render()
         label->setObjectName(u"imagesCountLabel"_s);
         label->setFocusPolicy(Qt::NoFocus);
         label->setFlat(true);
-        label->setStyleSheet(
-            u"QPushButton { color: #FFA000; font-size: 16px; font-weight: 600; text-align: left; border: none; }"_s);
         connect(label, &QPushButton::clicked, this, [this] {
             image_popup::ImagesPopup::open(window(), {false, std::nullopt, false, false, m_courier});
         });
@@ -245,8 +252,6 @@ void SampleTypeWidgets::render()
         auto* strip = new QLabel(u"\u26A0  "_s + Utils::getErrorMessage(*entry, *loaded, *home), m_content);
         strip->setObjectName(u"sampleErrorStrip"_s);
         strip->setFixedHeight(45);
-        strip->setStyleSheet(u"background: rgba(225,83,83,51); color: #E15353; font-style: italic;"
-                             " border-radius: 10px; padding: 8px;"_s);
         column->addWidget(strip);
     }
 
@@ -265,7 +270,6 @@ void SampleTypeWidgets::render()
         title->addWidget(heading);
         auto* total = new QLabel(u"(%1)"_s.arg(receiving::readCounts(entry->propertyTypes).total), counts);
         total->setObjectName(u"sampleTypesTotal"_s);
-        total->setStyleSheet(u"color: #F1592D; font-size: 16px; font-weight: 600;"_s);
         title->addWidget(total);
         title->addStretch(1);
         countsColumn->addLayout(title);

@@ -36,30 +36,33 @@ ScanReceiptWidget::ScanReceiptWidget(const ReceivedFromModel& item, QWidget* par
 {
     setObjectName(u"scanReceiptWidget"_s);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(u"#scanReceiptWidget { background: #E5EEF5; border-radius: 8px; }"_s);
+    // One sheet for the panel and everything in it: a receipt card drawn again restyles nothing.
+    setStyleSheet(
+        u"#scanReceiptWidget { background: #E5EEF5; border-radius: 8px; }"
+        "#receiptHeading, #receiptCount { font-size: 16px; font-weight: 600; }"
+        "#receiptHeading { color: #005A9E; }"
+        "#receiptCount { color: #F1592D; }"
+        "#receiptFieldBox { background: white; border: 1px solid #005A9E; border-radius: 12px; }"
+        "QLineEdit#receiptField { border: none; font-size: 15px; }"
+        "#receiptCard { background: white; border-radius: 6px; border-left: 8px solid #4CAF50; }"_s);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
     auto* title = new QHBoxLayout;
     auto* heading = new QLabel(m_item.heading, this);
     heading->setObjectName(u"receiptHeading"_s);
-    heading->setStyleSheet(u"color: #005A9E; font-size: 16px; font-weight: 600;"_s);
     title->addWidget(heading);
     m_count = new QLabel(this);
     m_count->setObjectName(u"receiptCount"_s);
-    m_count->setStyleSheet(u"color: #F1592D; font-size: 16px; font-weight: 600;"_s);
     title->addWidget(m_count);
     title->addStretch(1);
     auto* fieldBox = new QFrame(this);
     fieldBox->setObjectName(u"receiptFieldBox"_s);
-    fieldBox->setStyleSheet(
-        u"#receiptFieldBox { background: white; border: 1px solid #005A9E; border-radius: 12px; }"_s);
     auto* fieldRow = new QHBoxLayout(fieldBox);
     fieldRow->setContentsMargins(8, 2, 2, 2);
     m_field = new QLineEdit(fieldBox);
     m_field->setObjectName(u"receiptField"_s);
     m_field->setPlaceholderText(kHint);
     m_field->setFrame(false);
-    m_field->setStyleSheet(u"QLineEdit { border: none; font-size: 15px; }"_s);
     m_field->setText(receiptScannerText());
     fieldRow->addWidget(m_field, 1);
     m_send = new QToolButton(fieldBox);
@@ -127,7 +130,10 @@ void ScanReceiptWidget::render()
         loaded ? loaded->packageDetailsModel.packageLocationDetails : QList<PackageLocationDetails>{};
     const bool shown = loaded && loaded->selectedPackage && !entries.isEmpty() &&
                        loaded->selectedOfIndex >= 0 && loaded->selectedOfIndex < entries.size();
-    setVisible(shown);
+    // Without a package the screen shows another page: the panel keeps its state and shows with
+    // its page, laid out once.
+    if (isHidden() == shown && (shown || loaded))
+        setVisible(shown);
     while (QLayoutItem* item = m_grid->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             w->hide();
@@ -145,8 +151,6 @@ void ScanReceiptWidget::render()
             continue;
         auto* card = new QFrame(m_cards);
         card->setObjectName(u"receiptCard"_s);
-        card->setStyleSheet(
-            u"#receiptCard { background: white; border-radius: 6px; border-left: 8px solid #4CAF50; }"_s);
         auto* row = new QHBoxLayout(card);
         row->setContentsMargins(10, 4, 4, 4);
         auto* id = new QLabel(r.scannedId, card);
@@ -163,7 +167,8 @@ void ScanReceiptWidget::render()
                 [this, scannedId] { m_area.add(RemoveReceiptEvent{scannedId}); });
         row->addWidget(remove);
         m_grid->addWidget(card, n / 3, n % 3);
-        card->show();
+        if (m_cards->isVisible())
+            card->show();
         ++n;
     }
     if (n == 0) {
@@ -171,7 +176,8 @@ void ScanReceiptWidget::render()
         none->setObjectName(u"receiptNone"_s);
         none->setMinimumHeight(std::max(40, int((window() ? window()->height() : 800) * 0.08)));
         m_grid->addWidget(none, 0, 0, 1, 3);
-        none->show();
+        if (m_cards->isVisible())
+            none->show();
     }
 }
 

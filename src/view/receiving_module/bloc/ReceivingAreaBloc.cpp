@@ -55,13 +55,13 @@ QCoro::Task<> ReceivingAreaBloc::on(GetPackageDetails event)
     beginLoad();
     const BoundReply reply = bindReply();
     m_courier = event.courier;
-    LoadingGuard loading;
     const std::optional<UserLocationModel> laboratory = ReceivingHomeBloc::storedLaboratory();
     if (!laboratory) {
+        LoadingGuard loading; // as around every load
         emitState(ReceivingAreaErrordState{});
         co_return;
     }
-    // The three look-ups run side by side.
+    // The three look-ups run side by side, and leave before the overlay is drawn.
     QCoro::Task<ScannedPackage> scanned =
         m_repository.getScannedData(ReceivingAreaRepository::scannedDataBody(
             laboratory->organizationId, laboratory->accountId, event.trackingNumber, event.courier));
@@ -69,6 +69,7 @@ QCoro::Task<> ReceivingAreaBloc::on(GetPackageDetails event)
         m_attributes.getOrganiZationAttributesData(laboratory->organizationId, QString(), kPropertyType);
     QCoro::Task<QList<ReceivingAreaOrderingFacility>> facilities =
         m_repository.getOrderingFacilities(QString::number(laboratory->accountId));
+    LoadingGuard loading;
     const ScannedPackage found = co_await std::move(scanned);
     const QList<OrganizationAttributesModel> types = co_await std::move(attributes);
     const QList<ReceivingAreaOrderingFacility> orderingFacilities = co_await std::move(facilities);
