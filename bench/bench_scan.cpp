@@ -37,7 +37,9 @@
 
 namespace {
 
-// Runs the event loop until `done` holds or the time is up.
+// Runs the event loop until `done` holds or the time is up. Objects let go with deleteLater() go
+// as in the application's event loop (this top-level loop would keep them: a screen replaced on an
+// earlier road stayed alive and drew itself again on later ones), as QTest::qWait does.
 bool waitFor(const std::function<bool()>& done, int timeoutMs = 20000)
 {
     QElapsedTimer timer;
@@ -46,6 +48,7 @@ bool waitFor(const std::function<bool()>& done, int timeoutMs = 20000)
         if (timer.elapsed() > timeoutMs)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return true;
 }
@@ -278,9 +281,6 @@ int main(int argc, char** argv)
     QTest::mouseClick(finish, Qt::LeftButton, {}, finish->rect().center());
     if (!waitFor([&] { return window.navigator().routeNames() == QStringList{Routes::embeddingHome}; }))
         fail("the station home never showed");
-    // Screens the navigator replaced go once control is back in an event loop; this loop at the
-    // top level is none, so it deletes them explicitly, as QTest::qWait does.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     waitFor([] { return false; }, 500); // settle, as an idle user would
     const double homeRss = bench::rssMiB(QCoreApplication::applicationPid());
     // For finding what the home maps: QUORVEX_BENCH_SMAPS=<file> keeps a copy of the mappings.
