@@ -124,6 +124,8 @@ class TestCaseAssemblyHome : public QObject {
         if (!find<ToggleButton>("caseAssemblyModeToggle")->isRightSelected())
             QTest::mouseClick(find<ToggleButton>("caseAssemblyModeToggle"), Qt::LeftButton, {},
                               QPoint(180, 20));
+        // A scan under the home's own loading overlay is not taken: as a user, wait for the list.
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
         tap(homeField());
         scanner(accession, homeField());
         QTRY_COMPARE(nav().currentRoute(), Routes::caseAssembly);
