@@ -6,6 +6,7 @@
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
 #include "data/services/RequestsUnderWay.h"
+#include "utils/Async.h"
 #include "utils/Utils.h"
 #include "view/case_assembly_module/case_assembly_area/PathAssignmentDialogs.h"
 #include "view/embedding_module/embedding_home/EmbeddingWidgetDialogs.h"
@@ -16,6 +17,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QTest>
+#include <memory>
 
 namespace test {
 
@@ -64,6 +66,14 @@ AppHarness::~AppHarness()
     // Look-ups still out when a test ends would end with the process, their coroutines never
     // resumed: give them a moment to land (a reply the test holds back is not waited for long).
     QTest::qWaitFor([this] { return Network::requestsUnderWay() == 0; }, 3000);
+    // So are the session store's writes their replies started (a look-up's answer is kept there).
+    auto flushed = std::make_shared<bool>(false);
+    auto flush = [](std::shared_ptr<bool> done) -> QCoro::Task<> {
+        co_await SessionManager::instance().flush();
+        *done = true;
+    };
+    detach(flush(flushed), QStringLiteral("Flushing the session store at the end of a test: "));
+    QTest::qWaitFor([flushed] { return *flushed; }, 3000);
     Utils::setNavigatorKey(nullptr);
     m_embeddingDialogs.reset();
     m_window.reset();
