@@ -5,6 +5,7 @@
 #include "utils/ThemeColors.h"
 #include "utils/Utils.h"
 #include "utils/widgets/DisplayWidgets.h"
+#include "utils/widgets/StyleProperty.h"
 #include "view/microtomy_module/bloc/MicrotomyAreaBloc.h"
 #include "view/microtomy_module/bloc/MicrotomyBloc.h"
 #include "view/microtomy_module/bloc/MicrotomyViewRules.h"
@@ -128,14 +129,9 @@ void MicrotomyBottomNav::render()
         const bool selected = i == page->navBarIndex;
         QToolButton* icon = m_icons[i];
         // Only an icon that was picked or left is polished again.
-        const QVariant was = icon->property("selected");
-        if (!was.isValid() || was.toBool() != selected) {
-            icon->setProperty("selected", selected);
+        if (Utils::setStyleProperty(icon, "selected", selected))
             icon->setIcon(
                 QIcon(Utils::svgPixmap(selected ? selectedPicture(i) : normalPicture(i), QSize(26, 26))));
-            icon->style()->unpolish(icon);
-            icon->style()->polish(icon);
-        }
         qint64 count = 0;
         if (counts)
             count = i == 4   ? counts->qaCount

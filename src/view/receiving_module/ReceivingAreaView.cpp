@@ -3,6 +3,7 @@
 #include "app/CorvaLog.h"
 #include "utils/Routes.h"
 #include "utils/Utils.h"
+#include "utils/widgets/StyleProperty.h"
 #include "view/image_popup/bloc/ImagePopUpBloc.h"
 #include "view/receiving_module/OrderingFacilityList.h"
 #include "view/receiving_module/ReceivingWidgets.h"
@@ -134,14 +135,7 @@ void ReceivingAreaView::render()
     if (m_second) {
         const bool bordered = loaded && loaded->selectedPackage &&
                               !loaded->packageDetailsModel.packageLocationDetails.isEmpty();
-        if (m_second->property("bordered").toBool() != bordered) {
-            m_second->setProperty("bordered", bordered);
-            m_second->style()->unpolish(m_second);
-            m_second->style()->polish(m_second);
-            QEvent restyled(QEvent::StyleChange); // the frame takes its new border width
-            QCoreApplication::sendEvent(m_second, &restyled);
-            m_second->update();
-        }
+        Utils::setStyleProperty(m_second, "bordered", bordered);
     }
 }
 

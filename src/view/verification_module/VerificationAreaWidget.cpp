@@ -7,6 +7,7 @@
 #include "utils/widgets/ContactUsDialog.h"
 #include "utils/widgets/DisplayWidgets.h"
 #include "utils/widgets/ShowWithParent.h"
+#include "utils/widgets/StyleProperty.h"
 #include "utils/widgets/ThemeValues.h"
 #include "view/printing/bloc/PrintingBloc.h"
 #include "view/verification_module/bloc/VerificationAreaBloc.h"
@@ -380,16 +381,10 @@ void VerificationAreaWidget::buildJarsList(const VerificationAreaLoaded& loaded)
             card.card->setProperty("jarColour", colour);
             card.card->setProperty("current", current);
             card.label->setProperty("verified", jar.isJarVerified);
-            // Properties are read when a widget is polished: a shown card is polished again.
-            if (card.card->testAttribute(Qt::WA_WState_Polished))
-                for (QWidget* part :
-                     {static_cast<QWidget*>(card.card), card.left, static_cast<QWidget*>(card.label)}) {
-                    part->style()->unpolish(part);
-                    part->style()->polish(part);
-                    QEvent changed(QEvent::StyleChange); // a frame takes its new border width
-                    QCoreApplication::sendEvent(part, &changed);
-                    part->update();
-                }
+            // The side strip follows the card's properties too.
+            for (QWidget* part :
+                 {static_cast<QWidget*>(card.card), card.left, static_cast<QWidget*>(card.label)})
+                Utils::restyle(part);
         }
         card.label->setText(jar.sequenceLabel);
         Utils::setShown(card.badge, jar.isJarVerified);

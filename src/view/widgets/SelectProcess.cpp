@@ -17,6 +17,7 @@
 #include "utils/ThemeColors.h"
 #include "utils/Utils.h"
 #include "utils/widgets/DisplayWidgets.h"
+#include "utils/widgets/StyleProperty.h"
 #include "view/shell/Theme.h"
 #include "view/widgets/BackAction.h"
 
@@ -69,15 +70,7 @@ protected:
 
 private:
     // The cards' one sheet (on their grid) picks the colour by this property.
-    void setPressed(bool pressed)
-    {
-        if (property("pressed").toBool() == pressed)
-            return;
-        setProperty("pressed", pressed);
-        style()->unpolish(this);
-        style()->polish(this);
-        update();
-    }
+    void setPressed(bool pressed) { Utils::setStyleProperty(this, "pressed", pressed); }
     std::function<void()> m_onTap;
 };
 

@@ -3,6 +3,7 @@
 #include "app/CorvaLog.h"
 #include "utils/ThemeColors.h"
 #include "utils/widgets/DisplayWidgets.h"
+#include "utils/widgets/StyleProperty.h"
 #include "view/case_assembly_module/case_assembly/bloc/CaseAssemblyBloc.h"
 #include "view/case_assembly_module/case_assembly/bloc/CaseAssemblyViewService.h"
 #include "view/case_assembly_module/case_assembly_area/bloc/CaseAssemblyAreaBloc.h"
@@ -10,7 +11,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QStyle>
 #include <QToolButton>
 
 namespace {
@@ -104,18 +104,9 @@ void CaseAssemblyBottomNav::render()
         QToolButton* icon = m_icons.at(i);
         const bool on = i == current;
         // Three state holders call here; an icon changes only when its page is chosen or left.
-        const QVariant shown = icon->property("current");
-        if (!shown.isValid() || shown.toBool() != on) {
+        if (Utils::setStyleProperty(icon, "current", on))
             icon->setIcon(QIcon(Utils::svgPixmap(
                 QString::fromLatin1(on ? kIcons[i].selected : kIcons[i].normal), QSize(28, 28))));
-            icon->setProperty("current", on);
-            // A polished icon reads the property again only when polished anew.
-            if (icon->testAttribute(Qt::WA_WState_Polished)) {
-                icon->style()->unpolish(icon);
-                icon->style()->polish(icon);
-                icon->update();
-            }
-        }
         qint64 count = 0;
         if (counts)
             count = i == 4   ? counts->qaCount

@@ -5,6 +5,7 @@
 #include "utils/Utils.h"
 #include "utils/widgets/DisplayWidgets.h"
 #include "utils/widgets/OverlayDialog.h"
+#include "utils/widgets/StyleProperty.h"
 #include "utils/widgets/ThemeValues.h"
 #include "view/case_assembly_module/case_assembly_home/PackageDetailsView.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/PackageDetailsBloc.h"
@@ -34,12 +35,7 @@ const QString kFieldStyle =
 
 void setMissing(QLineEdit* edit, bool missing)
 {
-    if (edit->property("missing").toBool() == missing)
-        return;
-    edit->setProperty("missing", missing);
-    // The style sheet's property selector is read again only on a new polish.
-    edit->style()->unpolish(edit);
-    edit->style()->polish(edit);
+    Utils::setStyleProperty(edit, "missing", missing);
 }
 
 QLineEdit* field(const QString& name, const QString& hint, QWidget* parent)
