@@ -26,12 +26,18 @@
 namespace {
 
 constexpr int kSnackBarSeconds = 4;
-constexpr int kShadowReach = 24; // blur 16, offset 4
+constexpr int kShadowReach = 24; // how far the shadow reaches beyond the bar: blur 16, offset 4
 int g_snackBarDisplayMs = kSnackBarSeconds * 1000;
 
-QString snackBarStyle()
+// The bar itself: brand blue, rounded. Its shadow is drawn from one made the same way.
+QFrame* snackBarFrame(QWidget* parent)
 {
-    return QStringLiteral("#snackBar { background: %1; border-radius: 4px; }").arg(Theme::brandBlue.name());
+    auto* bar = new QFrame(parent);
+    bar->setObjectName(QStringLiteral("snackBar"));
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setStyleSheet(
+        QStringLiteral("#snackBar { background: %1; border-radius: 4px; }").arg(Theme::brandBlue.name()));
+    return bar;
 }
 
 // The snack bar's shadow, drawn once for its size and kept behind it. A shadow effect on the bar
@@ -62,12 +68,10 @@ public:
             follow();
             break;
         case QEvent::Show:
+        case QEvent::Hide:
         case QEvent::ZOrderChange:
             setVisible(m_bar->isVisible());
             stackUnder(m_bar);
-            break;
-        case QEvent::Hide:
-            hide();
             break;
         default:
             break;
@@ -100,10 +104,7 @@ private:
         // The effect draws beyond its widget: the bar sits in a clear holder that leaves room.
         QWidget holder;
         holder.resize(bar + QSize(2 * kShadowReach, 2 * kShadowReach));
-        auto* frame = new QFrame(&holder);
-        frame->setObjectName(QStringLiteral("snackBar"));
-        frame->setAttribute(Qt::WA_StyledBackground);
-        frame->setStyleSheet(snackBarStyle());
+        QFrame* frame = snackBarFrame(&holder);
         frame->setGeometry(QRect(QPoint(kShadowReach, kShadowReach), bar));
         auto draw = [&](bool withShadow) {
             QImage image(holder.size() * ratio, QImage::Format_ARGB32_Premultiplied);
@@ -339,11 +340,8 @@ void WidgetScreen::removeSnackBar(QWidget* bar)
 {
     if (!bar)
         return;
-    // The shadow reaches beyond the bar: the window repaints all of it, or it stays on screen.
-    const QRect area = bar->geometry().adjusted(-kShadowReach, -kShadowReach, kShadowReach, kShadowReach);
-    bar->hide();
+    bar->hide(); // its shadow hides with it
     bar->deleteLater();
-    m_window.update(area);
 }
 
 // A bar raised by the step that leaves its screen ("Data saved successfully", then the home)
@@ -376,10 +374,7 @@ QCoro::Task<SnackBarClosedReason> WidgetScreen::showSnackBarAndWait(SnackBarRequ
 
     // A child of the window raised above the routes open now, so a dialog that stays open (a
     // failed save keeps its dialog) does not hide it, and it stays its time when that closes.
-    auto* bar = new QFrame(&m_window);
-    bar->setObjectName(QStringLiteral("snackBar"));
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(snackBarStyle());
+    QFrame* bar = snackBarFrame(&m_window);
     new SnackBarShadow(bar);
     auto* layout = new QVBoxLayout(bar);
     layout->setContentsMargins(0, 0, 0, 0);
