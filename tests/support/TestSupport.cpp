@@ -227,4 +227,12 @@ FakeBackendFixture::FakeBackendFixture()
 
 FakeBackendFixture::~FakeBackendFixture() = default;
 
+void endApplicationWideWork()
+{
+    for (QTimer* timer : QCoreApplication::instance()->findChildren<QTimer*>(Qt::FindDirectChildrenOnly))
+        timer->stop();
+    result(SessionManager::instance().flush());
+    QCoreApplication::processEvents();
+}
+
 } // namespace test

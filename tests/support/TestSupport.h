@@ -198,6 +198,11 @@ private:
     bool m_started = false;
 };
 
+// For a test file that opened the splash, at its end: the application-wide timers it started (the
+// session watch) stop, and a tick's session-store read still on its way ends before the process
+// does (LeakSanitizer counts a coroutine still waiting at exit).
+void endApplicationWideWork();
+
 // Counts the paint events of the objects it is installed on: what a step repaints.
 struct PaintCount : QObject {
     int paints = 0;

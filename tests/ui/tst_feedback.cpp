@@ -98,6 +98,7 @@ class TestFeedback : public QObject {
     }
 
 private slots:
+    void cleanupTestCase() { test::endApplicationWideWork(); } // the splash's session watch
     void init()
     {
         window = std::make_unique<MainWindow>();

@@ -21,15 +21,7 @@ class TestShell : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { registerAppRoutes(); }
-    // The splash starts the application-wide session watch: it stops, and a tick's session-store
-    // read still on its way ends before the process does.
-    void cleanupTestCase()
-    {
-        for (QTimer* timer : QCoreApplication::instance()->findChildren<QTimer*>(Qt::FindDirectChildrenOnly))
-            timer->stop();
-        test::result(SessionManager::instance().flush());
-        QCoreApplication::processEvents();
-    }
+    void cleanupTestCase() { test::endApplicationWideWork(); }
 
     void windowTitleAndFixedSize()
     {
