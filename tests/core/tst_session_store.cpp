@@ -390,7 +390,9 @@ private slots:
             QCoro::Task<> remove(QString key) override { return platform.remove(std::move(key)); }
         } stalling;
         SecureStorage::setCurrent(&stalling);
-        SecureStorage::setCallLimit(std::chrono::milliseconds(300));
+        // Long enough for the desktop keyring's own calls (the wipe's removals) on a loaded machine:
+        // only the held write is to run past it.
+        SecureStorage::setCallLimit(std::chrono::milliseconds(2000));
         auto restore = qScopeGuard([&] {
             if (!stalling.landed)
                 stalling.gate.answer(0, {});
@@ -402,7 +404,7 @@ private slots:
         SessionManager& sm = SessionManager::instance();
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression("^SecureStorage error: the secure store did not "
-                                                "answer within 300 ms \\(write\\)"));
+                                                "answer within 2000 ms \\(write\\)"));
         QVERIFY(await(sm.setOrganizationAttributesData("1045_late", "x")).error);
         result(sm.deleteLocalCacheKey());
         QCOMPARE(keyring("1045_late"), std::nullopt);
