@@ -58,6 +58,17 @@ public:
             deleteLater();
         });
         follow();
+        // A bar that replaces another mostly has its size (short messages take the least
+        // width): it starts from the last shadow drawn, so a run of scans blurs it once. The
+        // last shadow goes when no bar is left.
+        m_image = s_last;
+        ++s_alive;
+    }
+
+    ~SnackBarShadow() override
+    {
+        if (--s_alive == 0)
+            s_last = QImage();
     }
 
     bool eventFilter(QObject*, QEvent* event) override
@@ -84,8 +95,11 @@ protected:
     {
         if (!m_bar)
             return;
-        if (m_image.size() != size() * devicePixelRatioF())
+        if (m_image.size() != size() * devicePixelRatioF() ||
+            m_image.devicePixelRatio() != devicePixelRatioF()) {
             m_image = render(m_bar->size(), devicePixelRatioF());
+            s_last = m_image;
+        }
         QPainter painter(this);
         painter.setClipRegion(event->region());
         painter.drawImage(QPoint(0, 0), m_image);
@@ -145,6 +159,8 @@ private:
 
     QPointer<QWidget> m_bar;
     QImage m_image;
+    static inline QImage s_last;
+    static inline int s_alive = 0;
 };
 
 // Tells the waiting caller that a snack bar went away; lives in the caller's coroutine frame,
