@@ -454,9 +454,14 @@ private slots:
     void verificationOutcomes()
     {
         openJar(u"S26-2001:A"_s);
+        // Each scan redraws only its own cassette's card: a long list stays quick to scan.
+        const QPointer<QWidget> other = find<QWidget>("cassetteCard_1");
+        QVERIFY(other);
         // Typed into the field: other letter case and blanks match.
         typeScan(u" s26-2001-a-1 "_s);
         QTRY_VERIFY(showsText(R::kVerified));
+        QVERIFY(find<QWidget>("cassetteCard_0")->findChild<QLabel*>("cassetteVerifiedMark"));
+        QVERIFY(other);
         closeCommentDialog();
         struct Row {
             QString scan;

@@ -55,19 +55,14 @@ const MaterialDetailModel* firstDetail(const CaseMaterialInfoModel& c)
     return c.materialDetails.isEmpty() ? nullptr : &c.materialDetails.first();
 }
 
-// What the list shows of the cassettes: it is built again only when this changes.
-QString listSignature(const QList<CaseMaterialInfoModel>& list, bool siteNotSubmitted)
+// What one card shows of its cassette: the card is built again only when this changes.
+QString cardSignature(const CaseMaterialInfoModel& c)
 {
-    QString out = siteNotSubmitted ? QStringLiteral("n") : QStringLiteral("y");
-    for (const CaseMaterialInfoModel& c : list) {
-        const MaterialDetailModel* d = firstDetail(c);
-        out += QLatin1Char('\x1f') + c.status + QLatin1Char('\x1e') + QString::number(c.sequence) +
-               QLatin1Char('\x1e') +
-               (d ? d->verificationStatus + QLatin1Char('\x1e') + d->printStatus + QLatin1Char('\x1e') +
-                        d->comments
-                  : QString());
-    }
-    return out;
+    const MaterialDetailModel* d = firstDetail(c);
+    return QString::number(c.sequence) + QLatin1Char('\x1e') +
+           (d ? d->verificationStatus + QLatin1Char('\x1e') + d->printStatus + QLatin1Char('\x1e') +
+                    d->comments
+              : QString());
 }
 
 } // namespace
@@ -131,7 +126,7 @@ CassetCounterWidget::CassetCounterWidget(FormFieldSetting setting, QWidget* pare
     if (f) {
         f->cassetteCounterRefresh = [self = QPointer<CassetCounterWidget>(this)] {
             if (self) {
-                self->m_listShown.clear();
+                self->m_shownCards.clear();
                 self->render();
             }
         };
@@ -262,15 +257,19 @@ void CassetCounterWidget::render()
     m_minus->setEnabled(m_count != 1 && !site);
     m_plus->setEnabled(m_count != CassetteListRules::kMaxCassettes && !site);
     m_countButton->setEnabled(!site);
-    const QString outer = site ? ThemeColor::fieldDisabled : QStringLiteral("white");
-    const QString rule =
-        QStringLiteral("QToolButton { background: %1; border: 1px solid %2; font-size: 18px; "
-                       "color: black; } QToolButton:disabled { color: %2; }");
-    m_minus->setStyleSheet(rule.arg(outer, ThemeColor::grey));
-    m_plus->setStyleSheet(rule.arg(outer, ThemeColor::grey));
-    m_countButton->setStyleSheet(
-        rule.arg(site ? ThemeColor::fieldDisabled : ThemeColor::lightBlue, ThemeColor::grey) +
-        QStringLiteral(" QToolButton { font-weight: bold; font-size: 16px; }"));
+    // Styled again only when the site switch changes: every scan renders the counter.
+    if (m_styledSite != site) {
+        m_styledSite = site;
+        const QString outer = site ? ThemeColor::fieldDisabled : QStringLiteral("white");
+        const QString rule =
+            QStringLiteral("QToolButton { background: %1; border: 1px solid %2; font-size: 18px; "
+                           "color: black; } QToolButton:disabled { color: %2; }");
+        m_minus->setStyleSheet(rule.arg(outer, ThemeColor::grey));
+        m_plus->setStyleSheet(rule.arg(outer, ThemeColor::grey));
+        m_countButton->setStyleSheet(
+            rule.arg(site ? ThemeColor::fieldDisabled : ThemeColor::lightBlue, ThemeColor::grey) +
+            QStringLiteral(" QToolButton { font-weight: bold; font-size: 16px; }"));
+    }
     renderList();
 }
 
@@ -282,21 +281,41 @@ void CassetCounterWidget::renderList()
     m_cards->setVisible(shown);
     if (!shown)
         return;
-    const QString signature = listSignature(state->materialInfo, state->siteNotSubmitted);
-    if (signature == m_listShown)
-        return;
-    m_listShown = signature;
-    while (QLayoutItem* item = m_cardsLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    QList<ShownCard> next;
     for (int i = 0; i < state->materialInfo.size(); ++i) {
         const CaseMaterialInfoModel& c = state->materialInfo.at(i);
         // A removed cassette stays in the list for the save but takes no space.
-        if (!CassetteListRules::isLive(c))
-            continue;
-        m_cardsLayout->addWidget(cassetWidget(i, c, m_cards));
+        if (CassetteListRules::isLive(c))
+            next.append({i, cardSignature(c), nullptr});
     }
+    // The same cassettes in the same places: only the cards whose cassette changed are built
+    // again, so a scan in a long list redraws one card, not all of them.
+    bool samePlaces = next.size() == m_shownCards.size();
+    for (qsizetype k = 0; samePlaces && k < next.size(); ++k)
+        samePlaces = next.at(k).index == m_shownCards.at(k).index && m_shownCards.at(k).card;
+    if (!samePlaces) {
+        while (QLayoutItem* item = m_cardsLayout->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        m_shownCards.clear();
+    }
+    for (qsizetype k = 0; k < next.size(); ++k) {
+        ShownCard& card = next[k];
+        if (samePlaces && m_shownCards.at(k).signature == card.signature) {
+            card.card = m_shownCards.at(k).card;
+            continue;
+        }
+        card.card = cassetWidget(card.index, state->materialInfo.at(card.index), m_cards);
+        if (samePlaces) {
+            QWidget* old = m_shownCards.at(k).card;
+            delete m_cardsLayout->replaceWidget(old, card.card);
+            delete old;
+        } else {
+            m_cardsLayout->addWidget(card.card);
+        }
+    }
+    m_shownCards = next;
 }
 
 QWidget* CassetCounterWidget::cassetWidget(int index, const CaseMaterialInfoModel& cassette, QWidget* parent)

@@ -45,7 +45,14 @@ private:
     int m_count = 0;
     std::optional<QString> m_printConfiguration;
     QString m_sequenceLabel;
-    QString m_listShown; // what the list was last built from
+    // The cards on screen, in order: the cassette each shows and what it showed of it.
+    struct ShownCard {
+        int index;
+        QString signature;
+        QPointer<QWidget> card;
+    };
+    QList<ShownCard> m_shownCards;
+    std::optional<bool> m_styledSite; // the site switch the count buttons were styled for
     QLabel* m_title = nullptr;
     QToolButton* m_minus = nullptr;
     QToolButton* m_countButton = nullptr;
