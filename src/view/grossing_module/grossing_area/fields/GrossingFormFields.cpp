@@ -618,33 +618,56 @@ void FragmentCounterWidget::render()
     m_plus->setEnabled(m_count != FragmentRules::kMaxFragments && !site);
     m_countButton->setEnabled(!site);
     const QString grey = site ? QStringLiteral("#EEEEEE") : QStringLiteral("white");
-    for (QToolButton* b : {m_minus, m_plus})
-        b->setStyleSheet(
-            QStringLiteral("QToolButton { background: %1; border: 1px solid #9E9E9E; font-size: 18px; }")
-                .arg(grey));
-    m_countButton->setStyleSheet(
-        QStringLiteral("QToolButton { background: %1; border: 1px solid #9E9E9E; font-weight: bold; }")
-            .arg(site ? QStringLiteral("#EEEEEE") : QStringLiteral("#BFD5E7")));
+    // Styled again only when the site switch changes: every edit of the form renders this.
+    if (m_styledSite != site) {
+        m_styledSite = site;
+        for (QToolButton* b : {m_minus, m_plus})
+            b->setStyleSheet(
+                QStringLiteral("QToolButton { background: %1; border: 1px solid #9E9E9E; font-size: 18px; }")
+                    .arg(grey));
+        m_countButton->setStyleSheet(
+            QStringLiteral("QToolButton { background: %1; border: 1px solid #9E9E9E; font-weight: bold; }")
+                .arg(site ? QStringLiteral("#EEEEEE") : QStringLiteral("#BFD5E7")));
+    }
     m_dimensions->setText(Utils::headdingWithAsterisk(m_unit.isEmpty() ? QStringLiteral("Dimensions")
                                                                        : QStringLiteral("Dimensions(") +
                                                                              m_unit + QStringLiteral(")"),
                                                       m_setting.mandatory));
 
-    // Rows follow the state's lists, so an emptying through the state shows at once.
+    // Rows follow the state's lists, so an emptying through the state shows at once. They are
+    // built again when what they show changed or a highlight is asked for, not on every edit of
+    // the form (a verified cassette is one).
+    const bool hasRows = state && m_count <= FragmentRules::kMaxFragments;
+    const QStringList lengths =
+        hasRows ? state->textControllersLength.value_or(QStringList()) : QStringList();
+    const QStringList breadths =
+        hasRows ? state->textControllersBreadth.value_or(QStringList()) : QStringList();
+    const QStringList heights =
+        hasRows ? state->textControllersHeight.value_or(QStringList()) : QStringList();
+    const bool mandatoryMissing = hasRows && state->mandetKeys.contains(m_setting.key.toLower());
+    const int shown = m_range || m_multiple ? 1 : qMax(1, m_count);
+    const QString rowsShown = hasRows ? QStringList{QString::number(shown),
+                                                    QString::number(int(site)),
+                                                    QString::number(int(m_range)),
+                                                    QString::number(int(m_shortToLong)),
+                                                    QString::number(int(mandatoryMissing)),
+                                                    lengths.mid(0, shown).join(QChar(0x1f)),
+                                                    breadths.mid(0, shown).join(QChar(0x1f)),
+                                                    heights.mid(0, shown).join(QChar(0x1f))}
+                                            .join(QChar(0x1e))
+                                      : QString();
+    if (!m_highlight && m_rowsShown == rowsShown)
+        return;
+    m_rowsShown = rowsShown;
     QLayout* rows = m_rows->layout();
     while (QLayoutItem* item = rows->takeAt(0)) {
         delete item->widget();
         delete item;
     }
-    if (!state || m_count > FragmentRules::kMaxFragments)
+    if (!hasRows)
         return;
-    const QStringList lengths = state->textControllersLength.value_or(QStringList());
-    const QStringList breadths = state->textControllersBreadth.value_or(QStringList());
-    const QStringList heights = state->textControllersHeight.value_or(QStringList());
-    const bool mandatoryMissing = state->mandetKeys.contains(m_setting.key.toLower());
     // Every row of this drawing sees the highlight as it was asked; the first red row ends it.
     const bool highlight = m_highlight;
-    const int shown = m_range || m_multiple ? 1 : qMax(1, m_count);
     for (int i = 0; i < shown; ++i) {
         auto at = [i](const QStringList& list) { return i < list.size() ? list.at(i) : QString(); };
         const QStringList values{at(lengths), at(breadths), at(heights)};
@@ -790,16 +813,17 @@ void FragmentCounterWidget::launchNumPad(int fragment, int field)
     args.hideFragmentNavigation = m_multiple || m_range;
     args.isLengthRange = m_range;
     args.grossingForm = &CorvaLog::current().get<GrossingAreaBloc>();
-    args.onDimensionsSubmit = [self = QPointer<FragmentCounterWidget>(this)](
-                                  const QStringList& l, const QStringList& b, const QStringList& h, int count) {
-        if (self)
-            self->dimensionsEntered(l, b, h, count);
-    };
+    args.onDimensionsSubmit =
+        [self = QPointer<FragmentCounterWidget>(this)](const QStringList& l, const QStringList& b,
+                                                       const QStringList& h, int count) {
+            if (self)
+                self->dimensionsEntered(l, b, h, count);
+        };
     NumberPadPopup::showInDialog(window(), args);
 }
 
-void FragmentCounterWidget::dimensionsEntered(const QStringList& l, const QStringList& b, const QStringList& h,
-                                              int count)
+void FragmentCounterWidget::dimensionsEntered(const QStringList& l, const QStringList& b,
+                                              const QStringList& h, int count)
 {
     GrossingAreaBloc* f = form();
     const auto state = f ? f->loadedState() : std::nullopt;

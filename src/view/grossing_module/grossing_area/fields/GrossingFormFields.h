@@ -10,6 +10,7 @@
 #include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
+#include <optional>
 
 class QLabel;
 class QPlainTextEdit;
@@ -115,8 +116,8 @@ private:
     void countEntered(const QString& text);
     void launchNumPad(int fragment, int field);
     QCoro::Task<> readShortToLongFormat(QString key);
-    void dimensionsEntered(const QStringList& lengths, const QStringList& breadths, const QStringList& heights,
-                           int count);
+    void dimensionsEntered(const QStringList& lengths, const QStringList& breadths,
+                           const QStringList& heights, int count);
 
     FormFieldSetting m_setting;
     bool m_highlight = false; // the last value of the highlight signal
@@ -132,4 +133,6 @@ private:
     QLabel* m_dimensions = nullptr;
     QWidget* m_rows = nullptr;
     QPointer<QScrollArea> m_formScroll;
+    std::optional<bool> m_styledSite;   // the site switch the buttons were styled for
+    std::optional<QString> m_rowsShown; // what the rows were last built from
 };
