@@ -32,6 +32,7 @@
 #include "view/qa_flags/bloc/QABloc.h"
 #include "view/shell/Navigator.h"
 #include "view/verification_module/VerificationBottomNavBar.h"
+#include "view/widgets/CaseCommentDialogue.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -454,14 +455,18 @@ private slots:
     void verificationOutcomes()
     {
         openJar(u"S26-2001:A"_s);
-        // Each scan redraws only its own cassette's card: a long list stays quick to scan.
+        // Each scan redraws only its own cassette's card, and none of the form's other fields:
+        // a long list stays quick to scan.
         const QPointer<QWidget> other = find<QWidget>("cassetteCard_1");
+        const QPointer<QWidget> fragments = find<QWidget>("fragmentRow_0");
         QVERIFY(other);
+        QVERIFY(fragments);
         // Typed into the field: other letter case and blanks match.
         typeScan(u" s26-2001-a-1 "_s);
         QTRY_VERIFY(showsText(R::kVerified));
         QVERIFY(find<QWidget>("cassetteCard_0")->findChild<QLabel*>("cassetteVerifiedMark"));
         QVERIFY(other);
+        QVERIFY(fragments);
         closeCommentDialog();
         struct Row {
             QString scan;
@@ -620,6 +625,44 @@ private slots:
         settle(200);
         QCOMPARE(bar->value(), before);
         QVERIFY2(moved.isEmpty(), qPrintable(QString::number(moved.value(0).value(0).toInt() - before)));
+    }
+
+    // The comment dialog of a verified cassette is built ahead while the screen waits; loaded
+    // with the scanned cassette it shows that one alone, the next cassette gets a new one that
+    // holds nothing of the first, and none is left on the window once the screen goes.
+    void commentDialogsBuiltAheadHoldOnlyTheirCassette()
+    {
+        openJar(u"S26-2001:A"_s);
+        const auto dialogs = [this] { return m_app->window().findChildren<CaseCommentDialogue*>().size(); };
+        QTRY_COMPARE(dialogs(), 1);
+        QVERIFY(!top());
+        typeScan(u"S26-2001-A-1"_s);
+        QTRY_VERIFY(top() && top()->objectName() == u"caseCommentDialogue"_s);
+        QCOMPARE(dialogs(), 1);
+        QCOMPARE(top()->findChild<QLabel*>("caseCommentTitle")->text(), u"Cassette Details for A1"_s);
+        auto* text = top()->findChild<QPlainTextEdit*>("caseCommentField");
+        QTRY_VERIFY(text->hasFocus());
+        QTest::keyClicks(text, u"First cassette"_s);
+        tap(top()->findChild<QPushButton*>("caseCommentButton"));
+        QTRY_VERIFY(!top());
+        QTRY_COMPARE(form().loadedState()->materialInfo.at(0).materialDetails.value(0).comments,
+                     u"First cassette"_s);
+
+        // A cassette added to the jar (the removed third one back), then scanned.
+        tap(find<QWidget>("cassetteCounter_cassettes")->findChild<QToolButton*>("cassettePlus"));
+        QTRY_VERIFY(find<QWidget>("cassetteCard_2"));
+        const CaseMaterialInfoModel added = form().loadedState()->materialInfo.at(2);
+        QTRY_COMPARE(dialogs(), 1);
+        typeScan(added.labelId);
+        QTRY_VERIFY(top() && top()->objectName() == u"caseCommentDialogue"_s);
+        QCOMPARE(top()->findChild<QLabel*>("caseCommentTitle")->text(),
+                 u"Cassette Details for A%1"_s.arg(added.sequence));
+        QVERIFY(!top()->findChild<QPlainTextEdit*>("caseCommentField")->toPlainText().contains(u"First"_s));
+        closeCommentDialog();
+
+        QTRY_COMPARE(dialogs(), 1);
+        nav().replaceAll(Routes::home);
+        QTRY_COMPARE(dialogs(), 0);
     }
 
     void commentDialogSwitchedOff()

@@ -62,18 +62,20 @@ CassetteCommentEditor::Opening CaseCommentDialogue::openingOf(const QString& com
 
 CaseCommentDialogue::CaseCommentDialogue(QWidget* window, QString comments, QString cassetteName,
                                          int cassetteIndex, GrossingAreaForm* form)
-    : KeyedRoute(window), m_form(form), m_cassetteIndex(cassetteIndex),
-      m_editor(openingOf(comments, cassetteIndex, form)), m_window(hostWindow(window))
+    : CaseCommentDialogue(window, form)
+{
+    load(comments, cassetteName, cassetteIndex);
+}
+
+CaseCommentDialogue::CaseCommentDialogue(QWidget* window, GrossingAreaForm* form)
+    : KeyedRoute(window), m_form(form), m_cassetteIndex(-1), m_editor(openingOf(QString(), -1, form)),
+      m_window(hostWindow(window))
 {
     setObjectName(QStringLiteral("caseCommentDialogue"));
-    m_openingPieces =
-        form ? form->cassetteDetail(cassetteIndex).value_or(MaterialDetailModel()).pieces : QString();
 
     QWidget* frame = panel();
     frame->setObjectName(QStringLiteral("caseCommentPanel"));
     padwidgets::styleBlueFrame(frame, QStringLiteral("caseCommentBody"));
-    const QSize area = m_window ? m_window->size() : QSize(1280, 800);
-    frame->setFixedSize(int(area.width() * 0.85), int(area.height() * 0.8));
     auto* outer = new QVBoxLayout(frame);
     outer->setContentsMargins(2, 0, 2, 2);
     outer->setSpacing(0);
@@ -85,10 +87,10 @@ CaseCommentDialogue::CaseCommentDialogue(QWidget* window, QString comments, QStr
     QPushButton* close = padwidgets::closeIcon(32, header);
     close->setObjectName(QStringLiteral("caseCommentClose"));
     connect(close, &QPushButton::clicked, this, [this] { closeUnchanged(); });
-    QLabel* heading = padwidgets::title(QStringLiteral("Cassette Details for ") + cassetteName, 22, header);
-    heading->setObjectName(QStringLiteral("caseCommentTitle"));
+    m_heading = padwidgets::title(QString(), 22, header);
+    m_heading->setObjectName(QStringLiteral("caseCommentTitle"));
     row->addSpacing(close->width());
-    row->addWidget(heading, 1);
+    row->addWidget(m_heading, 1);
     row->addWidget(close);
     outer->addWidget(header);
 
@@ -133,7 +135,6 @@ CaseCommentDialogue::CaseCommentDialogue(QWidget* window, QString comments, QStr
             &CaseCommentDialogue::fieldSelectionChanged);
 
     m_chips = new templatewidgets::ChipArea([this](int index) { onTapOfCommentTemplates(index); }, body);
-    m_chips->setVisible(m_editor.hasTemplates());
     column->addWidget(m_chips, 2);
 
     m_button = new padwidgets::GlowButton(m_editor.buttonLabel(), body);
@@ -143,11 +144,33 @@ CaseCommentDialogue::CaseCommentDialogue(QWidget* window, QString comments, QStr
         detach(onTapOfDoneOrUpdate(), QStringLiteral("Error closing the cassette details: "));
     });
     column->addWidget(m_button, 0, Qt::AlignHCenter);
+}
 
+void CaseCommentDialogue::load(const QString& comments, const QString& cassetteName, int cassetteIndex)
+{
+    m_cassetteIndex = cassetteIndex;
+    m_editor = CassetteCommentEditor(openingOf(comments, cassetteIndex, m_form));
+    m_openingPieces =
+        m_form ? m_form->cassetteDetail(cassetteIndex).value_or(MaterialDetailModel()).pieces : QString();
+    m_heading->setText(QStringLiteral("Cassette Details for ") + cassetteName);
+    QWidget* frame = panel();
+    const QSize area = m_window ? m_window->size() : QSize(1280, 800);
+    frame->setFixedSize(int(area.width() * 0.85), int(area.height() * 0.8));
+    m_chips->setVisible(m_editor.hasTemplates());
+    m_button->setText(m_editor.buttonLabel());
     // Without the grossing case and form loaded the dialog shows nothing; Escape still closes it.
     frame->setVisible(m_form && m_form->isLoaded());
     setFieldText(m_editor.comment());
     render();
+}
+
+CaseCommentDialogue* CaseCommentDialogue::prepare(QWidget* window, GrossingAreaForm* form)
+{
+    auto* dialog = new CaseCommentDialogue(window, form);
+    dialog->hide();
+    // Styled now, while the screen waits; its first show then only lays it out and draws it.
+    dialog->ensurePolished();
+    return dialog;
 }
 
 QCoro::Task<CassetteCommentEditor::Result> CaseCommentDialogue::open(QWidget* window, QString comments,
@@ -155,6 +178,19 @@ QCoro::Task<CassetteCommentEditor::Result> CaseCommentDialogue::open(QWidget* wi
                                                                      GrossingAreaForm* form)
 {
     auto* dialog = new CaseCommentDialogue(window, comments, cassetteName, cassetteIndex, form);
+    return showAndWait(dialog);
+}
+
+QCoro::Task<CassetteCommentEditor::Result> CaseCommentDialogue::open(CaseCommentDialogue* prepared,
+                                                                     QString comments, QString cassetteName,
+                                                                     int cassetteIndex)
+{
+    prepared->load(comments, cassetteName, cassetteIndex);
+    return showAndWait(prepared);
+}
+
+QCoro::Task<CassetteCommentEditor::Result> CaseCommentDialogue::showAndWait(CaseCommentDialogue* dialog)
+{
     auto value = std::make_shared<QVariant>();
     QObject::connect(dialog, &QDialog::finished, dialog, [dialog, value] { *value = dialog->value(); });
     dialog->showRoute();

@@ -31,6 +31,11 @@ public:
     // Shows the dialog and completes with its three values.
     static QCoro::Task<CassetteCommentEditor::Result>
     open(QWidget* window, QString comments, QString cassetteName, int cassetteIndex, GrossingAreaForm* form);
+    // A dialog built and styled ahead, hidden and holding no cassette, for a screen that opens one
+    // on every verified cassette; open() below loads a cassette into it and shows it, once.
+    static CaseCommentDialogue* prepare(QWidget* window, GrossingAreaForm* form);
+    static QCoro::Task<CassetteCommentEditor::Result> open(CaseCommentDialogue* prepared, QString comments,
+                                                           QString cassetteName, int cassetteIndex);
     // The three values of a closed dialog.
     static CassetteCommentEditor::Result resultOf(const QVariant& value);
 
@@ -48,6 +53,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    CaseCommentDialogue(QWidget* window, GrossingAreaForm* form);
+    void load(const QString& comments, const QString& cassetteName, int cassetteIndex);
+    static QCoro::Task<CassetteCommentEditor::Result> showAndWait(CaseCommentDialogue* dialog);
     static CassetteCommentEditor::Opening openingOf(const QString& comments, int cassetteIndex,
                                                     GrossingAreaForm* form);
     QString detailPieces() const;
@@ -63,6 +71,7 @@ private:
     QString m_openingPieces;
     CassetteCommentEditor m_editor;
     QWidget* m_window;
+    QLabel* m_heading = nullptr;
     QLineEdit* m_pieces = nullptr;
     templatewidgets::LimitedTextEdit* m_field = nullptr;
     templatewidgets::ChipArea* m_chips = nullptr;

@@ -85,6 +85,11 @@ GrossingAreaBloc& GrossingView::form()
     return CorvaLog::current().get<GrossingAreaBloc>();
 }
 
+namespace {
+// A moment after the screen (or the last dialog) showed, while the user reaches for a cassette.
+constexpr int kPrepareCommentDialogMs = 150;
+} // namespace
+
 GrossingView::GrossingView(JarDetailsModel jarDetails, AccountCaseTypeConfig caseTypeConfig, bool forceReload,
                            QWidget* parent)
     : QWidget(parent), m_jar(std::move(jarDetails)), m_caseTypeConfig(std::move(caseTypeConfig)),
@@ -168,10 +173,19 @@ GrossingView::GrossingView(JarDetailsModel jarDetails, AccountCaseTypeConfig cas
                                             int index) -> QCoro::Task<std::optional<QStringList>> {
         if (!guard)
             co_return std::nullopt;
-        const CassetteCommentEditor::Result result = co_await CaseCommentDialogue::open(
-            guard->window(), comments, title, index, &CorvaLog::current().get<GrossingAreaBloc>());
+        CaseCommentDialogue* prepared = guard->takePreparedCommentDialog();
+        QCoro::Task<CassetteCommentEditor::Result> dialog;
+        if (prepared)
+            dialog = CaseCommentDialogue::open(prepared, comments, title, index);
+        else
+            dialog = CaseCommentDialogue::open(guard->window(), comments, title, index,
+                                               &CorvaLog::current().get<GrossingAreaBloc>());
+        const CassetteCommentEditor::Result result = co_await std::move(dialog);
         co_return QStringList{result.comment, result.templateIds};
     };
+    // Every verified cassette opens its comment dialog: one waits ready, built once the screen
+    // has drawn and sits waiting for the first scan.
+    QTimer::singleShot(kPrepareCommentDialogMs, this, &GrossingView::prepareCommentDialog);
     m_actions = new GrossingScreenActions(bloc, form(), std::move(actionHooks), this);
     m_header = new GrossingHeader(m_jar.caseTypeDisplayName, *m_actions, m_content);
     column->insertWidget(0, m_header);
@@ -326,6 +340,24 @@ GrossingView::~GrossingView()
     for (QTimer* timer : timers())
         if (timer)
             timer->stop();
+    // It lies on the window, not on this screen.
+    delete m_nextCommentDialog.data();
+}
+
+void GrossingView::prepareCommentDialog()
+{
+    if (!m_nextCommentDialog && window())
+        m_nextCommentDialog =
+            CaseCommentDialogue::prepare(window(), &CorvaLog::current().get<GrossingAreaBloc>());
+}
+
+CaseCommentDialogue* GrossingView::takePreparedCommentDialog()
+{
+    CaseCommentDialogue* dialog = m_nextCommentDialog.data();
+    m_nextCommentDialog = nullptr;
+    // The next cassette's, once this one has shown.
+    QTimer::singleShot(kPrepareCommentDialogMs, this, &GrossingView::prepareCommentDialog);
+    return dialog;
 }
 
 QList<QTimer*> GrossingView::timers() const

@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <optional>
 
+class CaseCommentDialogue;
 class GrossingAreaBloc;
 class GrossingAutoSave;
 class GrossingBloc;
@@ -61,6 +62,8 @@ private:
     void onHomePressed();
     void onPrintPressed();
     void blinkTick();
+    void prepareCommentDialog();
+    CaseCommentDialogue* takePreparedCommentDialog();
 
     JarDetailsModel m_jar;
     AccountCaseTypeConfig m_caseTypeConfig;
@@ -87,4 +90,5 @@ private:
     QList<int> m_headerShows; // save active, Finish, site not submitted, as last drawn
     GrossingScanBox* m_scanBox = nullptr;
     bool m_leaving = false;
+    QPointer<CaseCommentDialogue> m_nextCommentDialog; // built ahead, hidden, no cassette yet
 };
