@@ -18,7 +18,9 @@ unset DBUS_SESSION_BUS_ADDRESS
 
 # The keyring daemon runs in the foreground as a child of this session, so it is ended with the
 # test instead of living on as an orphan; the test starts once the daemon owns its bus name.
-exec dbus-run-session -- sh -c '
+# The session is a child of this script, not its replacement: the private folders go when it
+# ends.
+dbus-run-session -- sh -c '
   echo -n quorvex-test | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
   keyring=$!
   trap "kill \$keyring 2>/dev/null; wait \$keyring 2>/dev/null" EXIT
@@ -33,4 +35,25 @@ exec dbus-run-session -- sh -c '
     fi
     sleep 0.05
   done
-  "$@"' sh "$@"
+  "$@"' sh "$@" <&0 &
+session=$!
+# A stop goes to everything the session's command runs (the keyring, the test and what the test
+# started), not to the session itself: the session takes its bus down once its command has ended,
+# and a stopped session would leave the bus running.
+children() { cat "/proc/$1/task/$1/children" 2>/dev/null; }
+descendants() { for c in $(children "$1"); do echo "$c"; descendants "$c"; done; }
+stop_test() {
+    for inner in $(children "$session"); do
+        [ "$(cat "/proc/$inner/comm" 2>/dev/null)" = dbus-daemon ] && continue
+        kill -TERM $(descendants "$inner") "$inner" 2>/dev/null
+    done
+}
+trap stop_test TERM INT HUP
+status=0
+wait "$session" || status=$?
+# A stop passed on ends the wait early: wait again for the session's own end.
+while kill -0 "$session" 2>/dev/null; do
+    status=0
+    wait "$session" || status=$?
+done
+exit "$status"
