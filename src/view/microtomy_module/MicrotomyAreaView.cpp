@@ -54,6 +54,19 @@ MicrotomyAreaLoaded withoutHighlight(MicrotomyAreaLoaded state)
     return state;
 }
 
+// The page's pictures and their sides.
+const QString kAddSlidePicture = QStringLiteral("assets/microtomy/add_slide.svg");
+const QString kAddStainPicture = QStringLiteral("assets/microtomy/plus.svg");
+const QString kFulfilledPicture = QStringLiteral("assets/microtomy/double_tick.svg");
+const QString kEditPicture = QStringLiteral("assets/microtomy/edit.svg");
+const QString kCancelPicture = QStringLiteral("assets/microtomy/cross.svg");
+constexpr int kAddUnstainedSide = 36;
+constexpr int kAddStainSide = 26;
+constexpr int kFulfilledSide = 24;
+constexpr int kStainEditSide = 26;
+constexpr int kStainAddSlideSide = 44;
+constexpr int kStainCancelSide = 22;
+
 // `styled`: the button carries its own sheet; the stains table's buttons take the table's.
 QToolButton* iconButton(const QString& name, const QString& asset, int size, QWidget* parent,
                         bool styled = true)
@@ -90,6 +103,17 @@ QCoro::Task<> confirmCancelStain(MicrotomyAreaBloc* bloc, StainsModel stain)
 void MicrotomyAreaView::setScheduler(Scheduler installed)
 {
     scheduler() = std::move(installed);
+}
+
+void MicrotomyAreaView::drawIconsAhead()
+{
+    const std::pair<const QString&, int> pictures[] = {
+        {kAddSlidePicture, kAddUnstainedSide},  {kAddStainPicture, kAddStainSide},
+        {kFulfilledPicture, kFulfilledSide},    {kEditPicture, kStainEditSide},
+        {kAddSlidePicture, kStainAddSlideSide}, {kCancelPicture, kStainCancelSide}};
+    for (const auto& [picture, side] : pictures)
+        Utils::svgPixmap(picture, QSize(side, side));
+    SlideListWidget::drawIconsAhead();
 }
 
 MicrotomyAreaView::MicrotomyAreaView(QWidget* parent, bool prepared)
@@ -154,8 +178,8 @@ QWidget* MicrotomyAreaView::buildSlideCard(bool prepared)
         bar->addWidget(button);
     }
     bar->addStretch(1);
-    m_addUnstained = iconButton(QStringLiteral("microtomyAddUnstained"),
-                                QStringLiteral("assets/microtomy/add_slide.svg"), 36, card);
+    m_addUnstained =
+        iconButton(QStringLiteral("microtomyAddUnstained"), kAddSlidePicture, kAddUnstainedSide, card);
     m_addUnstained->setToolTip(QStringLiteral("Add unstained slide"));
     connect(m_addUnstained, &QToolButton::clicked, this, &MicrotomyAreaView::addUnstained);
     bar->addWidget(m_addUnstained);
@@ -191,8 +215,8 @@ QWidget* MicrotomyAreaView::buildStainsCard()
     title->setStyleSheet(QStringLiteral("color: white; font-size: 18px; font-weight: 700;"));
     headerRow->addWidget(title);
     headerRow->addStretch(1);
-    QToolButton* add = iconButton(QStringLiteral("microtomyAddStain"),
-                                  QStringLiteral("assets/microtomy/plus.svg"), 26, header);
+    QToolButton* add =
+        iconButton(QStringLiteral("microtomyAddStain"), kAddStainPicture, kAddStainSide, header);
     connect(add, &QToolButton::clicked, this, [this] {
         saveFirst();
         const MicrotomyAreaLoaded* state = m_bloc.loaded();
@@ -351,8 +375,7 @@ void MicrotomyAreaView::renderStains(const MicrotomyAreaLoaded* state)
             auto* tick = new QLabel(table);
             if (stain.status.toLower() == QStringLiteral("fulfilled")) {
                 tick->setObjectName(QStringLiteral("stainFulfilled"));
-                tick->setPixmap(
-                    Utils::svgPixmap(QStringLiteral("assets/microtomy/double_tick.svg"), QSize(24, 24)));
+                tick->setPixmap(Utils::svgPixmap(kFulfilledPicture, QSize(kFulfilledSide, kFulfilledSide)));
             }
             tick->setAlignment(Qt::AlignCenter);
             grid->addWidget(tick, row, 0);
@@ -368,20 +391,19 @@ void MicrotomyAreaView::renderStains(const MicrotomyAreaLoaded* state)
             cassettes->setWordWrap(true);
             grid->addWidget(cassettes, row, 2);
             if (additional) {
-                QToolButton* edit = iconButton(QStringLiteral("stainEdit"),
-                                               QStringLiteral("assets/microtomy/edit.svg"), 26, table, false);
+                QToolButton* edit =
+                    iconButton(QStringLiteral("stainEdit"), kEditPicture, kStainEditSide, table, false);
                 connect(edit, &QToolButton::clicked, this, [this, stain] { editStain(stain); });
                 grid->addWidget(edit, row, 3, Qt::AlignCenter);
             }
-            QToolButton* add = iconButton(QStringLiteral("stainAddSlide"),
-                                          QStringLiteral("assets/microtomy/add_slide.svg"), 44, table, false);
+            QToolButton* add = iconButton(QStringLiteral("stainAddSlide"), kAddSlidePicture,
+                                          kStainAddSlideSide, table, false);
             add->setProperty("caseProcedureId", stain.caseProcedureId);
             connect(add, &QToolButton::clicked, this, [this, stain] { addSlide(stain); });
             grid->addWidget(add, row, 4, Qt::AlignCenter);
             if (cancel) {
                 QToolButton* cross =
-                    iconButton(QStringLiteral("stainCancel"), QStringLiteral("assets/microtomy/cross.svg"),
-                               22, table, false);
+                    iconButton(QStringLiteral("stainCancel"), kCancelPicture, kStainCancelSide, table, false);
                 cross->setProperty("caseProcedureId", stain.caseProcedureId);
                 connect(cross, &QToolButton::clicked, this, [this, stain] { cancelStain(stain); });
                 grid->addWidget(cross, row, 5, Qt::AlignCenter);

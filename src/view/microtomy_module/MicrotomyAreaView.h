@@ -39,6 +39,8 @@ public:
     // state until start().
     explicit MicrotomyAreaView(QWidget* parent = nullptr, bool prepared = false);
     void start();
+    // Draws the page's icons, its slide cards' included, into the shared picture cache.
+    static void drawIconsAhead();
 
     int selectedTab() const;
     void selectTab(int tab);

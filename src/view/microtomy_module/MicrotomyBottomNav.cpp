@@ -21,6 +21,9 @@
 namespace {
 
 const QString kDarkBlue = QStringLiteral("#003B6F");
+const QString kCollapsePicture = QStringLiteral("assets/microtomy/chevron_down.svg");
+constexpr int kIconSide = 26;
+constexpr int kCollapseSide = 22;
 
 const char* const kPictures[MicrotomyBottomNav::kPages][2] = {
     {"assets/common/img_edit_grossing.svg", "assets/common/img_edit_grossing_select.svg"},
@@ -62,6 +65,15 @@ QString MicrotomyBottomNav::selectedPicture(int index)
     return QString::fromLatin1(kPictures[index][1]);
 }
 
+void MicrotomyBottomNav::drawIconsAhead()
+{
+    // A case opens on its first page.
+    Utils::svgPixmap(selectedPicture(0), QSize(kIconSide, kIconSide));
+    for (int i = 1; i < kPages; ++i)
+        Utils::svgPixmap(normalPicture(i), QSize(kIconSide, kIconSide));
+    Utils::svgPixmap(kCollapsePicture, QSize(kCollapseSide, kCollapseSide));
+}
+
 MicrotomyBottomNav::MicrotomyBottomNav(std::function<void()> toggleBottomNavBar, QWidget* parent)
     : QFrame(parent), m_toggle(std::move(toggleBottomNavBar))
 {
@@ -80,7 +92,7 @@ MicrotomyBottomNav::MicrotomyBottomNav(std::function<void()> toggleBottomNavBar,
         auto* icon = new QToolButton(this);
         icon->setObjectName(QStringLiteral("microtomyNav%1").arg(i));
         icon->setFixedSize(50, 46);
-        icon->setIconSize(QSize(26, 26));
+        icon->setIconSize(QSize(kIconSide, kIconSide));
         icon->setFocusPolicy(Qt::NoFocus);
         connect(icon, &QToolButton::clicked, this, [this, i] { onTap(i); });
         m_icons[i] = icon;
@@ -91,8 +103,7 @@ MicrotomyBottomNav::MicrotomyBottomNav(std::function<void()> toggleBottomNavBar,
     m_collapse->setObjectName(QStringLiteral("microtomyNavCollapse"));
     m_collapse->setFixedSize(36, 30);
     m_collapse->setFocusPolicy(Qt::NoFocus);
-    m_collapse->setIcon(
-        QIcon(Utils::svgPixmap(QStringLiteral("assets/microtomy/chevron_down.svg"), QSize(22, 22))));
+    m_collapse->setIcon(QIcon(Utils::svgPixmap(kCollapsePicture, QSize(kCollapseSide, kCollapseSide))));
     m_collapse->setStyleSheet(
         QStringLiteral("QToolButton { background: %1; border: none; border-radius: 6px; }")
             .arg(ThemeColor::lightBlue));
@@ -130,8 +141,8 @@ void MicrotomyBottomNav::render()
         QToolButton* icon = m_icons[i];
         // Only an icon that was picked or left is polished again.
         if (Utils::setStyleProperty(icon, "selected", selected))
-            icon->setIcon(
-                QIcon(Utils::svgPixmap(selected ? selectedPicture(i) : normalPicture(i), QSize(26, 26))));
+            icon->setIcon(QIcon(Utils::svgPixmap(selected ? selectedPicture(i) : normalPicture(i),
+                                                 QSize(kIconSide, kIconSide))));
         qint64 count = 0;
         if (counts)
             count = i == 4   ? counts->qaCount

@@ -20,6 +20,8 @@ public:
 
     static QString normalPicture(int index);
     static QString selectedPicture(int index);
+    // Draws the pictures the bar shows first into the shared picture cache.
+    static void drawIconsAhead();
 
 private:
     void render();

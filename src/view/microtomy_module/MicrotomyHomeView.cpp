@@ -45,6 +45,9 @@ MicrotomyHomeView::MicrotomyHomeView(QWidget* parent)
             field->setFocus();
         installMicrotomyOverrideDialog(window());
     });
+    // The case screen's pictures are drawn while the home waits for a scan, not when the first
+    // case opens.
+    QTimer::singleShot(0, this, [] { MicrotomyView::drawIconsAhead(); });
 }
 
 MicrotomyHomeView::~MicrotomyHomeView() = default;

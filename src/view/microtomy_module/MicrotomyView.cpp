@@ -98,6 +98,9 @@ QToolButton* svgButton(const QString& name, const QString& asset, int size, QWid
     return button;
 }
 
+const QString kHomePicture = QStringLiteral("assets/common/home.svg");
+const QString kPrintPicture = QStringLiteral("assets/microtomy/print.svg");
+
 // The leave question and its answer; the screen goes only when every save succeeded.
 QCoro::Task<> askBeforeLeaving(QPointer<MicrotomyView> screen, service::UnsavedWork work)
 {
@@ -152,6 +155,16 @@ void installMicrotomyOverrideDialog(QWidget* window)
         [window = QPointer<QWidget>(window)](MicrotomyOverrideRequest request) {
             return openOverrideReason(window, std::move(request));
         });
+}
+
+void MicrotomyView::drawIconsAhead()
+{
+    // The header's buttons, as CaseHeaderLook draws them.
+    for (const QString& picture : {kHomePicture, kPrintPicture})
+        Utils::svgPixmap(picture, QSize(CaseHeaderLook::kIconSize, CaseHeaderLook::kIconSize),
+                         QColor(Qt::white));
+    MicrotomyBottomNav::drawIconsAhead();
+    MicrotomyAreaView::drawIconsAhead();
 }
 
 MicrotomyView::MicrotomyView(QWidget* parent) : QWidget(parent)
@@ -437,15 +450,13 @@ void MicrotomyView::renderHeader()
     cassetteLines->addWidget(blocks);
     row->addWidget(cassette, 1);
 
-    QToolButton* home = CaseHeaderLook::iconButton(QStringLiteral("microtomyHomeIcon"),
-                                                   QStringLiteral("assets/common/home.svg"),
+    QToolButton* home = CaseHeaderLook::iconButton(QStringLiteral("microtomyHomeIcon"), kHomePicture,
                                                    QStringLiteral("Home"), m_header);
     connect(home, &QToolButton::clicked, this, &MicrotomyView::onPopBackAction);
     row->addWidget(home);
     if (m_headerShown->print) {
         row->addSpacing(28);
-        QToolButton* print = CaseHeaderLook::iconButton(QStringLiteral("microtomyPrintIcon"),
-                                                        QStringLiteral("assets/microtomy/print.svg"),
+        QToolButton* print = CaseHeaderLook::iconButton(QStringLiteral("microtomyPrintIcon"), kPrintPicture,
                                                         QStringLiteral("Print"), m_header);
         connect(print, &QToolButton::clicked, this, &MicrotomyView::onTapOfPrint);
         row->addWidget(print);

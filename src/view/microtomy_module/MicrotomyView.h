@@ -33,6 +33,10 @@ public:
     explicit MicrotomyView(QWidget* parent = nullptr);
     ~MicrotomyView() override;
 
+    // Draws the pictures a case opens with into the shared picture cache, so that the first case
+    // does not render them on its way in.
+    static void drawIconsAhead();
+
     // A code from the scanner, through the screen's gate.
     void handleBarcodeScanMicrotomy(const QString& code);
     // The home icon and the back request: leaves, asking first when work is unsaved.

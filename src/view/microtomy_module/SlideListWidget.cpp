@@ -51,6 +51,16 @@ QString cardsStyle()
     return sheet;
 }
 
+const QString kEditPicture = QStringLiteral("assets/microtomy/edit.svg");
+const QString kPrintPicture = QStringLiteral("assets/microtomy/print.svg");
+const QString kPrintedPicture = QStringLiteral("assets/microtomy/print_done.svg");
+const QString kCancelPicture = QStringLiteral("assets/microtomy/cross.svg");
+const QString kPinPicture = QStringLiteral("assets/microtomy/check_pin.svg");
+constexpr int kActionSide = 34;
+constexpr int kCancelSide = 30;
+constexpr int kPinSide = 30;
+const QColor kGreenPin(0x69, 0x9F, 0x4C);
+
 QToolButton* iconButton(const QString& name, const QString& asset, int size, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
@@ -100,6 +110,15 @@ QCoro::Task<> askCancel(QPointer<SlideListWidget> list, MicrotomyAreaBloc* bloc,
 }
 
 } // namespace
+
+void SlideListWidget::drawIconsAhead()
+{
+    for (const QString& picture : {kEditPicture, kPrintPicture, kPrintedPicture})
+        Utils::svgPixmap(picture, QSize(kActionSide, kActionSide));
+    Utils::svgPixmap(kCancelPicture, QSize(kCancelSide, kCancelSide));
+    for (const QColor& pin : {kGreenPin, QColor(Qt::white)})
+        Utils::svgPixmap(kPinPicture, QSize(kPinSide, kPinSide), pin);
+}
 
 SlideListWidget::SlideListWidget(int tabIndex, QWidget* parent, bool prepared)
     : QScrollArea(parent), m_bloc(CorvaLog::current().get<MicrotomyAreaBloc>()), m_tabIndex(tabIndex)
@@ -176,7 +195,7 @@ void SlideListWidget::rebuild()
         }
     }
     column->addStretch(1);
-    setWidget(content); // deletes the previous content
+    setWidget(content);       // deletes the previous content
     m_content = content;
     verticalScrollBar()->setValue(offset);
 }
@@ -224,9 +243,8 @@ QWidget* SlideListWidget::buildCard(const SlideModel& slide, const MicrotomyArea
         pinIcon->setObjectName(QStringLiteral("slidePin"));
         pinIcon->setProperty("colour", pin == rules::PinColour::green ? ThemeColor::brandBlue : QString());
         pinIcon->setProperty("green", pin == rules::PinColour::green);
-        pinIcon->setPixmap(
-            Utils::svgPixmap(QStringLiteral("assets/microtomy/check_pin.svg"), QSize(30, 30),
-                             pin == rules::PinColour::green ? QColor(0x69, 0x9F, 0x4C) : QColor(Qt::white)));
+        pinIcon->setPixmap(Utils::svgPixmap(kPinPicture, QSize(kPinSide, kPinSide),
+                                            pin == rules::PinColour::green ? kGreenPin : QColor(Qt::white)));
         pinIcon->setAlignment(Qt::AlignCenter);
         statusColumn->addWidget(pinIcon);
     }
@@ -254,14 +272,12 @@ QWidget* SlideListWidget::buildCard(const SlideModel& slide, const MicrotomyArea
     auto* actionColumn = new QVBoxLayout(actions);
     actionColumn->setContentsMargins(0, 0, 0, 0);
     actionColumn->setAlignment(Qt::AlignCenter);
-    QToolButton* edit =
-        iconButton(QStringLiteral("slideEdit"), QStringLiteral("assets/microtomy/edit.svg"), 34, actions);
+    QToolButton* edit = iconButton(QStringLiteral("slideEdit"), kEditPicture, kActionSide, actions);
     connect(edit, &QToolButton::clicked, this, [this, slide] { onEdit(slide); });
     actionColumn->addWidget(edit);
-    QToolButton* print = iconButton(QStringLiteral("slidePrint"),
-                                    slide.isSlidePrinted ? QStringLiteral("assets/microtomy/print_done.svg")
-                                                         : QStringLiteral("assets/microtomy/print.svg"),
-                                    34, actions);
+    QToolButton* print =
+        iconButton(QStringLiteral("slidePrint"), slide.isSlidePrinted ? kPrintedPicture : kPrintPicture,
+                   kActionSide, actions);
     print->setProperty("printed", slide.isSlidePrinted);
     connect(print, &QToolButton::clicked, this, [this, slide] { onPrint(slide); });
     actionColumn->addWidget(print);
@@ -269,8 +285,7 @@ QWidget* SlideListWidget::buildCard(const SlideModel& slide, const MicrotomyArea
     rowLayout->addWidget(card, 1);
 
     if (showCancel) {
-        QToolButton* cancel =
-            iconButton(QStringLiteral("slideCancel"), QStringLiteral("assets/microtomy/cross.svg"), 30, row);
+        QToolButton* cancel = iconButton(QStringLiteral("slideCancel"), kCancelPicture, kCancelSide, row);
         cancel->setFixedSize(50, 50);
         connect(cancel, &QToolButton::clicked, this, [this, slide] { onCancel(slide); });
         rowLayout->addWidget(cancel);

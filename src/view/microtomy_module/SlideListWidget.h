@@ -27,6 +27,8 @@ public:
     // A prepared list shows nothing and follows no state until it is started.
     SlideListWidget(int tabIndex, QWidget* parent = nullptr, bool prepared = false);
     void start();
+    // Draws the cards' icons into the shared picture cache.
+    static void drawIconsAhead();
 
     int tabIndex() const { return m_tabIndex; }
 
