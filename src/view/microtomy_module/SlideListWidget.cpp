@@ -57,6 +57,8 @@ const QString kPrintedPicture = QStringLiteral("assets/microtomy/print_done.svg"
 const QString kCancelPicture = QStringLiteral("assets/microtomy/cross.svg");
 const QString kPinPicture = QStringLiteral("assets/microtomy/check_pin.svg");
 constexpr int kActionSide = 34;
+// The gap the style gave the two action buttons when they had a widget of their own.
+constexpr int kActionGap = 6;
 constexpr int kCancelSide = 30;
 constexpr int kPinSide = 30;
 const QColor kGreenPin(0x69, 0x9F, 0x4C);
@@ -250,38 +252,39 @@ QWidget* SlideListWidget::buildCard(const SlideModel& slide, const MicrotomyArea
     }
     cardLayout->addWidget(status, 1);
 
-    auto* details = new QWidget(card);
-    auto* lines = new QVBoxLayout(details);
+    // The details and the actions are columns of the card's own layout, not widgets of their own:
+    // every card carries them.
+    auto* lines = new QVBoxLayout;
     lines->setContentsMargins(0, 6, 0, 6);
     lines->setSpacing(2);
     lines->addWidget(
-        detailLine(QStringLiteral("slideProcedure"), rules::orNotApplicable(slide.procedureName), details));
+        detailLine(QStringLiteral("slideProcedure"), rules::orNotApplicable(slide.procedureName), card));
     lines->addWidget(detailLine(QStringLiteral("slideLevel"),
                                 QStringLiteral("Level Info: ") + rules::orNotApplicable(slide.levelInfo),
-                                details));
+                                card));
     if (m_tabIndex == 0 && slide.isUnstained)
-        lines->addWidget(detailLine(
-            QStringLiteral("slideReconciled"),
-            QStringLiteral("Reconciled: ") + rules::orNotApplicable(slide.unstainedLabel), details));
+        lines->addWidget(
+            detailLine(QStringLiteral("slideReconciled"),
+                       QStringLiteral("Reconciled: ") + rules::orNotApplicable(slide.unstainedLabel), card));
     lines->addWidget(detailLine(QStringLiteral("slideComments"),
                                 QStringLiteral("Comments: ") + rules::orNotApplicable(slide.slideComments),
-                                details));
-    cardLayout->addWidget(details, 12);
+                                card));
+    cardLayout->addLayout(lines, 12);
 
-    auto* actions = new QWidget(card);
-    auto* actionColumn = new QVBoxLayout(actions);
+    auto* actionColumn = new QVBoxLayout;
     actionColumn->setContentsMargins(0, 0, 0, 0);
+    actionColumn->setSpacing(kActionGap);
     actionColumn->setAlignment(Qt::AlignCenter);
-    QToolButton* edit = iconButton(QStringLiteral("slideEdit"), kEditPicture, kActionSide, actions);
+    QToolButton* edit = iconButton(QStringLiteral("slideEdit"), kEditPicture, kActionSide, card);
     connect(edit, &QToolButton::clicked, this, [this, slide] { onEdit(slide); });
     actionColumn->addWidget(edit);
     QToolButton* print =
         iconButton(QStringLiteral("slidePrint"), slide.isSlidePrinted ? kPrintedPicture : kPrintPicture,
-                   kActionSide, actions);
+                   kActionSide, card);
     print->setProperty("printed", slide.isSlidePrinted);
     connect(print, &QToolButton::clicked, this, [this, slide] { onPrint(slide); });
     actionColumn->addWidget(print);
-    cardLayout->addWidget(actions, 2);
+    cardLayout->addLayout(actionColumn, 2);
     rowLayout->addWidget(card, 1);
 
     if (showCancel) {
