@@ -27,7 +27,7 @@ namespace rules = MicrotomyViewRules;
 
 namespace {
 
-// The cards' look, set once on the list's content: a sheet on every part of every card was
+// The cards' look, set once on the list: a sheet on every part of every card was
 // parsed and matched part by part on each rebuild.
 QString cardsStyle()
 {
@@ -135,6 +135,8 @@ SlideListWidget::SlideListWidget(int tabIndex, QWidget* parent, bool prepared)
                        "QScrollBar::handle:vertical { background: %2; min-height: 20px; }"
                        "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }")
             .arg(ThemeColor::lightBlue, ThemeColor::brandBlue));
+    // On the list, not on each content it builds: a new sheet is parsed again.
+    setStyleSheet(cardsStyle());
     if (!prepared)
         start();
 }
@@ -180,8 +182,6 @@ void SlideListWidget::rebuild()
     // style sheet under it would be worked out again.
     auto* content = new QWidget(viewport());
     content->setObjectName(QStringLiteral("slideListContent"));
-    static const QString style = cardsStyle();
-    content->setStyleSheet(style);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(4, 4, 4, 4);
     column->setSpacing(0);
