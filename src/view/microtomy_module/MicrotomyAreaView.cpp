@@ -372,13 +372,14 @@ void MicrotomyAreaView::renderStains(const MicrotomyAreaLoaded* state)
         headingCassettes->raise();
         ++row;
         for (const StainsModel& stain : group) {
-            auto* tick = new QLabel(table);
+            // The tick column keeps its width without a label in the rows that have no tick.
             if (stain.status.toLower() == QStringLiteral("fulfilled")) {
+                auto* tick = new QLabel(table);
                 tick->setObjectName(QStringLiteral("stainFulfilled"));
                 tick->setPixmap(Utils::svgPixmap(kFulfilledPicture, QSize(kFulfilledSide, kFulfilledSide)));
+                tick->setAlignment(Qt::AlignCenter);
+                grid->addWidget(tick, row, 0);
             }
-            tick->setAlignment(Qt::AlignCenter);
-            grid->addWidget(tick, row, 0);
             auto* name = new QLabel(stain.procedureDisplayName, table);
             name->setObjectName(QStringLiteral("stainName"));
             name->setWordWrap(true);
