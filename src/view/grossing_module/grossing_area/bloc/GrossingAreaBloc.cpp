@@ -16,12 +16,12 @@
 #include "view/grossing_module/grossing_area/bloc/GrossDescriptionPlaceholders.h"
 #include "view/grossing_module/grossing_area/bloc/GrossingSavePayload.h"
 
-#include <QCoroSignal>
+#include <QCoroTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
-#include <QTimer>
+#include <chrono>
 
 const QStringList GrossingAreaBloc::kGrossingStatuses{
     QStringLiteral("grossing"),
@@ -47,10 +47,9 @@ namespace {
 
 QCoro::Task<> nextFrame()
 {
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(0);
-    co_await qCoro(&timer, &QTimer::timeout);
+    // Not an await of QTimer::timeout itself: its private-signal argument reaches the awaiter as a
+    // null reference (undefined behaviour, which the sanitizer build stops on).
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
 }
 
 void snack(const QString& message)
