@@ -11,6 +11,7 @@
 #include <QUuid>
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 namespace {
 
@@ -82,6 +83,12 @@ BulkScanLocalSource::BulkScanLocalSource(BoxFn box, KeyFn keyOf)
 BulkScanLocalSource::~BulkScanLocalSource()
 {
     m_worker.reset(); // runs what is queued; its reports to the context are dropped with it
+    // A fill waiting for its report would wait for ever, holding all it read: it is told now, and
+    // finds the source gone when it goes on.
+    m_context.reset();
+    for (const std::weak_ptr<BulkBoxCompletion>& waiting : std::exchange(m_waiting, {}))
+        if (const std::shared_ptr<BulkBoxCompletion> completion = waiting.lock())
+            emit completion->finished();
     // Its thread has ended: the box may get another writer (the next source's worker).
     try {
         box().releaseWriter();
@@ -341,6 +348,8 @@ QCoro::Task<bool> BulkScanLocalSource::replaceAll(QList<BulkScanItem> items)
     };
     auto outcome = std::make_shared<Outcome>();
     auto completion = std::make_shared<BulkBoxCompletion>();
+    std::erase_if(m_waiting, [](const std::weak_ptr<BulkBoxCompletion>& w) { return w.expired(); });
+    m_waiting.push_back(completion);
     Box<BulkScanItem>* target = nullptr;
     try {
         target = &box();

@@ -17,7 +17,9 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <vector>
 
+class BulkBoxCompletion;
 class BulkBoxWorker;
 class QObject;
 
@@ -158,4 +160,6 @@ private:
     std::function<void(const QStringList&)> m_onWriteFailed;
     std::unique_ptr<QObject> m_context; // results come back to the source's thread through it
     std::unique_ptr<BulkBoxWorker> m_worker;
+    // The fills still waiting for the worker's report: told when the source goes first.
+    std::vector<std::weak_ptr<BulkBoxCompletion>> m_waiting;
 };
