@@ -17,18 +17,11 @@
 #include "view/patient_information/bloc/PatientInformationBloc.h"
 #include "view/qa_flags/bloc/QABloc.h"
 
-#include <QCoroTimer>
 #include <QTimer>
-#include <chrono>
 
 namespace MicrotomyViewService {
 
 namespace {
-
-QCoro::Task<> nextTurn()
-{
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-}
 
 // Saves the open cassette and waits for the outcome; true when there was nothing to save.
 QCoro::Task<bool> saveCassette(MicrotomyAreaBloc& area, QString from)
@@ -220,7 +213,7 @@ QCoro::Task<> pickerFinishOrNavigate(MicrotomyAreaBloc& area, MicrotomyCassetteI
             auto completer = event.completer;
             area.add(event);
             if (!co_await completer->wait()) {
-                co_await nextTurn();
+                co_await Utils::nextTurn();
                 Utils::showSnackBar(MicrotomyAreaBloc::kSaveFailed);
                 co_return;
             }

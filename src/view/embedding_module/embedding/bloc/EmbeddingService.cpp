@@ -18,15 +18,8 @@
 #include "view/internal_doc_and_attach/bloc/PendingSupplementFile.h"
 #include "view/qa_flags/bloc/QABloc.h"
 
-#include <QCoroTimer>
-#include <chrono>
 
 namespace {
-
-QCoro::Task<> afterFrame()
-{
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-}
 
 qint64 materialNumber(const QString& text)
 {
@@ -177,18 +170,18 @@ QCoro::Task<> EmbeddingService::getCassetteInfo(EmbeddingScreenContext context,
         configuration = co_await m_loginRepo.getCaseTypeConfig(
             EmbeddingHomeBloc::kStationName, found->first().caseType, found->first().labAccountId);
     loading.done();
-    co_await afterFrame();
+    co_await Utils::nextTurn();
     if (!context.mounted())
         co_return;
     if (!found || found->isEmpty()) {
         Utils::loadAudio(Sounds::failedAir);
-        co_await afterFrame();
+        co_await Utils::nextTurn();
         Utils::showSnackBar(kNoRecords);
         co_return;
     }
     const CassetteDetailsModel first = found->first();
     if (!configuration) {
-        co_await afterFrame();
+        co_await Utils::nextTurn();
         Utils::loadAudio(Sounds::failedAir);
         m_home.showNotEnabled(first);
         co_return;

@@ -13,18 +13,9 @@
 #include "utils/Utils.h"
 #include "view/embedding_module/embedding_home/bloc/EmbeddingDialogs.h"
 
-#include <QCoroTimer>
 #include <QPointer>
-#include <chrono>
 
 namespace {
-
-// Dialogs, deferred messages and screens open after the current frame, so that closing the
-// loading overlay never closes them instead.
-QCoro::Task<> afterFrame()
-{
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-}
 
 qint64 materialNumber(const QString& text)
 {
@@ -209,7 +200,7 @@ void EmbeddingHomeBloc::overridePreviousStage(const CassetteDetailsModel& casset
         detach(
             [](EmbeddingHomeBloc* self, CassetteDetailsModel cassette, AccountCaseTypeConfig configuration,
                std::shared_ptr<PopupHandle> question) -> QCoro::Task<> {
-                co_await afterFrame();
+                co_await Utils::nextTurn();
                 OverrideReasonRequest request;
                 request.labOrgId = QString::number(cassette.labOrgId);
                 request.caseId = cassette.caseId;
@@ -238,10 +229,12 @@ QCoro::Task<> EmbeddingHomeBloc::on(EmbeddingGetCassetteDetailsEvent event)
     screen.showLoader();
     const std::optional<QList<CassetteDetailsModel>> found =
         co_await m_repo.getCassetteDetails(event.scanData);
+    // Dialogs, deferred messages and screens open on the next turn, so that closing the loading
+    // overlay never closes them instead.
     if (!found || found->isEmpty()) {
         Utils::loadAudio(Sounds::failedAir);
         screen.closeLoader();
-        co_await afterFrame();
+        co_await Utils::nextTurn();
         Utils::showSnackBar(kInvalidMaterial);
         co_return;
     }
@@ -264,13 +257,13 @@ QCoro::Task<> EmbeddingHomeBloc::on(EmbeddingGetCassetteDetailsEvent event)
     if (!configuration) {
         Utils::loadAudio(Sounds::failedAir);
         screen.closeLoader();
-        co_await afterFrame();
+        co_await Utils::nextTurn();
         showNotEnabled(first);
         co_return;
     }
     if (!Utils::isValidStatus(first.caseStatus)) {
         screen.closeLoader();
-        co_await afterFrame();
+        co_await Utils::nextTurn();
         Utils::loadAudio(Sounds::failedAir);
         Utils::showSnackBar(kNotProcessing);
         co_return;
@@ -297,7 +290,7 @@ QCoro::Task<> EmbeddingHomeBloc::on(EmbeddingGetCassetteDetailsEvent event)
     if (road == Road::refused)
         co_return;
 
-    co_await afterFrame();
+    co_await Utils::nextTurn();
     switch (road) {
     case Road::picker:
         EmbeddingDialogs::current().openCassettePicker(

@@ -4,6 +4,7 @@
 #include "data/repository/GrossingDetailsRepo.h"
 #include "data/repository/MasterDataRepo.h"
 #include "data/services/audio_recorder_services/AudioRecorderServices.h"
+#include "utils/Async.h"
 #include "utils/Console.h"
 #include "utils/FileUtils.h"
 #include "utils/LoadingGuard.h"
@@ -22,11 +23,6 @@
 #include <chrono>
 
 namespace {
-
-QCoro::Task<> afterFrame()
-{
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-}
 
 bool printMarksEqual(const QList<CaseMaterialInfoModel>& a, const QList<CaseMaterialInfoModel>& b)
 {
@@ -327,7 +323,7 @@ QCoro::Task<> GrossingBloc::printCassette(GetGrossingDetails event, BoundReply l
         co_return;
     }
     if (event.onPrinted) {
-        co_await afterFrame();
+        co_await Utils::nextTurn();
         if (!load.holds())
             co_return;
         event.onPrinted();

@@ -1,6 +1,7 @@
 #include "view/grossing_module/grossing/bloc/GrossingScreenActions.h"
 
 #include "data/services/audio_recorder_services/AudioRecorderServices.h"
+#include "utils/Async.h"
 #include "utils/Console.h"
 #include "utils/StandardDialogs.h"
 #include "utils/StreamManager.h"
@@ -12,17 +13,10 @@
 #include "view/grossing_module/grossing/bloc/GrossingViewService.h"
 #include "view/grossing_module/grossing_area/bloc/GrossingAreaBloc.h"
 
-#include <QCoroTimer>
 #include <QPointer>
 #include <QTimer>
-#include <chrono>
 
 namespace {
-
-QCoro::Task<> afterFrame()
-{
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-}
 
 void snack(const QString& message)
 {
@@ -207,7 +201,7 @@ QCoro::Task<> GrossingScreenActions::cassetteVerified(int index, QString comment
     if (!self)
         co_return;
     if (answer && !answer->isEmpty()) {
-        auto frame = afterFrame();
+        auto frame = Utils::nextTurn();
         co_await std::move(frame);
         if (!self)
             co_return;
@@ -342,7 +336,7 @@ QCoro::Task<bool> GrossingScreenActions::saveGrossing(bool isFinish, SaveOptions
         co_await m_form.saveGrossingDataPayload(state, isFinish);
     if (!payload || !self)
         co_return false;
-    co_await afterFrame();
+    co_await Utils::nextTurn();
     if (!self)
         co_return false;
     SaveGrossingDetailsEvent save;

@@ -16,12 +16,10 @@
 #include "view/grossing_module/grossing_area/bloc/GrossDescriptionPlaceholders.h"
 #include "view/grossing_module/grossing_area/bloc/GrossingSavePayload.h"
 
-#include <QCoroTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
-#include <chrono>
 
 const QStringList GrossingAreaBloc::kGrossingStatuses{
     QStringLiteral("grossing"),
@@ -44,13 +42,6 @@ const QStringList GrossingAreaBloc::kGrossingStatuses{
 };
 
 namespace {
-
-QCoro::Task<> nextFrame()
-{
-    // Not an await of QTimer::timeout itself: its private-signal argument reaches the awaiter as a
-    // null reference (undefined behaviour, which the sanitizer build stops on).
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-}
 
 void snack(const QString& message)
 {
@@ -502,7 +493,7 @@ QCoro::Task<GrossingAreaBloc::LookUp> GrossingAreaBloc::getScannedData(const Sav
     if (!kGrossingStatuses.contains(first.caseStatus.toLower())) {
         screen.closeLoader();
         failSound();
-        co_await nextFrame();
+        co_await Utils::nextTurn();
         snack(kNotInGrossing);
         co_return out;
     }
