@@ -2575,6 +2575,12 @@ class TestFaultMatrix : public QObject {
     }
 
 private slots:
+    void cleanupTestCase()
+    {
+        // A save that went through pauses on "Saved!" before closing its screen, bloc gone or
+        // not: the last rows' pauses end here, not with the process (LeakSanitizer counts them).
+        QTest::qWait(int(CaseAssemblyBulkBloc::kCloseAfterSaved.count()) + 200);
+    }
     void init()
     {
         m_fixture = std::make_unique<FakeBackendFixture>();

@@ -312,7 +312,7 @@ QCoro::Task<bool> CaseAssemblyBulkBloc::finish(bool isAddToPackage, qint64 packa
         co_return false;
     }
     Utils::showSnackBar(kSaved);
-    co_await QCoro::sleepFor(std::chrono::milliseconds(800));
+    co_await QCoro::sleepFor(kCloseAfterSaved);
     // The screen closes its own route; one closed meanwhile has nothing to close.
     if (self && run == m_run)
         emit bulkScreenCloseRequested();

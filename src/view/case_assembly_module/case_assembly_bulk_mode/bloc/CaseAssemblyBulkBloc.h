@@ -13,6 +13,7 @@
 
 #include <QMap>
 #include <QSet>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -219,6 +220,8 @@ public:
     QCoro::Task<> on(FinishBulkScanRequested event);
 
     static inline const QString kSaved = QStringLiteral("Saved!");
+    // How long "Saved!" shows before the screen closes.
+    static constexpr std::chrono::milliseconds kCloseAfterSaved{800};
     static inline const QString kSaveFailed = QStringLiteral("Failed to save!");
     static inline const QString kFinishValidation = QStringLiteral("Finish the validation!");
     // The failed slides over every verified record, whatever the search: what blocks the save.
