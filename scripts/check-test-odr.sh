@@ -46,13 +46,15 @@ printf '%s\0' "${objects[@]}" | xargs -0 -P "$(nproc)" -I{} sh -c '
 
 # Demangled once for all objects; then, per name: the sources defining it, and whether one of them
 # defines it in its own file (the source or its moc output). Q_DECLARE_METATYPE of one library
-# type in two sources expands to the same specialisation.
+# type in two sources expands to the same specialisation, and to the same guard variable in it.
 cat "$defs"/objects/* | cut -f1 | sort -u >"$defs/mangled"
 c++filt <"$defs/mangled" | paste "$defs/mangled" - >"$defs/names"
 awk -F'\t' '
   FILENAME ~ /\/names$/ { name[$1] = $2; next }
   { s = name[$1]
-    if (s ~ /^QMetaTypeId<.*>::qt_metatype_id\(\)$/) next
+    if (s ~ /^QMetaTypeId<.*>::qt_metatype_id\(\)(::metatype_id)?$/) next
+    # A sanitizer hook is a plain C function: two in one executable fail to link, never merge.
+    if (s ~ /^__(asan|lsan|ubsan)_default_(options|suppressions)$/) next
     if (!((s, $2) in seen)) { seen[s, $2] = 1; n[s]++; where[s] = where[s] " " $2 }
     own = $2; sub(/\.cpp$/, "", own); file = $3; sub(/:[0-9]+$/, "", file); n3 = split(file, parts, "/")
     if (parts[n3] == own ".cpp" || parts[n3] == own ".moc") { local[s] = 1; if (!((s, $3) in at)) { at[s, $3] = 1; lines[s] = lines[s] " " $3 } } }
