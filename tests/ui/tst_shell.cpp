@@ -3,12 +3,14 @@
 #include "data/SessionManager.h"
 #include "utils/Routes.h"
 #include "utils/Utils.h"
+#include "utils/widgets/LoadingOverlay.h"
 #include "view/shell/AppRoutes.h"
 #include "view/shell/MainWindow.h"
 #include "view/shell/Navigator.h"
 #include "view/shell/WidgetScreen.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -151,6 +153,84 @@ private slots:
         QVERIFY(!screen.isLoaderVisible());
         screen.closeLoader();
         QCOMPARE(window.navigator().routeNames(), QStringList({"a"}));
+    }
+
+    // A load that answers at once costs no repaint: the overlay takes the focus and clicks from the
+    // start, but draws its ring only once the load has taken a while, and the screen beneath it
+    // still draws whatever changes on it meanwhile.
+    void loaderDrawsItsRingLateButTakesPressesAtOnce()
+    {
+        struct PaintCount : QObject {
+            int paints = 0;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                paints += event->type() == QEvent::Paint;
+                return false;
+            }
+        };
+        Navigator::registerRoute("withButton", [](const QVariantMap&) {
+            auto* page = new QWidget;
+            auto* button = new QPushButton("Next", page);
+            button->setObjectName("beneath");
+            button->setGeometry(20, 20, 200, 60);
+            auto* label = new QLabel("Before", page);
+            label->setObjectName("beneathLabel");
+            label->setGeometry(20, 100, 200, 30);
+            auto* still = new QLabel("Unchanged", page);
+            still->setObjectName("beneathStill");
+            still->setGeometry(20, 140, 200, 30);
+            return page;
+        });
+        MainWindow window;
+        window.setUpWindow(QSize(800, 600));
+        WidgetScreen screen(window);
+        window.navigator().push("withButton");
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* button = window.findChild<QPushButton*>("beneath");
+        auto* label = window.findChild<QLabel*>("beneathLabel");
+        auto* still = window.findChild<QLabel*>("beneathStill");
+        QVERIFY(button && label && still);
+        // As at a station home between scans: the screen itself holds the focus, and gives it to
+        // the overlay.
+        QCOMPARE(QApplication::focusWidget(), window.navigator().currentWidget());
+        QTest::qWait(50);
+        PaintCount stillPaints;
+        still->installEventFilter(&stillPaints);
+        QSignalSpy clicked(button, &QPushButton::clicked);
+        // Through the window, as a user's click: it reaches whatever lies on top there.
+        const auto clickButton = [&] {
+            QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
+                              button->mapTo(&window, button->rect().center()));
+        };
+
+        QElapsedTimer shown;
+        shown.start();
+        screen.showLoader();
+        QVERIFY(screen.isLoaderVisible());
+        auto* ring = window.findChild<QWidget*>("loadingIndicator");
+        QVERIFY(ring && ring->isVisible());
+        PaintCount ringPaints;
+        ring->installEventFilter(&ringPaints);
+        clickButton();
+        QCOMPARE(clicked.count(), 0);
+        PaintCount labelPaints;
+        label->installEventFilter(&labelPaints);
+        label->setText("After");
+        QTRY_VERIFY(labelPaints.paints > 0);
+        if (shown.elapsed() < LoadingOverlay::kRingAfter.count()) {
+            QCOMPARE(stillPaints.paints, 0);
+            QCOMPARE(ringPaints.paints, 0);
+        }
+
+        QTRY_VERIFY(ringPaints.paints > 0);
+        QVERIFY(shown.elapsed() >= LoadingOverlay::kRingAfter.count());
+        clickButton();
+        QCOMPARE(clicked.count(), 0);
+        screen.closeLoader();
+        QVERIFY(!screen.isLoaderVisible());
+        QTRY_VERIFY(!window.navigator().pressGuardActive()); // against a double tap, as after any route
+        clickButton();
+        QCOMPARE(clicked.count(), 1);
     }
 
     void splashShowsBrandingThenReplacesItselfWithLogin()

@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 LoadingOverlay::LoadingOverlay(QWidget* window) : OverlayDialog(window, Qt::transparent, false)
@@ -14,6 +15,12 @@ LoadingOverlay::LoadingOverlay(QWidget* window) : OverlayDialog(window, Qt::tran
     auto* layout = new QVBoxLayout(panel());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new LoadingIndicator(panel()));
+    // It takes clicks and keys from the start, but most loads answer within milliseconds: showing
+    // the ring at once repaints the whole window beneath it, and again each turn of the ring, for
+    // a ring nobody sees. Until the load has taken a while it marks nothing for drawing; the
+    // screen beneath it keeps drawing itself as usual.
+    setUpdatesEnabled(false);
+    QTimer::singleShot(kRingAfter, this, [this] { setUpdatesEnabled(true); });
 }
 
 LinearIndicatorDialog::LinearIndicatorDialog(QWidget* window, const QString& message)

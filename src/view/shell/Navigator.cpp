@@ -93,6 +93,11 @@ bool Navigator::eventFilter(QObject* watched, QEvent* event)
             return true;
         m_pressGuardUntil.reset();
     }
+    // A screen holds the focus itself between scans, and its frame shows no focus: Qt's default
+    // would repaint the whole screen each time it gives the focus to a loading overlay or takes
+    // it back, for no changed pixel.
+    if ((type == QEvent::FocusIn || type == QEvent::FocusOut) && watched->parent() == this)
+        return true;
     return QStackedWidget::eventFilter(watched, event);
 }
 
