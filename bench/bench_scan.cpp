@@ -53,6 +53,14 @@ bool waitFor(const std::function<bool()>& done, int timeoutMs = 20000)
     return true;
 }
 
+// A user scans at a screen they have seen: it has drawn itself and its late loads have ended.
+// Without this a scan typed the moment the screen is built would count the screen's own first
+// paint, and the teardown of the screen before it, in the scan's time.
+void settle()
+{
+    waitFor([] { return false; }, 300);
+}
+
 // Notices the first paint of a widget with the given object name (and, for a label, the text).
 class PaintWatch final : public QObject {
 public:
@@ -321,6 +329,7 @@ int main(int argc, char** argv)
             return accession && accession->isVisible();
         }))
         fail("no verification home");
+    settle();
     PaintWatch caseScreen(QStringLiteral("verificationArea"));
     QTest::keyClicks(accession, QStringLiteral("S24-1"));
     newConnections();
@@ -343,6 +352,7 @@ int main(int argc, char** argv)
             return cassette && cassette->isVisible();
         }))
         fail("the microtomy home never showed");
+    settle();
     QTest::keyClicks(cassette, QStringLiteral("S24-101;A1"));
     PaintWatch workArea(QStringLiteral("microtomyAreaView"));
     newConnections();
@@ -372,6 +382,7 @@ int main(int argc, char** argv)
         fail("the receiving home never showed its couriers");
     waitFor([&] { return !window.navigator().pressGuardActive(); });
     QTest::mouseClick(courier, Qt::LeftButton, {}, courier->rect().center());
+    settle();
     QTest::keyClicks(trackingField, QStringLiteral("1Z-RCV-5501"));
     PaintWatch packageArea(QStringLiteral("receivingAreaRow"));
     newConnections();
@@ -396,6 +407,7 @@ int main(int argc, char** argv)
             return caseField && caseField->isVisible() && !screen.isLoaderVisible();
         }))
         fail("the case-assembly home never showed");
+    settle();
     QTest::keyClicks(caseField, QStringLiteral("C24-501"));
     PaintWatch assembly(QStringLiteral("caseAssemblyAreaView"));
     newConnections();
@@ -428,7 +440,7 @@ int main(int argc, char** argv)
                    cassetteField->isVisible() && !screen.isLoaderVisible();
         }))
         fail("the grossing screen never showed");
-    waitFor([] { return false; }, 300); // the screen's late loads settle, as before a user's first scan
+    settle();
     QTest::keyClicks(cassetteField, QStringLiteral("S26-2001-A-1"));
     PaintWatch verified(QStringLiteral("snackBarMessage"), QStringLiteral("Cassette Verified"));
     newConnections();
