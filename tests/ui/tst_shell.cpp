@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -153,6 +154,38 @@ private slots:
         QVERIFY(!screen.isLoaderVisible());
         screen.closeLoader();
         QCOMPARE(window.navigator().routeNames(), QStringList({"a"}));
+    }
+
+    // A screen taken off the stack is deleted a moment later; the screen shown in its place is
+    // drawn once, not again as it goes.
+    void removedScreenGoesWithoutARepaint()
+    {
+        struct PaintCount : QObject {
+            int paints = 0;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                paints += event->type() == QEvent::Paint;
+                return false;
+            }
+        };
+        Navigator::registerRoute("under", [](const QVariantMap&) { return new QLabel("Under"); });
+        Navigator::registerRoute("over", [](const QVariantMap&) { return new QLabel("Over"); });
+        MainWindow window;
+        window.setUpWindow(QSize(800, 600));
+        window.navigator().push("under");
+        auto* under = window.navigator().currentWidget();
+        window.navigator().push("over");
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QPointer<QWidget> over = window.navigator().currentWidget();
+        QTest::qWait(50);
+        PaintCount underPaints;
+        under->installEventFilter(&underPaints);
+
+        window.navigator().pop();
+        QTRY_VERIFY(!over);
+        QTRY_COMPARE(underPaints.paints, 1);
+        QTest::qWait(50);
+        QCOMPARE(underPaints.paints, 1);
     }
 
     // A load that answers at once costs no repaint: the overlay takes the focus and clicks from the

@@ -169,6 +169,9 @@ void Navigator::removeTop()
         return;
     QWidget* top = widget(count() - 1);
     removeWidget(top);
+    // Qt repaints a deleted child's area of its parent even when the child was hidden: with no
+    // area, the screen that replaced it is not drawn a second time for nothing.
+    top->setGeometry(QRect());
     // A screen's widgets, style caches and pictures free a good deal of heap.
     connect(top, &QObject::destroyed, [] { Utils::trimHeapSoon(); });
     top->deleteLater();
