@@ -188,6 +188,38 @@ private slots:
         QCOMPARE(underPaints.paints, 1);
     }
 
+    // A load that answers at once leaves nothing to repaint, neither as its overlay closes nor as
+    // the overlay is deleted a moment later.
+    void quickLoadRepaintsNothing()
+    {
+        struct PaintCount : QObject {
+            int paints = 0;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                paints += event->type() == QEvent::Paint;
+                return false;
+            }
+        };
+        Navigator::registerRoute("quiet", [](const QVariantMap&) { return new QLabel("Quiet"); });
+        MainWindow window;
+        window.setUpWindow(QSize(800, 600));
+        WidgetScreen screen(window);
+        window.navigator().push("quiet");
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::qWait(50);
+        PaintCount paints;
+        window.navigator().currentWidget()->installEventFilter(&paints);
+
+        screen.showLoader();
+        QPointer<QWidget> overlay = window.findChild<LoadingOverlay*>();
+        QVERIFY(overlay);
+        QTest::qWait(10);
+        screen.closeLoader();
+        QTRY_VERIFY(!overlay);
+        QTest::qWait(50);
+        QCOMPARE(paints.paints, 0);
+    }
+
     // A load that answers at once costs no repaint: the overlay takes the focus and clicks from the
     // start, but draws its ring only once the load has taken a while, and the screen beneath it
     // still draws whatever changes on it meanwhile.

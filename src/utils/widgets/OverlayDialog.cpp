@@ -105,6 +105,10 @@ void OverlayDialog::closeRoute(int result)
     disconnect(qApp, &QApplication::focusChanged, this, &OverlayDialog::keepFocusInside);
     const bool hadFocus = isAncestorOf(QApplication::focusWidget()) || hasFocus();
     done(result);
+    // Hidden now, and deleted a moment later: Qt repaints a deleted child's area of the window
+    // even when the child was hidden, which would draw the whole window again for nothing.
+    if (!isWindow())
+        setGeometry(QRect());
     // The focus goes back where it was before the route opened, unless a newer route holds it.
     if (!isWindow() && hadFocus) {
         if (OverlayDialog* below = topRoute(m_window))
@@ -183,7 +187,7 @@ void OverlayDialog::dismissRequested()
 
 void OverlayDialog::followWindow()
 {
-    if (!m_window)
+    if (!m_window || m_closing)
         return;
     if (isWindow())
         setGeometry(QRect(m_window->mapToGlobal(QPoint(0, 0)), m_window->size()));
