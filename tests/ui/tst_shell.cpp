@@ -20,6 +20,20 @@
 #include <QSvgWidget>
 #include <QtTest>
 
+namespace {
+
+// Counts the paint events of the widgets it is installed on.
+struct PaintCount : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+} // namespace
+
 class TestShell : public QObject {
     Q_OBJECT
 private slots:
@@ -160,14 +174,6 @@ private slots:
     // drawn once, not again as it goes.
     void removedScreenGoesWithoutARepaint()
     {
-        struct PaintCount : QObject {
-            int paints = 0;
-            bool eventFilter(QObject*, QEvent* event) override
-            {
-                paints += event->type() == QEvent::Paint;
-                return false;
-            }
-        };
         Navigator::registerRoute("under", [](const QVariantMap&) { return new QLabel("Under"); });
         Navigator::registerRoute("over", [](const QVariantMap&) { return new QLabel("Over"); });
         MainWindow window;
@@ -192,14 +198,6 @@ private slots:
     // the overlay is deleted a moment later.
     void quickLoadRepaintsNothing()
     {
-        struct PaintCount : QObject {
-            int paints = 0;
-            bool eventFilter(QObject*, QEvent* event) override
-            {
-                paints += event->type() == QEvent::Paint;
-                return false;
-            }
-        };
         Navigator::registerRoute("quiet", [](const QVariantMap&) { return new QLabel("Quiet"); });
         MainWindow window;
         window.setUpWindow(QSize(800, 600));
@@ -225,14 +223,6 @@ private slots:
     // still draws whatever changes on it meanwhile.
     void loaderDrawsItsRingLateButTakesPressesAtOnce()
     {
-        struct PaintCount : QObject {
-            int paints = 0;
-            bool eventFilter(QObject*, QEvent* event) override
-            {
-                paints += event->type() == QEvent::Paint;
-                return false;
-            }
-        };
         Navigator::registerRoute("withButton", [](const QVariantMap&) {
             auto* page = new QWidget;
             auto* button = new QPushButton("Next", page);
