@@ -96,8 +96,13 @@ bool Navigator::eventFilter(QObject* watched, QEvent* event)
     // A screen holds the focus itself between scans, and its frame shows no focus: Qt's default
     // would repaint the whole screen each time it gives the focus to a loading overlay or takes
     // it back, for no changed pixel.
-    if ((type == QEvent::FocusIn || type == QEvent::FocusOut) && watched->parent() == this)
-        return true;
+    if (type == QEvent::FocusIn || type == QEvent::FocusOut) {
+        // Matched by address: focus events also reach objects of types private to Qt (the web
+        // editor's Qt Quick items), which are not to be called into from here.
+        for (int i = 0; i < count(); ++i)
+            if (widget(i) == watched)
+                return true;
+    }
     return QStackedWidget::eventFilter(watched, event);
 }
 
