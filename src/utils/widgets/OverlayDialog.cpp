@@ -1,5 +1,7 @@
 #include "utils/widgets/OverlayDialog.h"
 
+#include "utils/widgets/DeleteHiddenLater.h"
+
 #include <QApplication>
 #include <QGridLayout>
 #include <QMouseEvent>
@@ -61,7 +63,7 @@ void OverlayDialog::setPanelAlignment(Qt::Alignment alignment, QMargins margins)
 void OverlayDialog::showRoute()
 {
     followWindow();
-    connect(this, &QDialog::finished, this, &QObject::deleteLater, Qt::UniqueConnection);
+    connect(this, &QDialog::finished, this, &OverlayDialog::leave, Qt::UniqueConnection);
     if (isWindow()) {
         open();
         return;
@@ -75,6 +77,13 @@ void OverlayDialog::showRoute()
     // Keys go to the route on top, never to the screen beneath it.
     if (!isAncestorOf(QApplication::focusWidget()) && !m_closing)
         takeFocus(focusWidget());
+}
+
+void OverlayDialog::leave()
+{
+    // However the route finished, it is hidden now and never shown again.
+    m_closing = true;
+    Utils::deleteHiddenLater(this);
 }
 
 void OverlayDialog::takeFocus(QWidget* preferred)
@@ -105,10 +114,6 @@ void OverlayDialog::closeRoute(int result)
     disconnect(qApp, &QApplication::focusChanged, this, &OverlayDialog::keepFocusInside);
     const bool hadFocus = isAncestorOf(QApplication::focusWidget()) || hasFocus();
     done(result);
-    // Hidden now, and deleted a moment later: Qt repaints a deleted child's area of the window
-    // even when the child was hidden, which would draw the whole window again for nothing.
-    if (!isWindow())
-        setGeometry(QRect());
     // The focus goes back where it was before the route opened, unless a newer route holds it.
     if (!isWindow() && hadFocus) {
         if (OverlayDialog* below = topRoute(m_window))

@@ -49,6 +49,7 @@ private:
     void keepFocusInside(QWidget* old, QWidget* now);
     void takeFocus(QWidget* preferred);
     void takeFocusBack();
+    void leave();
 
     QPointer<QWidget> m_window;
     QWidget* m_panel;

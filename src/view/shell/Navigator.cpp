@@ -1,6 +1,7 @@
 #include "view/shell/Navigator.h"
 
 #include "utils/Console.h"
+#include "utils/widgets/DeleteHiddenLater.h"
 #include "utils/widgets/HeapTrim.h"
 #include "utils/widgets/OverlayDialog.h"
 
@@ -174,12 +175,9 @@ void Navigator::removeTop()
         return;
     QWidget* top = widget(count() - 1);
     removeWidget(top);
-    // Qt repaints a deleted child's area of its parent even when the child was hidden: with no
-    // area, the screen that replaced it is not drawn a second time for nothing.
-    top->setGeometry(QRect());
     // A screen's widgets, style caches and pictures free a good deal of heap.
     connect(top, &QObject::destroyed, [] { Utils::trimHeapSoon(); });
-    top->deleteLater();
+    Utils::deleteHiddenLater(top);
 }
 
 void Navigator::replace(const QString& name, const QVariantMap& args)
