@@ -61,8 +61,23 @@ int rawExchange(quint16 port, const QByteArray& bytes)
 }
 
 // The addresses the system lists as listening on this TCP port (Linux socket table).
+// The inodes of this process's sockets: tests in other processes may listen on the same port
+// number at the same time.
+QSet<QByteArray> ownSocketInodes()
+{
+    QSet<QByteArray> out;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = QFile::symLinkTarget(fds.filePath(fd));
+        if (target.contains(QLatin1String("socket:[")))
+            out.insert(target.section(QLatin1Char('['), 1).chopped(1).toLatin1());
+    }
+    return out;
+}
+
 QList<QHostAddress> listeningAddresses(quint16 port)
 {
+    const QSet<QByteArray> own = ownSocketInodes();
     QList<QHostAddress> out;
     for (const QString& table : {QStringLiteral("/proc/net/tcp"), QStringLiteral("/proc/net/tcp6")}) {
         QFile file(table);
@@ -71,7 +86,7 @@ QList<QHostAddress> listeningAddresses(quint16 port)
         file.readLine(); // header
         while (!file.atEnd()) {
             const QList<QByteArray> fields = file.readLine().simplified().split(' ');
-            if (fields.size() < 4 || fields[3] != "0A") // LISTEN
+            if (fields.size() < 10 || fields[3] != "0A" || !own.contains(fields[9])) // LISTEN, ours
                 continue;
             const QList<QByteArray> local = fields[1].split(':');
             if (local.size() != 2 || local[1].toUInt(nullptr, 16) != port)
