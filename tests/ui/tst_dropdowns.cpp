@@ -7,7 +7,11 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmapCache>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QStyleFactory>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -359,6 +363,40 @@ private slots:
         holder->move(0, -100);
         QTRY_COMPARE(field->overlay()->y(), 600 - 148);
         QCOMPARE(field->overlay()->x(), 20);
+    }
+
+    // The style decodes its standard icons from files each time it is asked: a screen built
+    // on every scan with a search field asks only once in the run, and still shows the icons.
+    void searchFieldsAskTheStyleForIconsOnce()
+    {
+        struct CountingStyle : QProxyStyle {
+            using QProxyStyle::QProxyStyle;
+            int asked = 0;
+            QIcon standardIcon(StandardPixmap which, const QStyleOption* option,
+                               const QWidget* widget) const override
+            {
+                ++const_cast<CountingStyle*>(this)->asked;
+                return QProxyStyle::standardIcon(which, option, widget);
+            }
+        };
+        const QString before = QApplication::style()->name();
+        auto* counting = new CountingStyle(QStyleFactory::create(before));
+        QApplication::setStyle(counting); // the application owns it from here
+        QPixmapCache::clear();            // as in a new run
+        {
+            QWidget window;
+            DynamicSearchField field(DynamicSearchField::Options{}, &window);
+        }
+        const int afterFirst = counting->asked;
+        QVERIFY(afterFirst > 0);
+        for (int i = 0; i < 3; ++i) {
+            QWidget window;
+            DynamicSearchField field(DynamicSearchField::Options{}, &window);
+            QVERIFY(!field.findChild<QLabel*>()->pixmap().isNull());
+            QVERIFY(!field.findChild<QToolButton*>()->icon().isNull());
+        }
+        QCOMPARE(counting->asked, afterFirst);
+        QApplication::setStyle(QStyleFactory::create(before));
     }
 };
 

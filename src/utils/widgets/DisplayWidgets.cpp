@@ -91,6 +91,21 @@ QPixmap svgPixmap(const QString& asset, const QSize& size, const std::optional<Q
     return pixmap;
 }
 
+QPixmap standardPixmap(const QWidget* widget, QStyle::StandardPixmap which, int side)
+{
+    // The style decodes every size of a standard icon from its files each time it is asked; a
+    // search field or a clear button on every screen build asked again.
+    const qreal ratio = widget->devicePixelRatioF();
+    const QString key = QStringLiteral("standardPixmap|%1|%2|%3").arg(int(which)).arg(side).arg(ratio);
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached))
+        return cached;
+    const QPixmap pixmap =
+        widget->style()->standardIcon(which, nullptr, widget).pixmap(QSize(side, side), ratio);
+    QPixmapCache::insert(key, pixmap);
+    return pixmap;
+}
+
 QString userDisplayName(const UserModel& user)
 {
     if (!user.formattedDisplayName.isEmpty())

@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QSize>
 #include <QString>
+#include <QStyle>
 #include <functional>
 #include <optional>
 
@@ -27,6 +28,8 @@ inline QColor toColor(Argb argb)
 
 // An SVG asset ("assets/…") drawn at the given size, every painted pixel in `tint` when given.
 QPixmap svgPixmap(const QString& asset, const QSize& size, const std::optional<QColor>& tint = std::nullopt);
+// One of the style's standard icons, `side` pixels square, as `widget` draws it.
+QPixmap standardPixmap(const QWidget* widget, QStyle::StandardPixmap which, int side);
 
 // The signed-in user's name in an app bar: the formatted display name, else title, first and
 // last name joined by blanks.

@@ -419,7 +419,8 @@ QWidget* DeviceSettingsWidget::printDropDown(const DeviceSettingsCell& cell)
     clear->setToolTip(QStringLiteral("Clear Selected URL"));
     clear->setFixedSize(40, 40);
     clear->setAutoRaise(true);
-    clear->setIcon(style()->standardIcon(QStyle::SP_LineEditClearButton));
+    clear->setIcon(
+        QIcon(Utils::standardPixmap(this, QStyle::SP_LineEditClearButton, clear->iconSize().width())));
     clear->hide();
     connect(clear, &QToolButton::clicked, this, [this] { m_bloc->add(ClearPrintService{}); });
     m_clearButtons.append(clear);

@@ -1,5 +1,6 @@
 #include "view/widgets/search_field_with_dropdown/DynamicSearchField.h"
 
+#include "utils/widgets/DisplayWidgets.h"
 #include "utils/widgets/ThemeValues.h"
 
 #include <QApplication>
@@ -84,7 +85,7 @@ DynamicSearchField::DynamicSearchField(Options options, QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 8, 8, 8);
     auto* icon = new QLabel(this);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_FileDialogContentsView).pixmap(24, 24));
+    icon->setPixmap(Utils::standardPixmap(this, QStyle::SP_FileDialogContentsView, 24));
     row->addWidget(icon);
     auto* separator = new QFrame(this);
     separator->setFrameShape(QFrame::VLine);
@@ -102,7 +103,8 @@ DynamicSearchField::DynamicSearchField(Options options, QWidget* parent)
     m_clear->setFixedSize(24, 24);
     m_clear->setAutoRaise(true);
     m_clear->setFocusPolicy(Qt::NoFocus);
-    m_clear->setIcon(style()->standardIcon(QStyle::SP_LineEditClearButton));
+    m_clear->setIcon(
+        QIcon(Utils::standardPixmap(this, QStyle::SP_LineEditClearButton, m_clear->iconSize().width())));
     m_clear->hide();
     row->addWidget(m_clear);
     connect(m_clear, &QToolButton::clicked, m_field, &QLineEdit::clear);
