@@ -366,6 +366,9 @@ private slots:
         QVERIFY(panel->isOpen());
         QVERIFY(grid->isVisible());
         QTRY_VERIFY(!panel->isAnimating());
+        // The grid takes its last height in the layout pass after the animation's end, not at it:
+        // on a slow run the height read at the end is still the previous step's.
+        QTRY_COMPARE(grid->height(), grid->sizeHint().height());
         const int full = grid->height();
         QVERIFY(full >= 3 * 45);
         QVERIFY2(std::any_of(heights.begin(), heights.end(), [full](int h) { return h > 0 && h < full; }),
@@ -392,7 +395,7 @@ private slots:
         QTRY_VERIFY(!panel->isAnimating());
         QVERIFY(!grid->isVisible());
         toggle(dialog, "fontSelector");
-        QCOMPARE(grid->height(), full);
+        QTRY_COMPARE(grid->height(), full);
         dialog->closeRoute();
     }
 
