@@ -60,7 +60,6 @@ int rawExchange(quint16 port, const QByteArray& bytes)
     return parts.size() > 1 ? parts[1].toInt() : 0;
 }
 
-// The addresses the system lists as listening on this TCP port (Linux socket table).
 // The inodes of this process's sockets: tests in other processes may listen on the same port
 // number at the same time.
 QSet<QByteArray> ownSocketInodes()
@@ -75,6 +74,8 @@ QSet<QByteArray> ownSocketInodes()
     return out;
 }
 
+// The addresses the system lists as listening on this TCP port for this process (Linux socket
+// table).
 QList<QHostAddress> listeningAddresses(quint16 port)
 {
     const QSet<QByteArray> own = ownSocketInodes();

@@ -10,6 +10,7 @@
 #include <QPixmapCache>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStyleFactory>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -371,18 +372,21 @@ private slots:
     {
         struct CountingStyle : QProxyStyle {
             using QProxyStyle::QProxyStyle;
-            int asked = 0;
+            mutable int asked = 0;
             QIcon standardIcon(StandardPixmap which, const QStyleOption* option,
                                const QWidget* widget) const override
             {
-                ++const_cast<CountingStyle*>(this)->asked;
+                ++asked;
                 return QProxyStyle::standardIcon(which, option, widget);
             }
         };
         const QString before = QApplication::style()->name();
         auto* counting = new CountingStyle(QStyleFactory::create(before));
         QApplication::setStyle(counting); // the application owns it from here
-        QPixmapCache::clear();            // as in a new run
+        // The next test gets the style back, also when a check below fails.
+        const auto restore =
+            qScopeGuard([&before] { QApplication::setStyle(QStyleFactory::create(before)); });
+        QPixmapCache::clear(); // as in a new run
         {
             QWidget window;
             DynamicSearchField field(DynamicSearchField::Options{}, &window);
@@ -396,7 +400,6 @@ private slots:
             QVERIFY(!field.findChild<QToolButton*>()->icon().isNull());
         }
         QCOMPARE(counting->asked, afterFirst);
-        QApplication::setStyle(QStyleFactory::create(before));
     }
 };
 
