@@ -949,6 +949,9 @@ private slots:
         open("S24-101;A1");
         QList<SlideModel> dialog = m_printable.last();
         dialog[1] = dialog[1].copyWith({.isSlideSelected = true}); // 720003, label 3
+        // The save's reload answers late: the fake back end keeps no saves, so its reply would
+        // replace the state checked below whenever it landed before the check.
+        backend().setFault(kDetailsPath, fake::Fault{.delayMs = 1500, .remaining = 1});
         bloc().printSlides(dialog, false);
         QTRY_COMPARE(lastSnack(), MicrotomyAreaBloc::kSaved); // the save that follows the print
         QVERIFY(screen().snackBarMessages().contains(MicrotomyAreaBloc::kPrintInitiated));
