@@ -119,6 +119,9 @@ class TestPathAssignment : public QObject {
         m_app->window().navigator().replaceAll(Routes::caseAssemblyHome);
         QVERIFY(QTest::qWaitForWindowExposed(&m_app->window()));
         QTRY_VERIFY(m_app->find<QLineEdit>("caseAssemblyScanField"));
+        // The home loads its configuration under the loading overlay, which takes every key: a
+        // user scans once it is gone (on a slow run the scan had come first and went nowhere).
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
         auto* field = m_app->find<QLineEdit>("caseAssemblyScanField");
         tap(field);
         QTest::keyClicks(field, accession);
