@@ -11,6 +11,10 @@
 #include <QJsonDocument>
 #include <QtTest>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -618,6 +622,39 @@ private slots:
         QCOMPARE(general ? int(general->size()) : -1, records);
         QCOMPARE(own ? int(own->size()) : -1, records);
         QVERIFY(own == general);
+    }
+
+    // A bulk list of thousands of rows leaves nothing of its parse behind once the reader is idle:
+    // it had kept buffers many times the reply's size for the rest of the session.
+    void bulkReplyReaderGivesBackALargeReplysBuffers()
+    {
+#ifndef __GLIBC__
+        QSKIP("reads the allocator's own count");
+#else
+        QByteArray rows;
+        for (int i = 0; i < 20000; ++i) {
+            QJsonObject row = bulkRow();
+            row.insert(u"slideMaterialId"_s, 900000 + i);
+            rows += (i ? "," : "") + rowText(row);
+        }
+        const QByteArray large = envelope(rows);
+        const QByteArray small = envelope(rowText(bulkRow()));
+        QVERIFY(BulkScanRemoteApi::readSlidesReply(small)); // the parser's first use on this thread
+        const auto inUse = [] {
+            const struct mallinfo2 now = mallinfo2();
+            return qint64(now.uordblks + now.hblkhd);
+        };
+        const qint64 before = inUse();
+        if (before == 0)
+            QSKIP("the allocator in use does not count"); // a sanitizer's
+        QCOMPARE(BulkScanRemoteApi::readSlidesReply(large)->size(), 20000);
+        // Given back once no reply has come for a moment.
+        QTRY_VERIFY2(
+            inUse() - before < large.size() / 4,
+            qPrintable(u"%1 bytes kept for a reply of %2"_s.arg(inUse() - before).arg(large.size())));
+        // And a small reply after it still reads.
+        QCOMPARE(BulkScanRemoteApi::readSlidesReply(small)->size(), 1);
+#endif
     }
 };
 

@@ -3,8 +3,10 @@
 #include "data/models/CommonResponseModel.h"
 #include "data/models/JsonRead.h"
 
+#include <QAbstractEventDispatcher>
 #include <QDateTime>
 #include <QJsonArray>
+#include <QTimer>
 #include <array>
 #include <cmath>
 #include <simdjson.h>
@@ -13,6 +15,37 @@
 namespace bulkreply {
 
 namespace {
+
+// One parser per thread: it keeps its buffers between replies. A parse takes many times its
+// reply's size, so buffers past kKeptCapacity are given back once the thread has had no reply to
+// read for kIdleMs: a list of thousands of rows had kept hundreds of megabytes for the rest of the
+// session, while lists read one after another still share one set of buffers. A thread without an
+// event loop keeps them.
+constexpr size_t kKeptCapacity = 64 * 1024;
+constexpr int kIdleMs = 200;
+thread_local quint64 parses = 0;
+
+simdjson::dom::parser& threadParser()
+{
+    thread_local simdjson::dom::parser parser;
+    return parser;
+}
+
+struct GiveBackWhenIdle {
+    GiveBackWhenIdle() = default;
+    GiveBackWhenIdle(const GiveBackWhenIdle&) = delete;
+    GiveBackWhenIdle& operator=(const GiveBackWhenIdle&) = delete;
+    ~GiveBackWhenIdle()
+    {
+        const quint64 mine = ++parses;
+        if (threadParser().capacity() <= kKeptCapacity || !QAbstractEventDispatcher::instance())
+            return;
+        QTimer::singleShot(kIdleMs, [mine] {
+            if (parses == mine)
+                threadParser() = simdjson::dom::parser{};
+        });
+    }
+};
 
 using simdjson::dom::element;
 using simdjson::dom::element_type;
@@ -273,8 +306,8 @@ std::optional<Slides> readAsDocument(const QByteArray& body)
 
 std::optional<Slides> read(const QByteArray& body)
 {
-    // One parser per thread: it keeps its buffers between replies.
-    thread_local simdjson::dom::parser parser;
+    simdjson::dom::parser& parser = threadParser();
+    const GiveBackWhenIdle giveBack; // declared before the parse's elements, so it runs after them
     element doc;
     if (parser.parse(body.constData(), static_cast<size_t>(body.size())).get(doc) != simdjson::SUCCESS)
         return readAsDocument(body);
