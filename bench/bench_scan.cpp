@@ -1,10 +1,14 @@
 // Scan to screen: a badge typed as a scanner types it at the login screen, to the station
 // selection painted, against the fake back end in its own process on loopback; the floor is one
 // HTTPS request on a fresh connection plus one repaint of a window. Then the user picks a station
-// and finishes its settings, and the memory at the station home is read against a bare window.
+// and finishes its settings, and the scans are timed at each station.
+// With --home <station> the run only signs in, picks that station, finishes its settings and reads
+// the memory at its home against a bare window: each home in a process of its own, as a bench
+// a user signs in at holds only the station it was set up for.
 // The run starts as the application does (stores, splash), so the sign-in finds the secure store
 // as a real start leaves it.
-// Usage: bench_scan <build folder> <source folder>   (run under scripts/test-env.sh)
+// Usage: bench_scan <build folder> <source folder> [--home <station key>]
+//        (run under scripts/test-env.sh)
 #include "BenchReport.h"
 #include "ProcessProbe.h"
 #include "app/CorvaLog.h"
@@ -16,6 +20,8 @@
 #include "data/services/MyHttpOverrides.h"
 #include "utils/Routes.h"
 #include "utils/Utils.h"
+#include "view/custom_dropdown/CustomDropdown.h"
+#include "view/custom_dropdown/SuggestionsList.h"
 #include "view/shell/AppRoutes.h"
 #include "view/shell/MainWindow.h"
 #include "view/shell/Navigator.h"
@@ -133,6 +139,34 @@ UserLocationModel laboratory(qint64 organizationId, qint64 accountId)
     return lab;
 }
 
+// The memory of this process as it stands at a station home, in MiB.
+double homeMemoryMiB()
+{
+    const double rss = bench::rssMiB(QCoreApplication::applicationPid());
+    // For finding what the home maps: QUORVEX_BENCH_SMAPS=<file> keeps a copy of the mappings.
+    if (const QString copy = qEnvironmentVariable("QUORVEX_BENCH_SMAPS"); !copy.isEmpty()) {
+        QFile from(QStringLiteral("/proc/self/smaps"));
+        QFile to(copy);
+        if (from.open(QIODevice::ReadOnly) && to.open(QIODevice::WriteOnly))
+            to.write(from.readAll());
+    }
+    // And the allocator's arenas (QUORVEX_BENCH_MALLOC=<file>, malloc_info's XML): how much of the
+    // heap is in use, how much is free but kept, and how many threads made an arena of their own.
+    if (const QString copy = qEnvironmentVariable("QUORVEX_BENCH_MALLOC"); !copy.isEmpty()) {
+        if (FILE* to = std::fopen(QFile::encodeName(copy).constData(), "w")) {
+            malloc_info(0, to);
+            std::fclose(to);
+        }
+    }
+    // For tools that read the process as it stands at the home (heaptrack's live allocations):
+    // QUORVEX_BENCH_END_AT_HOME=1 ends the run here, with nothing torn down.
+    if (qEnvironmentVariableIntValue("QUORVEX_BENCH_END_AT_HOME") == 1) {
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
+    return rss;
+}
+
 void fail(const char* what)
 {
     std::fprintf(stderr, "bench_scan: %s\n", what);
@@ -152,6 +186,8 @@ int main(int argc, char** argv)
         fail("usage: bench_scan <build folder> <source folder>");
     const QString build = args.at(1);
     const QString source = args.at(2);
+    const qsizetype homeArg = args.indexOf(QStringLiteral("--home"));
+    const QString homeOnly = homeArg > 0 && homeArg + 1 < args.size() ? args.at(homeArg + 1) : QString();
 
     // The fake back end in a process of its own, on a free loopback port.
     QProcess backend;
@@ -239,39 +275,44 @@ int main(int argc, char** argv)
         fail("the station selection never showed");
     std::printf("NOTE badge: %d new connections\n", newConnections());
     const double project = selection.elapsedAtPaint;
-
-    // Floors: requests to the same back end on a fresh connection (its own handshake) and on a
-    // kept-alive one, each the best of a few, and a repaint of the screen the road ends on.
-    QNetworkAccessManager network;
-    const auto timedRequest = [&] {
-        QElapsedTimer clock;
-        clock.start();
-        QNetworkReply* reply = network.get(QNetworkRequest(QUrl(baseUrl + QStringLiteral("health"))));
-        if (!waitFor([&] { return reply->isFinished(); }) || reply->error() != QNetworkReply::NoError)
-            fail("the floor request failed");
-        reply->deleteLater();
-        return clock.nsecsElapsed() / 1e6;
-    };
-    double fresh = 1e300;
-    double keptAlive = 1e300;
-    for (int i = 0; i < 3; ++i) {
-        network.clearConnectionCache();
-        fresh = std::min(fresh, timedRequest());
-        keptAlive = std::min(keptAlive, timedRequest());
+    // A run for a home's memory only leaves out the floors' own connections.
+    double keptAlive = 0;
+    if (homeOnly.isEmpty()) {
+        // Floors: requests to the same back end on a fresh connection (its own handshake) and on a
+        // kept-alive one, each the best of a few, and a repaint of the screen the road ends on.
+        QNetworkAccessManager network;
+        const auto timedRequest = [&] {
+            QElapsedTimer clock;
+            clock.start();
+            QNetworkReply* reply = network.get(QNetworkRequest(QUrl(baseUrl + QStringLiteral("health"))));
+            if (!waitFor([&] { return reply->isFinished(); }) || reply->error() != QNetworkReply::NoError)
+                fail("the floor request failed");
+            reply->deleteLater();
+            return clock.nsecsElapsed() / 1e6;
+        };
+        double fresh = 1e300;
+        keptAlive = 1e300;
+        for (int i = 0; i < 3; ++i) {
+            network.clearConnectionCache();
+            fresh = std::min(fresh, timedRequest());
+            keptAlive = std::min(keptAlive, timedRequest());
+        }
+        std::printf("NOTE request on a fresh connection %.2f ms, on a kept-alive one %.2f ms\n", fresh,
+                    keptAlive);
+        const double selectionRepaint = repaintOnce(window);
+        std::printf("NOTE repaint of the station selection %.2f ms\n", selectionRepaint);
+        // The sign-in on a new connection, then the stations' configuration on the same one.
+        bench::report(QStringLiteral("badge Enter to station selection painted"), project,
+                      fresh + keptAlive + selectionRepaint, 2.0, QStringLiteral("ms"));
     }
-    std::printf("NOTE request on a fresh connection %.2f ms, on a kept-alive one %.2f ms\n", fresh,
-                keptAlive);
-    const double selectionRepaint = repaintOnce(window);
-    std::printf("NOTE repaint of the station selection %.2f ms\n", selectionRepaint);
-    // The sign-in on a new connection, then the stations' configuration on the same one.
-    bench::report(QStringLiteral("badge Enter to station selection painted"), project,
-                  fresh + keptAlive + selectionRepaint, 2.0, QStringLiteral("ms"));
 
-    // Pick a station, name the workstation and finish: the station's home.
+    // Pick a station, name the workstation (and its laboratory, where the station asks for one)
+    // and finish: the station's home.
+    const QString station = homeOnly.isEmpty() ? QStringLiteral("embedding") : homeOnly;
     QWidget* card = nullptr;
     if (!waitFor(
-            [&] { return (card = window.findChild<QWidget*>(QStringLiteral("moduleCardFace_embedding"))); }))
-        fail("no embedding card");
+            [&] { return (card = window.findChild<QWidget*>(QStringLiteral("moduleCardFace_") + station)); }))
+        fail("no card for that station");
     QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
     QLineEdit* workstation = nullptr;
     if (!waitFor([&] {
@@ -280,6 +321,16 @@ int main(int argc, char** argv)
         }))
         fail("no device settings");
     QTest::keyClicks(workstation, QStringLiteral("WS-BENCH-1"));
+    if (auto* labs = window.findChild<CustomDropdown*>(QStringLiteral("deviceSetting_laboratoryDropdown"))) {
+        QTest::mouseClick(labs->lineEdit(), Qt::LeftButton);
+        labs->lineEdit()->setFocus();
+        if (!waitFor([&] {
+                return labs->suggestionsBox().list() && !labs->suggestionsBox().list()->rows().isEmpty();
+            }))
+            fail("no laboratories to pick");
+        SuggestionRow* first = labs->suggestionsBox().list()->rows().first();
+        QTest::mouseClick(first, Qt::LeftButton, {}, first->rect().center());
+    }
     auto* finish = window.findChild<QPushButton*>(QStringLiteral("deviceSettingsSave"));
     if (!finish)
         fail("no Finish button");
@@ -287,36 +338,26 @@ int main(int argc, char** argv)
     // reads the form first.
     waitFor([&] { return !window.navigator().pressGuardActive(); });
     QTest::mouseClick(finish, Qt::LeftButton, {}, finish->rect().center());
-    if (!waitFor([&] { return window.navigator().routeNames() == QStringList{Routes::embeddingHome}; }))
+    if (!waitFor([&] {
+            return window.navigator().routeNames().size() == 1 &&
+                   window.navigator().currentRoute() != Routes::deviceSettings && !screen.isLoaderVisible();
+        }))
         fail("the station home never showed");
     waitFor([] { return false; }, 500); // settle, as an idle user would
-    const double homeRss = bench::rssMiB(QCoreApplication::applicationPid());
-    // For finding what the home maps: QUORVEX_BENCH_SMAPS=<file> keeps a copy of the mappings.
-    if (const QString copy = qEnvironmentVariable("QUORVEX_BENCH_SMAPS"); !copy.isEmpty()) {
-        QFile from(QStringLiteral("/proc/self/smaps"));
-        QFile to(copy);
-        if (from.open(QIODevice::ReadOnly) && to.open(QIODevice::WriteOnly))
-            to.write(from.readAll());
+    if (!homeOnly.isEmpty()) {
+        const double homeRss = homeMemoryMiB();
+        const auto floor = bench::probe(build + QStringLiteral("/bench/bench_floor_window"), {});
+        if (!floor)
+            fail("the bare window did not report ready");
+        bench::report(QStringLiteral("memory at a station home (%1)").arg(station), homeRss,
+                      floor->rssAtLoginMiB, 2.0, QStringLiteral("MiB"));
+        Utils::setNavigatorKey(nullptr);
+        backend.kill();
+        backend.waitForFinished(3000);
+        return 0;
     }
-    // And the allocator's arenas (QUORVEX_BENCH_MALLOC=<file>, malloc_info's XML): how much of the
-    // heap is in use, how much is free but kept, and how many threads made an arena of their own.
-    if (const QString copy = qEnvironmentVariable("QUORVEX_BENCH_MALLOC"); !copy.isEmpty()) {
-        if (FILE* to = std::fopen(QFile::encodeName(copy).constData(), "w")) {
-            malloc_info(0, to);
-            std::fclose(to);
-        }
-    }
-    // For tools that read the process as it stands at the home (heaptrack's live allocations):
-    // QUORVEX_BENCH_END_AT_HOME=1 ends the run here, with nothing torn down.
-    if (qEnvironmentVariableIntValue("QUORVEX_BENCH_END_AT_HOME") == 1) {
-        std::fflush(stdout);
-        std::_Exit(0);
-    }
-    const auto floor = bench::probe(build + QStringLiteral("/bench/bench_floor_window"), {});
-    if (!floor)
-        fail("the bare window did not report ready");
-    bench::report(QStringLiteral("memory at a station home"), homeRss, floor->rssAtLoginMiB, 2.0,
-                  QStringLiteral("MiB"));
+    if (window.navigator().currentRoute() != Routes::embeddingHome)
+        fail("the embedding home never showed");
 
     // A verification case: its accession number typed at the verification home, from Enter to the
     // case screen's work area painted. The load is a chain of three round trips (the scan, the

@@ -27,6 +27,10 @@ runs=5
 [ -n "$quick" ] && runs=2
 for _ in $(seq "$runs"); do
   display "$bin/bench_scan" "$(pwd)/build-release" "$(pwd)" >>"$results"
+  # The memory at each station's home, each home in a process of its own.
+  for station in receiving grossing embedding microtomy verification caseassembly; do
+    display "$bin/bench_scan" "$(pwd)/build-release" "$(pwd)" --home "$station" >>"$results"
+  done
 done
 # Bulk scanning's screen: the overlay with 50,000 expected slides, the list of 10,000 verified.
 display "$bin/bench_bulk" $quick >>"$results"
