@@ -1,10 +1,11 @@
-/* Written by scripts/startup-order.sh: the functions run from the start to a station home,
-   placed together before the rest of the code. 1362 sections. */
+/* Written by scripts/startup-order.sh: the functions run from the start to each station home,
+   placed together before the rest of the code. 1942 sections. */
 SECTIONS
 {
   .text.startup_order :
   {
     *(.text.startup .text.startup.*)
+    /* caseassembly, embedding, grossing, microtomy, receiving, verification */
     *(
       .text._GLOBAL__sub_I_AddOrEditStains.cpp
       .text._GLOBAL__sub_I_ApiServices.cpp
@@ -158,8 +159,6 @@ SECTIONS
       .text._ZN10SplashViewC1EP7QWidget
       .text._ZN10SplashViewC2EP7QWidget
       .text._ZN10SplashViewD0Ev
-      .text._ZN10padwidgets18FormatterValidatorC1ERK15InputFormattersP7QObject
-      .text._ZN10padwidgets18FormatterValidatorC2ERK15InputFormattersP7QObject
       .text._ZN11ApiServices17postReqWithStatusE7QString11RequestBodySt8optionalIS0_Eb
       .text._ZN11ApiServices17postReqWithStatusEPZNS_17postReqWithStatusE7QString11RequestBodySt8optionalIS0_EbE80_ZN11ApiServices17postReqWithStatusE7QString11RequestBodySt8optionalIS0_Eb.Frame.actor
       .text._ZN11ApiServices17postReqWithStatusEPZNS_17postReqWithStatusE7QString11RequestBodySt8optionalIS0_EbE80_ZN11ApiServices17postReqWithStatusE7QString11RequestBodySt8optionalIS0_Eb.Frame.destroy
@@ -273,7 +272,6 @@ SECTIONS
       .text._ZN12_GLOBAL__N_111openDialogsEPK7QWidget
       .text._ZN12_GLOBAL__N_111randomBytesEi
       .text._ZN12_GLOBAL__N_111readTimeoutERK11QJsonObjectRK7QStringPiPS3_.constprop.0
-      .text._ZN12_GLOBAL__N_111repaintOnceER7QWidget
       .text._ZN12_GLOBAL__N_111textOrEmptyEPZNS_11textOrEmptyI7QStringEEN5QCoro4TaskIS1_EENS3_ISt8optionalIT_EEEE87_ZN12_GLOBAL__N_111textOrEmptyI7QStringEEN5QCoro4TaskIS1_EENS3_ISt8optionalIT_EEE.Frame.actor
       .text._ZN12_GLOBAL__N_111textOrEmptyEPZNS_11textOrEmptyI7QStringEEN5QCoro4TaskIS1_EENS3_ISt8optionalIT_EEEE87_ZN12_GLOBAL__N_111textOrEmptyI7QStringEEN5QCoro4TaskIS1_EENS3_ISt8optionalIT_EEE.Frame.destroy
       .text._ZN12_GLOBAL__N_111textOrEmptyI7QStringEEN5QCoro4TaskIS1_EENS3_ISt8optionalIT_EEE
@@ -286,8 +284,7 @@ SECTIONS
       .text._ZN12_GLOBAL__N_112ClickableSvgD0Ev
       .text._ZN12_GLOBAL__N_112closeDialogsEPK7QWidget
       .text._ZN12_GLOBAL__N_113connectionsToEi
-      .text._ZN12_GLOBAL__N_113readCassettesERK19CommonResponseModel
-      .text._ZN12_GLOBAL__N_113snackBarStyleEv
+      .text._ZN12_GLOBAL__N_113snackBarFrameEP7QWidget
       .text._ZN12_GLOBAL__N_114ActivityFilter11eventFilterEP7QObjectP6QEvent
       .text._ZN12_GLOBAL__N_114LimitedStorage4readE7QString
       .text._ZN12_GLOBAL__N_114LimitedStorage5writeE7QStringS1_
@@ -327,14 +324,9 @@ SECTIONS
       .text._ZN12_GLOBAL__N_18labelledEP6QLabelP7QWidgetS3_
       .text._ZN12_GLOBAL__N_18registryEv
       .text._ZN12_GLOBAL__N_18setValueER19DeviceSettingsStateRK7QStringS4_
-      .text._ZN12_GLOBAL__N_18userBodyERK9UserModel
       .text._ZN12_GLOBAL__N_19AspectSvgD0Ev
-      .text._ZN12_GLOBAL__N_19keepCharsESt8functionIFb5QCharEE
       .text._ZN12_GLOBAL__N_19objectsOfERK10QJsonValue
       .text._ZN12_GLOBAL__N_19whiteLineEP7QWidget
-      .text._ZN13OneShotResult9completedEb
-      .text._ZN13OneShotResultD1Ev
-      .text._ZN13OneShotResultD2Ev
       .text._ZN13OverlayDialog10closeRouteEi
       .text._ZN13OverlayDialog10hostWindowEP7QWidget
       .text._ZN13OverlayDialog10paintEventEP11QPaintEvent
@@ -344,6 +336,7 @@ SECTIONS
       .text._ZN13OverlayDialog12followWindowEv
       .text._ZN13OverlayDialog15keepFocusInsideEP7QWidgetS1_
       .text._ZN13OverlayDialog18focusNextPrevChildEb
+      .text._ZN13OverlayDialog5leaveEv
       .text._ZN13OverlayDialog8topRouteEPK7QWidget
       .text._ZN13OverlayDialog9showEventEP10QShowEvent
       .text._ZN13OverlayDialog9showRouteEv
@@ -370,7 +363,6 @@ SECTIONS
       .text._ZN13SelectProcessC1EP7QWidget
       .text._ZN13SelectProcessC2EP7QWidget
       .text._ZN13SelectProcessD0Ev
-      .text._ZN13StationWiring26refreshAppBarOnProfileSaveI17EmbeddingHomeBlocEEvR8CorvaLogRT_N22ProfileInformationBloc10HomeTargetE
       .text._ZN13UserRoleModel7fromMapERK11QJsonObject
       .text._ZN14CustomDropdown11eventFilterEP7QObjectP6QEvent
       .text._ZN14CustomDropdown11qt_metacallEN11QMetaObject4CallEiPPv
@@ -500,9 +492,7 @@ SECTIONS
       .text._ZN16PrintGatewayBody4jsonERK11OrderedJson
       .text._ZN16PrintingServices7fromMapERK11QJsonObject
       .text._ZN16PrintingServicesC1EOS_
-      .text._ZN16PrintingServicesC1ERKS_
       .text._ZN16PrintingServicesC2EOS_
-      .text._ZN16PrintingServicesC2ERKS_
       .text._ZN16PrintingServicesD1Ev
       .text._ZN16PrintingServicesD2Ev
       .text._ZN16StationHomeFrame11buildAppBarEv
@@ -510,10 +500,7 @@ SECTIONS
       .text._ZN16StationHomeFrame11setScanPageEP7QWidget
       .text._ZN16StationHomeFrame12landingTitleERK7QStringS2_P7QWidget
       .text._ZN16StationHomeFrame13landingColumnEP7QWidget
-      .text._ZN16StationHomeFrame14addStationPageEiRK7QStringSt8functionIFP7QWidgetvEE
-      .text._ZN16StationHomeFrame18setScanPageBuilderESt8functionIFP7QWidgetvEE
       .text._ZN16StationHomeFrame8showUserERK7QStringS2_S2_S2_
-      .text._ZN16StationHomeFrame9clearUserEv
       .text._ZN16StationHomeFrame9roundIconERK7QStringS2_S2_
       .text._ZN16StationHomeFrameC1ERKNS_4LookEP7QWidget
       .text._ZN16StationHomeFrameC2ERKNS_4LookEP7QWidget
@@ -528,25 +515,6 @@ SECTIONS
       .text._ZN17ConnectivityWatchC2EP7QObject
       .text._ZN17DeviceInformation13wifiIpAddressEv
       .text._ZN17DeviceInformation7currentEv
-      .text._ZN17EmbeddingHomeBloc13replaceLoadedERKSt8functionIFvR24EmbeddingHomeLoadedStateEE
-      .text._ZN17EmbeddingHomeBloc2onE22EmbeddingLoadHomeEvent
-      .text._ZN17EmbeddingHomeBloc2onE33EmbeddingGetCassetteByUserIdEvent
-      .text._ZN17EmbeddingHomeBloc2onEPZNS_2onE22EmbeddingLoadHomeEventE56_ZN17EmbeddingHomeBloc2onE22EmbeddingLoadHomeEvent.Frame.actor
-      .text._ZN17EmbeddingHomeBloc2onEPZNS_2onE22EmbeddingLoadHomeEventE56_ZN17EmbeddingHomeBloc2onE22EmbeddingLoadHomeEvent.Frame.destroy
-      .text._ZN17EmbeddingHomeBloc2onEPZNS_2onE33EmbeddingGetCassetteByUserIdEventE67_ZN17EmbeddingHomeBloc2onE33EmbeddingGetCassetteByUserIdEvent.Frame.actor
-      .text._ZN17EmbeddingHomeBloc2onEPZNS_2onE33EmbeddingGetCassetteByUserIdEventE67_ZN17EmbeddingHomeBloc2onE33EmbeddingGetCassetteByUserIdEvent.Frame.destroy
-      .text._ZN17EmbeddingHomeBlocC1ER17EmbeddingHomeRepoR9LoginRepoR14MasterDataRepoP7QObject
-      .text._ZN17EmbeddingHomeBlocC2ER17EmbeddingHomeRepoR9LoginRepoR14MasterDataRepoP7QObject
-      .text._ZN17EmbeddingHomeRepo13labAccountIdsERK9UserModel
-      .text._ZN17EmbeddingHomeRepo26getCassetteDetailsByUserIdEPZNS_26getCassetteDetailsByUserIdEvE58_ZN17EmbeddingHomeRepo26getCassetteDetailsByUserIdEv.Frame.actor
-      .text._ZN17EmbeddingHomeRepo26getCassetteDetailsByUserIdEPZNS_26getCassetteDetailsByUserIdEvE58_ZN17EmbeddingHomeRepo26getCassetteDetailsByUserIdEv.Frame.destroy
-      .text._ZN17EmbeddingHomeRepo26getCassetteDetailsByUserIdEv
-      .text._ZN17EmbeddingHomeView11qt_metacallEN11QMetaObject4CallEiPPv
-      .text._ZN17EmbeddingHomeView11qt_metacastEPKc
-      .text._ZN17EmbeddingHomeView13buildScanPageEv
-      .text._ZN17EmbeddingHomeView6renderEv
-      .text._ZN17EmbeddingHomeViewC1EP7QWidget
-      .text._ZN17EmbeddingHomeViewC2EP7QWidget
       .text._ZN17QArrayDataPointerI10QByteArrayE17reallocateAndGrowEN10QArrayData14GrowthPositionExPS1_
       .text._ZN17QArrayDataPointerI10QByteArrayED1Ev
       .text._ZN17QArrayDataPointerI10QByteArrayED2Ev
@@ -563,9 +531,6 @@ SECTIONS
       .text._ZN17QArrayDataPointerI18DeviceSettingsCellE17reallocateAndGrowEN10QArrayData14GrowthPositionExPS1_
       .text._ZN17QArrayDataPointerI18DeviceSettingsCellED1Ev
       .text._ZN17QArrayDataPointerI18DeviceSettingsCellED2Ev
-      .text._ZN17QArrayDataPointerI20CassetteDetailsModelE17reallocateAndGrowEN10QArrayData14GrowthPositionExPS1_
-      .text._ZN17QArrayDataPointerI20CassetteDetailsModelED1Ev
-      .text._ZN17QArrayDataPointerI20CassetteDetailsModelED2Ev
       .text._ZN17QArrayDataPointerI25OrganizationCommentsModelED1Ev
       .text._ZN17QArrayDataPointerI25OrganizationCommentsModelED2Ev
       .text._ZN17QArrayDataPointerI27DeviceAndModuleSettingFieldED1Ev
@@ -614,8 +579,6 @@ SECTIONS
       .text._ZN18DeviceSettingsBlocC1E10ModuleNamebR23WorkstationConfigSourceP7QObject
       .text._ZN18DeviceSettingsBlocC2E10ModuleNamebR23WorkstationConfigSourceP7QObject
       .text._ZN18DeviceSettingsBlocD0Ev
-      .text._ZN18EmbeddingHomeRules10appBarUserERK9UserModel
-      .text._ZN18EmbeddingHomeRules9shortenedERK7QString
       .text._ZN18QMetaTypeIdQObjectIPN9QKeychain3JobELi8EE14qt_metatype_idEv
       .text._ZN19CommonResponseModel8fromJsonERK11QJsonObject
       .text._ZN19CommonResponseModelD1Ev
@@ -633,13 +596,6 @@ SECTIONS
       .text._ZN19WorkstationIdentityC2ERKS_
       .text._ZN19WorkstationIdentityD1Ev
       .text._ZN19WorkstationIdentityD2Ev
-      .text._ZN20CassetteDetailsModel7fromMapERK11QJsonObject
-      .text._ZN20CassetteDetailsModelC1EOS_
-      .text._ZN20CassetteDetailsModelC1ERKS_
-      .text._ZN20CassetteDetailsModelC2EOS_
-      .text._ZN20CassetteDetailsModelC2ERKS_
-      .text._ZN20CassetteDetailsModelD1Ev
-      .text._ZN20CassetteDetailsModelD2Ev
       .text._ZN20DeviceSettingsWidget11qt_metacallEN11QMetaObject4CallEiPPv
       .text._ZN20DeviceSettingsWidget11qt_metacastEPKc
       .text._ZN20DeviceSettingsWidget13printDropDownERK18DeviceSettingsCell
@@ -673,16 +629,11 @@ SECTIONS
       .text._ZN23BarcodeKeyboardListener8isEndKeyERK9QKeyEvent
       .text._ZN23BarcodeKeyboardListenerC1EP7QWidgetSt8functionIFvRK7QStringEE
       .text._ZN23BarcodeKeyboardListenerC2EP7QWidgetSt8functionIFvRK7QStringEE
-      .text._ZN24EmbeddingHomeLoadedStateC1ERKS_
-      .text._ZN24EmbeddingHomeLoadedStateC2ERKS_
-      .text._ZN24EmbeddingHomeLoadedStateD1Ev
-      .text._ZN24EmbeddingHomeLoadedStateD2Ev
       .text._ZN24WorkstationConfigurationD1Ev
       .text._ZN24WorkstationConfigurationD2Ev
       .text._ZN27DeviceAndModuleSettingField7fromMapERK11QJsonObject
       .text._ZN27DeviceAndModuleSettingFieldD1Ev
       .text._ZN27DeviceAndModuleSettingFieldD2Ev
-      .text._ZN4BlocI17EmbeddingHomeBlocSt7variantIJ20EmbeddingHomeInitial24EmbeddingHomeLoadedState24EmbeddingHomeFailedState26EmbeddingLogoutLoadedStateEES1_IJ22EmbeddingLoadHomeEvent33EmbeddingGetCassetteByUserIdEvent32EmbeddingGetCassetteDetailsEventN9embedding20CurrentCassetteEventEN11stationhome18AppbarRefreshEventENSC_13OnLogOutEventEEEE9emitStateES6_
       .text._ZN4BlocI18DeviceSettingsBloc19DeviceSettingsStateSt7variantIJ18OpenDeviceSettings17EditDeviceSetting16ChooseLaboratory18ChoosePrintService17ClearPrintService14ToggleMagazine18SaveDeviceSettings20ChooseAnotherStationEEE9emitStateES1_
       .text._ZN4BlocI9LoginBlocSt7variantIJ17LoginInitialState17LoginLoadingState16LoginFailedState16LoginLoadedStateEES1_IJ12OnLoginEvent35DeviceAndModuleSettingConfiguration32PreviousStateValidationCmtsEvent16RecordAuditEvent24GetPrintingServicesEvent22RedoEmbeddingCmtsEventEEE3addESD_
       .text._ZN4BlocI9LoginBlocSt7variantIJ17LoginInitialState17LoginLoadingState16LoginFailedState16LoginLoadedStateEES1_IJ12OnLoginEvent35DeviceAndModuleSettingConfiguration32PreviousStateValidationCmtsEvent16RecordAuditEvent24GetPrintingServicesEvent22RedoEmbeddingCmtsEventEEE9emitStateES6_
@@ -718,8 +669,6 @@ SECTIONS
       .text._ZN5QCoro4TaskI19WorkstationIdentityED2Ev
       .text._ZN5QCoro4TaskI21DeviceAndModuleConfigED1Ev
       .text._ZN5QCoro4TaskI21DeviceAndModuleConfigED2Ev
-      .text._ZN5QCoro4TaskI5QListI20CassetteDetailsModelEED1Ev
-      .text._ZN5QCoro4TaskI5QListI20CassetteDetailsModelEED2Ev
       .text._ZN5QCoro4TaskI5QListI7QStringEED1Ev
       .text._ZN5QCoro4TaskI5QListI7QStringEED2Ev
       .text._ZN5QCoro4TaskI7QStringED1Ev
@@ -771,8 +720,6 @@ SECTIONS
       .text._ZN5QListI7QStringEC1ESt16initializer_listIS0_E
       .text._ZN5QListI7QStringEC2ESt16initializer_listIS0_E
       .text._ZN5QListI9UserModelE7reserveEx
-      .text._ZN5QListISt8functionIF7QStringRKS1_EEEC1ESt16initializer_listIS5_E
-      .text._ZN5QListISt8functionIF7QStringRKS1_EEEC2ESt16initializer_listIS5_E
       .text._ZN5QTestL10mouseEventENS_11MouseActionEP7QWidgetN2Qt11MouseButtonE6QFlagsINS3_16KeyboardModifierEE6QPointi.constprop.0
       .text._ZN5QTestL12sendKeyEventENS_9KeyActionEP7QWidgetN2Qt3KeyE7QString6QFlagsINS3_16KeyboardModifierEEi.constprop.0
       .text._ZN5QTestL12sendKeyEventENS_9KeyActionEP7QWidgetN2Qt3KeyEc6QFlagsINS3_16KeyboardModifierEEi.constprop.0
@@ -786,7 +733,6 @@ SECTIONS
       .text._ZN5Theme4fontEii
       .text._ZN5Theme5applyER12QApplication
       .text._ZN5Utils10blueAppBarERK7QStringP7QWidget
-      .text._ZN5Utils10customChipESt8functionIFvvEERK7QStringS5_P7QWidget
       .text._ZN5Utils11addPowerEndEP7QWidgetRK7QStringSt8functionIFvvEE
       .text._ZN5Utils11homeRouteOfE10ModuleName
       .text._ZN5Utils12connectivityEv
@@ -794,6 +740,7 @@ SECTIONS
       .text._ZN5Utils12setTimeZonesERK7QStringS2_
       .text._ZN5Utils12showSnackBarERK7QString
       .text._ZN5Utils12trimHeapSoonEv
+      .text._ZN5Utils14standardPixmapEPK7QWidgetN6QStyle14StandardPixmapEi
       .text._ZN5Utils14stationFromKeyERK7QString
       .text._ZN5Utils15setNavigatorKeyEP15ScreenInterface
       .text._ZN5Utils15userDisplayNameERK9UserModel
@@ -816,7 +763,6 @@ SECTIONS
       .text._ZN5Utils7appIconEP7QWidget
       .text._ZN5Utils7appNameEP7QWidget
       .text._ZN5Utils9svgPixmapERK7QStringRK5QSizeRKSt8optionalI6QColorE
-      .text._ZN5bench6reportERK7QStringdddS2_
       .text._ZN5bench6rssMiBEx
       .text._ZN6detail9QueueLink18qt_static_metacallEP7QObjectN11QMetaObject4CallEiPPv
       .text._ZN6detail9QueueLink6finishEv
@@ -828,8 +774,6 @@ SECTIONS
       .text._ZN7BoxBaseC2E7QStringSt10unique_ptrI17SqlCipherDatabaseSt14default_deleteIS2_EE
       .text._ZN7Network8sendOnceER21QNetworkAccessManager15QNetworkRequestRK10QByteArrayS5_
       .text._ZN7Network9outcomeOfERK13QNetworkReplyb
-      .text._ZN7QStringC1EPKc
-      .text._ZN7QStringC2EPKc
       .text._ZN7StartUp13prepareStoresEPZNS_13prepareStoresEvE34_ZN7StartUp13prepareStoresEv.Frame.actor
       .text._ZN7StartUp13prepareStoresEPZNS_13prepareStoresEvE34_ZN7StartUp13prepareStoresEv.Frame.destroy
       .text._ZN7StartUp13prepareStoresEv
@@ -849,7 +793,6 @@ SECTIONS
       .text._ZN8CorvaLog11registerAllEv
       .text._ZN8CorvaLog15setStationResetE10ModuleNameSt8functionIFvRS_EE
       .text._ZN8CorvaLog19registerPanelResetsEv
-      .text._ZN8CorvaLog3getI17EmbeddingHomeBlocEERT_v
       .text._ZN8CorvaLog3getI22PrintConfigurationRepoEERT_v
       .text._ZN8CorvaLog3getI23WorkstationConfigSourceEERT_v
       .text._ZN8CorvaLog3getI9LoginBlocEERT_v
@@ -866,7 +809,6 @@ SECTIONS
       .text._ZN9AppConfig8fromJsonERK11QJsonObjectRK7QStringPS3_
       .text._ZN9AppConfigD1Ev
       .text._ZN9AppConfigD2Ev
-      .text._ZN9Constants30accessionNumberInputFormattersEv
       .text._ZN9LoginBloc10loginEventE12OnLoginEvent
       .text._ZN9LoginBloc10loginEventEPZNS_10loginEventE12OnLoginEventE46_ZN9LoginBloc10loginEventE12OnLoginEvent.Frame.actor
       .text._ZN9LoginBloc10loginEventEPZNS_10loginEventE12OnLoginEventE46_ZN9LoginBloc10loginEventE12OnLoginEvent.Frame.destroy
@@ -931,23 +873,20 @@ SECTIONS
       .text._ZN9NavigatorC1EP7QWidget
       .text._ZN9NavigatorC2EP7QWidget
       .text._ZN9QtPrivate11QSlotObjectIM13OverlayDialogFvP7QWidgetS3_ENS_4ListIJS3_S3_EEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
+      .text._ZN9QtPrivate11QSlotObjectIM13OverlayDialogFvvENS_4ListIJEEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
       .text._ZN9QtPrivate11QSlotObjectIM13SelectProcessFvvENS_4ListIJEEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
       .text._ZN9QtPrivate11QSlotObjectIM14CustomDropdownFvvENS_4ListIJEEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
-      .text._ZN9QtPrivate11QSlotObjectIM17EmbeddingHomeViewFvvENS_4ListIJEEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
       .text._ZN9QtPrivate11QSlotObjectIM20DeviceSettingsWidgetFvvENS_4ListIJEEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
-      .text._ZN9QtPrivate11QSlotObjectIM7QObjectFvvENS_4ListIJEEEvE4implEiPNS_15QSlotObjectBaseEPS1_PPvPb
       .text._ZN9QtPrivate11QSlotObjectIM9LoginViewFvRK7QStringENS_4ListIJS4_EEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
       .text._ZN9QtPrivate11QSlotObjectIM9LoginViewFvvENS_4ListIJEEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
       .text._ZN9QtPrivate11QSlotObjectIMN12_GLOBAL__N_110HostLookupEFvRK9QHostInfoENS_4ListIJS5_EEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
       .text._ZN9QtPrivate12QPodArrayOpsIP11QToolButtonE7emplaceIJRS2_EEEvxDpOT_
       .text._ZN9QtPrivate12QPodArrayOpsIP7QWidgetE7emplaceIJRS2_EEEvxDpOT_
       .text._ZN9QtPrivate16QGenericArrayOpsI13UserRoleModelE7emplaceIJS1_EEEvxDpOT_
-      .text._ZN9QtPrivate16QGenericArrayOpsI16PrintingServicesE7emplaceIJRKS1_EEEvxDpOT_
       .text._ZN9QtPrivate16QGenericArrayOpsI16PrintingServicesE7emplaceIJS1_EEEvxDpOT_
       .text._ZN9QtPrivate16QGenericArrayOpsI17DeviceSettingsRowE7emplaceIJRKS1_EEEvxDpOT_
       .text._ZN9QtPrivate16QGenericArrayOpsI17UserLocationModelE7emplaceIJS1_EEEvxDpOT_
       .text._ZN9QtPrivate16QGenericArrayOpsI18DeviceSettingsCellE7emplaceIJRKS1_EEEvxDpOT_
-      .text._ZN9QtPrivate16QGenericArrayOpsI20CassetteDetailsModelE7emplaceIJS1_EEEvxDpOT_
       .text._ZN9QtPrivate16QGenericArrayOpsI27DeviceAndModuleSettingFieldE7emplaceIJS1_EEEvxDpOT_
       .text._ZN9QtPrivate16QGenericArrayOpsI9UserModelE7emplaceIJS1_EEEvxDpOT_
       .text._ZN9QtPrivate16QGenericArrayOpsISt4pairI18DeviceSettingField10QJsonValueEE7emplaceIJS4_EEEvxDpOT_
@@ -1008,7 +947,6 @@ SECTIONS
       .text._ZN9UserModelC2ERKS_
       .text._ZN9UserModelD1Ev
       .text._ZN9UserModelD2Ev
-      .text._ZN9UserModelaSERKS_.isra.0
       .text._ZNK10MainWindow10metaObjectEv
       .text._ZNK10SplashView10metaObjectEv
       .text._ZNK11OrderedJson5writeER10QByteArray
@@ -1018,6 +956,7 @@ SECTIONS
       .text._ZNK12QHashPrivate4DataINS_4NodeI7QStringiEEE10findBucketERKS2_
       .text._ZNK12QHashPrivate4DataINS_4NodeIiSt8functionIFN5QCoro4TaskIvEEbEEEEE10findBucketERKi.isra.0
       .text._ZNK12QWeakPointerI7QObjectE12internalDataEv
+      .text._ZNK12WidgetScreen15isLoaderVisibleEv
       .text._ZNK12_GLOBAL__N_110HostLookup10metaObjectEv
       .text._ZNK12_GLOBAL__N_111OneShotBody4sizeEv
       .text._ZNK12_GLOBAL__N_111SteadyClock5nowMsEv
@@ -1045,7 +984,6 @@ SECTIONS
       .text._ZNK16LoadingIndicator8sizeHintEv
       .text._ZNK16PrintingServiceseqERKS_
       .text._ZNK16StationHomeFrame10metaObjectEv
-      .text._ZNK17EmbeddingHomeView10metaObjectEv
       .text._ZNK17SqlCipherDatabase9Statement10columnTextEi
       .text._ZNK17UserLocationModel5toMapEv
       .text._ZNK18DeviceSettingsBloc16loadStoredValuesER19DeviceSettingsState
@@ -1064,17 +1002,16 @@ SECTIONS
       .text._ZNK20DeviceSettingsWidget10metaObjectEv
       .text._ZNK22LoginWorkstationConfig19loadedConfigurationEv
       .text._ZNK23BarcodeKeyboardListener10metaObjectEv
-      .text._ZNK5QListI17UserLocationModelEeqIS0_EENSt9enable_ifIX13conjunction_vISt11disjunctionIJSt10is_base_ofIS1_T_EN11QTypeTraits18has_operator_equalIS6_EEEEEEbE4typeERKS1_
       .text._ZNK6detail9QueueLink10metaObjectEv
       .text._ZNK7QWidget4rectEv.isra.0
       .text._ZNK8BlocBase10metaObjectEv
       .text._ZNK9LoginView10metaObjectEv
       .text._ZNK9Navigator10metaObjectEv
       .text._ZNK9Navigator10routeNamesEv
+      .text._ZNK9Navigator12currentRouteEv
       .text._ZNK9Navigator16pressGuardActiveEv
       .text._ZNK9UserModel5toMapEv
       .text._ZNK9UserModel6toJsonEv
-      .text._ZNK9UserModeleqERKS_
       .text._ZNKSt10_HashtableISt10type_indexSt4pairIKS0_PvESaIS4_ENSt8__detail10_Select1stESt8equal_toIS0_ESt4hashIS0_ENS6_18_Mod_range_hashingENS6_20_Default_ranged_hashENS6_20_Prime_rehash_policyENS6_17_Hashtable_traitsILb0ELb0ELb1EEEE19_M_find_before_nodeEmRS2_m.constprop.0
       .text._ZNKSt10_HashtableISt10type_indexSt4pairIKS0_PvESaIS4_ENSt8__detail10_Select1stESt8equal_toIS0_ESt4hashIS0_ENS6_18_Mod_range_hashingENS6_20_Default_ranged_hashENS6_20_Prime_rehash_policyENS6_17_Hashtable_traitsILb0ELb0ELb1EEEE19_M_find_before_nodeEmRS2_m.isra.0
       .text._ZNKSt10_HashtableISt10type_indexSt4pairIKS0_St8functionIFSt10shared_ptrIvER8CorvaLogEEESaISA_ENSt8__detail10_Select1stESt8equal_toIS0_ESt4hashIS0_ENSC_18_Mod_range_hashingENSC_20_Default_ranged_hashENSC_20_Prime_rehash_policyENSC_17_Hashtable_traitsILb0ELb0ELb1EEEE19_M_find_before_nodeEmRS2_m.isra.0
@@ -1082,8 +1019,6 @@ SECTIONS
       .text._ZNKSt8functionIFSt10shared_ptrIvER8CorvaLogEEclES3_
       .text._ZNKSt9type_info9hash_codeEv.isra.0
       .text._ZNR5QCoro6detail11TaskPromiseIbE6resultEv
-      .text._ZNSt10_HashtableISt10type_indexSt4pairIKS0_PvESaIS4_ENSt8__detail10_Select1stESt8equal_toIS0_ESt4hashIS0_ENS6_18_Mod_range_hashingENS6_20_Default_ranged_hashENS6_20_Prime_rehash_policyENS6_17_Hashtable_traitsILb0ELb0ELb1EEEE10_M_emplaceIJRS2_RP14MasterDataRepoEEES1_INS6_14_Node_iteratorIS4_Lb0ELb0EEEbESt17integral_constantIbLb1EEDpOT_.isra.0
-      .text._ZNSt10_HashtableISt10type_indexSt4pairIKS0_PvESaIS4_ENSt8__detail10_Select1stESt8equal_toIS0_ESt4hashIS0_ENS6_18_Mod_range_hashingENS6_20_Default_ranged_hashENS6_20_Prime_rehash_policyENS6_17_Hashtable_traitsILb0ELb0ELb1EEEE10_M_emplaceIJRS2_RP17EmbeddingHomeRepoEEES1_INS6_14_Node_iteratorIS4_Lb0ELb0EEEbESt17integral_constantIbLb1EEDpOT_.isra.0
       .text._ZNSt10_HashtableISt10type_indexSt4pairIKS0_PvESaIS4_ENSt8__detail10_Select1stESt8equal_toIS0_ESt4hashIS0_ENS6_18_Mod_range_hashingENS6_20_Default_ranged_hashENS6_20_Prime_rehash_policyENS6_17_Hashtable_traitsILb0ELb0ELb1EEEE10_M_emplaceIJRS2_RP23WorkstationConfigSourceEEES1_INS6_14_Node_iteratorIS4_Lb0ELb0EEEbESt17integral_constantIbLb1EEDpOT_.isra.0
       .text._ZNSt10_HashtableISt10type_indexSt4pairIKS0_PvESaIS4_ENSt8__detail10_Select1stESt8equal_toIS0_ESt4hashIS0_ENS6_18_Mod_range_hashingENS6_20_Default_ranged_hashENS6_20_Prime_rehash_policyENS6_17_Hashtable_traitsILb0ELb0ELb1EEEE10_M_emplaceIJRS2_RP9LoginRepoEEES1_INS6_14_Node_iteratorIS4_Lb0ELb0EEEbESt17integral_constantIbLb1EEDpOT_.isra.0
       .text._ZNSt10_HashtableISt10type_indexSt4pairIKS0_PvESaIS4_ENSt8__detail10_Select1stESt8equal_toIS0_ESt4hashIS0_ENS6_18_Mod_range_hashingENS6_20_Default_ranged_hashENS6_20_Prime_rehash_policyENS6_17_Hashtable_traitsILb0ELb0ELb1EEEE12_Scoped_nodeD1Ev
@@ -1099,11 +1034,8 @@ SECTIONS
       .text._ZNSt14_Function_baseD2Ev
       .text._ZNSt16_Sp_counted_baseILN9__gnu_cxx12_Lock_policyE2EE10_M_releaseEv
       .text._ZNSt16_Sp_counted_baseILN9__gnu_cxx12_Lock_policyE2EE15_M_add_ref_copyEv
-      .text._ZNSt17_Function_handlerIF7QStringRKS0_EZN12_GLOBAL__N_116removeLineBreaksEvEUlS2_E_E10_M_managerERSt9_Any_dataRKS7_St18_Manager_operation
-      .text._ZNSt17_Function_handlerIF7QStringRKS0_EZN12_GLOBAL__N_19keepCharsESt8functionIFb5QCharEEEUlS2_E_E10_M_managerERSt9_Any_dataRKSB_St18_Manager_operation
       .text._ZNSt17_Function_handlerIFN5QCoro4TaskI5QListI8QVariantEEE7QStringEZN20DeviceSettingsWidget13printDropDownERK18DeviceSettingsCellEUlS6_E2_E10_M_managerERSt9_Any_dataRKSE_St18_Manager_operation
       .text._ZNSt17_Function_handlerIFN5QCoro4TaskISt8optionalI12AccountEntryEEE5QListIS3_EEZN9LoginView14accountChooserEvEUlS7_E_E10_M_managerERSt9_Any_dataRKSC_St18_Manager_operation
-      .text._ZNSt17_Function_handlerIFN5QCoro4TaskIvEEbEZN13StationWiring18signOutThroughHomeI17EmbeddingHomeBlocZZ17registerEmbeddingR8CorvaLogENKUlS8_E0_clES8_EUlRS6_bE_EEv10ModuleNameRT_T0_EUlbE_E10_M_managerERSt9_Any_dataRKSI_St18_Manager_operation
       .text._ZNSt17_Function_handlerIFN5QCoro4TaskIvEEvEZN14SessionManager12writeThroughE7QStringS5_EUlvE_E10_M_managerERSt9_Any_dataRKS8_St18_Manager_operation
       .text._ZNSt17_Function_handlerIFN5QCoro4TaskIvEEvEZN14SessionManager12writeThroughE7QStringS5_EUlvE_E9_M_invokeERKSt9_Any_data
       .text._ZNSt17_Function_handlerIFN5QCoro4TaskIvEEvEZN14SessionManager13deleteThroughE7QStringEUlvE_E10_M_managerERSt9_Any_dataRKS8_St18_Manager_operation
@@ -1121,7 +1053,6 @@ SECTIONS
       .text._ZNSt17_Function_handlerIFP7QWidgetRK4QMapI7QString8QVariantEEZ22registerGrossingRoutesvEUlS7_E_E10_M_managerERSt9_Any_dataRKSB_St18_Manager_operation
       .text._ZNSt17_Function_handlerIFP7QWidgetRK4QMapI7QString8QVariantEEZ23registerEmbeddingRoutesvEUlS7_E0_E10_M_managerERSt9_Any_dataRKSB_St18_Manager_operation
       .text._ZNSt17_Function_handlerIFP7QWidgetRK4QMapI7QString8QVariantEEZ23registerEmbeddingRoutesvEUlS7_E_E10_M_managerERSt9_Any_dataRKSB_St18_Manager_operation
-      .text._ZNSt17_Function_handlerIFP7QWidgetRK4QMapI7QString8QVariantEEZ23registerEmbeddingRoutesvEUlS7_E_E9_M_invokeERKSt9_Any_dataS7_
       .text._ZNSt17_Function_handlerIFP7QWidgetRK4QMapI7QString8QVariantEEZ23registerMicrotomyRoutesvEUlS7_E_E10_M_managerERSt9_Any_dataRKSB_St18_Manager_operation
       .text._ZNSt17_Function_handlerIFP7QWidgetRK4QMapI7QString8QVariantEEZ23registerReceivingRoutesvEUlS7_E_E10_M_managerERSt9_Any_dataRKSB_St18_Manager_operation
       .text._ZNSt17_Function_handlerIFP7QWidgetRK4QMapI7QString8QVariantEEZ26registerCaseAssemblyRoutesvEUlS7_E1_E10_M_managerERSt9_Any_dataRKSB_St18_Manager_operation
@@ -1143,12 +1074,7 @@ SECTIONS
       .text._ZNSt17_Function_handlerIFP7QWidgetRK8QVariantS1_EZN20DeviceSettingsWidget13printDropDownERK18DeviceSettingsCellEUlS4_S1_E0_E10_M_managerERSt9_Any_dataRKSC_St18_Manager_operation
       .text._ZNSt17_Function_handlerIFP7QWidgetS1_EZN5Utils28commonCustomDropDownSettingsEbbbbiEUlS1_E0_E10_M_managerERSt9_Any_dataRKS6_St18_Manager_operation
       .text._ZNSt17_Function_handlerIFP7QWidgetS1_EZN5Utils28commonCustomDropDownSettingsEbbbbiEUlS1_E_E10_M_managerERSt9_Any_dataRKS6_St18_Manager_operation
-      .text._ZNSt17_Function_handlerIFP7QWidgetvEZN17EmbeddingHomeViewC4ES1_EUlvE0_E10_M_managerERSt9_Any_dataRKS6_St18_Manager_operation
-      .text._ZNSt17_Function_handlerIFP7QWidgetvEZN17EmbeddingHomeViewC4ES1_EUlvE_E9_M_invokeERKSt9_Any_data
-      .text._ZNSt17_Function_handlerIFSt10shared_ptrIvER8CorvaLogEZNS2_15registerFactoryI14MasterDataRepoEEvSt8functionIFSt10unique_ptrIT_St14default_deleteIS9_EES3_EEEUlS3_E_E9_M_invokeERKSt9_Any_dataS3_
       .text._ZNSt17_Function_handlerIFSt10shared_ptrIvER8CorvaLogEZNS2_15registerFactoryI17EmbeddingAreaRepoEEvSt8functionIFSt10unique_ptrIT_St14default_deleteIS9_EES3_EEEUlS3_E_E9_M_invokeERKSt9_Any_dataS3_
-      .text._ZNSt17_Function_handlerIFSt10shared_ptrIvER8CorvaLogEZNS2_15registerFactoryI17EmbeddingHomeBlocEEvSt8functionIFSt10unique_ptrIT_St14default_deleteIS9_EES3_EEEUlS3_E_E9_M_invokeERKSt9_Any_dataS3_
-      .text._ZNSt17_Function_handlerIFSt10shared_ptrIvER8CorvaLogEZNS2_15registerFactoryI17EmbeddingHomeRepoEEvSt8functionIFSt10unique_ptrIT_St14default_deleteIS9_EES3_EEEUlS3_E_E9_M_invokeERKSt9_Any_dataS3_
       .text._ZNSt17_Function_handlerIFSt10shared_ptrIvER8CorvaLogEZNS2_15registerFactoryI22PrintConfigurationRepoEEvSt8functionIFSt10unique_ptrIT_St14default_deleteIS9_EES3_EEEUlS3_E_E9_M_invokeERKSt9_Any_dataS3_
       .text._ZNSt17_Function_handlerIFSt10shared_ptrIvER8CorvaLogEZNS2_15registerFactoryI22ProfileInformationBlocEEvSt8functionIFSt10unique_ptrIT_St14default_deleteIS9_EES3_EEEUlS3_E_E9_M_invokeERKSt9_Any_dataS3_
       .text._ZNSt17_Function_handlerIFSt10shared_ptrIvER8CorvaLogEZNS2_15registerFactoryI22ProfileInformationRepoEEvSt8functionIFSt10unique_ptrIT_St14default_deleteIS9_EES3_EEEUlS3_E_E9_M_invokeERKSt9_Any_dataS3_
@@ -1172,7 +1098,6 @@ SECTIONS
       .text._ZNSt17_Function_handlerIFSt10unique_ptrI14ImagePopUpBlocSt14default_deleteIS1_EER8CorvaLogEZ17registerReceivingS6_EUlS6_E0_E10_M_managerERSt9_Any_dataRKSA_St18_Manager_operation
       .text._ZNSt17_Function_handlerIFSt10unique_ptrI14JarDetailsRepoSt14default_deleteIS1_EER8CorvaLogEZNS5_15registerDefaultIS1_EEvvEUlS6_E_E10_M_managerERSt9_Any_dataRKSB_St18_Manager_operation
       .text._ZNSt17_Function_handlerIFSt10unique_ptrI14MasterDataRepoSt14default_deleteIS1_EER8CorvaLogEZNS5_15registerDefaultIS1_EEvvEUlS6_E_E10_M_managerERSt9_Any_dataRKSB_St18_Manager_operation
-      .text._ZNSt17_Function_handlerIFSt10unique_ptrI14MasterDataRepoSt14default_deleteIS1_EER8CorvaLogEZNS5_15registerDefaultIS1_EEvvEUlS6_E_E9_M_invokeERKSt9_Any_dataS6_
       .text._ZNSt17_Function_handlerIFSt10unique_ptrI15EditPackageBlocSt14default_deleteIS1_EER8CorvaLogEZ20registerCaseAssemblyS6_EUlS6_E5_E10_M_managerERSt9_Any_dataRKSA_St18_Manager_operation
       .text._ZNSt17_Function_handlerIFSt10unique_ptrI16CaseAssemblyBlocSt14default_deleteIS1_EER8CorvaLogEZNS5_15registerDefaultIS1_EEvvEUlS6_E_E10_M_managerERSt9_Any_dataRKSB_St18_Manager_operation
       .text._ZNSt17_Function_handlerIFSt10unique_ptrI16EmbeddingServiceSt14default_deleteIS1_EER8CorvaLogEZ17registerEmbeddingS6_EUlS6_E3_E10_M_managerERSt9_Any_dataRKSA_St18_Manager_operation
@@ -1184,9 +1109,7 @@ SECTIONS
       .text._ZNSt17_Function_handlerIFSt10unique_ptrI17EmbeddingAreaRepoSt14default_deleteIS1_EER8CorvaLogEZNS5_15registerDefaultIS1_EEvvEUlS6_E_E10_M_managerERSt9_Any_dataRKSB_St18_Manager_operation
       .text._ZNSt17_Function_handlerIFSt10unique_ptrI17EmbeddingAreaRepoSt14default_deleteIS1_EER8CorvaLogEZNS5_15registerDefaultIS1_EEvvEUlS6_E_E9_M_invokeERKSt9_Any_dataS6_
       .text._ZNSt17_Function_handlerIFSt10unique_ptrI17EmbeddingHomeBlocSt14default_deleteIS1_EER8CorvaLogEZ17registerEmbeddingS6_EUlS6_E0_E10_M_managerERSt9_Any_dataRKSA_St18_Manager_operation
-      .text._ZNSt17_Function_handlerIFSt10unique_ptrI17EmbeddingHomeBlocSt14default_deleteIS1_EER8CorvaLogEZ17registerEmbeddingS6_EUlS6_E0_E9_M_invokeERKSt9_Any_dataS6_
       .text._ZNSt17_Function_handlerIFSt10unique_ptrI17EmbeddingHomeRepoSt14default_deleteIS1_EER8CorvaLogEZNS5_15registerDefaultIS1_EEvvEUlS6_E_E10_M_managerERSt9_Any_dataRKSB_St18_Manager_operation
-      .text._ZNSt17_Function_handlerIFSt10unique_ptrI17EmbeddingHomeRepoSt14default_deleteIS1_EER8CorvaLogEZNS5_15registerDefaultIS1_EEvvEUlS6_E_E9_M_invokeERKSt9_Any_dataS6_
       .text._ZNSt17_Function_handlerIFSt10unique_ptrI17MicrotomyAreaBlocSt14default_deleteIS1_EER8CorvaLogEZ17registerMicrotomyS6_EUlS6_E_E10_M_managerERSt9_Any_dataRKSA_St18_Manager_operation
       .text._ZNSt17_Function_handlerIFSt10unique_ptrI17MicrotomyAreaRepoSt14default_deleteIS1_EER8CorvaLogEZNS5_15registerDefaultIS1_EEvvEUlS6_E_E10_M_managerERSt9_Any_dataRKSB_St18_Manager_operation
       .text._ZNSt17_Function_handlerIFSt10unique_ptrI17MicrotomyHomeBlocSt14default_deleteIS1_EER8CorvaLogEZ17registerMicrotomyS6_EUlS6_E1_E10_M_managerERSt9_Any_dataRKSA_St18_Manager_operation
@@ -1245,9 +1168,10 @@ SECTIONS
       .text._ZNSt17_Function_handlerIFSt10unique_ptrI9LoginBlocSt14default_deleteIS1_EER8CorvaLogEZNS5_11registerAllEvEUlS6_E_E9_M_invokeERKSt9_Any_dataS6_
       .text._ZNSt17_Function_handlerIFSt10unique_ptrI9LoginRepoSt14default_deleteIS1_EER8CorvaLogEZNS5_15registerDefaultIS1_EEvvEUlS6_E_E10_M_managerERSt9_Any_dataRKSB_St18_Manager_operation
       .text._ZNSt17_Function_handlerIFSt10unique_ptrI9LoginRepoSt14default_deleteIS1_EER8CorvaLogEZNS5_15registerDefaultIS1_EEvvEUlS6_E_E9_M_invokeERKSt9_Any_dataS6_
-      .text._ZNSt17_Function_handlerIFb5QCharEZN9Constants30accessionNumberInputFormattersEvEUlS0_E_E10_M_managerERSt9_Any_dataRKS5_St18_Manager_operation
       .text._ZNSt17_Function_handlerIFbvEZ4mainEUlvE10_E10_M_managerERSt9_Any_dataRKS3_St18_Manager_operation
       .text._ZNSt17_Function_handlerIFbvEZ4mainEUlvE10_E9_M_invokeERKSt9_Any_data
+      .text._ZNSt17_Function_handlerIFbvEZ4mainEUlvE11_E10_M_managerERSt9_Any_dataRKS3_St18_Manager_operation
+      .text._ZNSt17_Function_handlerIFbvEZ4mainEUlvE11_E9_M_invokeERKSt9_Any_data
       .text._ZNSt17_Function_handlerIFbvEZ4mainEUlvE2_E10_M_managerERSt9_Any_dataRKS3_St18_Manager_operation
       .text._ZNSt17_Function_handlerIFbvEZ4mainEUlvE2_E9_M_invokeERKSt9_Any_data
       .text._ZNSt17_Function_handlerIFbvEZ4mainEUlvE3_E10_M_managerERSt9_Any_dataRKS3_St18_Manager_operation
@@ -1258,20 +1182,14 @@ SECTIONS
       .text._ZNSt17_Function_handlerIFbvEZ4mainEUlvE6_E9_M_invokeERKSt9_Any_data
       .text._ZNSt17_Function_handlerIFbvEZ4mainEUlvE7_E10_M_managerERSt9_Any_dataRKS3_St18_Manager_operation
       .text._ZNSt17_Function_handlerIFbvEZ4mainEUlvE7_E9_M_invokeERKSt9_Any_data
-      .text._ZNSt17_Function_handlerIFbvEZ4mainEUlvE8_E10_M_managerERSt9_Any_dataRKS3_St18_Manager_operation
-      .text._ZNSt17_Function_handlerIFbvEZ4mainEUlvE8_E9_M_invokeERKSt9_Any_data
       .text._ZNSt17_Function_handlerIFbvEZ4mainEUlvE9_E10_M_managerERSt9_Any_dataRKS3_St18_Manager_operation
       .text._ZNSt17_Function_handlerIFbvEZ4mainEUlvE9_E9_M_invokeERKSt9_Any_data
       .text._ZNSt17_Function_handlerIFbvEZ4mainEUlvE_E10_M_managerERSt9_Any_dataRKS3_St18_Manager_operation
       .text._ZNSt17_Function_handlerIFbvEZ4mainEUlvE_E9_M_invokeERKSt9_Any_data
-      .text._ZNSt17_Function_handlerIFbvEZZ4mainENKUlvE5_clEvEUlvE_E10_M_managerERSt9_Any_dataRKS4_St18_Manager_operation
-      .text._ZNSt17_Function_handlerIFbvEZZ4mainENKUlvE5_clEvEUlvE_E9_M_invokeERKSt9_Any_data
       .text._ZNSt17_Function_handlerIFvNSt15__exception_ptr13exception_ptrEEZN14SessionManager7enqueueIvEEN5QCoro4TaskIT_EE7QStringSt8functionIFS8_vEEEUlS1_E_E10_M_managerERSt9_Any_dataRKSF_St18_Manager_operation
       .text._ZNSt17_Function_handlerIFvP7QWidgetEZN12WidgetScreenC4ER10MainWindowEUlS1_E_E9_M_invokeERKSt9_Any_dataOS1_
       .text._ZNSt17_Function_handlerIFvR16LoginLoadedStateEZN9LoginBloc2onE24GetPrintingServicesEventEUlS1_E_E10_M_managerERSt9_Any_dataRKS7_St18_Manager_operation
       .text._ZNSt17_Function_handlerIFvR16LoginLoadedStateEZN9LoginBloc2onE24GetPrintingServicesEventEUlS1_E_E9_M_invokeERKSt9_Any_dataS1_
-      .text._ZNSt17_Function_handlerIFvR24EmbeddingHomeLoadedStateEZN17EmbeddingHomeBloc2onE33EmbeddingGetCassetteByUserIdEventEUlS1_E_E10_M_managerERSt9_Any_dataRKS7_St18_Manager_operation
-      .text._ZNSt17_Function_handlerIFvR24EmbeddingHomeLoadedStateEZN17EmbeddingHomeBloc2onE33EmbeddingGetCassetteByUserIdEventEUlS1_E_E9_M_invokeERKSt9_Any_dataS1_
       .text._ZNSt17_Function_handlerIFvR8CorvaLogEZ16registerGrossingS1_EUlS1_E4_E10_M_managerERSt9_Any_dataRKS5_St18_Manager_operation
       .text._ZNSt17_Function_handlerIFvR8CorvaLogEZ17registerEmbeddingS1_EUlS1_E5_E10_M_managerERSt9_Any_dataRKS5_St18_Manager_operation
       .text._ZNSt17_Function_handlerIFvR8CorvaLogEZ17registerMicrotomyS1_EUlS1_E2_E10_M_managerERSt9_Any_dataRKS5_St18_Manager_operation
@@ -1296,8 +1214,6 @@ SECTIONS
       .text._ZNSt17_Function_handlerIFvvEZN9LoginViewC4EbP7QWidgetEUlvE_E9_M_invokeERKSt9_Any_data
       .text._ZNSt19_Sp_counted_deleterIPN6detail9QueueLinkEZN11SerialQueue7enqueueIvEEN5QCoro4TaskIT_EESt8functionIFS8_vEES9_IFvNSt15__exception_ptr13exception_ptrEEEEUlS2_E_SaIvELN9__gnu_cxx12_Lock_policyE2EE10_M_destroyEv
       .text._ZNSt19_Sp_counted_deleterIPN6detail9QueueLinkEZN11SerialQueue7enqueueIvEEN5QCoro4TaskIT_EESt8functionIFS8_vEES9_IFvNSt15__exception_ptr13exception_ptrEEEEUlS2_E_SaIvELN9__gnu_cxx12_Lock_policyE2EE10_M_disposeEv
-      .text._ZNSt23_Sp_counted_ptr_inplaceI13OneShotResultSaIvELN9__gnu_cxx12_Lock_policyE2EE10_M_destroyEv
-      .text._ZNSt23_Sp_counted_ptr_inplaceI13OneShotResultSaIvELN9__gnu_cxx12_Lock_policyE2EE10_M_disposeEv
       .text._ZNSt23_Sp_counted_ptr_inplaceIN12_GLOBAL__N_17CallEndESaIvELN9__gnu_cxx12_Lock_policyE2EE10_M_destroyEv
       .text._ZNSt23_Sp_counted_ptr_inplaceIN12_GLOBAL__N_17CallEndESaIvELN9__gnu_cxx12_Lock_policyE2EE10_M_disposeEv
       .text._ZNSt23_Sp_counted_ptr_inplaceISt8optionalIS0_I7QStringEESaIvELN9__gnu_cxx12_Lock_policyE2EE10_M_destroyEv
@@ -1312,7 +1228,6 @@ SECTIONS
       .text._ZNSt6vectorINSt7__n486116coroutine_handleIvEESaIS2_EEC2ERKS4_
       .text._ZNSt6vectorISt10shared_ptrIvESaIS1_EE12emplace_backIJS1_EEERS1_DpOT_.isra.0
       .text._ZNSt6vectorISt4pairI7QString11OrderedJsonESaIS3_EE17_M_realloc_insertIJRKS1_RKS2_EEEvN9__gnu_cxx17__normal_iteratorIPS3_S5_EEDpOT_
-      .text._ZNSt7variantIJSt9monostate5QListI20CassetteDetailsModelENSt15__exception_ptr13exception_ptrEEE7emplaceILm1EJS3_EEENSt9enable_ifIX18is_constructible_vINSt9_Nth_typeIXT_EJS0_S3_S5_EE4typeEDpT0_EERSB_E4typeEDpOSC_.isra.0
       .text._ZNSt7variantIJSt9monostate7QStringNSt15__exception_ptr13exception_ptrEEE7emplaceILm1EJS1_EEENSt9enable_ifIX18is_constructible_vINSt9_Nth_typeIXT_EJS0_S1_S3_EE4typeEDpT0_EERS9_E4typeEDpOSA_.isra.0
       .text._ZNSt8_Rb_treeI7QStringSt4pairIKS0_8QVariantESt10_Select1stIS4_ESt4lessIS0_ESaIS4_EE24_M_get_insert_unique_posERS2_
       .text._ZNSt8_Rb_treeI7QStringSt4pairIKS0_8QVariantESt10_Select1stIS4_ESt4lessIS0_ESaIS4_EE29_M_get_insert_hint_unique_posESt23_Rb_tree_const_iteratorIS4_ERS2_
@@ -1325,20 +1240,16 @@ SECTIONS
       .text._ZNSt8_Rb_treeI7QStringSt4pairIKS0_S0_ESt10_Select1stIS3_ESt4lessIS0_ESaIS3_EE8_M_eraseEPSt13_Rb_tree_nodeIS3_E.isra.0
       .text._ZNSt8_Rb_treeISt10type_indexSt4pairIKS0_S1_IiSt10shared_ptrIKvEEESt10_Select1stIS7_ESt4lessIS0_ESaIS7_EE24_M_get_insert_unique_posERS2_
       .text._ZNSt8_Rb_treeISt10type_indexSt4pairIKS0_S1_IiSt10shared_ptrIKvEEESt10_Select1stIS7_ESt4lessIS0_ESaIS7_EE29_M_get_insert_hint_unique_posESt23_Rb_tree_const_iteratorIS7_ERS2_
-      .text._ZNSt8_Rb_treeIiSt4pairIKiN16StationHomeFrame11StationPageEESt10_Select1stIS4_ESt4lessIiESaIS4_EE24_M_get_insert_unique_posERS1_
-      .text._ZNSt8_Rb_treeIiSt4pairIKiN16StationHomeFrame11StationPageEESt10_Select1stIS4_ESt4lessIiESaIS4_EE29_M_get_insert_hint_unique_posESt23_Rb_tree_const_iteratorIS4_ERS1_
       .text._ZNSt8_Rb_treeIiSt4pairIKiSt8functionIFvvEEESt10_Select1stIS5_ESt4lessIiESaIS5_EE24_M_get_insert_unique_posERS1_
       .text._ZNSt8_Rb_treeIiSt4pairIKiSt8functionIFvvEEESt10_Select1stIS5_ESt4lessIiESaIS5_EE29_M_get_insert_hint_unique_posESt23_Rb_tree_const_iteratorIS5_ERS1_
       .text._ZNSt8__detail9_Map_baseISt10type_indexSt4pairIKS1_St8functionIFSt10shared_ptrIvER8CorvaLogEEESaISB_ENS_10_Select1stESt8equal_toIS1_ESt4hashIS1_ENS_18_Mod_range_hashingENS_20_Default_ranged_hashENS_20_Prime_rehash_policyENS_17_Hashtable_traitsILb0ELb0ELb1EEELb1EEixEOS1_
       .text._ZNSt8__detail9__variant16_Variant_storageILb0EJ12OnLoginEvent35DeviceAndModuleSettingConfiguration32PreviousStateValidationCmtsEvent16RecordAuditEvent24GetPrintingServicesEvent22RedoEmbeddingCmtsEventEE8_M_resetEv
       .text._ZNSt8__detail9__variant16_Variant_storageILb0EJ17LoginInitialState17LoginLoadingState16LoginFailedState16LoginLoadedStateEE8_M_resetEv
-      .text._ZNSt8__detail9__variant16_Variant_storageILb0EJ20EmbeddingHomeInitial24EmbeddingHomeLoadedState24EmbeddingHomeFailedState26EmbeddingLogoutLoadedStateEE8_M_resetEv
       .text._ZNSt8__detail9__variant16_Variant_storageILb0EJSt9monostate7QStringNSt15__exception_ptr13exception_ptrEEE8_M_resetEv
       .text._ZNSt8__detail9__variant16_Variant_storageILb0EJSt9monostateSt8optionalI7QStringENSt15__exception_ptr13exception_ptrEEE8_M_resetEv
       .text._ZSt10__do_visitINSt8__detail9__variant21__deduce_visit_resultIvEEZN4BlocI18DeviceSettingsBloc19DeviceSettingsStateSt7variantIJ18OpenDeviceSettings17EditDeviceSetting16ChooseLaboratory18ChoosePrintService17ClearPrintService14ToggleMagazine18SaveDeviceSettings20ChooseAnotherStationEEE3addESG_EUlOT_E_JSG_EEDcOT0_DpOT1_
       .text._ZSt11make_uniqueI3BoxI12BulkScanItemEJRK7QStringSt10unique_ptrI17SqlCipherDatabaseSt14default_deleteIS7_EESt10shared_ptrIK11TypeAdapterIS1_EEEENSt8__detail9_MakeUniqIT_E15__single_objectEDpOT0_
       .text._ZZ4mainENKUlvE0_clEv
-      .text._ZZ4mainENKUlvE5_clEv
       .text._ZZ4mainENUlRbS_E1_clEPZZ4mainENKS0_clES_S_E33_ZZ4mainENKUlRbS_E1_clES_S_.Frame.actor
       .text._ZZ4mainENUlRbS_E1_clEPZZ4mainENKS0_clES_S_E33_ZZ4mainENKUlRbS_E1_clES_S_.Frame.destroy
       .text._ZZ6detachI20SnackBarClosedReasonEvN5QCoro4TaskIT_EE7QStringENUlNS2_IS0_EES5_E_clEPZZS_IS0_EvS4_S5_ENKS7_clES6_S5_E95_ZZ6detachI20SnackBarClosedReasonEvN5QCoro4TaskIT_EE7QStringENKUlNS2_IS0_EES5_E_clES6_S5_.Frame.actor
@@ -1357,7 +1268,6 @@ SECTIONS
       .text._ZZN14SessionManager13deleteThroughE7QStringENUlvE_clEPZZNS_13deleteThroughES0_ENKS1_clEvE62_ZZN14SessionManager13deleteThroughE7QStringENKUlvE_clEv.Frame.destroy
       .text._ZZN14SessionManager7preloadEvENUlvE_clEPZZNS_7preloadEvENKS0_clEvE48_ZZN14SessionManager7preloadEvENKUlvE_clEv.Frame.actor
       .text._ZZN14SessionManager7preloadEvENUlvE_clEPZZNS_7preloadEvENKS0_clEvE48_ZZN14SessionManager7preloadEvENKUlvE_clEv.Frame.destroy
-      .text._ZZN17EmbeddingHomeView13buildScanPageEvENKUlvE_clEv
       .text._ZZN20DeviceSettingsWidget18textFieldContainerERK18DeviceSettingsCellENKUlRK7QStringE_clES5_
       .text._ZZN9LoginRepo32getDeviceAndModuleSettingsConfigEvENKUliE_clEi.isra.0
       .text._ZZN9QtPrivate16QMetaTypeForTypeIPN9QKeychain3JobEE10getCopyCtrEvENUlPKNS_18QMetaTypeInterfaceEPvPKvE_4_FUNES7_S8_SA_
@@ -1368,6 +1278,725 @@ SECTIONS
       .text._ZeqRK7QStringS1_
       .text._ZltRK7QStringS1_
       .text.main
+    )
+    /* caseassembly, embedding, grossing, microtomy, verification */
+    *(
+      .text._ZNSt10_HashtableISt10type_indexSt4pairIKS0_PvESaIS4_ENSt8__detail10_Select1stESt8equal_toIS0_ESt4hashIS0_ENS6_18_Mod_range_hashingENS6_20_Default_ranged_hashENS6_20_Prime_rehash_policyENS6_17_Hashtable_traitsILb0ELb0ELb1EEEE10_M_emplaceIJRS2_RP14MasterDataRepoEEES1_INS6_14_Node_iteratorIS4_Lb0ELb0EEEbESt17integral_constantIbLb1EEDpOT_.isra.0
+      .text._ZNSt17_Function_handlerIFSt10shared_ptrIvER8CorvaLogEZNS2_15registerFactoryI14MasterDataRepoEEvSt8functionIFSt10unique_ptrIT_St14default_deleteIS9_EES3_EEEUlS3_E_E9_M_invokeERKSt9_Any_dataS3_
+      .text._ZNSt17_Function_handlerIFSt10unique_ptrI14MasterDataRepoSt14default_deleteIS1_EER8CorvaLogEZNS5_15registerDefaultIS1_EEvvEUlS6_E_E9_M_invokeERKSt9_Any_dataS6_
+    )
+    /* caseassembly, embedding, grossing, microtomy */
+    *(
+      .text._ZN16StationHomeFrame9clearUserEv
+    )
+    /* caseassembly, microtomy, verification */
+    *(
+      .text._ZN12QHashPrivate4DataINS_4NodeIiSt8functionIFN5QCoro4TaskIvEEN12SessionHooks10SaveReasonEEEEEE12findOrInsertERKi
+      .text._ZN12SessionHooks14setStationSaveE10ModuleNameSt8functionIFN5QCoro4TaskIvEENS_10SaveReasonEEE
+      .text._ZN8CorvaLog3getI14MasterDataRepoEERT_v
+      .text._ZNK12QHashPrivate4DataINS_4NodeIiSt8functionIFN5QCoro4TaskIvEEN12SessionHooks10SaveReasonEEEEEE10findBucketERKi.isra.0
+    )
+    /* microtomy, receiving, verification */
+    *(
+      .text._ZN8CorvaLog3getI22ProfileInformationBlocEERT_v
+    )
+    /* caseassembly, microtomy */
+    *(
+      .text._ZN17MicrotomyHomeBloc11displayNameERK9UserModel
+      .text._ZN17MicrotomyHomeBloc16organizationLineERK9UserModel
+      .text._ZN17MicrotomyHomeBloc9shortenedERK7QString
+    )
+    /* caseassembly, receiving */
+    *(
+      .text._Z13qvariant_castI17UserLocationModelET_RK8QVariant
+      .text._ZN10SharedPref13getLaboratoryEv
+      .text._ZN12QHashPrivate4DataINS_4NodeI7QString15QHashDummyValueEEE12findOrInsertERKS2_
+      .text._ZN12QHashPrivate4DataINS_4NodeI7QString15QHashDummyValueEEE5eraseENS5_6BucketE
+      .text._ZN12QHashPrivate4DataINS_4NodeI7QString15QHashDummyValueEEE8detachedEPS5_
+      .text._ZN12_GLOBAL__N_110entryLabelERK7QStringP7QWidget
+      .text._ZN12_GLOBAL__N_112RowKeyFilter11eventFilterEP7QObjectP6QEvent
+      .text._ZN12_GLOBAL__N_112RowKeyFilterD0Ev
+      .text._ZN13SuggestionRow11qt_metacallEN11QMetaObject4CallEiPPv
+      .text._ZN13SuggestionRow11qt_metacastEPKc
+      .text._ZN13SuggestionRow12focusInEventEP11QFocusEvent
+      .text._ZN13SuggestionRow13focusOutEventEP11QFocusEvent
+      .text._ZN13SuggestionRow15mousePressEventEP11QMouseEvent
+      .text._ZN13SuggestionRow17mouseReleaseEventEP11QMouseEvent
+      .text._ZN13SuggestionRow18qt_static_metacallEP7QObjectN11QMetaObject4CallEiPPv
+      .text._ZN13SuggestionRow6chosenEv
+      .text._ZN13SuggestionRowC1EP7QWidget6QColorS2_S1_
+      .text._ZN13SuggestionRowC2EP7QWidget6QColorS2_S1_
+      .text._ZN13SuggestionRowD0Ev
+      .text._ZN14CustomDropdown12focusChangedEb
+      .text._ZN14CustomDropdown15applyFormattersERK7QString
+      .text._ZN14CustomDropdown16fieldTextChangedERK7QString
+      .text._ZN14CustomDropdown17updateToggleArrowEv
+      .text._ZN14CustomDropdown18giveTextFieldFocusEv
+      .text._ZN14CustomDropdown18qt_static_metacallEP7QObjectN11QMetaObject4CallEiPPv
+      .text._ZN14CustomDropdown6chooseERK8QVariant
+      .text._ZN14CustomDropdown9boxClosedEv
+      .text._ZN14CustomDropdown9boxOpenedEv
+      .text._ZN14SessionManager12saveKeyIndexE5QListI7QStringE
+      .text._ZN14SessionManager12saveKeyIndexEPZNS_12saveKeyIndexE5QListI7QStringEE56_ZN14SessionManager12saveKeyIndexE5QListI7QStringE.Frame.actor
+      .text._ZN14SessionManager29getOrganizationAttributesDataE7QString
+      .text._ZN14SessionManager29setOrganizationAttributesDataE7QStringS0_
+      .text._ZN14SuggestionsBox13ensureOverlayEv
+      .text._ZN14SuggestionsBox4openEv
+      .text._ZN15SuggestionsList11qt_metacallEN11QMetaObject4CallEiPPv
+      .text._ZN15SuggestionsList11qt_metacastEPKc
+      .text._ZN15SuggestionsList12clearContentEv
+      .text._ZN15SuggestionsList13layoutChangedEv
+      .text._ZN15SuggestionsList18qt_static_metacallEP7QObjectN11QMetaObject4CallEiPPv
+      .text._ZN15SuggestionsList7rebuildEb
+      .text._ZN15SuggestionsList7viewForEbbbbb
+      .text._ZN15SuggestionsListC1ER14CustomDropdownP7QWidget
+      .text._ZN15SuggestionsListC2ER14CustomDropdownP7QWidget
+      .text._ZN15SuggestionsListD0Ev
+      .text._ZN15SuggestionsListD1Ev
+      .text._ZN15SuggestionsListD2Ev
+      .text._ZN17QArrayDataPointerI8QVariantE17reallocateAndGrowEN10QArrayData14GrowthPositionExPS1_
+      .text._ZN17QArrayDataPointerI8QVariantED1Ev
+      .text._ZN17QArrayDataPointerI8QVariantED2Ev
+      .text._ZN17QArrayDataPointerIP13SuggestionRowE17reallocateAndGrowEN10QArrayData14GrowthPositionExPS2_
+      .text._ZN17UserLocationModel8fromJsonERK7QString
+      .text._ZN17UserLocationModelD1Ev
+      .text._ZN17UserLocationModelD2Ev
+      .text._ZN18DeviceSettingsBloc2onE16ChooseLaboratory
+      .text._ZN18SuggestionsFetcher12requestFetchEv
+      .text._ZN18SuggestionsFetcher13resultArrivedEv
+      .text._ZN18SuggestionsFetcher14loadingStartedEv
+      .text._ZN18SuggestionsFetcher18qt_static_metacallEP7QObjectN11QMetaObject4CallEiPPv
+      .text._ZN18SuggestionsFetcher5driveEPZNS_5driveEvE37_ZN18SuggestionsFetcher5driveEv.Frame.actor
+      .text._ZN18SuggestionsFetcher5driveEPZNS_5driveEvE37_ZN18SuggestionsFetcher5driveEv.Frame.destroy
+      .text._ZN18SuggestionsFetcher5driveEv
+      .text._ZN18SuggestionsFetcher5startEv
+      .text._ZN18SuggestionsFetcher9fetchOnceEPZNS_9fetchOnceEvE41_ZN18SuggestionsFetcher9fetchOnceEv.Frame.actor
+      .text._ZN18SuggestionsFetcher9fetchOnceEPZNS_9fetchOnceEvE41_ZN18SuggestionsFetcher9fetchOnceEv.Frame.destroy
+      .text._ZN18SuggestionsFetcher9fetchOnceEv
+      .text._ZN18SuggestionsFetcherC1ESt8functionIFN5QCoro4TaskI5QListI8QVariantEEE7QStringEEiS0_IFS7_vEEP7QObject
+      .text._ZN18SuggestionsFetcherC2ESt8functionIFN5QCoro4TaskI5QListI8QVariantEEE7QStringEEiS0_IFS7_vEEP7QObject
+      .text._ZN18SuggestionsFetcherD0Ev
+      .text._ZN20DeviceSettingsWidget18laboratoryDropDownERK18DeviceSettingsCell
+      .text._ZN4json7compactERK10QJsonArray
+      .text._ZN8CorvaLog3getI9LoginRepoEERT_v
+      .text._ZN8dropdown15boxHeightLimitsEdSt8optionalIdES1_
+      .text._ZN8dropdown6boxTopERKNS_14BoxOrientationERKNS_13FieldGeometryEd
+      .text._ZN8dropdown8boxWidthEddd
+      .text._ZN9QtPrivate11QSlotObjectIM15SuggestionsListFvRK7QStringENS_4ListIJS4_EEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
+      .text._ZN9QtPrivate11QSlotObjectIM18SuggestionsFetcherFvvENS_4ListIJEEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
+      .text._ZN9QtPrivate12QPodArrayOpsIP13SuggestionRowE7emplaceIJRS2_EEEvxDpOT_
+      .text._ZN9QtPrivate16QMovableArrayOpsI8QVariantE7emplaceIJS1_EEEvxDpOT_
+      .text._ZN9QtPrivate18QFunctorSlotObjectIZN14SuggestionsBox4openEvEUlvE_Li0ENS_4ListIJEEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
+      .text._ZN9QtPrivate18QFunctorSlotObjectIZN15SuggestionsList7rebuildEbEUlvE_Li0ENS_4ListIJEEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
+      .text._ZN9QtPrivate18QFunctorSlotObjectIZN15SuggestionsListC4ER14CustomDropdownP7QWidgetEUlRK8QVariantE4_Li1ENS_4ListIJS8_EEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
+      .text._ZN9QtPrivate18QFunctorSlotObjectIZN15SuggestionsListC4ER14CustomDropdownP7QWidgetEUlvE0_Li0ENS_4ListIJEEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
+      .text._ZN9QtPrivate18QFunctorSlotObjectIZN15SuggestionsListC4ER14CustomDropdownP7QWidgetEUlvE1_Li0ENS_4ListIJEEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
+      .text._ZN9QtPrivate18QFunctorSlotObjectIZN15SuggestionsListC4ER14CustomDropdownP7QWidgetEUlvE2_Li0ENS_4ListIJEEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
+      .text._ZN9QtPrivate18QFunctorSlotObjectIZN20DeviceSettingsWidget18laboratoryDropDownERK18DeviceSettingsCellEUlRK7QStringE2_Li1ENS_4ListIJS7_EEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
+      .text._ZNK12QHashPrivate4DataINS_4NodeI7QString15QHashDummyValueEEE10findBucketERKS2_
+      .text._ZNK13SuggestionRow10metaObjectEv
+      .text._ZNK14CustomDropdown4textEv
+      .text._ZNK15SuggestionsList10metaObjectEv
+      .text._ZNK15SuggestionsList13contentHeightEv
+      .text._ZNK17UserLocationModel6toJsonEv
+      .text._ZNK18SuggestionsFetcher10metaObjectEv
+      .text._ZNSt17_Function_handlerIF7QStringvEZN15SuggestionsListC4ER14CustomDropdownP7QWidgetEUlvE_E10_M_managerERSt9_Any_dataRKS9_St18_Manager_operation
+      .text._ZNSt17_Function_handlerIF7QStringvEZN15SuggestionsListC4ER14CustomDropdownP7QWidgetEUlvE_E9_M_invokeERKSt9_Any_data
+      .text._ZNSt17_Function_handlerIFN5QCoro4TaskI5QListI8QVariantEEE7QStringEZN20DeviceSettingsWidget18laboratoryDropDownERK18DeviceSettingsCellEUlS6_E1_E10_M_managerERSt9_Any_dataRKSE_St18_Manager_operation
+      .text._ZNSt17_Function_handlerIFN5QCoro4TaskI5QListI8QVariantEEE7QStringEZN20DeviceSettingsWidget18laboratoryDropDownERK18DeviceSettingsCellEUlS6_E1_E9_M_invokeERKSt9_Any_dataOS6_
+      .text._ZNSt17_Function_handlerIFP7QWidgetRK8QVariantS1_EZN20DeviceSettingsWidget18laboratoryDropDownERK18DeviceSettingsCellEUlS4_S1_E_E10_M_managerERSt9_Any_dataRKSC_St18_Manager_operation
+      .text._ZNSt17_Function_handlerIFP7QWidgetRK8QVariantS1_EZN20DeviceSettingsWidget18laboratoryDropDownERK18DeviceSettingsCellEUlS4_S1_E_E9_M_invokeERKSt9_Any_dataS4_OS1_
+      .text._ZNSt17_Function_handlerIFP7QWidgetS1_EZN5Utils28commonCustomDropDownSettingsEbbbbiEUlS1_E_E9_M_invokeERKSt9_Any_dataOS1_
+      .text._ZNSt17_Function_handlerIFbvEZ4mainEUlvE8_E10_M_managerERSt9_Any_dataRKS3_St18_Manager_operation
+      .text._ZNSt17_Function_handlerIFbvEZ4mainEUlvE8_E9_M_invokeERKSt9_Any_data
+      .text._ZNSt17_Function_handlerIFvRK8QVariantEZN20DeviceSettingsWidget18laboratoryDropDownERK18DeviceSettingsCellEUlS2_E0_E10_M_managerERSt9_Any_dataRKSA_St18_Manager_operation
+      .text._ZNSt17_Function_handlerIFvRK8QVariantEZN20DeviceSettingsWidget18laboratoryDropDownERK18DeviceSettingsCellEUlS2_E0_E9_M_invokeERKSt9_Any_dataS2_
+      .text._ZNSt22_Optional_payload_baseI7QStringE14_M_move_assignEOS1_
+      .text._ZZN20DeviceSettingsWidget18laboratoryDropDownERK18DeviceSettingsCellENKUlRK8QVariantE0_clES5_.isra.0
+      .text._ZZN20DeviceSettingsWidget18laboratoryDropDownERK18DeviceSettingsCellENUl7QStringE1_clEPZZNS_18laboratoryDropDownES2_ENKS4_clES3_E97_ZZN20DeviceSettingsWidget18laboratoryDropDownERK18DeviceSettingsCellENKUl7QStringE1_clES3_.Frame.actor
+      .text._ZZN20DeviceSettingsWidget18laboratoryDropDownERK18DeviceSettingsCellENUl7QStringE1_clEPZZNS_18laboratoryDropDownES2_ENKS4_clES3_E97_ZZN20DeviceSettingsWidget18laboratoryDropDownERK18DeviceSettingsCellENKUl7QStringE1_clES3_.Frame.destroy
+      .text._ZZN9QtPrivate16QMetaTypeForTypeI17UserLocationModelE10getCopyCtrEvENUlPKNS_18QMetaTypeInterfaceEPvPKvE_4_FUNES5_S6_S8_
+      .text._ZZN9QtPrivate16QMetaTypeForTypeI17UserLocationModelE7getDtorEvENUlPKNS_18QMetaTypeInterfaceEPvE_4_FUNES5_S6_
+    )
+    /* embedding, grossing */
+    *(
+      .text._ZN10padwidgets18FormatterValidatorC1ERK15InputFormattersP7QObject
+      .text._ZN10padwidgets18FormatterValidatorC2ERK15InputFormattersP7QObject
+      .text._ZN12_GLOBAL__N_19keepCharsESt8functionIFb5QCharEE
+      .text._ZN16StationHomeFrame14addStationPageEiRK7QStringSt8functionIFP7QWidgetvEE
+      .text._ZN5QListISt8functionIF7QStringRKS1_EEEC1ESt16initializer_listIS5_E
+      .text._ZN5QListISt8functionIF7QStringRKS1_EEEC2ESt16initializer_listIS5_E
+      .text._ZN9Constants30accessionNumberInputFormattersEv
+      .text._ZN9UserModelaSERKS_.isra.0
+      .text._ZNSt17_Function_handlerIF7QStringRKS0_EZN12_GLOBAL__N_116removeLineBreaksEvEUlS2_E_E10_M_managerERSt9_Any_dataRKS7_St18_Manager_operation
+      .text._ZNSt17_Function_handlerIF7QStringRKS0_EZN12_GLOBAL__N_19keepCharsESt8functionIFb5QCharEEEUlS2_E_E10_M_managerERSt9_Any_dataRKSB_St18_Manager_operation
+      .text._ZNSt17_Function_handlerIFb5QCharEZN9Constants30accessionNumberInputFormattersEvEUlS0_E_E10_M_managerERSt9_Any_dataRKS5_St18_Manager_operation
+      .text._ZNSt8_Rb_treeIiSt4pairIKiN16StationHomeFrame11StationPageEESt10_Select1stIS4_ESt4lessIiESaIS4_EE24_M_get_insert_unique_posERS1_
+      .text._ZNSt8_Rb_treeIiSt4pairIKiN16StationHomeFrame11StationPageEESt10_Select1stIS4_ESt4lessIiESaIS4_EE29_M_get_insert_hint_unique_posESt23_Rb_tree_const_iteratorIS4_ERS1_
+    )
+    /* grossing, microtomy */
+    *(
+      .text._ZN20DeviceSettingsWidget8checkBoxERK18DeviceSettingsCell
+      .text._ZN8HomeView11qt_metacallEN11QMetaObject4CallEiPPv
+      .text._ZN9QtPrivate18QFunctorSlotObjectIZN20DeviceSettingsWidget8checkBoxERK18DeviceSettingsCellEUlvE_Li0ENS_4ListIJEEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
+    )
+    /* microtomy, verification */
+    *(
+      .text._ZNSt14__shared_countILN9__gnu_cxx12_Lock_policyE2EEaSERKS2_.isra.0
+      .text._ZNSt17_Function_handlerIFSt10shared_ptrIvER8CorvaLogEZNS2_15registerFactoryI13PrintStationsEEvSt8functionIFSt10unique_ptrIT_St14default_deleteIS9_EES3_EEEUlS3_E_E9_M_invokeERKSt9_Any_dataS3_
+      .text._ZNSt17_Function_handlerIFSt10unique_ptrI13PrintStationsSt14default_deleteIS1_EER8CorvaLogEZNS5_15registerDefaultIS1_EEvvEUlS6_E_E9_M_invokeERKSt9_Any_dataS6_
+    )
+    /* receiving, verification */
+    *(
+      .text._ZNK10BoundReply5holdsEv
+    )
+    /* caseassembly */
+    *(
+      .text._Z5qCoroPZ5qCoroI17BulkBoxCompletionMS0_FvvEEN5QCoro4TaskINS3_6detail11QCoroSignalIT_T0_E11result_type10value_typeEEEPS7_OS8_E123_Z5qCoroI17BulkBoxCompletionMS0_FvvEEN5QCoro4TaskINS3_6detail11QCoroSignalIT_T0_E11result_type10value_typeEEEPS7_OS8_.Frame.actor
+      .text._Z5qCoroPZ5qCoroI17BulkBoxCompletionMS0_FvvEEN5QCoro4TaskINS3_6detail11QCoroSignalIT_T0_E11result_type10value_typeEEEPS7_OS8_E123_Z5qCoroI17BulkBoxCompletionMS0_FvvEEN5QCoro4TaskINS3_6detail11QCoroSignalIT_T0_E11result_type10value_typeEEEPS7_OS8_.Frame.destroy
+      .text._Z5qCoroPZ5qCoroI17BulkBoxCompletionMS0_FvvEEN5QCoro4TaskINS3_6detail11QCoroSignalIT_T0_E11result_typeEEEPS7_OS8_NSt6chrono8durationIlSt5ratioILl1ELl1000EEEEE155_Z5qCoroI17BulkBoxCompletionMS0_FvvEEN5QCoro4TaskINS3_6detail11QCoroSignalIT_T0_E11result_typeEEEPS7_OS8_NSt6chrono8durationIlSt5ratioILl1ELl1000EEEE.Frame.actor
+      .text._Z5qCoroPZ5qCoroI17BulkBoxCompletionMS0_FvvEEN5QCoro4TaskINS3_6detail11QCoroSignalIT_T0_E11result_typeEEEPS7_OS8_NSt6chrono8durationIlSt5ratioILl1ELl1000EEEEE155_Z5qCoroI17BulkBoxCompletionMS0_FvvEEN5QCoro4TaskINS3_6detail11QCoroSignalIT_T0_E11result_typeEEEPS7_OS8_NSt6chrono8durationIlSt5ratioILl1ELl1000EEEE.Frame.destroy
+      .text._ZN10LocalBoxes11bulkScanBoxEv
+      .text._ZN10SharedPref23getCaseAssemblyScanModeEv
+      .text._ZN11ApiServices10getBodyReqE7QString5QListISt4pairIS0_S0_EE
+      .text._ZN11ApiServices10getBodyReqEPZNS_10getBodyReqE7QString5QListISt4pairIS0_S0_EEE66_ZN11ApiServices10getBodyReqE7QString5QListISt4pairIS0_S0_EE.Frame.actor
+      .text._ZN11ApiServices10getBodyReqEPZNS_10getBodyReqE7QString5QListISt4pairIS0_S0_EEE66_ZN11ApiServices10getBodyReqE7QString5QListISt4pairIS0_S0_EE.Frame.destroy
+      .text._ZN12BulkBlocGate7changedEv
+      .text._ZN12BulkScanItemC1EOS_
+      .text._ZN12BulkScanItemC1ERKS_
+      .text._ZN12BulkScanItemC2EOS_
+      .text._ZN12BulkScanItemC2ERKS_
+      .text._ZN12BulkScanItemD1Ev
+      .text._ZN12BulkScanItemD2Ev
+      .text._ZN12QHashPrivate4DataINS_4NodeI7QString15QHashDummyValueEEE6rehashEm
+      .text._ZN12QHashPrivate4DataINS_4NodeI7QStringN19BulkScanLocalSource6Mirror4MetaEEEE12findOrInsertERKS2_
+      .text._ZN12QHashPrivate4DataINS_4NodeI7QStringN19BulkScanLocalSource6Mirror4MetaEEEE6rehashEm
+      .text._ZN12QHashPrivate4DataINS_4NodeI7QStringN19BulkScanLocalSource6Mirror4MetaEEEE8detachedEPS7_
+      .text._ZN12QHashPrivate4DataINS_4NodeI7QStringSt3setIS2_St4lessIS2_ESaIS2_EEEEE6rehashEm
+      .text._ZN12QHashPrivate4DataINS_4NodeI7QStringSt3setIS2_St4lessIS2_ESaIS2_EEEEED1Ev
+      .text._ZN12QHashPrivate4DataINS_4NodeI7QStringSt3setIS2_St4lessIS2_ESaIS2_EEEEED2Ev
+      .text._ZN12QHashPrivate4DataINS_4NodeIiSt8functionIFbvEEEEE12findOrInsertERKi
+      .text._ZN12SessionHooks17setStationUnsavedE10ModuleNameSt8functionIFbvEE
+      .text._ZN12ToggleButton10paintEventEP11QPaintEvent
+      .text._ZN12ToggleButton11qt_metacallEN11QMetaObject4CallEiPPv
+      .text._ZN12ToggleButton11qt_metacastEPKc
+      .text._ZN12ToggleButtonC1E7QStringS0_NS_6ColorsE5QSizeSt8optionalIbESt8functionIFvbEEP7QWidget
+      .text._ZN12ToggleButtonC2E7QStringS0_NS_6ColorsE5QSizeSt8optionalIbESt8functionIFvbEEP7QWidget
+      .text._ZN12_GLOBAL__N_110laboratoryEv
+      .text._ZN12_GLOBAL__N_111requestListERK5QListIN14MasterDataRepo11ExtAttrItemEE
+      .text._ZN12_GLOBAL__N_111secondValueERK11QJsonObject
+      .text._ZN12_GLOBAL__N_112replyEntriesERK10QJsonArray
+      .text._ZN12_GLOBAL__N_112withCreationERK12BulkScanItem
+      .text._ZN12_GLOBAL__N_119cacheWithoutWaitingERK7QStringS2_
+      .text._ZN12_GLOBAL__N_14isOnERK11QJsonObject
+      .text._ZN13BulkBoxWorker4loopEv
+      .text._ZN13BulkBoxWorker4postESt8functionIFvvEE
+      .text._ZN13BulkBoxWorkerC1Ev
+      .text._ZN13BulkBoxWorkerC2Ev
+      .text._ZN13DynamicTabBar11qt_metacastEPKc
+      .text._ZN13DynamicTabBar11resizeEventEP12QResizeEvent
+      .text._ZN13DynamicTabBar13refreshArrowsEv
+      .text._ZN13DynamicTabBar15setCurrentIndexEi
+      .text._ZN13DynamicTabBarC1E5QListI10NavTabItemEiSt8functionIFviEE6QColorS6_P7QWidget
+      .text._ZN13DynamicTabBarC2E5QListI10NavTabItemEiSt8functionIFviEE6QColorS6_P7QWidget
+      .text._ZN13OverlayDialog13takeFocusBackEv
+      .text._ZN13StationWiring26refreshAppBarOnProfileSaveI20CaseAssemblyHomeBlocEEvR8CorvaLogRT_N22ProfileInformationBloc10HomeTargetE
+      .text._ZN14MasterDataRepo16previousStateKeyEx10ModuleName
+      .text._ZN14MasterDataRepo17_updateModuleFlagEx10ModuleNameb
+      .text._ZN14MasterDataRepo21_updateSessionManagerEPZNS_21_updateSessionManagerEx10ModuleNameb7QStringE71_ZN14MasterDataRepo21_updateSessionManagerEx10ModuleNameb7QString.Frame.actor
+      .text._ZN14MasterDataRepo21_updateSessionManagerEPZNS_21_updateSessionManagerEx10ModuleNameb7QStringE71_ZN14MasterDataRepo21_updateSessionManagerEx10ModuleNameb7QString.Frame.destroy
+      .text._ZN14MasterDataRepo21_updateSessionManagerEx10ModuleNameb7QString
+      .text._ZN14MasterDataRepo27_getOverrideStateValidationE7QString
+      .text._ZN14MasterDataRepo27_getOverrideStateValidationEPZNS_27_getOverrideStateValidationE7QStringE63_ZN14MasterDataRepo27_getOverrideStateValidationE7QString.Frame.actor
+      .text._ZN14MasterDataRepo27_getOverrideStateValidationEPZNS_27_getOverrideStateValidationE7QStringE63_ZN14MasterDataRepo27_getOverrideStateValidationE7QString.Frame.destroy
+      .text._ZN14MasterDataRepo30getPreviousStateValidationFlagEPZNS_30getPreviousStateValidationFlagEx10ModuleNameE71_ZN14MasterDataRepo30getPreviousStateValidationFlagEx10ModuleName.Frame.actor
+      .text._ZN14MasterDataRepo30getPreviousStateValidationFlagEPZNS_30getPreviousStateValidationFlagEx10ModuleNameE71_ZN14MasterDataRepo30getPreviousStateValidationFlagEx10ModuleName.Frame.destroy
+      .text._ZN14MasterDataRepo30getPreviousStateValidationFlagEx10ModuleName
+      .text._ZN14SessionManager12saveKeyIndexEPZNS_12saveKeyIndexE5QListI7QStringEE56_ZN14SessionManager12saveKeyIndexE5QListI7QStringE.Frame.destroy
+      .text._ZN15LocalBoxService16encryptKeyStrictERK7QString
+      .text._ZN17BulkBoxCompletion18qt_static_metacallEP7QObjectN11QMetaObject4CallEiPPv
+      .text._ZN17BulkBoxCompletion8finishedEv
+      .text._ZN17BulkBoxCompletionD1Ev
+      .text._ZN17BulkBoxCompletionD2Ev
+      .text._ZN17BulkScanRemoteApi15readSlidesReplyERK10QByteArray
+      .text._ZN17BulkScanRemoteApi22fetchSlidesForBulkScanE7QStringS0_
+      .text._ZN17BulkScanRemoteApi22fetchSlidesForBulkScanEPZNS_22fetchSlidesForBulkScanE7QStringS0_E64_ZN17BulkScanRemoteApi22fetchSlidesForBulkScanE7QStringS0_.Frame.actor
+      .text._ZN17BulkScanRemoteApi22fetchSlidesForBulkScanEPZNS_22fetchSlidesForBulkScanE7QStringS0_E64_ZN17BulkScanRemoteApi22fetchSlidesForBulkScanE7QStringS0_.Frame.destroy
+      .text._ZN17QArrayDataPointerI12BulkScanItemED1Ev
+      .text._ZN17QArrayDataPointerI12BulkScanItemED2Ev
+      .text._ZN17QArrayDataPointerI9BulkEntryED1Ev
+      .text._ZN17QArrayDataPointerI9BulkEntryED2Ev
+      .text._ZN17QArrayDataPointerIN14MasterDataRepo11ExtAttrItemEED1Ev
+      .text._ZN17QArrayDataPointerIN14MasterDataRepo11ExtAttrItemEED2Ev
+      .text._ZN17QArrayDataPointerISt4pairI7QString12BulkScanItemEED1Ev
+      .text._ZN17QArrayDataPointerISt4pairI7QString12BulkScanItemEED2Ev
+      .text._ZN17QArrayDataPointerISt4pairI7QStringS1_EE17reallocateAndGrowEN10QArrayData14GrowthPositionExPS3_
+      .text._ZN17QArrayDataPointerIxED1Ev
+      .text._ZN17QArrayDataPointerIxED2Ev
+      .text._ZN17SqlCipherDatabase9Statement12bindBlobViewEi14QByteArrayView
+      .text._ZN17SqlCipherDatabase9Statement12bindTextViewEi14QByteArrayView
+      .text._ZN17SqlCipherDatabase9Statement4bindEix
+      .text._ZN17SqlCipherDatabase9Statement5resetEv
+      .text._ZN18BulkScanRepository21saveSlidesOnFirstLoadEPZNS_21saveSlidesOnFirstLoadEvE54_ZN18BulkScanRepository21saveSlidesOnFirstLoadEv.Frame.actor
+      .text._ZN18BulkScanRepository21saveSlidesOnFirstLoadEPZNS_21saveSlidesOnFirstLoadEvE54_ZN18BulkScanRepository21saveSlidesOnFirstLoadEv.Frame.destroy
+      .text._ZN18BulkScanRepository21saveSlidesOnFirstLoadEv
+      .text._ZN18PackageSlidesTable11qt_metacallEN11QMetaObject4CallEiPPv
+      .text._ZN19BulkScanLocalSource10replaceAllE5QListI12BulkScanItemE
+      .text._ZN19BulkScanLocalSource10replaceAllEPZNS_10replaceAllE5QListI12BulkScanItemEE65_ZN19BulkScanLocalSource10replaceAllE5QListI12BulkScanItemE.Frame.actor
+      .text._ZN19BulkScanLocalSource10replaceAllEPZNS_10replaceAllE5QListI12BulkScanItemEE65_ZN19BulkScanLocalSource10replaceAllE5QListI12BulkScanItemE.Frame.destroy
+      .text._ZN19BulkScanLocalSource6Mirror5indexERK7QStringRK12BulkScanItem
+      .text._ZN19BulkScanLocalSource6MirrorD1Ev
+      .text._ZN19BulkScanLocalSource6MirrorD2Ev
+      .text._ZN19BulkScanLocalSource6MirroraSEOS0_.isra.0
+      .text._ZN19BulkScanLocalSourceC1ESt8functionIFR3BoxI12BulkScanItemEvEES0_IF7QStringRKS7_EE
+      .text._ZN19BulkScanLocalSourceC2ESt8functionIFR3BoxI12BulkScanItemEvEES0_IF7QStringRKS7_EE
+      .text._ZN20CaseAssemblyAreaBloc10setOutletsE23CaseAssemblyAreaOutlets
+      .text._ZN20CaseAssemblyAreaBlocC1ER20CaseassemblyAreaRepoR9LoginRepoR14MasterDataRepoP7QObject
+      .text._ZN20CaseAssemblyAreaBlocC2ER20CaseassemblyAreaRepoR9LoginRepoR14MasterDataRepoP7QObject
+      .text._ZN20CaseAssemblyBulkBloc2onE22FetchBulkListRequested
+      .text._ZN20CaseAssemblyBulkBloc2onE28RefreshVerifiedListRequested
+      .text._ZN20CaseAssemblyBulkBloc2onEPZNS_2onE22FetchBulkListRequestedE59_ZN20CaseAssemblyBulkBloc2onE22FetchBulkListRequested.Frame.actor
+      .text._ZN20CaseAssemblyBulkBloc2onEPZNS_2onE22FetchBulkListRequestedE59_ZN20CaseAssemblyBulkBloc2onE22FetchBulkListRequested.Frame.destroy
+      .text._ZN20CaseAssemblyBulkBlocC1ER18BulkScanRepositoryP7QObject
+      .text._ZN20CaseAssemblyBulkBlocC2ER18BulkScanRepositoryP7QObject
+      .text._ZN20CaseAssemblyHomeBloc18qt_static_metacallEP7QObjectN11QMetaObject4CallEiPPv
+      .text._ZN20CaseAssemblyHomeBloc2onE16LoadHomeEventCAM
+      .text._ZN20CaseAssemblyHomeBloc2onEPZNS_2onE16LoadHomeEventCAME53_ZN20CaseAssemblyHomeBloc2onE16LoadHomeEventCAM.Frame.actor
+      .text._ZN20CaseAssemblyHomeBloc2onEPZNS_2onE16LoadHomeEventCAME53_ZN20CaseAssemblyHomeBloc2onE16LoadHomeEventCAM.Frame.destroy
+      .text._ZN20CaseAssemblyHomeBlocC1ER9LoginRepoR14MasterDataRepoP7QObject
+      .text._ZN20CaseAssemblyHomeBlocC2ER9LoginRepoR14MasterDataRepoP7QObject
+      .text._ZN20CaseAssemblyHomeView10renderUserEv
+      .text._ZN20CaseAssemblyHomeView11qt_metacallEN11QMetaObject4CallEiPPv
+      .text._ZN20CaseAssemblyHomeView11qt_metacastEPKc
+      .text._ZN20CaseAssemblyHomeViewC1EP7QWidget
+      .text._ZN20CaseAssemblyHomeViewC2EP7QWidget
+      .text._ZN21CaseAssemblyBulkStateC1ERKS_
+      .text._ZN21CaseAssemblyBulkStateC2ERKS_
+      .text._ZN21CaseAssemblyBulkStateD1Ev
+      .text._ZN21CaseAssemblyBulkStateD2Ev
+      .text._ZN23CaseAssemblyAreaOutletsC1ERKS_
+      .text._ZN23CaseAssemblyAreaOutletsC2ERKS_
+      .text._ZN23CaseAssemblyScaningPage11qt_metacastEPKc
+      .text._ZN23CaseAssemblyScaningPage7refreshEv
+      .text._ZN23CaseAssemblyScaningPageC1EP7QWidget
+      .text._ZN23CaseAssemblyScaningPageC2EP7QWidget
+      .text._ZN4BlocI20CaseAssemblyBulkBloc21CaseAssemblyBulkStateSt7variantIJ22FetchBulkListRequested28RefreshVerifiedListRequested27SearchVerifiedListRequested27VerifiedListGroupingChanged18BulkModeTabChanged22FailedCategoryOnChange24BulkModeScanInputChanged27ClearBulkListCacheRequested19SlideFetchRequested21SlideMarkedAsVerified22RunValidationRequested25ValidationActionSubmitted20SlideMarkedAsDigital28PreviousStateReasonSubmitted23BulkItemAssignSubmitted28BulkAssignToPackageRequested33RemoveDuplicateBeforeAddRequested35LoadPrefillForAddToPackageRequested23FinishBulkScanRequestedEEE9emitStateES1_
+      .text._ZN4BlocI20CaseAssemblyHomeBlocSt7variantIJ23CaseAssemblyHomeInitial27CaseAssemblyHomeLoadedState27CaseAssemblyHomeFailedState23CaseAssemblyLogoutStateEES1_IJ16LoadHomeEventCAMN11stationhome13OnLogOutEventENS8_18AppbarRefreshEventEEEE9emitStateES6_
+      .text._ZN4QMapI7QString12BulkScanItemE6insertERKS0_RKS1_
+      .text._ZN4QSetI7QStringE6insertERKS0_
+      .text._ZN5QCoro4TaskISt8optionalI10QByteArrayEED1Ev
+      .text._ZN5QCoro4TaskISt8optionalI10QByteArrayEED2Ev
+      .text._ZN5QCoro4TaskISt8optionalI5QListI12BulkScanItemEEED1Ev
+      .text._ZN5QCoro4TaskISt8optionalI5QListI12BulkScanItemEEED2Ev
+      .text._ZN5QCoro4TaskISt8optionalIbEED1Ev
+      .text._ZN5QCoro4TaskISt8optionalIbEED2Ev
+      .text._ZN5QHashI7QString15QHashDummyValueED1Ev
+      .text._ZN5QHashI7QString15QHashDummyValueED2Ev
+      .text._ZN5QHashI7QStringN19BulkScanLocalSource6Mirror4MetaEE7emplaceIJRKS3_EEENS4_8iteratorEOS0_DpOT_
+      .text._ZN5QHashI7QStringSt3setIS0_St4lessIS0_ESaIS0_EEEixERKS0_
+      .text._ZN5QHashIx15QHashDummyValueED1Ev
+      .text._ZN5QHashIx15QHashDummyValueED2Ev
+      .text._ZN5QHashIxSt3setI7QStringSt4lessIS1_ESaIS1_EEEixERKx
+      .text._ZN5QListI12BulkScanItemE7reserveEx
+      .text._ZN5QListI9BulkEntryE7reserveEx
+      .text._ZN5QListISt4pairI7QString12BulkScanItemEE7reserveEx
+      .text._ZN5Utils26showCommonLoadingIndicatorEv
+      .text._ZN5Utils27closeCommonLoadingIndicatorEv
+      .text._ZN7BoxBase6sourceIZN3BoxI12BulkScanItemE9writeRowsERK5QListISt4pairI7QStringS2_EEbEUlxE_EES5_I14QByteArrayViewSC_EPvx
+      .text._ZN7BoxBase9rawPutAllExibPFSt4pairI14QByteArrayViewS1_EPvxES3_
+      .text._ZN8BoxStore9openBoxOfERK7QStringSt10type_index
+      .text._ZN8ColorDot11qt_metacallEN11QMetaObject4CallEiPPv
+      .text._ZN8CorvaLog3getI18BulkScanRepositoryEERT_v
+      .text._ZN8CorvaLog3getI19BulkScanLocalSourceEERT_v
+      .text._ZN8CorvaLog3getI20CaseAssemblyBulkBlocEERT_v
+      .text._ZN8CorvaLog3getI20CaseAssemblyHomeBlocEERT_v
+      .text._ZN8CorvaLog3getI20CaseassemblyAreaRepoEERT_v
+      .text._ZN8CorvaLog3getI20CaseassemblyHomeRepoEERT_v
+      .text._ZN8CorvaLog3getI22CaseAssemblyBulkReloadEERT_v
+      .text._ZN9BoxWriter11writeStringERK7QString
+      .text._ZN9BoxWriter13writeDateTimeERKSt8optionalI9QDateTimeE
+      .text._ZN9BoxWriter8writeIntEx
+      .text._ZN9BoxWriter8writeRawEyi
+      .text._ZN9BoxWriter9writeBoolEb
+      .text._ZN9BoxWriter9writeByteEh
+      .text._ZN9QtPrivate11QSlotObjectIM13DynamicTabBarFvvENS_4ListIJEEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
+      .text._ZN9QtPrivate11QSlotObjectIM20CaseAssemblyHomeViewFvvENS_4ListIJEEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
+      .text._ZN9QtPrivate16QMovableArrayOpsI12BulkScanItemE7emplaceIJS1_EEEvxDpOT_
+      .text._ZN9QtPrivate16QMovableArrayOpsI9BulkEntryE7emplaceIJS1_EEEvxDpOT_
+      .text._ZN9QtPrivate16QMovableArrayOpsISt4pairI7QString12BulkScanItemEE7emplaceIJS4_EEEvxDpOT_
+      .text._ZN9QtPrivate16QMovableArrayOpsISt4pairI7QStringS2_EE7emplaceIJS3_EEEvxDpOT_
+      .text._ZN9QtPrivate18QFunctorSlotObjectIZN23CaseAssemblyScaningPageC4EP7QWidgetEUlvE0_Li0ENS_4ListIJEEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
+      .text._ZN9QtPrivate18QFunctorSlotObjectIZN5QCoro6detail11QCoroSignalI17BulkBoxCompletionMS4_FvvEE15setupConnectionEvEUlDpOT_E_Li0ENS_4ListIJEEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
+      .text._ZN9QtPrivate18QFunctorSlotObjectIZZN19BulkScanLocalSource10replaceAllE5QListI12BulkScanItemEENKUlvE0_clEvEUlvE_Li0ENS_4ListIJEEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
+      .text._ZN9bulkreply12_GLOBAL__N_19integerOfERKN8simdjson3dom7elementE
+      .text._ZN9bulkreply4readERK10QByteArray
+      .text._ZNK12BulkScanItem8copyWithERKSt8optionalI9QDateTimeE
+      .text._ZNK12BulkScanItemeqERKS_
+      .text._ZNK12QHashPrivate4DataINS_4NodeI7QStringN19BulkScanLocalSource6Mirror4MetaEEEE10findBucketERKS2_
+      .text._ZNK12QHashPrivate4DataINS_4NodeI7QStringSt3setIS2_St4lessIS2_ESaIS2_EEEEE10findBucketERKS2_
+      .text._ZNK12QHashPrivate4DataINS_4NodeIiSt8functionIFbvEEEEE10findBucketERKi.isra.0
+      .text._ZNK12QHashPrivate4DataINS_4NodeIxSt3setI7QStringSt4lessIS3_ESaIS3_EEEEE10findBucketERKx.isra.0
+      .text._ZNK12ToggleButton10metaObjectEv
+      .text._ZNK13DynamicTabBar10metaObjectEv
+      .text._ZNK17BulkBoxCompletion10metaObjectEv
+      .text._ZNK19BulkScanItemAdapter5writeER9BoxWriterRK12BulkScanItem
+      .text._ZNK19BulkScanItemAdapter6typeIdEv
+      .text._ZNK19BulkScanLocalSource14getAllBulkListEv
+      .text._ZNK19BulkScanLocalSource26getVerifiedListForListViewE15BulkListGroupByRK7QString
+      .text._ZNK19BulkScanLocalSource3boxEv
+      .text._ZNK19BulkScanLocalSource5keyOfERK7QString
+      .text._ZNK19BulkScanLocalSource6Mirror14entriesInOrderEv
+      .text._ZNK20CaseAssemblyHomeView10metaObjectEv
+      .text._ZNK21CaseAssemblyBulkStateeqERKS_
+      .text._ZNK23CaseAssemblyScaningPage10metaObjectEv
+      .text._ZNK4QMapIx5QListI21ValidationResultModalEE4keysEv
+      .text._ZNK5QHashIx15QHashDummyValueEeqIxS0_EENSt9enable_ifIX13conjunction_vISt11disjunctionIJSt10is_base_ofIS1_T_EN11QTypeTraits18has_operator_equalIS6_EEEES4_IJS5_IS1_T0_ENS9_ISC_EEEEEEbE4typeERKS1_.isra.0
+      .text._ZNR8simdjson3dom6parser19parse_into_documentERNS0_8documentEPKhmb
+      .text._ZNSt10_HashtableISt10type_indexSt4pairIKS0_PvESaIS4_ENSt8__detail10_Select1stESt8equal_toIS0_ESt4hashIS0_ENS6_18_Mod_range_hashingENS6_20_Default_ranged_hashENS6_20_Prime_rehash_policyENS6_17_Hashtable_traitsILb0ELb0ELb1EEEE10_M_emplaceIJRS2_RP20CaseAssemblyAreaBlocEEES1_INS6_14_Node_iteratorIS4_Lb0ELb0EEEbESt17integral_constantIbLb1EEDpOT_.isra.0
+      .text._ZNSt10_HashtableISt10type_indexSt4pairIKS0_PvESaIS4_ENSt8__detail10_Select1stESt8equal_toIS0_ESt4hashIS0_ENS6_18_Mod_range_hashingENS6_20_Default_ranged_hashENS6_20_Prime_rehash_policyENS6_17_Hashtable_traitsILb0ELb0ELb1EEEE10_M_emplaceIJRS2_RP20CaseassemblyHomeRepoEEES1_INS6_14_Node_iteratorIS4_Lb0ELb0EEEbESt17integral_constantIbLb1EEDpOT_.isra.0
+      .text._ZNSt10_HashtableISt10type_indexSt4pairIKS0_PvESaIS4_ENSt8__detail10_Select1stESt8equal_toIS0_ESt4hashIS0_ENS6_18_Mod_range_hashingENS6_20_Default_ranged_hashENS6_20_Prime_rehash_policyENS6_17_Hashtable_traitsILb0ELb0ELb1EEEE10_M_emplaceIJRS2_RP22CaseAssemblyBulkReloadEEES1_INS6_14_Node_iteratorIS4_Lb0ELb0EEEbESt17integral_constantIbLb1EEDpOT_.isra.0
+      .text._ZNSt16_Sp_counted_baseILN9__gnu_cxx12_Lock_policyE2EE15_M_weak_releaseEv
+      .text._ZNSt16_Sp_counted_baseILN9__gnu_cxx12_Lock_policyE2EE24_M_release_last_use_coldEv
+      .text._ZNSt17_Function_handlerIFN5QCoro4TaskIvEE9BulkEntry7QStringEZZ20registerCaseAssemblyR8CorvaLogENKUlS7_E_clES7_EUlS3_S4_E2_E10_M_managerERSt9_Any_dataRKSB_St18_Manager_operation
+      .text._ZNSt17_Function_handlerIFN5QCoro4TaskIvEEN12SessionHooks10SaveReasonEEZN13StationWiring16saveOnSessionEndI20CaseAssemblyBulkBlocZZ20registerCaseAssemblyR8CorvaLogENKUlSA_E2_clESA_EUlRS8_S4_E0_EEv10ModuleNameRT_T0_EUlS4_E_E10_M_managerERSt9_Any_dataRKSK_St18_Manager_operation
+      .text._ZNSt17_Function_handlerIFN5QCoro4TaskIvEEbEZN13StationWiring18signOutThroughHomeI20CaseAssemblyHomeBlocZZ20registerCaseAssemblyR8CorvaLogENKUlS8_E11_clES8_EUlRS6_bE0_EEv10ModuleNameRT_T0_EUlbE_E10_M_managerERSt9_Any_dataRKSI_St18_Manager_operation
+      .text._ZNSt17_Function_handlerIFP7QWidgetRK4QMapI7QString8QVariantEEZ26registerCaseAssemblyRoutesvEUlS7_E_E9_M_invokeERKSt9_Any_dataS7_
+      .text._ZNSt17_Function_handlerIFP7QWidgetvEZN20CaseAssemblyHomeViewC4ES1_EUlvE0_E10_M_managerERSt9_Any_dataRKS6_St18_Manager_operation
+      .text._ZNSt17_Function_handlerIFP7QWidgetvEZN20CaseAssemblyHomeViewC4ES1_EUlvE_E10_M_managerERSt9_Any_dataRKS6_St18_Manager_operation
+      .text._ZNSt17_Function_handlerIFP7QWidgetvEZN20CaseAssemblyHomeViewC4ES1_EUlvE_E9_M_invokeERKSt9_Any_data
+      .text._ZNSt17_Function_handlerIFSt10shared_ptrIvER8CorvaLogEZNS2_15registerFactoryI17BulkScanRemoteApiEEvSt8functionIFSt10unique_ptrIT_St14default_deleteIS9_EES3_EEEUlS3_E_E9_M_invokeERKSt9_Any_dataS3_
+      .text._ZNSt17_Function_handlerIFSt10shared_ptrIvER8CorvaLogEZNS2_15registerFactoryI18BulkScanRepositoryEEvSt8functionIFSt10unique_ptrIT_St14default_deleteIS9_EES3_EEEUlS3_E_E9_M_invokeERKSt9_Any_dataS3_
+      .text._ZNSt17_Function_handlerIFSt10shared_ptrIvER8CorvaLogEZNS2_15registerFactoryI19BulkScanLocalSourceEEvSt8functionIFSt10unique_ptrIT_St14default_deleteIS9_EES3_EEEUlS3_E_E9_M_invokeERKSt9_Any_dataS3_
+      .text._ZNSt17_Function_handlerIFSt10shared_ptrIvER8CorvaLogEZNS2_15registerFactoryI20CaseAssemblyAreaBlocEEvSt8functionIFSt10unique_ptrIT_St14default_deleteIS9_EES3_EEEUlS3_E_E9_M_invokeERKSt9_Any_dataS3_
+      .text._ZNSt17_Function_handlerIFSt10shared_ptrIvER8CorvaLogEZNS2_15registerFactoryI20CaseAssemblyBulkBlocEEvSt8functionIFSt10unique_ptrIT_St14default_deleteIS9_EES3_EEEUlS3_E_E9_M_invokeERKSt9_Any_dataS3_
+      .text._ZNSt17_Function_handlerIFSt10shared_ptrIvER8CorvaLogEZNS2_15registerFactoryI20CaseAssemblyHomeBlocEEvSt8functionIFSt10unique_ptrIT_St14default_deleteIS9_EES3_EEEUlS3_E_E9_M_invokeERKSt9_Any_dataS3_
+      .text._ZNSt17_Function_handlerIFSt10shared_ptrIvER8CorvaLogEZNS2_15registerFactoryI20CaseassemblyAreaRepoEEvSt8functionIFSt10unique_ptrIT_St14default_deleteIS9_EES3_EEEUlS3_E_E9_M_invokeERKSt9_Any_dataS3_
+      .text._ZNSt17_Function_handlerIFSt10shared_ptrIvER8CorvaLogEZNS2_15registerFactoryI20CaseassemblyHomeRepoEEvSt8functionIFSt10unique_ptrIT_St14default_deleteIS9_EES3_EEEUlS3_E_E9_M_invokeERKSt9_Any_dataS3_
+      .text._ZNSt17_Function_handlerIFSt10shared_ptrIvER8CorvaLogEZNS2_15registerFactoryI22CaseAssemblyBulkReloadEEvSt8functionIFSt10unique_ptrIT_St14default_deleteIS9_EES3_EEEUlS3_E_E9_M_invokeERKSt9_Any_dataS3_
+      .text._ZNSt17_Function_handlerIFSt10unique_ptrI17BulkScanRemoteApiSt14default_deleteIS1_EER8CorvaLogEZNS5_15registerDefaultIS1_EEvvEUlS6_E_E9_M_invokeERKSt9_Any_dataS6_
+      .text._ZNSt17_Function_handlerIFSt10unique_ptrI18BulkScanRepositorySt14default_deleteIS1_EER8CorvaLogEZ20registerCaseAssemblyS6_EUlS6_E1_E9_M_invokeERKSt9_Any_dataS6_
+      .text._ZNSt17_Function_handlerIFSt10unique_ptrI19BulkScanLocalSourceSt14default_deleteIS1_EER8CorvaLogEZNS5_15registerDefaultIS1_EEvvEUlS6_E_E9_M_invokeERKSt9_Any_dataS6_
+      .text._ZNSt17_Function_handlerIFSt10unique_ptrI20CaseAssemblyAreaBlocSt14default_deleteIS1_EER8CorvaLogEZ20registerCaseAssemblyS6_EUlS6_E_E9_M_invokeERKSt9_Any_dataS6_
+      .text._ZNSt17_Function_handlerIFSt10unique_ptrI20CaseAssemblyBulkBlocSt14default_deleteIS1_EER8CorvaLogEZ20registerCaseAssemblyS6_EUlS6_E2_E9_M_invokeERKSt9_Any_dataS6_
+      .text._ZNSt17_Function_handlerIFSt10unique_ptrI20CaseAssemblyHomeBlocSt14default_deleteIS1_EER8CorvaLogEZ20registerCaseAssemblyS6_EUlS6_E11_E9_M_invokeERKSt9_Any_dataS6_
+      .text._ZNSt17_Function_handlerIFSt10unique_ptrI20CaseassemblyAreaRepoSt14default_deleteIS1_EER8CorvaLogEZNS5_15registerDefaultIS1_EEvvEUlS6_E_E9_M_invokeERKSt9_Any_dataS6_
+      .text._ZNSt17_Function_handlerIFSt10unique_ptrI20CaseassemblyHomeRepoSt14default_deleteIS1_EER8CorvaLogEZNS5_15registerDefaultIS1_EEvvEUlS6_E_E9_M_invokeERKSt9_Any_dataS6_
+      .text._ZNSt17_Function_handlerIFSt10unique_ptrI22CaseAssemblyBulkReloadSt14default_deleteIS1_EER8CorvaLogEZ20registerCaseAssemblyS6_EUlS6_E3_E9_M_invokeERKSt9_Any_dataS6_
+      .text._ZNSt17_Function_handlerIFbvEZZ20registerCaseAssemblyR8CorvaLogENKUlS2_E2_clES2_EUlvE1_E10_M_managerERSt9_Any_dataRKS6_St18_Manager_operation
+      .text._ZNSt17_Function_handlerIFv16RecordAuditEventEZZ20registerCaseAssemblyR8CorvaLogENKUlS3_E_clES3_EUlS0_E_E10_M_managerERSt9_Any_dataRKS7_St18_Manager_operation
+      .text._ZNSt17_Function_handlerIFvbEZZ20registerCaseAssemblyR8CorvaLogENKUlS2_E3_clES2_EUlbE_E9_M_invokeERKSt9_Any_dataOb
+      .text._ZNSt17_Function_handlerIFvvEZN19BulkScanLocalSource10replaceAllE5QListI12BulkScanItemEEUlvE0_E10_M_managerERSt9_Any_dataRKS7_St18_Manager_operation
+      .text._ZNSt17_Function_handlerIFvvEZN19BulkScanLocalSource10replaceAllE5QListI12BulkScanItemEEUlvE0_E9_M_invokeERKSt9_Any_data
+      .text._ZNSt17_Function_handlerIFvvEZN19BulkScanLocalSource10replaceAllE5QListI12BulkScanItemEEUlvE1_E10_M_managerERSt9_Any_dataRKS7_St18_Manager_operation
+      .text._ZNSt17_Function_handlerIFvvEZN19BulkScanLocalSource10replaceAllE5QListI12BulkScanItemEEUlvE1_E9_M_invokeERKSt9_Any_data
+      .text._ZNSt17_Function_handlerIFvvEZN20CaseAssemblyHomeViewC4EP7QWidgetEUlvE2_E10_M_managerERSt9_Any_dataRKS6_St18_Manager_operation
+      .text._ZNSt17_Function_handlerIFvx5QListI12CaseTagModelE10QJsonArrayEZZ20registerCaseAssemblyR8CorvaLogENKUlS6_E_clES6_EUlxS2_S3_E1_E10_M_managerERSt9_Any_dataRKSA_St18_Manager_operation
+      .text._ZNSt17_Function_handlerIFvx5QListI13CaseNoteModelEEZZ20registerCaseAssemblyR8CorvaLogENKUlS5_E_clES5_EUlxS2_E0_E10_M_managerERSt9_Any_dataRKS9_St18_Manager_operation
+      .text._ZNSt23_Sp_counted_ptr_inplaceI17BulkBoxCompletionSaIvELN9__gnu_cxx12_Lock_policyE2EE10_M_disposeEv
+      .text._ZNSt23_Sp_counted_ptr_inplaceIN19BulkScanLocalSource6MirrorESaIvELN9__gnu_cxx12_Lock_policyE2EE10_M_destroyEv
+      .text._ZNSt23_Sp_counted_ptr_inplaceIN19BulkScanLocalSource6MirrorESaIvELN9__gnu_cxx12_Lock_policyE2EE10_M_disposeEv
+      .text._ZNSt23_Sp_counted_ptr_inplaceIZN19BulkScanLocalSource10replaceAllEPZNS0_10replaceAllE5QListI12BulkScanItemEE65_ZN19BulkScanLocalSource10replaceAllE5QListI12BulkScanItemE.Frame.actorE7OutcomeSaIvELN9__gnu_cxx12_Lock_policyE2EE10_M_destroyEv
+      .text._ZNSt23_Sp_counted_ptr_inplaceIZN19BulkScanLocalSource10replaceAllEPZNS0_10replaceAllE5QListI12BulkScanItemEE65_ZN19BulkScanLocalSource10replaceAllE5QListI12BulkScanItemE.Frame.actorE7OutcomeSaIvELN9__gnu_cxx12_Lock_policyE2EE10_M_disposeEv
+      .text._ZNSt6thread11_State_implINS_8_InvokerISt5tupleIJZN13BulkBoxWorkerC4EvEUlvE_EEEEE6_M_runEv
+      .text._ZNSt8_Rb_treeI7QStringS0_St9_IdentityIS0_ESt4lessIS0_ESaIS0_EE8_M_eraseEPSt13_Rb_tree_nodeIS0_E.isra.0
+      .text._ZNSt8_Rb_treeI7QStringSt4pairIKS0_12BulkScanItemESt10_Select1stIS4_ESt4lessIS0_ESaIS4_EE24_M_get_insert_unique_posERS2_
+      .text._ZNSt8_Rb_treeI7QStringSt4pairIKS0_12BulkScanItemESt10_Select1stIS4_ESt4lessIS0_ESaIS4_EE29_M_get_insert_hint_unique_posESt23_Rb_tree_const_iteratorIS4_ERS2_
+      .text._ZNSt8_Rb_treeI7QStringSt4pairIKS0_12BulkScanItemESt10_Select1stIS4_ESt4lessIS0_ESaIS4_EE8_M_eraseEPSt13_Rb_tree_nodeIS4_E.isra.0
+      .text._ZNSt8__detail9__variant16_Variant_storageILb0EJ22FetchBulkListRequested28RefreshVerifiedListRequested27SearchVerifiedListRequested27VerifiedListGroupingChanged18BulkModeTabChanged22FailedCategoryOnChange24BulkModeScanInputChanged27ClearBulkListCacheRequested19SlideFetchRequested21SlideMarkedAsVerified22RunValidationRequested25ValidationActionSubmitted20SlideMarkedAsDigital28PreviousStateReasonSubmitted23BulkItemAssignSubmitted28BulkAssignToPackageRequested33RemoveDuplicateBeforeAddRequested35LoadPrefillForAddToPackageRequested23FinishBulkScanRequestedEE8_M_resetEv
+      .text._ZNSt8__detail9__variant16_Variant_storageILb0EJ23CaseAssemblyHomeInitial27CaseAssemblyHomeLoadedState27CaseAssemblyHomeFailedState23CaseAssemblyLogoutStateEE8_M_resetEv
+      .text._ZNSt8__detail9__variant16_Variant_storageILb0EJSt9monostatebNSt15__exception_ptr13exception_ptrEEE8_M_resetEv
+      .text._ZNSt8__detail9__variant17__gen_vtable_implINS0_12_Multi_arrayIPFNS0_21__deduce_visit_resultIvEEOZN4BlocI20CaseAssemblyBulkBloc21CaseAssemblyBulkStateSt7variantIJ22FetchBulkListRequested28RefreshVerifiedListRequested27SearchVerifiedListRequested27VerifiedListGroupingChanged18BulkModeTabChanged22FailedCategoryOnChange24BulkModeScanInputChanged27ClearBulkListCacheRequested19SlideFetchRequested21SlideMarkedAsVerified22RunValidationRequested25ValidationActionSubmitted20SlideMarkedAsDigital28PreviousStateReasonSubmitted23BulkItemAssignSubmitted28BulkAssignToPackageRequested33RemoveDuplicateBeforeAddRequested35LoadPrefillForAddToPackageRequested23FinishBulkScanRequestedEEE3addESS_EUlOT_E_OSS_EJEEESt16integer_sequenceImJLm0EEEE14__visit_invokeESX_SY_
+      .text._ZNSt8__detail9__variant17__gen_vtable_implINS0_12_Multi_arrayIPFNS0_21__deduce_visit_resultIvEEOZN4BlocI20CaseAssemblyBulkBloc21CaseAssemblyBulkStateSt7variantIJ22FetchBulkListRequested28RefreshVerifiedListRequested27SearchVerifiedListRequested27VerifiedListGroupingChanged18BulkModeTabChanged22FailedCategoryOnChange24BulkModeScanInputChanged27ClearBulkListCacheRequested19SlideFetchRequested21SlideMarkedAsVerified22RunValidationRequested25ValidationActionSubmitted20SlideMarkedAsDigital28PreviousStateReasonSubmitted23BulkItemAssignSubmitted28BulkAssignToPackageRequested33RemoveDuplicateBeforeAddRequested35LoadPrefillForAddToPackageRequested23FinishBulkScanRequestedEEE3addESS_EUlOT_E_OSS_EJEEESt16integer_sequenceImJLm1EEEE14__visit_invokeESX_SY_
+      .text._ZNSt8__detail9__variant17__gen_vtable_implINS0_12_Multi_arrayIPFvOZNS0_16_Variant_storageILb0EJ22FetchBulkListRequested28RefreshVerifiedListRequested27SearchVerifiedListRequested27VerifiedListGroupingChanged18BulkModeTabChanged22FailedCategoryOnChange24BulkModeScanInputChanged27ClearBulkListCacheRequested19SlideFetchRequested21SlideMarkedAsVerified22RunValidationRequested25ValidationActionSubmitted20SlideMarkedAsDigital28PreviousStateReasonSubmitted23BulkItemAssignSubmitted28BulkAssignToPackageRequested33RemoveDuplicateBeforeAddRequested35LoadPrefillForAddToPackageRequested23FinishBulkScanRequestedEE8_M_resetEvEUlOT_E_RSt7variantIJS4_S5_S6_S7_S8_S9_SA_SB_SC_SD_SE_SF_SG_SH_SI_SJ_SK_SL_SM_EEEJEEESt16integer_sequenceImJLm0EEEE14__visit_invokeESR_SU_
+      .text._ZNSt8__detail9__variant17__gen_vtable_implINS0_12_Multi_arrayIPFvOZNS0_16_Variant_storageILb0EJ22FetchBulkListRequested28RefreshVerifiedListRequested27SearchVerifiedListRequested27VerifiedListGroupingChanged18BulkModeTabChanged22FailedCategoryOnChange24BulkModeScanInputChanged27ClearBulkListCacheRequested19SlideFetchRequested21SlideMarkedAsVerified22RunValidationRequested25ValidationActionSubmitted20SlideMarkedAsDigital28PreviousStateReasonSubmitted23BulkItemAssignSubmitted28BulkAssignToPackageRequested33RemoveDuplicateBeforeAddRequested35LoadPrefillForAddToPackageRequested23FinishBulkScanRequestedEE8_M_resetEvEUlOT_E_RSt7variantIJS4_S5_S6_S7_S8_S9_SA_SB_SC_SD_SE_SF_SG_SH_SI_SJ_SK_SL_SM_EEEJEEESt16integer_sequenceImJLm1EEEE14__visit_invokeESR_SU_
+      .text._ZZ20registerCaseAssemblyR8CorvaLogENKUlS0_E_clES0_.constprop.0
+      .text._ZZN19BulkScanLocalSource10replaceAllE5QListI12BulkScanItemEENKUlvE0_clEv
+      .text._ZZN4BlocI20CaseAssemblyBulkBloc21CaseAssemblyBulkStateSt7variantIJ22FetchBulkListRequested28RefreshVerifiedListRequested27SearchVerifiedListRequested27VerifiedListGroupingChanged18BulkModeTabChanged22FailedCategoryOnChange24BulkModeScanInputChanged27ClearBulkListCacheRequested19SlideFetchRequested21SlideMarkedAsVerified22RunValidationRequested25ValidationActionSubmitted20SlideMarkedAsDigital28PreviousStateReasonSubmitted23BulkItemAssignSubmitted28BulkAssignToPackageRequested33RemoveDuplicateBeforeAddRequested35LoadPrefillForAddToPackageRequested23FinishBulkScanRequestedEEE3addESM_ENKUlOT_E_clIS4_EEDaSP_.isra.0
+      .text._ZZN9bulkreply12_GLOBAL__N_17readRowERKN8simdjson3dom7elementEENKUlNS0_5FieldER7QStringE_clES6_S8_
+      .text._ZZN9bulkreply12_GLOBAL__N_17readRowERKN8simdjson3dom7elementEENKUlNS0_5FieldERbE1_clES6_S7_
+      .text._ZZZ20registerCaseAssemblyR8CorvaLogENKUlS0_E3_clES0_ENKUlbE_clEb.isra.0
+    )
+    /* embedding */
+    *(
+      .text._ZN12_GLOBAL__N_113readCassettesERK19CommonResponseModel
+      .text._ZN12_GLOBAL__N_18userBodyERK9UserModel
+      .text._ZN13OneShotResult9completedEb
+      .text._ZN13OneShotResultD1Ev
+      .text._ZN13OneShotResultD2Ev
+      .text._ZN13StationWiring26refreshAppBarOnProfileSaveI17EmbeddingHomeBlocEEvR8CorvaLogRT_N22ProfileInformationBloc10HomeTargetE
+      .text._ZN16StationHomeFrame18setScanPageBuilderESt8functionIFP7QWidgetvEE
+      .text._ZN17EmbeddingHomeBloc13replaceLoadedERKSt8functionIFvR24EmbeddingHomeLoadedStateEE
+      .text._ZN17EmbeddingHomeBloc2onE22EmbeddingLoadHomeEvent
+      .text._ZN17EmbeddingHomeBloc2onE33EmbeddingGetCassetteByUserIdEvent
+      .text._ZN17EmbeddingHomeBloc2onEPZNS_2onE22EmbeddingLoadHomeEventE56_ZN17EmbeddingHomeBloc2onE22EmbeddingLoadHomeEvent.Frame.actor
+      .text._ZN17EmbeddingHomeBloc2onEPZNS_2onE22EmbeddingLoadHomeEventE56_ZN17EmbeddingHomeBloc2onE22EmbeddingLoadHomeEvent.Frame.destroy
+      .text._ZN17EmbeddingHomeBloc2onEPZNS_2onE33EmbeddingGetCassetteByUserIdEventE67_ZN17EmbeddingHomeBloc2onE33EmbeddingGetCassetteByUserIdEvent.Frame.actor
+      .text._ZN17EmbeddingHomeBloc2onEPZNS_2onE33EmbeddingGetCassetteByUserIdEventE67_ZN17EmbeddingHomeBloc2onE33EmbeddingGetCassetteByUserIdEvent.Frame.destroy
+      .text._ZN17EmbeddingHomeBlocC1ER17EmbeddingHomeRepoR9LoginRepoR14MasterDataRepoP7QObject
+      .text._ZN17EmbeddingHomeBlocC2ER17EmbeddingHomeRepoR9LoginRepoR14MasterDataRepoP7QObject
+      .text._ZN17EmbeddingHomeRepo13labAccountIdsERK9UserModel
+      .text._ZN17EmbeddingHomeRepo26getCassetteDetailsByUserIdEPZNS_26getCassetteDetailsByUserIdEvE58_ZN17EmbeddingHomeRepo26getCassetteDetailsByUserIdEv.Frame.actor
+      .text._ZN17EmbeddingHomeRepo26getCassetteDetailsByUserIdEPZNS_26getCassetteDetailsByUserIdEvE58_ZN17EmbeddingHomeRepo26getCassetteDetailsByUserIdEv.Frame.destroy
+      .text._ZN17EmbeddingHomeRepo26getCassetteDetailsByUserIdEv
+      .text._ZN17EmbeddingHomeView11qt_metacallEN11QMetaObject4CallEiPPv
+      .text._ZN17EmbeddingHomeView11qt_metacastEPKc
+      .text._ZN17EmbeddingHomeView13buildScanPageEv
+      .text._ZN17EmbeddingHomeView6renderEv
+      .text._ZN17EmbeddingHomeViewC1EP7QWidget
+      .text._ZN17EmbeddingHomeViewC2EP7QWidget
+      .text._ZN17QArrayDataPointerI20CassetteDetailsModelE17reallocateAndGrowEN10QArrayData14GrowthPositionExPS1_
+      .text._ZN17QArrayDataPointerI20CassetteDetailsModelED1Ev
+      .text._ZN17QArrayDataPointerI20CassetteDetailsModelED2Ev
+      .text._ZN18EmbeddingHomeRules10appBarUserERK9UserModel
+      .text._ZN18EmbeddingHomeRules9shortenedERK7QString
+      .text._ZN20CassetteDetailsModel7fromMapERK11QJsonObject
+      .text._ZN20CassetteDetailsModelC1EOS_
+      .text._ZN20CassetteDetailsModelC1ERKS_
+      .text._ZN20CassetteDetailsModelC2EOS_
+      .text._ZN20CassetteDetailsModelC2ERKS_
+      .text._ZN20CassetteDetailsModelD1Ev
+      .text._ZN20CassetteDetailsModelD2Ev
+      .text._ZN24EmbeddingHomeLoadedStateC1ERKS_
+      .text._ZN24EmbeddingHomeLoadedStateC2ERKS_
+      .text._ZN24EmbeddingHomeLoadedStateD1Ev
+      .text._ZN24EmbeddingHomeLoadedStateD2Ev
+      .text._ZN4BlocI17EmbeddingHomeBlocSt7variantIJ20EmbeddingHomeInitial24EmbeddingHomeLoadedState24EmbeddingHomeFailedState26EmbeddingLogoutLoadedStateEES1_IJ22EmbeddingLoadHomeEvent33EmbeddingGetCassetteByUserIdEvent32EmbeddingGetCassetteDetailsEventN9embedding20CurrentCassetteEventEN11stationhome18AppbarRefreshEventENSC_13OnLogOutEventEEEE9emitStateES6_
+      .text._ZN5QCoro4TaskI5QListI20CassetteDetailsModelEED1Ev
+      .text._ZN5QCoro4TaskI5QListI20CassetteDetailsModelEED2Ev
+      .text._ZN5Utils10customChipESt8functionIFvvEERK7QStringS5_P7QWidget
+      .text._ZN7QStringC1EPKc
+      .text._ZN7QStringC2EPKc
+      .text._ZN8CorvaLog3getI17EmbeddingHomeBlocEERT_v
+      .text._ZN9QtPrivate11QSlotObjectIM17EmbeddingHomeViewFvvENS_4ListIJEEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
+      .text._ZN9QtPrivate16QGenericArrayOpsI20CassetteDetailsModelE7emplaceIJS1_EEEvxDpOT_
+      .text._ZNK17EmbeddingHomeView10metaObjectEv
+      .text._ZNK5QListI17UserLocationModelEeqIS0_EENSt9enable_ifIX13conjunction_vISt11disjunctionIJSt10is_base_ofIS1_T_EN11QTypeTraits18has_operator_equalIS6_EEEEEEbE4typeERKS1_
+      .text._ZNK9UserModeleqERKS_
+      .text._ZNSt10_HashtableISt10type_indexSt4pairIKS0_PvESaIS4_ENSt8__detail10_Select1stESt8equal_toIS0_ESt4hashIS0_ENS6_18_Mod_range_hashingENS6_20_Default_ranged_hashENS6_20_Prime_rehash_policyENS6_17_Hashtable_traitsILb0ELb0ELb1EEEE10_M_emplaceIJRS2_RP17EmbeddingHomeBlocEEES1_INS6_14_Node_iteratorIS4_Lb0ELb0EEEbESt17integral_constantIbLb1EEDpOT_.isra.0
+      .text._ZNSt10_HashtableISt10type_indexSt4pairIKS0_PvESaIS4_ENSt8__detail10_Select1stESt8equal_toIS0_ESt4hashIS0_ENS6_18_Mod_range_hashingENS6_20_Default_ranged_hashENS6_20_Prime_rehash_policyENS6_17_Hashtable_traitsILb0ELb0ELb1EEEE10_M_emplaceIJRS2_RP17EmbeddingHomeRepoEEES1_INS6_14_Node_iteratorIS4_Lb0ELb0EEEbESt17integral_constantIbLb1EEDpOT_.isra.0
+      .text._ZNSt17_Function_handlerIFN5QCoro4TaskIvEEbEZN13StationWiring18signOutThroughHomeI17EmbeddingHomeBlocZZ17registerEmbeddingR8CorvaLogENKUlS8_E0_clES8_EUlRS6_bE_EEv10ModuleNameRT_T0_EUlbE_E10_M_managerERSt9_Any_dataRKSI_St18_Manager_operation
+      .text._ZNSt17_Function_handlerIFP7QWidgetRK4QMapI7QString8QVariantEEZ23registerEmbeddingRoutesvEUlS7_E_E9_M_invokeERKSt9_Any_dataS7_
+      .text._ZNSt17_Function_handlerIFP7QWidgetvEZN17EmbeddingHomeViewC4ES1_EUlvE0_E10_M_managerERSt9_Any_dataRKS6_St18_Manager_operation
+      .text._ZNSt17_Function_handlerIFP7QWidgetvEZN17EmbeddingHomeViewC4ES1_EUlvE_E9_M_invokeERKSt9_Any_data
+      .text._ZNSt17_Function_handlerIFSt10shared_ptrIvER8CorvaLogEZNS2_15registerFactoryI17EmbeddingHomeBlocEEvSt8functionIFSt10unique_ptrIT_St14default_deleteIS9_EES3_EEEUlS3_E_E9_M_invokeERKSt9_Any_dataS3_
+      .text._ZNSt17_Function_handlerIFSt10shared_ptrIvER8CorvaLogEZNS2_15registerFactoryI17EmbeddingHomeRepoEEvSt8functionIFSt10unique_ptrIT_St14default_deleteIS9_EES3_EEEUlS3_E_E9_M_invokeERKSt9_Any_dataS3_
+      .text._ZNSt17_Function_handlerIFSt10unique_ptrI17EmbeddingHomeBlocSt14default_deleteIS1_EER8CorvaLogEZ17registerEmbeddingS6_EUlS6_E0_E9_M_invokeERKSt9_Any_dataS6_
+      .text._ZNSt17_Function_handlerIFSt10unique_ptrI17EmbeddingHomeRepoSt14default_deleteIS1_EER8CorvaLogEZNS5_15registerDefaultIS1_EEvvEUlS6_E_E9_M_invokeERKSt9_Any_dataS6_
+      .text._ZNSt17_Function_handlerIFvR24EmbeddingHomeLoadedStateEZN17EmbeddingHomeBloc2onE33EmbeddingGetCassetteByUserIdEventEUlS1_E_E10_M_managerERSt9_Any_dataRKS7_St18_Manager_operation
+      .text._ZNSt17_Function_handlerIFvR24EmbeddingHomeLoadedStateEZN17EmbeddingHomeBloc2onE33EmbeddingGetCassetteByUserIdEventEUlS1_E_E9_M_invokeERKSt9_Any_dataS1_
+      .text._ZNSt23_Sp_counted_ptr_inplaceI13OneShotResultSaIvELN9__gnu_cxx12_Lock_policyE2EE10_M_destroyEv
+      .text._ZNSt23_Sp_counted_ptr_inplaceI13OneShotResultSaIvELN9__gnu_cxx12_Lock_policyE2EE10_M_disposeEv
+      .text._ZNSt7variantIJSt9monostate5QListI20CassetteDetailsModelENSt15__exception_ptr13exception_ptrEEE7emplaceILm1EJS3_EEENSt9enable_ifIX18is_constructible_vINSt9_Nth_typeIXT_EJS0_S3_S5_EE4typeEDpT0_EERSB_E4typeEDpOSC_.isra.0
+      .text._ZNSt8__detail9__variant16_Variant_storageILb0EJ20EmbeddingHomeInitial24EmbeddingHomeLoadedState24EmbeddingHomeFailedState26EmbeddingLogoutLoadedStateEE8_M_resetEv
+      .text._ZZN17EmbeddingHomeView13buildScanPageEvENKUlvE_clEv
+    )
+    /* grossing */
+    *(
+      .text._ZN13StationWiring26refreshAppBarOnProfileSaveI8HomeBlocEEvR8CorvaLogRT_N22ProfileInformationBloc10HomeTargetE
+      .text._ZN15HomeLoadedStateC1ERKS_
+      .text._ZN15HomeLoadedStateC2ERKS_
+      .text._ZN15HomeLoadedStateD1Ev
+      .text._ZN15HomeLoadedStateD2Ev
+      .text._ZN4BlocI8HomeBlocSt7variantIJ11HomeInitial15HomeLoadedState15HomeFailedState17LogoutLoadedStateEES1_IJN8grossing18GetJarDetailsEventENS7_13LoadHomeEventEN11stationhome13OnLogOutEventENSA_18AppbarRefreshEventEEEE9emitStateES6_
+      .text._ZN8CorvaLog3getI8HomeBlocEERT_v
+      .text._ZN8HomeBloc18qt_static_metacallEP7QObjectN11QMetaObject4CallEiPPv
+      .text._ZN8HomeBloc2onEN8grossing13LoadHomeEventE
+      .text._ZN8HomeBloc2onEPZNS_2onEN8grossing13LoadHomeEventEE48_ZN8HomeBloc2onEN8grossing13LoadHomeEventE.Frame.actor
+      .text._ZN8HomeBloc2onEPZNS_2onEN8grossing13LoadHomeEventEE48_ZN8HomeBloc2onEN8grossing13LoadHomeEventE.Frame.destroy
+      .text._ZN8HomeBloc9outcomeOfERK15HomeLoadedState
+      .text._ZN8HomeBloc9shortenedERK7QString
+      .text._ZN8HomeBlocC1ER9LoginRepoR14MasterDataRepoP7QObject
+      .text._ZN8HomeBlocC2ER9LoginRepoR14MasterDataRepoP7QObject
+      .text._ZN8HomeView11qt_metacastEPKc
+      .text._ZN8HomeView13buildScanPageEv
+      .text._ZN8HomeView14refreshScanRowEv
+      .text._ZN8HomeView5actOnERK15HomeLoadedState
+      .text._ZN8HomeView6renderEv
+      .text._ZN8HomeViewC1EP7QWidget
+      .text._ZN8HomeViewC2EP7QWidget
+      .text._ZN9QtPrivate18QFunctorSlotObjectIZN8HomeViewC4EP7QWidgetEUlvE4_Li0ENS_4ListIJEEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
+      .text._ZNK8HomeView10metaObjectEv
+      .text._ZNSt17_Function_handlerIFN5QCoro4TaskIvEEbEZN13StationWiring18signOutThroughHomeI8HomeBlocZZ16registerGrossingR8CorvaLogENKUlS8_E2_clES8_EUlRS6_bE_EEv10ModuleNameRT_T0_EUlbE_E10_M_managerERSt9_Any_dataRKSI_St18_Manager_operation
+      .text._ZNSt17_Function_handlerIFP7QWidgetRK4QMapI7QString8QVariantEEZ22registerGrossingRoutesvEUlS7_E_E9_M_invokeERKSt9_Any_dataS7_
+      .text._ZNSt17_Function_handlerIFP7QWidgetvEZN8HomeViewC4ES1_EUlvE_E10_M_managerERSt9_Any_dataRKS6_St18_Manager_operation
+      .text._ZNSt17_Function_handlerIFSt10shared_ptrIvER8CorvaLogEZNS2_15registerFactoryI8HomeBlocEEvSt8functionIFSt10unique_ptrIT_St14default_deleteIS9_EES3_EEEUlS3_E_E9_M_invokeERKSt9_Any_dataS3_
+      .text._ZNSt17_Function_handlerIFSt10unique_ptrI8HomeBlocSt14default_deleteIS1_EER8CorvaLogEZ16registerGrossingS6_EUlS6_E2_E9_M_invokeERKSt9_Any_dataS6_
+      .text._ZNSt17_Function_handlerIFvvEZN8HomeViewC4EP7QWidgetEUlvE0_E10_M_managerERSt9_Any_dataRKS6_St18_Manager_operation
+      .text._ZNSt8__detail9__variant16_Variant_storageILb0EJ11HomeInitial15HomeLoadedState15HomeFailedState17LogoutLoadedStateEE8_M_resetEv
+    )
+    /* microtomy */
+    *(
+      .text._Z30installMicrotomyOverrideDialogP7QWidget
+      .text._ZN12_GLOBAL__N_120overrideReasonDialogEv
+      .text._ZN13MicrotomyView14drawIconsAheadEv
+      .text._ZN13StationWiring26refreshAppBarOnProfileSaveI17MicrotomyHomeBlocEEvR8CorvaLogRT_N22ProfileInformationBloc10HomeTargetE
+      .text._ZN15SlideListWidget14drawIconsAheadEv
+      .text._ZN16MicrotomyOutletsC1ERKS_
+      .text._ZN16MicrotomyOutletsC2ERKS_
+      .text._ZN17MicrotomyAreaBloc10setOutletsE16MicrotomyOutlets
+      .text._ZN17MicrotomyAreaBloc23setOverrideReasonDialogESt8functionIFN5QCoro4TaskI20OverrideReasonAnswerEE24MicrotomyOverrideRequestEE
+      .text._ZN17MicrotomyAreaBlocC1ER17MicrotomyAreaRepoR14MasterDataRepoR9LoginRepoR17EmbeddingAreaRepoR20JarOrSlidesPrintRepoP7QObject
+      .text._ZN17MicrotomyAreaBlocC2ER17MicrotomyAreaRepoR14MasterDataRepoR9LoginRepoR17EmbeddingAreaRepoR20JarOrSlidesPrintRepoP7QObject
+      .text._ZN17MicrotomyAreaView14drawIconsAheadEv
+      .text._ZN17MicrotomyHomeBloc18qt_static_metacallEP7QObjectN11QMetaObject4CallEiPPv
+      .text._ZN17MicrotomyHomeBloc2onE15LoadHomeEventMM
+      .text._ZN17MicrotomyHomeBloc2onEPZNS_2onE15LoadHomeEventMME49_ZN17MicrotomyHomeBloc2onE15LoadHomeEventMM.Frame.actor
+      .text._ZN17MicrotomyHomeBloc2onEPZNS_2onE15LoadHomeEventMME49_ZN17MicrotomyHomeBloc2onE15LoadHomeEventMM.Frame.destroy
+      .text._ZN17MicrotomyHomeBlocC1ER9LoginRepoP7QObject
+      .text._ZN17MicrotomyHomeBlocC2ER9LoginRepoP7QObject
+      .text._ZN17MicrotomyHomeView10renderUserEv
+      .text._ZN17MicrotomyHomeView11qt_metacastEPKc
+      .text._ZN17MicrotomyHomeView13buildHomeBodyEv
+      .text._ZN17MicrotomyHomeView14refreshScanRowEv
+      .text._ZN17MicrotomyHomeViewC1EP7QWidget
+      .text._ZN17MicrotomyHomeViewC2EP7QWidget
+      .text._ZN18MicrotomyBottomNav13normalPictureEi
+      .text._ZN18MicrotomyBottomNav14drawIconsAheadEv
+      .text._ZN18MicrotomyBottomNav15selectedPictureEi
+      .text._ZN4BlocI17MicrotomyHomeBlocSt7variantIJ20MicrotomyHomeInitial24MicrotomyHomeLoadedState24MicrotomyHomeFailedState20MicrotomyLogoutStateEES1_IJ15LoadHomeEventMMN11stationhome18AppbarRefreshEventENS8_13OnLogOutEventEEEE9emitStateES6_
+      .text._ZN8CorvaLog3getI17EmbeddingAreaRepoEERT_v
+      .text._ZN8CorvaLog3getI17MicrotomyAreaBlocEERT_v
+      .text._ZN8CorvaLog3getI17MicrotomyAreaRepoEERT_v
+      .text._ZN8CorvaLog3getI17MicrotomyHomeBlocEERT_v
+      .text._ZN8CorvaLog3getI20JarOrSlidesPrintRepoEERT_v
+      .text._ZN9QtPrivate11QSlotObjectIM17MicrotomyHomeViewFvvENS_4ListIJEEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
+      .text._ZN9QtPrivate18QFunctorSlotObjectIZN17MicrotomyHomeViewC4EP7QWidgetEUlvE3_Li0ENS_4ListIJEEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
+      .text._ZN9QtPrivate18QFunctorSlotObjectIZN17MicrotomyHomeViewC4EP7QWidgetEUlvE4_Li0ENS_4ListIJEEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
+      .text._ZNK17MicrotomyHomeView10metaObjectEv
+      .text._ZNSt10_HashtableISt10type_indexSt4pairIKS0_PvESaIS4_ENSt8__detail10_Select1stESt8equal_toIS0_ESt4hashIS0_ENS6_18_Mod_range_hashingENS6_20_Default_ranged_hashENS6_20_Prime_rehash_policyENS6_17_Hashtable_traitsILb0ELb0ELb1EEEE10_M_emplaceIJRS2_RP13PrintStationsEEES1_INS6_14_Node_iteratorIS4_Lb0ELb0EEEbESt17integral_constantIbLb1EEDpOT_.isra.0
+      .text._ZNSt17_Function_handlerIFN5QCoro4TaskIvEEN12SessionHooks10SaveReasonEEZN13StationWiring16saveOnSessionEndI17MicrotomyAreaBlocZZ17registerMicrotomyR8CorvaLogENKUlSA_E_clESA_EUlRS8_S4_E3_EEv10ModuleNameRT_T0_EUlS4_E_E10_M_managerERSt9_Any_dataRKSK_St18_Manager_operation
+      .text._ZNSt17_Function_handlerIFN5QCoro4TaskIvEEbEZN13StationWiring18signOutThroughHomeI17MicrotomyHomeBlocZZ17registerMicrotomyR8CorvaLogENKUlS8_E1_clES8_EUlRS6_bE_EEv10ModuleNameRT_T0_EUlbE_E10_M_managerERSt9_Any_dataRKSI_St18_Manager_operation
+      .text._ZNSt17_Function_handlerIFP7QWidgetRK4QMapI7QString8QVariantEEZ23registerMicrotomyRoutesvEUlS7_E_E9_M_invokeERKSt9_Any_dataS7_
+      .text._ZNSt17_Function_handlerIFSt10shared_ptrIvER8CorvaLogEZNS2_15registerFactoryI17MicrotomyAreaBlocEEvSt8functionIFSt10unique_ptrIT_St14default_deleteIS9_EES3_EEEUlS3_E_E9_M_invokeERKSt9_Any_dataS3_
+      .text._ZNSt17_Function_handlerIFSt10shared_ptrIvER8CorvaLogEZNS2_15registerFactoryI17MicrotomyAreaRepoEEvSt8functionIFSt10unique_ptrIT_St14default_deleteIS9_EES3_EEEUlS3_E_E9_M_invokeERKSt9_Any_dataS3_
+      .text._ZNSt17_Function_handlerIFSt10shared_ptrIvER8CorvaLogEZNS2_15registerFactoryI17MicrotomyHomeBlocEEvSt8functionIFSt10unique_ptrIT_St14default_deleteIS9_EES3_EEEUlS3_E_E9_M_invokeERKSt9_Any_dataS3_
+      .text._ZNSt17_Function_handlerIFSt10shared_ptrIvER8CorvaLogEZNS2_15registerFactoryI20JarOrSlidesPrintRepoEEvSt8functionIFSt10unique_ptrIT_St14default_deleteIS9_EES3_EEEUlS3_E_E9_M_invokeERKSt9_Any_dataS3_
+      .text._ZNSt17_Function_handlerIFSt10unique_ptrI17MicrotomyAreaBlocSt14default_deleteIS1_EER8CorvaLogEZ17registerMicrotomyS6_EUlS6_E_E9_M_invokeERKSt9_Any_dataS6_
+      .text._ZNSt17_Function_handlerIFSt10unique_ptrI17MicrotomyAreaRepoSt14default_deleteIS1_EER8CorvaLogEZNS5_15registerDefaultIS1_EEvvEUlS6_E_E9_M_invokeERKSt9_Any_dataS6_
+      .text._ZNSt17_Function_handlerIFSt10unique_ptrI17MicrotomyHomeBlocSt14default_deleteIS1_EER8CorvaLogEZ17registerMicrotomyS6_EUlS6_E1_E9_M_invokeERKSt9_Any_dataS6_
+      .text._ZNSt17_Function_handlerIFSt10unique_ptrI20JarOrSlidesPrintRepoSt14default_deleteIS1_EER8CorvaLogEZNS5_15registerDefaultIS1_EEvvEUlS6_E_E9_M_invokeERKSt9_Any_dataS6_
+      .text._ZNSt17_Function_handlerIFv16RecordAuditEventEZZ17registerMicrotomyR8CorvaLogENKUlS3_E_clES3_EUlS0_E_E10_M_managerERSt9_Any_dataRKS7_St18_Manager_operation
+      .text._ZNSt17_Function_handlerIFv5QListI10SlideModelEEZZ17registerMicrotomyR8CorvaLogENKUlS5_E_clES5_EUlS2_E0_E10_M_managerERSt9_Any_dataRKS9_St18_Manager_operation
+      .text._ZNSt17_Function_handlerIFvx5QListI12CaseTagModelE10QJsonArrayEZZ17registerMicrotomyR8CorvaLogENKUlS6_E_clES6_EUlxS2_S3_E2_E10_M_managerERSt9_Any_dataRKSA_St18_Manager_operation
+      .text._ZNSt17_Function_handlerIFvx5QListI13CaseNoteModelEEZZ17registerMicrotomyR8CorvaLogENKUlS5_E_clES5_EUlxS2_E1_E10_M_managerERSt9_Any_dataRKS9_St18_Manager_operation
+      .text._ZNSt8__detail9__variant16_Variant_storageILb0EJ20MicrotomyHomeInitial24MicrotomyHomeLoadedState24MicrotomyHomeFailedState20MicrotomyLogoutStateEE8_M_resetEv
+      .text._ZZ17registerMicrotomyR8CorvaLogENKUlS0_E_clES0_.constprop.0
+    )
+    /* receiving */
+    *(
+      .text._ZN10FlowLayout11setGeometryERK5QRect
+      .text._ZN10FlowLayout6takeAtEi
+      .text._ZN10FlowLayout7addItemEP11QLayoutItem
+      .text._ZN10FlowLayoutC1EP7QWidgetii
+      .text._ZN10FlowLayoutC2EP7QWidgetii
+      .text._ZN12_GLOBAL__N_115loadScreenFontsEv
+      .text._ZN12_GLOBAL__N_18readListERK10QJsonArray
+      .text._ZN17QArrayDataPointerI27OrganizationAttributesModelE17reallocateAndGrowEN10QArrayData14GrowthPositionExPS1_
+      .text._ZN17QArrayDataPointerI27OrganizationAttributesModelED1Ev
+      .text._ZN17QArrayDataPointerI27OrganizationAttributesModelED2Ev
+      .text._ZN17QArrayDataPointerI5QListIP11QLayoutItemEE17reallocateAndGrowEN10QArrayData14GrowthPositionExPS4_
+      .text._ZN17QArrayDataPointerIP11QLayoutItemE17reallocateAndGrowEN10QArrayData14GrowthPositionExPS2_
+      .text._ZN17ReceivingHomeBloc16storedLaboratoryEv
+      .text._ZN17ReceivingHomeBloc2onE15LoadHomeEventRM
+      .text._ZN17ReceivingHomeBloc2onEPZNS_2onE15LoadHomeEventRME49_ZN17ReceivingHomeBloc2onE15LoadHomeEventRM.Frame.actor
+      .text._ZN17ReceivingHomeBloc2onEPZNS_2onE15LoadHomeEventRME49_ZN17ReceivingHomeBloc2onE15LoadHomeEventRM.Frame.destroy
+      .text._ZN17ReceivingHomeBlocC1ER9LoginRepoR26OrganizationAttributesRepoP7QObject
+      .text._ZN17ReceivingHomeBlocC2ER9LoginRepoR26OrganizationAttributesRepoP7QObject
+      .text._ZN17ReceivingHomeView10renderUserERK9UserModel
+      .text._ZN17ReceivingHomeView11qt_metacallEN11QMetaObject4CallEiPPv
+      .text._ZN17ReceivingHomeView11qt_metacastEPKc
+      .text._ZN17ReceivingHomeView13buildHomeBodyEv
+      .text._ZN17ReceivingHomeView14renderCouriersEv
+      .text._ZN17ReceivingHomeView6renderEv
+      .text._ZN17ReceivingHomeViewC1EP7QWidget
+      .text._ZN17ReceivingHomeViewC2EP7QWidget
+      .text._ZN24ReceivingHomeLoadedStateC1EOS_
+      .text._ZN24ReceivingHomeLoadedStateC2EOS_
+      .text._ZN24ReceivingHomeLoadedStateD1Ev
+      .text._ZN24ReceivingHomeLoadedStateD2Ev
+      .text._ZN26OrganizationAttributesRepo29getOrganiZationAttributesDataEPZNS_29getOrganiZationAttributesDataEx7QStringS0_E81_ZN26OrganizationAttributesRepo29getOrganiZationAttributesDataEx7QStringS0_.Frame.actor
+      .text._ZN26OrganizationAttributesRepo29getOrganiZationAttributesDataEPZNS_29getOrganiZationAttributesDataEx7QStringS0_E81_ZN26OrganizationAttributesRepo29getOrganiZationAttributesDataEx7QStringS0_.Frame.destroy
+      .text._ZN26OrganizationAttributesRepo29getOrganiZationAttributesDataEx7QStringS0_
+      .text._ZN26OrganizationAttributesRepo8cacheKeyExRK7QStringS2_
+      .text._ZN27OrganizationAttributesModel8fromJsonERK11QJsonObject
+      .text._ZN27OrganizationAttributesModelC1EOS_
+      .text._ZN27OrganizationAttributesModelC2EOS_
+      .text._ZN27OrganizationAttributesModelD1Ev
+      .text._ZN27OrganizationAttributesModelD2Ev
+      .text._ZN27OrganizationAttributesModelaSEOS_.isra.0
+      .text._ZN4BlocI17ReceivingHomeBlocSt7variantIJ20ReceivingHomeInitial24ReceivingHomeLoadedState20ReceivingLogoutState24ReceivingHomeFailedStateEES1_IJ15LoadHomeEventRM17GetConfigurationsN11stationhome13OnLogOutEventENS9_18AppbarRefreshEventEEEE9emitStateES6_
+      .text._ZN5QCoro4TaskI5QListI27OrganizationAttributesModelEED1Ev
+      .text._ZN5QCoro4TaskI5QListI27OrganizationAttributesModelEED2Ev
+      .text._ZN5Utils13isValidStringERKSt8optionalI7QStringE
+      .text._ZN8CorvaLog3getI17ReceivingHomeBlocEERT_v
+      .text._ZN9QtPrivate11QSlotObjectIM17ReceivingHomeViewFvvENS_4ListIJEEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
+      .text._ZN9QtPrivate12QPodArrayOpsIP11QLayoutItemE7emplaceIJRS2_EEEvxDpOT_
+      .text._ZN9QtPrivate16QGenericArrayOpsI27OrganizationAttributesModelE7emplaceIJS1_EEEvxDpOT_
+      .text._ZN9QtPrivate16QMovableArrayOpsI5QListIP11QLayoutItemEE7emplaceIJS4_EEEvxDpOT_
+      .text._ZN9QtPrivate18QFunctorSlotObjectIPFvvELi0ENS_4ListIJEEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
+      .text._ZN9QtPrivate18QFunctorSlotObjectIZN17ReceivingHomeViewC4EP7QWidgetEUlvE4_Li0ENS_4ListIJEEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
+      .text._ZNK10FlowLayout11minimumSizeEv
+      .text._ZNK10FlowLayout19expandingDirectionsEv
+      .text._ZNK10FlowLayout6itemAtEi
+      .text._ZNK10FlowLayout7arrangeERK5QRectb
+      .text._ZNK10FlowLayout8sizeHintEv
+      .text._ZNK14QStringBuilderIS_I7QStringS0_ES0_E9convertToIS0_EET_v
+      .text._ZNK17ReceivingHomeView10metaObjectEv
+      .text._ZNK27OrganizationAttributesModel6toJsonEv
+      .text._ZNSt10_HashtableISt10type_indexSt4pairIKS0_PvESaIS4_ENSt8__detail10_Select1stESt8equal_toIS0_ESt4hashIS0_ENS6_18_Mod_range_hashingENS6_20_Default_ranged_hashENS6_20_Prime_rehash_policyENS6_17_Hashtable_traitsILb0ELb0ELb1EEEE10_M_emplaceIJRS2_RP26OrganizationAttributesRepoEEES1_INS6_14_Node_iteratorIS4_Lb0ELb0EEEbESt17integral_constantIbLb1EEDpOT_.isra.0
+      .text._ZNSt17_Function_handlerIFN5QCoro4TaskIvEEbEZN13StationWiring18signOutThroughHomeI17ReceivingHomeBlocZZ17registerReceivingR8CorvaLogENKUlS8_E1_clES8_EUlRS6_bE_EEv10ModuleNameRT_T0_EUlbE_E10_M_managerERSt9_Any_dataRKSI_St18_Manager_operation
+      .text._ZNSt17_Function_handlerIFP7QWidgetRK4QMapI7QString8QVariantEEZ23registerReceivingRoutesvEUlS7_E_E9_M_invokeERKSt9_Any_dataS7_
+      .text._ZNSt17_Function_handlerIFSt10shared_ptrIvER8CorvaLogEZNS2_15registerFactoryI17ReceivingHomeBlocEEvSt8functionIFSt10unique_ptrIT_St14default_deleteIS9_EES3_EEEUlS3_E_E9_M_invokeERKSt9_Any_dataS3_
+      .text._ZNSt17_Function_handlerIFSt10shared_ptrIvER8CorvaLogEZNS2_15registerFactoryI26OrganizationAttributesRepoEEvSt8functionIFSt10unique_ptrIT_St14default_deleteIS9_EES3_EEEUlS3_E_E9_M_invokeERKSt9_Any_dataS3_
+      .text._ZNSt17_Function_handlerIFSt10unique_ptrI17ReceivingHomeBlocSt14default_deleteIS1_EER8CorvaLogEZ17registerReceivingS6_EUlS6_E1_E9_M_invokeERKSt9_Any_dataS6_
+      .text._ZNSt17_Function_handlerIFSt10unique_ptrI26OrganizationAttributesRepoSt14default_deleteIS1_EER8CorvaLogEZNS5_15registerDefaultIS1_EEvvEUlS6_E_E9_M_invokeERKSt9_Any_dataS6_
+      .text._ZNSt17_Temporary_bufferIN5QListI27OrganizationAttributesModelE8iteratorES1_EC1ES3_l
+      .text._ZNSt17_Temporary_bufferIN5QListI27OrganizationAttributesModelE8iteratorES1_EC2ES3_l
+      .text._ZNSt8__detail9__variant16_Variant_storageILb0EJ20ReceivingHomeInitial24ReceivingHomeLoadedState20ReceivingLogoutState24ReceivingHomeFailedStateEE8_M_resetEv
+      .text._ZSt16__insertion_sortIN5QListI27OrganizationAttributesModelE8iteratorEN9__gnu_cxx5__ops15_Iter_comp_iterIZN12_GLOBAL__N_18readListERK10QJsonArrayEUlRKT_RKT0_E_EEEvSB_SB_SE_.constprop.0
+      .text._ZSt16__merge_adaptiveIN5QListI27OrganizationAttributesModelE8iteratorExPS1_N9__gnu_cxx5__ops15_Iter_comp_iterIZN12_GLOBAL__N_18readListERK10QJsonArrayEUlRKT_RKT0_E_EEEvSC_SC_SC_SF_SF_T1_SF_T2_.isra.0
+      .text._ZSt22__stable_sort_adaptiveIN5QListI27OrganizationAttributesModelE8iteratorEPS1_xN9__gnu_cxx5__ops15_Iter_comp_iterIZN12_GLOBAL__N_18readListERK10QJsonArrayEUlRKT_RKT0_E_EEEvSC_SC_SF_T1_T2_.isra.0
+      .text._ZSt24__merge_sort_with_bufferIN5QListI27OrganizationAttributesModelE8iteratorEPS1_N9__gnu_cxx5__ops15_Iter_comp_iterIZN12_GLOBAL__N_18readListERK10QJsonArrayEUlRKT_RKT0_E_EEEvSC_SC_SF_T1_.isra.0
+      .text._ZThn16_NK10FlowLayout14heightForWidthEi
+      .text._ZThn16_NK10FlowLayout17hasHeightForWidthEv
+      .text._ZThn16_NK10FlowLayout8sizeHintEv
+      .text._ZZN17ReceivingHomeView13buildHomeBodyEvENKUlvE_clEv
+    )
+    /* verification */
+    *(
+      .text._ZN20VerificationAreaBlocC1ER9LoginRepoR14MasterDataRepoR20VerificationAreaRepoP7QObject
+      .text._ZN20VerificationAreaBlocC2ER9LoginRepoR14MasterDataRepoR20VerificationAreaRepoP7QObject
+      .text._ZN20VerificationHomeBloc2onE27LoadVerificationHomeEventVM
+      .text._ZN20VerificationHomeBloc2onEPZNS_2onE27LoadVerificationHomeEventVME64_ZN20VerificationHomeBloc2onE27LoadVerificationHomeEventVM.Frame.actor
+      .text._ZN20VerificationHomeBloc2onEPZNS_2onE27LoadVerificationHomeEventVME64_ZN20VerificationHomeBloc2onE27LoadVerificationHomeEventVM.Frame.destroy
+      .text._ZN20VerificationHomeBlocC1ER9LoginRepoP7QObject
+      .text._ZN20VerificationHomeBlocC2ER9LoginRepoP7QObject
+      .text._ZN20VerificationHomeView11qt_metacallEN11QMetaObject4CallEiPPv
+      .text._ZN20VerificationHomeView11qt_metacastEPKc
+      .text._ZN20VerificationHomeView13buildHomeBodyEv
+      .text._ZN20VerificationHomeView6renderEv
+      .text._ZN20VerificationHomeViewC1EP7QWidget
+      .text._ZN20VerificationHomeViewC2EP7QWidget
+      .text._ZN24VerificationSessionHooks7installEv
+      .text._ZN4BlocI20VerificationHomeBlocSt7variantIJ23VerificationHomeInitial27VerificationHomeLoadedState27VerificationHomeFailedState23VerificationLogoutStateEES1_IJ27LoadVerificationHomeEventVMN11stationhome18AppbarRefreshEventENS8_13OnLogOutEventEEEE9emitStateES6_
+      .text._ZN8CorvaLog3getI13PrintStationsEERT_v
+      .text._ZN8CorvaLog3getI20VerificationAreaBlocEERT_v
+      .text._ZN8CorvaLog3getI20VerificationAreaRepoEERT_v
+      .text._ZN8CorvaLog3getI20VerificationHomeBlocEERT_v
+      .text._ZN9QtPrivate11QSlotObjectIM20VerificationHomeViewFvvENS_4ListIJEEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
+      .text._ZN9QtPrivate18QFunctorSlotObjectIZN20VerificationHomeViewC4EP7QWidgetEUlvE3_Li0ENS_4ListIJEEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
+      .text._ZNK20VerificationHomeView10metaObjectEv
+      .text._ZNSt17_Function_handlerIFN5QCoro4TaskIvEEN12SessionHooks10SaveReasonEEZN24VerificationSessionHooks7installEvEUlS4_E_E10_M_managerERSt9_Any_dataRKS9_St18_Manager_operation
+      .text._ZNSt17_Function_handlerIFN5QCoro4TaskIvEEbEZN24VerificationSessionHooks7installEvEUlbE0_E10_M_managerERSt9_Any_dataRKS7_St18_Manager_operation
+      .text._ZNSt17_Function_handlerIFP7QWidgetRK4QMapI7QString8QVariantEEZ26registerVerificationRoutesvEUlS7_E_E9_M_invokeERKSt9_Any_dataS7_
+      .text._ZNSt17_Function_handlerIFSt10shared_ptrIvER8CorvaLogEZNS2_15registerFactoryI20VerificationAreaBlocEEvSt8functionIFSt10unique_ptrIT_St14default_deleteIS9_EES3_EEEUlS3_E_E9_M_invokeERKSt9_Any_dataS3_
+      .text._ZNSt17_Function_handlerIFSt10shared_ptrIvER8CorvaLogEZNS2_15registerFactoryI20VerificationAreaRepoEEvSt8functionIFSt10unique_ptrIT_St14default_deleteIS9_EES3_EEEUlS3_E_E9_M_invokeERKSt9_Any_dataS3_
+      .text._ZNSt17_Function_handlerIFSt10shared_ptrIvER8CorvaLogEZNS2_15registerFactoryI20VerificationHomeBlocEEvSt8functionIFSt10unique_ptrIT_St14default_deleteIS9_EES3_EEEUlS3_E_E9_M_invokeERKSt9_Any_dataS3_
+      .text._ZNSt17_Function_handlerIFSt10unique_ptrI20VerificationAreaBlocSt14default_deleteIS1_EER8CorvaLogEZ20registerVerificationS6_EUlS6_E_E9_M_invokeERKSt9_Any_dataS6_
+      .text._ZNSt17_Function_handlerIFSt10unique_ptrI20VerificationAreaRepoSt14default_deleteIS1_EER8CorvaLogEZNS5_15registerDefaultIS1_EEvvEUlS6_E_E9_M_invokeERKSt9_Any_dataS6_
+      .text._ZNSt17_Function_handlerIFSt10unique_ptrI20VerificationHomeBlocSt14default_deleteIS1_EER8CorvaLogEZ20registerVerificationS6_EUlS6_E0_E9_M_invokeERKSt9_Any_dataS6_
+      .text._ZNSt8__detail9__variant16_Variant_storageILb0EJ23VerificationHomeInitial27VerificationHomeLoadedState27VerificationHomeFailedState23VerificationLogoutStateEE8_M_resetEv
+      .text._ZZN20VerificationHomeView13buildHomeBodyEvENKUlvE_clEv
     )
   }
 }
