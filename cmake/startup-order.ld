@@ -1,5 +1,5 @@
 /* Written by scripts/startup-order.sh: the functions run from the start to each station home,
-   placed together before the rest of the code. 1942 sections. */
+   placed together before the rest of the code. 1944 sections. */
 SECTIONS
 {
   .text.startup_order :
@@ -103,10 +103,6 @@ SECTIONS
       .text._Z41__static_initialization_and_destruction_0ii.constprop.0
       .text._Z5qCoroIN12_GLOBAL__N_17CallEndEMS1_FvvEEN5QCoro4TaskINS4_6detail11QCoroSignalIT_T0_E11result_typeEEEPS8_OS9_NSt6chrono8durationIlSt5ratioILl1ELl1000EEEE
       .text._Z5qCoroIN6detail9QueueLinkEMS1_FvvEEN5QCoro4TaskINS4_6detail11QCoroSignalIT_T0_E11result_type10value_typeEEEPS8_OS9_
-      .text._Z5qCoroPZ5qCoroIN12_GLOBAL__N_110HostLookupEMS1_FvRK9QHostInfoEEN5QCoro4TaskINS7_6detail11QCoroSignalIT_T0_E11result_type10value_typeEEEPSB_OSC_E143_Z5qCoroIN12_GLOBAL__N_110HostLookupEMS1_FvRK9QHostInfoEEN5QCoro4TaskINS7_6detail11QCoroSignalIT_T0_E11result_type10value_typeEEEPSB_OSC_.Frame.actor
-      .text._Z5qCoroPZ5qCoroIN12_GLOBAL__N_110HostLookupEMS1_FvRK9QHostInfoEEN5QCoro4TaskINS7_6detail11QCoroSignalIT_T0_E11result_type10value_typeEEEPSB_OSC_E143_Z5qCoroIN12_GLOBAL__N_110HostLookupEMS1_FvRK9QHostInfoEEN5QCoro4TaskINS7_6detail11QCoroSignalIT_T0_E11result_type10value_typeEEEPSB_OSC_.Frame.destroy
-      .text._Z5qCoroPZ5qCoroIN12_GLOBAL__N_110HostLookupEMS1_FvRK9QHostInfoEEN5QCoro4TaskINS7_6detail11QCoroSignalIT_T0_E11result_typeEEEPSB_OSC_NSt6chrono8durationIlSt5ratioILl1ELl1000EEEEE175_Z5qCoroIN12_GLOBAL__N_110HostLookupEMS1_FvRK9QHostInfoEEN5QCoro4TaskINS7_6detail11QCoroSignalIT_T0_E11result_typeEEEPSB_OSC_NSt6chrono8durationIlSt5ratioILl1ELl1000EEEE.Frame.actor
-      .text._Z5qCoroPZ5qCoroIN12_GLOBAL__N_110HostLookupEMS1_FvRK9QHostInfoEEN5QCoro4TaskINS7_6detail11QCoroSignalIT_T0_E11result_typeEEEPSB_OSC_NSt6chrono8durationIlSt5ratioILl1ELl1000EEEEE175_Z5qCoroIN12_GLOBAL__N_110HostLookupEMS1_FvRK9QHostInfoEEN5QCoro4TaskINS7_6detail11QCoroSignalIT_T0_E11result_typeEEEPSB_OSC_NSt6chrono8durationIlSt5ratioILl1ELl1000EEEE.Frame.destroy
       .text._Z5qCoroPZ5qCoroIN12_GLOBAL__N_111SnackBarEndEMS1_FvvEEN5QCoro4TaskINS4_6detail11QCoroSignalIT_T0_E11result_type10value_typeEEEPS8_OS9_E133_Z5qCoroIN12_GLOBAL__N_111SnackBarEndEMS1_FvvEEN5QCoro4TaskINS4_6detail11QCoroSignalIT_T0_E11result_type10value_typeEEEPS8_OS9_.Frame.actor
       .text._Z5qCoroPZ5qCoroIN12_GLOBAL__N_111SnackBarEndEMS1_FvvEEN5QCoro4TaskINS4_6detail11QCoroSignalIT_T0_E11result_typeEEEPS8_OS9_NSt6chrono8durationIlSt5ratioILl1ELl1000EEEEE165_Z5qCoroIN12_GLOBAL__N_111SnackBarEndEMS1_FvvEEN5QCoro4TaskINS4_6detail11QCoroSignalIT_T0_E11result_typeEEEPS8_OS9_NSt6chrono8durationIlSt5ratioILl1ELl1000EEEE.Frame.actor
       .text._Z5qCoroPZ5qCoroIN12_GLOBAL__N_17CallEndEMS1_FvvEEN5QCoro4TaskINS4_6detail11QCoroSignalIT_T0_E11result_typeEEEPS8_OS9_NSt6chrono8durationIlSt5ratioILl1ELl1000EEEEE160_Z5qCoroIN12_GLOBAL__N_17CallEndEMS1_FvvEEN5QCoro4TaskINS4_6detail11QCoroSignalIT_T0_E11result_typeEEEPS8_OS9_NSt6chrono8durationIlSt5ratioILl1ELl1000EEEE.Frame.actor
@@ -196,7 +192,6 @@ SECTIONS
       .text._ZN11OrderedJsonC2Ex
       .text._ZN11OrderedJsonD1Ev
       .text._ZN11OrderedJsonD2Ev
-      .text._ZN11QMetaTypeIdI9QHostInfoE14qt_metatype_idEv
       .text._ZN11RequestBodyC1ERK11OrderedJson
       .text._ZN11RequestBodyC2ERK11OrderedJson
       .text._ZN11SerialQueue7enqueueEPZNS_7enqueueIvEEN5QCoro4TaskIT_EESt8functionIFS4_vEES5_IFvNSt15__exception_ptr13exception_ptrEEEE114_ZN11SerialQueue7enqueueIvEEN5QCoro4TaskIT_EESt8functionIFS4_vEES5_IFvNSt15__exception_ptr13exception_ptrEEE.Frame.actor
@@ -249,8 +244,6 @@ SECTIONS
       .text._ZN12WidgetScreenC2ER10MainWindow
       .text._ZN12_GLOBAL__N_110FirstPaint11eventFilterEP7QObjectP6QEvent
       .text._ZN12_GLOBAL__N_110FirstPaintD0Ev
-      .text._ZN12_GLOBAL__N_110HostLookup18qt_static_metacallEP7QObjectN11QMetaObject4CallEiPPv
-      .text._ZN12_GLOBAL__N_110HostLookup6finishERK9QHostInfo
       .text._ZN12_GLOBAL__N_110InputWatch11eventFilterEP7QObjectP6QEvent
       .text._ZN12_GLOBAL__N_110ModuleCard15mousePressEventEP11QMouseEvent
       .text._ZN12_GLOBAL__N_110ModuleCard17mouseReleaseEventEP11QMouseEvent
@@ -299,12 +292,7 @@ SECTIONS
       .text._ZN12_GLOBAL__N_118printingServicesOfERK7QStringS2_.constprop.0
       .text._ZN12_GLOBAL__N_119ShowStartOnFocusOut11eventFilterEP7QObjectP6QEvent
       .text._ZN12_GLOBAL__N_119ShowStartOnFocusOutD0Ev
-      .text._ZN12_GLOBAL__N_120PlatformConnectivity10lookUpHostEPZNS0_10lookUpHostERK7QStringE68_ZN12_GLOBAL__N_120PlatformConnectivity10lookUpHostERK7QString.Frame.actor
-      .text._ZN12_GLOBAL__N_120PlatformConnectivity10lookUpHostEPZNS0_10lookUpHostERK7QStringE68_ZN12_GLOBAL__N_120PlatformConnectivity10lookUpHostERK7QString.Frame.destroy
       .text._ZN12_GLOBAL__N_120PlatformConnectivity13hasConnectionEv
-      .text._ZN12_GLOBAL__N_120PlatformConnectivity6lookUpE7QString
-      .text._ZN12_GLOBAL__N_120PlatformConnectivity6lookUpEPZNS0_6lookUpE7QStringE61_ZN12_GLOBAL__N_120PlatformConnectivity6lookUpE7QString.Frame.actor
-      .text._ZN12_GLOBAL__N_120PlatformConnectivity6lookUpEPZNS0_6lookUpE7QStringE61_ZN12_GLOBAL__N_120PlatformConnectivity6lookUpE7QString.Frame.destroy
       .text._ZN12_GLOBAL__N_13runEPN9QKeychain3JobE
       .text._ZN12_GLOBAL__N_13runEPZNS_3runEPN9QKeychain3JobEE45_ZN12_GLOBAL__N_13runEPN9QKeychain3JobE.Frame.actor
       .text._ZN12_GLOBAL__N_13runEPZNS_3runEPN9QKeychain3JobEE45_ZN12_GLOBAL__N_13runEPN9QKeychain3JobE.Frame.destroy
@@ -507,12 +495,6 @@ SECTIONS
       .text._ZN17BrowserOAuthLogin6cancelEv
       .text._ZN17BrowserOAuthLoginC1EP7QObject
       .text._ZN17BrowserOAuthLoginC2EP7QObject
-      .text._ZN17ConnectivityWatch17checkConnectivityEPZNS_17checkConnectivityEvE49_ZN17ConnectivityWatch17checkConnectivityEv.Frame.actor
-      .text._ZN17ConnectivityWatch17checkConnectivityEPZNS_17checkConnectivityEvE49_ZN17ConnectivityWatch17checkConnectivityEv.Frame.destroy
-      .text._ZN17ConnectivityWatch17checkConnectivityEv
-      .text._ZN17ConnectivityWatch8instanceEv
-      .text._ZN17ConnectivityWatchC1EP7QObject
-      .text._ZN17ConnectivityWatchC2EP7QObject
       .text._ZN17DeviceInformation13wifiIpAddressEv
       .text._ZN17DeviceInformation7currentEv
       .text._ZN17QArrayDataPointerI10QByteArrayE17reallocateAndGrowEN10QArrayData14GrowthPositionExPS1_
@@ -689,8 +671,6 @@ SECTIONS
       .text._ZN5QCoro4TaskISt8optionalISt5tupleIJEEEED2Ev
       .text._ZN5QCoro4TaskISt8optionalIxEED1Ev
       .text._ZN5QCoro4TaskISt8optionalIxEED2Ev
-      .text._ZN5QCoro4TaskIbED1Ev
-      .text._ZN5QCoro4TaskIbED2Ev
       .text._ZN5QCoro4TaskIvED1Ev
       .text._ZN5QCoro4TaskIvED2Ev
       .text._ZN5QCoro6detail11TaskPromiseIvE6resultEv
@@ -744,7 +724,6 @@ SECTIONS
       .text._ZN5Utils14stationFromKeyERK7QString
       .text._ZN5Utils15setNavigatorKeyEP15ScreenInterface
       .text._ZN5Utils15userDisplayNameERK9UserModel
-      .text._ZN5Utils17checkConnectivityEv
       .text._ZN5Utils17manageUserSessionEP6QTimer
       .text._ZN5Utils17startSessionWatchEP7QObject
       .text._ZN5Utils19msSinceLastActivityEv
@@ -879,7 +858,6 @@ SECTIONS
       .text._ZN9QtPrivate11QSlotObjectIM20DeviceSettingsWidgetFvvENS_4ListIJEEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
       .text._ZN9QtPrivate11QSlotObjectIM9LoginViewFvRK7QStringENS_4ListIJS4_EEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
       .text._ZN9QtPrivate11QSlotObjectIM9LoginViewFvvENS_4ListIJEEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
-      .text._ZN9QtPrivate11QSlotObjectIMN12_GLOBAL__N_110HostLookupEFvRK9QHostInfoENS_4ListIJS5_EEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
       .text._ZN9QtPrivate12QPodArrayOpsIP11QToolButtonE7emplaceIJRS2_EEEvxDpOT_
       .text._ZN9QtPrivate12QPodArrayOpsIP7QWidgetE7emplaceIJRS2_EEEvxDpOT_
       .text._ZN9QtPrivate16QGenericArrayOpsI13UserRoleModelE7emplaceIJS1_EEEvxDpOT_
@@ -924,7 +902,6 @@ SECTIONS
       .text._ZN9QtPrivate18QFunctorSlotObjectIZN20DeviceSettingsWidget21buildUIDeviceSettingsEvEUlvE0_Li0ENS_4ListIJEEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
       .text._ZN9QtPrivate18QFunctorSlotObjectIZN20DeviceSettingsWidget21buildUIDeviceSettingsEvEUlvE_Li0ENS_4ListIJEEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
       .text._ZN9QtPrivate18QFunctorSlotObjectIZN20DeviceSettingsWidget9showEventEP10QShowEventEUlvE_Li0ENS_4ListIJEEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
-      .text._ZN9QtPrivate18QFunctorSlotObjectIZN5QCoro6detail11QCoroSignalIN12_GLOBAL__N_110HostLookupEMS5_FvRK9QHostInfoEE15setupConnectionEvEUlDpOT_E_Li1ENS_4ListIJS8_EEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
       .text._ZN9QtPrivate18QFunctorSlotObjectIZN5QCoro6detail11QCoroSignalIN12_GLOBAL__N_17CallEndEMS5_FvvEE15setupConnectionEvEUlDpOT_E_Li0ENS_4ListIJEEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
       .text._ZN9QtPrivate18QFunctorSlotObjectIZN5QCoro6detail11QCoroSignalIN6detail9QueueLinkEMS5_FvvEE15setupConnectionEvEUlDpOT_E_Li0ENS_4ListIJEEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
       .text._ZN9QtPrivate18QFunctorSlotObjectIZN5QCoro6detail11QCoroSignalIN9QKeychain3JobEMS5_FvPS5_EE15setupConnectionEvEUlDpOT_E_Li1ENS_4ListIJS6_EEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
@@ -957,7 +934,6 @@ SECTIONS
       .text._ZNK12QHashPrivate4DataINS_4NodeIiSt8functionIFN5QCoro4TaskIvEEbEEEEE10findBucketERKi.isra.0
       .text._ZNK12QWeakPointerI7QObjectE12internalDataEv
       .text._ZNK12WidgetScreen15isLoaderVisibleEv
-      .text._ZNK12_GLOBAL__N_110HostLookup10metaObjectEv
       .text._ZNK12_GLOBAL__N_111OneShotBody4sizeEv
       .text._ZNK12_GLOBAL__N_111SteadyClock5nowMsEv
       .text._ZNK12_GLOBAL__N_17CallEnd10metaObjectEv
@@ -1018,7 +994,6 @@ SECTIONS
       .text._ZNKSt8_Rb_treeI7QStringSt4pairIKS0_8QVariantESt10_Select1stIS4_ESt4lessIS0_ESaIS4_EE4findERS2_
       .text._ZNKSt8functionIFSt10shared_ptrIvER8CorvaLogEEclES3_
       .text._ZNKSt9type_info9hash_codeEv.isra.0
-      .text._ZNR5QCoro6detail11TaskPromiseIbE6resultEv
       .text._ZNSt10_HashtableISt10type_indexSt4pairIKS0_PvESaIS4_ENSt8__detail10_Select1stESt8equal_toIS0_ESt4hashIS0_ENS6_18_Mod_range_hashingENS6_20_Default_ranged_hashENS6_20_Prime_rehash_policyENS6_17_Hashtable_traitsILb0ELb0ELb1EEEE10_M_emplaceIJRS2_RP23WorkstationConfigSourceEEES1_INS6_14_Node_iteratorIS4_Lb0ELb0EEEbESt17integral_constantIbLb1EEDpOT_.isra.0
       .text._ZNSt10_HashtableISt10type_indexSt4pairIKS0_PvESaIS4_ENSt8__detail10_Select1stESt8equal_toIS0_ESt4hashIS0_ENS6_18_Mod_range_hashingENS6_20_Default_ranged_hashENS6_20_Prime_rehash_policyENS6_17_Hashtable_traitsILb0ELb0ELb1EEEE10_M_emplaceIJRS2_RP9LoginRepoEEES1_INS6_14_Node_iteratorIS4_Lb0ELb0EEEbESt17integral_constantIbLb1EEDpOT_.isra.0
       .text._ZNSt10_HashtableISt10type_indexSt4pairIKS0_PvESaIS4_ENSt8__detail10_Select1stESt8equal_toIS0_ESt4hashIS0_ENS6_18_Mod_range_hashingENS6_20_Default_ranged_hashENS6_20_Prime_rehash_policyENS6_17_Hashtable_traitsILb0ELb0ELb1EEEE12_Scoped_nodeD1Ev
@@ -1289,6 +1264,34 @@ SECTIONS
     *(
       .text._ZN16StationHomeFrame9clearUserEv
     )
+    /* caseassembly, embedding, verification */
+    *(
+      .text._Z5qCoroPZ5qCoroIN12_GLOBAL__N_110HostLookupEMS1_FvRK9QHostInfoEEN5QCoro4TaskINS7_6detail11QCoroSignalIT_T0_E11result_type10value_typeEEEPSB_OSC_E143_Z5qCoroIN12_GLOBAL__N_110HostLookupEMS1_FvRK9QHostInfoEEN5QCoro4TaskINS7_6detail11QCoroSignalIT_T0_E11result_type10value_typeEEEPSB_OSC_.Frame.actor
+      .text._Z5qCoroPZ5qCoroIN12_GLOBAL__N_110HostLookupEMS1_FvRK9QHostInfoEEN5QCoro4TaskINS7_6detail11QCoroSignalIT_T0_E11result_type10value_typeEEEPSB_OSC_E143_Z5qCoroIN12_GLOBAL__N_110HostLookupEMS1_FvRK9QHostInfoEEN5QCoro4TaskINS7_6detail11QCoroSignalIT_T0_E11result_type10value_typeEEEPSB_OSC_.Frame.destroy
+      .text._Z5qCoroPZ5qCoroIN12_GLOBAL__N_110HostLookupEMS1_FvRK9QHostInfoEEN5QCoro4TaskINS7_6detail11QCoroSignalIT_T0_E11result_typeEEEPSB_OSC_NSt6chrono8durationIlSt5ratioILl1ELl1000EEEEE175_Z5qCoroIN12_GLOBAL__N_110HostLookupEMS1_FvRK9QHostInfoEEN5QCoro4TaskINS7_6detail11QCoroSignalIT_T0_E11result_typeEEEPSB_OSC_NSt6chrono8durationIlSt5ratioILl1ELl1000EEEE.Frame.actor
+      .text._Z5qCoroPZ5qCoroIN12_GLOBAL__N_110HostLookupEMS1_FvRK9QHostInfoEEN5QCoro4TaskINS7_6detail11QCoroSignalIT_T0_E11result_typeEEEPSB_OSC_NSt6chrono8durationIlSt5ratioILl1ELl1000EEEEE175_Z5qCoroIN12_GLOBAL__N_110HostLookupEMS1_FvRK9QHostInfoEEN5QCoro4TaskINS7_6detail11QCoroSignalIT_T0_E11result_typeEEEPSB_OSC_NSt6chrono8durationIlSt5ratioILl1ELl1000EEEE.Frame.destroy
+      .text._ZN11QMetaTypeIdI9QHostInfoE14qt_metatype_idEv
+      .text._ZN12_GLOBAL__N_110HostLookup18qt_static_metacallEP7QObjectN11QMetaObject4CallEiPPv
+      .text._ZN12_GLOBAL__N_110HostLookup6finishERK9QHostInfo
+      .text._ZN12_GLOBAL__N_120PlatformConnectivity10lookUpHostEPZNS0_10lookUpHostERK7QStringE68_ZN12_GLOBAL__N_120PlatformConnectivity10lookUpHostERK7QString.Frame.actor
+      .text._ZN12_GLOBAL__N_120PlatformConnectivity10lookUpHostEPZNS0_10lookUpHostERK7QStringE68_ZN12_GLOBAL__N_120PlatformConnectivity10lookUpHostERK7QString.Frame.destroy
+      .text._ZN12_GLOBAL__N_120PlatformConnectivity6lookUpE7QString
+      .text._ZN12_GLOBAL__N_120PlatformConnectivity6lookUpEPZNS0_6lookUpE7QStringE61_ZN12_GLOBAL__N_120PlatformConnectivity6lookUpE7QString.Frame.actor
+      .text._ZN12_GLOBAL__N_120PlatformConnectivity6lookUpEPZNS0_6lookUpE7QStringE61_ZN12_GLOBAL__N_120PlatformConnectivity6lookUpE7QString.Frame.destroy
+      .text._ZN17ConnectivityWatch17checkConnectivityEPZNS_17checkConnectivityEvE49_ZN17ConnectivityWatch17checkConnectivityEv.Frame.actor
+      .text._ZN17ConnectivityWatch17checkConnectivityEPZNS_17checkConnectivityEvE49_ZN17ConnectivityWatch17checkConnectivityEv.Frame.destroy
+      .text._ZN17ConnectivityWatch17checkConnectivityEv
+      .text._ZN17ConnectivityWatch8instanceEv
+      .text._ZN17ConnectivityWatchC1EP7QObject
+      .text._ZN17ConnectivityWatchC2EP7QObject
+      .text._ZN5QCoro4TaskIbED1Ev
+      .text._ZN5QCoro4TaskIbED2Ev
+      .text._ZN5Utils17checkConnectivityEv
+      .text._ZN9QtPrivate11QSlotObjectIMN12_GLOBAL__N_110HostLookupEFvRK9QHostInfoENS_4ListIJS5_EEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
+      .text._ZN9QtPrivate18QFunctorSlotObjectIZN5QCoro6detail11QCoroSignalIN12_GLOBAL__N_110HostLookupEMS5_FvRK9QHostInfoEE15setupConnectionEvEUlDpOT_E_Li1ENS_4ListIJS8_EEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
+      .text._ZNK12_GLOBAL__N_110HostLookup10metaObjectEv
+      .text._ZNR5QCoro6detail11TaskPromiseIbE6resultEv
+    )
     /* caseassembly, microtomy, verification */
     *(
       .text._ZN12QHashPrivate4DataINS_4NodeIiSt8functionIFN5QCoro4TaskIvEEN12SessionHooks10SaveReasonEEEEEE12findOrInsertERKi
@@ -1338,6 +1341,7 @@ SECTIONS
       .text._ZN14CustomDropdown9boxOpenedEv
       .text._ZN14SessionManager12saveKeyIndexE5QListI7QStringE
       .text._ZN14SessionManager12saveKeyIndexEPZNS_12saveKeyIndexE5QListI7QStringEE56_ZN14SessionManager12saveKeyIndexE5QListI7QStringE.Frame.actor
+      .text._ZN14SessionManager12saveKeyIndexEPZNS_12saveKeyIndexE5QListI7QStringEE56_ZN14SessionManager12saveKeyIndexE5QListI7QStringE.Frame.destroy
       .text._ZN14SessionManager29getOrganizationAttributesDataE7QString
       .text._ZN14SessionManager29setOrganizationAttributesDataE7QStringS0_
       .text._ZN14SuggestionsBox13ensureOverlayEv
@@ -1512,7 +1516,6 @@ SECTIONS
       .text._ZN14MasterDataRepo30getPreviousStateValidationFlagEPZNS_30getPreviousStateValidationFlagEx10ModuleNameE71_ZN14MasterDataRepo30getPreviousStateValidationFlagEx10ModuleName.Frame.actor
       .text._ZN14MasterDataRepo30getPreviousStateValidationFlagEPZNS_30getPreviousStateValidationFlagEx10ModuleNameE71_ZN14MasterDataRepo30getPreviousStateValidationFlagEx10ModuleName.Frame.destroy
       .text._ZN14MasterDataRepo30getPreviousStateValidationFlagEx10ModuleName
-      .text._ZN14SessionManager12saveKeyIndexEPZNS_12saveKeyIndexE5QListI7QStringEE56_ZN14SessionManager12saveKeyIndexE5QListI7QStringE.Frame.destroy
       .text._ZN15LocalBoxService16encryptKeyStrictERK7QString
       .text._ZN17BulkBoxCompletion18qt_static_metacallEP7QObjectN11QMetaObject4CallEiPPv
       .text._ZN17BulkBoxCompletion8finishedEv
@@ -1627,6 +1630,7 @@ SECTIONS
       .text._ZN9QtPrivate16QMovableArrayOpsISt4pairI7QStringS2_EE7emplaceIJS3_EEEvxDpOT_
       .text._ZN9QtPrivate18QFunctorSlotObjectIZN23CaseAssemblyScaningPageC4EP7QWidgetEUlvE0_Li0ENS_4ListIJEEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
       .text._ZN9QtPrivate18QFunctorSlotObjectIZN5QCoro6detail11QCoroSignalI17BulkBoxCompletionMS4_FvvEE15setupConnectionEvEUlDpOT_E_Li0ENS_4ListIJEEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
+      .text._ZN9QtPrivate18QFunctorSlotObjectIZN9bulkreply12_GLOBAL__N_116GiveBackWhenIdleD4EvEUlvE_Li0ENS_4ListIJEEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
       .text._ZN9QtPrivate18QFunctorSlotObjectIZZN19BulkScanLocalSource10replaceAllE5QListI12BulkScanItemEENKUlvE0_clEvEUlvE_Li0ENS_4ListIJEEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
       .text._ZN9bulkreply12_GLOBAL__N_19integerOfERKN8simdjson3dom7elementE
       .text._ZN9bulkreply4readERK10QByteArray
@@ -1692,6 +1696,7 @@ SECTIONS
       .text._ZNSt17_Function_handlerIFvvEZN20CaseAssemblyHomeViewC4EP7QWidgetEUlvE2_E10_M_managerERSt9_Any_dataRKS6_St18_Manager_operation
       .text._ZNSt17_Function_handlerIFvx5QListI12CaseTagModelE10QJsonArrayEZZ20registerCaseAssemblyR8CorvaLogENKUlS6_E_clES6_EUlxS2_S3_E1_E10_M_managerERSt9_Any_dataRKSA_St18_Manager_operation
       .text._ZNSt17_Function_handlerIFvx5QListI13CaseNoteModelEEZZ20registerCaseAssemblyR8CorvaLogENKUlS5_E_clES5_EUlxS2_E0_E10_M_managerERSt9_Any_dataRKS9_St18_Manager_operation
+      .text._ZNSt23_Sp_counted_ptr_inplaceI17BulkBoxCompletionSaIvELN9__gnu_cxx12_Lock_policyE2EE10_M_destroyEv
       .text._ZNSt23_Sp_counted_ptr_inplaceI17BulkBoxCompletionSaIvELN9__gnu_cxx12_Lock_policyE2EE10_M_disposeEv
       .text._ZNSt23_Sp_counted_ptr_inplaceIN19BulkScanLocalSource6MirrorESaIvELN9__gnu_cxx12_Lock_policyE2EE10_M_destroyEv
       .text._ZNSt23_Sp_counted_ptr_inplaceIN19BulkScanLocalSource6MirrorESaIvELN9__gnu_cxx12_Lock_policyE2EE10_M_disposeEv
