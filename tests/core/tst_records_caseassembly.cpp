@@ -624,6 +624,22 @@ private slots:
         QVERIFY(own == general);
     }
 
+    // A list holds the same pathologist, facility and case on many rows: one string each.
+    void bulkReplyRowsShareEqualTexts()
+    {
+        QJsonObject second = bulkRow();
+        second.insert(u"slideSequenceLabel"_s, u"another label"_s);
+        const std::optional<QList<BulkScanItem>> items =
+            BulkScanRemoteApi::readSlidesReply(envelope(rowText(bulkRow()) + "," + rowText(second)));
+        QVERIFY(items && items->size() == 2);
+        const BulkScanItem& a = items->at(0);
+        const BulkScanItem& b = items->at(1);
+        QVERIFY(!a.pathologist.isEmpty());
+        QVERIFY(a.pathologist.isSharedWith(b.pathologist));
+        QVERIFY(a.accessionNumber.isSharedWith(b.accessionNumber));
+        QCOMPARE_NE(a.slideSequenceLabel, b.slideSequenceLabel);
+    }
+
     // A bulk list of thousands of rows leaves nothing of its parse behind once the reader is idle:
     // it had kept buffers many times the reply's size for the rest of the session.
     void bulkReplyReaderGivesBackALargeReplysBuffers()

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <simdjson.h>
 #include <string_view>
+#include <unordered_map>
 
 namespace bulkreply {
 
@@ -144,6 +145,23 @@ QString textOf(std::string_view s)
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
+// Texts repeat down a list (a case's accession number, the pathologist, the facility, the
+// colours): equal texts of one reply share one string instead of one copy per row. The views point
+// into the parse, so the table lives no longer than one read.
+class SharedTexts {
+public:
+    QString of(std::string_view s)
+    {
+        const auto [at, added] = m_seen.try_emplace(s);
+        if (added)
+            at->second = textOf(s);
+        return at->second;
+    }
+
+private:
+    std::unordered_map<std::string_view, QString> m_seen;
+};
+
 bool isNumber(element_type t)
 {
     return t == element_type::INT64 || t == element_type::UINT64 || t == element_type::DOUBLE;
@@ -181,7 +199,7 @@ std::optional<std::optional<QDateTime>> dateOf(const element& v)
 }
 
 // One row; nothing when a field breaks its rule or a required one is missing.
-std::optional<BulkScanItem> readRow(const element& row)
+std::optional<BulkScanItem> readRow(const element& row, SharedTexts& texts)
 {
     if (!row.is_object())
         return std::nullopt;
@@ -199,7 +217,7 @@ std::optional<BulkScanItem> readRow(const element& row)
     bool ok = true;
     const auto text = [&](Field f, QString& out) {
         if (seen[f] && last[f].is_string())
-            out = textOf(std::string_view(last[f]));
+            out = texts.of(std::string_view(last[f]));
         else
             ok = false;
     };
@@ -220,7 +238,7 @@ std::optional<BulkScanItem> readRow(const element& row)
         if (!seen[f] || last[f].is_null())
             return;
         if (last[f].is_string())
-            out = textOf(std::string_view(last[f]));
+            out = texts.of(std::string_view(last[f]));
         else
             ok = false;
     };
@@ -333,8 +351,9 @@ std::optional<Slides> read(const QByteArray& body)
     const simdjson::dom::array rows(*content);
     QList<BulkScanItem> items;
     items.reserve(static_cast<qsizetype>(rows.size()));
+    SharedTexts texts;
     for (const element row : rows) {
-        std::optional<BulkScanItem> item = readRow(row);
+        std::optional<BulkScanItem> item = readRow(row, texts);
         if (item)
             items.append(std::move(*item));
         else
