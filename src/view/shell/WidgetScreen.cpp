@@ -1,6 +1,7 @@
 #include "view/shell/WidgetScreen.h"
 
 #include "utils/Async.h"
+#include "utils/widgets/HeapTrim.h"
 #include "utils/widgets/LoadingOverlay.h"
 #include "utils/widgets/NoInternetSheet.h"
 #include "utils/widgets/SessionCountdownDialog.h"
@@ -504,6 +505,8 @@ void WidgetScreen::closeLoader()
         QPointer<QWidget> top = m_loaders.takeLast();
         if (auto* overlay = qobject_cast<OverlayDialog*>(top.data())) {
             overlay->closeRoute();
+            // What the load read (reply bodies, parse buffers) is freed by now or soon after.
+            Utils::trimHeapSoon();
             return;
         }
     }
