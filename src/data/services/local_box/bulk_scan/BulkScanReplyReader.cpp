@@ -6,6 +6,7 @@
 #include <QAbstractEventDispatcher>
 #include <QDateTime>
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QTimer>
 #include <array>
 #include <cmath>
@@ -32,21 +33,18 @@ simdjson::dom::parser& threadParser()
     return parser;
 }
 
-struct GiveBackWhenIdle {
-    GiveBackWhenIdle() = default;
-    GiveBackWhenIdle(const GiveBackWhenIdle&) = delete;
-    GiveBackWhenIdle& operator=(const GiveBackWhenIdle&) = delete;
-    ~GiveBackWhenIdle()
-    {
-        const quint64 mine = ++parses;
-        if (threadParser().capacity() <= kKeptCapacity || !QAbstractEventDispatcher::instance())
-            return;
-        QTimer::singleShot(kIdleMs, [mine] {
-            if (parses == mine)
-                threadParser() = simdjson::dom::parser{};
-        });
-    }
-};
+// Counts this read and, when its buffers are large, gives them back unless another read comes
+// within kIdleMs.
+void giveBackWhenIdle()
+{
+    const quint64 mine = ++parses;
+    if (threadParser().capacity() <= kKeptCapacity || !QAbstractEventDispatcher::instance())
+        return;
+    QTimer::singleShot(kIdleMs, [mine] {
+        if (parses == mine)
+            threadParser() = simdjson::dom::parser{};
+    });
+}
 
 using simdjson::dom::element;
 using simdjson::dom::element_type;
@@ -325,7 +323,7 @@ std::optional<Slides> readAsDocument(const QByteArray& body)
 std::optional<Slides> read(const QByteArray& body)
 {
     simdjson::dom::parser& parser = threadParser();
-    const GiveBackWhenIdle giveBack; // declared before the parse's elements, so it runs after them
+    const auto giveBack = qScopeGuard(&giveBackWhenIdle); // before the parse's elements: runs after them
     element doc;
     if (parser.parse(body.constData(), static_cast<size_t>(body.size())).get(doc) != simdjson::SUCCESS)
         return readAsDocument(body);
