@@ -191,6 +191,12 @@ int main(int argc, char** argv)
 
     // The fake back end in a process of its own, on a free loopback port.
     QProcess backend;
+    const auto endRun = [&backend] {
+        Utils::setNavigatorKey(nullptr);
+        backend.kill();
+        backend.waitForFinished(3000);
+        return 0;
+    };
     backend.start(build + QStringLiteral("/tools/fake-backend/fake-backend"),
                   {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--cert"),
                    build + QStringLiteral("/certs/server.pem"), QStringLiteral("--key"),
@@ -351,10 +357,7 @@ int main(int argc, char** argv)
             fail("the bare window did not report ready");
         bench::report(QStringLiteral("memory at a station home (%1)").arg(station), homeRss,
                       floor->rssAtLoginMiB, 2.0, QStringLiteral("MiB"));
-        Utils::setNavigatorKey(nullptr);
-        backend.kill();
-        backend.waitForFinished(3000);
-        return 0;
+        return endRun();
     }
     if (window.navigator().currentRoute() != Routes::embeddingHome)
         fail("the embedding home never showed");
@@ -493,8 +496,5 @@ int main(int argc, char** argv)
     bench::report(QStringLiteral("cassette Enter to \"Cassette Verified\" painted"), verified.elapsedAtPaint,
                   repaintOnce(window), 2.0, QStringLiteral("ms"));
 
-    Utils::setNavigatorKey(nullptr);
-    backend.kill();
-    backend.waitForFinished(3000);
-    return 0;
+    return endRun();
 }
