@@ -547,7 +547,8 @@ private slots:
         answer("Yes");
         QTRY_COMPARE(nav().currentRoute(), Routes::microtomyHome);
         QCOMPARE(saves().size(), 2);
-        QCOMPARE(saves().last().value("from").toString(), QString("save"));
+        // Saved as the finish button would name it: slides 1 and 4 are still open.
+        QCOMPARE(saves().last().value("from").toString(), QString("Done"));
         idle();
 
         // "No" drops the edits and leaves.
@@ -559,6 +560,16 @@ private slots:
         QTRY_COMPARE(nav().currentRoute(), Routes::microtomyHome);
         QVERIFY(!area().loaded()->isMicrotomyAreaEdited);
         QCOMPARE(saves().size(), 2);
+        idle();
+
+        // Every slide verified: "Yes" reports the cassette finished.
+        openCase();
+        verifyAll();
+        tap(waitShown<QToolButton>("microtomyHomeIcon"));
+        answer("Yes");
+        QTRY_COMPARE(nav().currentRoute(), Routes::microtomyHome);
+        QCOMPARE(saves().size(), 3);
+        QCOMPARE(saves().last().value("from").toString(), QString("Finish"));
     }
 
     void leavingSavesQuestionsAndSlidesTogether()
@@ -583,7 +594,7 @@ private slots:
         QTRY_COMPARE(nav().currentRoute(), Routes::microtomyHome);
         QCOMPARE(backend().requestsTo("/api/v2/savecasequalityattributes").size(), 1);
         QCOMPARE(saves().size(), 1);
-        QCOMPARE(saves().first().value("from").toString(), QString("save"));
+        QCOMPARE(saves().first().value("from").toString(), QString("Done"));
     }
 
     void aPendingFileIsDiscardedOnlyOnYes()

@@ -91,8 +91,13 @@ QCoro::Task<bool> saveBeforeLeaving(CorvaLog& c)
         saved = co_await composition->get<QABloc>().save({});
         composition->get<QABloc>().add(IsQAModifiedEvent{false, nullptr});
     }
-    if (saved)
-        saved = co_await saveCassette(composition->get<MicrotomyAreaBloc>(), QStringLiteral("save"));
+    if (saved) {
+        // Named as the finish button would name it: leaving with every slide verified finishes.
+        auto& area = composition->get<MicrotomyAreaBloc>();
+        const MicrotomyAreaLoaded* open = area.loaded();
+        if (open)
+            saved = co_await saveCassette(area, saveActionType(*open));
+    }
     if (!saved)
         co_return false;
     PendingSupplementFile::instance().discard();
