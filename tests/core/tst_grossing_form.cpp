@@ -726,6 +726,8 @@ private slots:
         QVERIFY(!*form().loadedState()->isGrossingAreaEdited);
         QCOMPARE(screen().navigations.last().route, Routes::grossing);
         QCOMPARE(screen().navigations.last().mode, RouteRequest::Mode::replace);
+        // The reopened screen loads the jar afresh and keeps the outcome's message in view.
+        QVERIFY(screen().navigations.last().args.value(Routes::forceReloadArg).toBool());
         e.sequence = 99;
         const int before = screen().navigations.size();
         result(form().siteNotSubmitted(e));

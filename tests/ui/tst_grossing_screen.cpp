@@ -378,6 +378,45 @@ private slots:
         QTRY_VERIFY(backend().requestsTo(kLoad).size() > loads); // the jar reloads after the save
     }
 
+    // "Site Not Submitted" stored, the screen opens again from the jar as stored: the box shows
+    // the mark, no stage notice hides the outcome, and a later save keeps the mark.
+    void siteSwitchReopensFromTheStoredJar_data()
+    {
+        QTest::addColumn<QString>("caseStatus");
+        QTest::newRow("grossing stage") << u"Grossing"_s;
+        QTest::newRow("later stage") << u"Processing"_s;
+    }
+    void siteSwitchReopensFromTheStoredJar()
+    {
+        QFETCH(QString, caseStatus);
+        useLayout(uR"({"desktop": [{"column": [
+            {"heading": "Site Not Submitted", "key": "siteNotSubmitted", "formFieldType": "checkBox"}]}]})"_s);
+        editJarA([&](QJsonObject& c, QJsonObject&) { c["caseStatus"] = caseStatus; });
+        openJar(u"S26-2001:A"_s);
+        const auto box = [this] {
+            auto* field = find<QWidget>("checkBox_siteNotSubmitted");
+            return field ? field->findChild<QToolButton*>("checkBoxBox") : nullptr;
+        };
+        QVERIFY(box()->text().isEmpty());
+        tap(box());
+        QTRY_VERIFY(find<QPushButton>("popupAction_0"));
+        QCOMPARE(find<QPushButton>("popupAction_0")->text(), u"Save"_s);
+        tap(find<QPushButton>("popupAction_0"));
+        QTRY_VERIFY(showsText(GrossingAreaBloc::kSiteMarkedNotSubmitted));
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+        QVERIFY(m_app->waitUntilIdle());
+        QTRY_VERIFY(form().loadedState() && form().loadedState()->siteNotSubmitted);
+        QTRY_VERIFY(box() && !box()->text().isEmpty()); // the check mark
+        QVERIFY(showsText(GrossingAreaBloc::kSiteMarkedNotSubmitted));
+        QVERIFY(!showsText(u"Case is not in Grossing stage."_s));
+
+        form().grossAreaData(GrossAreaDataEvent{.isGrossingAreaEdited = true});
+        QTRY_VERIFY(find<QToolButton>("grossingSaveButton")->isEnabled());
+        tap(find<QToolButton>("grossingSaveButton"));
+        QTRY_VERIFY(showsText(u"Data Saved"_s));
+        QVERIFY(backend().lastRequestTo(kSave)->json()["info"].toObject()["isNotUsed"].toBool());
+    }
+
     // Scanning another jar's label on the screen saves this jar and opens that one.
     void anotherJarsLabelOpensThatJar()
     {

@@ -330,10 +330,13 @@ QCoro::Task<> GrossingAreaBloc::siteNotSubmitted(SiteNotSumbittedEvent e)
     snack(e.siteNotSubmitted ? kSiteMarkedNotSubmitted : kSiteMarkedSubmitted);
     change([](GrossingAreaLoadedState& s) { s.isGrossingAreaEdited = false; }, std::nullopt);
     screen.closeLoader();
+    // Forced: the screen still holds the jar as loaded before the switch, and a form built from
+    // that would save the old flag back.
     screen.navigate({Routes::grossing,
                      RouteRequest::Mode::replace,
                      {{Routes::jarArg, e.jarDetails.toJson()},
-                      {Routes::accountCaseTypeConfigArg, e.accountCaseTypeConfig.toJson()}}});
+                      {Routes::accountCaseTypeConfigArg, e.accountCaseTypeConfig.toJson()},
+                      {Routes::forceReloadArg, true}}});
 }
 
 // ---- save, finish and next jar ---------------------------------------------------------------
