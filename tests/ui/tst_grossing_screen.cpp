@@ -362,6 +362,39 @@ private slots:
         QVERIFY(QJsonDocument(body).toJson().contains("\"Verified\""));
     }
 
+    // The description a Finish stamped is the one the jar opens with again: the form does not
+    // keep the description of the screen that closed.
+    void aJarOpenedAgainAfterFinishStartsFromItsStoredDescription()
+    {
+        useLayout(kSimpleLayout);
+        editJarA([](QJsonObject&, QJsonObject& jar) {
+            QJsonObject info = jar["specimenInfo"].toObject();
+            info["grossDescriptionHTML"] =
+                u"<p>Tan tissue. <label contenteditable=\"false\" id=\"GrossTGrossDateTime\"></label></p>"_s;
+            info["grossDescription"] = u"Tan tissue."_s;
+            info["grossTemplateUsed"] = 31;
+            jar["specimenInfo"] = info;
+        });
+        const auto stored = [this] {
+            for (const QJsonValue& c : backend().store().value(u"grossing/cases"_s).toArray())
+                if (c["accessionNumber"] == u"S26-2001"_s)
+                    return c["jars"][0]["specimenInfo"]["grossDescriptionHTML"].toString();
+            return QString();
+        };
+        const QString before = stored();
+        openJar(u"S26-2001:A"_s);
+        wedgeScan(u"S26-2001-A-1"_s);
+        closeCommentDialog();
+        QTRY_VERIFY(finishButton() && finishButton()->isVisible());
+        tap(finishButton());
+        QTRY_COMPARE(nav().currentRoute(), Routes::home);
+        QTRY_VERIFY(stored() != before); // the gross date and time stamped
+        QVERIFY(m_app->waitUntilIdle());
+
+        openJar(u"S26-2001:A"_s);
+        QCOMPARE(form().loadedState()->grossDescriptionHTML, stored());
+    }
+
     void saveButtonSavesAndReloads()
     {
         plainDefaultTemplate();

@@ -236,6 +236,7 @@ GrossingView::GrossingView(JarDetailsModel jarDetails, AccountCaseTypeConfig cas
     new BarcodeKeyboardListener(this, [this](const QString& code) { onWedgeScan(code); });
     // Every pointer press on the screen counts as activity; a press outside the scan field frees it.
     qApp->installEventFilter(this);
+    form().screenOpened();
     bloc.add(GetGrossingDetails::forJar(m_jar, m_forceReload));
     CorvaLog::current().get<NavbarBloc>().add(GetCaseAttributeCount{m_jar.caseId});
     m_printConfiguration = SharedPref::instance().getPrintConfiguration();

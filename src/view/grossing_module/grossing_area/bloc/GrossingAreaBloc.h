@@ -98,6 +98,9 @@ public:
     void clear();
     // The grossing screen opened a jar (its saved description becomes the form's).
     void jarOpened(const SpecimenInfoModel& jar);
+    // A new grossing screen opens: its load gives the form the jar's saved description even for
+    // the jar the form held last (after a finish, a close or a site switch).
+    void screenOpened() { m_openJar.reset(); }
 
     // The form's cassette list redraw (cassetteCounterRefresh); empty until the form was shown.
     std::function<void()> cassetteCounterRefresh;
