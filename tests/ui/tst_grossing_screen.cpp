@@ -464,6 +464,34 @@ private slots:
         QVERIFY(backend().requestsTo(kSave).size() >= 1);
     }
 
+    // While the stay question of a hand-over is up, the screen takes no press (a Save then would
+    // save the jar beside the hand-over); staying gives it back.
+    void theStayQuestionLocksTheScreen()
+    {
+        useLayout(kSimpleLayout);
+        openJar(u"S26-2001:A"_s);
+        QTRY_VERIFY(grossing().loaded()->disableMandatoryVerification);
+        form().grossAreaData(GrossAreaDataEvent{.isGrossingAreaEdited = true});
+        QTRY_VERIFY(find<QToolButton>("grossingSaveButton")->isEnabled());
+        const QPointer<GrossingView> screen = view();
+        const auto locked = [&screen] {
+            return screen->findChild<QWidget*>("grossingHeader")
+                       ->testAttribute(Qt::WA_TransparentForMouseEvents) &&
+                   screen->findChild<QWidget*>("grossingBody")
+                       ->testAttribute(Qt::WA_TransparentForMouseEvents);
+        };
+        wedgeScan(u"S26-2001:C"_s); // the jar's cassettes are not verified
+        QTRY_VERIFY_WITH_TIMEOUT(showsText(GrossingAreaBloc::kStayQuestion), 10000);
+        QVERIFY(locked());
+        pressWhereShown(find<QToolButton>("grossingSaveButton"));
+        tap(find<QPushButton>("snackBarButton")); // "Yes": stay
+        QTRY_VERIFY(!locked());
+        QVERIFY(m_app->waitUntilIdle());
+        QCOMPARE(view(), screen.data());
+        QCOMPARE(grossing().loaded()->jarDetails.sequenceLabel, u"A"_s);
+        QVERIFY(backend().requestsTo(kSave).isEmpty());
+    }
+
     // A refused Finish outlines every empty mandatory field and no other, and brings the first
     // into view; filling one takes its outline away. A scan of another jar is refused the same.
     void missingMandatoryFieldsRefuseFinishAndHandOver()

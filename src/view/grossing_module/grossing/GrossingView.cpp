@@ -222,6 +222,8 @@ GrossingView::GrossingView(JarDetailsModel jarDetails, AccountCaseTypeConfig cas
     connect(&CorvaLog::current().get<NavbarBloc>(), &BlocBase::stateChanged, this, &GrossingView::renderBar);
     // The form's state drives the header's save and Finish buttons and the scan field.
     connect(&form(), &GrossingAreaBloc::stateChanged, this, [this] {
+        // The form locks the screen while the hand-over's stay question is up.
+        renderActionLock();
         // Only what the header shows of the form redraws it.
         const auto state = form().loadedState();
         const int finish = m_actions->finishButton() ? int(*m_actions->finishButton()) : -1;
@@ -455,14 +457,19 @@ void GrossingView::render()
         return;
     }
     m_root->setCurrentWidget(m_content);
-    const auto formState = form().loadedState();
-    const bool disabled = formState && formState->disableActionOnGrossingView;
-    m_header->setAttribute(Qt::WA_TransparentForMouseEvents, disabled);
-    m_body->setAttribute(Qt::WA_TransparentForMouseEvents, disabled);
+    renderActionLock();
     m_header->render();
     renderCounters();
     renderPanel();
     renderBar();
+}
+
+void GrossingView::renderActionLock()
+{
+    const auto formState = form().loadedState();
+    const bool disabled = formState && formState->disableActionOnGrossingView;
+    m_header->setAttribute(Qt::WA_TransparentForMouseEvents, disabled);
+    m_body->setAttribute(Qt::WA_TransparentForMouseEvents, disabled);
 }
 
 void GrossingView::renderCounters()

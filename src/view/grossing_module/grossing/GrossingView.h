@@ -49,6 +49,8 @@ private:
     static GrossingBloc& grossingBloc();
     static GrossingAreaBloc& form();
     void render();
+    // Header and body ignore pointer input while the form disables the screen's actions.
+    void renderActionLock();
     void renderCounters();
     void renderPanel();
     QWidget* buildError();
