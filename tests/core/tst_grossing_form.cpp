@@ -754,7 +754,10 @@ private slots:
         saves = backend().requestsTo(kSave).size();
         loads = backend().requestsTo(load).size();
         path.sendPrintDataForCassette(request);
+        // The overlay covers the save: nothing typed meanwhile is marked saved without being sent.
+        QVERIFY(screen().isLoaderVisible());
         QTRY_COMPARE(test::lastOrEmpty(snacks()), GrossingAreaBloc::kSaveFailed);
+        QTRY_VERIFY(!screen().isLoaderVisible());
         QVERIFY(*form().loadedState()->isGrossingAreaEdited);
         QCOMPARE(backend().requestsTo(kSave).size(), saves + 1);
         QCOMPARE(backend().requestsTo(load).size(), loads);

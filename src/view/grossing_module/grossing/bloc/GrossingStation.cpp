@@ -2,6 +2,7 @@
 
 #include "data/repository/GrossingAreaRepo.h"
 #include "utils/Console.h"
+#include "utils/LoadingGuard.h"
 #include "utils/Utils.h"
 #include "view/grossing_module/grossing/bloc/AudioNotesState.h"
 #include "view/grossing_module/grossing_area/bloc/GrossingAreaBloc.h"
@@ -48,12 +49,14 @@ void GrossingPrintPathImpl::sendPrintDataForCassette(CassettePrintRequest reques
 QCoro::Task<> GrossingPrintPathImpl::sendPrintData(CassettePrintRequest request)
 {
     const QPointer<GrossingBloc> grossing = m_grossing;
+    // Until the reload below shows its own: the screen takes no input while the form is saved,
+    // since the form is marked saved afterwards.
+    LoadingGuard loading;
     if (const auto form = m_form.loadedState(); form && form->isGrossingAreaEdited.value_or(false)) {
         const QString answer = co_await m_repo.saveGrossingAreaDetails(false, request.payload);
         // A failed save neither reloads nor prints: a reload would replace the unsaved cassettes.
         if (answer == GrossingAreaRepo::kFailed) {
             Utils::showSnackBar(QStringLiteral("Failed to Save Data"));
-            Utils::navigatorKey().closeLoader();
             co_return;
         }
         m_form.resetEditedVariables();
