@@ -1,6 +1,8 @@
 #include "app/CorvaLog.h"
 
 #include "app/Stations.h"
+#include "app/services/SessionHooks.h"
+#include "app/services/StationHelpers.h"
 #include "data/repository/CaseAuditDetailsRepo.h"
 #include "data/repository/CaseImagesRepo.h"
 #include "data/repository/CasenotesRepo.h"
@@ -17,8 +19,6 @@
 #include "data/repository/PrintConfigurationRepo.h"
 #include "data/repository/ProfileInformationRepo.h"
 #include "data/repository/QARepo.h"
-#include "app/services/SessionHooks.h"
-#include "app/services/StationHelpers.h"
 #include "view/case_audit_details/bloc/CaseAuditDetailsBloc.h"
 #include "view/case_images/bloc/CaseImagesBloc.h"
 #include "view/case_information/bloc/CaseInformationBloc.h"
@@ -165,7 +165,9 @@ void CorvaLog::setStationReset(ModuleName station, std::function<void(CorvaLog&)
 void CorvaLog::registerPanelResets()
 {
     // The shared panels keep the open case's notes, tags, patient, audit, QA, counts, images,
-    // attachments and labels; the profile page keeps the last user's edits.
+    // attachments and labels; the profile page keeps the last user's edits; the sign-in state
+    // holder keeps the session's configuration, and a loaded state left there would route the
+    // next sign-in screen on its own.
     SessionHooks::setPanelReset([this, alive = m_alive] {
         if (!*alive)
             return;
@@ -183,6 +185,7 @@ void CorvaLog::registerPanelResets()
         reset(find<InternalDocAndAttachmentsBloc>());
         reset(find<PrintingBloc>());
         reset(find<ProfileInformationBloc>());
+        reset(find<LoginBloc>());
         if (auto* navbar = find<NavbarBloc>())
             navbar->add(ResetBloc{});
         PendingSupplementFile::instance().discard();

@@ -2,6 +2,8 @@
 #include "AlwaysOnline.h"
 #include "BrowserPlayer.h"
 #include "TestSupport.h"
+#include "app/CorvaLog.h"
+#include "app/services/SessionHooks.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
 #include "data/repository/EmbeddingAreaRepo.h"
@@ -68,6 +70,11 @@ class TestLoginBloc : public QObject {
     bool loadedWithPrinters() const { return loaded() && !loaded()->printingServices.isEmpty(); }
     // Loaded, and the print lists were asked for (they may well be empty).
     bool settled() { return loaded() && backend().lastRequestTo("/printdirectory/api/getqxservices"); }
+
+    static UserModel userOf(qint64 organizationId)
+    {
+        return UserModel::fromMap(QJsonObject{{"userId", 1001}, {"organizationId", organizationId}});
+    }
 
 private slots:
     void init()
@@ -375,6 +382,57 @@ private slots:
         bloc().add(RedoEmbeddingCmtsEvent{"555"});
         QTRY_COMPARE(backend().requestsTo("/api/v2/masterdata/getorgcommenttemplates").size(), 4);
         QVERIFY(!result(session().getOrganizationAttributesData("555_RedoEmbeddingCmtsKey")));
+    }
+
+    // What a session asked for and sign-out overtook lands in nothing: the sign-in state holder
+    // of the application (the composition's, emptied at sign-out) keeps neither the ended
+    // session's configuration nor its late replies, and the next session's state stays its own.
+    void repliesOfAnEndedSessionAreDropped_data()
+    {
+        QTest::addColumn<QString>("held");
+        QTest::newRow("print-service directory") << "/printdirectory/api/getqxservices";
+        QTest::newRow("configuration reload") << "/api/v2/masterdata/getmxextattr";
+        QTest::newRow("override templates") << "/api/v2/masterdata/getorgcommenttemplates";
+    }
+    void repliesOfAnEndedSessionAreDropped()
+    {
+        QFETCH(QString, held);
+        const auto unhook = qScopeGuard([] { SessionHooks::clear(); });
+        CorvaLog composition;
+        CorvaLog::setCurrent(&composition);
+        LoginBloc& login = composition.get<LoginBloc>();
+        const auto loadedOf = [&login] { return std::get_if<LoginLoadedState>(&login.state()); };
+
+        result(session().setUserDetails(userOf(101)));
+        login.add(DeviceAndModuleSettingConfiguration{});
+        QTRY_VERIFY(loadedOf() && loadedOf()->printingServices.size() == 2);
+
+        backend().setFault(held, {.remaining = 1, .hold = true});
+        if (held.contains("getqxservices")) {
+            login.add(GetPrintingServicesEvent{}); // the device settings form opening
+        } else if (held.contains("getmxextattr")) {
+            result(session().deleteModulesJsonConfig());
+            login.add(DeviceAndModuleSettingConfiguration{}); // a station's settings icon
+        } else {
+            login.add(PreviousStateValidationCmtsEvent{"101"});
+        }
+        QTRY_COMPARE(backend().heldCount(held), 1);
+
+        result(Utils::signOut());
+        QVERIFY2(!loadedOf(), "the ended session's configuration is still loaded");
+
+        // Another laboratory's user signs in, with one print service of its own.
+        result(session().setApplicationId(FakeBackendFixture::kApplicationId));
+        result(session().setUserDetails(userOf(1001)));
+        login.add(DeviceAndModuleSettingConfiguration{});
+        QTRY_VERIFY(loadedOf() && loadedOf()->printingServices.size() == 1);
+        const LoginState next = login.state();
+
+        backend().releaseHeld(held);
+        QVERIFY(test::waitUntilNoRequests());
+        test::settle(50);
+        QCOMPARE(login.state(), next);
+        QVERIFY(!result(session().getOrganizationAttributesData("101_OverrideValidationCommentsKey")));
     }
 
     void overrideAuditIsConfirmedOrReported()

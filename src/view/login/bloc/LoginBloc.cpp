@@ -247,11 +247,12 @@ QCoro::Task<QList<AccountEntry>> LoginBloc::collectAccounts(QJsonObject record, 
 
 QCoro::Task<> LoginBloc::on(DeviceAndModuleSettingConfiguration)
 {
-    const QPointer<LoginBloc> self(this);
+    // Loaded for this session only: after a sign-out the reply is neither cached nor shown.
+    const BoundReply reply = bindReply();
     SessionManager& session = SessionManager::instance();
     QString device = co_await textOrEmpty(session.getDeviceSettingConfig());
     QString modules = co_await textOrEmpty(session.getModulesJsonConfig());
-    if (!self)
+    if (!reply.holds())
         co_return;
     std::optional<QList<DeviceAndModuleSettingField>> stations;
     if (!device.isEmpty() && !modules.isEmpty()) {
@@ -266,7 +267,7 @@ QCoro::Task<> LoginBloc::on(DeviceAndModuleSettingConfiguration)
     }
     if (!stations) {
         const DeviceAndModuleConfig fetched = co_await m_loginRepo.getDeviceAndModuleSettingsConfig();
-        if (!self)
+        if (!reply.holds())
             co_return;
         device = fetched.deviceSettingConfig;
         modules = fetched.modulesConfig;
@@ -296,13 +297,14 @@ QCoro::Task<> LoginBloc::on(DeviceAndModuleSettingConfiguration)
 
 QCoro::Task<> LoginBloc::on(GetPrintingServicesEvent)
 {
-    const QPointer<LoginBloc> self(this);
+    // The directory may answer minutes later: a session that ended meanwhile gets nothing.
+    const BoundReply reply = bindReply();
     // Both lists are asked for at once.
     QCoro::Task<QString> agentsTask = m_printRepo.fetchQXAgents();
     QCoro::Task<QString> servicesTask = m_printRepo.getQXPrintConfigurations();
     const QString agents = co_await std::move(agentsTask);
     const QString services = co_await std::move(servicesTask);
-    if (!self)
+    if (!reply.holds())
         co_return;
     QList<PrintingServices> list;
     if (!agents.isEmpty())
@@ -328,11 +330,11 @@ QCoro::Task<> LoginBloc::on(RedoEmbeddingCmtsEvent event)
 
 QCoro::Task<> LoginBloc::loadTemplates(QString labOrgId, TemplateKind kind)
 {
-    const QPointer<LoginBloc> self(this);
+    const BoundReply reply = bindReply();
     const QString key = labOrgId + kind.cacheSuffix;
     const QString cached =
         co_await textOrEmpty(SessionManager::instance().getOrganizationAttributesData(key));
-    if (!self)
+    if (!reply.holds())
         co_return;
     std::optional<QList<OrganizationCommentsModel>> templates;
     if (!cached.isEmpty()) {
@@ -346,7 +348,7 @@ QCoro::Task<> LoginBloc::loadTemplates(QString labOrgId, TemplateKind kind)
     if (!templates) {
         templates =
             co_await m_embeddingAreaRepo.getOrganizationComments(QStringLiteral("All"), labOrgId, kind.type);
-        if (!self)
+        if (!reply.holds())
             co_return;
         // An empty list is not cached, so the next opening asks again.
         if (!templates->isEmpty())

@@ -9,7 +9,8 @@ class EmbeddingAreaRepo;
 class PrintConfigurationRepo;
 
 // Signs the user in (browser or badge), carries the workstation's configuration in its loaded
-// state for the whole run, and records the audit of previous-state overrides.
+// state for the whole run, and records the audit of previous-state overrides. Sign-out empties it
+// (resetToInitial), and a reply of the session that ended changes nothing.
 class LoginBloc : public Bloc<LoginBloc, LoginState, LoginEvent> {
 public:
     LoginBloc(EmbeddingAreaRepo& embeddingAreaRepo, LoginRepo& loginRepo, PrintConfigurationRepo& printRepo,
