@@ -257,6 +257,33 @@ private slots:
             QVERIFY(!get<ReceivingAreaBloc>().loaded()->isExistingPackage);
         }
     }
+
+    // The print-service directory can take its full time-out; the user signs out before it
+    // answers. Its late reply leaves the sign-in screen where it is, with nobody signed in, and
+    // the next badge still opens the station.
+    void aLateReplyAfterSignOutKeepsTheSignInScreen()
+    {
+        const QString directory = QStringLiteral("/printdirectory/api/getqxservices");
+        const Station& at = stationOf(ModuleName::embedding);
+        prepare(at.name);
+        backend().setFault(directory, {.hold = true});
+        nav().replaceAll(Routes::login, {{Routes::sessionExpiredArg, false}});
+        QVERIFY(QTest::qWaitForWindowExposed(&m_app->window()));
+        signInByBadge(at);
+        QTRY_COMPARE(backend().heldCount(directory), 1);
+
+        tap(find<QPushButton>("embeddingHomePower"));
+        QTRY_COMPARE_WITH_TIMEOUT(nav().routeNames(), QStringList{Routes::login}, 15000);
+        QTRY_VERIFY(!result(SessionManager::instance().getUserDetails()));
+
+        backend().releaseHeld(directory);
+        QVERIFY(test::waitUntilNoRequests());
+        test::settle(300);
+        QCOMPARE(nav().routeNames(), QStringList{Routes::login});
+
+        backend().clearFaults();
+        signInByBadge(at);
+    }
 };
 
 QTEST_MAIN(TestSignInAgain)

@@ -332,14 +332,14 @@ void LoginView::onEnter()
         m_loginId->setFocus();
         return;
     }
-    m_bloc.add(OnLoginEvent{std::nullopt, m_loginId->text(), accountChooser()});
+    signIn(OnLoginEvent{std::nullopt, m_loginId->text(), accountChooser()});
 }
 
 void LoginView::onSignIn()
 {
     if (!emailValidator())
         return;
-    m_bloc.add(OnLoginEvent{std::nullopt, m_loginId->text(), accountChooser()});
+    signIn(OnLoginEvent{std::nullopt, m_loginId->text(), accountChooser()});
     m_loginId->clear();
     refreshSignIn();
 }
@@ -349,7 +349,13 @@ void LoginView::onScan(const QString& code)
     if (code.trimmed().isEmpty())
         return;
     Utils::showCommonLoadingIndicator();
-    m_bloc.add(OnLoginEvent{code, QString(), accountChooser()});
+    signIn(OnLoginEvent{code, QString(), accountChooser()});
+}
+
+void LoginView::signIn(OnLoginEvent event)
+{
+    m_signInSent = true;
+    m_bloc.add(std::move(event));
 }
 
 void LoginView::onState()
@@ -358,7 +364,9 @@ void LoginView::onState()
     if (const auto* failed = std::get_if<LoginFailedState>(&state)) {
         setMessage(failed->message);
         focusScanner();
-    } else if (std::holds_alternative<LoginLoadedState>(state)) {
+    } else if (std::holds_alternative<LoginLoadedState>(state) && m_signInSent) {
+        // Only a sign-in sent from here routes: a reply of the session that just ended can still
+        // land while the sign-out clears the session.
         route();
     }
 }

@@ -43,6 +43,7 @@ private:
     void onEnter();
     void onSignIn();
     void onScan(const QString& code);
+    void signIn(OnLoginEvent event);
     void onState();
     void route();
     void focusScanner();
@@ -58,5 +59,6 @@ private:
     QWidget* m_loginRow = nullptr;
     QWidget* m_formArea = nullptr;
     QString m_message;
+    bool m_signInSent = false;
     bool m_routed = false;
 };
