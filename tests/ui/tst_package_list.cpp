@@ -20,6 +20,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollArea>
@@ -619,6 +620,31 @@ private slots:
         QCOMPARE(reverted.value("from").toString(), QStringLiteral("revert"));
         QCOMPARE(reverted.value("recipientName").toString(), QStringLiteral("Front desk"));
         QTRY_COMPARE(rows(), 6);
+    }
+
+    // One press sends one request: pressed again while the package's stored values are read, or
+    // while its request is out, the icon sends nothing more.
+    void iconPressedTwiceSendsOnce_data()
+    {
+        QTest::addColumn<QString>("slow");
+        QTest::newRow("stored values being read") << kDetails;
+        QTest::newRow("request out") << kSent;
+    }
+    void iconPressedTwiceSendsOnce()
+    {
+        QFETCH(QString, slow);
+        openPackages();
+        backend().setFault(slow, fake::Fault{.delayMs = 500});
+        QPointer<QToolButton> icon = row(1)->findChild<QToolButton*>("markPackageAsSent"); // no carrier
+        tap(icon);
+        if (slow == kSent)
+            QTRY_COMPARE(backend().requestsTo(kSent).size(), 1);
+        QVERIFY(icon);
+        tap(icon);
+        QTRY_COMPARE(backend().store().value("caseassembly/sent").toArray().size(), 1);
+        settle(800);
+        QVERIFY(m_app->waitUntilIdle());
+        QCOMPARE(backend().store().value("caseassembly/sent").toArray().size(), 1);
     }
 
     // A refresh whose list starts with the package shown first still rebinds every row: under the

@@ -4,6 +4,7 @@
 #include "data/SessionManager.h"
 #include "data/models/UserModel.h"
 #include "data/repository/CaseassemblyPachagesRepo.h"
+#include "utils/LoadingGuard.h"
 #include "utils/NextEmission.h"
 #include "utils/Utils.h"
 #include "utils/widgets/DisplayWidgets.h"
@@ -336,7 +337,31 @@ void PackageListAndSearchView::openPackage(const CaseAssemblyPackageModel& packa
 
 QCoro::Task<> PackageListAndSearchView::handleMarkAsSent(CaseAssemblyPackageModel package)
 {
+    // One press, one request: a press before the last one's answer does nothing.
+    if (m_marking)
+        co_return;
+    m_marking = true;
     QPointer<PackageListAndSearchView> self(this);
+    bool sent = false;
+    try {
+        sent = co_await sendMarkAsSent(std::move(package));
+    } catch (...) {
+        if (self)
+            m_marking = false;
+        throw;
+    }
+    while (sent && self && std::holds_alternative<EditPackageLoading>(m_edit.state())) {
+        auto changed = nextEmission(&m_edit, &BlocBase::stateChanged);
+        co_await changed;
+    }
+    if (self)
+        m_marking = false;
+}
+
+QCoro::Task<bool> PackageListAndSearchView::sendMarkAsSent(CaseAssemblyPackageModel package)
+{
+    QPointer<PackageListAndSearchView> self(this);
+    LoadingGuard loading;
     const bool revert = m_filters.choices.isSentSelected;
     PackageSendValues values;
     values.packageId = package.packageId;
@@ -347,7 +372,7 @@ QCoro::Task<> PackageListAndSearchView::handleMarkAsSent(CaseAssemblyPackageMode
     try {
         const SlidePackageDetailsModel details = co_await m_repo.getPackageDetails(package.packageId);
         if (!self)
-            co_return;
+            co_return false;
         values.addressId = details.addressId;
         values.courierName = details.carrier;
         // The stored carrier goes out with its courier's id; a name no courier has is refused.
@@ -357,16 +382,17 @@ QCoro::Task<> PackageListAndSearchView::handleMarkAsSent(CaseAssemblyPackageMode
                 CorvaLog::current().get<PackageDetailsBloc>().carrierSource();
             const std::optional<UserModel> user = co_await SessionManager::instance().getUserDetails();
             if (!self)
-                co_return;
+                co_return false;
             QList<OrganizationAttributesModel> couriers;
             if (source && user)
                 couriers = co_await source(user->organizationId);
             if (!self)
-                co_return;
+                co_return false;
             carrier = packageslides::carrierNamed(couriers, details.carrier);
             if (!carrier) {
+                loading.done();
                 Utils::showSnackBar(packageslides::kSelectCarrier);
-                co_return;
+                co_return false;
             }
             values.carrierId = carrier->attributeID;
             values.courierName = carrier->attributeName;
@@ -381,11 +407,14 @@ QCoro::Task<> PackageListAndSearchView::handleMarkAsSent(CaseAssemblyPackageMode
         values.state = details.state;
         values.city = details.city;
     } catch (const std::exception& e) {
+        loading.done();
         if (self)
             Utils::showSnackBar(exceptionText(e));
-        co_return;
+        co_return false;
     }
+    loading.done();
     PackagesServices::markPackageAsSent(m_edit, values);
+    co_return true;
 }
 
 #include "moc_PackageListAndSearchView.cpp"

@@ -43,6 +43,8 @@ private:
     QWidget* buildRow(const CaseAssemblyPackageModel& package, int index);
     void openPackage(const CaseAssemblyPackageModel& package);
     QCoro::Task<> handleMarkAsSent(CaseAssemblyPackageModel package);
+    // Reads the package's stored shipping values and sends them; true when the request went out.
+    QCoro::Task<bool> sendMarkAsSent(CaseAssemblyPackageModel package);
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     // While the panel is open the bar and the panel take 70 % of the width.
@@ -67,4 +69,5 @@ private:
     QList<QJsonValue> m_shownPackages; // the package each row was built for
     bool m_rowsSent = false;           // the rows' icons were built for the "Sent" list
     bool m_reloading = false;
+    bool m_marking = false; // a row icon's request is being prepared or is out
 };
