@@ -13,6 +13,7 @@
 #include "view/case_assembly_module/case_assembly_home/PackageFilterWidgets.h"
 #include "view/case_assembly_module/case_assembly_home/PackageListAndSearchView.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyPackageBloc.h"
+#include "view/case_assembly_module/case_assembly_home/bloc/EditPackageBloc.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/PackageDetailsBloc.h"
 #include "view/case_assembly_module/case_assembly_widgets/ToggleButton.h"
 #include "view/shell/Navigator.h"
@@ -645,6 +646,98 @@ private slots:
         settle(800);
         QVERIFY(m_app->waitUntilIdle());
         QCOMPARE(backend().store().value("caseassembly/sent").toArray().size(), 1);
+    }
+
+    // A change that succeeds while the list reloads after an earlier one is not lost: once that
+    // reload is done the list reloads again, and ends as the back end has it.
+    void changeDuringAReloadReloadsAgain()
+    {
+        openPackages();
+        bloc().setNextPageDelay(200);
+        scrollToEnd();
+        QTRY_COMPARE(rows(), 20);
+        idle();
+        scrollToEnd();
+        QTRY_COMPARE(rows(), 23);
+        idle();
+        CorvaLog::current().get<PackageDetailsBloc>().setCarrierSource(
+            [](qint64) -> QCoro::Task<QList<OrganizationAttributesModel>> {
+                OrganizationAttributesModel ups;
+                ups.attributeName = QStringLiteral("UPS");
+                ups.attributeID = 7202;
+                co_return QList<OrganizationAttributesModel>{ups};
+            });
+        int successes = 0;
+        auto& edit = m_app->composition().get<EditPackageBloc>();
+        QObject watch;
+        connect(&edit, &BlocBase::stateChanged, &watch,
+                [&] { successes += std::holds_alternative<EditPackageSuccess>(edit.state()) ? 1 : 0; });
+        const qsizetype before = listRequests();
+        tap(row(1)->findChild<QToolButton*>("markPackageAsSent")); // PKG-7002
+        QTRY_COMPARE(listRequests(), before + 1);
+        // The reload's second page is held back while the first package of the list is sent.
+        backend().setFault(kList, fake::Fault{.remaining = 1, .hold = true});
+        QTRY_COMPARE(listRequests(), before + 2);
+        QCOMPARE(cell(0, "packageNumber"), QStringLiteral("PKG-7001"));
+        tap(row(0)->findChild<QToolButton*>("markPackageAsSent"));
+        QTRY_COMPARE(successes, 2);
+        backend().releaseHeld(kList);
+        // Pages 2 and 3 of the first reload, then pages 1 to 3 again.
+        QTRY_COMPARE_WITH_TIMEOUT(listRequests(), before + 6, 10000);
+        idle();
+        QVERIFY(m_app->waitUntilIdle());
+        const auto requests = backend().requestsTo(kList);
+        QCOMPARE(requests.at(before + 3).json().value("pageNumber").toInteger(), 1);
+        QCOMPARE(requests.last().json().value("pageNumber").toInteger(), 3);
+        QCOMPARE(listRequests(), before + 6);
+        QCOMPARE(bloc().state().packageList.size(), 21);
+        for (const CaseAssemblyPackageModel& p : bloc().state().packageList)
+            QVERIFY(p.packageId != 7001 && p.packageId != 7002);
+        QTRY_COMPARE(rows(), 21);
+    }
+
+    // The details page closed after a change reloads the list with its current filters, the chips
+    // row shown; closed without one, it reloads nothing.
+    void detailsClosedWithAChangeReloads_data()
+    {
+        QTest::addColumn<QString>("press");
+        QTest::addColumn<bool>("reloads");
+        QTest::newRow("Home, nothing changed") << "packageDetailsHome" << false;
+        QTest::newRow("Mark as Sent") << "packageDetailsMarkAsSent" << true;
+    }
+    void detailsClosedWithAChangeReloads()
+    {
+        QFETCH(QString, press);
+        QFETCH(bool, reloads);
+        openPackages();
+        CorvaLog::current().get<PackageDetailsBloc>().setCarrierSource(
+            [](qint64) -> QCoro::Task<QList<OrganizationAttributesModel>> {
+                OrganizationAttributesModel ups;
+                ups.attributeName = QStringLiteral("UPS");
+                ups.attributeID = 7202;
+                co_return QList<OrganizationAttributesModel>{ups};
+            });
+        QCOMPARE(cell(0, "packageNumber"), QStringLiteral("PKG-7001"));
+        tap(row(0));
+        QTRY_COMPARE(nav().currentRoute(), PackageListAndSearchView::kDetailsRoute);
+        QTRY_VERIFY(find<QWidget>("packageSlidesTable"));
+        QVERIFY(m_app->waitUntilIdle());
+        const qsizetype before = listRequests();
+        tap(press);
+        QTRY_COMPARE(nav().currentRoute(), Routes::caseAssemblyHome);
+        settle(300);
+        QVERIFY(m_app->waitUntilIdle());
+        idle();
+        QCOMPARE(bloc().state().isFilterApplied, reloads);
+        if (!reloads) {
+            QCOMPARE(listRequests(), before);
+            return;
+        }
+        QVERIFY(listRequests() > before);
+        QCOMPARE(lastList().value("status").toString(), QStringLiteral("new"));
+        QCOMPARE(lastList().value("pageNumber").toInteger(), 1);
+        QTRY_VERIFY(find<QWidget>("packageClearAll")->isVisible());
+        QTRY_VERIFY(rows() > 0 && cell(0, "packageNumber") != QStringLiteral("PKG-7001"));
     }
 
     // A refresh whose list starts with the package shown first still rebinds every row: under the

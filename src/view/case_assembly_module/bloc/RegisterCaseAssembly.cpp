@@ -101,6 +101,7 @@ void registerCaseAssembly(CorvaLog& composition)
     // through the receiving station's cached look-up; the bulk follow-ups wait for the bulk events.
     composition.registerDefault<CaseassemblyHomeRepo>();
     composition.registerDefault<CaseassemblyPachagesRepo>();
+    composition.registerDefault<PackageListReload>();
     composition.registerFactory<PackageDetailsBloc>([](CorvaLog& c) {
         auto bloc = std::make_unique<PackageDetailsBloc>(c.get<CaseassemblyPachagesRepo>());
         bloc->setCarrierSource([&c](qint64 organizationId) {

@@ -466,14 +466,15 @@ void PackageDetailsView::onEditState()
     }
 }
 
-void PackageDetailsView::close(bool /*reload*/)
+void PackageDetailsView::close(bool reload)
 {
-    // The list behind reloads on every package edit that succeeded, so "true" needs no message.
     if (m_closing)
         return;
     m_closing = true;
     m_groupByButton->close();
     Utils::navigatorKey().navigate({QString(), RouteRequest::Mode::pop, {}});
+    if (reload)
+        CorvaLog::current().get<PackageListReload>().request();
 }
 
 #include "moc_PackageDetailsView.cpp"

@@ -12,6 +12,7 @@
 #include "view/case_assembly_module/case_assembly_home/PackageFilterBar.h"
 #include "view/case_assembly_module/case_assembly_home/PackageFilterPanel.h"
 #include "view/case_assembly_module/case_assembly_home/PackageTabHelpers.h"
+#include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyHandOffs.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyPackageBloc.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/EditPackageBloc.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/PackageDetailsBloc.h"
@@ -29,6 +30,19 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace {
+
+// Completes once the list has no fetch under way.
+QCoro::Task<> fetchesDone(QPointer<CaseAssemblyPackageBloc> bloc)
+{
+    while (bloc && (bloc->state().isLoading || bloc->state().isPaginating)) {
+        auto changed = nextEmission(bloc.data(), &BlocBase::stateChanged);
+        co_await changed;
+    }
+}
+
+} // namespace
 
 PackageListAndSearchView::PackageListAndSearchView(QWidget* parent)
     : QWidget(parent), m_bloc(CorvaLog::current().get<CaseAssemblyPackageBloc>()),
@@ -110,6 +124,8 @@ PackageListAndSearchView::PackageListAndSearchView(QWidget* parent)
         else if (const auto* failure = std::get_if<EditPackageFailure>(&state))
             Utils::showSnackBar(failure->message);
     });
+    connect(&CorvaLog::current().get<PackageListReload>(), &PackageListReload::requested, this,
+            &PackageListAndSearchView::onRefreshWithCurrentFilters);
 
     QPointer<PackageListAndSearchView> self(this);
     [](QPointer<PackageListAndSearchView> self) -> QCoro::Task<> {
@@ -167,29 +183,50 @@ void PackageListAndSearchView::request(std::optional<bool> applied)
 
 QCoro::Task<> PackageListAndSearchView::onRefreshCurrentPage()
 {
-    QPointer<PackageListAndSearchView> self(this);
-    const qint64 pages = m_bloc.state().currentPage;
-    const auto filter = constructFilterModel();
-    if (!filter || m_reloading)
+    if (m_reloading) {
+        // The pages this reload already has may be older than the change: it runs again once done.
+        m_reloadAgain = true;
         co_return;
+    }
+    QPointer<PackageListAndSearchView> self(this);
     m_reloading = true;
-    m_bloc.add(CaseAssemblyFetchPackages{*filter, true});
-    for (qint64 page = 2; page <= pages; ++page) {
-        // Each next page only after the fetch before it has finished.
-        while (self && (m_bloc.state().isLoading || m_bloc.state().isPaginating)) {
-            auto changed = nextEmission(&m_bloc, &BlocBase::stateChanged);
-            co_await changed;
+    do {
+        m_reloadAgain = false;
+        const qint64 pages = m_bloc.state().currentPage;
+        const auto filter = constructFilterModel();
+        if (!filter)
+            break;
+        m_bloc.add(CaseAssemblyFetchPackages{*filter, true});
+        for (qint64 page = 2; page <= pages; ++page) {
+            // Each next page only after the fetch before it has finished.
+            co_await fetchesDone(&m_bloc);
+            if (!self)
+                co_return;
+            if (!m_bloc.state().hasMore)
+                break;
+            m_bloc.add(CaseAssemblyFetchPackages{*filter, false});
+            if (!m_bloc.state().isPaginating)
+                break;
         }
+        // Done once the last page is in, so that running again counts every page.
+        co_await fetchesDone(&m_bloc);
         if (!self)
             co_return;
-        if (!m_bloc.state().hasMore)
-            break;
-        m_bloc.add(CaseAssemblyFetchPackages{*filter, false});
-        if (!m_bloc.state().isPaginating)
-            break;
+    } while (m_reloadAgain);
+    m_reloading = false;
+}
+
+void PackageListAndSearchView::onRefreshWithCurrentFilters()
+{
+    m_filters.choices.isSentSelected = m_filters.choices.selectedStatus == packagefilters::kSent;
+    if (!constructFilterModel())
+        return;
+    if (!m_reloading) {
+        request(true);
+        return;
     }
-    if (self)
-        m_reloading = false;
+    m_reloadAgain = true;
+    m_bloc.add(CaseAssemblySetFilterApplied{true});
 }
 
 void PackageListAndSearchView::render()

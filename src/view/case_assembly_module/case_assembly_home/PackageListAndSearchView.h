@@ -36,7 +36,10 @@ public:
 private:
     void onInitialAction();
     void onPaginationAction();
+    // Reloads the pages loaded so far; asked while it runs, it runs again once done.
     QCoro::Task<> onRefreshCurrentPage();
+    // After the details page closed with a change.
+    void onRefreshWithCurrentFilters();
     // A refresh with the current choices, followed by CaseAssemblySetFilterApplied when given.
     void request(std::optional<bool> applied);
     void render();
@@ -69,5 +72,6 @@ private:
     QList<QJsonValue> m_shownPackages; // the package each row was built for
     bool m_rowsSent = false;           // the rows' icons were built for the "Sent" list
     bool m_reloading = false;
-    bool m_marking = false; // a row icon's request is being prepared or is out
+    bool m_reloadAgain = false; // a reload was asked for while one ran
+    bool m_marking = false;     // a row icon's request is being prepared or is out
 };

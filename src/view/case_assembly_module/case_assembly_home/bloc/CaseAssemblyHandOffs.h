@@ -1,11 +1,13 @@
 #pragma once
 
 // What the home and the case screen hand to other parts of case assembly: the bulk list reload
-// (bulk scanning) and the pathologist assignment. Each is an interface with the implementation
-// the composition registers, which adds the request to that part's state holder.
+// (bulk scanning), the pathologist assignment and the package list reload. The first two are
+// interfaces with the implementation the composition registers, which adds the request to that
+// part's state holder.
 
 #include "view/case_assembly_module/case_assembly_area/bloc/PathAssignmentEvents.h"
 
+#include <QObject>
 #include <functional>
 
 class QWidget;
@@ -56,4 +58,15 @@ public:
 
 private:
     std::function<void(ShowPathAssignmentDialogEvent)> m_send;
+};
+
+// The package details page closed with a change: the package list it was opened from, while it
+// is there, reloads with its current filters.
+class PackageListReload : public QObject {
+    Q_OBJECT
+public:
+    void request() { emit requested(); }
+
+signals:
+    void requested();
 };
