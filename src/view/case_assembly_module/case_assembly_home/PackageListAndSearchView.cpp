@@ -26,6 +26,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -379,20 +380,15 @@ QCoro::Task<> PackageListAndSearchView::handleMarkAsSent(CaseAssemblyPackageMode
         co_return;
     m_marking = true;
     QPointer<PackageListAndSearchView> self(this);
-    bool sent = false;
-    try {
-        sent = co_await sendMarkAsSent(std::move(package));
-    } catch (...) {
+    const auto unmark = qScopeGuard([&] {
         if (self)
             m_marking = false;
-        throw;
-    }
+    });
+    const bool sent = co_await sendMarkAsSent(std::move(package));
     while (sent && self && std::holds_alternative<EditPackageLoading>(m_edit.state())) {
         auto changed = nextEmission(&m_edit, &BlocBase::stateChanged);
         co_await changed;
     }
-    if (self)
-        m_marking = false;
 }
 
 QCoro::Task<bool> PackageListAndSearchView::sendMarkAsSent(CaseAssemblyPackageModel package)
