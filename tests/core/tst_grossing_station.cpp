@@ -540,6 +540,37 @@ private slots:
         QCOMPARE(backend().requestsTo(kLoad).size(), 1);
     }
 
+    // Through the gateway: jar 1's cassette "A" went unconfirmed; jar 2's "A" is another label and
+    // prints without "Did the label print?".
+    void unconfirmedCassetteOfAnotherJarIsNotAskedAbout()
+    {
+        const QString gateway = u"/printgateway/api/corvadesktop/grossingprocess"_s;
+        SharedPref::instance().setPrintingAgentId(u"AG-17"_s);
+        SharedPref::instance().setPrintConfiguration(u"Bench agent (Bench)"_s);
+        auto printIn = [&](qint64 sequence) {
+            const QString label = QString::number(sequence);
+            GetGrossingDetails print = GetGrossingDetails::forJar(jar(sequence, label), false);
+            print.isPrint = true;
+            print.sequenceLabel = label;
+            print.materialInfo = {cassette(u"S26-2001-%1-1"_s.arg(label), 1, true)};
+            print.cassettesToPrint = print.materialInfo;
+            get<GrossingBloc>().add(print);
+        };
+        backend().setFault(gateway, {.remaining = 1, .appliedReplyLost = true});
+        printIn(1);
+        QTRY_VERIFY(snacks().contains(LabelPrint::kPrintNotConfirmed));
+        QTRY_VERIFY(!screen().isLoaderVisible());
+        QCOMPARE(backend().requestsTo(gateway).size(), 1);
+
+        screen().popupAnswers.append(PopupAnswer{u"Yes"_s}); // would mark jar 2's "A" printed unsent
+        printIn(2);
+        QTRY_VERIFY(snacks().contains(LabelPrint::kPrintInitiated));
+        QVERIFY(screen().popups.isEmpty());
+        QCOMPARE(backend().requestsTo(gateway).size(), 2);
+        QTRY_VERIFY(!screen().isLoaderVisible());
+        screen().popupAnswers.clear();
+    }
+
     void aPrintWhoseLoadFailsIsNotSent()
     {
         int calls = 0;

@@ -740,8 +740,8 @@ private slots:
     {
         PrintConfigurationRepo repo;
         UnconfirmedPrints prints;
-        prints.add(UnconfirmedPrints::cassetteScope(12), {"B"});
-        prints.add(UnconfirmedPrints::cassetteScope(13), {"A"}); // another case's
+        prints.add(UnconfirmedPrints::cassetteScope(12, "1"), {"B"});
+        prints.add(UnconfirmedPrints::cassetteScope(13, "1"), {"A"}); // another case's
         screen().popupAnswers.append(PopupAnswer{QStringLiteral("Yes")});
         const PrintResult printed = result(
             prints.printCassettes(repo, 12, {"A", "B", "C"}, QStringList{"M1", "M2", "M3"}, true, "1"));
@@ -751,21 +751,49 @@ private slots:
         QCOMPARE(printed.printed, QStringList({"B", "A", "C"}));
         QCOMPARE(forms().size(), 1);
         QCOMPARE(forms().first().value("SpecificCassetid").toString(), QString("A|M1,C|M3"));
-        QVERIFY(prints.among(UnconfirmedPrints::cassetteScope(12), {"A", "B", "C"}).isEmpty());
+        QVERIFY(prints.among(UnconfirmedPrints::cassetteScope(12, "1"), {"A", "B", "C"}).isEmpty());
 
         // Lost again: it joins the list and the next print asks about it.
         backend().setFault("/printgateway/api/corvadesktop/grossingprocess",
                            {.remaining = 1, .appliedReplyLost = true});
         const PrintResult lost = result(prints.printCassettes(repo, 12, {"C"}, std::nullopt, false, "1"));
         QCOMPARE(lost.unknown, QStringList({"C"}));
-        QCOMPARE(prints.among(UnconfirmedPrints::cassetteScope(12), {"A", "C"}), QStringList({"C"}));
+        QCOMPARE(prints.among(UnconfirmedPrints::cassetteScope(12, "1"), {"A", "C"}), QStringList({"C"}));
         QCOMPARE(forms().size(), 2);
         const PrintResult held = result(prints.printCassettes(repo, 12, {"C"}, std::nullopt, false, "1"));
         QCOMPARE(screen().popups.size(), 2); // unanswered: nothing sent, still unconfirmed
         QVERIFY(!held.accepted);
         QCOMPARE(held.message, LabelPrint::kPrintNotConfirmed);
         QCOMPARE(forms().size(), 2);
-        QCOMPARE(prints.among(UnconfirmedPrints::cassetteScope(12), {"C"}), QStringList({"C"}));
+        QCOMPARE(prints.among(UnconfirmedPrints::cassetteScope(12, "1"), {"C"}), QStringList({"C"}));
+    }
+
+    // Cassette labels repeat in every jar of a case: an unconfirmed "A" of jar 1 says nothing
+    // about jar 2's "A", which prints without a question and leaves jar 1's in doubt.
+    void unconfirmedCassetteIsItsOwnJars()
+    {
+        PrintConfigurationRepo repo;
+        UnconfirmedPrints prints;
+        backend().setFault("/printgateway/api/corvadesktop/grossingprocess",
+                           {.remaining = 1, .appliedReplyLost = true});
+        const PrintResult lost = result(prints.printCassettes(repo, 12, {"A"}, std::nullopt, false, "1"));
+        QCOMPARE(lost.unknown, QStringList({"A"}));
+
+        // A "Yes" waits: were jar 2's "A" asked about, it would be marked printed unsent.
+        screen().popupAnswers.append(PopupAnswer{QStringLiteral("Yes")});
+        const PrintResult other = result(prints.printCassettes(repo, 12, {"A"}, std::nullopt, false, "2"));
+        QVERIFY(screen().popups.isEmpty());
+        QCOMPARE(forms().size(), 2);
+        QCOMPARE(forms().last().value("SpecificSiteID").toString(), QString("2"));
+        QCOMPARE(forms().last().value("SpecificCassetid").toString(), QString("A"));
+        QVERIFY(other.accepted);
+        QVERIFY(!other.nothingSent);
+
+        const PrintResult again = result(prints.printCassettes(repo, 12, {"A"}, std::nullopt, false, "1"));
+        QCOMPARE(screen().popups.size(), 1);
+        QCOMPARE(screen().popups.first().subText, QString("A"));
+        QCOMPARE(again.printed, QStringList({"A"}));
+        QCOMPARE(forms().size(), 2);
     }
 
     // --- the magazine popup's rules ------------------------------------------------------

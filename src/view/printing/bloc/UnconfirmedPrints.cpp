@@ -8,9 +8,9 @@ QString UnconfirmedPrints::jarScope(qint64 caseId)
     return QStringLiteral("jar %1").arg(caseId);
 }
 
-QString UnconfirmedPrints::cassetteScope(qint64 caseId)
+QString UnconfirmedPrints::cassetteScope(qint64 caseId, const QString& siteLabel)
 {
-    return QStringLiteral("cassette %1").arg(caseId);
+    return QStringLiteral("cassette %1 %2").arg(caseId).arg(siteLabel);
 }
 
 QString UnconfirmedPrints::slideScope(qint64 caseId, const QString& cassette)
@@ -90,7 +90,7 @@ QCoro::Task<PrintResult> UnconfirmedPrints::printCassettes(PrintConfigurationRep
                                                            std::optional<QStringList> magazines,
                                                            bool printAll, QString siteLabel)
 {
-    const QString scope = cassetteScope(caseId);
+    const QString scope = cassetteScope(caseId, siteLabel);
     const Answer answer = co_await askBeforePrinting(scope, labels);
     PrintResult result;
     if (!answer.toSend.isEmpty()) {

@@ -22,8 +22,9 @@ public:
     static inline const QString kNo = QStringLiteral("No");
 
     // A scope names the labels' material and case, e.g. "jar 4711"; labels are unique within it.
+    // Cassette labels ("A", "B", …) start again in every jar, so theirs names the jar too.
     static QString jarScope(qint64 caseId);
-    static QString cassetteScope(qint64 caseId);
+    static QString cassetteScope(qint64 caseId, const QString& siteLabel);
     static QString slideScope(qint64 caseId, const QString& cassette);
 
     void add(const QString& scope, const QStringList& labels);
