@@ -12,6 +12,7 @@
 #include "data/models/OrderedJson.h"
 #include "data/repository/InternalDocOrAttachmentsRepo.h"
 #include "data/repository/SupplementRequests.h"
+#include "data/repository/Written.h"
 #include "data/services/ApiServices.h"
 #include "data/services/camera/CameraService.h"
 #include "routes/MasterDataRoutes.h"
@@ -184,7 +185,7 @@ private slots:
         }
         const QString path = makeFile("slide.png", "PNG bytes \x01\x02");
         const auto list = result(repo().saveSupplements("slide.png", kCase, path, attachments, "Processing",
-                                                        "Insurance,Consent Form", "see the second page"));
+                                                        "Insurance,Consent Form", "see the second page", {}));
         QVERIFY(list);
 
         const OrderedJson o = lastObject();
@@ -404,27 +405,62 @@ private slots:
         QTRY_COMPARE(attachmentBadge(), 4);
     }
 
+    // After an unconfirmed upload the list is read before sending again. A record of the same name
+    // that the list already held is an older file, not this upload: lost on the way, the file goes
+    // again; stored with its reply lost, it does not go twice.
+    void retriedUploadLooksPastOlderFilesOfItsName_data()
+    {
+        QTest::addColumn<bool>("applied");
+        QTest::newRow("request lost") << false;
+        QTest::newRow("applied, reply lost") << true;
+    }
+    void retriedUploadLooksPastOlderFilesOfItsName()
+    {
+        QFETCH(bool, applied);
+        load(kCase);
+        const QString name = "requisition-5001.pdf"; // the case already holds one
+        const QString capture = makeFile(name);
+        pending().setPending(capture, true);
+        if (applied)
+            backend().setFault(kSavePath, {.remaining = 1, .appliedReplyLost = true});
+        else
+            backend().setFault(kSavePath, {.remaining = 1, .closeWithoutReply = true});
+        const SaveCaseSupplementEvent save{kCase, "", "Requisition", capture, "Processing", name, true};
+        bloc().add(save);
+        QTRY_COMPARE((*m_screen)->snackBarMessages(), QStringList({Written::kNotConfirmed}));
+        QTRY_VERIFY(!loaded().isCaseSupplementLoading);
+        QCOMPARE(pending().pendingSupplementFilePath(), capture);
+
+        bloc().add(save);
+        QTRY_VERIFY(!pending().isPending());
+        QTRY_VERIFY(!loaded().isCaseSupplementLoading);
+        QCOMPARE(backend().requestsTo(kSavePath).size(), applied ? 1 : 2);
+        QCOMPARE(names(loaded().attachments).count(name), 2);
+        QVERIFY(!QFileInfo::exists(capture));
+        QCOMPARE((*m_screen)->snackBarMessages().size(), 1);
+    }
+
     void fileOverTheLimitIsRefusedUnread()
     {
         AppConfig config = AppConfig::current();
         config.maxUploadBytes = 1024;
         AppConfig::setCurrent(config);
         const QString path = makeFile("scan.pdf", QByteArray(1025, 'x'));
-        QVERIFY(!result(repo().saveSupplements("scan.pdf", kCase, path, true, "Processing", "", "")));
+        QVERIFY(!result(repo().saveSupplements("scan.pdf", kCase, path, true, "Processing", "", "", {})));
         QCOMPARE((*m_screen)->snackBarMessages(), QStringList({"File is too large to upload."}));
         QVERIFY(backend().requestsTo(kSavePath).isEmpty());
         // At the limit it goes.
         QVERIFY(result(repo().saveSupplements("ok.pdf", kCase, makeFile("ok.pdf", QByteArray(1024, 'x')),
-                                              true, "Processing", "", "")));
+                                              true, "Processing", "", "", {})));
     }
 
     void unreadableFileOrNoUserIsSilent()
     {
         QVERIFY(!result(
-            repo().saveSupplements("gone.jpg", kCase, m_files->filePath("gone.jpg"), true, "P", "", "")));
+            repo().saveSupplements("gone.jpg", kCase, m_files->filePath("gone.jpg"), true, "P", "", "", {})));
         result(SessionManager::instance().deleteLocalCacheKey());
         result(SessionManager::instance().setApplicationId(FakeBackendFixture::kApplicationId));
-        QVERIFY(!result(repo().saveSupplements("a.jpg", kCase, makeFile("a.jpg"), true, "P", "", "")));
+        QVERIFY(!result(repo().saveSupplements("a.jpg", kCase, makeFile("a.jpg"), true, "P", "", "", {})));
         QVERIFY((*m_screen)->snackBarMessages().isEmpty());
         QVERIFY(backend().requestsTo(kSavePath).isEmpty());
     }

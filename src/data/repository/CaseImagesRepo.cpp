@@ -68,7 +68,7 @@ CaseImagesRepo::fetchAttachments(qint64 caseId, QString subCategory)
 
 QCoro::Task<std::optional<QList<CaseSupplementalsModel>>>
 CaseImagesRepo::saveSupplements(QString attachmentName, qint64 caseId, QString filePath, QString caseStatus,
-                                QString subCategory)
+                                QString subCategory, QStringList knownFileIds)
 {
     try {
         const std::optional<QString> workstationId = SharedPref::instance().getWorkStationId();
@@ -91,7 +91,7 @@ CaseImagesRepo::saveSupplements(QString attachmentName, qint64 caseId, QString f
         fields.sequence = 0;
         fields.workStationId = workstationId;
         const WriteResult<QList<CaseSupplementalsModel>> written =
-            co_await SupplementRequests::uploadOnce(m_unconfirmedUploads, fields);
+            co_await SupplementRequests::uploadOnce(m_unconfirmedUploads, fields, knownFileIds);
         if (!written.value) {
             Utils::showSnackBar(written.unknown ? Written::kNotConfirmed : kUploadFailed);
             co_return std::nullopt;

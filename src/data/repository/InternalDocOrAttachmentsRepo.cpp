@@ -61,7 +61,7 @@ InternalDocOrAttachmentsRepo::fetchAttachments(qint64 caseId, QString category)
 QCoro::Task<std::optional<QList<CaseSupplementalsModel>>>
 InternalDocOrAttachmentsRepo::saveSupplements(QString attachmentName, qint64 caseId, QString filePath,
                                               bool isAttachments, QString caseStatus, QString subCategory,
-                                              QString supplementalInfo)
+                                              QString supplementalInfo, QStringList knownFileIds)
 {
     try {
         SupplementRequests::SupplementFields fields = co_await changeFields(attachmentName, caseId);
@@ -77,7 +77,7 @@ InternalDocOrAttachmentsRepo::saveSupplements(QString attachmentName, qint64 cas
         fields.supplementalInfo = supplementalInfo;
         fields.subCategory = subCategory;
         const WriteResult<QList<CaseSupplementalsModel>> written =
-            co_await SupplementRequests::uploadOnce(m_unconfirmedUploads, fields);
+            co_await SupplementRequests::uploadOnce(m_unconfirmedUploads, fields, knownFileIds);
         if (!written.value) {
             Utils::showSnackBar(written.unknown ? Written::kNotConfirmed : kUploadFailed);
             co_return std::nullopt;

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -31,9 +32,12 @@ public:
     // Attachment" (internal documents). A file over the upload limit is refused unread with
     // "File is too large to upload."; a failed request shows "Failed to upload file", an unconfirmed one
     // Written::kNotConfirmed (the file is looked for in the list before it is sent again).
+    // `knownFileIds`: the records the caller lists for the case; a file of the same name among
+    // them is an older one, never taken for this upload.
     virtual QCoro::Task<std::optional<QList<CaseSupplementalsModel>>>
     saveSupplements(QString attachmentName, qint64 caseId, QString filePath, bool isAttachments,
-                    QString caseStatus, QString subCategory, QString supplementalInfo);
+                    QString caseStatus, QString subCategory, QString supplementalInfo,
+                    QStringList knownFileIds);
     virtual QCoro::Task<std::optional<QList<CaseSupplementalsModel>>>
     deleteSupplements(QString attachmentName, qint64 caseId, QString category, QString fileId,
                       bool isAttachments);
@@ -47,8 +51,9 @@ public:
                                                   bool isAttachments);
 
 private:
-    // Uploads sent without a confirmation: read back before they are sent again.
-    QSet<QString> m_unconfirmedUploads;
+    // Uploads sent without a confirmation: read back before they are sent again. Each keeps the
+    // file ids its caller's lists held before it was first sent.
+    QHash<QString, QStringList> m_unconfirmedUploads;
     // Deletions sent without a usable reply: read back before they are sent again.
     QSet<QString> m_unconfirmedDeletions;
 };

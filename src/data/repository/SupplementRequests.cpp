@@ -92,15 +92,18 @@ QCoro::Task<WriteResult<QList<CaseSupplementalsModel>>> postSupplementWritten(Or
     co_return WriteResult<QList<CaseSupplementalsModel>>::stored(readRecords(reply->content));
 }
 
-QCoro::Task<WriteResult<QList<CaseSupplementalsModel>>> uploadOnce(QSet<QString>& unconfirmed,
-                                                                   SupplementFields fields)
+QCoro::Task<WriteResult<QList<CaseSupplementalsModel>>>
+uploadOnce(UnconfirmedUploads& unconfirmed, SupplementFields fields, QStringList knownFileIds)
 {
     using Written = WriteResult<QList<CaseSupplementalsModel>>;
     const QString key = QStringLiteral("%1|%2|%3|%4")
                             .arg(fields.caseId)
                             .arg(fields.sequence)
                             .arg(fields.category, fields.attachmentName);
-    if (unconfirmed.contains(key)) {
+    if (const auto earlier = unconfirmed.constFind(key); earlier != unconfirmed.cend()) {
+        // What the lists held before the first attempt: a record of this name among them is an
+        // older file, not this upload.
+        knownFileIds = *earlier;
         // The list reads photographs ("pattach") apart from every other supplement.
         const QString list = fields.category.endsWith(kPhotoAttachmentSuffix) ? QStringLiteral("pattach")
                                                                               : QStringLiteral("attachments");
@@ -110,7 +113,7 @@ QCoro::Task<WriteResult<QList<CaseSupplementalsModel>>> uploadOnce(QSet<QString>
             co_return Written::unconfirmed();
         unconfirmed.remove(key);
         const bool stored = std::any_of(held->begin(), held->end(), [&](const CaseSupplementalsModel& s) {
-            return s.attachmentName == fields.attachmentName;
+            return s.attachmentName == fields.attachmentName && !knownFileIds.contains(s.fileId);
         });
         if (stored)
             co_return Written::stored(*held);
@@ -118,7 +121,7 @@ QCoro::Task<WriteResult<QList<CaseSupplementalsModel>>> uploadOnce(QSet<QString>
     OrderedJson body = supplementBody(fields);
     const Written written = co_await postSupplementWritten(std::move(body));
     if (written.unknown)
-        unconfirmed.insert(key);
+        unconfirmed.insert(key, knownFileIds);
     co_return written;
 }
 

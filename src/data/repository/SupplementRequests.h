@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -68,12 +69,18 @@ QCoro::Task<std::optional<QList<CaseSupplementalsModel>>> postSupplement(Ordered
 // The same post, also telling an unconfirmed one (sent, no usable reply) from a failure.
 QCoro::Task<WriteResult<QList<CaseSupplementalsModel>>> postSupplementWritten(OrderedJson body);
 
+// Uploads sent without a confirmation, each with the file ids its case's lists held before it
+// was first sent.
+using UnconfirmedUploads = QHash<QString, QStringList>;
+
 // An upload of `fields` sent at most once while unconfirmed: after an unconfirmed upload of the
 // same file to the same case and category (remembered in `unconfirmed`), the case's list is read
-// first and the file is sent again only when the list does not hold it; the list read then stands
-// for the reply. Unconfirmed when the upload or that read gets no usable answer.
-QCoro::Task<WriteResult<QList<CaseSupplementalsModel>>> uploadOnce(QSet<QString>& unconfirmed,
-                                                                   SupplementFields fields);
+// first and the file is sent again only when the list holds no record of its name beyond those
+// known before that first upload (`knownFileIds`, the caller's lists then: a same-named file stored
+// earlier is not this one); the list read then stands for the reply. Unconfirmed when the upload
+// or that read gets no usable answer.
+QCoro::Task<WriteResult<QList<CaseSupplementalsModel>>>
+uploadOnce(UnconfirmedUploads& unconfirmed, SupplementFields fields, QStringList knownFileIds);
 
 // A deletion of `fields` (its file id and name) sent at most once while unconfirmed: after an
 // unconfirmed deletion of the same record (remembered in `unconfirmed`), the case's list is read

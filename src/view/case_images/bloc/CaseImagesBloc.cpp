@@ -57,11 +57,16 @@ QCoro::Task<> CaseImagesBloc::on(SaveCaseSupplementImagesEvent event)
         co_return;
     // The list it returns belongs to the case it was sent for, as loaded now.
     const BoundReply reply = bindReply([this] { return m_caseId; });
+    QStringList known;
+    if (event.caseId == m_caseId)
+        for (const CaseSupplementalsModel& s : loaded()->caseImages)
+            known << s.fileId;
     CaseImagesLoaded uploading = loaded()->copyWith(true);
     uploading.lastUploadFailed = false;
     emitState(uploading);
-    const auto list = co_await m_repo.saveSupplements(event.attachmentName, event.caseId, event.filePath,
-                                                      event.caseStatus, CaseImagesRepo::stationSubCategory());
+    const auto list =
+        co_await m_repo.saveSupplements(event.attachmentName, event.caseId, event.filePath, event.caseStatus,
+                                        CaseImagesRepo::stationSubCategory(), known);
     if (!reply.alive())
         co_return;
     if (const CaseImagesLoaded* current = loaded()) {

@@ -64,9 +64,14 @@ QCoro::Task<> InternalDocAndAttachmentsBloc::on(SaveCaseSupplementEvent event)
         emitState(current->withLoading(true));
     // The list it returns belongs to the case it was sent for, as loaded now.
     const BoundReply reply = bindReply([this] { return m_caseId; });
+    QStringList known;
+    if (const auto* current = loaded(); current && event.caseId == m_caseId)
+        for (const QList<CaseSupplementalsModel>* list : {&current->attachments, &current->internalDocuments})
+            for (const CaseSupplementalsModel& s : *list)
+                known << s.fileId;
     const auto list = co_await m_repo.saveSupplements(event.attachmentName, event.caseId, event.filePath,
                                                       event.isAttachments, event.caseStatus,
-                                                      event.subCategory, event.supplementalInfo);
+                                                      event.subCategory, event.supplementalInfo, known);
     // The file stays pending after a failure, so the form offers it again.
     if (list)
         PendingSupplementFile::instance().uploaded(event.filePath);
