@@ -245,7 +245,7 @@ private slots:
 
     void countBeforeTheListAndFailedList()
     {
-        images().add(ImageCountEvent{5});
+        images().add(ImageCountEvent{kCase, 5});
         QCOMPARE(caseLoaded().imageCount, 5);
         QVERIFY(caseLoaded().caseImages.isEmpty());
         QVERIFY(!caseLoaded().isCaseSupplementLoading);
@@ -261,6 +261,26 @@ private slots:
         QCOMPARE(caseLoaded().imageCount, 0);
         QVERIFY(caseLoaded().caseImages.isEmpty());
         QVERIFY(screen().snackBars.isEmpty());
+    }
+
+    // The embedding screen opened another case while a photo uploaded: that load hands over only its
+    // count, and the upload's reply, landing after, is the old case's and changes nothing.
+    void uploadReplyAfterAnotherCaseOpenedKeepsItsCount()
+    {
+        loadCase();
+        const QString path = makeFile("photo.jpg");
+        backend().setFault(kSavePath, {.remaining = 1, .hold = true});
+        images().add(SaveCaseSupplementImagesEvent{kCase, path, "Embedding", "photo.jpg", 1});
+        QTRY_COMPARE(backend().heldCount(kSavePath), 1);
+        images().add(ImageCountEvent{kCase + 1, 0});
+        QCOMPARE(caseLoaded().imageCount, 0);
+        const qsizetype counts = backend().requestsTo(kCountsPath).size();
+        backend().releaseHeld(kSavePath);
+        QTRY_COMPARE(backend().requestsTo(kCountsPath).size(), counts + 1); // the reply landed
+        QCOMPARE(caseLoaded().imageCount, 0);
+        QVERIFY(caseLoaded().caseImages.isEmpty());
+        QVERIFY(!caseLoaded().isCaseSupplementLoading);
+        QVERIFY(!caseLoaded().lastUploadFailed);
     }
 
     void uploadSendsTheObjectAndListsTheWholeSubCategory_data()

@@ -69,10 +69,10 @@ QCoro::Task<> CaseImagesBloc::on(SaveCaseSupplementImagesEvent event)
                                         CaseImagesRepo::stationSubCategory(), known);
     if (!reply.alive())
         co_return;
-    if (const CaseImagesLoaded* current = loaded()) {
-        const bool sameCase = reply.holds() && event.caseId == m_caseId;
+    // Another case's count may have come meanwhile: its state takes nothing of this reply.
+    if (const CaseImagesLoaded* current = loaded(); current && event.caseId == m_caseId) {
         CaseImagesLoaded next =
-            list && sameCase ? current->copyWith(false, *list, list->size()) : current->copyWith(false);
+            list && reply.holds() ? current->copyWith(false, *list, list->size()) : current->copyWith(false);
         next.lastUploadFailed = !list;
         emitState(next);
     }
@@ -100,6 +100,10 @@ QCoro::Task<> CaseImagesBloc::on(DeleteCaseSupplementImagesEvent event)
 
 void CaseImagesBloc::on(ImageCountEvent event)
 {
+    if (event.caseId != m_caseId) {
+        beginLoad();
+        m_caseId = event.caseId;
+    }
     CaseImagesLoaded next;
     next.imageCount = event.imageCount;
     emitState(next);

@@ -40,6 +40,7 @@ struct DeleteCaseSupplementImagesEvent {
     bool operator==(const DeleteCaseSupplementImagesEvent&) const = default;
 };
 struct ImageCountEvent {
+    qint64 caseId = 0; // the case whose count it is: replies for another no longer apply
     qint64 imageCount = 0;
     bool operator==(const ImageCountEvent&) const = default;
 };

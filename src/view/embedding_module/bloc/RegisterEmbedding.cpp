@@ -55,14 +55,15 @@ void registerEmbedding(CorvaLog& composition)
     });
     composition.registerFactory<EmbeddingBloc>([](CorvaLog& c) {
         auto bloc = std::make_unique<EmbeddingBloc>(c.get<EmbeddingAreaRepo>(), c.get<MasterDataRepo>());
-        bloc->setHandoffs(
-            {[&c](qint64 caseId, const QList<CaseNoteModel>& notes) {
-                 StationWiring::handOverNotes(c, caseId, notes);
-             },
-             [&c](qint64 caseId, const QList<CaseTagModel>& tags, const QJsonArray& orgTags) {
-                 StationWiring::handOverTags(c, caseId, tags, orgTags);
-             },
-             [&c](qint64, qint64 imageCount) { c.get<CaseImagesBloc>().add(ImageCountEvent{imageCount}); }});
+        bloc->setHandoffs({[&c](qint64 caseId, const QList<CaseNoteModel>& notes) {
+                               StationWiring::handOverNotes(c, caseId, notes);
+                           },
+                           [&c](qint64 caseId, const QList<CaseTagModel>& tags, const QJsonArray& orgTags) {
+                               StationWiring::handOverTags(c, caseId, tags, orgTags);
+                           },
+                           [&c](qint64 caseId, qint64 imageCount) {
+                               c.get<CaseImagesBloc>().add(ImageCountEvent{caseId, imageCount});
+                           }});
         return bloc;
     });
     composition.registerFactory<EmbeddingService>([](CorvaLog& c) {
