@@ -443,6 +443,63 @@ private slots:
         QVERIFY(backend().requestsTo(kSave).isEmpty());
     }
 
+    // The whole comment selected and written over: the templates it held are gone, and the save
+    // names none. Text added to it keeps them.
+    void commentWrittenOverDropsItsTemplates_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<bool>("keeps");
+        QTest::newRow("typed over") << "type" << false;
+        QTest::newRow("pasted over") << "paste" << false;
+        QTest::newRow("added at the end") << "add" << true;
+    }
+    void commentWrittenOverDropsItsTemplates()
+    {
+        QFETCH(QString, edit);
+        QFETCH(bool, keeps);
+        openScreen(u"S26-1001-B-1"_s);
+        tap(find<QToolButton>("embeddingCommentsTemplateButton"));
+        QTRY_VERIFY(OverlayDialog::topRoute(&m_app->window()));
+        OverlayDialog* dialog = OverlayDialog::topRoute(&m_app->window());
+        QPushButton* first =
+            dialog->findChildren<QPushButton*>(QRegularExpression(u"^embeddingCommentTemplate_"_s)).first();
+        const QString id = first->objectName().section(u'_', 1);
+        tap(first);
+        QTRY_VERIFY(dialog->findChild<QPushButton*>("embeddingCommentsSave")->isVisible());
+        tap(dialog->findChild<QPushButton*>("embeddingCommentsSave"));
+        QTRY_VERIFY(!OverlayDialog::topRoute(&m_app->window()));
+        const auto selected = [this] {
+            return std::get<EmbeddingAreaLoaded>(get<EmbeddingAreaBloc>().state())
+                .embeddingCommentsSelectedId;
+        };
+        QTRY_VERIFY(selected().contains(id));
+        const QStringList ids = selected();
+        const QString picked = comment()->toPlainText();
+
+        tap(comment());
+        if (edit == u"add"_s) {
+            comment()->moveCursor(QTextCursor::End);
+            QTest::keyClicks(comment(), u" x"_s);
+        } else {
+            comment()->selectAll();
+            if (edit == u"paste"_s) {
+                QApplication::clipboard()->setText(u"x"_s);
+                QTest::keyClick(comment(), Qt::Key_V, Qt::ControlModifier);
+            } else {
+                QTest::keyClicks(comment(), u"x"_s);
+            }
+        }
+        const QString text = keeps ? picked + u" x"_s : u"x"_s;
+        QCOMPARE(comment()->toPlainText(), text);
+        QTRY_COMPARE(selected(), keeps ? ids : QStringList());
+        tap(find<QToolButton>("embeddingSaveButton"));
+        QTRY_COMPARE(backend().requestsTo(kSave).size(), 1);
+        const QJsonObject material = backend().lastRequestTo(kSave)->json()["materialData"].toObject();
+        QCOMPARE(material["embeddingComments"].toString(), text);
+        QCOMPARE(material["embeddingCommentId"].toString(), keeps ? ids.join(u',') : QString());
+        QTRY_VERIFY(showsText(u"Data Saved"_s));
+    }
+
     void scansOnTheScreen()
     {
         openScreen(u"S26-1001-A-1"_s);

@@ -124,14 +124,10 @@ EmbeddingComments::EmbeddingComments(FormFieldSetting field, QWidget* parent)
         m_edit->moveCursor(QTextCursor::End);
         m_setting = false;
         m_previousText = text;
+        rememberSelection();
     });
-    const auto remember = [this] {
-        const QTextCursor cursor = m_edit->textCursor();
-        m_previousAnchor = cursor.anchor();
-        m_previousExtent = cursor.position();
-    };
-    connect(m_edit, &QPlainTextEdit::cursorPositionChanged, this, remember);
-    connect(m_edit, &QPlainTextEdit::selectionChanged, this, remember);
+    connect(m_edit, &QPlainTextEdit::cursorPositionChanged, this, [this] { rememberSelection(); });
+    connect(m_edit, &QPlainTextEdit::selectionChanged, this, [this] { rememberSelection(); });
     connect(&areaBloc(), &BlocBase::stateChanged, this, [this] { render(); });
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (now == m_edit)
@@ -173,6 +169,7 @@ void EmbeddingComments::typed()
                              std::max(m_previousAnchor, m_previousExtent) == m_previousText.size();
     const QString before = m_previousText;
     m_previousText = text;
+    rememberSelection();
     commentsText().setText(text);
     EmbeddingAreaBloc& area = areaBloc();
     if (highlighted(m_field))
@@ -189,6 +186,17 @@ void EmbeddingComments::typed()
         cleared.embeddingCommentsSelectedId = QStringList();
         area.add(cleared);
     }
+}
+
+void EmbeddingComments::rememberSelection()
+{
+    // An edit moves the cursor before its text change is handled: until typed() has taken that
+    // change, the selection it replaced is what stays remembered.
+    if (m_edit->toPlainText() != m_previousText)
+        return;
+    const QTextCursor cursor = m_edit->textCursor();
+    m_previousAnchor = cursor.anchor();
+    m_previousExtent = cursor.position();
 }
 
 void EmbeddingComments::render()

@@ -25,6 +25,7 @@ public:
 
 private:
     void typed();
+    void rememberSelection();
     void render();
     void openTemplates();
 
