@@ -486,14 +486,20 @@ private slots:
         const QJsonObject expired{{"State", " tx "}, {"Expirydate", "1/1/2020 10:00:00 AM"}};
         const QJsonObject elsewhereExpired{{"State", "CA"}, {"Expirydate", "1/1/2020 10:00:00 AM"}};
         const QJsonObject unreadable{{"State", "TX"}, {"Expirydate", "2099-12-31"}};
+        const QJsonObject blank{{"State", "TX"}, {"Expirydate", ""}};
         QTest::newRow("licensed") << QJsonArray{valid} << false << "" << false;
+        // An expired licence warns whatever its state.
         QTest::newRow("valid here, expired elsewhere")
-            << QJsonArray{valid, elsewhereExpired} << false << "" << false;
+            << QJsonArray{valid, elsewhereExpired} << false << "licensure" << false;
         QTest::newRow("expired") << QJsonArray{expired} << false << "licensure" << false;
         QTest::newRow("expired and away") << QJsonArray{expired} << true << "both" << true;
         QTest::newRow("not licensed here") << QJsonArray{elsewhereExpired} << false << "licensure" << false;
         QTest::newRow("no licences, away") << QJsonArray{} << true << "away" << true;
-        QTest::newRow("unreadable expiry") << QJsonArray{unreadable} << false << "licensure" << true;
+        // An expiry that cannot be read is not expired, and never forces past the threshold check.
+        QTest::newRow("unreadable expiry") << QJsonArray{unreadable} << false << "" << false;
+        QTest::newRow("blank expiry") << QJsonArray{blank} << false << "" << false;
+        QTest::newRow("unreadable, expired elsewhere")
+            << QJsonArray{unreadable, elsewhereExpired} << false << "licensure" << false;
     }
     void standing()
     {

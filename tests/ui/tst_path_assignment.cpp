@@ -225,6 +225,23 @@ private slots:
 
     void bannersThresholdAndForce()
     {
+        // Dr. Finn Hale's licence has a blank expiry: no warning, and his first press still meets
+        // the back end's threshold check.
+        backend().store().insert("caseassembly/assignment", [&] {
+            QJsonObject a = backend().store().value("caseassembly/assignment").toObject();
+            QJsonArray paths = a.value("pathologists").toArray();
+            for (qsizetype i = 0; i < paths.size(); ++i) {
+                QJsonObject p = paths.at(i).toObject();
+                if (p.value("PathUserID").toInteger() != 9006)
+                    continue;
+                QJsonObject licence = p.value("PathLicenseDetails").toArray().at(0).toObject();
+                licence.insert("Expirydate", "");
+                p.insert("PathLicenseDetails", QJsonArray{licence});
+                paths.replace(i, p);
+            }
+            a.insert("pathologists", paths);
+            return a;
+        }());
         openAssignment("C24-502");
         const auto choose = [this](const QString& name) {
             tap(inTop<QLineEdit>("pathologistField"));
@@ -252,6 +269,8 @@ private slots:
 
         // The threshold: the dialog stays with the banner, the next press is forced.
         choose("Dr. Finn Hale");
+        QVERIFY(m_app->waitUntilIdle());
+        QCOMPARE(text("pathAssignmentBanner"), QString());
         tap(inTop<QPushButton>("pathAssignmentAction"));
         QTRY_COMPARE(text("pathAssignmentBanner"), TextConstants::thresholdOnly("Assign"));
         QVERIFY(dialog());

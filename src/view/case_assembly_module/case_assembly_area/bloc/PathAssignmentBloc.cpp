@@ -14,23 +14,14 @@ PathologistStanding PathologistStanding::of(const PathDetails& p, const QString&
     PathologistStanding s;
     s.outOfOffice = p.isUserOutofOffice;
     const QString wanted = facilityState.trimmed().toLower();
-    bool valid = false;
-    bool past = false;
-    bool unreadable = false;
+    s.licensed = false;
     for (const PathLicenseDetails& licence : p.pathLicenseDetails) {
-        if (licence.state.trimmed().toLower() != wanted)
-            continue;
+        if (licence.state.trimmed().toLower() == wanted)
+            s.licensed = true;
         const std::optional<QDateTime> expiry = licence.expiryDateTime();
-        if (!expiry)
-            unreadable = true;
-        else if (*expiry < now)
-            past = true;
-        else
-            valid = true;
+        if (expiry && *expiry < now)
+            s.expired = true;
     }
-    s.licensed = valid;
-    s.expired = !valid && past;
-    s.unreadableExpiry = !valid && unreadable;
     return s;
 }
 

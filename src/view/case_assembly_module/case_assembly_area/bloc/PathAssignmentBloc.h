@@ -96,20 +96,19 @@ struct PathAssignmentOutlets {
     std::function<void(EditPackageActionEvent)> editPackage;
 };
 
-// The pathologist's standing for the facility's state. Only licences for that state count: a
-// valid licence there is enough, whatever others say; one whose expiry cannot be read is not
-// valid and forces the assignment.
+// The pathologist's standing for the facility's state. Licensed means some licence is for that
+// state; an expired licence of any state warns, and an expiry that cannot be read counts as not
+// expired. A licence problem only warns: forcing would skip the back end's threshold check.
 struct PathologistStanding {
     bool licensed = true;
     bool outOfOffice = false;
     bool expired = false;
-    bool unreadableExpiry = false;
 
     static PathologistStanding of(const PathDetails& pathologist, const QString& facilityState,
                                   const QDateTime& now);
     // The warning for the action text; empty for none.
     QString banner(bool thresholdReached, const QString& action) const;
-    bool forces(bool thresholdReached) const { return thresholdReached || outOfOffice || unreadableExpiry; }
+    bool forces(bool thresholdReached) const { return thresholdReached || outOfOffice; }
 };
 
 // One entry per pathologist user id in first-seen order, with the reading locations of every
