@@ -930,6 +930,67 @@ private slots:
         QCOMPARE(saved.first().toObject().value("scannedSlideDetails").toArray().size(), 2);
     }
 
+    // A reply still out when the bulk screen closes or the session ends writes nothing into the
+    // box: it stays empty, or holds only what the next run loaded.
+    void closingDropsLateBoxWrites_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<bool>("reopened");
+        QTest::newRow("expected slides") << "reload" << kSlides << false;
+        QTest::newRow("expected slides, reopened") << "reload" << kSlides << true;
+        QTest::newRow("label look-up") << "scan" << kCaseSlides << false;
+        QTest::newRow("assignment re-read, reopened") << "assign" << kCaseSlides << true;
+    }
+    void closingDropsLateBoxWrites()
+    {
+        QFETCH(QString, request);
+        QFETCH(QString, route);
+        QFETCH(bool, reopened);
+        auto bloc = loadedBloc();
+        if (request == "assign") {
+            scanAndHandOver(*bloc, "B24-14;A;1;1");
+            QTRY_VERIFY(!bloc->isBusy());
+        }
+        const qsizetype asked = backend().requestsTo(route).size();
+        backend().setFault(route, fake::Fault{.delayMs = 1000, .remaining = 1});
+        if (request == "reload")
+            bloc->add(FetchBulkListRequested{false});
+        else if (request == "scan")
+            bloc->add(SlideFetchRequested{"X24-900;A;1;1", false, false, std::nullopt});
+        else
+            bloc->add(BulkItemAssignSubmitted{local().findItemsByLabelId("B24-14;A;1;1").first(), true});
+        QTRY_COMPARE(backend().requestsTo(route).size(), asked + 1);
+        bloc->add(ClearBulkListCacheRequested{});
+        const auto stamps = [this] {
+            QList<quint64> out;
+            for (const BulkEntry& e : local().getAllBulkList())
+                out.append(e.stamp);
+            return out;
+        };
+        QList<quint64> loaded;
+        if (reopened) {
+            bloc->add(FetchBulkListRequested{false});
+            QTRY_VERIFY(bloc->state().originalBoxList.size() == 200 && !bloc->state().isLoading);
+            loaded = stamps();
+        }
+        settle(1300);
+        QCOMPARE(local().count(), reopened ? 200 : 0);
+        QCOMPARE(boxCount(), reopened ? 200 : 0);
+        QCOMPARE(stamps(), loaded);
+    }
+
+    // Emptied while a replacement is still on the worker: the box and its memory copy stay empty.
+    void emptyingDuringAReplacementWins()
+    {
+        auto running = test::start(local().replaceAll({item(1, "G;A;1;1", 11)}));
+        local().clearBulkListInBox();
+        QTRY_VERIFY(running->finished);
+        QCOMPARE(running->value, std::optional<bool>(false));
+        QCOMPARE(local().count(), 0);
+        QCOMPARE(boxCount(), 0);
+    }
+
     void closingEmptiesAndDropsLateReplies()
     {
         auto bloc = loadedBloc();

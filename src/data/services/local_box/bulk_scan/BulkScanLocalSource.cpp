@@ -347,6 +347,7 @@ QCoro::Task<bool> BulkScanLocalSource::replaceAll(QList<BulkScanItem> items)
         Mirror mirror;
     };
     auto outcome = std::make_shared<Outcome>();
+    const quint64 emptied = m_emptied;
     auto completion = std::make_shared<BulkBoxCompletion>();
     std::erase_if(m_waiting, [](const std::weak_ptr<BulkBoxCompletion>& w) { return w.expired(); });
     m_waiting.push_back(completion);
@@ -405,6 +406,12 @@ QCoro::Task<bool> BulkScanLocalSource::replaceAll(QList<BulkScanItem> items)
     co_await qCoro(completion.get(), &BulkBoxCompletion::finished);
     if (!alive || !outcome->ok)
         co_return false;
+    if (emptied != m_emptied) {
+        // Emptied meanwhile (the bulk screen closed, the session ended): the emptying queued
+        // after the fill undid it in the box, and the memory copy stays empty as well.
+        m_worker->post([outcome = std::move(outcome)]() mutable { outcome.reset(); });
+        co_return false;
+    }
     // The old copy is freed on the worker too: a whole laboratory's slides take a while.
     auto old = std::make_shared<Mirror>(std::move(m_mirror));
     m_mirror = std::move(outcome->mirror);
@@ -671,6 +678,7 @@ void BulkScanLocalSource::updateSlideAssign(bool assign, const QString& label, B
 
 void BulkScanLocalSource::clearBulkListInBox()
 {
+    ++m_emptied;
     post([](Box<BulkScanItem>& b) { b.clear(); }, {});
     auto old = std::make_shared<Mirror>(std::move(m_mirror));
     m_mirror = Mirror();

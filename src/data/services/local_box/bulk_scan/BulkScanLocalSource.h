@@ -81,7 +81,8 @@ public:
     // Adds the records in one write; false (nothing written) on any error.
     bool saveInitialSlides(const QList<BulkScanItem>& items);
     // Empties the box and writes the records in one transaction, keys and indexes made on the
-    // worker; false (box and memory as they were) on error.
+    // worker; false (box and memory as they were) on error, and false with the box left empty
+    // when it is emptied before the fill is done.
     QCoro::Task<bool> replaceAll(QList<BulkScanItem> items);
     // The key the record went under; throws BoxError when it could not be stored.
     QString addSingleBulkItemToBox(const BulkScanItem& item);
@@ -162,4 +163,5 @@ private:
     std::unique_ptr<BulkBoxWorker> m_worker;
     // The fills still waiting for the worker's report: told when the source goes first.
     std::vector<std::weak_ptr<BulkBoxCompletion>> m_waiting;
+    quint64 m_emptied = 0; // times the box was emptied: a fill begun before one is void
 };

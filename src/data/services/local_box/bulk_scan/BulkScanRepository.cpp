@@ -6,6 +6,11 @@
 
 namespace {
 
+bool ended(const BulkScanRepository::RunIsCurrent& current)
+{
+    return current && !current();
+}
+
 std::optional<UserLocationModel> laboratory()
 {
     try {
@@ -20,38 +25,39 @@ std::optional<UserLocationModel> laboratory()
 
 } // namespace
 
-QCoro::Task<bool> BulkScanRepository::saveSlidesOnFirstLoad()
+QCoro::Task<bool> BulkScanRepository::saveSlidesOnFirstLoad(RunIsCurrent current)
 {
     const std::optional<UserLocationModel> lab = laboratory();
     if (!lab)
         co_return false;
     const std::optional<QList<BulkScanItem>> slides = co_await m_remote.fetchSlidesForBulkScan(
         QString::number(lab->accountId), QString::number(lab->organizationId));
-    if (!slides)
+    if (!slides || ended(current))
         co_return false;
     co_return co_await m_local.replaceAll(*slides);
 }
 
-QCoro::Task<bool> BulkScanRepository::appendSlides(QString scanned)
+QCoro::Task<bool> BulkScanRepository::appendSlides(QString scanned, RunIsCurrent current)
 {
     const std::optional<UserLocationModel> lab = laboratory();
     if (!lab)
         co_return false;
     const std::optional<QList<BulkScanItem>> slides = co_await m_remote.getCaseSlidesByLabel(
         0, QString::number(lab->accountId), QString::number(lab->organizationId), scanned);
-    if (!slides)
+    if (!slides || ended(current))
         co_return false;
     co_return m_local.saveInitialSlides(*slides);
 }
 
-QCoro::Task<bool> BulkScanRepository::updateSlideAssign(qint64 caseId, bool assign, QString label)
+QCoro::Task<bool> BulkScanRepository::updateSlideAssign(qint64 caseId, bool assign, QString label,
+                                                        RunIsCurrent current)
 {
     const std::optional<UserLocationModel> lab = laboratory();
     if (!lab)
         co_return false;
     const std::optional<QList<BulkScanItem>> slides = co_await m_remote.getCaseSlidesByLabel(
         caseId, QString::number(lab->accountId), QString::number(lab->organizationId), label);
-    if (!slides)
+    if (!slides || ended(current))
         co_return false;
     try {
         for (const BulkScanItem& fetched : *slides)

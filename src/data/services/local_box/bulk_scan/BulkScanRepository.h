@@ -6,6 +6,7 @@
 #include "data/services/local_box/bulk_scan/BulkScanLocalSource.h"
 
 #include <QCoroTask>
+#include <functional>
 
 class BulkScanRemoteApi;
 
@@ -16,15 +17,19 @@ public:
     {
     }
 
+    // Asked when a reply is in: false once the run the request was sent for has ended (the bulk
+    // screen closed, the session ended), so a late reply writes nothing into the box.
+    using RunIsCurrent = std::function<bool()>;
+
     BulkScanLocalSource& local() { return m_local; }
     BulkScanRemoteApi& remote() { return m_remote; }
 
     // Fetches the expected slides, then replaces the box with them in one transaction. A failed
     // fetch (or no stored laboratory) gives false and leaves the box as it was.
-    QCoro::Task<bool> saveSlidesOnFirstLoad();
+    QCoro::Task<bool> saveSlidesOnFirstLoad(RunIsCurrent current = {});
     // The slides of a scanned label not expected, added to the box; false when the call failed.
-    QCoro::Task<bool> appendSlides(QString scanned);
-    QCoro::Task<bool> updateSlideAssign(qint64 caseId, bool assign, QString label);
+    QCoro::Task<bool> appendSlides(QString scanned, RunIsCurrent current = {});
+    QCoro::Task<bool> updateSlideAssign(qint64 caseId, bool assign, QString label, RunIsCurrent current = {});
     QList<BulkEntry> getVerifiedSlides(BulkListGroupBy groupBy, const QString& search) const
     {
         return m_local.getVerifiedListForListView(groupBy, search);

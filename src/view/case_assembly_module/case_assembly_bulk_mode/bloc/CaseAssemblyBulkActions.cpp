@@ -106,6 +106,7 @@ void CaseAssemblyBulkBloc::on(PreviousStateReasonSubmitted event)
 QCoro::Task<> CaseAssemblyBulkBloc::on(BulkItemAssignSubmitted event)
 {
     Utils::showCommonLoadingIndicator();
+    const quint64 run = m_run;
     bool updated = false;
     QPointer<CaseAssemblyBulkBloc> self(this);
     // The arguments are made before the co_await: g++ 12 loses track of a temporary made by ?:
@@ -113,7 +114,7 @@ QCoro::Task<> CaseAssemblyBulkBloc::on(BulkItemAssignSubmitted event)
     const qint64 caseId = event.item ? event.item->item.caseId : 0;
     const QString label = event.item ? event.item->item.slideSequenceLabel : QString();
     try {
-        updated = co_await m_repo.updateSlideAssign(caseId, event.isAssign, label);
+        updated = co_await m_repo.updateSlideAssign(caseId, event.isAssign, label, runIsCurrent(run));
     } catch (...) {
     }
     Utils::closeCommonLoadingIndicator();

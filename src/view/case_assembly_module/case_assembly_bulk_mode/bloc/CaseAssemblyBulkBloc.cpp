@@ -147,7 +147,7 @@ QCoro::Task<> CaseAssemblyBulkBloc::on(FetchBulkListRequested event)
     bool loaded = false;
     QPointer<CaseAssemblyBulkBloc> self(this);
     try {
-        loaded = co_await m_repo.saveSlidesOnFirstLoad();
+        loaded = co_await m_repo.saveSlidesOnFirstLoad(runIsCurrent(run));
     } catch (...) {
         Console::line(QStringLiteral("Error loading the bulk list: "),
                       Console::describe(std::current_exception()));
@@ -346,7 +346,7 @@ QCoro::Task<> CaseAssemblyBulkBloc::on(SlideFetchRequested event)
     m_lookUps.insert(key);
     bool appended = false;
     try {
-        appended = co_await m_repo.appendSlides(text);
+        appended = co_await m_repo.appendSlides(text, runIsCurrent(run));
     } catch (...) {
         Console::line(QStringLiteral("Error looking up a bulk scan: "),
                       Console::describe(std::current_exception()));

@@ -12,6 +12,7 @@
 #include "utils/Bloc.h"
 
 #include <QMap>
+#include <QPointer>
 #include <QSet>
 #include <chrono>
 #include <functional>
@@ -270,6 +271,11 @@ private:
     // Waits while `busy` holds; false when the holder went or the bulk screen closed meanwhile.
     QCoro::Task<bool> waitWhile(std::function<bool()> busy, quint64 run);
     void wake() { emit m_gate->changed(); }
+    // For the repository: a reply of a closed run writes nothing into the box.
+    std::function<bool()> runIsCurrent(quint64 run)
+    {
+        return [self = QPointer<CaseAssemblyBulkBloc>(this), run] { return self && self->m_run == run; };
+    }
     void makeCurrent(const BulkEntry& entry);
     void handOn(const SlideFetchRequested& event);
     std::optional<BulkEntry> matchIn(const QList<BulkEntry>& list, const QString& key) const;
