@@ -178,22 +178,23 @@ private slots:
         // Every record got its creation time when first written.
         QVERIFY(local().getAllBulkList().first().item.createdAt.has_value());
 
-        // A failed fetch leaves the box and its marks as they were.
-        const BulkEntry first = local().findItemsByLabelId("B24-1;A;1;1").first();
-        local().updateSlideByLabelId("B24-1;A;1;1", first.item);
+        // A failed fetch leaves the box empty: no slides of an earlier load are matched.
         for (const fake::Fault& fault : {fake::Fault{.status = 500}, fake::Fault{.malformed = true}}) {
+            QVERIFY(result(m_repo->saveSlidesOnFirstLoad()));
             backend().setFault(kSlides, fault);
             QVERIFY(!result(m_repo->saveSlidesOnFirstLoad()));
-            QCOMPARE(boxCount(), 200);
-            QCOMPARE(local().findItemsByLabelId("B24-1;A;1;1").first().item.verifiedSlides, 1);
+            QCOMPARE(local().count(), 0);
+            QCOMPARE(boxCount(), 0);
             backend().clearFaults();
         }
-        // No laboratory: nothing is asked, the box stays.
+        // No laboratory: nothing is asked, the box is empty.
+        QVERIFY(result(m_repo->saveSlidesOnFirstLoad()));
         SharedPref::instance().setLaboratory(std::nullopt);
         const qsizetype asked = backend().requestsTo(kSlides).size();
         QVERIFY(!result(m_repo->saveSlidesOnFirstLoad()));
         QCOMPARE(backend().requestsTo(kSlides).size(), asked);
-        QCOMPARE(boxCount(), 200);
+        QCOMPARE(local().count(), 0);
+        QCOMPARE(boxCount(), 0);
     }
 
     // The source goes (the application closing) after the worker has filled the box but before

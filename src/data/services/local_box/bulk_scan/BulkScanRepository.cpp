@@ -27,6 +27,11 @@ std::optional<UserLocationModel> laboratory()
 
 QCoro::Task<bool> BulkScanRepository::saveSlidesOnFirstLoad(RunIsCurrent current)
 {
+    try {
+        clearSlidesFromBox();
+    } catch (...) {
+        co_return false; // the box is not open: nothing to fill either
+    }
     const std::optional<UserLocationModel> lab = laboratory();
     if (!lab)
         co_return false;

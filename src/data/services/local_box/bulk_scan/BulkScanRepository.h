@@ -24,8 +24,9 @@ public:
     BulkScanLocalSource& local() { return m_local; }
     BulkScanRemoteApi& remote() { return m_remote; }
 
-    // Fetches the expected slides, then replaces the box with them in one transaction. A failed
-    // fetch (or no stored laboratory) gives false and leaves the box as it was.
+    // Empties the box, fetches the expected slides, then fills the box with them in one
+    // transaction. A failed fetch (or no stored laboratory) gives false and leaves the box empty:
+    // the slides of an earlier load may be another laboratory's.
     QCoro::Task<bool> saveSlidesOnFirstLoad(RunIsCurrent current = {});
     // The slides of a scanned label not expected, added to the box; false when the call failed.
     QCoro::Task<bool> appendSlides(QString scanned, RunIsCurrent current = {});
