@@ -4,9 +4,11 @@
 #include "AppHarness.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
+#include "app/StartUp.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
 #include "data/models/UserModel.h"
+#include "data/services/local_box/LocalBoxService.h"
 #include "routes/MasterDataRoutes.h"
 #include "utils/Connectivity.h"
 #include "utils/Routes.h"
@@ -33,6 +35,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -73,6 +76,7 @@ UserModel user()
 class TestCaseAssemblyHome : public QObject {
     Q_OBJECT
 
+    QTemporaryDir m_appData;
     std::unique_ptr<AppHarness> m_app;
     Online m_online;
 
@@ -134,6 +138,14 @@ class TestCaseAssemblyHome : public QObject {
     }
 
 private slots:
+    void initTestCase()
+    {
+        // The bulk box, as the application opens it at start-up: a reload empties it first.
+        QVERIFY(m_appData.isValid());
+        qputenv("APPDATA", m_appData.path().toLocal8Bit());
+        LocalBoxService::reset();
+        result(StartUp::prepareStores());
+    }
     void init()
     {
         Utils::setConnectivityService(&m_online);
