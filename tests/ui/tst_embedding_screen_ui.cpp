@@ -318,6 +318,26 @@ class TestEmbeddingScreenUi : public QObject {
         QTRY_VERIFY(picker());
         QTRY_COMPARE(tileNames().size(), 5);
     }
+    // The first comment template picked and saved in its dialog; its id. Empty when the dialog
+    // did not behave (the caller's checks then fail on it).
+    QString pickFirstCommentTemplate()
+    {
+        tap(find<QToolButton>("embeddingCommentsTemplateButton"));
+        if (!QTest::qWaitFor([this] { return OverlayDialog::topRoute(&m_app->window()) != nullptr; }))
+            return {};
+        OverlayDialog* dialog = OverlayDialog::topRoute(&m_app->window());
+        QPushButton* first =
+            dialog->findChildren<QPushButton*>(QRegularExpression(u"^embeddingCommentTemplate_"_s)).first();
+        const QString id = first->objectName().section(u'_', 1);
+        tap(first);
+        auto* save = dialog->findChild<QPushButton*>("embeddingCommentsSave");
+        if (!QTest::qWaitFor([save] { return save->isVisible(); }))
+            return {};
+        tap(save);
+        if (!QTest::qWaitFor([this] { return OverlayDialog::topRoute(&m_app->window()) == nullptr; }))
+            return {};
+        return id;
+    }
 
 private slots:
     void init()
@@ -412,16 +432,7 @@ private slots:
         QTRY_VERIFY(!OverlayDialog::topRoute(&m_app->window()));
         QVERIFY(comment()->toPlainText().isEmpty());
 
-        tap(find<QToolButton>("embeddingCommentsTemplateButton"));
-        QTRY_VERIFY(OverlayDialog::topRoute(&m_app->window()));
-        dialog = OverlayDialog::topRoute(&m_app->window());
-        QPushButton* first =
-            dialog->findChildren<QPushButton*>(QRegularExpression(u"^embeddingCommentTemplate_"_s)).first();
-        const QString id = first->objectName().section(u'_', 1);
-        tap(first);
-        QTRY_VERIFY(dialog->findChild<QPushButton*>("embeddingCommentsSave")->isVisible());
-        tap(dialog->findChild<QPushButton*>("embeddingCommentsSave"));
-        QTRY_VERIFY(!OverlayDialog::topRoute(&m_app->window()));
+        const QString id = pickFirstCommentTemplate();
         const auto& area = std::get<EmbeddingAreaLoaded>(get<EmbeddingAreaBloc>().state());
         QVERIFY(area.embeddingCommentsSelectedId.contains(id));
         QVERIFY(area.isEmbeddingAreaEdited);
@@ -458,16 +469,7 @@ private slots:
         QFETCH(QString, edit);
         QFETCH(bool, keeps);
         openScreen(u"S26-1001-B-1"_s);
-        tap(find<QToolButton>("embeddingCommentsTemplateButton"));
-        QTRY_VERIFY(OverlayDialog::topRoute(&m_app->window()));
-        OverlayDialog* dialog = OverlayDialog::topRoute(&m_app->window());
-        QPushButton* first =
-            dialog->findChildren<QPushButton*>(QRegularExpression(u"^embeddingCommentTemplate_"_s)).first();
-        const QString id = first->objectName().section(u'_', 1);
-        tap(first);
-        QTRY_VERIFY(dialog->findChild<QPushButton*>("embeddingCommentsSave")->isVisible());
-        tap(dialog->findChild<QPushButton*>("embeddingCommentsSave"));
-        QTRY_VERIFY(!OverlayDialog::topRoute(&m_app->window()));
+        const QString id = pickFirstCommentTemplate();
         const auto selected = [this] {
             return std::get<EmbeddingAreaLoaded>(get<EmbeddingAreaBloc>().state())
                 .embeddingCommentsSelectedId;

@@ -109,6 +109,17 @@ class TestPackageList : public QObject {
     QWidget* row(int i) { return find<QWidget>(QStringLiteral("packageRow%1").arg(i)); }
     QString cell(int i, const QString& key) { return row(i)->findChild<QLabel*>("cell_" + key)->text(); }
     void idle() { QTRY_VERIFY(!bloc().state().isLoading && !bloc().state().isPaginating); }
+    // The organisation's couriers: UPS only, so a package's stored UPS carrier goes out with 7202.
+    static void useUpsCarrier()
+    {
+        CorvaLog::current().get<PackageDetailsBloc>().setCarrierSource(
+            [](qint64) -> QCoro::Task<QList<OrganizationAttributesModel>> {
+                OrganizationAttributesModel ups;
+                ups.attributeName = QStringLiteral("UPS");
+                ups.attributeID = 7202;
+                co_return QList<OrganizationAttributesModel>{ups};
+            });
+    }
     void scrollToEnd()
     {
         auto* bar = find<QScrollArea>("packageListScroll")->verticalScrollBar();
@@ -582,13 +593,7 @@ private slots:
         QTRY_COMPARE(rows(), 20);
         idle();
         // The package's stored carrier goes out with its courier's id.
-        CorvaLog::current().get<PackageDetailsBloc>().setCarrierSource(
-            [](qint64) -> QCoro::Task<QList<OrganizationAttributesModel>> {
-                OrganizationAttributesModel ups;
-                ups.attributeName = QStringLiteral("UPS");
-                ups.attributeID = 7202;
-                co_return QList<OrganizationAttributesModel>{ups};
-            });
+        useUpsCarrier();
         const qsizetype before = listRequests();
         tap(row(0)->findChild<QToolButton*>("markPackageAsSent"));
         QTRY_COMPARE(backend().store().value("caseassembly/sent").toArray().size(), 1);
@@ -660,13 +665,7 @@ private slots:
         scrollToEnd();
         QTRY_COMPARE(rows(), 23);
         idle();
-        CorvaLog::current().get<PackageDetailsBloc>().setCarrierSource(
-            [](qint64) -> QCoro::Task<QList<OrganizationAttributesModel>> {
-                OrganizationAttributesModel ups;
-                ups.attributeName = QStringLiteral("UPS");
-                ups.attributeID = 7202;
-                co_return QList<OrganizationAttributesModel>{ups};
-            });
+        useUpsCarrier();
         int successes = 0;
         auto& edit = m_app->composition().get<EditPackageBloc>();
         QObject watch;
@@ -710,13 +709,7 @@ private slots:
         QFETCH(QString, press);
         QFETCH(bool, reloads);
         openPackages();
-        CorvaLog::current().get<PackageDetailsBloc>().setCarrierSource(
-            [](qint64) -> QCoro::Task<QList<OrganizationAttributesModel>> {
-                OrganizationAttributesModel ups;
-                ups.attributeName = QStringLiteral("UPS");
-                ups.attributeID = 7202;
-                co_return QList<OrganizationAttributesModel>{ups};
-            });
+        useUpsCarrier();
         QCOMPARE(cell(0, "packageNumber"), QStringLiteral("PKG-7001"));
         tap(row(0));
         QTRY_COMPARE(nav().currentRoute(), PackageListAndSearchView::kDetailsRoute);
