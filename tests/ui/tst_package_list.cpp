@@ -109,6 +109,16 @@ class TestPackageList : public QObject {
     QWidget* row(int i) { return find<QWidget>(QStringLiteral("packageRow%1").arg(i)); }
     QString cell(int i, const QString& key) { return row(i)->findChild<QLabel*>("cell_" + key)->text(); }
     void idle() { QTRY_VERIFY(!bloc().state().isLoading && !bloc().state().isPaginating); }
+    // The list scrolled to its end twice: pages 2 and 3 in, all 23 rows shown.
+    void loadAllPages()
+    {
+        scrollToEnd();
+        QTRY_COMPARE(rows(), 20);
+        idle();
+        scrollToEnd();
+        QTRY_COMPARE(rows(), 23);
+        idle();
+    }
     // The organisation's couriers: UPS only, so a package's stored UPS carrier goes out with 7202.
     static void useUpsCarrier()
     {
@@ -563,12 +573,7 @@ private slots:
         QTRY_COMPARE(button("statusEntryNew")->text(), QStringLiteral("New (13)"));
         tap("packageStatusPill");
         QTRY_VERIFY(!find<PillDropdown>("packageStatusDropdown"));
-        scrollToEnd();
-        QTRY_COMPARE(rows(), 20);
-        idle();
-        scrollToEnd();
-        QTRY_COMPARE(rows(), 23);
-        idle();
+        loadAllPages();
         tap("packageStatusPill");
         QTRY_COMPARE(button("statusEntryNew")->text(), QStringLiteral("New"));
         // A tap beside the dropdown closes it.
@@ -659,12 +664,7 @@ private slots:
     {
         openPackages();
         bloc().setNextPageDelay(200);
-        scrollToEnd();
-        QTRY_COMPARE(rows(), 20);
-        idle();
-        scrollToEnd();
-        QTRY_COMPARE(rows(), 23);
-        idle();
+        loadAllPages();
         useUpsCarrier();
         int successes = 0;
         auto& edit = m_app->composition().get<EditPackageBloc>();
