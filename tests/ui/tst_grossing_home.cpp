@@ -470,7 +470,7 @@ private slots:
         tap(box);
         QTRY_COMPARE(form.loadedState()->margin, std::optional<bool>(!before));
         QCOMPARE(form.loadedState()->isGrossingAreaEdited, std::optional<bool>(true));
-        QCOMPARE(box->property("checked").toBool(), !before);
+        QCOMPARE(box->text() == u"✓"_s, !before); // the check mark
 
         // The blank saved colour starts at the first active option without marking the form edited
         // (asserted above, before the margin tap); picking another colour reaches the form.

@@ -124,7 +124,6 @@ void CheckBoxWidget::render()
     const bool checked = isSiteBox() ? site : state->margin.value_or(open->specimenInfo.siteMargins);
     const bool enabled = isSiteBox() || !site;
     m_box->setText(checked ? QStringLiteral("✓") : QString());
-    m_box->setProperty("checked", checked);
     m_box->setEnabled(enabled);
     const QString mark = !isSiteBox() && site ? QStringLiteral("#9E9E9E") : QStringLiteral("#2E7D32");
     m_box->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 0.8px solid #9E9E9E; "
