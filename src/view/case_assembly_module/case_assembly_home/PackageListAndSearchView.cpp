@@ -29,6 +29,7 @@
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -117,6 +118,7 @@ PackageListAndSearchView::PackageListAndSearchView(QWidget* parent)
         if (s.errorMsg && !s.errorMsg->trimmed().isEmpty())
             Utils::showSnackBar(s.errorMsg->trimmed());
         render();
+        reloadSettled();
     });
     connect(&m_edit, &BlocBase::stateChanged, this, [this] {
         const auto& state = m_edit.state();
@@ -191,30 +193,40 @@ QCoro::Task<> PackageListAndSearchView::onRefreshCurrentPage()
     }
     QPointer<PackageListAndSearchView> self(this);
     m_reloading = true;
-    do {
-        m_reloadAgain = false;
-        const qint64 pages = m_bloc.state().currentPage;
-        const auto filter = constructFilterModel();
-        if (!filter)
-            break;
-        m_bloc.add(CaseAssemblyFetchPackages{*filter, true});
-        for (qint64 page = 2; page <= pages; ++page) {
-            // Each next page only after the fetch before it has finished.
-            co_await fetchesDone(&m_bloc);
-            if (!self)
-                co_return;
-            if (!m_bloc.state().hasMore)
-                break;
-            m_bloc.add(CaseAssemblyFetchPackages{*filter, false});
-            if (!m_bloc.state().isPaginating)
-                break;
-        }
-        // Done once the last page is in, so that running again counts every page.
+    m_reloadAgain = false;
+    const qint64 pages = m_bloc.state().currentPage;
+    const auto filter = constructFilterModel();
+    if (!filter) {
+        m_reloading = false;
+        co_return;
+    }
+    m_bloc.add(CaseAssemblyFetchPackages{*filter, true});
+    for (qint64 page = 2; page <= pages; ++page) {
+        // Each next page only after the fetch before it has finished.
         co_await fetchesDone(&m_bloc);
         if (!self)
             co_return;
-    } while (m_reloadAgain);
+        if (!m_bloc.state().hasMore)
+            break;
+        m_bloc.add(CaseAssemblyFetchPackages{*filter, false});
+        if (!m_bloc.state().isPaginating)
+            break;
+    }
+    // Done once the last page is in, so that running again counts every page. The list's state
+    // handler sees it in: no wait is left suspended should the list or its state holder go first.
+    m_reloadSettling = true;
+    reloadSettled();
+}
+
+void PackageListAndSearchView::reloadSettled()
+{
+    const auto& s = m_bloc.state();
+    if (!m_reloadSettling || s.isLoading || s.isPaginating)
+        return;
+    m_reloadSettling = false;
     m_reloading = false;
+    if (std::exchange(m_reloadAgain, false))
+        QTimer::singleShot(0, this, [this] { onRefreshCurrentPage(); });
 }
 
 void PackageListAndSearchView::onRefreshWithCurrentFilters()

@@ -38,6 +38,8 @@ private:
     void onPaginationAction();
     // Reloads the pages loaded so far; asked while it runs, it runs again once done.
     QCoro::Task<> onRefreshCurrentPage();
+    // Ends a reload once its last page is in, and runs it again when asked meanwhile.
+    void reloadSettled();
     // After the details page closed with a change.
     void onRefreshWithCurrentFilters();
     // A refresh with the current choices, followed by CaseAssemblySetFilterApplied when given.
@@ -72,6 +74,7 @@ private:
     QList<QJsonValue> m_shownPackages; // the package each row was built for
     bool m_rowsSent = false;           // the rows' icons were built for the "Sent" list
     bool m_reloading = false;
-    bool m_reloadAgain = false; // a reload was asked for while one ran
-    bool m_marking = false;     // a row icon's request is being prepared or is out
+    bool m_reloadAgain = false;    // a reload was asked for while one ran
+    bool m_reloadSettling = false; // a reload's pages are all asked for; it ends when they are in
+    bool m_marking = false;        // a row icon's request is being prepared or is out
 };
