@@ -11,6 +11,7 @@
 #include "data/repository/GrossingAreaRepo.h"
 #include "data/repository/GrossingDetailsRepo.h"
 #include "data/repository/MasterDataRepo.h"
+#include "data/repository/Written.h"
 #include "routes/MasterDataRoutes.h"
 #include "routes/SupplementRoutes.h"
 #include "utils/Connectivity.h"
@@ -708,6 +709,70 @@ private slots:
         QCOMPARE(now.grossingImages, b.grossingImages);
         QCOMPARE(now.audioFiles, b.audioFiles);
         QVERIFY(!now.isCaseSupplementLoading && !now.lastUploadFailed);
+    }
+
+    // After an unconfirmed upload the list is read before sending again. A record of the same name
+    // that the jar already held is an older file, not this upload: lost on the way, the file goes
+    // again; stored with its reply lost, it does not go twice.
+    void retriedUploadLooksPastOlderFilesOfItsName_data()
+    {
+        QTest::addColumn<bool>("audio");
+        QTest::addColumn<bool>("applied");
+        QTest::newRow("image, request lost") << false << false;
+        QTest::newRow("image, applied, reply lost") << false << true;
+        QTest::newRow("audio, request lost") << true << false;
+        QTest::newRow("audio, applied, reply lost") << true << true;
+    }
+    void retriedUploadLooksPastOlderFilesOfItsName()
+    {
+        QFETCH(bool, audio);
+        QFETCH(bool, applied);
+        const QString path = u"/api/v2/savecaseattachments"_s;
+        GrossingBloc& bloc = get<GrossingBloc>();
+        loadJar(jar(1, u"A"_s));
+        // The jar already holds a note and a picture of these names.
+        const QString name = audio ? u"S26-2001_A_note1.wav"_s : u"S26-2001_A_micro1.png"_s;
+        auto held = [&] {
+            const GrossingLoaded& s = *bloc.loaded();
+            qsizetype n = 0;
+            for (const CaseSupplementalsModel& f : audio ? s.audioFiles : s.grossingImages)
+                n += f.attachmentName == name;
+            return n;
+        };
+        QCOMPARE(held(), 1);
+        QTemporaryDir files;
+        QFile file(files.filePath(audio ? u"recording.wav"_s : u"capture.png"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("RIFF") == 4);
+        file.close();
+        grossing::SaveCaseSupplementEvent e;
+        e.caseId = 52001;
+        e.caseStatus = u"Grossing"_s;
+        e.filePath = file.fileName();
+        e.attachmentName = name;
+        e.subCategory = audio ? u"Grossing transcription"_s : u"Gross"_s;
+        e.isAudio = audio;
+        e.isImage = !audio;
+        e.sequence = 1;
+        e.showUploadIndicator = audio;
+        if (applied)
+            backend().setFault(path, {.remaining = 1, .appliedReplyLost = true});
+        else
+            backend().setFault(path, {.remaining = 1, .closeWithoutReply = true});
+        bloc.add(e);
+        QTRY_COMPARE(snacks(), QStringList{Written::kNotConfirmed});
+        QTRY_VERIFY(!bloc.loaded()->isCaseSupplementLoading);
+        QVERIFY(bloc.loaded()->lastUploadFailed);
+        QVERIFY(file.exists());
+
+        bloc.add(e);
+        QTRY_VERIFY(!bloc.loaded()->isCaseSupplementLoading);
+        QCOMPARE(backend().requestsTo(path).size(), applied ? 1 : 2);
+        QVERIFY(!bloc.loaded()->lastUploadFailed);
+        QCOMPARE(held(), 2);
+        QCOMPARE(snacks(), QStringList{Written::kNotConfirmed});
+        // Uploaded, the recording is the server's; a picture stays with the popup that sent it.
+        QCOMPARE(file.exists(), !audio);
+        QCOMPARE(screen().linearIndicatorsClosed, int(screen().linearIndicators.size()));
     }
 
     void anAudioNoteThatCannotPlayIsNotWritten()

@@ -9,8 +9,6 @@
 #include "utils/Console.h"
 #include "utils/Utils.h"
 
-#include <algorithm>
-
 namespace {
 
 const QString kPrefix = QStringLiteral("GrossingDetailsRepo: ");
@@ -136,39 +134,10 @@ QCoro::Task<std::optional<QList<CaseSupplementalsModel>>> GrossingDetailsRepo::s
         fields.subCategory = upload.subCategory;
         fields.sequence = upload.sequence;
         fields.workStationId = workStationId;
-        const QString key = QStringLiteral("%1|%2|%3|%4")
-                                .arg(upload.caseId)
-                                .arg(upload.sequence)
-                                .arg(fields.category, upload.attachmentName);
-        if (m_unconfirmedUploads.contains(key)) {
-            // The list reads photographs ("pattach") apart from every other supplement.
-            const QString list = fields.category.endsWith(SupplementRequests::kPhotoAttachmentSuffix)
-                                     ? QStringLiteral("pattach")
-                                     : QStringLiteral("attachments");
-            const std::optional<QList<CaseSupplementalsModel>> held =
-                co_await SupplementRequests::fetchAttachments(upload.caseId, list);
-            if (!held) {
-                if (indicator)
-                    screen.closeLinearIndicator();
-                Utils::showSnackBar(Written::kNotConfirmed);
-                co_return std::nullopt;
-            }
-            m_unconfirmedUploads.remove(key);
-            const bool stored = std::any_of(held->begin(), held->end(), [&](const CaseSupplementalsModel& s) {
-                return s.attachmentName == upload.attachmentName;
-            });
-            if (stored) {
-                if (indicator)
-                    screen.closeLinearIndicator();
-                co_return upload.isAudio ? audioNotes(*held) : micrographs(*held);
-            }
-        }
         const WriteResult<QList<CaseSupplementalsModel>> written =
-            co_await SupplementRequests::postSupplementWritten(SupplementRequests::supplementBody(fields));
+            co_await SupplementRequests::uploadOnce(m_unconfirmedUploads, fields, upload.knownFileIds);
         if (indicator)
             screen.closeLinearIndicator();
-        if (written.unknown)
-            m_unconfirmedUploads.insert(key);
         if (!written.value) {
             Utils::showSnackBar(written.unknown  ? Written::kNotConfirmed
                                 : upload.isAudio ? kUploadAudioFailed

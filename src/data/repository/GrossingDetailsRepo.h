@@ -12,9 +12,11 @@
 #include "data/models/SpecimenInfoModel.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // What one load of a jar brings.
@@ -53,6 +55,9 @@ public:
         QString caseStatus;
         QString subCategory;
         bool showUploadIndicator = false;
+        // The records the caller lists for the jar; a file of the same name among them is an
+        // older one, never taken for this upload when an unconfirmed one is read back.
+        QStringList knownFileIds;
     };
     // The refreshed list of the kind uploaded; nothing on failure (reported here).
     virtual QCoro::Task<std::optional<QList<CaseSupplementalsModel>>> saveSupplements(Upload upload);
@@ -79,8 +84,9 @@ public:
 
 private:
     // Uploads sent without a usable reply (case, jar, category, name): the server may hold them,
-    // so the next upload of one reads the category back before it sends the file again.
-    QSet<QString> m_unconfirmedUploads;
+    // so the next upload of one reads the category back before it sends the file again. Each
+    // keeps the file ids the jar's lists held before it was first sent.
+    QHash<QString, QStringList> m_unconfirmedUploads;
     // Deletions sent without a usable reply: read back before they are sent again.
     QSet<QString> m_unconfirmedDeletions;
 };

@@ -380,6 +380,10 @@ QCoro::Task<> GrossingBloc::on(grossing::SaveCaseSupplementEvent event)
     upload.caseStatus = event.caseStatus;
     upload.subCategory = event.subCategory;
     upload.showUploadIndicator = event.showUploadIndicator;
+    if (forOpenJar)
+        for (const QList<CaseSupplementalsModel>* held : {&loaded()->grossingImages, &loaded()->audioFiles})
+            for (const CaseSupplementalsModel& s : *held)
+                upload.knownFileIds << s.fileId;
     const auto list = co_await m_repo.saveSupplements(upload);
     if (event.isAudio && !event.keepOverlay)
         recordingUploadEnded(event.filePath, list.has_value());
