@@ -92,6 +92,15 @@ QCoro::Task<WriteResult<QList<CaseSupplementalsModel>>> postSupplementWritten(Or
     co_return WriteResult<QList<CaseSupplementalsModel>>::stored(readRecords(reply->content));
 }
 
+QStringList fileIds(const QList<CaseSupplementalsModel>& records)
+{
+    QStringList ids;
+    ids.reserve(records.size());
+    for (const CaseSupplementalsModel& s : records)
+        ids << s.fileId;
+    return ids;
+}
+
 QCoro::Task<WriteResult<QList<CaseSupplementalsModel>>>
 uploadOnce(UnconfirmedUploads& unconfirmed, SupplementFields fields, QStringList knownFileIds)
 {

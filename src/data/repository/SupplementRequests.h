@@ -72,6 +72,8 @@ QCoro::Task<WriteResult<QList<CaseSupplementalsModel>>> postSupplementWritten(Or
 // Uploads sent without a confirmation, each with the file ids its case's lists held before it
 // was first sent.
 using UnconfirmedUploads = QHash<QString, QStringList>;
+// The file ids of `records`: what a caller's list holds, for uploadOnce's `knownFileIds`.
+QStringList fileIds(const QList<CaseSupplementalsModel>& records);
 
 // An upload of `fields` sent at most once while unconfirmed: after an unconfirmed upload of the
 // same file to the same case and category (remembered in `unconfirmed`), the case's list is read

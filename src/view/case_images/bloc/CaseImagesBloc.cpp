@@ -1,6 +1,7 @@
 #include "view/case_images/bloc/CaseImagesBloc.h"
 
 #include "data/repository/CaseImagesRepo.h"
+#include "data/repository/SupplementRequests.h"
 #include "utils/Console.h"
 #include "utils/FileUtils.h"
 #include "utils/LoadingGuard.h"
@@ -57,10 +58,8 @@ QCoro::Task<> CaseImagesBloc::on(SaveCaseSupplementImagesEvent event)
         co_return;
     // The list it returns belongs to the case it was sent for, as loaded now.
     const BoundReply reply = bindReply([this] { return m_caseId; });
-    QStringList known;
-    if (event.caseId == m_caseId)
-        for (const CaseSupplementalsModel& s : loaded()->caseImages)
-            known << s.fileId;
+    const QStringList known =
+        event.caseId == m_caseId ? SupplementRequests::fileIds(loaded()->caseImages) : QStringList();
     CaseImagesLoaded uploading = loaded()->copyWith(true);
     uploading.lastUploadFailed = false;
     emitState(uploading);

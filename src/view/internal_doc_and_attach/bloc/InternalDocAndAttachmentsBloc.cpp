@@ -1,6 +1,7 @@
 #include "view/internal_doc_and_attach/bloc/InternalDocAndAttachmentsBloc.h"
 
 #include "data/repository/InternalDocOrAttachmentsRepo.h"
+#include "data/repository/SupplementRequests.h"
 #include "utils/FileUtils.h"
 #include "utils/LoadingGuard.h"
 #include "utils/Utils.h"
@@ -66,9 +67,8 @@ QCoro::Task<> InternalDocAndAttachmentsBloc::on(SaveCaseSupplementEvent event)
     const BoundReply reply = bindReply([this] { return m_caseId; });
     QStringList known;
     if (const auto* current = loaded(); current && event.caseId == m_caseId)
-        for (const QList<CaseSupplementalsModel>* list : {&current->attachments, &current->internalDocuments})
-            for (const CaseSupplementalsModel& s : *list)
-                known << s.fileId;
+        known = SupplementRequests::fileIds(current->attachments) +
+                SupplementRequests::fileIds(current->internalDocuments);
     const auto list = co_await m_repo.saveSupplements(event.attachmentName, event.caseId, event.filePath,
                                                       event.isAttachments, event.caseStatus,
                                                       event.subCategory, event.supplementalInfo, known);

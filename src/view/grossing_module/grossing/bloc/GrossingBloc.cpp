@@ -3,6 +3,7 @@
 #include "data/repository/GrossingAreaRepo.h"
 #include "data/repository/GrossingDetailsRepo.h"
 #include "data/repository/MasterDataRepo.h"
+#include "data/repository/SupplementRequests.h"
 #include "data/services/audio_recorder_services/AudioRecorderServices.h"
 #include "utils/Async.h"
 #include "utils/Console.h"
@@ -381,9 +382,8 @@ QCoro::Task<> GrossingBloc::on(grossing::SaveCaseSupplementEvent event)
     upload.subCategory = event.subCategory;
     upload.showUploadIndicator = event.showUploadIndicator;
     if (forOpenJar)
-        for (const QList<CaseSupplementalsModel>* held : {&loaded()->grossingImages, &loaded()->audioFiles})
-            for (const CaseSupplementalsModel& s : *held)
-                upload.knownFileIds << s.fileId;
+        upload.knownFileIds = SupplementRequests::fileIds(loaded()->grossingImages) +
+                              SupplementRequests::fileIds(loaded()->audioFiles);
     const auto list = co_await m_repo.saveSupplements(upload);
     if (event.isAudio && !event.keepOverlay)
         recordingUploadEnded(event.filePath, list.has_value());
