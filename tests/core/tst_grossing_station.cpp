@@ -100,6 +100,21 @@ JarDetailsModel jar(qint64 sequence, const QString& label, qint64 caseId = 52001
     return j;
 }
 
+// An upload to jar 1 of case 52001: a picture, or a note for the transcription.
+grossing::SaveCaseSupplementEvent uploadOf(const QString& filePath, const QString& name, bool audio)
+{
+    grossing::SaveCaseSupplementEvent e;
+    e.caseId = 52001;
+    e.caseStatus = u"Grossing"_s;
+    e.filePath = filePath;
+    e.attachmentName = name;
+    e.subCategory = audio ? u"Grossing transcription"_s : QString();
+    e.isAudio = audio;
+    e.isImage = !audio;
+    e.sequence = 1;
+    return e;
+}
+
 CaseMaterialInfoModel cassette(const QString& labelId, qint64 sequence, bool selected = false)
 {
     CaseMaterialInfoModel c;
@@ -679,15 +694,8 @@ private slots:
             QFile file(files.filePath(audio ? u"note.wav"_s : u"site.png"_s));
             QVERIFY(file.open(QIODevice::WriteOnly) && file.write("RIFF") == 4);
             file.close();
-            grossing::SaveCaseSupplementEvent e;
-            e.caseId = 52001;
-            e.caseStatus = u"Grossing"_s;
-            e.filePath = file.fileName();
-            e.attachmentName = QFileInfo(file.fileName()).fileName();
-            e.subCategory = audio ? u"Grossing transcription"_s : QString();
-            e.isAudio = audio;
-            e.isImage = !audio;
-            e.sequence = 1;
+            grossing::SaveCaseSupplementEvent e =
+                uploadOf(file.fileName(), QFileInfo(file.fileName()).fileName(), audio);
             e.keepOverlay = true;
             bloc.add(e);
         } else {
@@ -744,15 +752,9 @@ private slots:
         QFile file(files.filePath(audio ? u"recording.wav"_s : u"capture.png"_s));
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write("RIFF") == 4);
         file.close();
-        grossing::SaveCaseSupplementEvent e;
-        e.caseId = 52001;
-        e.caseStatus = u"Grossing"_s;
-        e.filePath = file.fileName();
-        e.attachmentName = name;
-        e.subCategory = audio ? u"Grossing transcription"_s : u"Gross"_s;
-        e.isAudio = audio;
-        e.isImage = !audio;
-        e.sequence = 1;
+        grossing::SaveCaseSupplementEvent e = uploadOf(file.fileName(), name, audio);
+        if (!audio)
+            e.subCategory = u"Gross"_s;
         e.showUploadIndicator = audio;
         if (applied)
             backend().setFault(path, {.remaining = 1, .appliedReplyLost = true});
