@@ -393,6 +393,7 @@ private slots:
         QTest::newRow("print-service directory") << "/printdirectory/api/getqxservices";
         QTest::newRow("configuration reload") << "/api/v2/masterdata/getmxextattr";
         QTest::newRow("override templates") << "/api/v2/masterdata/getorgcommenttemplates";
+        QTest::newRow("override audit failing") << "/api/v1/microtomy/recordaudit";
     }
     void repliesOfAnEndedSessionAreDropped()
     {
@@ -407,8 +408,12 @@ private slots:
         login.add(DeviceAndModuleSettingConfiguration{});
         QTRY_VERIFY(loadedOf() && loadedOf()->printingServices.size() == 2);
 
-        backend().setFault(held, {.remaining = 1, .hold = true});
-        if (held.contains("getqxservices")) {
+        const bool audit = held.contains("recordaudit");
+        backend().setFault(
+            held, {.status = audit ? std::optional(500) : std::nullopt, .remaining = 1, .hold = true});
+        if (audit) {
+            login.add(RecordAuditEvent{.caseId = 88120, .reason = "Supervisor approved", .materialId = 7000});
+        } else if (held.contains("getqxservices")) {
             login.add(GetPrintingServicesEvent{}); // the device settings form opening
         } else if (held.contains("getmxextattr")) {
             result(session().deleteModulesJsonConfig());
@@ -433,6 +438,8 @@ private slots:
         test::settle(50);
         QCOMPARE(login.state(), next);
         QVERIFY(!result(session().getOrganizationAttributesData("101_OverrideValidationCommentsKey")));
+        // The ended session's failure is not reported to whoever signed in next.
+        QCOMPARE(screen().snackBarMessages(), QStringList{});
     }
 
     void overrideAuditIsConfirmedOrReported()

@@ -361,14 +361,17 @@ QCoro::Task<> LoginBloc::loadTemplates(QString labOrgId, TemplateKind kind)
 
 QCoro::Task<> LoginBloc::on(RecordAuditEvent event)
 {
+    // A failure answered after sign-out is not reported to whoever signs in next.
+    const BoundReply reply = bindReply();
     const bool recorded = co_await m_loginRepo.recordAuditForPreviousStateValidation(
         event.actionDetails, event.actionPerformed, event.caseId, event.caseStatus, event.materialId,
         event.materialType, event.previousState, event.reason);
-    if (!recorded) {
-        Console::line(QStringLiteral("Error recording the previous-state override: "),
-                      QStringLiteral("the back end did not confirm the audit"));
+    if (recorded)
+        co_return;
+    Console::line(QStringLiteral("Error recording the previous-state override: "),
+                  QStringLiteral("the back end did not confirm the audit"));
+    if (reply.holds())
         Utils::showSnackBar(kAuditFailed);
-    }
 }
 
 void LoginBloc::replaceLoaded(const std::function<void(LoginLoadedState&)>& change)
