@@ -20,16 +20,25 @@ std::optional<QTimeZone> zoneFor(const QString& windowsName)
         {QStringLiteral("pacific standard time"), "America/Los_Angeles"},
         {QStringLiteral("alaskan standard time"), "America/Anchorage"},
         {QStringLiteral("hawaiian standard time"), "Pacific/Honolulu"},
+        // Qt lists no IANA zone whose Windows name is "UTC".
+        {QStringLiteral("utc"), "UTC"},
     };
+    // Every other Windows name Qt knows, keyed in lower case: names are stored lower-cased and
+    // Qt's own look-up is case-sensitive ("US Eastern Standard Time", "UTC").
+    static const QHash<QString, QByteArray> windowsZones = [] {
+        QHash<QString, QByteArray> zones;
+        for (const QByteArray& ianaId : QTimeZone::availableTimeZoneIds()) {
+            const QByteArray windowsId = QTimeZone::ianaIdToWindowsId(ianaId);
+            if (!windowsId.isEmpty())
+                zones.insert(QString::fromLatin1(windowsId).toLower(),
+                             QTimeZone::windowsIdToDefaultIanaId(windowsId));
+        }
+        return zones;
+    }();
     const QString wanted = windowsName.trimmed().toLower();
     QByteArray iana = laboratoryZones.value(wanted);
-    if (iana.isEmpty()) {
-        // Other Windows names whose words are simply capitalised ("Central Europe Standard Time").
-        QStringList words = wanted.split(u' ', Qt::SkipEmptyParts);
-        for (QString& word : words)
-            word[0] = word[0].toUpper();
-        iana = QTimeZone::windowsIdToDefaultIanaId(words.join(u' ').toUtf8());
-    }
+    if (iana.isEmpty())
+        iana = windowsZones.value(wanted);
     const QTimeZone zone(iana);
     return iana.isEmpty() || !zone.isValid() ? std::nullopt : std::optional<QTimeZone>(zone);
 }

@@ -69,6 +69,19 @@ private slots:
                                                    << "eastern standard time"
                                                    << "2024-11-04 09:15:00"
                                                    << "11/04/2024 12:15 PM";
+        // Windows names whose abbreviation is in capitals, stored in lower case like all others.
+        QTest::newRow("central to us eastern") << "central standard time"
+                                               << "us eastern standard time"
+                                               << "2024-01-10 12:00:00"
+                                               << "01/10/2024 01:00 PM";
+        QTest::newRow("utc to eastern") << "utc"
+                                        << "eastern standard time"
+                                        << "2024-01-10 12:00:00"
+                                        << "01/10/2024 07:00 AM";
+        QTest::newRow("gmt to central in summer") << "gmt standard time"
+                                                  << "central standard time"
+                                                  << "2024-07-01 18:00:00"
+                                                  << "07/01/2024 12:00 PM";
     }
 
     void convertedDateTime()
