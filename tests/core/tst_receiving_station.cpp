@@ -694,6 +694,52 @@ private slots:
         QCOMPARE(loaded().packageDetailsModel.packageId, 6001);
     }
 
+    // A reconnect's save waits behind a slow Finish. The work area resets the holder as soon as
+    // the finish is stored (inside that state's announcement), so the waiting save has no package
+    // left to send: it must not store the package again nor put a finished one back to "save".
+    void aSaveQueuedBehindAFinishSendsNothing_data()
+    {
+        QTest::addColumn<QString>("tracking");
+        QTest::newRow("new package") << "BRAND-NEW-15";
+        QTest::newRow("existing package") << "1Z-RCV-5501";
+    }
+    void aSaveQueuedBehindAFinishSendsNothing()
+    {
+        QFETCH(QString, tracking);
+        open(tracking);
+        connect(&area(), &BlocBase::stateChanged, &area(), [this] {
+            if (area().loaded() && area().loaded()->isReceivingCompleted)
+                area().add(ResetBloc{});
+        });
+        area().add(AddOrderingFacilityEvent{orderable("3102", "B")});
+        fake::Fault held;
+        held.hold = true;
+        held.remaining = 1;
+        backend().setFault(rc::kSavePath, held);
+        auto finished = PackageIdResult::create();
+        area().add(
+            SaveReceiving{loaded().packageDetailsModel, "UPS", finished, true, false, "finish", false});
+        QTRY_COMPARE(backend().heldCount(rc::kSavePath), 1);
+        const SessionHooks::SaveFn* hook = SessionHooks::stationSave(ModuleName::receiving);
+        QVERIFY(hook);
+        const auto queuedDone = std::make_shared<bool>(false);
+        [](QCoro::Task<> save, std::shared_ptr<bool> done) -> QCoro::Task<> {
+            co_await std::move(save);
+            *done = true;
+        }((*hook)(SessionHooks::SaveReason::reconnect), queuedDone);
+        settle(50);
+        QVERIFY(!*queuedDone);
+
+        backend().releaseHeld(rc::kSavePath);
+        QTRY_VERIFY(*queuedDone);
+        QVERIFY(waitUntilNoRequests());
+        QVERIFY(idle());
+        QVERIFY(finished->value().value_or(0) > 0);
+        QVERIFY(std::holds_alternative<ReceivingAreaInitial>(area().state()));
+        QCOMPARE(saves().size(), 1);
+        QCOMPARE(saves().first().value("From").toString(), QString("finish"));
+    }
+
     // A new package's save that went out and got no reply may be stored or not. The user is
     // told it is not confirmed and keeps the edits; the session's end sends nothing; the next save
     // reads the tracking number back first and updates what it finds, so one package is stored.

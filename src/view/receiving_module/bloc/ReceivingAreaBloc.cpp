@@ -352,12 +352,20 @@ QCoro::Task<qint64> ReceivingAreaBloc::saveReceiving(SaveReceiving event)
         complete(0);
         co_return 0;
     }
+    // The reply belongs to the package open now, from this load: once another package is open
+    // (or the session ended) it completes its caller and changes nothing.
+    const BoundReply reply = bindOpenPackage();
     // Saves of one package never overlap: a second save waits for the first, and then carries
-    // the id the first one gave, so a new package is never stored twice.
+    // the id the first one gave, so a new package is never stored twice. A finish stored meanwhile
+    // closes the package (the work area resets), and a save that waited for it sends nothing.
     while (m_saving) {
         co_await qCoro(this, &ReceivingAreaBloc::saveFinished);
         if (!self)
             co_return 0;
+    }
+    if (!reply.holds()) {
+        complete(0);
+        co_return 0;
     }
     m_saving = true;
     PackageDetailsModel package = event.package;
@@ -367,9 +375,6 @@ QCoro::Task<qint64> ReceivingAreaBloc::saveReceiving(SaveReceiving event)
                 current->packageDetailsModel.trackingNumber == package.trackingNumber)
                 package = package.copyWith({.packageId = current->packageDetailsModel.packageId});
 
-    // The reply belongs to the package open now, from this load: once another package is open
-    // (or the session ended) it completes its caller and changes nothing.
-    const BoundReply reply = bindOpenPackage();
     WriteResult<qint64> saved;
     bool checked = true;
     {
