@@ -797,6 +797,60 @@ private slots:
         QCOMPARE(loaded().packageDetailsModel.packageId, 6001);
     }
 
+    // After an unconfirmed creation the back end may hold the package: what the user removes
+    // then must reach it as deleted when the read-back finds the package, and a package it does
+    // not hold is created without the removed entries.
+    void removalsAfterAnUnconfirmedCreation_data()
+    {
+        QTest::addColumn<bool>("applied");
+        QTest::addColumn<int>("packageId");
+        QTest::addColumn<QStringList>("sent"); // facility[receipts], "-" marks deleted
+        QTest::newRow("applied, reply lost") << true << 6001 << QStringList{"3101[R-1 -R-2]", "-3102[]"};
+        QTest::newRow("request lost") << false << 0 << QStringList{"3101[R-1]"};
+    }
+    void removalsAfterAnUnconfirmedCreation()
+    {
+        QFETCH(bool, applied);
+        QFETCH(int, packageId);
+        QFETCH(QStringList, sent);
+        open("BRAND-NEW-22");
+        area().add(AddOrderingFacilityEvent{orderable("3101", "A")});
+        area().add(AddOrderingFacilityEvent{orderable("3102", "B")});
+        area().add(SelectOrderingFacilityEvent{0, loaded().packageDetailsModel.packageLocationDetails.at(0)});
+        area().add(ScanReceiptEvent{"R-1"});
+        area().add(ScanReceiptEvent{"R-2"});
+        fake::Fault lost;
+        lost.appliedReplyLost = applied;
+        lost.closeWithoutReply = !applied;
+        lost.remaining = 1;
+        backend().setFault(rc::kSavePath, lost);
+        area().add(SaveReceiving{loaded().packageDetailsModel, "UPS", nullptr, false, false, "save", false});
+        QVERIFY(idle());
+        QCOMPARE(screen().snackBarMessages(), QStringList{Written::kNotConfirmed});
+
+        area().add(RemoveReceiptEvent{"r-2"});
+        area().add(RemoveOrderingFacilityEvent{3102});
+        QCOMPARE(loaded().selectedPackage->facilityAccountID, 3101);
+        auto done = PackageIdResult::create();
+        area().add(SaveReceiving{loaded().packageDetailsModel, "UPS", done, true, false, "finish", false});
+        QVERIFY(idle());
+        QCOMPARE(done->value(), std::optional<qint64>(6001));
+        QCOMPARE(saves().size(), 2);
+        const QJsonObject finish = saves().last();
+        QCOMPARE(finish.value("packageId").toInt(), packageId);
+        QStringList facilities;
+        for (const QJsonValue& f : finish.value("packageLocationDetails").toArray()) {
+            QStringList receipts;
+            for (const QJsonValue& r : f["scannedRecipients"].toArray())
+                receipts << (r["isDeleted"].toBool() ? "-" : "") + r["scannedId"].toString();
+            facilities << QStringLiteral("%1%2[%3]")
+                              .arg(f["isDeleted"].toInt() == 1 ? "-" : "")
+                              .arg(f["facilityAccountID"].toInteger())
+                              .arg(receipts.join(' '));
+        }
+        QCOMPARE(facilities, sent);
+    }
+
     void theImagesPopupSavesThroughTheStation()
     {
         open("BRAND-NEW-14");

@@ -163,7 +163,7 @@ void ReceivingAreaBloc::on(RemoveOrderingFacilityEvent event)
         return;
     QList<PackageLocationDetails> next;
     std::optional<int> selected;
-    if (current->isExistingPackage) {
+    if (mayBeStored(*current)) {
         // The back end hears of the removal at the next save.
         for (const PackageLocationDetails& e : entries)
             next.append(e.facilityAccountID == event.facilityAccountId ? e.copyWith({.isDeleted = true}) : e);
@@ -241,10 +241,16 @@ void ReceivingAreaBloc::on(RemoveReceiptEvent event)
         const bool match = r.scannedId.compare(event.receiptId, Qt::CaseInsensitive) == 0;
         if (!match)
             receipts.append(r);
-        else if (current->isExistingPackage)
+        else if (mayBeStored(*current))
             receipts.append(r.copyWith({.isDeleted = true}));
     }
     replaceSelected(*current, entry->copyWith({.scannedRecipients = receipts}));
+}
+
+bool ReceivingAreaBloc::mayBeStored(const ReceivingAreaLoaded& current) const
+{
+    return current.isExistingPackage || (current.packageDetailsModel.packageId == 0 &&
+                                         m_unconfirmedNew == current.packageDetailsModel.trackingNumber);
 }
 
 void ReceivingAreaBloc::on(UpdateFacilitySampleTypesEvent event)
@@ -400,6 +406,9 @@ QCoro::Task<qint64> ReceivingAreaBloc::saveReceiving(SaveReceiving event)
                 }
             }
             if (checked) {
+                // Removals kept for a package that may have been stored mean nothing to a new one.
+                if (package.packageId == 0)
+                    package = receiving::withoutRemoved(package);
                 OrderedJson body = ReceivingAreaRepository::saveBody(package, event.courier, event.from);
                 saved = co_await m_repository.saveReceiving(std::move(body));
             }

@@ -185,6 +185,9 @@ private:
     // The selected entry replaced by `entry`; nothing when no entry is selected.
     void replaceSelected(const ReceivingAreaLoaded& current, const PackageLocationDetails& entry);
     const PackageLocationDetails* selectedEntry(const ReceivingAreaLoaded& current) const;
+    // The back end holds the package, or may: its creation went unconfirmed. Removals are then
+    // kept, marked deleted, for the next save to tell it.
+    bool mayBeStored(const ReceivingAreaLoaded& current) const;
 
     ReceivingAreaRepository& m_repository;
     OrganizationAttributesRepo& m_attributes;

@@ -86,6 +86,21 @@ bool packageFails(const PackageDetailsModel& package, bool receiptCheck)
     return false;
 }
 
+PackageDetailsModel withoutRemoved(const PackageDetailsModel& package)
+{
+    QList<PackageLocationDetails> entries;
+    for (const PackageLocationDetails& entry : package.packageLocationDetails) {
+        if (entry.isDeleted)
+            continue;
+        QList<ScannedRecipient> receipts;
+        for (const ScannedRecipient& r : entry.scannedRecipients)
+            if (!r.isDeleted)
+                receipts.append(r);
+        entries.append(entry.copyWith({.scannedRecipients = receipts}));
+    }
+    return package.copyWith({.packageLocationDetails = entries});
+}
+
 std::optional<int> liveIndexOf(const QList<PackageLocationDetails>& entries, qint64 facilityAccountId)
 {
     for (int i = 0; i < entries.size(); ++i)

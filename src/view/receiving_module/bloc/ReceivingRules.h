@@ -44,6 +44,10 @@ bool isPackageHavingError(const PackageLocationDetails& entry, bool receiptCheck
 // True when some live entry of the package fails the check.
 bool packageFails(const PackageDetailsModel& package, bool receiptCheck);
 
+// The package without its removed facilities and receipts: what a package the back end does not
+// hold yet is created with.
+PackageDetailsModel withoutRemoved(const PackageDetailsModel& package);
+
 // The whole-list index of the first live entry with that account id; nothing when none.
 std::optional<int> liveIndexOf(const QList<PackageLocationDetails>& entries, qint64 facilityAccountId);
 
