@@ -389,6 +389,63 @@ private slots:
         QCOMPARE(field()->text(), QString()); // emptied once the screen opened
     }
 
+    // The package that opens is the number sent, trimmed, whatever the field holds by the time its
+    // configuration arrives: emptied by Home, or with the next scan typed behind it.
+    void theNumberSentIsThePackageOpened_data()
+    {
+        QTest::addColumn<bool>("intoField"); // typed into the focused field, or heard by the listener
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("meanwhile"); // while the configuration is out: Home, or another scan
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("blanks around it") << true << "  1Z-RCV-5501 "
+                                          << ""
+                                          << "1Z-RCV-5501";
+        QTest::newRow("home pressed") << true << "1Z-RCV-5501"
+                                      << "home"
+                                      << "1Z-RCV-5501";
+        QTest::newRow("next scan typed behind it") << true << "1Z-RCV-5501"
+                                                   << "BRAND-NEW-8"
+                                                   << "1Z-RCV-5501";
+        QTest::newRow("next scan heard") << false << "1Z-RCV-5501"
+                                         << "BRAND-NEW-8"
+                                         << "1Z-RCV-5501";
+        const QString longCode = "LONG-" + QString("7").repeated(55);
+        QTest::newRow("longer than the field") << false << longCode << "" << longCode;
+    }
+    void theNumberSentIsThePackageOpened()
+    {
+        QFETCH(bool, intoField);
+        QFETCH(QString, code);
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, opened);
+        const QString path = "/api/v2/masterdata/getaccountcasetypeconfig";
+        openHome();
+        pickCourier("UPS");
+        fake::Fault held;
+        held.hold = true;
+        held.remaining = 1;
+        backend().setFault(path, held);
+        if (intoField)
+            tap(field());
+        else
+            leaveField();
+        scan(code);
+        QTRY_COMPARE(backend().heldCount(path), 1);
+        if (meanwhile == "home")
+            tap(find<QToolButton>("receivingHomeHome"));
+        else if (!meanwhile.isEmpty())
+            scan(meanwhile);
+        backend().releaseHeld(path);
+        QTRY_COMPARE(nav().routeNames(), QStringList({Routes::receivingHome, Routes::receiving}));
+        QTRY_VERIFY(area().loaded());
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+        QVERIFY(m_app->waitUntilIdle());
+        QCOMPARE(lookUps(), QStringList{opened + "/UPS"});
+        QCOMPARE(find<QLabel>("receivingHeaderTracking")->text(), opened);
+        QCOMPARE(configRequests().size(), 1);
+        QCOMPARE(nav().routeNames().size(), 2);
+    }
+
     void codesAreDroppedUnderTheOverlayADialogOrAnotherScreen()
     {
         openHome();

@@ -204,9 +204,10 @@ void ReceivingHomeView::submitTyped()
         refuseWithoutCourier();
         return;
     }
-    if (m_field->text().trimmed().isEmpty())
+    const QString tracking = m_field->text().trimmed();
+    if (tracking.isEmpty())
         return;
-    m_home.add(GetConfigurations{});
+    m_home.add(GetConfigurations{tracking});
 }
 
 bool ReceivingHomeView::acceptsScan() const
@@ -230,8 +231,9 @@ void ReceivingHomeView::handleBarcodeScan(const QString& code)
         refuseWithoutCourier();
         return;
     }
+    // The field cuts a long code to its length: the fetch carries the code itself.
     m_field->setText(code.trimmed());
-    m_home.add(GetConfigurations{});
+    m_home.add(GetConfigurations{code.trimmed()});
 }
 
 void ReceivingHomeView::renderUser(const UserModel& user)
@@ -299,7 +301,7 @@ void ReceivingHomeView::render()
                 {Routes::receiving,
                  RouteRequest::Mode::push,
                  {{Routes::accountCaseTypeConfigArg, loaded->accountCaseTypeConfig->toJson()},
-                  {Routes::trackingNumberArg, m_field->text()},
+                  {Routes::trackingNumberArg, loaded->trackingNumber},
                   {Routes::courierArg, m_selectedCourier}}});
             m_field->clear();
         }

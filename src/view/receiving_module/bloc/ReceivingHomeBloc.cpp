@@ -56,7 +56,7 @@ QCoro::Task<> ReceivingHomeBloc::on(LoadHomeEventRM)
         emitState(ReceivingHomeFailedState{});
         co_return;
     }
-    emitState(ReceivingHomeLoadedState{*user, false, std::nullopt, couriers, laboratory});
+    emitState(ReceivingHomeLoadedState{*user, false, QString(), std::nullopt, couriers, laboratory});
 }
 
 QCoro::Task<std::optional<AccountCaseTypeConfig>>
@@ -78,7 +78,7 @@ ReceivingHomeBloc::fetchConfiguration(const BoundReply& reply)
     co_return config;
 }
 
-QCoro::Task<> ReceivingHomeBloc::on(GetConfigurations)
+QCoro::Task<> ReceivingHomeBloc::on(GetConfigurations event)
 {
     if (!loaded())
         co_return;
@@ -102,10 +102,12 @@ QCoro::Task<> ReceivingHomeBloc::on(GetConfigurations)
         co_return;
     }
     // The request to open the receiving screen is announced once: no later change of the home's
-    // state (a saved profile, a reload) opens it again.
-    emitState(current->copyWith({.goToDetailsPage = true, .accountCaseTypeConfig = *config}));
+    // state (a saved profile, a reload) opens it again. It names the number this fetch was asked
+    // for, not what the tracking field holds by now.
+    emitState(current->copyWith(
+        {.goToDetailsPage = true, .trackingNumber = event.trackingNumber, .accountCaseTypeConfig = *config}));
     if (const ReceivingHomeLoadedState* opened = loaded())
-        emitState(opened->copyWith({.goToDetailsPage = false}));
+        emitState(opened->copyWith({.goToDetailsPage = false, .trackingNumber = QString()}));
 }
 
 void ReceivingHomeBloc::on(stationhome::AppbarRefreshEvent event)

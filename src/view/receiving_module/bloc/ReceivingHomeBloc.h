@@ -21,6 +21,7 @@ struct LoadHomeEventRM {
     bool operator==(const LoadHomeEventRM&) const = default;
 };
 struct GetConfigurations {
+    QString trackingNumber; // the package to open once the configuration is in, trimmed
     bool operator==(const GetConfigurations&) const = default;
 };
 using ReceivingHomeEvent = std::variant<LoadHomeEventRM, GetConfigurations, stationhome::OnLogOutEvent,
@@ -32,6 +33,7 @@ struct ReceivingHomeInitial {
 struct ReceivingHomeLoadedState {
     UserModel userModel;
     bool goToDetailsPage = false;
+    QString trackingNumber; // the package goToDetailsPage opens
     std::optional<AccountCaseTypeConfig> accountCaseTypeConfig;
     QList<OrganizationAttributesModel> organizationAttributes; // the couriers
     std::optional<UserLocationModel> laboratory;               // of the first load
@@ -39,6 +41,7 @@ struct ReceivingHomeLoadedState {
     struct Changes {
         std::optional<UserModel> userModel;
         std::optional<bool> goToDetailsPage;
+        std::optional<QString> trackingNumber;
         std::optional<AccountCaseTypeConfig> accountCaseTypeConfig;
         std::optional<QList<OrganizationAttributesModel>> organizationAttributes;
     };
@@ -49,6 +52,8 @@ struct ReceivingHomeLoadedState {
             out.userModel = *c.userModel;
         if (c.goToDetailsPage)
             out.goToDetailsPage = *c.goToDetailsPage;
+        if (c.trackingNumber)
+            out.trackingNumber = *c.trackingNumber;
         if (c.accountCaseTypeConfig)
             out.accountCaseTypeConfig = c.accountCaseTypeConfig;
         if (c.organizationAttributes)
@@ -58,7 +63,7 @@ struct ReceivingHomeLoadedState {
     bool operator==(const ReceivingHomeLoadedState& o) const
     {
         return userModel == o.userModel && goToDetailsPage == o.goToDetailsPage &&
-               accountCaseTypeConfig == o.accountCaseTypeConfig &&
+               trackingNumber == o.trackingNumber && accountCaseTypeConfig == o.accountCaseTypeConfig &&
                organizationAttributes == o.organizationAttributes &&
                laboratory.has_value() == o.laboratory.has_value() &&
                (!laboratory ||
