@@ -996,6 +996,43 @@ private slots:
         QVERIFY(!counterButton("Slides", "counterMinus")->isEnabled());
     }
 
+    // The panel is drawn again while the pad is open (an upload ends after the images popup was
+    // closed): the count typed on the pad still lands on its sample type.
+    void aPadCountOutlivesARedrawOfThePanel()
+    {
+        setLayout({{"widget", "sampletypes"}, {"heading", "Samples"}, {"counterLimit", 9}});
+        openPackage("1Z-RCV-5501"); // Riverside: Jars "2", Slides 1, two images
+        QTRY_COMPARE(countOf("Jars"), QString("2"));
+        QTRY_COMPARE(find<QPushButton>("imagesCountLabel")->text(), QString("Images (2)"));
+        const QString path = "/api/v1/receiving/saveattachment";
+        fake::Fault held;
+        held.hold = true;
+        held.remaining = 1;
+        backend().setFault(path, held);
+        tap(find<QToolButton>("imagesAddButton"));
+        WindowsCamera* camera = nullptr;
+        QTRY_VERIFY((camera = m_app->window().findChild<WindowsCamera*>()) && camera->isInitialised());
+        QTest::mouseClick(camera->findChild<QToolButton*>("captureButton"), Qt::LeftButton);
+        ImagesPopupBase* images = nullptr;
+        QTRY_VERIFY((images = m_app->window().findChild<ImagesPopupBase*>()) && images->isVisible());
+        QAbstractButton* save = nullptr;
+        QTRY_VERIFY((save = images->findChild<QAbstractButton*>("saveButton")) && save->isEnabled());
+        QTest::mouseClick(save, Qt::LeftButton);
+        QTRY_COMPARE(backend().heldCount(path), 1);
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+        QTest::mouseClick(images->findChild<QAbstractButton*>("imagesCloseButton"), Qt::LeftButton);
+        QTRY_VERIFY(!m_app->window().findChild<ImagesPopupBase*>());
+
+        PadDialog* pad = openPad("Jars");
+        const QPointer<QWidget> opener = counter("Jars");
+        backend().releaseHeld(path);
+        QTRY_VERIFY(!opener); // the counter that opened the pad was drawn anew
+        QTRY_COMPARE(find<QPushButton>("imagesCountLabel")->text(), QString("Images (3)"));
+        QVERIFY(pad->isVisible());
+        typeOnPad(pad, "4");
+        QTRY_COMPARE(countOf("Jars"), QString("4"));
+    }
+
     void withoutALimitNoCountCanBeRaised()
     {
         setLayout({{"widget", "SampleTypes"}, {"heading", "Samples"}});

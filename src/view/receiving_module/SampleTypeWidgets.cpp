@@ -126,18 +126,11 @@ void CounterWidget::render()
     m_plus->setEnabled(count != QString::number(m_item.counterLimit));
 }
 
-void CounterWidget::updateCounter(CounterActions action, const QString& padText)
+void CounterWidget::updateCounter(CounterActions action)
 {
     const ReceivingAreaLoaded* loaded = m_area.loaded();
     if (!loaded)
         return;
-    if (action == CounterActions::bulkAdd) {
-        bool ok = false;
-        const qint64 value = padText.toLongLong(&ok);
-        if (ok)
-            m_area.add(UpdateFacilitySampleTypesEvent{m_position, value});
-        return;
-    }
     qint64 current = 0;
     if (const PackageLocationDetails* entry = selectedEntry(loaded);
         entry && m_position < entry->propertyTypes.size())
@@ -148,16 +141,31 @@ void CounterWidget::updateCounter(CounterActions action, const QString& padText)
 
 void CounterWidget::onClickOfAddBulkCassette()
 {
+    const ReceivingAreaLoaded* loaded = m_area.loaded();
+    const PackageLocationDetails* entry = selectedEntry(loaded);
+    if (!entry)
+        return;
     NumberPadArgs args;
     args.padType = NumPadType::singleNumpad;
     args.valueType = SingleNumPadType::sampleTyeNumPad;
     args.title = typeName();
     args.value = countText();
     args.valueLimit = int(m_item.counterLimit);
-    QPointer<CounterWidget> self(this);
-    args.onValueSubmit = [self](const QString& value) {
-        if (self)
-            self->updateCounter(CounterActions::bulkAdd, value);
+    // Every change of the package draws the panel anew (an upload ending, a reconnect save), so
+    // this counter may be gone before Done: the count goes to the facility the pad was opened
+    // for, while it is still the one selected.
+    args.onValueSubmit = [area = QPointer<ReceivingAreaBloc>(&m_area), position = m_position,
+                          tracking = loaded->packageDetailsModel.trackingNumber,
+                          facility = entry->facilityAccountID](const QString& value) {
+        const ReceivingAreaLoaded* now = area ? area->loaded() : nullptr;
+        const PackageLocationDetails* selected = selectedEntry(now);
+        if (!selected || now->packageDetailsModel.trackingNumber != tracking ||
+            selected->facilityAccountID != facility)
+            return;
+        bool ok = false;
+        const qint64 count = value.toLongLong(&ok);
+        if (ok)
+            area->add(UpdateFacilitySampleTypesEvent{position, count});
     };
     NumberPadPopup::showInDialog(window(), args);
 }

@@ -14,7 +14,7 @@ class QVBoxLayout;
 class ReceivingAreaBloc;
 class ReceivingHomeBloc;
 
-enum class CounterActions { increment, decrement, bulkAdd };
+enum class CounterActions { increment, decrement };
 
 // One sample type's count of the selected facility: minus, the count (the number pad) and plus.
 class CounterWidget : public QWidget {
@@ -22,7 +22,7 @@ class CounterWidget : public QWidget {
 public:
     CounterWidget(const ReceivedFromModel& item, int position, QWidget* parent = nullptr);
 
-    void updateCounter(CounterActions action, const QString& padText = QString());
+    void updateCounter(CounterActions action);
 
 private:
     void render();
