@@ -971,6 +971,61 @@ private slots:
         QCOMPARE(area().loaded()->selectedPackage->scannedRecipients.size(), 3);
     }
 
+    // A receipt id typed and not sent stays while its package is open (another page and back), and
+    // goes with the package: left, finished, or with the session.
+    void anUnsentReceiptIdGoesWithItsPackage_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("left") << "home";
+        QTest::newRow("finished") << "finish";
+        QTest::newRow("session timed out") << "time-out";
+    }
+    void anUnsentReceiptIdGoesWithItsPackage()
+    {
+        QFETCH(QString, end);
+        auto receiptField = [&] {
+            QLineEdit* shown = nullptr;
+            for (QLineEdit* f : m_app->window().findChildren<QLineEdit*>("receiptField"))
+                if (f->isVisible())
+                    shown = f;
+            return shown;
+        };
+        openPackage("1Z-RCV-5501"); // Riverside: Jars "2" and Slides 1, two receipts
+        QTRY_VERIFY(receiptField());
+        tap(receiptField());
+        QTest::keyClicks(receiptField(), "RX-55");
+        tap(find<QToolButton>("receivingNavAudit"));
+        QTRY_COMPARE(m_app->composition().get<ReceivingBloc>().loaded()->navBarIndex, 1);
+        tap(find<QToolButton>("receivingNavEdit"));
+        QTRY_VERIFY(receiptField());
+        QCOMPARE(receiptField()->text(), QString("RX-55"));
+
+        if (end == "home") {
+            tap(find<QToolButton>("receivingHomeIcon"));
+        } else if (end == "finish") {
+            press("Jars", "counterMinus"); // two samples for the two receipts
+            QTRY_VERIFY(finishButton());
+            tap(finishButton());
+            QTRY_VERIFY_WITH_TIMEOUT(snackShown("Receiving Completed for package 1Z-RCV-5501"), 15000);
+        } else {
+            detach(SessionWatch::instance().sessionExpiredLogOut(true), "test");
+            QTRY_COMPARE_WITH_TIMEOUT(nav().routeNames(), QStringList{Routes::login}, 10000);
+            QTRY_VERIFY(!SessionWatch::instance().isEndingSession());
+            // The next user signs in on this workstation.
+            SessionWatch::instance().reset();
+            result(SessionManager::instance().setApplicationId(FakeBackendFixture::kApplicationId));
+            result(SessionManager::instance().setUserDetails(UserModel::fromMap(userJson())));
+            SharedPref::instance().setLaboratory(laboratory(2101));
+        }
+        QTRY_VERIFY(std::holds_alternative<ReceivingAreaInitial>(area().state()));
+        QTRY_VERIFY(nav().routeNames().size() == 1);
+        QVERIFY(m_app->waitUntilIdle());
+
+        openPackage("1Z-RCV-5501");
+        QTRY_VERIFY(receiptField());
+        QCOMPARE(receiptField()->text(), QString());
+    }
+
     void countersFollowTheLimit()
     {
         setLayout({{"widget", "sampletypes"}, {"heading", "Samples"}, {"counterLimit", 5}});

@@ -23,7 +23,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 // The receipt field's text outlives the panel: a typed but unsent id is still there when the
-// panel is drawn again, for the whole run of the application.
+// panel is drawn again (another page and back), as long as its package is open.
 QString& receiptScannerText()
 {
     static QString text;
@@ -125,6 +125,12 @@ void ScanReceiptWidget::handleBarcodeScan(const QString& code)
 
 void ScanReceiptWidget::render()
 {
+    // The package was left, finished or signed out of (or the next one is loading): its half-typed
+    // id must not land on the next package or reach the next user.
+    if (std::holds_alternative<ReceivingAreaInitial>(m_area.state())) {
+        receiptScannerText().clear();
+        m_field->clear();
+    }
     const ReceivingAreaLoaded* loaded = m_area.loaded();
     const auto& entries =
         loaded ? loaded->packageDetailsModel.packageLocationDetails : QList<PackageLocationDetails>{};
