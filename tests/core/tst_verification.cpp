@@ -122,6 +122,19 @@ class TestVerification : public QObject {
         bloc().add(JarVerificationEvent{scan, EventContext::navigator()});
         QVERIFY(idle());
     }
+    // Changes what the fake back end knows of one case.
+    void editCase(const QString& accession, const std::function<void(QJsonObject&)>& change)
+    {
+        QJsonArray cases = backend().store().value(vf::kCases).toArray();
+        for (qsizetype i = 0; i < cases.size(); ++i) {
+            QJsonObject c = cases.at(i).toObject();
+            if (c["caseInformation"].toObject()["accessionNumber"].toString() == accession) {
+                change(c);
+                cases[i] = c;
+            }
+        }
+        backend().store()[vf::kCases] = cases;
+    }
     void setDisableMandatory(bool on)
     {
         fake::masterdata::setExtAttribute(backend(), 1001, "2", "QuorvexPlus.DisableMandatoryVerification",
@@ -427,6 +440,56 @@ private slots:
         QCOMPARE(seen, QList<int>({0, 1}));
         QVERIFY(!loaded()->isFromHomeView);
         QVERIFY(caseScreens().isEmpty());
+    }
+
+    // A failed reload leaves no case on the case screen: it closes to the home beneath it, and
+    // the case as it was before the reload does not come back.
+    void aFailedReloadClosesTheCaseScreen_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("popup");
+        QTest::newRow("server error") << "status"
+                                      << "Invalid Material" << false;
+        QTest::newRow("unreadable reply") << "malformed"
+                                          << "No Records Found." << false;
+        QTest::newRow("no jars any more") << "no jars"
+                                          << "No Records Found." << false;
+        QTest::newRow("no layout for the case type") << "no layout"
+                                                     << "" << true;
+    }
+    void aFailedReloadClosesTheCaseScreen()
+    {
+        QFETCH(QString, failure);
+        QFETCH(QString, message);
+        QFETCH(bool, popup);
+        open("S24-1");
+        if (failure == "status") {
+            backend().setFault(vf::kScanPath, fake::Fault{500});
+        } else if (failure == "malformed") {
+            fake::Fault f;
+            f.malformed = true;
+            backend().setFault(vf::kScanPath, f);
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("^Error getting verification jar details: .*"));
+        } else {
+            editCase("S24-1", [&](QJsonObject& c) {
+                if (failure == "no jars") {
+                    c["jarInformation"] = QJsonArray();
+                    return;
+                }
+                QJsonObject info = c["caseInformation"].toObject();
+                info["caseType"] = "Non-Gyn Cytology";
+                c["caseInformation"] = info;
+            });
+        }
+        bloc().add(GetJarDetailsEventVM{"S24-1", false, true, false});
+        QVERIFY(idle());
+        QVERIFY(std::holds_alternative<VerificationAreaInitial>(bloc().state()));
+        QCOMPARE(screen().navigations, (QList<RouteRequest>{{QString(), RouteRequest::Mode::pop, {}}}));
+        QCOMPARE(screen().snackBarMessages(), message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(screen().popups.size(), popup ? 1 : 0);
+        QCOMPARE(screen().sounds, QStringList{Sounds::failedAir});
     }
 
     void onlyTheLatestLoadApplies()

@@ -483,6 +483,61 @@ private slots:
         QVERIFY(!loaded()->isVerificationAreaEdited);
     }
 
+    // The work page reloads the case; when that fails there is no case to show, so the screen
+    // closes to the home, which takes the next scan.
+    void aFailedReloadGoesBackHome_data()
+    {
+        QTest::addColumn<bool>("layoutMissing");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("server error") << false << VerificationAreaBloc::kInvalidMaterial;
+        QTest::newRow("no layout for the case type")
+            << true << VerificationAreaBloc::notEnabledMessage("Surgical Pathology");
+    }
+    void aFailedReloadGoesBackHome()
+    {
+        QFETCH(bool, layoutMissing);
+        QFETCH(QString, message);
+        openCase("S24-1");
+        tap(find<QToolButton>("verificationNav_1"));
+        QTRY_VERIFY(find<QToolButton>("verificationNav_1")->property("selectedPage").toBool());
+        waitIdle();
+        const QJsonArray before = backend().store().value(vf::kCases).toArray();
+        if (layoutMissing) {
+            // S24-1 becomes a case type that has no verification layout.
+            QJsonArray cases = before;
+            QJsonObject c = cases.at(0).toObject();
+            QJsonObject info = c["caseInformation"].toObject();
+            QCOMPARE(info["accessionNumber"].toString(), QString("S24-1"));
+            info["caseType"] = "Non-Gyn Cytology";
+            c["caseInformation"] = info;
+            cases[0] = c;
+            backend().store()[vf::kCases] = cases;
+        } else {
+            backend().setFault(vf::kScanPath, fake::Fault{500});
+        }
+        tap(find<QToolButton>("verificationNav_0"));
+        QTRY_VERIFY(showsText(message));
+        QTRY_COMPARE(nav().count(), 1);
+        QCOMPARE(nav().currentWidget()->property("routeName").toString(), Routes::verificationHome);
+        QTRY_COMPARE(m_app->window().findChildren<VerificationView*>().size(), 0);
+        waitIdle();
+        if (layoutMissing) {
+            // The popup stands over the home, not over a closed screen.
+            OverlayDialog* popup = OverlayDialog::topRoute(&m_app->window());
+            QVERIFY(popup);
+            QTest::keyClick(popup, Qt::Key_Escape);
+            QTRY_VERIFY(!OverlayDialog::topRoute(&m_app->window()));
+        }
+        QCOMPARE(nav().routeNames(), QStringList{Routes::verificationHome});
+
+        backend().clearFaults();
+        backend().store()[vf::kCases] = before;
+        m_app->window().setFocus();
+        scan("S24-1");
+        QTRY_COMPARE(nav().routeNames(), QStringList({Routes::verificationHome, Routes::verification}));
+        QTRY_VERIFY(card(0) && card(0)->isVisible());
+    }
+
     // A list that fits shows no scroll bar: an empty track reads as a broken or greyed part.
     void noScrollBarWhereNothingScrolls()
     {

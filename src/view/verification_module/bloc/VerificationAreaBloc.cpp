@@ -40,6 +40,14 @@ bool sameCase(const VerificationAreaLoaded* loaded, const std::optional<CaseInfo
     return loaded && loaded->caseInfo && caseInfo && loaded->caseInfo->caseId == caseInfo->caseId;
 }
 
+// A failed reload leaves no case for the case screen to show: it closes to the home beneath it.
+// The case as it was before the reload stays gone; it may hold verifications the user discarded.
+void closeCaseScreen()
+{
+    if (Utils::navigatorKey().currentRoute() == Routes::verification)
+        Utils::navigatorKey().navigate({QString(), RouteRequest::Mode::pop, {}});
+}
+
 } // namespace
 
 VerificationAreaBloc::VerificationAreaBloc(LoginRepo& login, MasterDataRepo& masterData,
@@ -87,10 +95,14 @@ void VerificationAreaBloc::afterFrame(std::function<void()> step)
     QTimer::singleShot(0, this, std::move(step));
 }
 
-void VerificationAreaBloc::failLoad(const QString& message)
+void VerificationAreaBloc::failLoad(const QString& message, bool reload)
 {
     Utils::loadAudio(Sounds::failedAir);
-    afterFrame([message] { showFailure(message); });
+    afterFrame([message, reload] {
+        if (reload)
+            closeCaseScreen();
+        showFailure(message);
+    });
 }
 
 void VerificationAreaBloc::openCaseScreen(const QString& scanData, bool replace)
@@ -149,11 +161,11 @@ QCoro::Task<> VerificationAreaBloc::on(GetJarDetailsEventVM event)
         if (!reply.holds())
             co_return;
         if (found.outcome == VerificationScanResult::Outcome::notFound) {
-            failLoad(kInvalidMaterial);
+            failLoad(kInvalidMaterial, event.reload);
             co_return;
         }
         if (found.outcome == VerificationScanResult::Outcome::unreadable || !found.found) {
-            failLoad(kNoRecordsFound);
+            failLoad(kNoRecordsFound, event.reload);
             co_return;
         }
         const VerificationCase loadedCase = *found.found;
@@ -175,7 +187,7 @@ QCoro::Task<> VerificationAreaBloc::on(GetJarDetailsEventVM event)
         if (!reply.holds())
             co_return;
         if (loadedCase.jarDetails.isEmpty()) {
-            failLoad(kNoRecordsFound);
+            failLoad(kNoRecordsFound, event.reload);
             co_return;
         }
         const std::optional<AccountCaseTypeConfig> config = co_await std::move(*configTask);
@@ -186,7 +198,10 @@ QCoro::Task<> VerificationAreaBloc::on(GetJarDetailsEventVM event)
         if (!config) {
             Utils::loadAudio(Sounds::failedAir);
             const QString message = notEnabledMessage(info.caseTypeDisplayName);
-            afterFrame([message] {
+            afterFrame([message, reload = event.reload] {
+                // Closed first: a popup on top would take the close for itself.
+                if (reload)
+                    closeCaseScreen();
                 PopupRequest popup;
                 popup.message = message;
                 popup.popupType = CommonPopupType::error;
@@ -219,7 +234,7 @@ QCoro::Task<> VerificationAreaBloc::on(GetJarDetailsEventVM event)
         Console::line(u"Error loading the verification case: "_s,
                       Console::describe(std::current_exception()));
         if (reply.holds())
-            failLoad(kNoRecordsFound);
+            failLoad(kNoRecordsFound, event.reload);
     }
 }
 

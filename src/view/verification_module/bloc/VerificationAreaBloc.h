@@ -85,7 +85,8 @@ private:
     const VerificationAreaLoaded* loaded() const { return std::get_if<VerificationAreaLoaded>(&state()); }
     QCoro::Task<> save(SaveVerificationAreaEvent event);
     void afterFrame(std::function<void()> step);
-    void failLoad(const QString& message);
+    // The load's failure sound and message; a failed reload also closes the case screen.
+    void failLoad(const QString& message, bool reload);
     void openCaseScreen(const QString& scanData, bool replace);
 
     LoginRepo& m_login;
