@@ -135,6 +135,14 @@ class TestVerification : public QObject {
         }
         backend().store()[vf::kCases] = cases;
     }
+    void setDelimiter(const QString& accession, const QString& delimiter)
+    {
+        editCase(accession, [&](QJsonObject& c) {
+            QJsonObject info = c["caseInformation"].toObject();
+            info["delimiter"] = delimiter;
+            c["caseInformation"] = info;
+        });
+    }
     void setDisableMandatory(bool on)
     {
         fake::masterdata::setExtAttribute(backend(), 1001, "2", "QuorvexPlus.DisableMandatoryVerification",
@@ -579,6 +587,7 @@ private slots:
     void jarScans_data()
     {
         QTest::addColumn<QString>("openCase");
+        QTest::addColumn<QString>("delimiter"); // the open case's
         QTest::addColumn<QString>("scan");
         QTest::addColumn<QStringList>("jars");
         QTest::addColumn<int>("index");
@@ -586,38 +595,65 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("sound");
         QTest::newRow("verify, other case and blanks") << "S24-1"
+                                                       << ";"
                                                        << "  s24-1;b " << QStringList{"A+", "B+", "C~"} << 1
                                                        << true << "Jar Verified." << Sounds::success;
         QTest::newRow("not submitted can be verified")
             << "S24-1"
+            << ";"
             << "S24-1;C" << QStringList{"A+", "B", "C+~"} << 2 << true << "Jar Verified." << Sounds::success;
         QTest::newRow("already verified")
             << "S24-1"
+            << ";"
             << "S24-1;A" << QStringList{"A+", "B", "C~"} << 0 << false << "Jar is already verified."
             << "";
         QTest::newRow("wrong jar") << "S24-1"
+                                   << ";"
                                    << "S24-1;Z" << QStringList{"A+", "B", "C~"} << -1 << false << "Wrong Jar"
                                    << Sounds::failedAir;
         QTest::newRow("wrong jar, all done")
             << "S24-5"
+            << ";"
             << "s24-5;Q" << QStringList{"A+", "B~"} << -1 << false << "Wrong Jar" << Sounds::failedAir;
         QTest::newRow("other case, jars open") << "S24-1"
+                                               << ";"
                                                << "S24-10" << QStringList{"A+", "B", "C~"} << -1 << false
                                                << "Scan all the jars to proceed." << Sounds::failedAir;
         QTest::newRow("every jar of one label")
             << "S24-4"
+            << ";"
             << "S24-4;A" << QStringList{"A+", "a", "B+"} << 0 << false << "Jar is already verified."
             << "";
+        // Labels such as S24-1-B: the delimiter also sits inside the accession number.
+        QTest::newRow("delimiter in the accession, verify")
+            << "S24-1"
+            << "-"
+            << "s24-1-b" << QStringList{"A+", "B+", "C~"} << 1 << true << "Jar Verified." << Sounds::success;
+        QTest::newRow("delimiter in the accession, wrong jar")
+            << "S24-1"
+            << "-"
+            << "S24-1-Z" << QStringList{"A+", "B", "C~"} << -1 << false << "Wrong Jar" << Sounds::failedAir;
+        QTest::newRow("delimiter in the accession, wrong jar, all done")
+            << "S24-5"
+            << "-"
+            << "s24-5-q" << QStringList{"A+", "B~"} << -1 << false << "Wrong Jar" << Sounds::failedAir;
+        QTest::newRow("delimiter in the accession, other case")
+            << "S24-1"
+            << "-"
+            << "S24-10" << QStringList{"A+", "B", "C~"} << -1 << false << "Scan all the jars to proceed."
+            << Sounds::failedAir;
     }
     void jarScans()
     {
         QFETCH(QString, openCase);
+        QFETCH(QString, delimiter);
         QFETCH(QString, scan);
         QFETCH(QStringList, jars);
         QFETCH(int, index);
         QFETCH(bool, edited);
         QFETCH(QString, message);
         QFETCH(QString, sound);
+        setDelimiter(openCase, delimiter);
         open(openCase);
         const VerificationAreaLoaded before = *loaded();
         scanJar(scan);

@@ -86,8 +86,11 @@ bool VerificationAreaBloc::isOpenCaseScan(const CaseInfoModelVM& caseInfo, const
     if (accession.isEmpty())
         return false;
     const QString scan = scanData.trimmed();
-    const QString first = caseInfo.delimiter.isEmpty() ? scan : scan.section(caseInfo.delimiter, 0, 0);
-    return first.trimmed().compare(accession, Qt::CaseInsensitive) == 0;
+    // By prefix, not by splitting at the delimiter: the accession number may hold the delimiter
+    // itself (S26-2001-A with "-"). The delimiter keeps S24-10 another case than S24-1.
+    return scan.compare(accession, Qt::CaseInsensitive) == 0 ||
+           (!caseInfo.delimiter.isEmpty() &&
+            scan.startsWith(accession + caseInfo.delimiter, Qt::CaseInsensitive));
 }
 
 void VerificationAreaBloc::afterFrame(std::function<void()> step)

@@ -56,7 +56,7 @@ public:
     // A jar matches a scan when its label, trimmed and in any letter case, is the scan.
     static bool matchesJar(const CaseInfoModelVM& caseInfo, const VerificationJarInformation& jar,
                            const QString& scanData);
-    // A scan whose part before the case delimiter is the open case's accession number.
+    // A scan of the open case: its accession number, alone or followed by the case's delimiter.
     static bool isOpenCaseScan(const CaseInfoModelVM& caseInfo, const QString& scanData);
 
     void setCaseHandoff(std::function<void(const CaseHandoff&)> handoff) { m_handoff = std::move(handoff); }
