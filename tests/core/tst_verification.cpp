@@ -759,6 +759,31 @@ private slots:
         QVERIFY(caseScreens().isEmpty());
     }
 
+    // The finish went through, the next case did not load: the open case is finished now, so
+    // Finish goes and the next scan of another case sends no second "finish".
+    void aFinishBeforeAFailedLoadIsNotSentAgain()
+    {
+        open("S24-5");
+        backend().setFault(vf::kScanPath, fake::Fault{500});
+        scanJar("S24-10");
+        QTRY_COMPARE(saves(), 1);
+        QVERIFY(idle());
+        QCOMPARE(lastSave().value("from").toString(), QString("finish"));
+        QCOMPARE(screen().snackBarMessages(),
+                 QStringList({"Verification completed for S24-5", "Invalid Material"}));
+        QCOMPARE(openAccession(), QString("S24-5"));
+        QVERIFY(screen().navigations.isEmpty()); // the case screen stays
+        QVERIFY(loaded()->caseInfo->verificationStatus);
+        QVERIFY(!loaded()->isVerificationAreaEdited);
+        QCOMPARE(VerificationAreaBloc::getIsFromValue(*loaded()), QString("save"));
+
+        backend().clearFaults();
+        scanJar("S24-10");
+        QTRY_COMPARE(openAccession(), QString("S24-10"));
+        QVERIFY(idle());
+        QCOMPARE(saves(), 1);
+    }
+
     void saveMessages_data()
     {
         QTest::addColumn<bool>("autoSave");

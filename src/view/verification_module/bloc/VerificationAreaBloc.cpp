@@ -417,10 +417,20 @@ QCoro::Task<> VerificationAreaBloc::save(SaveVerificationAreaEvent event)
             co_return;
         }
         if (saved) {
+            const bool finished =
+                event.from.compare(SaveVerificationAreaEvent::kFinish, Qt::CaseInsensitive) == 0;
+            if (const VerificationAreaLoaded* now = loaded(); finished && reply.holds()) {
+                // The case is finished now: Finish goes, and a later save of it is no second finish
+                // (a load that saved it first may still fail and leave it open). Recorded before
+                // the waiting load resumes.
+                CaseInfoModelVM info = *now->caseInfo;
+                info.verificationStatus = true;
+                emitState(now->copyWith({.caseInfo = info, .scrollJarList = false}));
+            }
             complete(true);
             if (event.isAutoSave)
                 showMessage(kAutoSaved);
-            else if (event.from.compare(SaveVerificationAreaEvent::kFinish, Qt::CaseInsensitive) == 0)
+            else if (finished)
                 showMessage(kVerificationCompletedFor + caseInfo->accessionNumber);
             else
                 showMessage(kDataSaved);
