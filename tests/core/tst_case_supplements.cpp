@@ -405,6 +405,43 @@ private slots:
         QTRY_COMPARE(attachmentBadge(), 4);
     }
 
+    // Only the upload's own answer ends it: a deletion or a reload meanwhile keeps the progress bar
+    // up, so the form does not come back offering the file that is still on its way.
+    void nothingButItsAnswerEndsAnUpload_data()
+    {
+        QTest::addColumn<bool>("deletion"); // else the panel is opened again
+        QTest::newRow("a deletion") << true;
+        QTest::newRow("the panel opened again") << false;
+    }
+    void nothingButItsAnswerEndsAnUpload()
+    {
+        QFETCH(bool, deletion);
+        load(kCase);
+        const QString path = makeFile("scan.pdf");
+        pending().setPending(path, false, kCase);
+        backend().setFault(kSavePath, {.remaining = 1, .hold = true});
+        bloc().add(SaveCaseSupplementEvent{kCase, "", "", path, "Processing", "scan.pdf", true});
+        QTRY_COMPARE(backend().heldCount(kSavePath), 1);
+
+        if (deletion) {
+            bloc().add(DeleteCaseSupplementEvent{kCase, "insurance-card.png", true, "9002", "attachments"});
+            QVERIFY(loaded().isCaseSupplementLoading);
+            QTRY_VERIFY(!names(loaded().attachments).contains("insurance-card.png"));
+        } else {
+            const int lists = backend().requestsTo(kListPath).size();
+            bloc().add(GetAttachments{kCase});
+            QTRY_COMPARE(backend().requestsTo(kListPath).size(), lists + 2);
+        }
+        QTRY_VERIFY(!(*m_screen)->isLoaderVisible());
+        QVERIFY(loaded().isCaseSupplementLoading);
+        QCOMPARE(pending().pendingSupplementFilePath(), path);
+
+        backend().releaseHeld(kSavePath);
+        QTRY_VERIFY(!loaded().isCaseSupplementLoading);
+        QVERIFY(!pending().isPending());
+        QCOMPARE(backend().requestsTo(kSavePath).size(), deletion ? 2 : 1);
+    }
+
     // After an unconfirmed upload the list is read before sending again. A record of the same name
     // that the list already held is an older file, not this upload: lost on the way, the file goes
     // again; stored with its reply lost, it does not go twice.

@@ -35,6 +35,8 @@ QCoro::Task<> InternalDocAndAttachmentsBloc::on(GetAttachments event)
     next.attachments = (co_await std::move(attachments)).value_or(QList<CaseSupplementalsModel>());
     next.internalDocuments =
         (co_await std::move(internalDocuments)).value_or(QList<CaseSupplementalsModel>());
+    if (const auto* current = loaded())
+        next.isCaseSupplementLoading = current->isCaseSupplementLoading;
     if (reply.holds())
         emitState(next);
 }
@@ -59,6 +61,8 @@ QCoro::Task<> InternalDocAndAttachmentsBloc::on(ViewAttachmentEvent event)
         Utils::showSnackBar(kLoadFailed);
 }
 
+// Only an upload's own answer ends isCaseSupplementLoading: a load or a deletion meanwhile keeps
+// it, or the form would come back offering the file that is still on its way.
 QCoro::Task<> InternalDocAndAttachmentsBloc::on(SaveCaseSupplementEvent event)
 {
     if (const auto* current = loaded())
@@ -85,15 +89,15 @@ QCoro::Task<> InternalDocAndAttachmentsBloc::on(SaveCaseSupplementEvent event)
 
 QCoro::Task<> InternalDocAndAttachmentsBloc::on(DeleteCaseSupplementEvent event)
 {
-    if (const auto* current = loaded())
-        emitState(current->withLoading(false));
     const BoundReply reply = bindReply([this] { return m_caseId; });
     LoadingGuard loading;
     const auto list = co_await m_repo.deleteSupplements(event.attachmentName, event.caseId, event.category,
                                                         event.fileId, event.isAttachments);
     if (!reply.alive())
         co_return;
-    applyList(event.isAttachments, reply.holds() && event.caseId == m_caseId ? list : std::nullopt, false);
+    const auto* current = loaded();
+    applyList(event.isAttachments, reply.holds() && event.caseId == m_caseId ? list : std::nullopt,
+              current && current->isCaseSupplementLoading);
     if (list)
         m_navbar.add(RefreshCaseAttributeCount{event.caseId});
 }
