@@ -177,11 +177,17 @@ class TestCasePanels : public QObject {
             out.append(Model::fromMap(v.toObject()));
         return out;
     }
-    static fake::Fault lostReply(bool applied)
+    // One save the client cannot confirm: applied with its reply lost, lost on the way, or (with
+    // `content`) stored and answered with records the client cannot read.
+    static fake::Fault unconfirmed(bool applied, const QJsonValue& content)
     {
         fake::Fault f;
-        f.appliedReplyLost = applied;
-        f.closeWithoutReply = !applied;
+        if (!content.isNull())
+            f.appliedWithContent = content;
+        else if (applied)
+            f.appliedReplyLost = true;
+        else
+            f.closeWithoutReply = true;
         f.remaining = 1;
         return f;
     }
@@ -247,7 +253,6 @@ private slots:
         QTest::addColumn<QString>("how");
         QTest::newRow("no reply") << u"500"_s;
         QTest::newRow("failure status") << u"failure"_s;
-        QTest::newRow("unreadable reply") << u"object"_s;
         QTest::newRow("nobody signed in") << u"signed out"_s;
     }
     void failedNoteSaveKeepsTheNotes()
@@ -257,8 +262,6 @@ private slots:
             backend().setFault(kNotesPath, fake::Fault{500});
         else if (how == u"failure")
             scriptReply(u"api/v2/savecasenotes"_s, u"Failure"_s, QJsonArray());
-        else if (how == u"object")
-            scriptReply(u"api/v2/savecasenotes"_s, u"Success"_s, QJsonObject{{"notes", "x"}});
         else
             result(SessionManager::instance().deleteUserDetail());
         loadNotes();
@@ -271,17 +274,20 @@ private slots:
         QCOMPARE(screen().snackBarMessages(), QStringList{u"Failed to Save Data."_s});
     }
 
-    // A note sent without a reply may be stored. It is not sent again until the case is read
-    // anew; then it is sent only when the case lacks it: one note either way.
+    // A note sent without a readable reply may be stored. It is not sent again until the case is
+    // read anew; then it is sent only when the case lacks it: one note either way.
     void unconfirmedNoteIsStoredOnce_data()
     {
         QTest::addColumn<bool>("applied");
-        QTest::newRow("applied, reply lost") << true;
-        QTest::newRow("request lost") << false;
+        QTest::addColumn<QJsonValue>("reply"); // the content of a success reply; none when null
+        QTest::newRow("applied, reply lost") << true << QJsonValue();
+        QTest::newRow("request lost") << false << QJsonValue();
+        QTest::newRow("stored, reply not a list") << true << QJsonValue(QJsonObject{{"notes", "x"}});
     }
     void unconfirmedNoteIsStoredOnce()
     {
         QFETCH(bool, applied);
+        QFETCH(QJsonValue, reply);
         const QString note = u"Margins inked"_s;
         const auto copies = [&] {
             const QList<CaseNoteModel> stored = storedOf<CaseNoteModel>(u"casepanels/notes"_s);
@@ -289,7 +295,7 @@ private slots:
                                  [&](const CaseNoteModel& n) { return n.notes == note; });
         };
         get<CasenotesBloc>().add(EmitCaseNoteEvent{kCase, storedOf<CaseNoteModel>(u"casepanels/notes"_s)});
-        backend().setFault(kNotesPath, lostReply(applied));
+        backend().setFault(kNotesPath, unconfirmed(applied, reply));
         Done done;
         get<CasenotesBloc>().add(SaveCaseNoteCommonEvent{note, kCase, done.callback()});
         QTRY_VERIFY(done.saved);
@@ -492,17 +498,23 @@ private slots:
     void unconfirmedTagsAreStoredOnce_data()
     {
         QTest::addColumn<bool>("applied");
-        QTest::newRow("applied, reply lost") << true;
-        QTest::newRow("request lost") << false;
+        QTest::addColumn<QJsonValue>("reply"); // the content of a success reply; none when null
+        QTest::newRow("applied, reply lost") << true << QJsonValue();
+        QTest::newRow("request lost") << false << QJsonValue();
+        QTest::newRow("stored, reply not a list") << true << QJsonValue(u"[]"_s);
+        QTest::newRow("stored, a tag without ids")
+            << true
+            << QJsonValue(QJsonArray{QJsonObject{{"caseTagId", QJsonValue::Null}, {"caseId", kCase}}});
     }
     void unconfirmedTagsAreStoredOnce()
     {
         QFETCH(bool, applied);
+        QFETCH(QJsonValue, reply);
         const QList<CaseTagModel> saved{savedTag(501, 9001, u"STAT"_s, true)};
         storedTagsOfCase(backend(), kCase, saved);
         loadTags(saved);
         toggle(9002); // a new tag
-        backend().setFault(kTagsPath, lostReply(applied));
+        backend().setFault(kTagsPath, unconfirmed(applied, reply));
         Done done;
         get<CasetagsBloc>().add(SaveCaseTagsCommonEvent{done.callback()});
         QTRY_VERIFY(done.saved);
@@ -561,17 +573,14 @@ private slots:
         QTest::addColumn<QString>("how");
         QTest::newRow("no reply") << u"500"_s;
         QTest::newRow("failure status") << u"failure"_s;
-        QTest::newRow("unreadable reply") << u"text"_s;
     }
     void failedTagSaveKeepsEdits()
     {
         QFETCH(QString, how);
         if (how == u"500")
             backend().setFault(kTagsPath, fake::Fault{500});
-        else if (how == u"failure")
-            scriptReply(u"api/v2/savecasetags"_s, u"Failure"_s, QJsonArray());
         else
-            scriptReply(u"api/v2/savecasetags"_s, u"Success"_s, u"[]"_s);
+            scriptReply(u"api/v2/savecasetags"_s, u"Failure"_s, QJsonArray());
         loadTags({savedTag(501, 9001, u"STAT"_s, true)});
         toggle(9002);
         const CaseTagsLoaded edited = tagsState();

@@ -444,21 +444,26 @@ private slots:
 
     // After an unconfirmed upload the list is read before sending again. A record of the same name
     // that the list already held is an older file, not this upload: lost on the way, the file goes
-    // again; stored with its reply lost, it does not go twice.
+    // again; stored with its reply lost or unreadable, it does not go twice.
     void retriedUploadLooksPastOlderFilesOfItsName_data()
     {
         QTest::addColumn<bool>("applied");
-        QTest::newRow("request lost") << false;
-        QTest::newRow("applied, reply lost") << true;
+        QTest::addColumn<bool>("unreadable"); // a success reply whose content is not a list
+        QTest::newRow("request lost") << false << false;
+        QTest::newRow("applied, reply lost") << true << false;
+        QTest::newRow("stored, reply unreadable") << true << true;
     }
     void retriedUploadLooksPastOlderFilesOfItsName()
     {
         QFETCH(bool, applied);
+        QFETCH(bool, unreadable);
         load(kCase);
         const QString name = "requisition-5001.pdf"; // the case already holds one
         const QString capture = makeFile(name);
         pending().setPending(capture, true);
-        if (applied)
+        if (unreadable)
+            backend().setFault(kSavePath, {.remaining = 1, .appliedWithContent = QJsonObject()});
+        else if (applied)
             backend().setFault(kSavePath, {.remaining = 1, .appliedReplyLost = true});
         else
             backend().setFault(kSavePath, {.remaining = 1, .closeWithoutReply = true});

@@ -312,6 +312,8 @@ bool FakeBackend::handleRequest(const QHttpServerRequest& httpRequest, QTcpSocke
             response = route->handler(request);
         else
             response = Response::error(404, QStringLiteral("no route"));
+        if (fault.appliedWithContent)
+            response = ok(*fault.appliedWithContent);
         if (fault.hold) {
             m_held[request.path].append({QPointer<QTcpSocket>(socket), response});
         } else if (fault.delayMs > 0) {

@@ -76,6 +76,11 @@ struct Fault {
 
     // Keep the reply until releaseHeld() lets it go (a reply that lands once the user moved on).
     bool hold = false;
+
+    // Run the route's handler as usual (it checks the body and stores), then answer "Success"
+    // with this content instead of its own: a write that was stored, answered with what the
+    // caller may not be able to read.
+    std::optional<QJsonValue> appliedWithContent;
 };
 
 class FakeBackend : public QAbstractHttpServer {

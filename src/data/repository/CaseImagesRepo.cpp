@@ -99,7 +99,7 @@ CaseImagesRepo::saveSupplements(QString attachmentName, qint64 caseId, QString f
         co_return photosOf(*written.value, subCategory);
     } catch (const JsonReadError&) {
         logFailure(QStringLiteral("upload: "));
-        // An unreadable answer is a failed upload too: the user hears of it.
+        // An unreadable list read before a retry is a failed upload too: the user hears of it.
         Utils::showSnackBar(kUploadFailed);
     } catch (...) {
         logFailure(QStringLiteral("upload: "));

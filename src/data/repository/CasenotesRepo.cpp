@@ -30,8 +30,10 @@ QCoro::Task<WriteResult<QList<CaseNoteModel>>> CasenotesRepo::saveCaseNotes(qint
         const std::optional<CommonResponseModel>& reply = outcome.reply;
         if (!reply || !reply->isSuccess())
             co_return WriteResult<QList<CaseNoteModel>>::failed();
-        co_return WriteResult<QList<CaseNoteModel>>::stored(
-            replyRecords<CaseNoteModel>(reply->content, QStringLiteral("the saved notes are not a list")));
+        co_return Written::ofSuccess(QStringLiteral("Error saving case notes: "), [&] {
+            return replyRecords<CaseNoteModel>(reply->content,
+                                               QStringLiteral("the saved notes are not a list"));
+        });
     } catch (...) {
         Console::line(QStringLiteral("Error saving case notes: "),
                       Console::describe(std::current_exception()));

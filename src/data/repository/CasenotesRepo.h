@@ -16,6 +16,7 @@ public:
     virtual ~CasenotesRepo() = default;
 
     // The case's notes as the back end now holds them, the new one included; nothing on any
-    // failure (no reply, another status, an unreadable reply, nobody signed in).
+    // failure (no reply, another status, nobody signed in). Sent without a usable reply, a success
+    // whose notes cannot be read included, it is unconfirmed.
     virtual QCoro::Task<WriteResult<QList<CaseNoteModel>>> saveCaseNotes(qint64 caseId, QString notes);
 };

@@ -46,8 +46,10 @@ QCoro::Task<WriteResult<QList<CaseTagModel>>> CasetagsRepo::saveCaseTags(QList<C
         const std::optional<CommonResponseModel>& reply = outcome.reply;
         if (!reply || !reply->isSuccess())
             co_return WriteResult<QList<CaseTagModel>>::failed();
-        co_return WriteResult<QList<CaseTagModel>>::stored(
-            replyRecords<CaseTagModel>(reply->content, QStringLiteral("the saved tags are not a list")));
+        co_return Written::ofSuccess(QStringLiteral("Error saving case tags: "), [&] {
+            return replyRecords<CaseTagModel>(reply->content,
+                                              QStringLiteral("the saved tags are not a list"));
+        });
     } catch (...) {
         Console::line(QStringLiteral("Error saving case tags: "),
                       Console::describe(std::current_exception()));

@@ -17,7 +17,8 @@ public:
     virtual ~CasetagsRepo() = default;
 
     // Sends the changed tags (a non-empty list, all of one case); gives the case's tags as the
-    // back end now holds them, or nothing on any failure.
+    // back end now holds them, or nothing on any failure. Sent without a usable reply, a success
+    // whose tags cannot be read included, it is unconfirmed.
     virtual QCoro::Task<WriteResult<QList<CaseTagModel>>> saveCaseTags(QList<CaseTagModel> tags);
 
     // One tag as the save sends it. "CreatedBy " keeps its trailing blank: it is the server's key.

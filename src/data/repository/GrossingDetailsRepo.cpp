@@ -154,7 +154,7 @@ QCoro::Task<std::optional<QList<CaseSupplementalsModel>>> GrossingDetailsRepo::s
         logFailure(QStringLiteral("Error uploading a grossing supplement: "));
         if (indicator)
             screen.closeLinearIndicator();
-        // An unreadable answer is a failed upload too: the user hears of it.
+        // An unreadable list read before a retry is a failed upload too: the user hears of it.
         Utils::showSnackBar(upload.isAudio ? kUploadAudioError : kUploadFileFailed);
     }
     co_return std::nullopt;

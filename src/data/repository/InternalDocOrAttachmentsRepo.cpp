@@ -85,7 +85,7 @@ InternalDocOrAttachmentsRepo::saveSupplements(QString attachmentName, qint64 cas
         co_return refilter(*written.value, isAttachments);
     } catch (const JsonReadError&) {
         logFailure(QStringLiteral("upload: "));
-        // An unreadable answer is a failed upload too: the user hears of it.
+        // An unreadable list read before a retry is a failed upload too: the user hears of it.
         Utils::showSnackBar(kUploadFailed);
     } catch (...) {
         logFailure(QStringLiteral("upload: "));

@@ -89,7 +89,8 @@ QCoro::Task<WriteResult<QList<CaseSupplementalsModel>>> postSupplementWritten(Or
     const std::optional<CommonResponseModel>& reply = outcome.reply;
     if (!reply || !reply->isSuccess())
         co_return WriteResult<QList<CaseSupplementalsModel>>::failed();
-    co_return WriteResult<QList<CaseSupplementalsModel>>::stored(readRecords(reply->content));
+    co_return Written::ofSuccess(QStringLiteral("SupplementRequests: "),
+                                 [&] { return readRecords(reply->content); });
 }
 
 QStringList fileIds(const QList<CaseSupplementalsModel>& records)

@@ -63,10 +63,11 @@ inline const QString kFileTooLarge = QStringLiteral("File is too large to upload
 QByteArray readForUpload(const QString& path);
 
 // Posts a save or delete body. The case's supplements, every category, in the reply's order;
-// nothing when no reply came or its status is not a success. Throws JsonReadError on a success
-// reply whose content is not a list of supplement records.
+// nothing when no reply came, its status is not a success or its content is not a list of
+// supplement records.
 QCoro::Task<std::optional<QList<CaseSupplementalsModel>>> postSupplement(OrderedJson body);
-// The same post, also telling an unconfirmed one (sent, no usable reply) from a failure.
+// The same post, also telling an unconfirmed one (sent, no usable reply: a success whose content
+// cannot be read is one) from a failure.
 QCoro::Task<WriteResult<QList<CaseSupplementalsModel>>> postSupplementWritten(OrderedJson body);
 
 // Uploads sent without a confirmation, each with the file ids its case's lists held before it

@@ -1,14 +1,18 @@
 #pragma once
 
 // What a write to the back end came to. A write whose request went out and got no usable reply
-// (a time-out, a cut reply, a connection closed after the body) is not a failure: the server may
-// have stored it. Its caller keeps the user's work, says so, and reads what is stored before it
-// creates anything again.
+// (a time-out, a cut reply, a connection closed after the body, a success whose content cannot be
+// read) is not a failure: the server may have stored it. Its caller keeps the user's work, says
+// so, and reads what is stored before it creates anything again.
 
+#include "data/models/JsonRead.h"
 #include "data/services/ApiServices.h"
+#include "utils/Console.h"
 
 #include <QString>
+#include <exception>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace Written {
@@ -39,6 +43,19 @@ inline WriteResult<bool> ofPost(const ApiServices::PostOutcome& outcome)
         return WriteResult<bool>::unconfirmed();
     return outcome.reply && outcome.reply->isSuccess() ? WriteResult<bool>::stored(true)
                                                        : WriteResult<bool>::failed();
+}
+
+// A write the server answered "success" for, its value read from the reply by `read`. When that
+// throws JsonReadError the server still took the write: unconfirmed, logged under `logPrefix`.
+template <class Read> WriteResult<std::invoke_result_t<Read>> ofSuccess(const QString& logPrefix, Read read)
+{
+    using Result = WriteResult<std::invoke_result_t<Read>>;
+    try {
+        return Result::stored(read());
+    } catch (const JsonReadError&) {
+        Console::line(logPrefix, Console::describe(std::current_exception()));
+    }
+    return Result::unconfirmed();
 }
 
 } // namespace Written
