@@ -10,6 +10,7 @@
 #include "data/repository/MasterDataRepo.h"
 #include "data/services/oauth_login/SystemBrowser.h"
 #include "utils/Connectivity.h"
+#include "utils/Routes.h"
 #include "utils/Utils.h"
 #include "utils/widgets/SafeRichTextView.h"
 #include "view/case_audit_details/CaseAuditDetailsView.h"
@@ -508,6 +509,39 @@ private slots:
         QVERIFY(in<QPushButton>(dialog, u"caseTagValue_0|0|1"_s)->property("active").toBool());
         QVERIFY(in<QPushButton>(dialog, u"caseTagsSave"_s)->isEnabled());
         QVERIFY(Utils::isPopupOpen());
+    }
+
+    // A sign-out or session time-out replaces every screen: the dialog goes with the screen it was
+    // opened from, and the next session's station homes take scans again.
+    void signOutClosesTheDialogAndLetsScansThrough_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("notes list") << "notes list";
+        QTest::newRow("notes add") << "notes add";
+        QTest::newRow("tags") << "tags";
+    }
+    void signOutClosesTheDialogAndLetsScansThrough()
+    {
+        QFETCH(QString, dialog);
+        emitNotes({});
+        emitTags({});
+        // Opened from a case screen, as the stations do.
+        auto* screen = new QWidget;
+        m_app->window().navigator().pushWidget(u"caseScreen"_s, screen);
+        QPointer<OverlayDialog> open;
+        if (dialog == "tags")
+            open = CaseTagsView::open(screen, kCase);
+        else
+            open = CaseNotesCommonPopup::open(screen, kCase, dialog == "notes list");
+        QVERIFY(QTest::qWaitForWindowExposed(open));
+        QVERIFY(Utils::isPopupOpen());
+        Utils::navigatorKey().navigate(
+            {Routes::login, RouteRequest::Mode::replaceAll, {{Routes::sessionExpiredArg, true}}});
+        QTRY_VERIFY(!open || !open->isVisible());
+        QCOMPARE(m_app->window().navigator().currentRoute(), Routes::login);
+        QVERIFY(!Utils::isPopupOpen());
+        // The sign-in screen holds the focus, so a badge scan reaches it.
+        QTRY_VERIFY(m_app->window().navigator().currentWidget()->isAncestorOf(QApplication::focusWidget()));
     }
 
     // ---- case information ---------------------------------------------------------------

@@ -123,6 +123,14 @@ void OverlayDialog::closeRoute(int result)
     }
 }
 
+void OverlayDialog::closeWhenHidden(QWidget* screen)
+{
+    if (!screen || screen == m_window)
+        return;
+    m_screen = screen;
+    screen->installEventFilter(this);
+}
+
 void OverlayDialog::takeFocusBack()
 {
     takeFocus(m_returnFocusInside);
@@ -204,6 +212,9 @@ bool OverlayDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_window && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
         followWindow();
+    // Closed before the next screen takes the focus; a minimised window hides nothing for good.
+    if (m_screen && watched == m_screen && event->type() == QEvent::Hide && !event->spontaneous())
+        closeRoute();
     return QDialog::eventFilter(watched, event);
 }
 

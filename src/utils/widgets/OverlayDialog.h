@@ -21,6 +21,9 @@ public:
     void showRoute();
     // Closes with a result whatever the dismiss rules say.
     void closeRoute(int result = QDialog::Rejected);
+    // Closes the route once the screen it was opened from is hidden (taken off the navigator, as a
+    // sign-out does, or covered): the route lies on the window, not on that screen.
+    void closeWhenHidden(QWidget* screen);
 
     // True while no other modal route lies above this one.
     bool isTopRoute() const;
@@ -52,6 +55,7 @@ private:
     void leave();
 
     QPointer<QWidget> m_window;
+    QPointer<QWidget> m_screen;
     QWidget* m_panel;
     QColor m_barrier;
     bool m_barrierDismissible;

@@ -220,6 +220,10 @@ CaseNotesCommonPopup* CaseNotesCommonPopup::open(QWidget* anyWidget, qint64 case
 {
     auto* dialog = new CaseNotesCommonPopup(anyWidget, caseId, listMode);
     Utils::setPopupOpen(true);
+    // However it closes, scans go through again.
+    connect(dialog, &QDialog::finished, dialog, [] { Utils::setPopupOpen(false); });
+    // A sign-out replaces every screen: the dialog goes with the one it was opened from.
+    dialog->closeWhenHidden(anyWidget);
     dialog->showRoute();
     if (!listMode)
         dialog->m_input->setFocus(Qt::OtherFocusReason);

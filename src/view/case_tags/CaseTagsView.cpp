@@ -115,6 +115,10 @@ CaseTagsView* CaseTagsView::open(QWidget* anyWidget, qint64 caseId)
 {
     auto* dialog = new CaseTagsView(anyWidget, caseId);
     Utils::setPopupOpen(true);
+    // However it closes, scans go through again.
+    connect(dialog, &QDialog::finished, dialog, [] { Utils::setPopupOpen(false); });
+    // A sign-out replaces every screen: the dialog goes with the one it was opened from.
+    dialog->closeWhenHidden(anyWidget);
     dialog->showRoute();
     dialog->focusFirstValue();
     return dialog;
