@@ -13,6 +13,7 @@
 #include "utils/Utils.h"
 #include "view/navbar/bloc/NavbarBloc.h"
 #include "view/qa_flags/bloc/QABloc.h"
+#include "view/qa_flags/bloc/QAChecklist.h"
 
 #include <QJsonArray>
 #include <QSettings>
@@ -213,28 +214,114 @@ private slots:
         QVERIFY(!itemOf(state().masterQualityAttributes, 802)->isSelected);
     }
 
-    // Unreadable or failed replies: no definitions is an error, no values a clean checklist;
-    // the overlay closes either way.
+    // A case without saved values loads a clean checklist.
+    void noSavedValues_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QJsonValue>("content");
+        QTest::newRow("204 no content") << "Failure"
+                                        << "204 No Content" << QJsonValue("");
+        QTest::newRow("204 no content, null content") << "Failure"
+                                                      << "204 no content" << QJsonValue();
+        QTest::newRow("success, empty text") << "Success"
+                                             << "Success" << QJsonValue("");
+        QTest::newRow("success, empty list") << "Success"
+                                             << "Success" << QJsonValue(QJsonArray());
+    }
+    void noSavedValues()
+    {
+        QFETCH(QString, status);
+        QFETCH(QString, message);
+        QFETCH(QJsonValue, content);
+        backend().route("POST", kValuesPath, [=](const fake::Request&) {
+            return fake::Response::json(fake::envelope(status, message, content, 200));
+        });
+        QVERIFY(load(5001, "qa"));
+        QVERIFY(!qa::anySelected(state().masterQualityAttributes));
+        QCOMPARE(state().othersText, QString());
+    }
+
+    // Values that cannot be read are not "nothing saved": the panel says it failed, so that no
+    // edit is made and saved over values the user never saw. No definitions is the same error.
+    // The overlay closes either way.
+    void failedLoads_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("panel");
+        QTest::newRow("values: no reply") << kValuesPath << "drop"
+                                          << "qa";
+        QTest::newRow("values: server error") << kValuesPath << "500"
+                                              << "flags";
+        QTest::newRow("values: other status") << kValuesPath << "Failure"
+                                              << "qa";
+        QTest::newRow("values: unreadable reply") << kValuesPath << "malformed"
+                                                  << "qa";
+        QTest::newRow("values: content not a list") << kValuesPath << "object"
+                                                    << "qa";
+        QTest::newRow("values: a record that cannot be read") << kValuesPath << "bad record"
+                                                              << "qa";
+        QTest::newRow("definitions: unreadable reply") << kMasterPath << "malformed"
+                                                       << "qa";
+        QTest::newRow("definitions: server error") << kMasterPath << "500"
+                                                   << "flags";
+    }
     void failedLoads()
     {
-        backend().setFault(kValuesPath, fake::Fault{{}, 0, false, true});
-        QVERIFY(load(5001, "qa"));
-        QVERIFY(!itemOf(state().masterQualityAttributes, 701)->isSelected);
-
-        bloc().add(ResetPageEvent{});
-        backend().setFault(kMasterPath, fake::Fault{{}, 0, false, true});
-        bloc().add(FetchData{5001, "qa"});
-        QTRY_COMPARE(bloc().state(), QAState(QAErrorState{"Failed To Load QA"}));
-        QTRY_VERIFY(!screen().isLoaderVisible());
-        bloc().add(ResetPageEvent{});
-        QCOMPARE(bloc().state(), QAState(QAErrorState{"Failed To Load QA"}));
-
-        backend().clearFaults();
-        backend().setFault(kMasterPath, fake::Fault{500});
-        bloc().add(FetchData{5001, "flags"});
-        QTRY_COMPARE(bloc().state(), QAState(QAErrorState{"Failed To Load FLAGS"}));
+        QFETCH(QString, path);
+        QFETCH(QString, reply);
+        QFETCH(QString, panel);
+        if (reply == "drop")
+            backend().setFault(path, fake::Fault{.drop = true});
+        else if (reply == "500")
+            backend().setFault(path, fake::Fault{500});
+        else if (reply == "malformed")
+            backend().setFault(path, fake::Fault{.malformed = true});
+        else
+            backend().route("POST", path, [reply](const fake::Request&) {
+                const QJsonValue content = reply == "object" ? QJsonValue(QJsonObject{{"caseId", 5001}})
+                                           : reply == "bad record"
+                                               ? QJsonValue(QJsonArray{QJsonObject{{"caseId", "x"}}})
+                                               : QJsonValue("");
+                return fake::Response::json(fake::envelope(reply == "Failure" ? "Failure" : "Success",
+                                                           "Something went wrong", content, 200));
+            });
+        SharedPref::instance().setModuleName(ModuleName::grossing);
+        const QAState failed = QAErrorState{"Failed To Load " + panel.toUpper()};
+        bloc().add(FetchData{5001, panel});
+        QTRY_COMPARE(bloc().state(), failed);
         QTRY_VERIFY(!screen().isLoaderVisible());
         QCOMPARE(screen().loadersShown, screen().loadersClosed);
+        bloc().add(ResetPageEvent{});
+        QCOMPARE(bloc().state(), failed);
+        // Nothing to edit, nothing sent.
+        bloc().add(MultiSelection{0, 0, 704, 5001, panel});
+        bloc().add(SaveQAEvent{});
+        QCOMPARE(bloc().state(), failed);
+        QVERIFY(backend().requestsTo(kSavePath).isEmpty());
+    }
+
+    // A reload of the same case that fails keeps the unsaved edits on the values last read.
+    void failedReloadKeepsTheEdits_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("values") << kValuesPath;
+        QTest::newRow("definitions") << kMasterPath;
+    }
+    void failedReloadKeepsTheEdits()
+    {
+        QFETCH(QString, path);
+        QVERIFY(load(5001, "qa"));
+        QVERIFY(tick(704));
+        const QAState edited = bloc().state();
+        backend().setFault(path, fake::Fault{500});
+        const int closed = screen().loadersClosed;
+        bloc().add(FetchData{5001, "qa"});
+        QTRY_VERIFY(screen().loadersClosed > closed && !screen().isLoaderVisible());
+        QCOMPARE(backend().requestsTo(path).size(), 2);
+        QCOMPARE(bloc().state(), edited);
+        QCOMPARE(itemOf(state().masterQualityAttributes, 701)->attrComments, QString("Labelled twice"));
     }
 
     // ---- edits --------------------------------------------------------------------------------

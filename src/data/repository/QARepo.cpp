@@ -53,7 +53,7 @@ QCoro::Task<std::optional<QList<QAMasterDatamodel>>> QARepo::fetchMasterQA(QStri
     co_return std::nullopt;
 }
 
-QCoro::Task<QList<QAModel>> QARepo::fetchQualityAttributes(qint64 caseId, QString panelType)
+QCoro::Task<std::optional<QList<QAModel>>> QARepo::fetchQualityAttributes(qint64 caseId, QString panelType)
 {
     try {
         OrderedJson body;
@@ -62,13 +62,16 @@ QCoro::Task<QList<QAModel>> QARepo::fetchQualityAttributes(qint64 caseId, QStrin
         const auto reply = co_await ApiServices::instance().postReq(kCaseValuesPath, body);
         const bool noContent =
             reply && reply->statusMessage.compare(QStringLiteral("204 no content"), Qt::CaseInsensitive) == 0;
+        // "No content" means none saved, whatever stands in its content.
+        if (noContent && !reply->content.isArray())
+            co_return QList<QAModel>{};
         if (reply && (reply->isSuccess() || noContent))
             co_return readList<QAModel>(*reply);
     } catch (...) {
         Console::line(QStringLiteral("Error in fetchQualityAttributes: "),
                       Console::describe(std::current_exception()));
     }
-    co_return QList<QAModel>{};
+    co_return std::nullopt;
 }
 
 QCoro::Task<WriteResult<bool>> QARepo::saveQualityAttributes(QList<QAModel> records)

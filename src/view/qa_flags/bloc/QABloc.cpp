@@ -62,7 +62,7 @@ QCoro::Task<> QABloc::on(FetchData event)
     LoadingGuard loading;
 
     std::optional<QList<QAMasterDatamodel>> definitions;
-    QList<QAModel> saved;
+    std::optional<QList<QAModel>> saved;
     try {
         definitions = co_await m_repo.fetchMasterQA(event.panelType);
         if (definitions)
@@ -75,19 +75,22 @@ QCoro::Task<> QABloc::on(FetchData event)
 
     // Only the latest load may show: a late reply for a case left behind is dropped.
     if (reply.holds()) {
-        if (!definitions) {
-            emitState(QAErrorState{kLoadFailed + event.panelType.toUpper()});
+        const QALoadedState* now = loaded();
+        const bool keepsEdits = now && now->panelType == event.panelType && now->caseId == event.caseId &&
+                                !now->changedQAitems.isEmpty();
+        if (!definitions || !saved) {
+            // A failed reload leaves the unsaved edits where they are, on the values last read.
+            if (!keepsEdits)
+                emitState(QAErrorState{kLoadFailed + event.panelType.toUpper()});
         } else {
-            qa::Checklist list = qa::buildChecklist(*definitions, saved, event.panelType, station);
+            qa::Checklist list = qa::buildChecklist(*definitions, *saved, event.panelType, station);
             QALoadedState next;
             next.panelType = event.panelType;
             next.caseId = event.caseId;
             next.initialQAitems = list.allItems;
             next.othersText = list.othersText;
             // A reload of the same case keeps the unsaved edits over the fresh data.
-            const QALoadedState* now = loaded();
-            if (now && now->panelType == event.panelType && now->caseId == event.caseId &&
-                !now->changedQAitems.isEmpty()) {
+            if (keepsEdits) {
                 next.changedQAitems = now->changedQAitems;
                 next.isQAEdited = now->isQAEdited;
                 list.categories = qa::withItems(list.categories, now->changedQAitems);
