@@ -11,6 +11,8 @@
 #include "utils/Async.h"
 #include "utils/Connectivity.h"
 #include "utils/Routes.h"
+#include "utils/Utils.h"
+#include "utils/widgets/ContactUsDialog.h"
 #include "utils/widgets/OverlayDialog.h"
 #include "view/case_assembly_module/case_assembly_area/bloc/CaseAssemblyAreaBloc.h"
 #include "view/case_assembly_module/case_assembly_widgets/ToggleButton.h"
@@ -256,6 +258,49 @@ private slots:
             QCOMPARE(get<ReceivingAreaBloc>().loaded()->packageDetailsModel.trackingNumber, next);
             QVERIFY(!get<ReceivingAreaBloc>().loaded()->isExistingPackage);
         }
+    }
+
+    // A dialog the work screen opened on the window (a question waiting for its answer, Help's
+    // contact dialog) goes with the session: none stays over the sign-in screen with the last
+    // session's case in it, and scans reach the sign-in screen.
+    void sessionEndClosesTheWorksDialogs_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("question") << "question";
+        QTest::newRow("contact") << "contact";
+    }
+    void sessionEndClosesTheWorksDialogs()
+    {
+        QFETCH(QString, dialog);
+        const Station& at = stationOf(ModuleName::verification);
+        prepare(at.name);
+        nav().replaceAll(Routes::login, {{Routes::sessionExpiredArg, false}});
+        QVERIFY(QTest::qWaitForWindowExposed(&m_app->window()));
+        signInByBadge(at);
+        openWork(at, at.label);
+        if (dialog == "question") {
+            PopupRequest question;
+            question.message = QStringLiteral("Do you want to save the verification?");
+            question.actions = {{QStringLiteral("Yes"), QStringLiteral("yes")},
+                                {QStringLiteral("No"), QStringLiteral("no")}};
+            detach(m_app->screen().showPopup(question), QStringLiteral("test"));
+        } else {
+            Utils::buildContactUsDialog(&m_app->window())->showRoute();
+        }
+        const auto openDialogs = [this] {
+            int open = 0;
+            for (OverlayDialog* d : m_app->window().findChildren<OverlayDialog*>())
+                open += d->isVisible() ? 1 : 0;
+            return open;
+        };
+        QTRY_COMPARE(openDialogs(), 1);
+
+        detach(SessionWatch::instance().sessionExpiredLogOut(true), "test");
+        QTRY_COMPARE_WITH_TIMEOUT(nav().routeNames(), QStringList{Routes::login}, 15000);
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+        QTRY_COMPARE(openDialogs(), 0);
+        QVERIFY(!Utils::isPopupOpen());
+        signInByBadge(at);
     }
 
     // The print-service directory can take its full time-out; the user signs out before it

@@ -3,7 +3,10 @@
 #include "utils/Console.h"
 #include "utils/widgets/DeleteHiddenLater.h"
 #include "utils/widgets/HeapTrim.h"
+#include "utils/widgets/LoadingOverlay.h"
+#include "utils/widgets/NoInternetSheet.h"
 #include "utils/widgets/OverlayDialog.h"
+#include "utils/widgets/SessionCountdownDialog.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -35,6 +38,27 @@ void closeDialogs(const QWidget* navigator)
     const QList<OverlayDialog*> open = openDialogs(navigator);
     for (auto it = open.crbegin(); it != open.crend(); ++it)
         (*it)->closeRoute();
+}
+
+// Every dialog the screens opened on the window, the navigator's own and those a screen opened
+// itself (questions, pickers, popups): replacing every screen ends them all, so none stays over
+// the next screen with the last one's case in it. The shell's own overlays (loading, upload
+// progress, the no-connection sheet, the session countdown) belong to no screen and stay.
+void closeScreensDialogs(const QWidget* navigator)
+{
+    closeDialogs(navigator);
+    QWidget* window = OverlayDialog::hostWindow(const_cast<QWidget*>(navigator));
+    if (!window)
+        return;
+    const QList<OverlayDialog*> all = window->findChildren<OverlayDialog*>(Qt::FindDirectChildrenOnly);
+    for (auto it = all.crbegin(); it != all.crend(); ++it) {
+        OverlayDialog* dialog = *it;
+        if (!dialog->isVisible() || qobject_cast<LoadingOverlay*>(dialog) ||
+            qobject_cast<LinearIndicatorDialog*>(dialog) || qobject_cast<NoInternetSheet*>(dialog) ||
+            qobject_cast<SessionCountdownDialog*>(dialog))
+            continue;
+        dialog->closeRoute();
+    }
 }
 
 struct PressGuard {
@@ -190,7 +214,7 @@ void Navigator::replace(const QString& name, const QVariantMap& args)
 
 void Navigator::replaceAll(const QString& name, const QVariantMap& args)
 {
-    closeDialogs(this);
+    closeScreensDialogs(this);
     QWidget* next = build(name, args);
     while (count() > 0)
         removeTop();
