@@ -127,6 +127,9 @@ void CorvaLog::registerAll()
         // A session that ends saves the panel's unsaved edits first; with no panel, nothing.
         SessionHooks::setPanelSave(
             [panel = QPointer<QABloc>(bloc.get())](SessionHooks::SaveReason) { return savePanel(panel); });
+        // Edits that save could not take keep the user signed in.
+        SessionHooks::setPanelUnsaved(
+            [panel = QPointer<QABloc>(bloc.get())] { return panel && panel->isQAEdited(); });
         return bloc;
     });
     // Label printing: the stations register their print paths with PrintStations when built.

@@ -259,7 +259,8 @@ private slots:
         QVERIFY(!loginNavigation());
     }
 
-    // A save that never ends holds the sign-out up for the limit only.
+    // A save that never ends holds the session's end up for the limit only. It may still fail,
+    // so the user stays signed in with the work it carries.
     void sessionEndIsBounded()
     {
         // The save ends only when the test is over, long after the limit.
@@ -275,14 +276,55 @@ private slots:
         });
         watch().setSessionEndLimitMs(50);
         test::result(watch().sessionTimeoutSaveFun(true, ModuleName::verification));
-        QCOMPARE(log, QStringList({"save hangs", "log-out"}));
-        QVERIFY(loginNavigation());
+        QCOMPARE(log, QStringList({"save hangs"}));
+        QVERIFY(!loginNavigation());
+        QVERIFY(!watch().isEndingSession());
+        QVERIFY(!(*screen)->isLoaderVisible());
         hang.answer(0, {});
         test::settle();
     }
 
+    // What keeps the user signed in when a session ends: work a save could not take, or a save
+    // still out at the limit; with neither, the sign-out goes ahead.
+    void unsavedWorkKeepsTheUserSignedIn_data()
+    {
+        QTest::addColumn<bool>("stationUnsaved");
+        QTest::addColumn<bool>("panelUnsaved");
+        QTest::addColumn<bool>("panelSaveHangs");
+        QTest::addColumn<bool>("signsOut");
+        QTest::newRow("all saved") << false << false << false << true;
+        QTest::newRow("station holds unsaved work") << true << false << false << false;
+        QTest::newRow("panel holds unsaved edits") << false << true << false << false;
+        QTest::newRow("panel save still out") << false << false << true << false;
+    }
+    void unsavedWorkKeepsTheUserSignedIn()
+    {
+        QFETCH(bool, stationUnsaved);
+        QFETCH(bool, panelUnsaved);
+        QFETCH(bool, panelSaveHangs);
+        QFETCH(bool, signsOut);
+        recordHooks(ModuleName::grossing);
+        test::ManualReplies hang;
+        if (panelSaveHangs)
+            SessionHooks::setPanelSave([&hang](SessionHooks::SaveReason) -> QCoro::Task<> {
+                co_await hang.fetch(QStringLiteral("qa save"));
+            });
+        SessionHooks::setStationUnsaved(ModuleName::grossing, [stationUnsaved] { return stationUnsaved; });
+        SessionHooks::setPanelUnsaved([panelUnsaved] { return panelUnsaved; });
+        watch().setSessionEndLimitMs(100);
+        test::result(watch().sessionTimeoutSaveFun(true, ModuleName::grossing));
+        QCOMPARE(bool(loginNavigation()), signsOut);
+        QCOMPARE(log.contains("log-out expired=1"), signsOut);
+        QVERIFY(!watch().isEndingSession());
+        QCOMPARE((*screen)->loadersShown, 1);
+        QCOMPARE((*screen)->loadersClosed, 1);
+        if (panelSaveHangs)
+            hang.answer(0, {});
+        test::settle();
+    }
+
     // The limit holds for the whole session end, not for each step: a save that used it up
-    // leaves the next ones no time of their own.
+    // leaves the next ones no time of their own. Both are still out then: the user stays signed in.
     void sessionEndLimitCoversEveryStep()
     {
         test::ManualReplies hang;
@@ -303,9 +345,10 @@ private slots:
         });
         watch().setSessionEndLimitMs(limitMs);
         test::result(watch().sessionTimeoutSaveFun(true, ModuleName::verification));
-        QCOMPARE(log, QStringList({"qa save hangs", "station save", "log-out"}));
-        QVERIFY(loginNavigation());
-        QTRY_COMPARE(log.size(), 4); // the station save still runs to its end, unwatched
+        QCOMPARE(log, QStringList({"qa save hangs", "station save"}));
+        QVERIFY(!loginNavigation());
+        QTRY_COMPARE(log.size(), 3); // the station save still runs to its end, unwatched
+        QCOMPARE(log.last(), "station save done");
         hang.answer(0, {});
         test::settle();
     }

@@ -535,18 +535,37 @@ private slots:
                      u"1"_s);
     }
 
+    // The session ends over an edited comment: the save goes out first. When it succeeds the user
+    // is signed out; when it fails the comment stays on screen, still edited.
+    void aSessionEndingWithEditsSavesFirst_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("saved") << false;
+        QTest::newRow("failed") << true;
+    }
     void aSessionEndingWithEditsSavesFirst()
     {
+        QFETCH(bool, fails);
         openScreen(u"S26-1001-A-1"_s);
         tap(comment());
         QTest::keyClicks(comment(), u"Left half done"_s);
         QTRY_VERIFY(std::get<EmbeddingAreaLoaded>(get<EmbeddingAreaBloc>().state()).isEmbeddingAreaEdited);
+        if (fails)
+            backend().setFault(kSave, {.status = 500, .remaining = 1});
         detach(SessionWatch::instance().sessionExpiredLogOut(true), u"test"_s);
         QTRY_COMPARE(backend().requestsTo(kSave).size(), 1);
         QCOMPARE(lastFrom(), u"Save"_s);
         QCOMPARE(
             backend().lastRequestTo(kSave)->json()["materialData"].toObject()["embeddingComments"].toString(),
             u"Left half done"_s);
+        if (fails) {
+            QTRY_VERIFY_WITH_TIMEOUT(!SessionWatch::instance().isEndingSession(), 10000);
+            QCOMPARE(nav().currentRoute(), Routes::embedding);
+            QVERIFY(std::get<EmbeddingAreaLoaded>(get<EmbeddingAreaBloc>().state()).isEmbeddingAreaEdited);
+            QCOMPARE(comment()->toPlainText(), u"Left half done"_s);
+            QVERIFY(result(SessionManager::instance().getUserDetails()));
+            return;
+        }
         QTRY_COMPARE_WITH_TIMEOUT(nav().currentRoute(), Routes::login, 10000);
     }
 

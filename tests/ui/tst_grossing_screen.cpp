@@ -5,6 +5,7 @@
 #include "AudioFakes.h"
 #include "FakeCamera.h"
 #include "MemoryStorage.h"
+#include "app/services/SessionWatch.h"
 #include "data/SecureStorage.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
@@ -44,6 +45,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -409,6 +411,55 @@ private slots:
         QCOMPARE(backend().lastRequestTo(kSave)->json()["from"], QJsonValue(u"save"_s));
         QTRY_VERIFY(!find<QToolButton>("grossingSaveButton")->isEnabled());
         QTRY_VERIFY(backend().requestsTo(kLoad).size() > loads); // the jar reloads after the save
+    }
+
+    // The session ends over an edited form: a save that succeeds signs out; one that fails, or
+    // is still out at the limit and fails after it, keeps the user signed in on the form.
+    void sessionEndKeepsAFormItCouldNotSave_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<bool>("late"); // answered only after the limit
+        QTest::newRow("saved") << false << false;
+        QTest::newRow("failed") << true << false;
+        QTest::newRow("failed after the limit") << true << true;
+    }
+    void sessionEndKeepsAFormItCouldNotSave()
+    {
+        QFETCH(bool, fails);
+        QFETCH(bool, late);
+        SessionWatch& watch = SessionWatch::instance();
+        watch.reset();
+        const auto restore = qScopeGuard([&watch] { watch.reset(); });
+        watch.setSessionEndLimitMs(1000);
+        plainDefaultTemplate();
+        openJar(u"S26-2001:A"_s);
+        auto* description = find<QPlainTextEdit>("grossDescriptionPlain");
+        description->setFocus();
+        description->appendPlainText(u"Edited."_s);
+        QTRY_VERIFY(form().loadedState()->isGrossingAreaEdited.value_or(false));
+        if (fails)
+            backend().setFault(kSave, {.status = 500, .remaining = 1, .hold = late});
+
+        result(watch.sessionTimeoutSaveFun(true, ModuleName::grossing));
+        QCOMPARE(backend().requestsTo(kSave).size(), 1);
+        if (!fails) {
+            QTRY_COMPARE(nav().routeNames(), QStringList{Routes::login});
+            QVERIFY(!result(SessionManager::instance().getUserDetails()));
+            return;
+        }
+        if (late) {
+            // Still out: the form stays on screen under the save's own overlay.
+            QCOMPARE(nav().currentRoute(), Routes::grossing);
+            QVERIFY(m_app->screen().isLoaderVisible());
+            backend().releaseHeld(kSave);
+        }
+        QTRY_VERIFY(showsText(u"Failed to Save Data"_s));
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+        QVERIFY(!watch.isEndingSession());
+        QCOMPARE(nav().currentRoute(), Routes::grossing);
+        QVERIFY(form().loadedState()->isGrossingAreaEdited.value_or(false));
+        QVERIFY(find<QPlainTextEdit>("grossDescriptionPlain")->toPlainText().contains(u"Edited."_s));
+        QVERIFY(result(SessionManager::instance().getUserDetails()));
     }
 
     // "Site Not Submitted" stored, the screen opens again from the jar as stored: the box shows

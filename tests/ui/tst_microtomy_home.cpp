@@ -259,8 +259,17 @@ private slots:
         QCOMPARE(result(SessionManager::instance().getUserDetails()), std::nullopt);
     }
 
+    // The session ends over an edited cassette: the save goes out first. When it succeeds the
+    // user is signed out; when it fails the cassette stays on screen, still edited.
+    void timeOutSavesTheEditedCassetteFirst_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("saved") << false;
+        QTest::newRow("failed") << true;
+    }
     void timeOutSavesTheEditedCassetteFirst()
     {
+        QFETCH(bool, fails);
         openHome();
         auto& area = m_app->composition().get<MicrotomyAreaBloc>();
         leaveField();
@@ -271,10 +280,18 @@ private slots:
         area.add(SlideVerificationEvent{"S24-101;A1;1"});
         QVERIFY(area.loaded()->isMicrotomyAreaEdited);
         QTRY_VERIFY(!m_app->screen().isLoaderVisible());
-        backend().setFault(kSavePath, fake::Fault{.delayMs = 2000, .remaining = 1});
+        backend().setFault(kSavePath, fails ? fake::Fault{.status = 500, .remaining = 1}
+                                            : fake::Fault{.delayMs = 2000, .remaining = 1});
         result(SessionWatch::instance().sessionTimeoutSaveFun(true, ModuleName::microtomy), 20000);
         // The save went out, and was answered, before the session ended.
         QCOMPARE(backend().requestsTo(kSavePath).size(), 1);
+        if (fails) {
+            QCOMPARE(nav().currentRoute(), Routes::microtomy);
+            QVERIFY(area.loaded() && area.loaded()->isMicrotomyAreaEdited);
+            QVERIFY(!SessionWatch::instance().isEndingSession());
+            QVERIFY(result(SessionManager::instance().getUserDetails()));
+            return;
+        }
         QCOMPARE(backend().store().value("microtomy/saved").toArray().size(), 1);
         QTRY_COMPARE(nav().routeNames(), QStringList{Routes::login});
         QTRY_COMPARE(find<QLabel>("loginMessage")->text(), LoginView::kSessionExpired);

@@ -437,12 +437,32 @@ private slots:
         QTRY_VERIFY(tile(704)->item().isSelected);
     }
 
+    // The session ends over unsaved ticks: they are saved first. When that succeeds the user is
+    // signed out; when it fails the ticks stay, still unsaved, and the user stays signed in.
+    void sessionTimeOutSavesUnsavedTicksFirst_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("saved") << false;
+        QTest::newRow("failed") << true;
+    }
     void sessionTimeOutSavesUnsavedTicksFirst()
     {
+        QFETCH(bool, fails);
         QVERIFY(open(5002, "flags"));
         tap(tile(802));
         QTRY_VERIFY(bloc().isQAEdited());
+        if (fails)
+            backend().setFault(kSavePath, {.status = 500, .remaining = 1});
         result(SessionWatch::instance().sessionTimeoutSaveFun(true, ModuleName::grossing));
+        if (fails) {
+            QCOMPARE(backend().requestsTo(kSavePath).size(), 1);
+            QVERIFY(bloc().isQAEdited());
+            QVERIFY(tile(802)->item().isSelected);
+            QVERIFY(!SessionWatch::instance().isEndingSession());
+            QVERIFY(result(SessionManager::instance().getUserDetails()));
+            QVERIFY(m_app->window().navigator().currentRoute() != Routes::login);
+            return;
+        }
         bool stored = false;
         for (const QJsonValue& r : backend().store().value("qa/saved").toArray())
             stored = stored || (r["caseId"].toInteger() == 5002 && r["attributeId"].toInteger() == 802 &&

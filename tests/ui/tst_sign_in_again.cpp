@@ -230,12 +230,19 @@ private slots:
         openWork(at, at.label);
         QVERIFY(workKept(station));
         if (station == ModuleName::verification) {
-            // Work edited, and the session's save fails: the next session must still open cases.
+            // Work edited, and the session's save fails: the user stays signed in with it. The
+            // next end saves it, and the next session must still open cases.
             m_app->window().setFocus();
             scan("S24-1;B");
             QTRY_VERIFY(std::get<VerificationAreaLoaded>(get<VerificationAreaBloc>().state())
                             .isVerificationAreaEdited);
             backend().setFault(fake::verification::kSavePath, fake::Fault{500});
+            detach(SessionWatch::instance().sessionExpiredLogOut(true), "test");
+            QTRY_COMPARE_WITH_TIMEOUT(backend().requestsTo(fake::verification::kSavePath).size(), 1, 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(!SessionWatch::instance().isEndingSession(), 15000);
+            QCOMPARE(nav().currentRoute(), at.work);
+            QVERIFY(result(SessionManager::instance().getUserDetails()));
+            backend().clearFaults();
         }
 
         detach(SessionWatch::instance().sessionExpiredLogOut(true), "test");

@@ -341,8 +341,17 @@ private slots:
         QCOMPARE(nav().routeNames(), QStringList{Routes::verificationHome});
     }
 
+    // The session ends over a verified jar: the save goes out first. When it succeeds the user is
+    // signed out; when it fails the case stays on screen, still edited.
+    void aTimeOutSavesEditedJarsFirst_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("saved") << false;
+        QTest::newRow("failed") << true;
+    }
     void aTimeOutSavesEditedJarsFirst()
     {
+        QFETCH(bool, fails);
         openHome();
         scan("S24-1");
         QTRY_COMPARE(nav().routeNames(), QStringList({Routes::verificationHome, Routes::verification}));
@@ -357,9 +366,20 @@ private slots:
         QTRY_COMPARE(colour(), QString("green"));
         fake::Fault slow;
         slow.delayMs = 2000;
+        if (fails)
+            slow.status = 500;
         backend().setFault(vf::kSavePath, slow);
 
         detach(SessionWatch::instance().sessionExpiredLogOut(true), "test");
+        if (fails) {
+            QTRY_COMPARE_WITH_TIMEOUT(backend().requestsTo(vf::kSavePath).size(), 1, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!SessionWatch::instance().isEndingSession(), 10000);
+            QCOMPARE(nav().routeNames(), QStringList({Routes::verificationHome, Routes::verification}));
+            QVERIFY(std::get<VerificationAreaLoaded>(area().state()).isVerificationAreaEdited);
+            QCOMPARE(colour(), QString("green"));
+            QVERIFY(result(SessionManager::instance().getUserDetails()));
+            return;
+        }
         QTRY_COMPARE_WITH_TIMEOUT(nav().routeNames(), QStringList{Routes::login}, 10000);
         QCOMPARE(backend().requestsTo(vf::kSavePath).size(), 1);
         const QJsonObject saved = backend().lastRequestTo(vf::kSavePath)->json();

@@ -14,6 +14,7 @@ struct Hooks {
     QHash<int, SessionHooks::LogOutFn> logOuts;
     QHash<int, std::function<bool()>> unsaved;
     SessionHooks::SaveFn panel;
+    std::function<bool()> panelUnsaved;
     std::function<bool()> recording;
     QMap<int, SessionHooks::ResetFn> resets; // by station, in a fixed order
     SessionHooks::ResetFn panelReset;
@@ -82,6 +83,16 @@ bool stationHoldsUnsaved(ModuleName station)
 {
     const auto it = hooks().unsaved.constFind(int(station));
     return it != hooks().unsaved.constEnd() && *it && (*it)();
+}
+
+void setPanelUnsaved(std::function<bool()> unsaved)
+{
+    hooks().panelUnsaved = std::move(unsaved);
+}
+
+bool panelHoldsUnsaved()
+{
+    return hooks().panelUnsaved && hooks().panelUnsaved();
 }
 
 const SaveFn* stationSave(ModuleName station)

@@ -38,9 +38,11 @@ void setPanelReset(ResetFn reset);
 void resetWorkState();
 
 // True while the station holds work that its save could not take: the session's end then keeps
-// the user signed in with it instead of dropping it.
+// the user signed in with it instead of dropping it. The same for the QA and flags panel.
 void setStationUnsaved(ModuleName station, std::function<bool()> unsaved);
 bool stationHoldsUnsaved(ModuleName station);
+void setPanelUnsaved(std::function<bool()> unsaved);
+bool panelHoldsUnsaved();
 
 const SaveFn* stationSave(ModuleName station);
 const LogOutFn* stationLogOut(ModuleName station);

@@ -191,16 +191,22 @@ QCoro::Task<> SessionWatch::sessionTimeoutSaveFun(bool expired, ModuleName stati
     // One limit for the whole end, saves and sign-out together: a step that hangs leaves the
     // later ones less time, never a limit of their own.
     const QDeadlineTimer deadline(m_sessionEndLimitMs);
-    // The save goes out before the sign-out clears the session it is sent with.
+    // The save goes out before the sign-out clears the session it is sent with. A save still out
+    // at the limit may yet fail, and a station may clear its edited mark while its save is out:
+    // until it has ended, its work counts as unsaved.
+    bool savesEnded = true;
     if (const auto* panel = SessionHooks::panelSave()) {
         const int limitMs = remainingMs(deadline);
-        co_await Utils::awaitWithin((*panel)(SessionHooks::SaveReason::signOut), limitMs, kSaveError);
+        savesEnded =
+            co_await Utils::awaitWithin((*panel)(SessionHooks::SaveReason::signOut), limitMs, kSaveError);
     }
     if (const auto* save = SessionHooks::stationSave(station)) {
         const int limitMs = remainingMs(deadline);
-        co_await Utils::awaitWithin((*save)(SessionHooks::SaveReason::signOut), limitMs, kSaveError);
+        const bool ended =
+            co_await Utils::awaitWithin((*save)(SessionHooks::SaveReason::signOut), limitMs, kSaveError);
+        savesEnded = savesEnded && ended;
     }
-    if (SessionHooks::stationHoldsUnsaved(station)) {
+    if (!savesEnded || SessionHooks::panelHoldsUnsaved() || SessionHooks::stationHoldsUnsaved(station)) {
         // Work the save could not take is not dropped: the user stays signed in with it, and the
         // watch starts over.
         screen.closeLoader();
@@ -214,7 +220,7 @@ QCoro::Task<> SessionWatch::sessionTimeoutSaveFun(bool expired, ModuleName stati
         co_return;
     }
     // Otherwise every station signs out, the station selection (none) included: an unattended
-    // workstation never stays signed in.
+    // workstation with nothing unsaved never stays signed in.
     const int signOutLimitMs = remainingMs(deadline);
     co_await Utils::awaitWithin(runLogOut(station, expired), signOutLimitMs, kSignOutError);
     Utils::navigatorKey().closeLoader();

@@ -15,7 +15,7 @@ class QTimer;
 // timer; however many tick, one countdown dialog at most is on screen. After max(the user's
 // time-out, 60) idle minutes the countdown offers to stay signed in; when it runs out, or the
 // user declines, the open station's work is saved, the user is signed out and the sign-in
-// screen replaces every route.
+// screen replaces every route. Work that could not be saved keeps the user signed in with it.
 class SessionWatch : public QObject {
     Q_OBJECT
 public:

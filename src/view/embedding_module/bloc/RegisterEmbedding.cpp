@@ -75,6 +75,10 @@ void registerEmbedding(CorvaLog& composition)
                                         [](EmbeddingService& svc, SessionHooks::SaveReason reason) {
                                             return svc.saveForSession(reason);
                                         });
+        // A form that save could not take keeps the user signed in with it.
+        SessionHooks::setStationUnsaved(
+            ModuleName::embedding,
+            [svc = QPointer<EmbeddingService>(service.get())] { return svc && svc->holdsUnsavedForm(); });
         return service;
     });
     composition.registerFactory<EmbeddingStationInterface>(

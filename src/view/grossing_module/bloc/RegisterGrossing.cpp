@@ -80,6 +80,11 @@ void registerGrossing(CorvaLog& composition)
                                          return GrossingStation::saveEditedForm(
                                              grossing, form, reason == SessionHooks::SaveReason::reconnect);
                                      });
+        // A form that save could not take keeps the user signed in with it.
+        SessionHooks::setStationUnsaved(ModuleName::grossing,
+                                        [grossing, area = QPointer<GrossingAreaBloc>(&form)] {
+                                            return area && GrossingStation::holdsEditedForm(grossing, *area);
+                                        });
         SessionHooks::setRecordingOverlayCheck([] { return AudioRecorder::isOverlayShown(); });
         return bloc;
     });

@@ -40,6 +40,11 @@ void registerMicrotomy(CorvaLog& composition)
             ModuleName::microtomy, *bloc, [](MicrotomyAreaBloc& area, SessionHooks::SaveReason reason) {
                 return area.saveBeforeSessionEnd(reason == SessionHooks::SaveReason::reconnect);
             });
+        // A cassette that save could not take keeps the user signed in with it.
+        SessionHooks::setStationUnsaved(
+            ModuleName::microtomy, [area = QPointer<MicrotomyAreaBloc>(bloc.get())] {
+                return area && area->loaded() && area->loaded()->isMicrotomyAreaEdited;
+            });
         return bloc;
     });
     composition.registerFactory<MicrotomyBloc>([](CorvaLog&) { return std::make_unique<MicrotomyBloc>(); });

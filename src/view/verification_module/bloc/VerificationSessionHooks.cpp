@@ -5,6 +5,8 @@
 #include "view/verification_module/bloc/VerificationAreaBloc.h"
 #include "view/verification_module/bloc/VerificationHomeBloc.h"
 
+#include <QPointer>
+
 namespace VerificationSessionHooks {
 
 void install()
@@ -12,6 +14,13 @@ void install()
     SessionHooks::setStationSave(ModuleName::verification, [](SessionHooks::SaveReason) -> QCoro::Task<> {
         co_await CorvaLog::current().get<VerificationAreaBloc>().saveEditedWork();
     });
+    // A case that save could not take keeps the user signed in with it.
+    SessionHooks::setStationUnsaved(
+        ModuleName::verification,
+        [area = QPointer<VerificationAreaBloc>(&CorvaLog::current().get<VerificationAreaBloc>())] {
+            const auto* open = area ? std::get_if<VerificationAreaLoaded>(&area->state()) : nullptr;
+            return open && open->isVerificationAreaEdited;
+        });
     SessionHooks::setStationLogOut(ModuleName::verification, [](bool expired) -> QCoro::Task<> {
         co_await CorvaLog::current().get<VerificationHomeBloc>().logOutEvent(expired);
     });

@@ -18,7 +18,6 @@
 #include "view/internal_doc_and_attach/bloc/PendingSupplementFile.h"
 #include "view/qa_flags/bloc/QABloc.h"
 
-
 namespace {
 
 qint64 materialNumber(const QString& text)
@@ -463,11 +462,16 @@ QCoro::Task<> EmbeddingService::leave(EmbeddingScreenContext context, bool redoE
     pop();
 }
 
+bool EmbeddingService::holdsUnsavedForm() const
+{
+    return m_home.loaded() && formEdited() && std::holds_alternative<EmbeddingLoaded>(m_screen.state());
+}
+
 QCoro::Task<> EmbeddingService::saveForSession(SessionHooks::SaveReason reason)
 {
-    const auto* home = m_home.loaded();
-    if (!home || !formEdited() || !std::holds_alternative<EmbeddingLoaded>(m_screen.state()))
+    if (!holdsUnsavedForm())
         co_return;
+    const auto* home = m_home.loaded();
     EmbeddingSaveOptions options;
     options.isAutoSave = reason == SessionHooks::SaveReason::reconnect;
     // Named locals: g++ 12 destroys braced temporaries in an awaited call twice.

@@ -92,6 +92,8 @@ public:
     // The session watch's save when the session ends (plain, waited for) or the network comes
     // back (an auto-save); nothing when the form holds no edits.
     QCoro::Task<> saveForSession(SessionHooks::SaveReason reason);
+    // True while the open cassette's form holds edits: what saveForSession sends.
+    bool holdsUnsavedForm() const;
 
     EmbeddingAreaBloc& area() const { return m_area; }
     EmbeddingBloc& screen() const { return m_screen; }

@@ -126,10 +126,15 @@ QCoro::Task<bool> saveBeforeLeaving(GrossingBloc& grossing, GrossingAreaBloc& fo
     co_return true;
 }
 
-QCoro::Task<> saveEditedForm(QPointer<GrossingBloc> grossing, GrossingAreaBloc& form, bool autoSave)
+bool holdsEditedForm(const QPointer<GrossingBloc>& grossing, const GrossingAreaBloc& form)
 {
     const auto state = form.loadedState();
-    if (!grossing || !grossing->loaded() || !state || !state->isGrossingAreaEdited.value_or(false))
+    return grossing && grossing->loaded() && state && state->isGrossingAreaEdited.value_or(false);
+}
+
+QCoro::Task<> saveEditedForm(QPointer<GrossingBloc> grossing, GrossingAreaBloc& form, bool autoSave)
+{
+    if (!holdsEditedForm(grossing, form))
         co_return;
     const GrossingLoaded open = *grossing->loaded();
     const std::optional<GrossingDetailsSaveModel> payload = co_await form.saveGrossingDataPayload(open);

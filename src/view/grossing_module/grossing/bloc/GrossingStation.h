@@ -46,5 +46,7 @@ QCoro::Task<bool> saveDirty(GrossingBloc& grossing, GrossingAreaBloc& form, QABl
 
 // The session watch's save: the edited form, as a plain save or, on reconnect, an auto-save.
 QCoro::Task<> saveEditedForm(QPointer<GrossingBloc> grossing, GrossingAreaBloc& form, bool autoSave);
+// True while an open jar's form holds edits: what saveEditedForm sends.
+bool holdsEditedForm(const QPointer<GrossingBloc>& grossing, const GrossingAreaBloc& form);
 
 } // namespace GrossingStation
