@@ -9,15 +9,37 @@
 #include <QPointer>
 #include <optional>
 
+#ifdef Q_OS_LINUX
+#include <ctime>
+#endif
+
 namespace {
 
+// Linux stops the monotonic clock (QElapsedTimer's) while the system is suspended, so a session
+// left over a night's sleep would never reach its time-out. The boot-time clock runs on through a
+// suspend and, like the monotonic one, ignores wall-clock and daylight-saving changes.
 class SteadyClock final : public Clock {
 public:
-    SteadyClock() { m_timer.start(); }
-    qint64 nowMs() const override { return m_timer.elapsed(); }
+#ifdef Q_OS_LINUX
+    qint64 nowMs() const override
+    {
+        timespec now{};
+        clock_gettime(CLOCK_BOOTTIME, &now);
+        return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+    }
+#else
+    SteadyClock()
+    {
+        m_timer.start();
+    }
+    qint64 nowMs() const override
+    {
+        return m_timer.elapsed();
+    }
 
 private:
     QElapsedTimer m_timer;
+#endif
 };
 
 Clock* g_clock = nullptr;

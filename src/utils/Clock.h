@@ -2,8 +2,8 @@
 
 #include <QtGlobal>
 
-// A monotonic millisecond clock: wall-clock or daylight-saving changes never move it. Tests
-// install their own.
+// A monotonic millisecond clock: wall-clock or daylight-saving changes never move it, and it
+// keeps counting while the workstation is suspended. Tests install their own.
 class Clock {
 public:
     virtual ~Clock() = default;

@@ -15,6 +15,7 @@
 #include <QCoroTimer>
 #include <QSignalSpy>
 #include <QtTest>
+#include <ctime>
 
 using namespace std::chrono_literals;
 
@@ -167,6 +168,30 @@ private slots:
         tick(&timer);
         QVERIFY((*screen)->countdowns.isEmpty());
         QCOMPARE(Utils::msSinceLastActivity(), 2 * kMinute);
+    }
+
+    // The real idle clock is the boot-time one: it counts the hours a workstation spent
+    // suspended (the monotonic clock stops then) and ignores wall-clock changes. A suspend
+    // cannot be staged here, so this only pins which clock is read.
+    void idleClockIsTheBootTimeClock()
+    {
+#ifdef Q_OS_LINUX
+        Utils::setClock(nullptr);
+        const auto bootMs = [] {
+            timespec now{};
+            clock_gettime(CLOCK_BOOTTIME, &now);
+            return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+        };
+        const qint64 before = bootMs();
+        const qint64 first = Utils::clock().nowMs();
+        const qint64 second = Utils::clock().nowMs();
+        const qint64 after = bootMs();
+        QVERIFY2(
+            before <= first && first <= second && second <= after,
+            qPrintable(QString("boot %1..%2, clock %3, %4").arg(before).arg(after).arg(first).arg(second)));
+#else
+        QSKIP("the boot-time clock is read on Linux only");
+#endif
     }
 
     void severalWatchesShowOneCountdown()

@@ -581,6 +581,7 @@ private slots:
         ManualClock clock;
         Utils::setClock(&clock);
         const auto restore = qScopeGuard([] { Utils::setClock(nullptr); });
+        Utils::updateLastUpdatedTime(); // stamped on the manual clock, not the real one
         clock.advance(60'000);
         QVERIFY(Utils::lastUpdatedTime() < clock.nowMs());
         QTest::mousePress(find<QLabel>("verificationJarsHeader"), Qt::LeftButton);
