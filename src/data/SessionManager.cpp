@@ -29,6 +29,11 @@ QString quoted(const char* verb, const QString& key)
     return QLatin1String(verb) + QStringLiteral(" \"") + key + QLatin1Char('"');
 }
 
+QCoro::Task<> nothing()
+{
+    co_return;
+}
+
 } // namespace
 
 // QCoro 0.8 moves from an lvalue given to co_return: values of the copy are always returned as
@@ -144,6 +149,13 @@ QCoro::Task<> SessionManager::writeThrough(QString key, QString value)
             throw;
         }
     });
+}
+
+QCoro::Task<> SessionManager::writeThroughIf(quint64 epoch, QString key, QString value)
+{
+    if (epoch != m_epoch)
+        return nothing(); // the session that asked has ended: its answer goes with it
+    return writeThrough(std::move(key), std::move(value));
 }
 
 QCoro::Task<> SessionManager::deleteThrough(QString key)
@@ -300,6 +312,11 @@ QCoro::Task<> SessionManager::setAutoSaveInSeconds(QString seconds)
     return writeThrough(kAutoSaveInSeconds, std::move(seconds));
 }
 
+QCoro::Task<> SessionManager::setAutoSaveInSecondsIf(quint64 epoch, QString seconds)
+{
+    return writeThroughIf(epoch, kAutoSaveInSeconds, std::move(seconds));
+}
+
 QCoro::Task<std::optional<QString>> SessionManager::getControlScan()
 {
     return readThrough(kControlScan);
@@ -345,6 +362,11 @@ QCoro::Task<> SessionManager::setOrganizationAttributesData(QString key, QString
     return writeThrough(std::move(key), std::move(value));
 }
 
+QCoro::Task<> SessionManager::setOrganizationAttributesDataIf(quint64 epoch, QString key, QString value)
+{
+    return writeThroughIf(epoch, std::move(key), std::move(value));
+}
+
 QCoro::Task<> SessionManager::deleteOrganizationAttributesData(QString key)
 {
     return deleteThrough(std::move(key));
@@ -387,6 +409,7 @@ QCoro::Task<> SessionManager::deleteLocalCacheKey()
     m_copy.clear();
     m_user.reset();
     m_copyComplete = true;
+    ++m_epoch;
     const quint64 generation = ++m_generation;
     return enqueue<void>(QStringLiteral("deleting every entry"), [this, generation]() -> QCoro::Task<> {
         SecureStorage::beginWipe();

@@ -74,8 +74,15 @@ public:
     QCoro::Task<> deleteOrganizationAttributesData(QString key);
 
     // Sign-out: clears the copy at once and deletes every entry of the secure storage, the local
-    // box's key included. Preferences are not touched.
+    // box's key included, and starts a new session epoch. Preferences are not touched.
     QCoro::Task<> deleteLocalCacheKey();
+
+    // Which session the store serves; every sign-out wipe advances it. A look-up reads it before
+    // its request and caches the reply through the writes below, which drop the value when a
+    // sign-out came in between: an ended session's reply is not kept for the next one.
+    quint64 sessionEpoch() const { return m_epoch; }
+    QCoro::Task<> setOrganizationAttributesDataIf(quint64 epoch, QString key, QString value);
+    QCoro::Task<> setAutoSaveInSecondsIf(quint64 epoch, QString seconds);
 
     // Reads the entries a sign-in needs, and the key index, into the copy in one queued
     // operation, so the sign-in and the first scans after it need not wait on the keyring.
@@ -106,6 +113,7 @@ private:
 
     QCoro::Task<std::optional<QString>> readThrough(QString key);
     QCoro::Task<> writeThrough(QString key, QString value);
+    QCoro::Task<> writeThroughIf(quint64 epoch, QString key, QString value);
     QCoro::Task<> deleteThrough(QString key);
 
     // Run inside a queued operation only.
@@ -127,6 +135,7 @@ private:
     // Changes when the copy is wiped or dropped as a whole: a read queued before does not fill it.
     quint64 m_generation = 0;
     quint64 m_lastStamp = 0;
+    quint64 m_epoch = 0;             // sessionEpoch()
     std::optional<UserModel> m_user; // the copy's "UserDetails", decoded
     // The keyring's key index as our completed operations left it, once read.
     std::optional<QStringList> m_keyIndex;

@@ -11,7 +11,9 @@
 #include "data/SharedPref.h"
 #include "data/models/JsonRead.h"
 #include "data/repository/GrossingAreaRepo.h"
+#include "data/repository/LoginRepo.h"
 #include "data/repository/MasterDataRepo.h"
+#include "data/repository/MicrotomyAreaRepo.h"
 #include "data/repository/OrganizationAttributesRepo.h"
 #include "routes/MasterDataRoutes.h"
 #include "utils/Connectivity.h"
@@ -131,6 +133,37 @@ class TestMasterDataRepo : public QObject {
     int requestCount(const QString& path) { return int(backend().requestsTo(path).size()); }
 
     void setStation(ModuleName station) { SharedPref::instance().setModuleName(station); }
+
+    // Starts one cache-filling look-up without waiting; gives whether it has ended.
+    std::function<bool()> startLookUp(const QString& road)
+    {
+        const auto ended = [](auto outcome) { return [outcome] { return outcome->finished; }; };
+        if (road == "previous state")
+            return ended(start(m_repo.getPreviousStateValidationFlag(1001, ModuleName::grossing)));
+        if (road == "previous state defaults")
+            return ended(start(m_repo.getPreviousStateValidationFlag(kBareOrg, ModuleName::grossing)));
+        if (road == "station flags")
+            return ended(start(m_repo.getEmbeddingExtAttr(1001, "2101")));
+        if (road == "station defaults")
+            return ended(start(m_repo.getEmbeddingExtAttr(kBareOrg, kBareAcct)));
+        if (road == "site hidden")
+            return ended(start(m_repo.hideSiteNotSubmitted("GI Biopsy", 1001, "Grossing.Show.SiteNotUsed")));
+        if (road == "site shown")
+            return ended(start(m_repo.sNSflagsOfGrossingAndVerificationMOdule(1001, ModuleName::grossing,
+                                                                              "Grossing.Show.SiteNotUsed")));
+        if (road == "tags")
+            return ended(start(m_repo.getOrganizationTagsDetails("Surgical", 2101, 1001, "grossing", "")));
+        if (road == "attributes")
+            return ended(start(m_composition.get<OrganizationAttributesRepo>().getOrganiZationAttributesData(
+                1001, "", "ReceivingStation.Courier")));
+        if (road == "grossing attributes")
+            return ended(start(m_composition.get<GrossingAreaRepo>().getOrganiZationAttributesData(
+                1001, "Prostate Biopsy", "cores")));
+        if (road == "case-type configuration")
+            return ended(
+                start(m_composition.get<LoginRepo>().getCaseTypeConfig("Grossing", "Surgical", 5101)));
+        return ended(start(m_composition.get<MicrotomyAreaRepo>().getAdditionalStains("Surgical", 5101)));
+    }
 
 private slots:
     void init()
@@ -705,6 +738,65 @@ private slots:
                  true);
         QCOMPARE(requestCount(kOrgAttrPath), 0);
         QCOMPARE(cached("1001_Grossing.Show.SiteNotUsed"), std::nullopt);
+    }
+
+    // ---- a reply that outlives its session -------------------------------------------------
+
+    // The user signs out while a look-up is out, and its reply lands afterwards: nothing of the
+    // ended session is cached, neither in the store's copy (the next session would read it) nor
+    // in the keyring.
+    void replyAfterSignOutCachesNothing_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("key"); // an entry the reply writes while its session lasts
+        QTest::newRow("previous-state override")
+            << "previous state" << kExtAttrPath
+            << MasterDataRepo::previousStateKey(1001, ModuleName::grossing);
+        QTest::newRow("previous-state defaults")
+            << "previous state defaults" << kExtAttrPath
+            << MasterDataRepo::previousStateKey(kBareOrg, ModuleName::grossing);
+        QTest::newRow("station flags and interval")
+            << "station flags" << kExtAttrPath << "2101_Grossing.ShorttoLongDimensionsFormat";
+        QTest::newRow("station defaults and interval")
+            << "station defaults" << kExtAttrPath << kBareAcct + "_Grossing.ShorttoLongDimensionsFormat";
+        QTest::newRow("site not submitted hidden")
+            << "site hidden" << kOrgAttrPath << MasterDataRepo::hideSiteNotSubmittedKey(1001, "GI Biopsy");
+        QTest::newRow("site not used shown")
+            << "site shown" << kOrgAttrPath << MasterDataRepo::showSiteNotUsedKey(1001, ModuleName::grossing);
+        QTest::newRow("organisation tags")
+            << "tags" << kTagsPath << MasterDataRepo::orgTagsKey("grossing", 1001, "Surgical");
+        QTest::newRow("organisation attributes")
+            << "attributes" << kOrgAttrPath
+            << OrganizationAttributesRepo::cacheKey(1001, "", "ReceivingStation.Courier");
+        QTest::newRow("grossing attributes")
+            << "grossing attributes" << kOrgAttrPath
+            << GrossingAreaRepo::attributesCacheKey(1001, "Prostate Biopsy", "cores");
+        QTest::newRow("case-type configuration")
+            << "case-type configuration" << QString("/api/v2/masterdata/getaccountcasetypeconfig")
+            << LoginRepo::caseTypeConfigCacheKey("Grossing", 5101, "Surgical");
+        QTest::newRow("additional stains") << "additional stains" << MicrotomyAreaRepo::kAdditionalTestsPath
+                                           << MicrotomyAreaRepo::additionalStainsCacheKey(5101, "Surgical");
+    }
+
+    void replyAfterSignOutCachesNothing()
+    {
+        QFETCH(QString, road);
+        QFETCH(QString, path);
+        QFETCH(QString, key);
+        backend().setFault(path, fake::Fault{.remaining = 1, .hold = true});
+        const std::function<bool()> ended = startLookUp(road);
+        QTRY_COMPARE(backend().heldCount(path), 1);
+
+        result(session().deleteLocalCacheKey());
+        backend().releaseHeld(path);
+        QTRY_VERIFY(ended());
+        QVERIFY(waitUntilNoRequests());
+        result(session().flush());
+
+        QCOMPARE(cached(key), std::nullopt);
+        QCOMPARE(interval(), std::nullopt);
+        QCOMPARE(m_storage.entries.keys(), QStringList());
     }
 
     // ---- tags, categories, attachments --------------------------------------------------

@@ -168,6 +168,7 @@ GrossingAreaRepo::getOrganiZationAttributesData(qint64 organizationId, QString c
 {
     try {
         const QString key = attributesCacheKey(organizationId, caseType, attributeType);
+        const quint64 epoch = SessionManager::instance().sessionEpoch();
         const std::optional<QString> cached =
             co_await SessionManager::instance().getOrganizationAttributesData(key);
         if (cached && !cached->isEmpty())
@@ -181,8 +182,8 @@ GrossingAreaRepo::getOrganiZationAttributesData(qint64 organizationId, QString c
             co_return {};
         const QList<OrganizationAttributesModel> list = sortedAttributes(reply->contentArray());
         // The store's copy answers the next reader at once; the keyring write is not waited for.
-        detach(SessionManager::instance().setOrganizationAttributesData(
-                   key, QString::fromUtf8(OrderedJson::arrayOf(list).toBytes())),
+        detach(SessionManager::instance().setOrganizationAttributesDataIf(
+                   epoch, key, QString::fromUtf8(OrderedJson::arrayOf(list).toBytes())),
                QStringLiteral("GrossingAreaRepo: Error caching the organisation attributes: "));
         co_return list;
     } catch (...) {

@@ -212,6 +212,7 @@ LoginRepo::getCaseTypeConfig(QString status, QString caseType, qint64 labAccount
 {
     const QString key = caseTypeConfigCacheKey(status, labAccountId, caseType);
     try {
+        const quint64 epoch = SessionManager::instance().sessionEpoch();
         const std::optional<QString> cached =
             co_await SessionManager::instance().getOrganizationAttributesData(key);
         if (cached && !cached->isEmpty()) {
@@ -238,8 +239,8 @@ LoginRepo::getCaseTypeConfig(QString status, QString caseType, qint64 labAccount
             co_return std::nullopt;
         const QJsonObject first = json::toObject(content.first(), QStringLiteral("content"));
         AccountCaseTypeConfig config = AccountCaseTypeConfig::fromMap(first);
-        detach(SessionManager::instance().setOrganizationAttributesData(
-                   key, QString::fromUtf8(json::compact(first))),
+        detach(SessionManager::instance().setOrganizationAttributesDataIf(
+                   epoch, key, QString::fromUtf8(json::compact(first))),
                QStringLiteral("Error caching the case-type configuration: "));
         co_return config;
     } catch (const std::exception& e) {

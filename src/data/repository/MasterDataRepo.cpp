@@ -121,9 +121,10 @@ QList<QJsonObject> replyEntries(const QJsonArray& content)
     return out;
 }
 
-void cacheWithoutWaiting(const QString& key, const QString& value)
+// Kept only while the session that asked lasts (`epoch`, read before the request).
+void cacheWithoutWaiting(quint64 epoch, const QString& key, const QString& value)
 {
-    detach(SessionManager::instance().setOrganizationAttributesData(key, value), kCacheWriteFailed);
+    detach(SessionManager::instance().setOrganizationAttributesDataIf(epoch, key, value), kCacheWriteFailed);
 }
 
 bool hasText(const std::optional<QString>& value)
@@ -241,7 +242,7 @@ QCoro::Task<MasterDataRepo::Flags> MasterDataRepo::getStationFlags(ModuleName st
 QCoro::Task<> MasterDataRepo::setDefaultValuesFor(ModuleName station, FlagScope scope,
                                                   QList<ExtAttrItem> requested)
 {
-    co_await setDefaultValues(flagRows(station, scope), requested);
+    co_await setDefaultValues(SessionManager::instance().sessionEpoch(), flagRows(station, scope), requested);
 }
 
 QCoro::Task<MasterDataRepo::Flags> MasterDataRepo::getGrossingExtAttr(QString labAccountId, QString caseType,
@@ -298,16 +299,17 @@ QCoro::Task<> MasterDataRepo::setDefaultValuesforReceiving(qint64 labOrgId, QLis
     return setDefaultValuesFor(ModuleName::receiving, {QString(), QString(), labOrgId}, requested);
 }
 
-QCoro::Task<> MasterDataRepo::setDefaultValues(QList<FlagRow> rows, QList<ExtAttrItem> requested)
+QCoro::Task<> MasterDataRepo::setDefaultValues(quint64 epoch, QList<FlagRow> rows,
+                                               QList<ExtAttrItem> requested)
 {
     SessionManager& session = SessionManager::instance();
     for (const FlagRow& r : rows) {
         if (!requested.contains(r.item))
             continue;
         if (r.rule == Rule::interval)
-            detach(session.setAutoSaveInSeconds(kMinimumAutoSaveSeconds), kCacheWriteFailed);
+            detach(session.setAutoSaveInSecondsIf(epoch, kMinimumAutoSaveSeconds), kCacheWriteFailed);
         else
-            cacheWithoutWaiting(r.cacheKey, kFalse);
+            cacheWithoutWaiting(epoch, r.cacheKey, kFalse);
     }
     co_return;
 }
@@ -321,6 +323,7 @@ QCoro::Task<MasterDataRepo::Flags> MasterDataRepo::readFlags(QString what, QList
 
     try {
         SessionManager& session = SessionManager::instance();
+        const quint64 epoch = session.sessionEpoch();
         QList<FlagRow> wanted;
         for (const FlagRow& r : rows) {
             if (r.rule == Rule::interval) {
@@ -338,7 +341,7 @@ QCoro::Task<MasterDataRepo::Flags> MasterDataRepo::readFlags(QString what, QList
                 continue;
             }
             // A damaged entry is dropped and asked for again; the reply writes it anew.
-            cacheWithoutWaiting(r.cacheKey, QString());
+            cacheWithoutWaiting(epoch, r.cacheKey, QString());
             wanted.append(r);
         }
         if (wanted.isEmpty())
@@ -353,7 +356,7 @@ QCoro::Task<MasterDataRepo::Flags> MasterDataRepo::readFlags(QString what, QList
             co_return flags; // no usable reply: nothing is cached, the next load asks again
 
         if (!reply->content.isArray() || reply->content.toArray().isEmpty()) {
-            co_await setDefaultValues(wanted, items);
+            co_await setDefaultValues(epoch, wanted, items);
             co_return flags;
         }
 
@@ -371,7 +374,7 @@ QCoro::Task<MasterDataRepo::Flags> MasterDataRepo::readFlags(QString what, QList
                 } else {
                     const bool value = rowHolds(r, entry);
                     answers.append({r.flag, value});
-                    cacheWithoutWaiting(r.cacheKey, flagText(value));
+                    cacheWithoutWaiting(epoch, r.cacheKey, flagText(value));
                 }
             }
         }
@@ -379,7 +382,7 @@ QCoro::Task<MasterDataRepo::Flags> MasterDataRepo::readFlags(QString what, QList
             flags[flag] = value;
         // The copy holds the interval at once, for every reader; the keyring write is not waited for.
         if (interval)
-            detach(session.setAutoSaveInSeconds(*interval), kCacheWriteFailed);
+            detach(session.setAutoSaveInSecondsIf(epoch, *interval), kCacheWriteFailed);
     } catch (...) {
         Console::line(QStringLiteral("Error getting %1 configuration flags: ").arg(what),
                       describe(std::current_exception()));
@@ -401,6 +404,7 @@ QString MasterDataRepo::previousStateKey(qint64 organizationId, ModuleName stati
 QCoro::Task<bool> MasterDataRepo::getPreviousStateValidationFlag(qint64 organizationId, ModuleName station)
 {
     try {
+        const quint64 epoch = SessionManager::instance().sessionEpoch();
         const QString key = previousStateKey(organizationId, station);
         if (!key.isEmpty()) {
             if (const std::optional<bool> cached = co_await _getOverrideStateValidation(key))
@@ -414,11 +418,12 @@ QCoro::Task<bool> MasterDataRepo::getPreviousStateValidationFlag(qint64 organiza
             co_return false; // no usable reply: the default for this call only
 
         if (!reply->content.isArray() || reply->content.toArray().isEmpty()) {
-            _setDefaultFlags(organizationId);
+            _setDefaultFlags(epoch, organizationId);
             co_return false;
         }
         const QJsonObject entry = replyEntries(reply->content.toArray()).first();
-        co_return co_await _updateSessionManager(organizationId, station, isOn(entry), secondValue(entry));
+        co_return co_await _updateSessionManager(epoch, organizationId, station, isOn(entry),
+                                                 secondValue(entry));
     } catch (...) {
         Console::line(QStringLiteral("Error getting the previous-state override: "),
                       describe(std::current_exception()));
@@ -435,41 +440,41 @@ QCoro::Task<std::optional<bool>> MasterDataRepo::_getOverrideStateValidation(QSt
     co_return *cached == kTrue;
 }
 
-QCoro::Task<bool> MasterDataRepo::_updateSessionManager(qint64 organizationId, ModuleName station, bool value,
-                                                        QString second)
+QCoro::Task<bool> MasterDataRepo::_updateSessionManager(quint64 epoch, qint64 organizationId,
+                                                        ModuleName station, bool value, QString second)
 {
     if (second.isEmpty()) {
-        _setFlagValuesForAllModules(organizationId, value);
+        _setFlagValuesForAllModules(epoch, organizationId, value);
         co_return value;
     }
     const QString name = ModuleNames::name(station);
     if (!second.contains(name)) {
         if (previousStateKey(organizationId, station).isEmpty())
             co_return false; // this station keeps no entry of its own
-        _updateModuleFlag(organizationId, station, !value);
+        _updateModuleFlag(epoch, organizationId, station, !value);
         co_return !value;
     }
     for (const StationRow& row : StationTable::rows())
         if (!row.previousStateWord.isEmpty())
-            _updateModuleFlag(organizationId, row.module, second.contains(row.name) ? value : !value);
+            _updateModuleFlag(epoch, organizationId, row.module, second.contains(row.name) ? value : !value);
     co_return value;
 }
 
-void MasterDataRepo::_updateModuleFlag(qint64 organizationId, ModuleName station, bool value)
+void MasterDataRepo::_updateModuleFlag(quint64 epoch, qint64 organizationId, ModuleName station, bool value)
 {
-    cacheWithoutWaiting(previousStateKey(organizationId, station), flagText(value));
+    cacheWithoutWaiting(epoch, previousStateKey(organizationId, station), flagText(value));
 }
 
-void MasterDataRepo::_setFlagValuesForAllModules(qint64 organizationId, bool value)
+void MasterDataRepo::_setFlagValuesForAllModules(quint64 epoch, qint64 organizationId, bool value)
 {
     for (const StationRow& row : StationTable::rows())
         if (row.previousStateForAll)
-            _updateModuleFlag(organizationId, row.module, value);
+            _updateModuleFlag(epoch, organizationId, row.module, value);
 }
 
-void MasterDataRepo::_setDefaultFlags(qint64 organizationId)
+void MasterDataRepo::_setDefaultFlags(quint64 epoch, qint64 organizationId)
 {
-    _setFlagValuesForAllModules(organizationId, false);
+    _setFlagValuesForAllModules(epoch, organizationId, false);
 }
 
 // ---- site not submitted --------------------------------------------------------------------
@@ -515,6 +520,7 @@ QCoro::Task<bool> MasterDataRepo::hideSiteNotSubmitted(QString caseType, qint64 
 {
     try {
         SessionManager& session = SessionManager::instance();
+        const quint64 epoch = session.sessionEpoch();
         const std::optional<UserModel> user = co_await session.getUserDetails();
         const ModuleName station = workstationStation();
 
@@ -549,12 +555,12 @@ QCoro::Task<bool> MasterDataRepo::hideSiteNotSubmitted(QString caseType, qint64 
                 // An empty value hides the choice for every case type.
                 const bool forAll = value.isString() && value.toString().isEmpty();
                 if (forThisCaseType || forAll) {
-                    cacheWithoutWaiting(hideKey, kTrue);
+                    cacheWithoutWaiting(epoch, hideKey, kTrue);
                     co_return true;
                 }
             }
         }
-        co_return !(co_await sNSflagsOfGrossingAndVerificationMOdule(labOrgId, station, showAttributeType));
+        co_return !(co_await _showSiteNotUsed(epoch, labOrgId, station, showAttributeType));
     } catch (...) {
         Console::line(QStringLiteral("Error getting the site-not-submitted switch: "),
                       describe(std::current_exception()));
@@ -564,6 +570,13 @@ QCoro::Task<bool> MasterDataRepo::hideSiteNotSubmitted(QString caseType, qint64 
 
 QCoro::Task<bool> MasterDataRepo::sNSflagsOfGrossingAndVerificationMOdule(qint64 labOrgId, ModuleName station,
                                                                           QString showAttributeType)
+{
+    return _showSiteNotUsed(SessionManager::instance().sessionEpoch(), labOrgId, station,
+                            std::move(showAttributeType));
+}
+
+QCoro::Task<bool> MasterDataRepo::_showSiteNotUsed(quint64 epoch, qint64 labOrgId, ModuleName station,
+                                                   QString showAttributeType)
 {
     try {
         const std::optional<UserModel> user = co_await SessionManager::instance().getUserDetails();
@@ -585,7 +598,7 @@ QCoro::Task<bool> MasterDataRepo::sNSflagsOfGrossingAndVerificationMOdule(qint64
                             (value.isString() && (value.toString() == kFalse || value.toString().isEmpty()));
         const bool showIt = !hidden;
         if (const QString key = showSiteNotUsedKey(labOrgId, station); !key.isEmpty())
-            cacheWithoutWaiting(key, flagText(showIt));
+            cacheWithoutWaiting(epoch, key, flagText(showIt));
         co_return showIt;
     } catch (...) {
         Console::line(QStringLiteral("Error getting the site-not-used show switch: "),
@@ -607,6 +620,7 @@ QCoro::Task<QJsonArray> MasterDataRepo::getOrganizationTagsDetails(QString caseT
 {
     try {
         SessionManager& session = SessionManager::instance();
+        const quint64 epoch = session.sessionEpoch();
         const QString key = orgTagsKey(cachePrefix, labOrgId, caseType);
         const std::optional<QString> cached = co_await session.getOrganizationAttributesData(key);
         if (hasText(cached)) {
@@ -614,7 +628,7 @@ QCoro::Task<QJsonArray> MasterDataRepo::getOrganizationTagsDetails(QString caseT
             if (doc.isArray())
                 co_return doc.array();
             // A damaged entry is dropped and the list fetched once more.
-            cacheWithoutWaiting(key, QString());
+            cacheWithoutWaiting(epoch, key, QString());
         }
 
         OrderedJson body;
@@ -631,12 +645,12 @@ QCoro::Task<QJsonArray> MasterDataRepo::getOrganizationTagsDetails(QString caseT
             if (!reply->content.isArray())
                 throw JsonReadError(QStringLiteral("\"content\" is not a list"));
             const QJsonArray tags = reply->content.toArray();
-            cacheWithoutWaiting(key, QString::fromUtf8(json::compact(tags)));
+            cacheWithoutWaiting(epoch, key, QString::fromUtf8(json::compact(tags)));
             co_return tags;
         }
         if (reply->isEmptyResult()) {
             // The empty text counts as absent: the next load asks again.
-            cacheWithoutWaiting(key, QString());
+            cacheWithoutWaiting(epoch, key, QString());
         }
     } catch (...) {
         Console::line(QStringLiteral("Error getting the organisation tags: "),

@@ -2,7 +2,8 @@
 
 // The organisation's switches and look-ups from master data. Station flags and site-not-submitted
 // answers are cached in the session store until sign-out; only an answer read from a usable
-// success reply is cached, so a network blip never changes a station's behaviour for the session.
+// success reply is cached, so a network blip never changes a station's behaviour for the session,
+// and only while the session that asked lasts.
 // Every operation catches its own failures: callers get defaults, never an exception.
 
 #include "data/models/ModuleName.h"
@@ -138,12 +139,16 @@ public:
 
 private:
     QCoro::Task<Flags> readFlags(QString what, QList<FlagRow> rows);
-    QCoro::Task<> setDefaultValues(QList<FlagRow> rows, QList<ExtAttrItem> requested);
+    // `epoch`: the session store's, read before the request (what it caches goes if a sign-out
+    // came in between).
+    QCoro::Task<> setDefaultValues(quint64 epoch, QList<FlagRow> rows, QList<ExtAttrItem> requested);
 
     QCoro::Task<std::optional<bool>> _getOverrideStateValidation(QString key);
-    QCoro::Task<bool> _updateSessionManager(qint64 organizationId, ModuleName station, bool value,
-                                            QString second);
-    void _updateModuleFlag(qint64 organizationId, ModuleName station, bool value);
-    void _setFlagValuesForAllModules(qint64 organizationId, bool value);
-    void _setDefaultFlags(qint64 organizationId);
+    QCoro::Task<bool> _updateSessionManager(quint64 epoch, qint64 organizationId, ModuleName station,
+                                            bool value, QString second);
+    void _updateModuleFlag(quint64 epoch, qint64 organizationId, ModuleName station, bool value);
+    void _setFlagValuesForAllModules(quint64 epoch, qint64 organizationId, bool value);
+    void _setDefaultFlags(quint64 epoch, qint64 organizationId);
+    QCoro::Task<bool> _showSiteNotUsed(quint64 epoch, qint64 labOrgId, ModuleName station,
+                                       QString showAttributeType);
 };

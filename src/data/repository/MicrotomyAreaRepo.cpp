@@ -246,6 +246,7 @@ MicrotomyAreaRepo::getAdditionalStains(QString caseType, qint64 labAccountId)
 {
     try {
         SessionManager& session = SessionManager::instance();
+        const quint64 epoch = session.sessionEpoch();
         const std::optional<UserModel> user = co_await session.getUserDetails();
         if (!user)
             co_return std::nullopt;
@@ -273,8 +274,8 @@ MicrotomyAreaRepo::getAdditionalStains(QString caseType, qint64 labAccountId)
         QList<AdditionalTestModel> tests;
         for (const QJsonValue& item : reply->content.toArray())
             tests.append(AdditionalTestModel::fromJson(json::toObject(item, QStringLiteral("test"))));
-        detach(session.setOrganizationAttributesData(
-                   key, QString::fromUtf8(OrderedJson::arrayOf(tests).toBytes())),
+        detach(session.setOrganizationAttributesDataIf(
+                   epoch, key, QString::fromUtf8(OrderedJson::arrayOf(tests).toBytes())),
                QStringLiteral("Error caching the additional tests: "));
         co_return tests;
     } catch (...) {

@@ -38,6 +38,7 @@ OrganizationAttributesRepo::getOrganiZationAttributesData(qint64 organizationId,
 {
     const QString key = cacheKey(organizationId, caseType, attributeType);
     try {
+        const quint64 epoch = SessionManager::instance().sessionEpoch();
         const std::optional<QString> cached =
             co_await SessionManager::instance().getOrganizationAttributesData(key);
         if (cached) {
@@ -55,8 +56,8 @@ OrganizationAttributesRepo::getOrganiZationAttributesData(qint64 organizationId,
         const QList<OrganizationAttributesModel> list = readList(reply->content.toArray());
         // The store's copy answers the next reader at once; the keyring write is not waited for.
         OrderedJson stored = OrderedJson::arrayOf(list);
-        detach(SessionManager::instance().setOrganizationAttributesData(key,
-                                                                        QString::fromUtf8(stored.toBytes())),
+        detach(SessionManager::instance().setOrganizationAttributesDataIf(
+                   epoch, key, QString::fromUtf8(stored.toBytes())),
                u"Error caching organization attributes "_s + attributeType + u": "_s);
         co_return list;
     } catch (...) {
