@@ -548,8 +548,15 @@ private slots:
             QVERIFY(!t);
     }
 
+    void aTimeOutSavesAnEditedPackageThenSaysSo_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("saved") << false;
+        QTest::newRow("failed") << true;
+    }
     void aTimeOutSavesAnEditedPackageThenSaysSo()
     {
+        QFETCH(bool, fails);
         openHome();
         pickCourier("UPS");
         leaveField();
@@ -560,8 +567,18 @@ private slots:
         QVERIFY(area().loaded()->isReceivingAreaEdited);
         fake::Fault slow;
         slow.delayMs = 1500;
-        backend().setFault(rc::kSavePath, slow);
+        backend().setFault(rc::kSavePath, fails ? fake::Fault{.status = 500, .remaining = 1} : slow);
 
+        if (fails) {
+            // The package the save could not take keeps the user signed in with it.
+            result(SessionWatch::instance().sessionTimeoutSaveFun(true, ModuleName::receiving), 20000);
+            QCOMPARE(backend().requestsTo(rc::kSavePath).size(), 1);
+            QCOMPARE(nav().currentRoute(), Routes::receiving);
+            QVERIFY(area().loaded() && area().loaded()->isReceivingAreaEdited);
+            QVERIFY(!SessionWatch::instance().isEndingSession());
+            QVERIFY(result(SessionManager::instance().getUserDetails()));
+            return;
+        }
         detach(SessionWatch::instance().sessionExpiredLogOut(true), "test");
         QTRY_COMPARE_WITH_TIMEOUT(nav().routeNames(), QStringList{Routes::login}, 10000);
         QCOMPARE(backend().requestsTo(rc::kSavePath).size(), 1);
