@@ -14,14 +14,21 @@ namespace {
 
 QPointer<SessionManager> g_instance;
 
-// Sign-out removes these by name, so they need no place in the key index (and a first write of
-// one costs a single storage call, not two).
+// Sign-out removes these by name (all but the control scan, which it keeps), so they need no
+// place in the key index (and a first write of one costs a single storage call, not two).
 bool isFixedKey(const QString& key)
 {
     return key == SessionManager::kUserDetails || key == SessionManager::kApplicationId ||
            key == SessionManager::kLoginType || key == SessionManager::kAutoSaveInSeconds ||
            key == SessionManager::kControlScan || key == SessionManager::kDeviceSettingKey ||
            key == SessionManager::kModulesConfigKey || key == SessionManager::kBoxEncryptionKey;
+}
+
+// The control-scan id is the workstation's setting, not the user's: like the preferences, it
+// outlives a sign-out.
+bool keptAtSignOut(const QString& key)
+{
+    return key == SessionManager::kControlScan;
 }
 
 QString quoted(const char* verb, const QString& key)
@@ -78,7 +85,7 @@ std::optional<std::optional<QString>> SessionManager::known(const QString& key) 
 {
     if (const auto it = m_copy.constFind(key); it != m_copy.constEnd())
         return it->value;
-    if (m_copyComplete)
+    if (m_copyComplete && !keptAtSignOut(key))
         return std::optional<QString>();
     // A free-form entry that exists is always listed (the index is written first).
     if (m_keyIndex && !isFixedKey(key) && !m_keyIndex->contains(key))
@@ -406,7 +413,7 @@ QCoro::Task<> SessionManager::flush()
 
 QCoro::Task<> SessionManager::deleteLocalCacheKey()
 {
-    m_copy.clear();
+    m_copy.removeIf([](QHash<QString, Copied>::iterator it) { return !keptAtSignOut(it.key()); });
     m_user.reset();
     m_copyComplete = true;
     ++m_epoch;
@@ -416,7 +423,7 @@ QCoro::Task<> SessionManager::deleteLocalCacheKey()
         QCoro::Task<QStringList> listing = keyIndex();
         QStringList keys = co_await std::move(listing);
         for (const QString& known : {kUserDetails, kApplicationId, kLoginType, kAutoSaveInSeconds,
-                                     kControlScan, kDeviceSettingKey, kModulesConfigKey, kBoxEncryptionKey})
+                                     kDeviceSettingKey, kModulesConfigKey, kBoxEncryptionKey})
             if (!keys.contains(known))
                 keys.append(known);
 

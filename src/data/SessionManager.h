@@ -74,7 +74,8 @@ public:
     QCoro::Task<> deleteOrganizationAttributesData(QString key);
 
     // Sign-out: clears the copy at once and deletes every entry of the secure storage, the local
-    // box's key included, and starts a new session epoch. Preferences are not touched.
+    // box's key included but the control-scan id (a workstation setting), and starts a new session
+    // epoch. Preferences are not touched.
     QCoro::Task<> deleteLocalCacheKey();
 
     // Which session the store serves; every sign-out wipe advances it. A look-up reads it before
@@ -130,7 +131,7 @@ private:
 
     SerialQueue m_queue;
     QHash<QString, Copied> m_copy;
-    // After a sign-out every key the copy does not list holds nothing.
+    // After a sign-out every key the copy does not list holds nothing (the control scan aside).
     bool m_copyComplete = false;
     // Changes when the copy is wiped or dropped as a whole: a read queued before does not fill it.
     quint64 m_generation = 0;

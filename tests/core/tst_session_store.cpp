@@ -50,6 +50,8 @@ std::optional<QString> throughStore(const QString& key)
         return result(sm.getApplicationId());
     if (key == SessionManager::kLoginType)
         return result(sm.getLoginType());
+    if (key == SessionManager::kAutoSaveInSeconds)
+        return result(sm.getAutoSaveInSeconds());
     if (key == SessionManager::kControlScan)
         return result(sm.getControlScan());
     if (key == SessionManager::kUserDetails) {
@@ -260,7 +262,8 @@ private slots:
         QCOMPARE(Utils::userTimeZone(), std::optional<QString>("x")); // reading back leaves them alone
     }
 
-    void signOutWipesEveryEntry()
+    // The control-scan id is the workstation's setting and stays, in the keyring and in the copy.
+    void signOutWipesEveryEntryButTheControlScan()
     {
         SessionManager& sm = SessionManager::instance();
         result(sm.setUserDetails(sampleUser()));
@@ -286,12 +289,18 @@ private slots:
         QCOMPARE(result(sm.getUserDetails()), std::nullopt);
         QStringList all{SessionManager::kUserDetails,      SessionManager::kApplicationId,
                         SessionManager::kLoginType,        SessionManager::kAutoSaveInSeconds,
-                        SessionManager::kControlScan,      SessionManager::kDeviceSettingKey,
-                        SessionManager::kModulesConfigKey, SessionManager::kBoxEncryptionKey,
-                        SessionManager::kKeyIndex};
+                        SessionManager::kDeviceSettingKey, SessionManager::kModulesConfigKey,
+                        SessionManager::kBoxEncryptionKey, SessionManager::kKeyIndex};
         all += freeForm;
         for (const QString& key : all)
             QVERIFY2(!rawRead(key), qPrintable(key));
+        QCOMPARE(rawRead(SessionManager::kControlScan), std::optional<QString>("CS-1"));
+        QCOMPARE(result(sm.getControlScan()), std::optional<QString>("CS-1"));
+
+        // A run that signs out before anything read the control scan still finds it afterwards.
+        sm.resetCache();
+        result(sm.deleteLocalCacheKey());
+        QCOMPARE(result(sm.getControlScan()), std::optional<QString>("CS-1"));
     }
 
     // Changes made one after the other, not awaited in between, are answered at once in their
@@ -540,21 +549,21 @@ private slots:
         SecureStorage::setCurrent(&refusing);
         auto restore = qScopeGuard([] { SecureStorage::setCurrent(nullptr); });
         SessionManager& sm = SessionManager::instance();
-        const QStringList keys{SessionManager::kApplicationId, SessionManager::kControlScan, "1045_flag",
-                               "1045_other"};
+        const QStringList keys{SessionManager::kApplicationId, SessionManager::kAutoSaveInSeconds,
+                               "1045_flag", "1045_other"};
         result(sm.setApplicationId("tenant-1"));
-        result(sm.setControlScan("CS-1"));
+        result(sm.setAutoSaveInSeconds("30"));
         result(sm.setOrganizationAttributesData("1045_flag", "true"));
         result(sm.setOrganizationAttributesData("1045_other", "x"));
 
-        refusing.refusedRemovals = {SessionManager::kControlScan, "1045_flag"};
+        refusing.refusedRemovals = {SessionManager::kAutoSaveInSeconds, "1045_flag"};
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression("^SecureStorage error: The collection is locked"));
         const Outcome<void> outcome = await(sm.deleteLocalCacheKey());
         QVERIFY(outcome.finished && outcome.error);
         for (const QString& key : keys)
             QVERIFY2(throughStore(key) == keyring(key), qPrintable(key));
-        QCOMPARE(throughStore(SessionManager::kControlScan), std::optional<QString>("CS-1"));
+        QCOMPARE(throughStore(SessionManager::kAutoSaveInSeconds), std::optional<QString>("30"));
         QCOMPARE(throughStore("1045_flag"), std::optional<QString>("true"));
         QCOMPARE(throughStore(SessionManager::kApplicationId), std::nullopt);
         QCOMPARE(throughStore("1045_other"), std::nullopt);

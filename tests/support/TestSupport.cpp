@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "MemoryStorage.h"
+#include "data/SecureStorage.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
 #include "data/models/UserModel.h"
@@ -90,6 +91,8 @@ void resetToSignedOut(MemoryStorage* storage)
         storage->entries.clear();
     } else {
         result(session.deleteLocalCacheKey());
+        // Sign-out keeps the workstation's control scan; a workstation never set up has none.
+        result(SecureStorage::current().remove(SessionManager::kControlScan));
     }
     session.resetCache();
     clearPreferences();

@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QtTest>
 
 using test::tap;
@@ -308,6 +309,42 @@ private slots:
         QTRY_COMPARE(openDialogs(), 0);
         QVERIFY(!Utils::isPopupOpen());
         signInByBadge(at);
+    }
+
+    // The control-scan id is the workstation's, stored by its device settings: a sign-out leaves
+    // it, so the next session's sign-in and grossing saves still send it.
+    void theControlScanOutlivesSignOut()
+    {
+        const QString badgeSignIn = QStringLiteral("/api/v2/loginusingqr");
+        const QString grossingSave = QStringLiteral("/api/v2/savegrossingdetails");
+        const QJsonValue controlScan(QStringLiteral("CS-GROSS-01"));
+        const Station& at = stationOf(ModuleName::grossing);
+        prepare(at.name);
+        result(SessionManager::instance().setControlScan(controlScan.toString()));
+        nav().replaceAll(Routes::login, {{Routes::sessionExpiredArg, false}});
+        QVERIFY(QTest::qWaitForWindowExposed(&m_app->window()));
+        signInByBadge(at);
+        QCOMPARE(backend().lastRequestTo(badgeSignIn)->json()["controlScan"], controlScan);
+
+        tap(find<QPushButton>("grossingHomePower"));
+        QTRY_COMPARE_WITH_TIMEOUT(nav().routeNames(), QStringList{Routes::login}, 15000);
+        QTRY_VERIFY(!result(SessionManager::instance().getUserDetails()));
+
+        signInByBadge(at);
+        QCOMPARE(backend().requestsTo(badgeSignIn).size(), 2);
+        QCOMPARE(backend().lastRequestTo(badgeSignIn)->json()["controlScan"], controlScan);
+
+        // A verified cassette edits the jar; Save sends it.
+        openWork(at, at.label);
+        m_app->window().setFocus();
+        scan("S26-2001-A-1");
+        QTRY_VERIFY(OverlayDialog::topRoute(&m_app->window()));
+        QTest::keyClick(OverlayDialog::topRoute(&m_app->window()), Qt::Key_Escape);
+        QTRY_VERIFY(!OverlayDialog::topRoute(&m_app->window()));
+        QTRY_VERIFY(find<QToolButton>("grossingSaveButton")->isEnabled());
+        tap(find<QToolButton>("grossingSaveButton"));
+        QTRY_COMPARE(backend().requestsTo(grossingSave).size(), 1);
+        QCOMPARE(backend().lastRequestTo(grossingSave)->json()["controlScan"], controlScan);
     }
 
     // The print-service directory can take its full time-out; the user signs out before it
