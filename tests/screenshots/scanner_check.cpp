@@ -1,12 +1,16 @@
 // Checks that scans sent as real X key presses are heard: a label with capitals typed by
 // `xdotool key` (each key named, Shift held for capitals) and by `xdotool type` (one call, keys
-// 8 ms apart) at the sign-in badge reader and at a station home's scanner listener.
-// Run by scripts/check-scanner-x.sh under Xvfb; not part of the test suite.
+// 8 ms apart) at the sign-in badge reader and at a station home's scanner listener; and that a
+// scan's Enter submits no open number pad and answers no confirmation, while a person's Enter
+// does. Run by scripts/check-scanner-x.sh under Xvfb; not part of the test suite.
 #include "AppHarness.h"
 #include "data/SharedPref.h"
 #include "routes/VerificationRoutes.h"
 #include "utils/Routes.h"
 #include "view/shell/Navigator.h"
+#include "view/widgets/CommonPopup.h"
+#include "view/widgets/NumberPadPopup.h"
+#include "view/widgets/PadDialog.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -14,7 +18,9 @@
 #include <QJsonDocument>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QProcess>
+#include <QPushButton>
 #include <QTextStream>
 #include <QtTest>
 
@@ -106,6 +112,65 @@ void check(bool ok, const QString& what)
     g_keys->lines.clear();
 }
 
+void expect(bool ok, const QString& what)
+{
+    say(QStringLiteral("%1: %2").arg(ok ? QStringLiteral("ok") : QStringLiteral("FAILED"), what));
+    if (!ok)
+        ++g_failures;
+}
+
+// A person's key: pressed on its own, a moment after whatever came before.
+void pressByHand(const QString& key)
+{
+    QTest::qWait(400);
+    QProcess::execute(QStringLiteral("xdotool"), {"key", key});
+    QTest::qWait(300);
+}
+
+// A scan's Enter submits no open pad and presses no focused popup button; a person's does.
+void checkDialogs(const QString& how, QWidget& window)
+{
+    QStringList submitted;
+    NumberPadArgs args;
+    args.valueType = SingleNumPadType::coresNumPad;
+    args.title = QStringLiteral("Cores");
+    args.value = QStringLiteral("2");
+    args.onValueSubmit = [&](const QString& v) { submitted << v; };
+    QPointer<PadDialog> pad = NumberPadPopup::showInDialog(&window, args);
+    waitFor([&] {
+        return QApplication::focusWidget() && QApplication::focusWidget()->objectName() == "numPadField";
+    });
+    QTest::qWait(300);
+    sendKeys(how, QStringLiteral("S24-00123"));
+    QTest::qWait(500);
+    expect(pad && pad->isVisible() && submitted.isEmpty(),
+           QStringLiteral("xdotool %1 scan into an open cores pad submits nothing").arg(how));
+    pressByHand(QStringLiteral("BackSpace"));
+    pressByHand(QStringLiteral("3"));
+    pressByHand(QStringLiteral("Return"));
+    expect(waitFor([&] { return !submitted.isEmpty(); }) && submitted.last().endsWith('3'),
+           QStringLiteral("a person's Enter after xdotool %1 submits the pad").arg(how));
+    if (pad)
+        pad->closeRoute();
+
+    int yes = 0;
+    CommonPopupOptions options{QStringLiteral("Are you sure?"), {}, {}, CommonPopupType::confirm, false, {}};
+    options.actions = {{QStringLiteral("Yes"), [&] { ++yes; }, QColor(0, 90, 158), Qt::white, true}};
+    QPointer<CommonPopup> popup = new CommonPopup(&window, options);
+    popup->showRoute();
+    waitFor(
+        [&] { return QApplication::focusWidget() == static_cast<QWidget*>(popup->actionButtons().at(0)); });
+    QTest::qWait(300);
+    sendKeys(how, QStringLiteral("S24-00123"));
+    QTest::qWait(500);
+    expect(yes == 0, QStringLiteral("xdotool %1 scan answers no confirmation").arg(how));
+    pressByHand(QStringLiteral("Return"));
+    expect(waitFor([&] { return yes == 1; }), QStringLiteral("a person's Enter presses the focused button"));
+    if (popup)
+        popup->closeWith(std::nullopt);
+    QTest::qWait(300);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -160,8 +225,10 @@ int main(int argc, char** argv)
               QStringLiteral("xdotool %1 \"%2\" at the verification home").arg(how, label));
         waitFor([&] { return !app.screen().isLoaderVisible(); });
         QTest::qWait(500);
+
+        checkDialogs(how, app.window());
     }
-    say(g_failures == 0 ? QStringLiteral("every scan heard")
-                        : QStringLiteral("%1 scans not heard").arg(g_failures));
+    say(g_failures == 0 ? QStringLiteral("every scan heard, and no scan's Enter acted in a dialog")
+                        : QStringLiteral("%1 checks failed").arg(g_failures));
     return g_failures == 0 ? 0 : 1;
 }

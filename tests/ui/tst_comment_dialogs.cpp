@@ -5,6 +5,8 @@
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
 #include "utils/Async.h"
+#include "utils/BarcodeBuffer.h"
+#include "utils/Clock.h"
 #include "utils/Connectivity.h"
 #include "utils/StandardDialogs.h"
 #include "utils/Utils.h"
@@ -307,7 +309,11 @@ private slots:
         QCOMPARE(in<QLineEdit>(topRoute(), "numPadField")->text(), QString("2"));
         QTRY_COMPARE(QApplication::focusWidget(), in<QWidget>(topRoute(), "numPadField"));
         QVERIFY(Utils::isPopupOpen());
+        ManualClock clock; // a person's Enter comes later after the digit than a scanner's
+        Utils::setClock(&clock);
+        const auto restore = qScopeGuard([] { Utils::setClock(nullptr); });
         type("4");
+        clock.advance(BarcodeBuffer::kGapMs + 100);
         press(Qt::Key_Return);
         QTRY_COMPARE(topRoute(), o.dialog.data());
         QVERIFY(Utils::isPopupOpen()); // the cassette dialog is still open under the pad

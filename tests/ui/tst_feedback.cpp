@@ -1,7 +1,9 @@
 // The alert popup, snack bars, overlays and the action choice dialog, driven offscreen.
 #include "TestSupport.h"
+#include "UiTestSupport.h"
 #include "data/AppConfig.h"
 #include "utils/Activity.h"
+#include "utils/BarcodeBuffer.h"
 #include "utils/Clock.h"
 #include "utils/SessionCountdown.h"
 #include "utils/StandardDialogs.h"
@@ -174,6 +176,30 @@ private slots:
         QTRY_VERIFY(answer.done());
         QCOMPARE(answer.value().value, std::optional<QString>("no"));
         QVERIFY(!Utils::isPopupOpen());
+    }
+
+    // A label scanned while a confirmation is open answers nothing: the Enter that ends the code
+    // presses no button. A person's Enter a moment later presses the focused one.
+    void aScansEnterPressesNoButton()
+    {
+        ManualClock clock;
+        Utils::setClock(&clock);
+        const auto restore = qScopeGuard([] { Utils::setClock(nullptr); });
+        auto answer = start(screen->showPopup(
+            {"Are you sure?", CommonPopupType::confirm, {button("Yes", "yes", true), button("No", "no")}}));
+        CommonPopup* popup = openPopup();
+        QVERIFY(popup);
+        QTRY_COMPARE(QApplication::focusWidget(), popup->actionButtons().at(0));
+        test::wedgeScan(popup->actionButtons().at(0), "S24-00123", test::WedgeStyle::plain, clock.nowMs());
+        QCoreApplication::processEvents();
+        QVERIFY(!answer.done());
+        QVERIFY(popup->isVisible());
+        QCOMPARE(QApplication::focusWidget(), popup->actionButtons().at(0));
+
+        clock.advance(BarcodeBuffer::kGapMs + 100);
+        QTest::keyClick(popup->actionButtons().at(0), Qt::Key_Return);
+        QTRY_VERIFY(answer.done());
+        QCOMPARE(answer.value().value, std::optional<QString>("yes"));
     }
 
     void popupOpenOverAnotherDialogKeepsTheFlag()

@@ -2,6 +2,8 @@
 // through their real widgets over the main window, as the grossing and receiving stations open them.
 #include "TestSupport.h"
 #include "UiTestSupport.h"
+#include "utils/BarcodeBuffer.h"
+#include "utils/Clock.h"
 #include "utils/Utils.h"
 #include "view/grossing_module/grossing_area/bloc/GrossingAreaForm.h"
 #include "view/shell/MainWindow.h"
@@ -92,6 +94,14 @@ class TestNumpads : public QObject {
 
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<WidgetScreen> screen;
+    ManualClock clock; // key times: a scanner's keys come within its gap, a person's Enter later
+
+    // A person presses Enter a moment after the last key: slower than a scanner ends its code.
+    void enterByHand()
+    {
+        clock.advance(BarcodeBuffer::kGapMs + 100);
+        press(Qt::Key_Return);
+    }
 
     QString snackBar() const
     {
@@ -164,6 +174,7 @@ private slots:
         window->setUpWindow(QSize(1280, 800));
         screen = std::make_unique<WidgetScreen>(*window);
         Utils::setNavigatorKey(screen.get());
+        Utils::setClock(&clock);
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     }
     void cleanup()
@@ -172,6 +183,7 @@ private slots:
             d->closeRoute();
         QCoreApplication::processEvents();
         Utils::setNavigatorKey(nullptr);
+        Utils::setClock(nullptr);
         screen.reset();
         window.reset();
     }
@@ -288,7 +300,7 @@ private slots:
         if (!typed.isEmpty())
             type(typed);
         if (how == "enter")
-            press(Qt::Key_Return);
+            enterByHand();
         else
             QTest::mouseClick(findIn(dialog, how == "done" ? "numPadDone" : "numPadMultiple"),
                               Qt::LeftButton);
@@ -376,12 +388,63 @@ private slots:
         Utils::setPopupOpen(false);
     }
 
+    // A label scanned into an open pad is no count: the Enter that ends the code submits nothing
+    // and the pad stays open (the field keeps what its filter let through). A person's Enter a
+    // moment later submits as usual.
+    void aScansEnterSubmitsNothing_data()
+    {
+        QTest::addColumn<QString>("pad");
+        QTest::newRow("cores") << "cores";
+        QTest::newRow("volume") << "volume";
+        QTest::newRow("dimensions") << "dimensions";
+        QTest::newRow("core length") << "length";
+        QTest::newRow("cores picker's pad") << "picker";
+    }
+    void aScansEnterSubmitsNothing()
+    {
+        QFETCH(QString, pad);
+        QStringList got;
+        Dimensions dimensions;
+        FakeGrossingForm form;
+        QPointer<KeyedRoute> dialog;
+        if (pad == "cores") {
+            dialog = openSingle(SingleNumPadType::coresNumPad, "Cores", "2", &got);
+        } else if (pad == "volume") {
+            dialog = openSingle(SingleNumPadType::volumeNumPad, "Volume", "", &got);
+        } else if (pad == "dimensions") {
+            dialog = openDimensions(form, 0, &dimensions);
+        } else if (pad == "length") {
+            dialog = LengthNumpadPopup::showInDialog(window.get(), "", [&](const QString& v) { got << v; });
+            QTRY_COMPARE(QApplication::focusWidget(), findIn<QWidget>(dialog, "lengthPadField"));
+        } else {
+            dialog = new CoresPopUp(window.get(), "cores", options({}), QString("2"), &form);
+            dialog->showRoute();
+            QTRY_VERIFY(findIn<QLineEdit>(dialog, "numPadField"));
+            QTRY_COMPARE(QApplication::focusWidget(), findIn<QWidget>(dialog, "numPadField"));
+        }
+        Closed closed = watch(dialog);
+        const auto submitted = [&] {
+            return !got.isEmpty() || dimensions.count != -1 || !form.cores.isEmpty();
+        };
+
+        test::wedgeScan(QApplication::focusWidget(), "S24-00123", test::WedgeStyle::plain, clock.nowMs());
+        QCoreApplication::processEvents();
+        QVERIFY(dialog && dialog->isVisible());
+        QVERIFY(!closed.done());
+        QVERIFY(!submitted());
+        QVERIFY(Utils::isPopupOpen());
+
+        enterByHand();
+        QTRY_VERIFY(closed.done());
+        QVERIFY(submitted());
+    }
+
     void enterOnFocusedCloseIconCloses()
     {
         QStringList got;
         QPointer<PadDialog> dialog = openSingle(SingleNumPadType::coresNumPad, "Cores", "3", &got);
         findIn(dialog, "numPadClose")->setFocus();
-        press(Qt::Key_Return);
+        enterByHand();
         QTRY_VERIFY(!dialog || !dialog->isVisible());
         QVERIFY(got.isEmpty()); // closed, not submitted
     }
@@ -412,7 +475,7 @@ private slots:
         QTRY_COMPARE(topRoute(), dialog.data());
         QVERIFY(Utils::isPopupOpen());
         field->setFocus();
-        press(Qt::Key_Return);
+        enterByHand();
         QTRY_VERIFY(!dialog || !dialog->isVisible());
         QCOMPARE(got, QStringList{"3"});
     }
@@ -461,7 +524,7 @@ private slots:
         findIn<QWidget>(dialog, "numPadField_length")->clearFocus();
         press(Qt::Key_Tab); // from nothing back to the length field
         QCOMPARE(QApplication::focusWidget(), findIn<QWidget>(dialog, "numPadField_length"));
-        press(Qt::Key_Return);
+        enterByHand();
         QTRY_VERIFY(!dialog || !dialog->isVisible());
         QCOMPARE(out.count, 1);
 
@@ -519,7 +582,7 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), findIn<QWidget>(dialog, "lengthPadField"));
         QVERIFY(Utils::isPopupOpen()); // a scan must not reach the grossing screen beneath
         QVERIFY(!findIn(dialog, "lengthPadDone")->isVisible());
-        press(Qt::Key_Return); // unchanged still submits
+        enterByHand(); // unchanged still submits
         QTRY_VERIFY(!dialog || !dialog->isVisible());
         QCOMPARE(got, QStringList{""});
         QVERIFY(!Utils::isPopupOpen());
@@ -605,7 +668,7 @@ private slots:
         findIn<QWidget>(pad, "numPadField")->setFocus(); // the click gave Done the focus
         QTest::mouseClick(findIn(pad, "numPadKey_back"), Qt::LeftButton);
         type("7");
-        press(Qt::Key_Return);
+        enterByHand();
         QTRY_VERIFY(closed.done());
         QVERIFY(!pad || !pad->isVisible());
         QCOMPARE(closed.get(), QVariant("7"));
@@ -683,7 +746,7 @@ private slots:
         QCOMPARE(picker->focusedOptionIndex(), 0);
         findIn(picker, "pickerClose")->setFocus();
         QCOMPARE(picker->focusedOptionIndex(), -1);
-        press(Qt::Key_Return);
+        enterByHand();
         QTRY_VERIFY(closed.done());
         QCOMPARE(closed.get(), QVariant("1"));
 
@@ -732,7 +795,7 @@ private slots:
         QTRY_VERIFY(findIn(picker, "pickerOthersDone")->isVisible());
         QVERIFY(!right->styleSheet().contains("background: #005a9e")); // no option looks selected
         others->setFocus();
-        press(Qt::Key_Return);
+        enterByHand();
         QCOMPARE(snackBar(), QString("Plase enter the others value."));
         QTest::mouseClick(findIn(picker, "pickerOthersDone"), Qt::LeftButton);
         QVERIFY(picker->isVisible());

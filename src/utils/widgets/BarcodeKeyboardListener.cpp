@@ -73,6 +73,15 @@ bool BarcodeKeyboardListener::endsCode(const QKeyEvent& press) const
                                   : m_buffer.isReadingCode();
 }
 
+bool BarcodeKeyboardListener::takesEnterAsText(const QObject* receiver)
+{
+    if (const auto* field = qobject_cast<const QPlainTextEdit*>(receiver))
+        return !field->isReadOnly();
+    if (const auto* field = qobject_cast<const QTextEdit*>(receiver))
+        return !field->isReadOnly();
+    return false;
+}
+
 bool BarcodeKeyboardListener::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();

@@ -39,6 +39,9 @@ public:
     // characters within the scanner's gap. A control that acts on Enter leaves such a press to
     // the code it ends.
     bool endsCode(const QKeyEvent& press) const;
+    // Whether Enter is text in `receiver`: the line break of an editable multi-line field, which
+    // a code typed into it keeps, as it keeps the code's characters.
+    static bool takesEnterAsText(const QObject* receiver);
 
 signals:
     void barcodeScanned(const QString& code);

@@ -90,12 +90,18 @@ bool KeyedRoute::eventFilter(QObject* watched, QEvent* event)
     if (watched != target && (watched != this || event == m_keyAtFocus))
         return OverlayDialog::eventFilter(watched, event);
     m_keyAtFocus = event;
-    // A focused button takes Enter itself (the dialogs' buttons are never the dialog's default),
-    // unless the Enter ends a code the scanner is typing: a scan presses nothing.
+    // The Enter that ends a code the scanner is typing belongs to the code: a scan presses and
+    // submits nothing (a pad's field would take the code as a count). A multi-line field takes it
+    // as the line break it types.
+    if (m_scanner->endsCode(*key)) {
+        if (BarcodeKeyboardListener::takesEnterAsText(target))
+            return OverlayDialog::eventFilter(watched, event);
+        return true;
+    }
+    // A focused button takes Enter itself (the dialogs' buttons are never the dialog's default).
     if (auto* button = qobject_cast<QAbstractButton*>(target);
         button && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
-        if (!m_scanner->endsCode(*key))
-            button->click();
+        button->click();
         return true;
     }
     if (handleKey(key))

@@ -41,7 +41,8 @@ private:
     void stopListening();
 
     QVariant m_value;
-    // Hears the scanner while the route is open, so the Enter that ends a code presses nothing.
+    // Hears the scanner while the route is open, so the Enter that ends a code presses and
+    // submits nothing.
     BarcodeKeyboardListener* m_scanner;
     bool m_listening = false;
     bool m_popupWasOpen = false;
