@@ -2,6 +2,7 @@
 // station, fill its device settings and reach its home.
 #include "AppHarness.h"
 #include "BrowserPlayer.h"
+#include "UiTestSupport.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
 #include "utils/Routes.h"
@@ -183,6 +184,36 @@ private slots:
         // The browser session ended too.
         QTRY_VERIFY(!(*m_browser)->landings.isEmpty() &&
                     (*m_browser)->landings.last().body.contains("Logged Out Successfully"));
+    }
+
+    // Help opens over the home and leaves the profile page where it was: the edit, its Save and
+    // no word of a discard; leaving the page afterwards still discards the edit and says so.
+    void helpOverTheProfileKeepsItsEdits()
+    {
+        SharedPref::instance().setModuleName(ModuleName::embedding);
+        SharedPref::instance().setWorkStationId("WS-EMB-7");
+        signIn("setup.demo@lab1.example");
+        QTRY_COMPARE_WITH_TIMEOUT(nav().routeNames(), QStringList{Routes::embeddingHome}, 10000);
+        tap(find<QWidget>("embeddingHomeProfile"));
+        QTRY_VERIFY(find<QLineEdit>("profileAliasName") && find<QLineEdit>("profileAliasName")->isVisible());
+        auto* alias = find<QLineEdit>("profileAliasName");
+        tap(alias);
+        QTest::keyClicks(alias, "X");
+        QTRY_VERIFY(find<QPushButton>("profileSaveButton")->isVisible());
+        const QString edited = alias->text();
+
+        test::ShownTexts shown;
+        tap(find<QWidget>("embeddingHomeHelp"));
+        QTRY_COMPARE(nav().routeNames(), QStringList({Routes::embeddingHome, Routes::help}));
+        tap(find<QWidget>("helpBackButton"));
+        QTRY_COMPARE(nav().routeNames(), QStringList{Routes::embeddingHome});
+        QVERIFY(!shown.seen("Changes Discarded"));
+        QCOMPARE(find<QLineEdit>("profileAliasName"), alias);
+        QCOMPARE(alias->text(), edited);
+        QTRY_VERIFY(find<QPushButton>("profileSaveButton")->isVisible());
+
+        tap(find<QWidget>("embeddingHomeHome"));
+        QTRY_VERIFY(showsText("Changes Discarded"));
     }
 };
 

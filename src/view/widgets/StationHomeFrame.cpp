@@ -167,8 +167,9 @@ QWidget* StationHomeFrame::buildAppBar()
     connect(help, &QToolButton::clicked, this, [this] {
         if (m_onLeavingScan)
             m_onLeavingScan();
+        // Help lies over the home: the profile page and its unsaved edits stay for the way back,
+        // so nothing is discarded yet.
         Utils::navigatorKey().navigate({Routes::help, RouteRequest::Mode::push, {}});
-        discardNotice();
     });
     row->addWidget(help);
     Utils::addPowerEnd(bar, m_look.names + QStringLiteral("Power"), [this] {
