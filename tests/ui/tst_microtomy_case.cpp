@@ -817,6 +817,8 @@ private slots:
         tap(allShown<QToolButton>("slideCancel").first());
         QTRY_VERIFY(popup());
         QCOMPARE(popupMessage(), SlideListWidget::kCancelQuestion);
+        // As wide as 60 % of the window, with room for the question, the reason and the buttons.
+        QCOMPARE(popup()->findChild<QWidget*>("commonPopupPanel")->width(), m_app->window().width() * 6 / 10);
         QTest::keyClicks(popup()->findChild<QPlainTextEdit*>("popupReasonField"), "   ");
         answer("Yes");
         QTRY_VERIFY(messageShown(SlideListWidget::kReasonRequired));

@@ -93,7 +93,9 @@ QCoro::Task<> askCancel(QPointer<SlideListWidget> list, MicrotomyAreaBloc* bloc,
     request.popupType = CommonPopupType::info;
     request.showReasonField = true;
     request.reasonMaxLength = 500;
-    request.width = 0.6;
+    // The popup takes its width in pixels: 60 % of the window.
+    if (list)
+        request.width = list->window()->width() * 0.6;
     request.actions = {PopupButton{QStringLiteral("Yes"), QStringLiteral("yes"), ThemeColor::brandBlue, true},
                        PopupButton{QStringLiteral("No"), QStringLiteral("no"), ThemeColor::grey}};
     const PopupAnswer answer = co_await Utils::navigatorKey().showPopup(request);
@@ -108,7 +110,6 @@ QCoro::Task<> askCancel(QPointer<SlideListWidget> list, MicrotomyAreaBloc* bloc,
         co_return;
     // The reason goes as typed, blanks included.
     bloc->add(CancelSlideEvent{slide, open->currentJar, answer.reason});
-    Q_UNUSED(list);
 }
 
 } // namespace
@@ -197,7 +198,7 @@ void SlideListWidget::rebuild()
         }
     }
     column->addStretch(1);
-    setWidget(content);       // deletes the previous content
+    setWidget(content); // deletes the previous content
     m_content = content;
     verticalScrollBar()->setValue(offset);
 }
