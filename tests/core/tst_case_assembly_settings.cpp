@@ -1,6 +1,6 @@
 // The case-assembly general settings holder against the fake back end: load, search bodies,
 // add/edit/duplicates told apart by user and account, deletes (unsaved locally, saved posted
-// alone) and the save of unsaved entries only.
+// alone), the save of unsaved entries only, and unsaved work kept across the reload after either.
 #include "MemoryStorage.h"
 #include "TestSupport.h"
 #include "data/SecureStorage.h"
@@ -238,8 +238,9 @@ private slots:
     {
         QFETCH(bool, isPath);
         loaded();
-        // An unsaved addition stays out of a delete's body.
+        // Unsaved work stays out of a delete's body, and survives the reload after it.
         bloc().add(SelectReadingLocationEvent{location(6001, "Lind Pathology")});
+        bloc().add(SelectPathologistEvent{path(9003, "Dr. Cleo Park", "#123456"), true});
         if (isPath)
             bloc().add(DeletePathologistEvent{bloc().state().selectedPathologists.first()});
         else
@@ -252,11 +253,16 @@ private slots:
         QCOMPARE(body.value(list).toArray().size(), 1);
         QCOMPARE(body.value(list).toArray().at(0).toObject().value("isDeleted").toBool(), true);
         QTRY_COMPARE(lastSnack(), QStringLiteral("General settings data deleted!"));
-        // The reload shows the saved lists without the deleted entry.
+        // The reload shows the saved lists without the deleted entry, the unsaved work kept.
         QTRY_COMPARE(isPath ? bloc().state().selectedPathologists.size()
                             : bloc().state().selectedReadingLocations.size(),
-                     isPath ? 1 : 0);
+                     1);
         QVERIFY(!bloc().state().isSaveLoading);
+        const auto& s = bloc().state();
+        QCOMPARE(s.selectedReadingLocations.last().displayName, QStringLiteral("Lind Pathology"));
+        QVERIFY(s.selectedReadingLocations.last().isUnsaved);
+        QCOMPARE(s.selectedPathologists.last().backgroundColor, QStringLiteral("#123456"));
+        QVERIFY(s.selectedPathologists.last().isUnsaved);
     }
 
     void refusedDeleteHidesEntryUntilReload()
@@ -296,6 +302,30 @@ private slots:
                  (QStringList{"modifiedBy", "labOrgId", "pathologistList"}));
         QCOMPARE(saves().at(1).toObject().value("pathologistList").toArray().size(), 2);
         QTRY_COMPARE(bloc().state().selectedPathologists.size(), 3);
+    }
+
+    // Work done while a save is out is not part of it: the reload keeps it unsaved.
+    void reloadAfterSaveKeepsLaterWork()
+    {
+        loaded();
+        bloc().add(SelectPathologistEvent{path(9003, "Dr. Cleo Park", "#111111"), true});
+        bloc().add(SelectReadingLocationEvent{location(6001, "Lind Pathology")});
+        backend().setFault(kSave, {.remaining = 1, .hold = true});
+        bloc().add(SaveGeneralSettings{});
+        QTRY_COMPARE(backend().heldCount(kSave), 1);
+        bloc().add(SelectPathologistEvent{path(9003, "Dr. Cleo Park", "#222222"), true});
+        bloc().add(SelectPathologistEvent{path(9005, "Dr. Eva Moss"), false});
+        backend().releaseHeld(kSave);
+        QTRY_COMPARE(backend().requestsTo(kFetch).size(), 2);
+        QTRY_VERIFY(!bloc().state().selectedReadingLocations.last().isUnsaved);
+        const auto& s = bloc().state();
+        QCOMPARE(s.selectedReadingLocations.size(), 2);
+        QCOMPARE(s.selectedPathologists.size(), 3);
+        QVERIFY(!s.selectedPathologists.at(0).isUnsaved);
+        QCOMPARE(s.selectedPathologists.at(1).backgroundColor, QStringLiteral("#222222"));
+        QVERIFY(s.selectedPathologists.at(1).isUnsaved);
+        QCOMPARE(s.selectedPathologists.at(2).userDisplayName, QStringLiteral("Dr. Eva Moss"));
+        QVERIFY(s.selectedPathologists.at(2).isUnsaved);
     }
 
     void refusedSaveKeepsUnsaved()

@@ -36,6 +36,34 @@ bool sameLocations(const QList<AssemblyLocationPayload>& a, const QList<Assembly
     return true;
 }
 
+// The list index of the first entry the predicate accepts.
+template <class T, class Same> qsizetype indexOf(const QList<T>& list, Same same)
+{
+    for (qsizetype i = 0; i < list.size(); ++i)
+        if (same(list[i]))
+            return i;
+    return -1;
+}
+
+// The reloaded list with the unsaved entries of `current` laid over it, each in the place of the
+// saved entry with its id, or after the others. An entry `sent` by the save just confirmed and not
+// edited since is saved now.
+template <class T>
+QList<T> withUnsaved(QList<T> loaded, const QList<T>& current, const QList<T>& sent, qint64 T::*id)
+{
+    for (const T& entry : current) {
+        if (!entry.isUnsaved || entry.isDeleted ||
+            indexOf(sent, [&](const T& s) { return s.toJson() == entry.toJson(); }) >= 0)
+            continue;
+        const qsizetype at = indexOf(loaded, [&](const T& l) { return l.*id == entry.*id; });
+        if (at >= 0)
+            loaded[at] = entry;
+        else
+            loaded.append(entry);
+    }
+    return loaded;
+}
+
 OrderedJson settingsBody(const UserModel& user)
 {
     OrderedJson body;
@@ -115,8 +143,15 @@ QCoro::Task<> CaseAssemblySettingsBloc::on(FetchGeneralSettings event)
     update([&](auto& s) {
         if (settings) {
             s.generalSettings = settings;
-            s.selectedPathologists = settings->pathologistList;
-            s.selectedReadingLocations = settings->readingLocationList;
+            // A reload after a save or a delete keeps the additions and edits it did not send.
+            s.selectedPathologists = event.isRefresh
+                                         ? withUnsaved(settings->pathologistList, s.selectedPathologists,
+                                                       event.savedPaths, &AssemblyPathPayload::userId)
+                                         : settings->pathologistList;
+            s.selectedReadingLocations =
+                event.isRefresh ? withUnsaved(settings->readingLocationList, s.selectedReadingLocations,
+                                              event.savedLocations, &AssemblyLocationPayload::accountId)
+                                : settings->readingLocationList;
         }
         s.isLoading = false;
     });
@@ -196,19 +231,6 @@ void CaseAssemblySettingsBloc::on(SelectReadingLocationEvent event)
     list.append(event.location);
     update([&](auto& s) { s.selectedReadingLocations = list; });
 }
-
-namespace {
-
-// The list index of the first entry the predicate accepts.
-template <class T, class Same> qsizetype indexOf(const QList<T>& list, Same same)
-{
-    for (qsizetype i = 0; i < list.size(); ++i)
-        if (same(list[i]))
-            return i;
-    return -1;
-}
-
-} // namespace
 
 QCoro::Task<CaseAssemblySettingsBloc::Deletion> CaseAssemblySettingsBloc::postDeletion(QString listKey,
                                                                                        OrderedJson entries)
@@ -328,7 +350,7 @@ QCoro::Task<> CaseAssemblySettingsBloc::on(SaveGeneralSettings)
         if (saved) {
             Utils::showSnackBar(QStringLiteral("General settings data saved!"));
             update([](auto& s) { s.isSaveLoading = false; });
-            add(FetchGeneralSettings{true});
+            add(FetchGeneralSettings{true, paths, locations});
         } else {
             Utils::showSnackBar(QStringLiteral("Failed to save general settings. Please try again."));
         }

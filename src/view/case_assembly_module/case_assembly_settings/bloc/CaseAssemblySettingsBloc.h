@@ -20,6 +20,9 @@ enum class CaseAssemblySettingsApiType { pathologists, locations };
 
 struct FetchGeneralSettings {
     bool isRefresh = false;
+    // On the reload after a save: what it sent, saved now unless edited again since.
+    QList<AssemblyPathPayload> savedPaths;
+    QList<AssemblyLocationPayload> savedLocations;
 };
 struct FetchGeneralSettingDialogList {
     CaseAssemblySettingsApiType apiType = CaseAssemblySettingsApiType::pathologists;
