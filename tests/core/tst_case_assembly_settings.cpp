@@ -231,13 +231,19 @@ private slots:
     void savedDeletePostsItAlone_data()
     {
         QTest::addColumn<bool>("isPath");
-        QTest::newRow("pathologist") << true;
-        QTest::newRow("location") << false;
+        QTest::addColumn<bool>("edited");
+        QTest::newRow("pathologist") << true << false;
+        // Its colours changed but not saved: still the saved pathologist to delete.
+        QTest::newRow("edited pathologist") << true << true;
+        QTest::newRow("location") << false << false;
     }
     void savedDeletePostsItAlone()
     {
         QFETCH(bool, isPath);
+        QFETCH(bool, edited);
         loaded();
+        if (edited)
+            bloc().add(SelectPathologistEvent{path(9001, "Dr. Ada Lind", "#000000"), true});
         // Unsaved work stays out of a delete's body, and survives the reload after it.
         bloc().add(SelectReadingLocationEvent{location(6001, "Lind Pathology")});
         bloc().add(SelectPathologistEvent{path(9003, "Dr. Cleo Park", "#123456"), true});
@@ -251,7 +257,9 @@ private slots:
         QCOMPARE(body.keys().size(), 3);
         QCOMPARE(backend().lastRequestTo(kSave)->bodyKeys(), (QStringList{"modifiedBy", "labOrgId", list}));
         QCOMPARE(body.value(list).toArray().size(), 1);
-        QCOMPARE(body.value(list).toArray().at(0).toObject().value("isDeleted").toBool(), true);
+        const QJsonObject sent = body.value(list).toArray().at(0).toObject();
+        QCOMPARE(sent.value("isDeleted").toBool(), true);
+        QCOMPARE(sent.value(isPath ? "userId" : "accountId").toInteger(), isPath ? 9001 : 6002);
         QTRY_COMPARE(lastSnack(), QStringLiteral("General settings data deleted!"));
         // The reload shows the saved lists without the deleted entry, the unsaved work kept.
         QTRY_COMPARE(isPath ? bloc().state().selectedPathologists.size()

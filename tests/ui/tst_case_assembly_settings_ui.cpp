@@ -1,7 +1,7 @@
 // "General Settings" of the case-assembly station through its real widgets against the fake
 // back end: In-house/External groups, searches (none under three characters), adding a
-// location and a pathologist with the colour dialog, deletes with and without the question,
-// Save/Back and the card icon colour.
+// location and a pathologist with the colour dialog, deletes with and without the question
+// (an edited saved pathologist is asked about too), Save/Back and the card icon colour.
 #include "AppHarness.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
@@ -475,6 +475,29 @@ private slots:
         QCOMPARE(sent.size(), 1);
         QVERIFY(sent.at(0).toObject().value("isDeleted").toBool());
         QTRY_VERIFY(cards("locationGrid").isEmpty());
+    }
+
+    // A saved pathologist whose colours were edited is still asked about and deleted.
+    void editedSavedPathologistDeleteAsks()
+    {
+        open();
+        pick("pathologistSearch", "cle", "Dr. Cleo Park");
+        QTRY_VERIFY(qobject_cast<AddPathologistDialog*>(top()));
+        auto* dialog = qobject_cast<AddPathologistDialog*>(top());
+        tap(dialog->findChild<QPushButton*>("dialogSaveButton"));
+        QTRY_COMPARE(button()->text(), QStringLiteral("Save"));
+        // The cards of the saved entry are gone (Dr. Ada Lind, Dr. Cleo Park, North Lab).
+        QTRY_COMPARE(view()->findChildren<CaseAssemblySettingsCard*>().size(), 3);
+        tap(card("externalGroupGrid", "Dr. Cleo Park")->removeButton());
+        QTRY_VERIFY(qobject_cast<CommonPopup*>(top()));
+        tap(qobject_cast<CommonPopup*>(top())->actionButtons().at(0));
+        QTRY_COMPARE(saves().size(), 1);
+        const QJsonArray sent = saves().at(0).toObject().value("pathologistList").toArray();
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.at(0).toObject().value("userId").toInteger(), 9003);
+        QVERIFY(sent.at(0).toObject().value("isDeleted").toBool());
+        QTRY_VERIFY(cards("externalGroupGrid").isEmpty());
+        QCOMPARE(button()->text(), QStringLiteral("Back"));
     }
 
     void closedWhileLoading()

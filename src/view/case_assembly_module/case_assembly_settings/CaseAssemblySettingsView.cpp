@@ -309,7 +309,7 @@ void CaseAssemblySettingsView::fillPathologists()
         auto* card = new CaseAssemblySettingsCard(
             p.userDisplayName, p.backgroundColor, p.fontColor,
             [this, p] {
-                if (p.isUnsaved)
+                if (p.isUnsaved && !m_bloc.state().savedPathologist(p.userId))
                     m_bloc.add(DeletePathologistEvent{p});
                 else
                     askDelete(true, [this, p] { m_bloc.add(DeletePathologistEvent{p}); });

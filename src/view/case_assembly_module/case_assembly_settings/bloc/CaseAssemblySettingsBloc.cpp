@@ -85,6 +85,15 @@ bool CaseAssemblySettingsState::hasUnsaved() const
     return false;
 }
 
+std::optional<AssemblyPathPayload> CaseAssemblySettingsState::savedPathologist(qint64 userId) const
+{
+    if (generalSettings)
+        for (const auto& p : generalSettings->pathologistList)
+            if (p.userId == userId && !p.isDeleted)
+                return p;
+    return std::nullopt;
+}
+
 bool CaseAssemblySettingsState::operator==(const CaseAssemblySettingsState& o) const
 {
     return isLoading == o.isLoading && isSaveLoading == o.isSaveLoading && errorMsg == o.errorMsg &&
@@ -262,14 +271,17 @@ QCoro::Task<> CaseAssemblySettingsBloc::on(DeletePathologistEvent event)
         return p.userId == event.pathologist.userId && p.isUnsaved == event.pathologist.isUnsaved;
     };
     const qsizetype at = indexOf(list, same);
-    if (event.pathologist.isUnsaved) {
+    // Edited colours leave the pathologist saved: the saved entry is what goes.
+    const std::optional<AssemblyPathPayload> saved =
+        event.pathologist.isUnsaved ? state().savedPathologist(event.pathologist.userId) : event.pathologist;
+    if (!saved) {
         if (at >= 0)
             list.removeAt(at);
         update([&](auto& s) { s.selectedPathologists = list; });
         co_return;
     }
     update([](auto& s) { s.isSaveLoading = true; });
-    AssemblyPathPayload entry = event.pathologist;
+    AssemblyPathPayload entry = *saved;
     entry.isDeleted = true;
     const OrderedJson entries = OrderedJson::arrayOf(QList<AssemblyPathPayload>{entry});
     const Deletion outcome = co_await postDeletion(QStringLiteral("pathologistList"), entries);
@@ -281,8 +293,10 @@ QCoro::Task<> CaseAssemblySettingsBloc::on(DeletePathologistEvent event)
         Utils::showSnackBar(QStringLiteral("Failed to delete pathologist. Please try again."));
     // The list may have been reloaded meanwhile; the mark applies to the current one.
     QList<AssemblyPathPayload> current = state().selectedPathologists;
-    if (const qsizetype i = indexOf(current, same); i >= 0)
+    if (const qsizetype i = indexOf(current, same); i >= 0) {
         current[i].isDeleted = true;
+        current[i].isUnsaved = false; // an edit goes with its pathologist
+    }
     update([&](auto& s) {
         s.isSaveLoading = false;
         s.selectedPathologists = current;

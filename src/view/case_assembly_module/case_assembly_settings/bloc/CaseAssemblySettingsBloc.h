@@ -60,6 +60,8 @@ struct CaseAssemblySettingsState {
 
     // True while either selected list holds an entry not saved yet ("Save" versus "Back").
     bool hasUnsaved() const;
+    // The last load's entry of this pathologist: an edited card still has a saved entry to delete.
+    std::optional<AssemblyPathPayload> savedPathologist(qint64 userId) const;
     bool operator==(const CaseAssemblySettingsState& o) const;
 };
 
