@@ -17,7 +17,8 @@ public:
     PendingImage() = default;
     PendingImage(const PendingImage&) = delete;
     PendingImage& operator=(const PendingImage&) = delete;
-    // Nothing is deleted here: every way out of a popup discards or hands the file on first.
+    // Nothing is deleted here: the popup discards or hands the file on when it finishes, however
+    // it was closed.
     ~PendingImage();
 
     std::optional<QString> path() const { return m_path; }

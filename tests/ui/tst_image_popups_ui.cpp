@@ -756,6 +756,48 @@ private slots:
         QVERIFY(screen().snackBarMessages().isEmpty());
     }
 
+    // Sign-out closes every screen dialog through closeRoute, past the popup's own close: a capture
+    // pending there is deleted all the same, silently, at once or once its upload is over.
+    void signOutLeavesNoCapture_data()
+    {
+        QTest::addColumn<bool>("receiving");
+        QTest::addColumn<bool>("uploading");
+        QTest::newRow("case images") << false << false;
+        QTest::newRow("case images, uploading") << false << true;
+        QTest::newRow("receiving") << true << false;
+        QTest::newRow("receiving, uploading") << true << true;
+    }
+    void signOutLeavesNoCapture()
+    {
+        QFETCH(bool, receiving);
+        QFETCH(bool, uploading);
+        if (receiving) {
+            openPackage(5501, {});
+            openReceiving({});
+            takePicture();
+        } else {
+            case_images::ImagesPopupConfig config;
+            config.imagePath = makeCapture("capture.png");
+            config.isImageReady = true;
+            config.isCapturedImage = true;
+            openCaseImages(config);
+        }
+        QTRY_COMPARE(content(), QString("picture"));
+        QVERIFY(popup()->isPendingOwned());
+        const QString capture = *popup()->pendingPath();
+        if (uploading) {
+            backend().setFault(receiving ? kReceivingSave : kSavePath, fake::Fault{std::nullopt, 300});
+            click("saveButton");
+            QTRY_VERIFY(visible("uploadProgress"));
+        }
+        popup()->closeRoute();
+        QTRY_VERIFY(!popup());
+        if (uploading)
+            QVERIFY(QFileInfo::exists(capture)); // still on its way up
+        QTRY_VERIFY(tempFiles().isEmpty());
+        QVERIFY(screen().snackBarMessages().isEmpty());
+    }
+
     void failedUploadKeepsTheCopyAndAddModeStaysOpen()
     {
         m_camera->cameras.clear();

@@ -262,6 +262,7 @@ void ImagesPopupBase::build()
     setTabOrder(m_cancelButton, m_saveButton);
     setTabOrder(m_saveButton, m_closeButton);
 
+    connect(this, &QDialog::finished, this, &ImagesPopupBase::onFinished);
     connect(m_closeButton, &QToolButton::clicked, this, &ImagesPopupBase::closePopup);
     connect(m_fileName, &QPushButton::clicked, this, [this] { detach(pickFile(false), kLogPrefix); });
     connect(m_galleryButton, &QToolButton::clicked, this, [this] { detach(pickFile(true), kLogPrefix); });
@@ -383,20 +384,34 @@ void ImagesPopupBase::closePopup()
     if (m_closed)
         return;
     m_closed = true;
-    bool discarded = false;
-    if (m_pending.isPending()) {
-        if (isBusy()) {
-            // The picture is on its way up: it is not discarded, and a file the popup owns goes
-            // once the upload is over.
-            m_pending.discardWhen(m_uploader, uploadOverCheck());
-        } else {
-            m_pending.discard();
-            discarded = true;
-        }
-    }
+    const bool discarded = letPendingGo();
     closeWith();
     if (discarded)
         Utils::showSnackBar(kChangesDiscarded);
+}
+
+void ImagesPopupBase::onFinished()
+{
+    // Closed past closePopup (a sign-out closes every screen dialog itself): a picture the popup
+    // owns still goes, without a word to a user who is leaving.
+    if (m_closed)
+        return;
+    m_closed = true;
+    letPendingGo();
+}
+
+bool ImagesPopupBase::letPendingGo()
+{
+    if (!m_pending.isPending())
+        return false;
+    if (isBusy()) {
+        // The picture is on its way up: it is not discarded, and a file the popup owns goes
+        // once the upload is over.
+        m_pending.discardWhen(m_uploader, uploadOverCheck());
+        return false;
+    }
+    m_pending.discard();
+    return true;
 }
 
 void ImagesPopupBase::cancel()

@@ -124,6 +124,9 @@ private:
     QCoro::Task<> pickFile(bool fromGallery);
     QCoro::Task<> takePicture();
     void cancel();
+    void onFinished();
+    // Discards the pending picture, or hands an uploading one on; true when it was discarded.
+    bool letPendingGo();
 
     Opening m_opening;
     BlocBase& m_uploader;
