@@ -11,6 +11,7 @@
 #include "data/SecureStorage.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
+#include "data/repository/Written.h"
 #include "routes/ImagePopupRoutes.h"
 #include "utils/Connectivity.h"
 #include "utils/FileUtils.h"
@@ -432,6 +433,34 @@ private slots:
         QVERIFY2(QRegularExpression("^S24123_Leftarm_A_2_\\d{14}\\.jpg$").match(name).hasMatch(),
                  qPrintable(name));
         QVERIFY(screen().snackBars.isEmpty());
+    }
+
+    // The station name holds the time of the first Save: a retry after an unanswered upload keeps
+    // it, so the stored picture is found instead of sent twice.
+    void retryAfterAnUnconfirmedUploadKeepsItsName()
+    {
+        EmbeddingCaseInformation information;
+        information.accessionNumber = "S24-123";
+        information.siteName = "Left arm";
+        information.cassetteSequence = 2;
+        m_embedding->information = information;
+        CassetteDetailsModel cassette;
+        cassette.sequenceLabel = "A";
+        m_embedding->cassette = cassette;
+        openCaseImages({});
+        takePicture();
+        backend().setFault(kSavePath, {.remaining = 1, .appliedReplyLost = true});
+        const qint64 firstSecond = QDateTime::currentSecsSinceEpoch();
+        click("saveButton");
+        QTRY_COMPARE(screen().snackBarMessages(), QStringList({Written::kNotConfirmed}));
+        QTRY_VERIFY(visible("saveButton"));
+        // The clock moves on before the second Save.
+        QTRY_VERIFY(QDateTime::currentSecsSinceEpoch() > firstSecond);
+        click("saveButton");
+        QTRY_COMPARE(content(), QString("list"));
+        QCOMPARE(backend().requestsTo(kSavePath).size(), 1);
+        QCOMPARE(entryNames().size(), 4);
+        QVERIFY(tempFiles().isEmpty());
     }
 
     void failedUploadKeepsThePicture_data()

@@ -106,6 +106,7 @@ void ImagesPopup::fillList(QVBoxLayout* list)
 
 void ImagesPopup::adopt(const QString& path, bool captured)
 {
+    m_savedName.reset();
     pending().set(path, captured);
 }
 
@@ -114,9 +115,14 @@ void ImagesPopup::save()
     const std::optional<QString> path = pending().path();
     if (!path)
         return;
-    const QString name = CaseImagesRules::attachmentName(
-        *path, CaseImagesRepo::isEmbeddingStation(), m_embedding.caseInformation(),
-        m_embedding.currentCassette(), QDateTime::currentDateTime());
+    // A retry keeps the name of the first Save: a name taken from a later clock would defeat the
+    // check for an earlier unanswered upload and store the picture twice.
+    if (!m_savedName || m_savedName->first != *path)
+        m_savedName.emplace(*path,
+                            CaseImagesRules::attachmentName(
+                                *path, CaseImagesRepo::isEmbeddingStation(), m_embedding.caseInformation(),
+                                m_embedding.currentCassette(), QDateTime::currentDateTime()));
+    const QString name = m_savedName->second;
     beginUpload(*path);
     m_bloc.add(SaveCaseSupplementImagesEvent{m_config.caseId, *path, m_config.caseStatus, name,
                                              m_config.cassetteSequence});

@@ -6,6 +6,8 @@
 
 #include "view/case_images/ImagesPopupBase.h"
 
+#include <utility>
+
 class CaseImagesBloc;
 class EmbeddingStationInterface;
 
@@ -54,6 +56,8 @@ private:
     const ImagesPopupConfig m_config;
     CaseImagesBloc& m_bloc;
     EmbeddingStationInterface& m_embedding;
+    // The pending picture's path and the name its first Save gave it.
+    std::optional<std::pair<QString, QString>> m_savedName;
 };
 
 } // namespace case_images
