@@ -1205,6 +1205,48 @@ private slots:
         QTRY_VERIFY(showsText(u"Changes Discarded"_s));
     }
 
+    // A recording uploaded while a photo is on its way up ends nothing of the photo's: the capture
+    // stays until its own upload is over, and Save is not offered meanwhile.
+    void aRecordingUploadDoesNotEndThePhotos()
+    {
+        openJar(u"S26-2001:A"_s);
+        const QString capture = QDir(Utils::tempFolder()).filePath(u"Capture_1.jpg"_s);
+        {
+            QFile file(capture);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(pngBytes());
+        }
+        GrossingImagesPopup::open(&m_app->window(), {false, capture, true, true});
+        QTRY_VERIFY(imagesPopup() && inPopup<QPushButton>("saveButton") &&
+                    inPopup<QPushButton>("saveButton")->isVisible());
+        backend().setFault(kSupplements, {.remaining = 1, .hold = true});
+        tap(inPopup<QPushButton>("saveButton"));
+        QTRY_COMPARE(backend().heldCount(kSupplements), 1);
+
+        const GrossingLoaded* jar = grossing().loaded();
+        grossing::SaveCaseSupplementEvent recording;
+        recording.isAudio = true;
+        recording.keepOverlay = true;
+        recording.caseId = jar->caseInformation.caseId;
+        recording.caseStatus = jar->caseInformation.status;
+        recording.sequence = jar->jarDetails.sequence;
+        recording.filePath = makeFile(u"note.wav"_s);
+        recording.attachmentName = u"note.wav"_s;
+        grossing().add(recording);
+        QTRY_COMPARE(backend().requestsTo(kSupplements).size(), 2);
+        QTRY_VERIFY(!grossing().loaded()->isCaseSupplementLoading);
+        QCoreApplication::processEvents();
+        QVERIFY(imagesPopup());
+        QVERIFY(QFile::exists(capture));
+        QVERIFY(!inPopup<QPushButton>("saveButton")->isVisible());
+
+        backend().releaseHeld(kSupplements);
+        QTRY_VERIFY(!QFile::exists(capture));
+        QTRY_VERIFY(inPopup<QWidget>("imagesList") && inPopup<QWidget>("imagesList")->isVisible());
+        QTest::keyClick(top(), Qt::Key_Escape);
+        QTRY_VERIFY(!imagesPopup());
+    }
+
     void closingWhileTheFinishSaves()
     {
         useLayout(kSimpleLayout);

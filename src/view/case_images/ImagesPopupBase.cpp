@@ -102,7 +102,6 @@ ImagesPopupBase::~ImagesPopupBase() = default;
 
 void ImagesPopupBase::start()
 {
-    m_wasUploading = uploaderLoading();
     connect(&m_uploader, &BlocBase::stateChanged, this, &ImagesPopupBase::onUploaderState);
     if (m_opening.isAddImage)
         detach(requestCameraPicture(), kLogPrefix);
@@ -355,16 +354,26 @@ void ImagesPopupBase::render()
     m_saveButton->setEnabled(!isBusy());
 }
 
+bool ImagesPopupBase::uploadRuns(const QString&) const
+{
+    return uploaderLoading();
+}
+
+bool ImagesPopupBase::uploadFailed(const QString&) const
+{
+    return lastUploadFailed();
+}
+
 void ImagesPopupBase::onUploaderState()
 {
-    const bool uploading = uploaderLoading();
-    const bool fell = m_wasUploading && !uploading;
-    m_wasUploading = uploading;
-    if (fell && m_uploadingPath && !m_closed) {
+    const bool runs = m_uploadingPath && uploadRuns(*m_uploadingPath);
+    const bool ended = m_uploadSeen && !runs;
+    m_uploadSeen = runs;
+    if (ended && !m_closed) {
         const QString path = *m_uploadingPath;
         m_uploadingPath.reset();
         // A failed upload keeps the picture pending, with Save, in either mode.
-        if (!lastUploadFailed()) {
+        if (!uploadFailed(path)) {
             m_pending.uploaded(path);
             if (m_opening.isAddImage) {
                 m_closed = true;
@@ -407,7 +416,7 @@ bool ImagesPopupBase::letPendingGo()
     if (isBusy()) {
         // The picture is on its way up: it is not discarded, and a file the popup owns goes
         // once the upload is over.
-        m_pending.discardWhen(m_uploader, uploadOverCheck());
+        m_pending.discardWhen(m_uploader, uploadOverCheck(*m_pending.path()));
         return false;
     }
     m_pending.discard();

@@ -81,8 +81,12 @@ protected:
     virtual bool lastUploadFailed() const = 0;
     // An upload (or what leads to it) runs: closing then discards nothing aloud.
     virtual bool isBusy() const { return uploaderLoading(); }
-    // Checks, after the popup is gone, whether the state holder's upload is over.
-    virtual std::function<bool()> uploadOverCheck() const = 0;
+    // Whether the upload of `path` still runs, and once it ended, whether it failed. By default
+    // the state holder has one upload at a time, told by its flag.
+    virtual bool uploadRuns(const QString& path) const;
+    virtual bool uploadFailed(const QString& path) const;
+    // Checks, after the popup is gone, whether the state holder's upload of `path` is over.
+    virtual std::function<bool()> uploadOverCheck(const QString& path) const = 0;
     // Whether the add area is offered at all (besides the list being loaded).
     virtual bool addAreaAvailable() const = 0;
     virtual bool offersCancel() const = 0;
@@ -101,8 +105,12 @@ protected:
     virtual void renderExtraRow() {}
 
     PendingImage& pending() { return m_pending; }
-    // The pending picture goes up now; its upload ends when the state holder's flag falls.
-    void beginUpload(const QString& path) { m_uploadingPath = path; }
+    // The pending picture goes up now; its upload ends when the state holder no longer runs it.
+    void beginUpload(const QString& path)
+    {
+        m_uploadingPath = path;
+        m_uploadSeen = false;
+    }
     bool isOnScreen() const { return !m_closed; }
     BlocBase& uploader() { return m_uploader; }
     void focusCamera();
@@ -133,7 +141,7 @@ private:
     PendingImage m_pending;
     bool m_ready = false;
     int m_cameraCount = 0;
-    bool m_wasUploading = false;
+    bool m_uploadSeen = false; // the state holder was seen running m_uploadingPath
     bool m_pickRowShown = false;
     std::optional<QString> m_uploadingPath;
     bool m_closed = false;

@@ -80,7 +80,7 @@ bool ImagesPopup::lastUploadFailed() const
     return m_bloc.loaded() && m_bloc.loaded()->lastUploadFailed;
 }
 
-std::function<bool()> ImagesPopup::uploadOverCheck() const
+std::function<bool()> ImagesPopup::uploadOverCheck(const QString&) const
 {
     ImagePopUpBloc* bloc = &m_bloc;
     return [bloc] { return !bloc->loaded() || !bloc->loaded()->isCaseSupplementLoading; };

@@ -45,7 +45,7 @@ protected:
     bool uploaderLoading() const override;
     bool lastUploadFailed() const override;
     bool isBusy() const override { return m_savingPackage || uploaderLoading(); }
-    std::function<bool()> uploadOverCheck() const override;
+    std::function<bool()> uploadOverCheck(const QString& path) const override;
     bool contentAvailable() const override;
     bool addAreaAvailable() const override;
     bool offersCancel() const override { return false; }

@@ -77,6 +77,7 @@ bool GrossingLoaded::operator==(const GrossingLoaded& o) const
            audioFiles == o.audioFiles && jarDetails == o.jarDetails &&
            enableAudioRecording == o.enableAudioRecording &&
            isCaseSupplementLoading == o.isCaseSupplementLoading && lastUploadFailed == o.lastUploadFailed &&
+           uploadingFiles == o.uploadingFiles && lastEndedUpload == o.lastEndedUpload &&
            autoFinishGrossing == o.autoFinishGrossing && currentAudioFilePath == o.currentAudioFilePath &&
            dontOpenCassetteDetails == o.dontOpenCassetteDetails &&
            disableMandatoryVerification == o.disableMandatoryVerification &&
@@ -367,9 +368,10 @@ QCoro::Task<> GrossingBloc::on(grossing::SaveCaseSupplementEvent event)
     const bool forOpenJar = openJar() == JarKey{event.caseId, event.sequence};
     const BoundReply reply = bindToOpenJar();
     if (forOpenJar)
-        replaceLoaded([](GrossingLoaded& s) {
+        replaceLoaded([&](GrossingLoaded& s) {
             s.isCaseSupplementLoading = true;
             s.lastUploadFailed = false;
+            s.uploadingFiles.append(event.filePath);
         });
     GrossingDetailsRepo::Upload upload;
     upload.attachmentName = event.attachmentName;
@@ -393,6 +395,8 @@ QCoro::Task<> GrossingBloc::on(grossing::SaveCaseSupplementEvent event)
         replaceLoaded([&](GrossingLoaded& s) {
             s.isCaseSupplementLoading = false;
             s.lastUploadFailed = !list;
+            s.uploadingFiles.removeOne(event.filePath);
+            s.lastEndedUpload = event.filePath;
             if (list && event.isAudio)
                 s.audioFiles = *list;
             else if (list)
@@ -404,6 +408,8 @@ QCoro::Task<> GrossingBloc::on(grossing::SaveCaseSupplementEvent event)
         replaceLoaded([&](GrossingLoaded& s) {
             s.isCaseSupplementLoading = false;
             s.lastUploadFailed = !list;
+            s.uploadingFiles.removeOne(event.filePath);
+            s.lastEndedUpload = event.filePath;
         });
     }
 }

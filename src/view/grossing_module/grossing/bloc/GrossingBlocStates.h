@@ -38,7 +38,12 @@ struct GrossingLoaded {
     JarDetailsModel jarDetails;
     bool enableAudioRecording = false;
     bool isCaseSupplementLoading = false;
-    bool lastUploadFailed = false;   // the last supplement upload got no list back
+    bool lastUploadFailed = false; // the last supplement upload got no list back
+    // The flag above is shared by photos and recordings; these tell each upload's own end: the
+    // files on their way up, and the file of the upload that ended last (lastUploadFailed is its
+    // outcome).
+    QStringList uploadingFiles;
+    QString lastEndedUpload;
     bool autoFinishGrossing = false; // read when a new loaded state is built, kept by copies
     QString currentAudioFilePath;
     bool dontOpenCassetteDetails = false;
