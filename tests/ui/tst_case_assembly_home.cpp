@@ -663,6 +663,53 @@ private slots:
         QTRY_VERIFY(slideField()->isVisible());
     }
 
+    // A scanner heard on another page would open the next case under a page still built for
+    // this one (its patient, QA or attachments): only the slides page takes it.
+    void scanOnlyOnTheSlidesPage_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::newRow("patient information") << 3;
+        QTest::newRow("QA") << 4;
+        QTest::newRow("attachments") << 6;
+    }
+    void scanOnlyOnTheSlidesPage()
+    {
+        QFETCH(int, page);
+        openHome();
+        openCase("C24-502");
+        const auto shownPage = [this] {
+            return std::get<CaseAssemblyLoaded>(m_app->composition().get<CaseAssemblyBloc>().state())
+                .navBarIndex;
+        };
+        const auto unfocused = [this] {
+            if (QWidget* focus = QApplication::focusWidget())
+                focus->clearFocus();
+            m_app->window().setFocus();
+        };
+        tap(find<QToolButton>(QStringLiteral("caseAssemblyNav%1").arg(page)));
+        QTRY_COMPARE(shownPage(), page);
+        QTRY_VERIFY(!slideField()->isVisible());
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+        QVERIFY(m_app->waitUntilIdle());
+        unfocused();
+        const qsizetype loads = backend().requestsTo(kCaseInfo).size();
+        test::wedgeScan(&m_app->window(), "C24-501;A1;1", test::WedgeStyle::plain);
+        QVERIFY(m_app->waitUntilIdle());
+        QCOMPARE(backend().requestsTo(kCaseInfo).size(), loads);
+        QCOMPARE(find<QPushButton>("caseAssemblyAccession")->text(), QString("C24-502"));
+        QCOMPARE(shownPage(), page);
+
+        // Back on the slides page the same scan opens the other case.
+        tap(find<QToolButton>("caseAssemblyNav0"));
+        QTRY_VERIFY(slideField()->isVisible());
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+        unfocused();
+        test::wedgeScan(&m_app->window(), "C24-501;A1;1", test::WedgeStyle::plain);
+        QTRY_COMPARE(backend().requestsTo(kCaseInfo).size(), loads + 1);
+        QTRY_COMPARE(find<QPushButton>("caseAssemblyAccession")->text(), QString("C24-501"));
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+    }
+
     // The chosen page's icon sits raised on white, the others on the bar's blue; the raise
     // follows the page, also on the next case's screen, whose bar is built anew.
     void chosenPageIconIsRaised()

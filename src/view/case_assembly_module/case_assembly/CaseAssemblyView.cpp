@@ -479,6 +479,10 @@ void CaseAssemblyView::handleBarcodeScan(const QString& code)
     QWidget* focused = window() ? window()->focusWidget() : nullptr;
     if ((qobject_cast<QLineEdit*>(focused) || qobject_cast<QTextEdit*>(focused)) && focused->isVisible())
         return;
+    // Only on the slides page: the other pages were built for the open case and would stay
+    // under the next one.
+    if (!m_notesRow->isVisible())
+        return;
     if (!isVisible() || Utils::isLoaderVisible() || Utils::isPopupOpen() || OverlayDialog::topRoute(this) ||
         Utils::navigatorKey().currentRoute() != Routes::caseAssembly || !m_area.loaded())
         return;
