@@ -35,6 +35,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -135,6 +136,37 @@ class TestCaseAssemblyHome : public QObject {
         QTRY_COMPARE(nav().currentRoute(), Routes::caseAssembly);
         QTRY_VERIFY(slideField() && slideField()->isVisible());
         QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+    }
+
+    OverlayDialog* top() { return OverlayDialog::topRoute(&m_app->window()); }
+    // Scans the labels, presses Finish and opens the validations view from the first label's tile.
+    void openValidations(const QStringList& labels)
+    {
+        for (const QString& label : labels) {
+            tap(slideField());
+            scanner(label, slideField());
+            QTRY_COMPARE(snack(), CaseAssemblyAreaBloc::kVerified);
+        }
+        tap(find<QPushButton>("finishButton"));
+        QTRY_VERIFY(tile(labels.first()) && tile(labels.first())->findChild<QToolButton*>("slideFindings"));
+        tap(tile(labels.first())->findChild<QToolButton*>("slideFindings"));
+        QTRY_VERIFY(qobject_cast<CaseValidationsView*>(top()));
+    }
+    // In the open assignment dialog: picks the pathologist and presses its action.
+    void assignTo(const QString& pathologist)
+    {
+        QVERIFY(qobject_cast<PathAssignmentView*>(top()));
+        tap(top()->findChild<QLineEdit*>("pathologistField"));
+        QTRY_VERIFY(top() && !top()->findChildren<QPushButton*>("selectionItem").isEmpty());
+        QPushButton* item = nullptr;
+        for (QPushButton* b : top()->findChildren<QPushButton*>("selectionItem"))
+            if (b->toolTip() == pathologist && b->isVisibleTo(top()))
+                item = b;
+        QVERIFY(item);
+        tap(item);
+        QTRY_VERIFY(qobject_cast<PathAssignmentView*>(top()) &&
+                    top()->findChild<QPushButton*>("pathAssignmentAction")->isEnabled());
+        tap(top()->findChild<QPushButton*>("pathAssignmentAction"));
     }
 
 private slots:
@@ -395,6 +427,65 @@ private slots:
         QVERIFY(!seen.isEmpty());
         QVERIFY(area().loaded()->validationResults.isEmpty());
         CaseValidationsView::setIsolateOpener({});
+    }
+
+    // The view stays open while the back end still wants an assignment: a second Assign starts
+    // from the pathologist just assigned, not from the case as the view opened with it.
+    void validationsViewAssignsFromTheCurrentCase()
+    {
+        const QString assignCase = QStringLiteral("/api/v1/caseassembly/assigncase");
+        backend().store().insert("caseassembly/unsuitedPathologists", QJsonArray{9001});
+        openHome();
+        openCase("C24-504");
+        openValidations({"C24-504;A1;5"});
+        auto* view = qobject_cast<CaseValidationsView*>(top());
+        QVERIFY(view);
+        tap(view->findChild<QToolButton*>("validationAction_assign"));
+        QTRY_VERIFY(qobject_cast<PathAssignmentView*>(top()));
+        QCOMPARE(top()->findChild<QLabel*>("pathAssignmentTitle")->text(), QString("Assign"));
+        assignTo("Dr. Ada Lind");
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY(top() == view);
+        QTRY_COMPARE(view->findChild<QLabel*>("caseValidationsPathologist")->text(), QString("Dr. Ada Lind"));
+        QTRY_VERIFY(view->findChild<QToolButton*>("validationAction_assign"));
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+
+        tap(view->findChild<QToolButton*>("validationAction_assign"));
+        QTRY_VERIFY(qobject_cast<PathAssignmentView*>(top()));
+        QCOMPARE(top()->findChild<QLabel*>("pathAssignmentTitle")->text(), QString("Reassign"));
+        assignTo("Dr. Cleo Park");
+        QTRY_COMPARE(backend().requestsTo(assignCase).size(), 2);
+        const QJsonObject body = backend().lastRequestTo(assignCase)->json();
+        QCOMPARE(body.value("action"), QJsonValue("Reassign"));
+        QCOMPARE(body.value("pathUserId"), QJsonValue(9003));
+        QCOMPARE(body.value("oldPathUserId"), QJsonValue("9001"));
+        QTRY_COMPARE(saves().size(), 1);
+    }
+
+    // Isolate after a Remove in the view: the dialog lists the slides still newly verified.
+    void validationsViewIsolatesWhatIsLeft()
+    {
+        QStringList listed;
+        CaseValidationsView::setIsolateOpener(
+            [&listed](const isolation::SlideGroups& groups, const CaseModel&, QWidget*) {
+                for (const auto& group : groups)
+                    for (const CassetteInformation& cassette : group.second)
+                        for (const SlideInformation& slide : cassette.slidesInformation)
+                            if (slide.isNewlyVerified)
+                                listed << slide.slideLabelId;
+            });
+        const auto unset = qScopeGuard([] { CaseValidationsView::setIsolateOpener({}); });
+        openHome();
+        openCase("C24-504");
+        openValidations({"C24-504;A1;1", "C24-504;A1;3"});
+        auto* view = qobject_cast<CaseValidationsView*>(top());
+        QVERIFY(view);
+        tap(view->findChild<QToolButton*>("validationAction_remove"));
+        QTRY_COMPARE(view->findChild<QLabel*>("caseValidationsCount")->text(), QString("Validations (1)"));
+        tap(view->findChild<QToolButton*>("validationAction_isolate"));
+        QTRY_VERIFY(!listed.isEmpty());
+        QCOMPARE(listed, QStringList{"C24-504;A1;3"});
     }
 
     // The real isolate dialog: chips build the reason, blank reasons cannot be sent, Esc leaves

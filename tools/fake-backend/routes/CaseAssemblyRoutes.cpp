@@ -12,8 +12,10 @@
 //
 // Data: "caseassembly/cases" ({"cases": [case contents]}; a save marks the saved slides verified
 // there), "caseassembly/validation" ({"<slide label, upper case>": {"isDigital", "rulesResults"}}:
-// the verdict of a validated slide that has one); accepted saves are appended to
-// "caseassembly/saved", validation bodies to "caseassembly/validated".
+// the verdict of a validated slide that has one; its "Assign" rule holds only while the case is
+// unassigned, or assigned to a pathologist listed in "caseassembly/unsuitedPathologists"
+// ([pathUserId])); accepted saves are appended to "caseassembly/saved", validation bodies to
+// "caseassembly/validated".
 
 namespace fake {
 
@@ -248,7 +250,9 @@ Response validate(FakeBackend& backend, const Request& request)
 
     const QJsonObject body = request.json();
     const QJsonObject verdicts = backend.store().value(kValidation).toObject();
-    const bool assigned = body.value("pathUserId").toInteger() != 0;
+    const QJsonArray unsuited = backend.store().value("caseassembly/unsuitedPathologists").toArray();
+    const bool assigned =
+        body.value("pathUserId").toInteger() != 0 && !unsuited.contains(body.value("pathUserId"));
     QJsonArray findings;
     for (const QJsonValue& item : body.value("slidesInput").toArray()) {
         const QJsonObject slide = item.toObject();

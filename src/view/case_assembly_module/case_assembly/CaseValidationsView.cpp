@@ -60,6 +60,22 @@ QWidget* iconText(const QString& asset, const QString& name, const QString& text
     return line;
 }
 
+// The isolate dialog's slide list, by site. A later specimen of the same site replaces an
+// earlier one, as a map would.
+isolation::SlideGroups slideGroupsOf(const CaseModel& c)
+{
+    isolation::SlideGroups groups;
+    for (const Specimen& specimen : c.specimens) {
+        auto same = std::find_if(groups.begin(), groups.end(),
+                                 [&](const auto& g) { return g.first == specimen.siteDisplayName; });
+        if (same != groups.end())
+            same->second = specimen.cassetteInformation;
+        else
+            groups.append({specimen.siteDisplayName, specimen.cassetteInformation});
+    }
+    return groups;
+}
+
 QWidget* twoLines(QWidget* first, QWidget* second, QWidget* parent)
 {
     auto* box = new QWidget(parent);
@@ -96,15 +112,6 @@ CaseValidationsView::CaseValidationsView(QWidget* window, CaseAssemblyAreaBloc& 
       m_openedFindings(state.validationResults), m_highlighted(slideLabelId)
 {
     setObjectName(QStringLiteral("caseValidationsView"));
-    // A later specimen of the same site replaces an earlier one, as a map would.
-    for (const Specimen& specimen : state.caseModel.specimens) {
-        auto same = std::find_if(m_slideGroups.begin(), m_slideGroups.end(),
-                                 [&](const auto& g) { return g.first == specimen.siteDisplayName; });
-        if (same != m_slideGroups.end())
-            same->second = specimen.cassetteInformation;
-        else
-            m_slideGroups.append({specimen.siteDisplayName, specimen.cassetteInformation});
-    }
 
     QWidget* host = OverlayDialog::hostWindow(window);
     QWidget* frame = panel();
@@ -297,12 +304,14 @@ void CaseValidationsView::onIsolate()
             const CaseAssemblyAreaLoaded* loaded = self->m_bloc.loaded();
             if (!loaded)
                 co_return;
+            // From the pane as it is now: a Remove in this view takes its slide off the list.
+            const isolation::SlideGroups groups = slideGroupsOf(loaded->caseModel);
             if (isolateOpener()) {
-                isolateOpener()(self->m_slideGroups, loaded->caseModel, self);
+                isolateOpener()(groups, loaded->caseModel, self);
                 co_return;
             }
             IsolateSlidesConfig config;
-            config.slideGroups = self->m_slideGroups;
+            config.slideGroups = groups;
             config.pathAccountId = loaded->caseModel.pathAccountId;
             config.pathologistId = loaded->caseModel.pathologistId;
             config.pathologistName = loaded->caseModel.pathologistName;
@@ -314,7 +323,9 @@ void CaseValidationsView::onIsolate()
 
 void CaseValidationsView::onAssign()
 {
-    const CaseModel& open = m_openedCase;
+    // The pane's case: an assignment made from this view changed it since the view opened.
+    const CaseAssemblyAreaLoaded* loaded = m_bloc.loaded();
+    const CaseModel& open = loaded ? loaded->caseModel : m_openedCase;
     ShowPathAssignmentDialogEvent event;
     event.caseId = QString::number(open.caseId);
     event.caseType = open.caseType;

@@ -33,8 +33,6 @@ public:
                         const QString& slideLabelId);
     ~CaseValidationsView() override;
 
-    const isolation::SlideGroups& slideGroups() const { return m_slideGroups; }
-
 private:
     void rebuild();
     void rebuildHeader();
@@ -45,7 +43,6 @@ private:
     CaseAssemblyAreaBloc& m_bloc;
     CaseModel m_openedCase;
     QList<ValidationResultModal> m_openedFindings;
-    isolation::SlideGroups m_slideGroups;
     QString m_highlighted;
     QLabel* m_count = nullptr;
     QScrollArea* m_scroll = nullptr;
