@@ -592,6 +592,35 @@ private slots:
         QCOMPARE(saves().at(0)["scannedSlideDetails"][0]["pathAccountId"], QJsonValue(3009));
     }
 
+    void assigneeWaitsForPendingOverride()
+    {
+        open("C24-501");
+        scan("C24-501;B1;1", true); // waits for its override
+        scan("C24-501;A1;1");
+        QTRY_COMPARE(CaseAssemblyAreaBloc::buildSaveSlidePayload(*loaded()).size(), 2);
+        bloc().setCaseScreenOpen(true);
+        bloc().add(UpdateAssigneeEvent{"2007", "3009", 0, "Dr. New", "Lab Nine", 9501});
+        // The other slide validates clean, but nothing is saved while the override waits.
+        QTRY_COMPARE(sent(kValidate), 1);
+        QTRY_COMPARE(lastSnack(), CaseAssemblyAreaBloc::kValidationErrors);
+        QTRY_VERIFY(idle());
+        settle(200);
+        QCOMPARE(sent(kSave), 0);
+        QCOMPARE(lastSound(), Sounds::errorBuzz);
+        QCOMPARE(loaded()->caseModel.pathologistId, 2007);
+        QVERIFY(CaseAssemblyViewService::hasPendingOverride(*loaded()));
+        QVERIFY(loaded()->isCaseAssemblyAreaEdited);
+
+        // Overridden with a reason and audited, Finish saves both.
+        m_overrideAnswer = {true, "Recut approved"};
+        bloc().add(OverrideValidationEvent{"C24-501;B1;1"});
+        QTRY_COMPARE(lastSnack(), CaseAssemblyAreaBloc::kOverrideDone);
+        QCOMPARE(m_audits.size(), 1);
+        QVERIFY(finish());
+        QCOMPARE(saves().size(), 1);
+        QCOMPARE(saves().at(0)["scannedSlideDetails"].toArray().size(), 2);
+    }
+
     void overrideAuditsAndVerifies()
     {
         open("C24-501");

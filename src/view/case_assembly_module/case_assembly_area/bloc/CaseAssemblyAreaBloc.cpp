@@ -500,6 +500,14 @@ void CaseAssemblyAreaBloc::handOverToSave(const RunCaseValidationEvent& event)
         complete(event.saveCompleter, false);
         return;
     }
+    // The save takes every newly verified slide, also one still waiting for its override (left
+    // out of the validation): it would go out unaudited, so nothing is saved until it is done.
+    if (CaseAssemblyViewService::hasPendingOverride(*current)) {
+        Utils::loadAudio(Sounds::errorBuzz);
+        Utils::showSnackBar(kValidationErrors);
+        complete(event.saveCompleter, false);
+        return;
+    }
     FinishScannedSlidesEvent save;
     save.scannedSlideDetails = buildSaveSlidePayload(*current);
     save.scannedDigitalSlides = buildSaveSlidePayloadForDigitalChanges(*current);
@@ -804,14 +812,14 @@ void CaseAssemblyAreaBloc::processIsolation(bool unassigned, const QString& reas
     if (!current)
         return;
     CaseAssemblyAreaLoaded next = *current;
-    next.caseModel = changedSlides(
-        current->caseModel,
-        [&](const Specimen&, const CassetteInformation&,
-            const SlideInformation& slide) -> std::optional<SlideInformation::Changes> {
-            if (!slide.isNewlyVerified)
-                return std::nullopt;
-            return SlideInformation::Changes{.isIsolated = true, .isIsolatedReason = reason};
-        });
+    next.caseModel =
+        changedSlides(current->caseModel,
+                      [&](const Specimen&, const CassetteInformation&,
+                          const SlideInformation& slide) -> std::optional<SlideInformation::Changes> {
+                          if (!slide.isNewlyVerified)
+                              return std::nullopt;
+                          return SlideInformation::Changes{.isIsolated = true, .isIsolatedReason = reason};
+                      });
     next.validationResults.removeIf([](const ValidationResultModal& f) {
         return caseassembly::hasRuleNamed(f, QStringLiteral("isolate"));
     });
