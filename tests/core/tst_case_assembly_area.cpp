@@ -332,8 +332,12 @@ private slots:
             << "C24-501;B1;2" << false << "Slide is already verified." << Sounds::errorAlert << 0 << 0;
         QTest::newRow("accession number")
             << "C24-501" << false << "Scanned case is already opened" << QString() << 0 << 0;
+        QTest::newRow("accession number in lower case")
+            << "c24-501" << false << "Scanned case is already opened" << QString() << 0 << 0;
         QTest::newRow("contains the accession number")
             << "C24-501;A1" << false << "Invalid Material" << Sounds::failedAir << 0 << 0;
+        QTest::newRow("contains the accession number in lower case")
+            << "c24-501;a" << false << "Invalid Material" << Sounds::failedAir << 0 << 0;
         QTest::newRow("trailing blank is not trimmed")
             << "C24-501;A1;1 " << false << "Invalid Material" << Sounds::failedAir << 0 << 0;
     }
@@ -368,6 +372,7 @@ private slots:
             QCOMPARE(sent(kValidate), validations);
         }
         QCOMPARE(sent(kSave), 0);
+        QCOMPARE(sent(kCaseInfo), 1); // the open case stays; nothing reloads
     }
 
     void previousStateFindingKeptWhenAlreadyVerified()
@@ -389,6 +394,13 @@ private slots:
         // Edited: the open case is validated and saved, then the scanned one opens.
         scan("C24-502;A1;1");
         QTRY_VERIFY(loaded()->isCaseAssemblyAreaEdited);
+        // Its own jar in lower case is no other case: the work is neither saved nor reloaded.
+        const int loads = sent(kCaseInfo);
+        scan("c24-502;a");
+        QTRY_COMPARE(lastSnack(), CaseAssemblyAreaBloc::kInvalidMaterial);
+        settle(200);
+        QCOMPARE(sent(kValidate), 0);
+        QCOMPARE(sent(kCaseInfo), loads);
         backend().store().insert("caseassembly/validation", QJsonObject());
         scan("C24-503");
         QTRY_VERIFY(loaded()->caseModel.accessionNumber == "C24-503");

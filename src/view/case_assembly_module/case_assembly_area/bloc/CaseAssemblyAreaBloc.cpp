@@ -404,9 +404,9 @@ void CaseAssemblyAreaBloc::on(VerifySlides event)
         return;
     }
     const QString accession = s.caseModel.accessionNumber;
-    if (label == accession) {
+    if (sameLabel(label, accession)) {
         Utils::showSnackBar(kAlreadyOpened);
-    } else if (!accession.isEmpty() && label.contains(accession)) {
+    } else if (!accession.isEmpty() && label.contains(accession, Qt::CaseInsensitive)) {
         Utils::loadAudio(Sounds::failedAir);
         Utils::showSnackBar(kInvalidMaterial);
     } else if (s.isCaseAssemblyAreaEdited) {
