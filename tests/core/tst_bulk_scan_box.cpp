@@ -814,7 +814,7 @@ private slots:
     {
         QFETCH(qint64, packageId);
         auto bloc = loadedBloc();
-        bloc->add(LoadPrefillForAddToPackageRequested{true, 0});
+        bloc->add(LoadPrefillForAddToPackageRequested{true, 2001}); // both slides' pathologist
         scanAndHandOver(*bloc, "B24-15;A;1;1");
         scanAndHandOver(*bloc, "B24-16;A;1;1");
         QTRY_COMPARE(bloc->state().verifiedList.size(), 2);
@@ -833,6 +833,54 @@ private slots:
         QCOMPARE(body.value("scannedSlideDetails")[0]["labAccountId"], QJsonValue(5101));
         QCOMPARE(body.contains("packageId"), packageId != 0);
         QTRY_VERIFY(!bloc->state().isSaveLoading);
+    }
+
+    // A package takes only slides of its pathologist, judged on the whole run whatever the search:
+    // neither Finish nor the session end saves another pathologist's slides into it, nor saves
+    // into a package without slides (no pathologist to compare with).
+    void addToPackageSaveNeedsThePackagesPathologist_data()
+    {
+        QTest::addColumn<qint64>("packagePathID");
+        QTest::addColumn<QString>("other");     // the second case scanned
+        QTest::addColumn<bool>("atSessionEnd"); // else Finish
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("finish, other case searched away") << qint64(2001) << "B24-17;A;1;1" << false << false;
+        QTest::newRow("session end, other case") << qint64(2001) << "B24-17;A;1;1" << true << false;
+        QTest::newRow("session end, package without slides") << qint64(0) << "B24-16;A;1;1" << true << false;
+        QTest::newRow("finish, every slide the package's") << qint64(2001) << "B24-16;A;1;1" << false << true;
+        QTest::newRow("session end, every slide the package's")
+            << qint64(2001) << "B24-16;A;1;1" << true << true;
+    }
+    void addToPackageSaveNeedsThePackagesPathologist()
+    {
+        QFETCH(qint64, packagePathID);
+        QFETCH(QString, other);
+        QFETCH(bool, atSessionEnd);
+        QFETCH(bool, saved);
+        auto bloc = loadedBloc();
+        bloc->add(LoadPrefillForAddToPackageRequested{true, packagePathID});
+        bloc->setFinishTarget(true, 4401);
+        scanAndHandOver(*bloc, "B24-15;A;1;1"); // pathologist 2001
+        scanAndHandOver(*bloc, other);          // B24-17 unassigned, B24-16 pathologist 2001
+        QTRY_VERIFY(!bloc->isBusy());
+        QCOMPARE(bloc->failedCountForSave(), 0);
+        bloc->add(SearchVerifiedListRequested{"B24-15", false});
+        QTRY_COMPARE(bloc->state().verifiedList.size(), 1);
+        if (atSessionEnd) {
+            QCOMPARE(result(bloc->saveBeforeSessionEnd(), 10000), saved);
+        } else {
+            QList<bool> ends;
+            connect(bloc.get(), &CaseAssemblyBulkBloc::finishEnded, this, [&ends](bool s) { ends << s; });
+            bloc->add(FinishBulkScanRequested{true, 4401});
+            QTRY_COMPARE(ends, QList<bool>{saved});
+        }
+        QCOMPARE(backend().requestsTo(kSave).size(), saved ? 1 : 0);
+        QCOMPARE(bloc->holdsUnsavedRun(), !saved);
+        if (!saved) {
+            QCOMPARE(lastSnack(), CaseAssemblyBulkBloc::kOtherPathologist);
+            QCOMPARE(local().verifiedCount(), 2);
+        }
+        QTRY_VERIFY(!screen().isLoaderVisible());
     }
 
     void refusedSaveKeepsTheData()

@@ -941,6 +941,13 @@ private slots:
         QTRY_VERIFY(shown("bulkAssignIcon"));
         QVERIFY(!shown("bulkAddToPackage"));
         m_app->saveScreenshot("bulk_add_to_package");
+        // A search that shows only the package pathologist's case changes nothing: the save takes
+        // the whole run, so the bar and the assignment judge the whole run.
+        QTest::keyClicks(find<QLineEdit>("bulkSearchField"), "Mara Quint");
+        QTRY_COMPARE(bulk().state().verifiedList.size(), 1);
+        QVERIFY(m_app->waitUntilIdle());
+        QVERIFY(shown("bulkAssignIcon"));
+        QVERIFY(!shown("bulkAddToPackage"));
         tap(find<QToolButton>("bulkAssignIcon"));
         QCOMPARE(assignments->requests.size(), 1);
         const ShowPathAssignmentDialogEvent asked = assignments->requests.first();

@@ -339,7 +339,7 @@ void CaseAssembleBulkScanView::render()
     if (m_loadGuard && !state.isLoading)
         m_loadGuard.reset();
     if (m_package)
-        renderPackageBar(state);
+        renderPackageBar();
     const bool failedTab = state.currentTab == BulkModeTab::failed;
     m_scannedChip->setText(QStringLiteral("Scanned  %1").arg(state.verifiedList.size()));
     const QString chipStyle =
@@ -435,9 +435,10 @@ QWidget* CaseAssembleBulkScanView::buildPackageBar()
     return bar;
 }
 
-void CaseAssembleBulkScanView::renderPackageBar(const CaseAssemblyBulkState& state)
+void CaseAssembleBulkScanView::renderPackageBar()
 {
-    const bulkpackage::BarAction action = bulkpackage::barAction(*m_package, state.verifiedList);
+    // The whole run, not the searched list: the save sends every verified slide.
+    const bulkpackage::BarAction action = bulkpackage::barAction(*m_package, m_bloc.verifiedRun());
     m_assign->setVisible(action == bulkpackage::BarAction::assign);
     m_addToPackage->setVisible(action == bulkpackage::BarAction::addToPackage);
 }
@@ -445,7 +446,7 @@ void CaseAssembleBulkScanView::renderPackageBar(const CaseAssemblyBulkState& sta
 void CaseAssembleBulkScanView::assignFlow()
 {
     CorvaLog::current().get<PathAssignmentOpener>().show(
-        bulkpackage::assignEvent(*m_package, m_bloc.state().verifiedList), this);
+        bulkpackage::assignEvent(*m_package, m_bloc.verifiedRun()), this);
 }
 
 #include "moc_CaseAssembleBulkScanView.cpp"

@@ -54,7 +54,7 @@ protected:
 
 private:
     QWidget* buildPackageBar();
-    void renderPackageBar(const CaseAssemblyBulkState& state);
+    void renderPackageBar();
     void assignFlow();
     void heardScan(const QString& code);
     QCoro::Task<> saveAfterRetry();

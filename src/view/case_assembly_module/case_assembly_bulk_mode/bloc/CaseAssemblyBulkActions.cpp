@@ -173,6 +173,22 @@ void CaseAssemblyBulkBloc::on(LoadPrefillForAddToPackageRequested event)
     emitState(next);
 }
 
+QList<BulkEntry> CaseAssemblyBulkBloc::verifiedRun() const
+{
+    return m_repo.local().getVerifiedBulkList();
+}
+
+bool CaseAssemblyBulkBloc::runFitsPackage() const
+{
+    const qint64 pathUserId = state().packagePathID;
+    if (pathUserId == 0)
+        return false;
+    for (const BulkEntry& e : m_repo.local().getVerifiedBulkList())
+        if (!e.item.isBarCodeMisMatch && e.item.pathUserId != pathUserId)
+            return false;
+    return true;
+}
+
 int CaseAssemblyBulkBloc::failedCountForSave() const
 {
     CaseAssemblyBulkState all = state();
@@ -226,6 +242,12 @@ QCoro::Task<bool> CaseAssemblyBulkBloc::finish(bool isAddToPackage, qint64 packa
     // A slide still being handed over or validated may yet fail: the save waits for the verdicts.
     if (isBusy()) {
         Utils::showSnackBar(kFinishValidation);
+        emit finishEnded(false);
+        co_return false;
+    }
+    // The bar offers the save only for such a run, but the session end's save comes here as well.
+    if (state().isAddToPackage && packageId != 0 && !runFitsPackage()) {
+        Utils::showSnackBar(kOtherPathologist);
         emit finishEnded(false);
         co_return false;
     }

@@ -225,10 +225,20 @@ public:
     static constexpr std::chrono::milliseconds kCloseAfterSaved{800};
     static inline const QString kSaveFailed = QStringLiteral("Failed to save!");
     static inline const QString kFinishValidation = QStringLiteral("Finish the validation!");
+    // An add-to-package save refused: a verified slide carries another pathologist than the
+    // package's (or the package has none to compare with).
+    static inline const QString kOtherPathologist =
+        QStringLiteral("Every slide must be assigned to the package's pathologist!");
     // The failed slides over every verified record, whatever the search: what blocks the save.
     int failedCountForSave() const;
     // A full load, a slide look-up, a hand-over or a validation is still out: Finish waits.
     bool isBusy() const;
+    // Every verified record, whatever the search: what the save sends, so what the add-to-package
+    // bar and its assignment judge.
+    QList<BulkEntry> verifiedRun() const;
+    // An add-to-package save may go: every verified record but a barcode mismatch carries the
+    // package's pathologist, and the package has one.
+    bool runFitsPackage() const;
     // The box holds verified slides (whatever the search) or scans wait to be handed over.
     bool hasVerifiedRun() const;
     // Verified slides that no save of this run took: a session end must not drop them.
