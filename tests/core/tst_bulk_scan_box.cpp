@@ -334,6 +334,11 @@ private slots:
         QFETCH(int, verifiedSlides);
         BulkScanItem storedItem = item(1, "A;A1;1", 11, storedVerified);
         storedItem.isolateReason = "Held for a consult";
+        // The run's own marks, which the back end does not know.
+        storedItem.isDigitalSlide = true;
+        storedItem.isDuplicateSlide = true;
+        const QDateTime scanned(QDate(2026, 3, 2), QTime(9, 15));
+        storedItem.createdAt = scanned;
         QVERIFY(local().saveInitialSlides({storedItem}));
         BulkScanItem fetched = item(1, "A;A1;1", 11);
         fetched.isolateReason.clear();
@@ -349,6 +354,11 @@ private slots:
         QCOMPARE(now.first().item.verifiedSlides, verifiedSlides);
         // The reason "Unassign and Isolate" stored survives the re-read that isolates the slide.
         QCOMPARE(now.first().item.isolateReason, isolated ? QString("Held for a consult") : QString());
+        // A verified slide keeps its marks: the save sends them, the list keeps its place.
+        QCOMPARE(now.first().item.isDigitalSlide, storedVerified);
+        QCOMPARE(now.first().item.isDuplicateSlide, storedVerified);
+        if (storedVerified)
+            QCOMPARE(now.first().item.createdAt, std::optional<QDateTime>(scanned));
         if (!assign)
             QVERIFY(now.first().item.pathologistFontColor.isEmpty() == !storedVerified ||
                     now.first().item.pathologistFontColor == "#FFFFFF");

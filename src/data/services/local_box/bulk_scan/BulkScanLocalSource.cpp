@@ -657,9 +657,17 @@ void BulkScanLocalSource::updateSlideAssign(bool assign, const QString& label, B
         fetched.verifiedSlides = stored.verifiedSlides;
         fetched.overrideReason = stored.overrideReason;
     };
+    // A verified slide keeps the run's own marks, which the back end does not know yet (the save
+    // sends them), and its place in the list.
+    const auto keepMarks = [&] {
+        fetched.isDigitalSlide = stored.isDigitalSlide;
+        fetched.isDuplicateSlide = stored.isDuplicateSlide;
+        fetched.createdAt = stored.createdAt;
+    };
     if (assign && stored.isSlideVerified) {
         fetched.isSlideVerified = true;
         keepCounts();
+        keepMarks();
     } else if (!assign && !stored.isSlideVerified) {
         fetched.pathologist.clear();
         fetched.pathologistBackgroundColor.clear();
@@ -670,6 +678,7 @@ void BulkScanLocalSource::updateSlideAssign(bool assign, const QString& label, B
         fetched.isSlideVerified = true;
         fetched.isIsolated = true;
         keepCounts();
+        keepMarks();
         // "Unassign and Isolate" stored its reason just before this re-read.
         fetched.isolateReason = stored.isolateReason;
     }
