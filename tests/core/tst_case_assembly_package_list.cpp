@@ -291,19 +291,21 @@ private slots:
         // Settings with a deleted entry.
         const auto colours = [](qint64 id, const char* background, const char* font, bool deleted,
                                 const char* name) {
-            return QJsonObject{{"userId", id},         {"fontColor", font},       {"backgroundColor", background},
-                               {"isDeleted", deleted}, {"userDisplayName", name}, {"userOrgId", 101}};
+            return QJsonObject{
+                {"userId", id},         {"fontColor", font},       {"backgroundColor", background},
+                {"isDeleted", deleted}, {"userDisplayName", name}, {"userOrgId", 101}};
         };
         backend().store().insert(
             "caseassembly/reply " + kSettings,
-            fake::envelope("Success", "Success",
-                           QJsonObject{{"labOrgId", 101},
-                                       {"PathologistList",
-                                        QJsonArray{colours(9001, "#1E88E5", "#FFFFFF", false, "Dr. Ada Lind"),
-                                                   colours(9002, "#E53935", "#000000", true, "Dr. Ben Ortiz")}},
-                                       {"ReadingLocationList", QJsonArray{}},
-                                       {"modifiedBy", 1001}},
-                           200));
+            fake::envelope(
+                "Success", "Success",
+                QJsonObject{{"labOrgId", 101},
+                            {"PathologistList",
+                             QJsonArray{colours(9001, "#1E88E5", "#FFFFFF", false, "Dr. Ada Lind"),
+                                        colours(9002, "#E53935", "#000000", true, "Dr. Ben Ortiz")}},
+                            {"ReadingLocationList", QJsonArray{}},
+                            {"modifiedBy", 1001}},
+                200));
         bloc().add(CaseAssemblyFetchPathologists{});
         QTRY_COMPARE(st().pathologistList.size(), 2);
         QCOMPARE(st().pathologistList.at(0).pathName, std::optional<QString>("Dr. Ada Lind"));
@@ -402,12 +404,11 @@ private slots:
         location.accountName = "North Lab";
         c.selectedShipTo = location;
         // Only one date: the range chip reads "Select Range".
-        QCOMPARE(activeFilters(c),
-                 (QList<ActiveFilter>{{"timeRange", "Time Range", "Select Range"},
-                                      {"package", "Package#", "PKG-7"},
-                                      {"pathologist", "Pathologist", "Dr. Ben Ortiz"},
-                                      {"shipTo", "Ship To", "North Lab"},
-                                      {"createdBy", "Created By", "Noor Haddad"}}));
+        QCOMPARE(activeFilters(c), (QList<ActiveFilter>{{"timeRange", "Time Range", "Select Range"},
+                                                        {"package", "Package#", "PKG-7"},
+                                                        {"pathologist", "Pathologist", "Dr. Ben Ortiz"},
+                                                        {"shipTo", "Ship To", "North Lab"},
+                                                        {"createdBy", "Created By", "Noor Haddad"}}));
         c.lastDateText = "2026-11-09";
         QCOMPARE(activeFilters(c).first().value, QStringLiteral("2026-11-02 - 2026-11-09"));
 
@@ -428,7 +429,8 @@ private slots:
         QVERIFY(activeFilters(c).isEmpty());
         QCOMPARE(c.selectedStatus, kNew);
         QVERIFY(!c.isSentSelected);
-        QCOMPARE(filterModel(c, 5101).toJson().toJsonValue(), filterModel(PackageFilterChoices{}, 5101).toJson().toJsonValue());
+        QCOMPARE(filterModel(c, 5101).toJson().toJsonValue(),
+                 filterModel(PackageFilterChoices{}, 5101).toJson().toJsonValue());
     }
 
     void statusTexts_data()
@@ -437,8 +439,10 @@ private slots:
         QTest::addColumn<QString>("selected");
         QTest::addColumn<QStringList>("dropdown"); // New, Sent
         QTest::addColumn<QStringList>("panel");
-        QTest::newRow("3, New") << 3 << "New" << QStringList{"New (3)", "Sent"} << QStringList{"New (3)", "Sent"};
-        QTest::newRow("3, Sent") << 3 << "Sent" << QStringList{"New", "Sent (3)"} << QStringList{"New", "Sent (3)"};
+        QTest::newRow("3, New") << 3 << "New" << QStringList{"New (3)", "Sent"}
+                                << QStringList{"New (3)", "Sent"};
+        QTest::newRow("3, Sent") << 3 << "Sent" << QStringList{"New", "Sent (3)"}
+                                 << QStringList{"New", "Sent (3)"};
         QTest::newRow("0") << 0 << "New" << QStringList{"New", "Sent"} << QStringList{"New (0)", "Sent (0)"};
     }
     void statusTexts()
@@ -448,9 +452,11 @@ private slots:
         QFETCH(QStringList, dropdown);
         QFETCH(QStringList, panel);
         using namespace packagefilters;
-        QCOMPARE((QStringList{dropdownStatusText(kNew, selected, untracked), dropdownStatusText(kSent, selected, untracked)}),
+        QCOMPARE((QStringList{dropdownStatusText(kNew, selected, untracked),
+                              dropdownStatusText(kSent, selected, untracked)}),
                  dropdown);
-        QCOMPARE((QStringList{panelStatusText(kNew, selected, untracked), panelStatusText(kSent, selected, untracked)}),
+        QCOMPARE((QStringList{panelStatusText(kNew, selected, untracked),
+                              panelStatusText(kSent, selected, untracked)}),
                  panel);
         QList<CaseAssemblyPackageModel> rows(4);
         rows[1].trackingNumber = "1Z99";
@@ -491,8 +497,9 @@ private slots:
             p.isActive = active;
             return p;
         };
-        const QList<CaseAssemblyPathModel> paths{path(1, "Prof.", "Dev Rao", true), path(2, {}, "Ben Ortiz", false),
-                                                 path(3, {}, {}, {}), path(4, "", "  ", true)};
+        const QList<CaseAssemblyPathModel> paths{path(1, "Prof.", "Dev Rao", true),
+                                                 path(2, {}, "Ben Ortiz", false), path(3, {}, {}, {}),
+                                                 path(4, "", "  ", true)};
         QCOMPARE(pathologistText(paths.at(0)), QStringLiteral("Prof. Dev Rao"));
         QCOMPARE(pathologistText(paths.at(3)), QStringLiteral("N/A"));
         QCOMPARE(pathologistsMatching(paths, "", true).size(), 2);
@@ -525,8 +532,51 @@ private slots:
         QVERIFY(entries.first().own);
         QVERIFY(creatorEntries(creators, "varga", "ivarga", "Ines Varga").isEmpty());
         // The name counts too, letter case included; without a user nothing is "My Packages".
-        QCOMPARE(creatorEntries(creators, "", "ivarga", "ines varga").first().text, QStringLiteral("Noor Haddad"));
+        QCOMPARE(creatorEntries(creators, "", "ivarga", "ines varga").first().text,
+                 QStringLiteral("Noor Haddad"));
         QCOMPARE(creatorEntries(creators, "", "", "").last().text, QStringLiteral(" Ines Varga "));
+    }
+
+    // The session ends while a read is out: the holder is reset, and the reply that lands
+    // afterwards is dropped, so the next user never sees the previous session's packages or lists.
+    void repliesAfterSignOutAreDropped_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("route");
+        QTest::newRow("packages") << "packages" << kList;
+        QTest::newRow("next page") << "next page" << kList;
+        QTest::newRow("pathologists") << "pathologists" << kPaths;
+        QTest::newRow("created by") << "created by" << kCreators;
+        QTest::newRow("reading locations") << "reading locations" << kPaths;
+        QTest::newRow("pathologist colours") << "colours" << kSettings;
+    }
+    void repliesAfterSignOutAreDropped()
+    {
+        QFETCH(QString, read);
+        QFETCH(QString, route);
+        if (read == "next page") {
+            fetch(true);
+            QTRY_COMPARE(st().packageList.size(), 10);
+            idle();
+        }
+        const qsizetype asked = backend().requestsTo(route).size();
+        backend().setFault(route, fake::Fault{.delayMs = 400, .remaining = 1});
+        if (read == "packages")
+            fetch(true);
+        else if (read == "next page")
+            fetch(false);
+        else if (read == "pathologists")
+            bloc().add(CaseAssemblyFetchPathologists{});
+        else if (read == "created by")
+            bloc().add(CaseAssemblyFetchCreatedByList{});
+        else if (read == "reading locations")
+            bloc().add(CaseAssemblyFetchReadingLocations{});
+        else
+            bloc().add(CaseAssemblyFetchPathologistSettings{});
+        QTRY_VERIFY(backend().requestsTo(route).size() > asked);
+        bloc().resetToInitial();
+        settle(700);
+        QVERIFY(st() == CaseAssemblyPackageState{});
     }
 
     void closingWhileALoadIsOut()

@@ -336,6 +336,44 @@ private slots:
         QCOMPARE(bloc.state().packageDetails->packageId, 7002);
     }
 
+    // The session ends while a read or an edit is out: the holders are reset, and the reply that
+    // lands afterwards is dropped, so the next user never sees the previous session's package.
+    void repliesAfterSignOutAreDropped_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::newRow("details") << kDetails;
+        QTest::newRow("delivery locations") << kPaths;
+        QTest::newRow("addresses") << kAddresses;
+        QTest::newRow("edit") << kEdit;
+        QTest::newRow("packages for a move") << kList;
+    }
+    void repliesAfterSignOutAreDropped()
+    {
+        QFETCH(QString, route);
+        PackageDetailsBloc details(m_packages);
+        EditPackageBloc edit(details, m_home, m_packages);
+        const qsizetype asked = backend().requestsTo(route).size();
+        backend().setFault(route, fake::Fault{.delayMs = 400, .remaining = 1});
+        if (route == kDetails)
+            details.add(FetchPackageDetails{7001});
+        else if (route == kPaths)
+            details.add(FetchDeliveryLocations{"1001", "9001"});
+        else if (route == kAddresses)
+            details.add(FetchAdditionalAddresses{6001});
+        else if (route == kEdit)
+            edit.add(EditPackageActionEvent{7001, 501, "remove", "PKG-7001", std::nullopt, "RemoveSlides",
+                                            "80011"});
+        else
+            edit.add(FetchPackagesListEvent{5101});
+        QTRY_VERIFY(backend().requestsTo(route).size() > asked);
+        details.resetToInitial();
+        edit.resetToInitial();
+        settle(700);
+        QVERIFY(details.state() == PackageDetailsState{});
+        QVERIFY(std::holds_alternative<EditPackageInitial>(edit.state()));
+        QVERIFY(screen().snackBars.isEmpty());
+    }
+
     void removeSlides()
     {
         PackageDetailsBloc bloc(m_packages);

@@ -9,7 +9,6 @@
 
 #include <QCoroTimer>
 #include <QDebug>
-#include <QPointer>
 #include <chrono>
 
 namespace {
@@ -139,7 +138,7 @@ CaseAssemblyPackageBloc::CaseAssemblyPackageBloc(CaseassemblyPachagesRepo& repo,
 
 QCoro::Task<> CaseAssemblyPackageBloc::on(CaseAssemblyFetchPackages event)
 {
-    QPointer<CaseAssemblyPackageBloc> self(this);
+    const BoundReply bound = bindReply();
     qint64 page = 1;
     if (event.isRefresh) {
         ++m_generation;
@@ -155,7 +154,7 @@ QCoro::Task<> CaseAssemblyPackageBloc::on(CaseAssemblyFetchPackages event)
     body.insert(QStringLiteral("pageNumber"), page);
     if (!event.isRefresh) {
         co_await QCoro::sleepFor(std::chrono::milliseconds(m_nextPageDelayMs));
-        if (!self)
+        if (!bound.holds())
             co_return;
         if (generation != m_generation) {
             // A refresh came meanwhile: this page belongs to the list it replaced.
@@ -170,7 +169,7 @@ QCoro::Task<> CaseAssemblyPackageBloc::on(CaseAssemblyFetchPackages event)
     } catch (...) {
         error = std::current_exception();
     }
-    if (!self)
+    if (!bound.holds())
         co_return;
     if (generation != m_generation) {
         if (!event.isRefresh)
@@ -202,23 +201,23 @@ QCoro::Task<> CaseAssemblyPackageBloc::on(CaseAssemblyFetchPackages event)
 
 QCoro::Task<> CaseAssemblyPackageBloc::on(CaseAssemblyFetchPathologists)
 {
-    QPointer<CaseAssemblyPackageBloc> self(this);
+    const BoundReply bound = bindReply();
     if (!quietLaboratory())
         co_return;
     const std::optional<UserModel> user = co_await SessionManager::instance().getUserDetails();
-    if (!self || !user)
+    if (!bound.holds() || !user)
         co_return;
     apply({.filterDialogLoader = state().pathologistList.isEmpty()});
     const QString labIds = co_await PackagesServices::getAssocitedLabId();
-    if (!self)
+    if (!bound.holds())
         co_return;
     try {
         const auto reply = co_await m_repo.getPathologists(labIds, QString::number(user->userId));
-        if (!self)
+        if (!bound.holds())
             co_return;
         apply({.pathologistList = distinctByPathUserId(reply), .filterDialogLoader = false});
     } catch (...) {
-        if (!self)
+        if (!bound.holds())
             co_return;
         apply({.errorMsg = exceptionText(std::current_exception()),
                .pathologistList = QList<CaseAssemblyPathModel>{},
@@ -230,7 +229,7 @@ QCoro::Task<> CaseAssemblyPackageBloc::on(CaseAssemblyFetchPathologists)
 
 QCoro::Task<> CaseAssemblyPackageBloc::on(CaseAssemblyFetchCreatedByList)
 {
-    QPointer<CaseAssemblyPackageBloc> self(this);
+    const BoundReply bound = bindReply();
     std::optional<UserLocationModel> lab;
     try {
         if (!SharedPref::instance().getLaboratory() ||
@@ -241,11 +240,11 @@ QCoro::Task<> CaseAssemblyPackageBloc::on(CaseAssemblyFetchCreatedByList)
         const auto reply = co_await m_repo.getCreatedByList(
             QStringLiteral("?labAccountId=") + QString::number(lab->accountId) +
             QStringLiteral("&roleList=LabManager,Technician"));
-        if (!self)
+        if (!bound.holds())
             co_return;
         apply({.createdByList = mergeCreators(reply), .filterDialogLoader = false});
     } catch (...) {
-        if (!self)
+        if (!bound.holds())
             co_return;
         apply({.errorMsg = exceptionText(std::current_exception()),
                .createdByList = QList<CaseAssemblyCreatedByModel>{},
@@ -255,21 +254,21 @@ QCoro::Task<> CaseAssemblyPackageBloc::on(CaseAssemblyFetchCreatedByList)
 
 QCoro::Task<> CaseAssemblyPackageBloc::on(CaseAssemblyFetchReadingLocations)
 {
-    QPointer<CaseAssemblyPackageBloc> self(this);
+    const BoundReply bound = bindReply();
     if (!quietLaboratory())
         co_return;
     const std::optional<UserModel> user = co_await SessionManager::instance().getUserDetails();
-    if (!self || !user)
+    if (!bound.holds() || !user)
         co_return;
     apply({.filterDialogLoader = state().readingLocationList.isEmpty()});
     try {
         const auto reply = co_await m_repo.getReadingLocationList(
             CaseassemblyPachagesRepo::labAccountIds(*user), QString::number(user->userId));
-        if (!self)
+        if (!bound.holds())
             co_return;
         apply({.readingLocationList = reply, .filterDialogLoader = false});
     } catch (...) {
-        if (!self)
+        if (!bound.holds())
             co_return;
         apply({.errorMsg = exceptionText(std::current_exception()),
                .readingLocationList = QList<ReadingLocationModel>{},
@@ -279,13 +278,13 @@ QCoro::Task<> CaseAssemblyPackageBloc::on(CaseAssemblyFetchReadingLocations)
 
 QCoro::Task<> CaseAssemblyPackageBloc::on(CaseAssemblyFetchPathologistSettings)
 {
-    QPointer<CaseAssemblyPackageBloc> self(this);
+    const BoundReply bound = bindReply();
     const std::optional<UserLocationModel> lab = quietLaboratory();
     if (!lab)
         co_return;
     try {
         const auto settings = co_await m_repo.fetchGeneralSettings(QString::number(lab->organizationId));
-        if (!self || !settings)
+        if (!bound.holds() || !settings)
             co_return;
         apply({.pathologistSettings = pathologistColours(*settings)});
     } catch (const std::exception& e) {

@@ -6,8 +6,6 @@
 #include "utils/Utils.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/PackageDetailsBloc.h"
 
-#include <QPointer>
-
 namespace {
 
 QString failureText(std::exception_ptr error)
@@ -33,7 +31,7 @@ EditPackageBloc::EditPackageBloc(PackageDetailsBloc& details, CaseassemblyHomeRe
 
 QCoro::Task<> EditPackageBloc::on(EditPackageActionEvent event)
 {
-    QPointer self(this);
+    const BoundReply bound = bindReply();
     emitState(EditPackageLoading{});
     Utils::showCommonLoadingIndicator();
     std::optional<CommonResponseModel> reply;
@@ -52,7 +50,7 @@ QCoro::Task<> EditPackageBloc::on(EditPackageActionEvent event)
     } catch (...) {
         reply.reset();
     }
-    if (!self) {
+    if (!bound.holds()) {
         Utils::closeCommonLoadingIndicator();
         co_return;
     }
@@ -77,7 +75,7 @@ QCoro::Task<> EditPackageBloc::on(EditPackageActionEvent event)
 
 QCoro::Task<> EditPackageBloc::on(MarkPackageAsSentEvent event)
 {
-    QPointer self(this);
+    const BoundReply bound = bindReply();
     emitState(EditPackageLoading{});
     Utils::showCommonLoadingIndicator();
     const QString from = event.isFromRevert ? QStringLiteral("revert") : event.from;
@@ -108,7 +106,7 @@ QCoro::Task<> EditPackageBloc::on(MarkPackageAsSentEvent event)
         raised = failureText(std::current_exception());
     }
     Utils::closeCommonLoadingIndicator();
-    if (!self)
+    if (!bound.holds())
         co_return;
     if (raised) {
         emitState(EditPackageFailure{*raised});
@@ -144,7 +142,7 @@ QCoro::Task<> EditPackageBloc::on(MarkPackageAsSentEvent event)
 
 QCoro::Task<> EditPackageBloc::on(FetchPackagesListEvent event)
 {
-    QPointer self(this);
+    const BoundReply bound = bindReply();
     emitState(EditPackageLoading{});
     OrderedJson body;
     body.insert(QStringLiteral("labAccountId"), event.labAccountId);
@@ -153,11 +151,11 @@ QCoro::Task<> EditPackageBloc::on(FetchPackagesListEvent event)
     body.insert(QStringLiteral("pageSize"), 1000);
     try {
         QList<CaseAssemblyPackageModel> packages = co_await m_packages.getPackageList(body);
-        if (self)
+        if (bound.holds())
             emitState(EditPackagesListLoaded{packages});
     } catch (...) {
         const QString text = failureText(std::current_exception());
-        if (self)
+        if (bound.holds())
             emitState(EditPackageFailure{QStringLiteral("Failed to fetch packages list: ") + text});
     }
 }

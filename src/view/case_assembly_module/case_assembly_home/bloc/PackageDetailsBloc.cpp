@@ -4,8 +4,6 @@
 #include "data/repository/CaseassemblyPachagesRepo.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/PackagesServices.h"
 
-#include <QPointer>
-
 PackageDetailsState PackageDetailsState::copyWith(const Changes& c) const
 {
     PackageDetailsState next = *this;
@@ -66,7 +64,7 @@ PackageDetailsBloc::PackageDetailsBloc(CaseassemblyPachagesRepo& repo, QObject* 
 
 QCoro::Task<> PackageDetailsBloc::on(FetchPackageDetails event)
 {
-    QPointer self(this);
+    const BoundReply bound = bindReply();
     const quint64 mine = ++m_detailsRequest;
     apply({.isLoading = true});
     std::optional<SlidePackageDetailsModel> details;
@@ -76,7 +74,7 @@ QCoro::Task<> PackageDetailsBloc::on(FetchPackageDetails event)
     } catch (...) {
         error = exceptionText(std::current_exception());
     }
-    if (!self || mine != m_detailsRequest)
+    if (!bound.holds() || mine != m_detailsRequest)
         co_return;
     if (details)
         apply({.isLoading = false, .packageDetails = details});
@@ -86,7 +84,7 @@ QCoro::Task<> PackageDetailsBloc::on(FetchPackageDetails event)
 
 QCoro::Task<> PackageDetailsBloc::on(FetchDeliveryLocations event)
 {
-    QPointer self(this);
+    const BoundReply bound = bindReply();
     const quint64 mine = ++m_locationsRequest;
     apply({.isLoadingDeliveryLocations = true});
     std::optional<QList<ReadingLocationModel>> locations;
@@ -106,7 +104,7 @@ QCoro::Task<> PackageDetailsBloc::on(FetchDeliveryLocations event)
     } catch (...) {
         error = exceptionText(std::current_exception());
     }
-    if (!self || mine != m_locationsRequest)
+    if (!bound.holds() || mine != m_locationsRequest)
         co_return;
     if (locations)
         apply({.isLoadingDeliveryLocations = false, .deliveryLocations = locations});
@@ -116,7 +114,7 @@ QCoro::Task<> PackageDetailsBloc::on(FetchDeliveryLocations event)
 
 QCoro::Task<> PackageDetailsBloc::on(FetchPackageCarriers event)
 {
-    QPointer self(this);
+    const BoundReply bound = bindReply();
     const quint64 mine = ++m_carriersRequest;
     apply({.isLoadingCarriers = true});
     std::optional<QList<OrganizationAttributesModel>> carriers;
@@ -132,7 +130,7 @@ QCoro::Task<> PackageDetailsBloc::on(FetchPackageCarriers event)
     } catch (...) {
         error = exceptionText(std::current_exception());
     }
-    if (!self || mine != m_carriersRequest)
+    if (!bound.holds() || mine != m_carriersRequest)
         co_return;
     if (carriers)
         apply({.isLoadingCarriers = false, .carriers = carriers});
@@ -142,7 +140,7 @@ QCoro::Task<> PackageDetailsBloc::on(FetchPackageCarriers event)
 
 QCoro::Task<> PackageDetailsBloc::on(FetchAdditionalAddresses event)
 {
-    QPointer self(this);
+    const BoundReply bound = bindReply();
     const quint64 mine = ++m_addressesRequest;
     apply({.isLoadingAddresses = true});
     std::optional<QList<AddressModel>> addresses;
@@ -152,7 +150,7 @@ QCoro::Task<> PackageDetailsBloc::on(FetchAdditionalAddresses event)
     } catch (...) {
         error = exceptionText(std::current_exception());
     }
-    if (!self || mine != m_addressesRequest)
+    if (!bound.holds() || mine != m_addressesRequest)
         co_return;
     if (addresses)
         apply({.isLoadingAddresses = false, .addresses = addresses});
