@@ -592,6 +592,24 @@ private slots:
         scanAndHandOver(*bloc, "Q24-1;A;1;X");
         QTRY_COMPARE(bloc->state().verifiedList.size(), 2);
         QVERIFY(local().findItemsByLabelId("Q24-1;A;1;X").first().item.isBarCodeMisMatch);
+
+        // Slides of one case handed over together count in turn; the slides not verified yet
+        // carry the case's count.
+        for (const QString label : {"B24-21;A;1;1", "B24-21;A;1;2", "B24-21;A;1;3"}) {
+            bloc->add(SlideFetchRequested{label, true, false, std::nullopt});
+            QTRY_COMPARE(bloc->state().currentVerifiedSlide->item.slideSequenceLabel, QString(label));
+            bloc->currentScanList.append(*bloc->state().currentVerifiedSlide);
+        }
+        bloc->overlayClosed(BulkScanType::autoClose);
+        QTRY_VERIFY(bloc->pendingVerifyList.isEmpty());
+        QList<qint64> counts;
+        for (int slide = 1; slide <= 5; ++slide)
+            counts << local()
+                          .findItemsByLabelId(QStringLiteral("B24-21;A;1;%1").arg(slide))
+                          .first()
+                          .item.verifiedSlides;
+        QCOMPARE(counts, (QList<qint64>{1, 2, 3, 3, 3}));
+        QTRY_VERIFY(!bloc->isBusy());
     }
 
     void duplicateGetsItsOwnEntryEvenUnderASearch()

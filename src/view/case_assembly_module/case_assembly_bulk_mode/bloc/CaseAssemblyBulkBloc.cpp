@@ -444,8 +444,10 @@ QCoro::Task<> CaseAssemblyBulkBloc::on(SlideMarkedAsVerified event)
             item.isSlideVerified = true;
             const bool repeated = verifiedBefore(label);
             item.isDuplicateSlide = repeated;
+            const std::optional<BulkEntry> stored =
+                pending.key.isEmpty() ? std::nullopt : local.entry(pending.key);
             // Not a record of the box (a placeholder has no key): stored as a new entry.
-            if (pending.key.isEmpty() || !local.entry(pending.key)) {
+            if (!stored) {
                 if (!local.addBarcodeMismatch(label, item))
                     throw std::runtime_error("not stored");
             } else if (repeated) {
@@ -454,6 +456,9 @@ QCoro::Task<> CaseAssemblyBulkBloc::on(SlideMarkedAsVerified event)
                 local.addSingleBulkItemToBox(item);
                 local.markSlideDuplicate(label);
             } else {
+                // The box's count, not the one of the scan: a slide of the same case handed over
+                // just before has raised it.
+                item.verifiedSlides = stored->item.verifiedSlides;
                 local.updateSlideByLabelId(label, item);
                 local.updateRemainSlideCountInBoxList(item.accessionNumber);
             }
