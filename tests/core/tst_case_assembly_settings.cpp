@@ -143,6 +143,29 @@ private slots:
         QVERIFY(!bloc().state().isLoading);
     }
 
+    // The session ends while a load or a search is out: the holder is reset, and the reply that
+    // lands afterwards is dropped, so the next user never sees the previous organisation's entries.
+    void repliesAfterSignOutAreDropped_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::newRow("settings") << kFetch;
+        QTest::newRow("pathologist search") << kPaths;
+    }
+    void repliesAfterSignOutAreDropped()
+    {
+        QFETCH(QString, route);
+        const qsizetype asked = backend().requestsTo(route).size();
+        backend().setFault(route, fake::Fault{.delayMs = 400, .remaining = 1});
+        if (route == kFetch)
+            bloc().add(FetchGeneralSettings{false});
+        else
+            bloc().add(FetchGeneralSettingDialogList{CaseAssemblySettingsApiType::pathologists, "lin"});
+        QTRY_VERIFY(backend().requestsTo(route).size() > asked);
+        bloc().resetToInitial();
+        settle(700);
+        QVERIFY(bloc().state() == CaseAssemblySettingsState{});
+    }
+
     void searchBodies_data()
     {
         QTest::addColumn<int>("type");

@@ -133,9 +133,9 @@ void CaseAssemblySettingsBloc::update(const std::function<void(CaseAssemblySetti
 
 QCoro::Task<> CaseAssemblySettingsBloc::on(FetchGeneralSettings event)
 {
-    QPointer self(this);
+    const BoundReply bound = bindReply();
     const std::optional<UserModel> user = co_await SessionManager::instance().getUserDetails();
-    if (!self || !user)
+    if (!bound.holds() || !user)
         co_return;
     update([&](auto& s) { s.isLoading = !event.isRefresh; });
     std::optional<GeneralSettingsModel> settings;
@@ -145,7 +145,7 @@ QCoro::Task<> CaseAssemblySettingsBloc::on(FetchGeneralSettings event)
     } catch (...) {
         error = exceptionText(std::current_exception());
     }
-    if (!self)
+    if (!bound.holds())
         co_return;
     if (error)
         Utils::showSnackBar(QStringLiteral("Error: ") + *error);
@@ -168,12 +168,12 @@ QCoro::Task<> CaseAssemblySettingsBloc::on(FetchGeneralSettings event)
 
 QCoro::Task<> CaseAssemblySettingsBloc::on(FetchGeneralSettingDialogList event)
 {
-    QPointer self(this);
+    const BoundReply bound = bindReply();
     const std::optional<UserModel> user = co_await SessionManager::instance().getUserDetails();
-    if (!self || !user)
+    if (!bound.holds() || !user)
         co_return;
     const QString labIds = co_await PackagesServices::getAssocitedLabId();
-    if (!self)
+    if (!bound.holds())
         co_return;
     const bool paths = event.apiType == CaseAssemblySettingsApiType::pathologists;
     OrderedJson body;
@@ -187,7 +187,7 @@ QCoro::Task<> CaseAssemblySettingsBloc::on(FetchGeneralSettingDialogList event)
     try {
         const CaseassemblyPachagesRepo::PathsOrLocations result =
             co_await m_packages.getPathologistsAndAccounts(body);
-        if (!self)
+        if (!bound.holds())
             co_return;
         update([&](auto& s) {
             s.filterDialogLoader = false;
@@ -198,7 +198,7 @@ QCoro::Task<> CaseAssemblySettingsBloc::on(FetchGeneralSettingDialogList event)
         });
     } catch (...) {
         const QString text = exceptionText(std::current_exception());
-        if (!self)
+        if (!bound.holds())
             co_return;
         update([&](auto& s) {
             s.filterDialogLoader = false;
