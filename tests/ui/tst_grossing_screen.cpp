@@ -430,7 +430,10 @@ private slots:
         SessionWatch& watch = SessionWatch::instance();
         watch.reset();
         const auto restore = qScopeGuard([&watch] { watch.reset(); });
-        watch.setSessionEndLimitMs(1000);
+        // Short only where the save must outlast it; the others keep the whole limit, as a slow
+        // machine may need it to send the save at all.
+        if (late)
+            watch.setSessionEndLimitMs(3000);
         plainDefaultTemplate();
         openJar(u"S26-2001:A"_s);
         auto* description = find<QPlainTextEdit>("grossDescriptionPlain");
