@@ -851,8 +851,10 @@ private slots:
     void optionPickerClosedWhileLoading()
     {
         const QList<RadioPopUpOption> late = keys({"Late"});
-        RadioOptionSource slow = [late]() -> QCoro::Task<std::optional<QList<RadioPopUpOption>>> {
+        auto answered = std::make_shared<bool>(false);
+        RadioOptionSource slow = [late, answered]() -> QCoro::Task<std::optional<QList<RadioPopUpOption>>> {
             co_await QCoro::sleepFor(std::chrono::milliseconds(60));
+            *answered = true;
             co_return late;
         };
         QPointer<RadioPopup> picker = new RadioPopup(window.get(), "Fixative", slow, QString("Formalin"));
@@ -865,6 +867,8 @@ private slots:
         QCOMPARE(closed.get(), QVariant("Formalin"));
         QTRY_VERIFY(!picker);
         QTRY_VERIFY(!Utils::isPopupOpen());
+        QTRY_VERIFY(*answered); // the late answer lands inside this test, not after the last one
+        test::settle(20);
     }
 
     void optionPickerEscapeWithEnterHeld()
