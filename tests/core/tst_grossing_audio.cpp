@@ -451,9 +451,18 @@ private slots:
     }
 
     // A saved note opened from the list is a downloaded copy; closing its player by a scan of
-    // another jar or by leaving the screen deletes it like the close button does.
+    // another jar, by leaving the screen or by signing out stops it and deletes the copy like the
+    // close button does.
+    void aDownloadedCopyGoesWhicheverWayThePlayerCloses_data()
+    {
+        QTest::addColumn<bool>("signOut");
+        QTest::newRow("scan or leaving") << false;
+        QTest::newRow("sign-out") << true;
+    }
+
     void aDownloadedCopyGoesWhicheverWayThePlayerCloses()
     {
+        QFETCH(bool, signOut);
         const QString copy = m_temp.filePath(u"note_20240131143000.wav"_s);
         QFile file(copy);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -467,8 +476,13 @@ private slots:
         s.playingFromWhichPage = PlayingFromWhichPage::audioFiles;
         AudioRecorder::showOverLay({1280, 800});
         QVERIFY(m_overlay);
-        AudioRecorder::closeOverlay();
+        QVERIFY(AudioNotes::play());
+        if (signOut)
+            SessionHooks::resetWorkState();
+        else
+            AudioRecorder::closeOverlay();
         QVERIFY(!m_overlay);
+        QVERIFY(!m_player.playing);
         QVERIFY(!QFile::exists(copy));
         QVERIFY(s.audioFilePath.isEmpty());
     }

@@ -209,6 +209,7 @@ private slots:
         m_player.playing = false;
         m_player.played.clear();
         m_player.seeks.clear();
+        m_player.stops = 0;
         AudioRecorderServices::setDevice(&m_recorder);
         AudioRecorderServices::setPermissionService(&m_permission);
         AudioPlayback::setDevice(&m_player);
@@ -445,8 +446,10 @@ private slots:
         QCOMPARE(m_player.played.size(), 1);
         const QString copy = m_player.played.first();
         QVERIFY(copy.startsWith(m_temp.path()));
-        // A second note: the first copy goes.
+        // A second note: the first stops and its copy goes.
+        QVERIFY(m_player.playing);
         tap(popup->findChild<QToolButton*>("audioPlay1"));
+        QCOMPARE(m_player.stops, 1);
         QTRY_COMPARE(m_player.played.size(), 2);
         QVERIFY(!QFile::exists(copy));
         QTRY_VERIFY(popup->findChild<QLabel*>("audioPlaying1"));
@@ -485,6 +488,42 @@ private slots:
         QTRY_VERIFY(showsText(u"Changes Discarded"_s));
         QCOMPARE(backend().requestsTo(kUpload).size(), uploads);
         QVERIFY(!Utils::navigatorKey().isPopupOpen());
+    }
+
+    // A saved note's player that goes with the screen or the jar stops playing, and its copy goes:
+    // nothing plays on over the home screen and the sign-in.
+    void aPlayingNoteStopsWhenItsPlayerGoes_data()
+    {
+        QTest::addColumn<QString>("exit");
+        QTest::newRow("home") << u"home"_s;
+        QTest::newRow("another jar's scan") << u"scan"_s;
+    }
+
+    void aPlayingNoteStopsWhenItsPlayerGoes()
+    {
+        QFETCH(QString, exit);
+        useLayout(kSimpleLayout);
+        openJar();
+        tap(find<QPushButton>("grossingAudioFilesTitle"));
+        QTRY_VERIFY(top() && top()->objectName() == u"audioPopup"_s);
+        tap(top()->findChild<QToolButton*>("audioPlay0"));
+        QTRY_COMPARE(m_player.played.size(), 1);
+        QVERIFY(m_player.playing);
+        const QString copy = m_player.played.first();
+        QTest::keyClick(top(), Qt::Key_Escape);
+        QTRY_VERIFY(!top());
+        QVERIFY(overlay());
+        if (exit == u"home") {
+            tap(find<QToolButton>("grossingHomeButton"));
+            QTRY_COMPARE(nav().currentRoute(), Routes::home);
+        } else {
+            wedgeScan(u"S26-2001:C"_s);
+            QTRY_VERIFY_WITH_TIMEOUT(bloc().loaded() && bloc().loaded()->jarDetails.sequenceLabel == u"C"_s,
+                                     10000);
+        }
+        QTRY_VERIFY(!overlay());
+        QVERIFY(!m_player.playing);
+        QVERIFY(!QFile::exists(copy));
     }
 
     void addModeClosesAfterUploadAndPlayIsOffWhileRecording()

@@ -9,6 +9,7 @@
 #include "data/repository/PrintConfigurationRepo.h"
 #include "utils/FileUtils.h"
 #include "view/case_assembly_module/case_assembly_settings/bloc/CaseAssemblySettingsBloc.h"
+#include "view/grossing_module/grossing/bloc/AudioNotesActions.h"
 #include "view/grossing_module/grossing/bloc/AudioNotesState.h"
 #include "view/grossing_module/grossing/bloc/GrossingBloc.h"
 #include "view/grossing_module/grossing/bloc/GrossingStation.h"
@@ -109,6 +110,8 @@ void registerGrossing(CorvaLog& composition)
                                                       c.get<GrossingAreaRepo>());
     });
     composition.setStationReset(ModuleName::grossing, [](CorvaLog& c) {
+        // Nothing of the session plays on or stays on disk: a note's player, a recorder.
+        AudioNotes::closeWithScreen();
         if (auto* grossing = c.find<GrossingBloc>())
             grossing->resetToInitial();
         if (auto* form = c.find<GrossingAreaBlocSeam>())

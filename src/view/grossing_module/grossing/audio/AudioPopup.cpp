@@ -251,12 +251,9 @@ void AudioPopup::renderAddRow()
 void AudioPopup::play(const CaseSupplementalsModel& item)
 {
     AudioRecorder::SharedState& audio = AudioRecorder::shared();
-    if (audio.isSavedAudioOpen) {
-        // Another saved note plays: its copy goes, and so does its player.
-        Utils::deleteFileWithPath(audio.audioFilePath);
-        if (AudioRecorder::isOverlayShown() && audio.removeOverlay)
-            audio.removeOverlay();
-    }
+    // Another saved note plays: the one playing stops, and its copy and its player go.
+    if (audio.isSavedAudioOpen)
+        AudioRecorder::closeOverlay();
     if (audio.caseHeaderRefresh)
         audio.caseHeaderRefresh([] {});
     grossing::ViewAttachmentEvent event;

@@ -1,5 +1,6 @@
 #include "view/grossing_module/grossing/bloc/AudioNotesState.h"
 
+#include "data/services/audio_recorder_services/AudioPlayback.h"
 #include "data/services/audio_recorder_services/AudioRecorderServices.h"
 #include "utils/FileUtils.h"
 
@@ -46,6 +47,9 @@ void showOverLay(QSize screenSize, std::function<void(std::function<void()>)> re
 void closeOverlay()
 {
     SharedState& s = shared();
+    // The player goes with its overlay: left running it would play on with no control to stop it,
+    // and hold the file open so that it could not be deleted.
+    AudioPlayback::device().stop();
     // A saved note opened from the list is a downloaded copy: it goes with its player, whichever
     // way the player closes (a scan, leaving the screen, signing out).
     if (s.isSavedAudioOpen && !s.audioFilePath.isEmpty()) {

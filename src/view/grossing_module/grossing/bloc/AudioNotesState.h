@@ -45,8 +45,8 @@ bool holdsDictation();
 // showOverLay: keeps the refresh and the size and inserts the overlay; nothing while it is
 // already shown.
 void showOverLay(QSize screenSize, std::function<void(std::function<void()>)> refresh = {});
-// Removes a shown overlay and clears isSavedAudioOpen and isAudioOverlayActive; the mode returns
-// to audioFiles, as after every close.
+// Stops the player, removes a shown overlay and clears isSavedAudioOpen and isAudioOverlayActive;
+// the mode returns to audioFiles, as after every close.
 void closeOverlay();
 
 } // namespace AudioRecorder
