@@ -487,22 +487,33 @@ private slots:
         QVERIFY(s.audioFilePath.isEmpty());
     }
 
+    // Closing the recorder asks first, whether it still records or holds a finished recording
+    // (playing in the player); "Yes" deletes the recording either way.
     void closePrompt_data()
     {
         QTest::addColumn<QString>("answer");
-        QTest::newRow("yes") << "yes";
-        QTest::newRow("no") << "no";
-        QTest::newRow("esc") << "";
+        QTest::addColumn<bool>("finished");
+        QTest::newRow("yes") << "yes" << false;
+        QTest::newRow("no") << "no" << false;
+        QTest::newRow("esc") << "" << false;
+        QTest::newRow("finished, yes") << "yes" << true;
+        QTest::newRow("finished, no") << "no" << true;
     }
 
     void closePrompt()
     {
         QFETCH(QString, answer);
+        QFETCH(bool, finished);
         AudioRecorder::shared().playingFromWhichPage = PlayingFromWhichPage::audioRecorder;
         AudioRecorder::showOverLay({1280, 800});
         AudioNotes::recorderToggle();
         const QString path = m_recorder.path;
         QVERIFY(QFile::exists(path));
+        if (finished) {
+            AudioNotes::onStop();
+            AudioNotes::handlePlayPause();
+            QVERIFY(m_player.playing);
+        }
         auto gate = std::make_shared<PopupHandle>();
         screen().popupAnswers = {answer.isEmpty() ? PopupAnswer{} : PopupAnswer{answer, {}}};
         bool done = false;
@@ -519,12 +530,17 @@ private slots:
         if (answer == u"yes") {
             QVERIFY(!QFile::exists(path));
             QVERIFY(!m_overlay);
+            QVERIFY(!m_player.playing);
+            QVERIFY(AudioRecorder::shared().audioFilePath.isEmpty());
+            QVERIFY(!AudioRecorder::shared().isPlayerShown);
             QCOMPARE(AudioRecorderServices::recordState(), RecordState::stop);
             QCOMPARE(AudioRecorder::shared().playingFromWhichPage, PlayingFromWhichPage::audioFiles);
         } else {
             QVERIFY(QFile::exists(path));
             QVERIFY(m_overlay);
-            QCOMPARE(AudioRecorderServices::recordState(), RecordState::record); // resumed
+            QCOMPARE(AudioRecorderServices::recordState(),
+                     finished ? RecordState::stop : RecordState::record); // resumed
+            QCOMPARE(AudioRecorder::shared().isPlayerShown, finished);
         }
     }
 

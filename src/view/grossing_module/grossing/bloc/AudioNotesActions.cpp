@@ -137,12 +137,13 @@ QCoro::Task<> onCloseRecord()
         refresh();
         co_return;
     }
-    shared().isAudioOverlayActive = false;
-    shared().audioFilePath = AudioRecorderServices::stopRecording().value_or(QString());
-    if (!shared().audioFilePath.isEmpty())
-        Utils::deleteFileWithPath(shared().audioFilePath);
-    shared().playingFromWhichPage = PlayingFromWhichPage::audioFiles;
-    removeOverlay();
+    // A recording already stopped is the one in the player; the player stops before its file goes.
+    const QString recording = AudioRecorderServices::stopRecording().value_or(shared().audioFilePath);
+    AudioRecorder::closeOverlay();
+    if (!recording.isEmpty())
+        Utils::deleteFileWithPath(recording);
+    shared().audioFilePath.clear();
+    shared().isPlayerShown = false;
     callHeaderRefresh();
 }
 
