@@ -43,6 +43,7 @@ namespace {
 
 const QString kUpload = u"/api/v2/savecaseattachments"_s;
 const QString kSave = u"/api/v2/savegrossingdetails"_s;
+const QString kLoad = u"/api/v2/loadgrossingdetails"_s;
 
 // A form whose mandatory fields the jar fills by itself (fixative, description).
 const QString kSimpleLayout = uR"({"desktop": [{"column": [
@@ -628,6 +629,55 @@ private slots:
         tap(finishButton());
         QTRY_COMPARE(nav().currentRoute(), Routes::home);
         QCOMPARE(backend().requestsTo(kSave).size(), 1);
+    }
+
+    // Marking the site not submitted, or closing the load-error page, would delete the dictation
+    // with the screen: both are refused like Finish, and nothing is asked or left.
+    void leavingTheJarOtherwiseWaitsForTheRecording_data()
+    {
+        QTest::addColumn<QString>("exit");
+        QTest::addColumn<bool>("stopped");
+        QTest::newRow("site box, recording") << u"site"_s << false;
+        QTest::newRow("site box, stopped") << u"site"_s << true;
+        QTest::newRow("error page, stopped") << u"error"_s << true;
+    }
+
+    void leavingTheJarOtherwiseWaitsForTheRecording()
+    {
+        QFETCH(QString, exit);
+        QFETCH(bool, stopped);
+        useLayout(uR"({"desktop": [{"column": [
+            {"heading": "Site Not Submitted", "key": "siteNotSubmitted", "formFieldType": "checkBox"}]}]})"_s);
+        openJar();
+        openRecorder();
+        const QString recording = m_recorder.path;
+        if (stopped) {
+            tap(inOverlay<QToolButton>("audioStopButton"));
+            QTRY_VERIFY(inOverlay<QToolButton>("audioSave") &&
+                        inOverlay<QToolButton>("audioSave")->isVisible());
+        }
+        if (exit == u"site") {
+            auto* field = find<QWidget>("checkBox_siteNotSubmitted");
+            QVERIFY(field);
+            tap(field->findChild<QToolButton*>("checkBoxBox"));
+        } else {
+            tap(find<QToolButton>("verificationNav_1"));
+            QTRY_VERIFY(!find<QWidget>("grossingAreaWidget"));
+            backend().setFault(kLoad, {.status = 500});
+            tap(find<QToolButton>("verificationNav_0"));
+            QTRY_VERIFY(find<QLabel>("grossingErrorMessage") &&
+                        find<QLabel>("grossingErrorMessage")->isVisible());
+            tap(find<QPushButton>("grossingErrorClose"));
+        }
+        QTRY_VERIFY(showsText(stopped ? u"Recording is in progress. Please save or stop to continue."_s
+                                      : u"Stop the recording first."_s));
+        QVERIFY(m_app->waitUntilIdle());
+        QVERIFY(!top()); // no question about the site
+        QCOMPARE(nav().currentRoute(), Routes::grossing);
+        QVERIFY(overlay());
+        QVERIFY(QFile::exists(recording));
+        QCOMPARE(AudioRecorderServices::recordState(), stopped ? RecordState::stop : RecordState::record);
+        backend().clearFaults();
     }
 
     // The recorder opened over the jar picker goes with its screen when the chosen jar replaces

@@ -28,6 +28,7 @@
 #include "view/grossing_module/grossing/audio/AudioPopup.h"
 #include "view/grossing_module/grossing/audio/AudioRecorder.h"
 #include "view/grossing_module/grossing/audio/GrossingKeyHandler.h"
+#include "view/grossing_module/grossing/bloc/AudioNotesActions.h"
 #include "view/grossing_module/grossing/bloc/AudioNotesRules.h"
 #include "view/grossing_module/grossing/bloc/AudioNotesState.h"
 #include "view/grossing_module/grossing/bloc/GrossingAutoSave.h"
@@ -384,7 +385,8 @@ QWidget* GrossingView::buildError()
     auto* close = new QPushButton(QStringLiteral("Close"), page);
     close->setObjectName(QStringLiteral("grossingErrorClose"));
     connect(close, &QPushButton::clicked, this, [] {
-        Utils::navigatorKey().navigate({QString(), RouteRequest::Mode::pop, {}});
+        if (!AudioNotes::refuseLeavingJar())
+            Utils::navigatorKey().navigate({QString(), RouteRequest::Mode::pop, {}});
     });
     auto* retry = new QPushButton(QStringLiteral("Retry"), page);
     retry->setObjectName(QStringLiteral("grossingErrorRetry"));

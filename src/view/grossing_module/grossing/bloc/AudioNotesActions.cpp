@@ -12,6 +12,7 @@
 #include "view/grossing_module/grossing/bloc/AudioNotesRules.h"
 #include "view/grossing_module/grossing/bloc/AudioNotesState.h"
 #include "view/grossing_module/grossing/bloc/GrossingBloc.h"
+#include "view/grossing_module/grossing/bloc/GrossingScreenRules.h"
 
 namespace AudioNotes {
 
@@ -233,6 +234,16 @@ QCoro::Task<> saveAudio(GrossingBloc& bloc)
     }
     AudioPlayback::device().stop();
     bloc.add(event);
+}
+
+bool refuseLeavingJar()
+{
+    if (!AudioRecorder::holdsDictation())
+        return false;
+    Utils::showSnackBar(AudioRecorderServices::recordState() == RecordState::stop
+                            ? GrossingScreenRules::kRecording
+                            : GrossingScreenRules::kStopRecording);
+    return true;
 }
 
 void closeWithScreen()

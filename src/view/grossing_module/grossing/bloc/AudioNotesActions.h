@@ -40,6 +40,9 @@ QCoro::Task<> saveAudio(GrossingBloc& bloc);
 QCoro::Task<> deleteAudio();
 QCoro::Task<> redoAudio();
 void closeAudio();
+// Whether leaving the jar (Finish, the site marked not submitted, the load-error page's Close) must
+// wait for the dictation the recorder holds, which would go with the screen; says so when it must.
+bool refuseLeavingJar();
 // The screen that opened the overlay is gone, and the overlay goes with it: a recording under way
 // stops, and a recording never saved is deleted.
 void closeWithScreen();

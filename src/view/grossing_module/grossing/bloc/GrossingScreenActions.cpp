@@ -1,11 +1,11 @@
 #include "view/grossing_module/grossing/bloc/GrossingScreenActions.h"
 
-#include "data/services/audio_recorder_services/AudioRecorderServices.h"
 #include "utils/Async.h"
 #include "utils/Console.h"
 #include "utils/StandardDialogs.h"
 #include "utils/StreamManager.h"
 #include "utils/Utils.h"
+#include "view/grossing_module/grossing/bloc/AudioNotesActions.h"
 #include "view/grossing_module/grossing/bloc/AudioNotesState.h"
 #include "view/grossing_module/grossing/bloc/GrossingBloc.h"
 #include "view/grossing_module/grossing/bloc/GrossingScreenRules.h"
@@ -279,12 +279,8 @@ QCoro::Task<> GrossingScreenActions::finish(bool finishValue)
         AudioRecorder::shared().playingFromWhichPage == PlayingFromWhichPage::audioRecorder &&
         !AudioRecorder::holdsDictation())
         AudioRecorder::closeOverlay(); // a recorder without a microphone holds nothing
-    if (AudioRecorder::holdsDictation()) {
-        snack(AudioRecorderServices::recordState() == RecordState::stop
-                  ? GrossingScreenRules::kRecording
-                  : GrossingScreenRules::kStopRecording);
+    if (AudioNotes::refuseLeavingJar())
         co_return;
-    }
     const QPointer<GrossingScreenActions> self(this);
     m_finishInProgress = true;
     emit finishChanged();

@@ -10,6 +10,7 @@
 #include "utils/StreamManager.h"
 #include "utils/ThemeColors.h"
 #include "utils/Utils.h"
+#include "view/grossing_module/grossing/bloc/AudioNotesActions.h"
 #include "view/grossing_module/grossing/bloc/GrossingBloc.h"
 #include "view/grossing_module/grossing_area/bloc/FragmentRules.h"
 #include "view/grossing_module/grossing_area/bloc/GrossingAreaBloc.h"
@@ -147,7 +148,8 @@ void CheckBoxWidget::tapped()
         f->grossAreaData(edit);
         return;
     }
-    if (m_asking)
+    // The jar reopens either way, and a dictation would go with its screen.
+    if (m_asking || AudioNotes::refuseLeavingJar())
         return;
     const bool site = state->siteNotSubmitted;
     PopupRequest ask;
