@@ -217,8 +217,10 @@ private slots:
         QTest::addColumn<qint64>("pathologistId");
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("ids"); // pathAccountId, pathUserId, oldPathUserId
-        QTest::newRow("no pathologist") << qint64(0) << "Assign" << ",,";
-        QTest::newRow("a pathologist") << qint64(2001) << "Reassign" << "3001,2001,2001";
+        QTest::newRow("no pathologist") << qint64(0) << "Assign"
+                                        << ",,";
+        QTest::newRow("a pathologist") << qint64(2001) << "Reassign"
+                                       << "3001,2001,2001";
     }
     void bulkAssignEvent()
     {
@@ -267,14 +269,16 @@ private slots:
         v1.rulesResults = {rule("Message", "Missing Stain", "x"), rule("Message", "Other", "y")};
         ValidationResultModal v2;
         v2.slideLabelId = "ZZ";
-        v2.rulesResults = {rule("ActionButton", "Remove", "Remove"), rule("Message", "Barcode Mismatch", "z")};
+        v2.rulesResults = {rule("ActionButton", "Remove", "Remove"),
+                           rule("Message", "Barcode Mismatch", "z")};
         state.validationResults = {{1, {v1}}, {-1, {v2}}};
         const QList<bulkvalidation::CategoryRow> rows = bulkvalidation::categoryRows(state);
         QCOMPARE(rows.size(), 3);
         QCOMPARE(rows[0], (bulkvalidation::CategoryRow{FailedBulkCategory::all, "All (2)", false}));
-        QCOMPARE(rows[1], (bulkvalidation::CategoryRow{FailedBulkCategory::missingStain, "Missing stain (1)", true}));
-        QCOMPARE(rows[2],
-                 (bulkvalidation::CategoryRow{FailedBulkCategory::barcodeMismatch, "Barcode mismatch (1)", true}));
+        QCOMPARE(rows[1],
+                 (bulkvalidation::CategoryRow{FailedBulkCategory::missingStain, "Missing stain (1)", true}));
+        QCOMPARE(rows[2], (bulkvalidation::CategoryRow{FailedBulkCategory::barcodeMismatch,
+                                                       "Barcode mismatch (1)", true}));
         QVERIFY(bulkvalidation::categoryRows(CaseAssemblyBulkState{}).isEmpty());
         QCOMPARE(bulkvalidation::failedButtonCount(stain, state.validationResults), 2);
         QCOMPARE(bulkvalidation::failedButtonCount(mismatch, state.validationResults), 1);
@@ -301,7 +305,7 @@ private slots:
         Specimen a2 = a;
         a2.cassetteInformation = {cassette(2, {slide(3, "X;C2;1", 1, false)})};
         c.specimens = {a, b, a2};
-        const isolation::SlideGroups groups = bulkvalidation::slideGroups(c);
+        const isolation::SlideGroups groups = isolation::slideGroups(c);
         QCOMPARE(groups.size(), 2);
         QCOMPARE(groups[0].first, QString("Skin"));
         QCOMPARE(groups[0].second.first().sequence, qint64(2));

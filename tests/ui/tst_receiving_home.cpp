@@ -307,6 +307,31 @@ class TestReceivingHome : public QObject {
         return false;
     }
 
+    static constexpr const char* kAttachmentPath = "/api/v1/receiving/saveattachment";
+
+    // A picture taken in the images popup and saved, its upload held by the back end, and the
+    // popup closed while it is out (as the popup allows).
+    void captureWhileItsUploadIsHeld()
+    {
+        fake::Fault held;
+        held.hold = true;
+        held.remaining = 1;
+        backend().setFault(kAttachmentPath, held);
+        tap(find<QToolButton>("imagesAddButton"));
+        WindowsCamera* camera = nullptr;
+        QTRY_VERIFY((camera = m_app->window().findChild<WindowsCamera*>()) && camera->isInitialised());
+        QTest::mouseClick(camera->findChild<QToolButton*>("captureButton"), Qt::LeftButton);
+        ImagesPopupBase* images = nullptr;
+        QTRY_VERIFY((images = m_app->window().findChild<ImagesPopupBase*>()) && images->isVisible());
+        QAbstractButton* save = nullptr;
+        QTRY_VERIFY((save = images->findChild<QAbstractButton*>("saveButton")) && save->isEnabled());
+        QTest::mouseClick(save, Qt::LeftButton);
+        QTRY_COMPARE(backend().heldCount(kAttachmentPath), 1);
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+        QTest::mouseClick(images->findChild<QAbstractButton*>("imagesCloseButton"), Qt::LeftButton);
+        QTRY_VERIFY(!m_app->window().findChild<ImagesPopupBase*>());
+    }
+
 private slots:
     void init()
     {
@@ -1076,24 +1101,8 @@ private slots:
         openPackage("1Z-RCV-5501"); // Riverside: Jars "2", Slides 1, two images
         QTRY_COMPARE(countOf("Jars"), QString("2"));
         QTRY_COMPARE(find<QPushButton>("imagesCountLabel")->text(), QString("Images (2)"));
-        const QString path = "/api/v1/receiving/saveattachment";
-        fake::Fault held;
-        held.hold = true;
-        held.remaining = 1;
-        backend().setFault(path, held);
-        tap(find<QToolButton>("imagesAddButton"));
-        WindowsCamera* camera = nullptr;
-        QTRY_VERIFY((camera = m_app->window().findChild<WindowsCamera*>()) && camera->isInitialised());
-        QTest::mouseClick(camera->findChild<QToolButton*>("captureButton"), Qt::LeftButton);
-        ImagesPopupBase* images = nullptr;
-        QTRY_VERIFY((images = m_app->window().findChild<ImagesPopupBase*>()) && images->isVisible());
-        QAbstractButton* save = nullptr;
-        QTRY_VERIFY((save = images->findChild<QAbstractButton*>("saveButton")) && save->isEnabled());
-        QTest::mouseClick(save, Qt::LeftButton);
-        QTRY_COMPARE(backend().heldCount(path), 1);
-        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
-        QTest::mouseClick(images->findChild<QAbstractButton*>("imagesCloseButton"), Qt::LeftButton);
-        QTRY_VERIFY(!m_app->window().findChild<ImagesPopupBase*>());
+        const QString path = QString::fromLatin1(kAttachmentPath);
+        captureWhileItsUploadIsHeld();
 
         PadDialog* pad = openPad("Jars");
         const QPointer<QWidget> opener = counter("Jars");
@@ -1202,24 +1211,8 @@ private slots:
         QTRY_COMPARE(cards().size(), 2);
         tap(card("Riverside Clinic"));
         QTRY_COMPARE(find<QPushButton>("imagesCountLabel")->text(), QString("Images (2)"));
-        const QString path = "/api/v1/receiving/saveattachment";
-        fake::Fault held;
-        held.hold = true;
-        held.remaining = 1;
-        backend().setFault(path, held);
-        tap(find<QToolButton>("imagesAddButton"));
-        WindowsCamera* camera = nullptr;
-        QTRY_VERIFY((camera = m_app->window().findChild<WindowsCamera*>()) && camera->isInitialised());
-        QTest::mouseClick(camera->findChild<QToolButton*>("captureButton"), Qt::LeftButton);
-        ImagesPopupBase* images = nullptr;
-        QTRY_VERIFY((images = m_app->window().findChild<ImagesPopupBase*>()) && images->isVisible());
-        QAbstractButton* save = nullptr;
-        QTRY_VERIFY((save = images->findChild<QAbstractButton*>("saveButton")) && save->isEnabled());
-        QTest::mouseClick(save, Qt::LeftButton);
-        QTRY_COMPARE(backend().heldCount(path), 1);
-        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
-        QTest::mouseClick(images->findChild<QAbstractButton*>("imagesCloseButton"), Qt::LeftButton);
-        QTRY_VERIFY(!m_app->window().findChild<ImagesPopupBase*>());
+        const QString path = QString::fromLatin1(kAttachmentPath);
+        captureWhileItsUploadIsHeld();
         tap(card("Lakeside Dermatology"));
         QTRY_VERIFY(card("Lakeside Dermatology")->property("selected").toBool());
         QTRY_COMPARE(find<QPushButton>("imagesCountLabel")->text(), QString("Images (0)"));

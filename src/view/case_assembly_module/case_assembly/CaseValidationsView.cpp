@@ -60,22 +60,6 @@ QWidget* iconText(const QString& asset, const QString& name, const QString& text
     return line;
 }
 
-// The isolate dialog's slide list, by site. A later specimen of the same site replaces an
-// earlier one, as a map would.
-isolation::SlideGroups slideGroupsOf(const CaseModel& c)
-{
-    isolation::SlideGroups groups;
-    for (const Specimen& specimen : c.specimens) {
-        auto same = std::find_if(groups.begin(), groups.end(),
-                                 [&](const auto& g) { return g.first == specimen.siteDisplayName; });
-        if (same != groups.end())
-            same->second = specimen.cassetteInformation;
-        else
-            groups.append({specimen.siteDisplayName, specimen.cassetteInformation});
-    }
-    return groups;
-}
-
 QWidget* twoLines(QWidget* first, QWidget* second, QWidget* parent)
 {
     auto* box = new QWidget(parent);
@@ -305,7 +289,7 @@ void CaseValidationsView::onIsolate()
             if (!loaded)
                 co_return;
             // From the pane as it is now: a Remove in this view takes its slide off the list.
-            const isolation::SlideGroups groups = slideGroupsOf(loaded->caseModel);
+            const isolation::SlideGroups groups = isolation::slideGroups(loaded->caseModel);
             if (isolateOpener()) {
                 isolateOpener()(groups, loaded->caseModel, self);
                 co_return;

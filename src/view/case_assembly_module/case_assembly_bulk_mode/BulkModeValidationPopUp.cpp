@@ -326,7 +326,7 @@ QCoro::Task<> BulkValidationActions::isolate(BulkEntry record, QPointer<QWidget>
     if (!found || !stillShown(screen, record))
         co_return;
     IsolateSlidesConfig config;
-    config.slideGroups = bulkvalidation::slideGroups(*found);
+    config.slideGroups = isolation::slideGroups(*found);
     config.pathAccountId = found->pathAccountId;
     config.pathologistId = found->pathologistId;
     config.pathologistName = found->pathologistName;

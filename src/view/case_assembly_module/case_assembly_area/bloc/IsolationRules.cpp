@@ -1,6 +1,7 @@
 #include "IsolationRules.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace isolation {
 
@@ -103,6 +104,20 @@ QList<GroupCard> groupCards(const SlideGroups& groups, bool bulk, const QSet<qin
         cards.append(card);
     }
     return cards;
+}
+
+SlideGroups slideGroups(const CaseModel& caseModel)
+{
+    SlideGroups groups;
+    for (const Specimen& specimen : caseModel.specimens) {
+        auto same = std::find_if(groups.begin(), groups.end(),
+                                 [&](const auto& g) { return g.first == specimen.siteDisplayName; });
+        if (same != groups.end())
+            same->second = specimen.cassetteInformation;
+        else
+            groups.append({specimen.siteDisplayName, specimen.cassetteInformation});
+    }
+    return groups;
 }
 
 } // namespace isolation

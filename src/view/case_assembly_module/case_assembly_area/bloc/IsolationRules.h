@@ -3,6 +3,7 @@
 // Text and layout rules of the isolate dialog and the validation card, kept free of widgets so
 // they can be checked on their own.
 
+#include "data/models/CaseAssemblyCaseModels.h"
 #include "data/models/CaseAssemblyValidationModels.h"
 #include "data/models/Specimen.h"
 
@@ -41,6 +42,10 @@ struct GroupCard {
 };
 
 using SlideGroups = QList<QPair<QString, QList<CassetteInformation>>>;
+
+// The slide groups of a case: site name to cassettes, a later specimen of the same site
+// replacing the earlier one's cassettes in its place.
+SlideGroups slideGroups(const CaseModel& caseModel);
 
 // The cards of the slide list, in group order. An empty result means the placeholder text.
 QList<GroupCard> groupCards(const SlideGroups& groups, bool bulk,

@@ -79,20 +79,6 @@ ShowPathAssignmentDialogEvent assignEvent(const CaseModel& c, const BulkEntry& r
     return e;
 }
 
-isolation::SlideGroups slideGroups(const CaseModel& caseModel)
-{
-    isolation::SlideGroups groups;
-    for (const Specimen& specimen : caseModel.specimens) {
-        auto same = std::find_if(groups.begin(), groups.end(),
-                                 [&](const auto& g) { return g.first == specimen.siteDisplayName; });
-        if (same != groups.end())
-            same->second = specimen.cassetteInformation;
-        else
-            groups.append({specimen.siteDisplayName, specimen.cassetteInformation});
-    }
-    return groups;
-}
-
 QSet<qint64> verifiedMaterialIds(const CaseAssemblyBulkState& state, qint64 caseId)
 {
     QSet<qint64> ids;

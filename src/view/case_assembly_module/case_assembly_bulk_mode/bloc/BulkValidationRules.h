@@ -47,10 +47,6 @@ QList<validation_card::ActionButton> popupActions(const ValidationResultModal& v
 // Assign from a card: "Reassign" with the case's pathologist ids, else "Assign" with none.
 ShowPathAssignmentDialogEvent assignEvent(const CaseModel& caseModel, const BulkEntry& record);
 
-// The slide groups of the isolate dialog: site name to cassettes, a later specimen of the same
-// site replacing the earlier one's cassettes in its place.
-isolation::SlideGroups slideGroups(const CaseModel& caseModel);
-
 // The slides of the bulk verified list that belong to a case (what the dialog lists).
 QSet<qint64> verifiedMaterialIds(const CaseAssemblyBulkState& state, qint64 caseId);
 
