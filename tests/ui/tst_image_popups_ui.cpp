@@ -238,6 +238,19 @@ class TestImagePopupsUi : public QObject {
         saveArtefact(shot, name);
     }
 
+    // The embedding station holds cassette A2 of S24-123's left arm: its pictures are named after it.
+    void embeddingCassetteA2()
+    {
+        EmbeddingCaseInformation information;
+        information.accessionNumber = "S24-123";
+        information.siteName = "Left arm";
+        information.cassetteSequence = 2;
+        m_embedding->information = information;
+        CassetteDetailsModel cassette;
+        cassette.sequenceLabel = "A";
+        m_embedding->cassette = cassette;
+    }
+
 private slots:
     void init()
     {
@@ -407,14 +420,7 @@ private slots:
 
     void captureUploadsUnderTheStationNameAndIsDeleted()
     {
-        EmbeddingCaseInformation information;
-        information.accessionNumber = "S24-123";
-        information.siteName = "Left arm";
-        information.cassetteSequence = 2;
-        m_embedding->information = information;
-        CassetteDetailsModel cassette;
-        cassette.sequenceLabel = "A";
-        m_embedding->cassette = cassette;
+        embeddingCassetteA2();
         openCaseImages({});
         // A capture replaced by a capture is deleted.
         takePicture();
@@ -439,14 +445,7 @@ private slots:
     // it, so the stored picture is found instead of sent twice.
     void retryAfterAnUnconfirmedUploadKeepsItsName()
     {
-        EmbeddingCaseInformation information;
-        information.accessionNumber = "S24-123";
-        information.siteName = "Left arm";
-        information.cassetteSequence = 2;
-        m_embedding->information = information;
-        CassetteDetailsModel cassette;
-        cassette.sequenceLabel = "A";
-        m_embedding->cassette = cassette;
+        embeddingCassetteA2();
         openCaseImages({});
         takePicture();
         backend().setFault(kSavePath, {.remaining = 1, .appliedReplyLost = true});
