@@ -359,6 +359,24 @@ private slots:
         QVERIFY(s.selectedPathologists.at(2).isUnsaved);
     }
 
+    // A delete that ends while a save is still out leaves the save's wait on: Save comes back only
+    // once the save has answered, so one press sends one save.
+    void deleteDuringASaveKeepsItsWait()
+    {
+        loaded();
+        bloc().add(SelectReadingLocationEvent{location(6001, "Lind Pathology")});
+        backend().setFault(kSave, {.remaining = 1, .hold = true});
+        bloc().add(SaveGeneralSettings{});
+        QTRY_COMPARE(backend().heldCount(kSave), 1);
+        bloc().add(DeleteReadingLocationEvent{bloc().state().selectedReadingLocations.first()});
+        QTRY_COMPARE(lastSnack(), QStringLiteral("General settings data deleted!"));
+        QTRY_COMPARE(backend().requestsTo(kFetch).size(), 2); // the delete's reload
+        settle(50);
+        QVERIFY(bloc().state().isSaveLoading);
+        backend().releaseHeld(kSave);
+        QTRY_VERIFY(!bloc().state().isSaveLoading);
+    }
+
     void refusedSaveKeepsUnsaved()
     {
         loaded();

@@ -10,6 +10,7 @@
 #include "view/case_assembly_module/case_assembly_home/bloc/PackagesServices.h"
 
 #include <QPointer>
+#include <algorithm>
 
 namespace {
 
@@ -280,7 +281,7 @@ QCoro::Task<> CaseAssemblySettingsBloc::on(DeletePathologistEvent event)
         update([&](auto& s) { s.selectedPathologists = list; });
         co_return;
     }
-    update([](auto& s) { s.isSaveLoading = true; });
+    writeStarted();
     AssemblyPathPayload entry = *saved;
     entry.isDeleted = true;
     const OrderedJson entries = OrderedJson::arrayOf(QList<AssemblyPathPayload>{entry});
@@ -297,10 +298,7 @@ QCoro::Task<> CaseAssemblySettingsBloc::on(DeletePathologistEvent event)
         current[i].isDeleted = true;
         current[i].isUnsaved = false; // an edit goes with its pathologist
     }
-    update([&](auto& s) {
-        s.isSaveLoading = false;
-        s.selectedPathologists = current;
-    });
+    writeEnded([&](auto& s) { s.selectedPathologists = current; });
 }
 
 QCoro::Task<> CaseAssemblySettingsBloc::on(DeleteReadingLocationEvent event)
@@ -317,7 +315,7 @@ QCoro::Task<> CaseAssemblySettingsBloc::on(DeleteReadingLocationEvent event)
         update([&](auto& s) { s.selectedReadingLocations = list; });
         co_return;
     }
-    update([](auto& s) { s.isSaveLoading = true; });
+    writeStarted();
     AssemblyLocationPayload entry = event.location;
     entry.isDeleted = true;
     const OrderedJson entries = OrderedJson::arrayOf(QList<AssemblyLocationPayload>{entry});
@@ -331,10 +329,7 @@ QCoro::Task<> CaseAssemblySettingsBloc::on(DeleteReadingLocationEvent event)
     QList<AssemblyLocationPayload> current = state().selectedReadingLocations;
     if (const qsizetype i = indexOf(current, same); i >= 0)
         current[i].isDeleted = true;
-    update([&](auto& s) {
-        s.isSaveLoading = false;
-        s.selectedReadingLocations = current;
-    });
+    writeEnded([&](auto& s) { s.selectedReadingLocations = current; });
 }
 
 QCoro::Task<> CaseAssemblySettingsBloc::on(SaveGeneralSettings)
@@ -343,7 +338,8 @@ QCoro::Task<> CaseAssemblySettingsBloc::on(SaveGeneralSettings)
     const std::optional<UserModel> user = co_await SessionManager::instance().getUserDetails();
     if (!self || !user)
         co_return;
-    update([](auto& s) { s.isSaveLoading = true; });
+    writeStarted();
+    bool ended = false;
     OrderedJson body = settingsBody(*user);
     QList<AssemblyPathPayload> paths;
     for (const auto& p : state().selectedPathologists)
@@ -363,7 +359,8 @@ QCoro::Task<> CaseAssemblySettingsBloc::on(SaveGeneralSettings)
             co_return;
         if (saved) {
             Utils::showSnackBar(QStringLiteral("General settings data saved!"));
-            update([](auto& s) { s.isSaveLoading = false; });
+            writeEnded();
+            ended = true;
             add(FetchGeneralSettings{true, paths, locations});
         } else {
             Utils::showSnackBar(QStringLiteral("Failed to save general settings. Please try again."));
@@ -374,7 +371,24 @@ QCoro::Task<> CaseAssemblySettingsBloc::on(SaveGeneralSettings)
             co_return;
         Utils::showSnackBar(QStringLiteral("Error: ") + text);
     }
-    update([](auto& s) { s.isSaveLoading = false; });
+    if (!ended)
+        writeEnded();
+}
+
+void CaseAssemblySettingsBloc::writeStarted()
+{
+    ++m_writesOut;
+    update([](auto& s) { s.isSaveLoading = true; });
+}
+
+void CaseAssemblySettingsBloc::writeEnded(const std::function<void(CaseAssemblySettingsState&)>& change)
+{
+    m_writesOut = std::max(0, m_writesOut - 1);
+    update([&](auto& s) {
+        if (change)
+            change(s);
+        s.isSaveLoading = m_writesOut > 0;
+    });
 }
 
 #include "moc_CaseAssemblySettingsBloc.cpp"

@@ -91,6 +91,12 @@ private:
     // refused and failed texts are the caller's); without a signed-in user nothing is sent.
     QCoro::Task<Deletion> postDeletion(QString listKey, OrderedJson entries);
 
+    // Saves and deletions still out: Save stays hidden until the last of them has answered, so a
+    // delete that ends during a save cannot bring it back for a second press.
+    void writeStarted();
+    void writeEnded(const std::function<void(CaseAssemblySettingsState&)>& change = {});
+
     CaseassemblyHomeRepo& m_home;
     CaseassemblyPachagesRepo& m_packages;
+    int m_writesOut = 0;
 };
