@@ -71,4 +71,13 @@ template <class Holder, class Save> void saveOnSessionEnd(ModuleName station, Ho
                                  });
 }
 
+// Work the station's save could not take (`unsaved(holder)`) keeps the user signed in at the
+// session's end; with the holder gone, there is none.
+template <class Holder, class Unsaved>
+void unsavedAtSessionEnd(ModuleName station, Holder& holder, Unsaved unsaved)
+{
+    SessionHooks::setStationUnsaved(
+        station, [holder = QPointer<Holder>(&holder), unsaved] { return holder && unsaved(*holder); });
+}
+
 } // namespace StationWiring

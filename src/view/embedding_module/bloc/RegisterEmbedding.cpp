@@ -76,9 +76,8 @@ void registerEmbedding(CorvaLog& composition)
                                             return svc.saveForSession(reason);
                                         });
         // A form that save could not take keeps the user signed in with it.
-        SessionHooks::setStationUnsaved(
-            ModuleName::embedding,
-            [svc = QPointer<EmbeddingService>(service.get())] { return svc && svc->holdsUnsavedForm(); });
+        StationWiring::unsavedAtSessionEnd(ModuleName::embedding, *service,
+                                           [](EmbeddingService& svc) { return svc.holdsUnsavedForm(); });
         return service;
     });
     composition.registerFactory<EmbeddingStationInterface>(

@@ -82,10 +82,9 @@ void registerGrossing(CorvaLog& composition)
                                              grossing, form, reason == SessionHooks::SaveReason::reconnect);
                                      });
         // A form that save could not take keeps the user signed in with it.
-        SessionHooks::setStationUnsaved(ModuleName::grossing,
-                                        [grossing, area = QPointer<GrossingAreaBloc>(&form)] {
-                                            return area && GrossingStation::holdsEditedForm(grossing, *area);
-                                        });
+        StationWiring::unsavedAtSessionEnd(ModuleName::grossing, form, [grossing](GrossingAreaBloc& area) {
+            return GrossingStation::holdsEditedForm(grossing, area);
+        });
         SessionHooks::setRecordingOverlayCheck([] { return AudioRecorder::isOverlayShown(); });
         return bloc;
     });

@@ -41,10 +41,9 @@ void registerMicrotomy(CorvaLog& composition)
                 return area.saveBeforeSessionEnd(reason == SessionHooks::SaveReason::reconnect);
             });
         // A cassette that save could not take keeps the user signed in with it.
-        SessionHooks::setStationUnsaved(
-            ModuleName::microtomy, [area = QPointer<MicrotomyAreaBloc>(bloc.get())] {
-                return area && area->loaded() && area->loaded()->isMicrotomyAreaEdited;
-            });
+        StationWiring::unsavedAtSessionEnd(ModuleName::microtomy, *bloc, [](MicrotomyAreaBloc& area) {
+            return area.loaded() && area.loaded()->isMicrotomyAreaEdited;
+        });
         return bloc;
     });
     composition.registerFactory<MicrotomyBloc>([](CorvaLog&) { return std::make_unique<MicrotomyBloc>(); });

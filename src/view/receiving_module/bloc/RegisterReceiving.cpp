@@ -48,10 +48,9 @@ void registerReceiving(CorvaLog& composition)
             ModuleName::receiving, *bloc,
             [](ReceivingAreaBloc& area, SessionHooks::SaveReason) { return area.saveBeforeSessionEnd(); });
         // A package that save could not take keeps the user signed in with it.
-        SessionHooks::setStationUnsaved(
-            ModuleName::receiving, [area = QPointer<ReceivingAreaBloc>(bloc.get())] {
-                return area && area->loaded() && area->loaded()->isReceivingAreaEdited;
-            });
+        StationWiring::unsavedAtSessionEnd(ModuleName::receiving, *bloc, [](ReceivingAreaBloc& area) {
+            return area.loaded() && area.loaded()->isReceivingAreaEdited;
+        });
         return bloc;
     });
 

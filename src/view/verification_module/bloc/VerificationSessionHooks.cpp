@@ -1,11 +1,10 @@
 #include "view/verification_module/bloc/VerificationSessionHooks.h"
 
 #include "app/CorvaLog.h"
+#include "app/StationWiring.h"
 #include "app/services/SessionHooks.h"
 #include "view/verification_module/bloc/VerificationAreaBloc.h"
 #include "view/verification_module/bloc/VerificationHomeBloc.h"
-
-#include <QPointer>
 
 namespace VerificationSessionHooks {
 
@@ -15,10 +14,10 @@ void install()
         co_await CorvaLog::current().get<VerificationAreaBloc>().saveEditedWork();
     });
     // A case that save could not take keeps the user signed in with it.
-    SessionHooks::setStationUnsaved(
-        ModuleName::verification,
-        [area = QPointer<VerificationAreaBloc>(&CorvaLog::current().get<VerificationAreaBloc>())] {
-            const auto* open = area ? std::get_if<VerificationAreaLoaded>(&area->state()) : nullptr;
+    StationWiring::unsavedAtSessionEnd(
+        ModuleName::verification, CorvaLog::current().get<VerificationAreaBloc>(),
+        [](VerificationAreaBloc& area) {
+            const auto* open = std::get_if<VerificationAreaLoaded>(&area.state());
             return open && open->isVerificationAreaEdited;
         });
     SessionHooks::setStationLogOut(ModuleName::verification, [](bool expired) -> QCoro::Task<> {
