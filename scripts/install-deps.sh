@@ -7,9 +7,9 @@ packages=(
   build-essential cmake ninja-build ccache clang-format pkg-config clang libclang-rt-14-dev lld
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-svg-dev qt6-networkauth-dev
   qt6-httpserver-dev qt6-websockets-dev qt6-multimedia-dev qt6-webengine-dev
-  qt6-webchannel-dev qml6-module-qtquick qcoro-qt6-dev qtkeychain-qt6-dev
+  qt6-webchannel-dev qml6-module-qtquick qcoro-qt6-dev
   libsqlcipher-dev libssl-dev openssl libgl-dev libsimdjson-dev
-  dbus dbus-x11 gnome-keyring libsecret-1-0
+  dbus dbus-x11 gnome-keyring
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   fonts-dejavu-core xdg-utils xvfb xauth xdotool
 )

@@ -1,5 +1,6 @@
 #include "data/SecureStorage.h"
 
+#include "data/SecretServiceStorage.h"
 #include "utils/Async.h"
 
 #include <QCoroSignal>
@@ -9,7 +10,6 @@
 #include <exception>
 #include <functional>
 #include <memory>
-#include <qt6keychain/keychain.h>
 
 namespace {
 
@@ -116,33 +116,11 @@ private:
     SecureStorage& m_platform;
 };
 
-struct LaterDeleter {
-    void operator()(QObject* object) const { object->deleteLater(); }
-};
-
-template <class Job> std::unique_ptr<Job, LaterDeleter> makeJob(const QString& service, const QString& key)
-{
-    std::unique_ptr<Job, LaterDeleter> job(new Job(service));
-    job->setAutoDelete(false);
-    job->setKey(key);
-    return job;
-}
-
-// Starts the job and waits for it; a job may finish inside start() when the store is missing.
-QCoro::Task<> run(QKeychain::Job* job)
-{
-    bool done = false;
-    QObject::connect(job, &QKeychain::Job::finished, job, [&done] { done = true; });
-    job->start();
-    if (!done)
-        co_await qCoro(job, &QKeychain::Job::finished);
-}
-
 } // namespace
 
 SecureStorage& SecureStorage::current()
 {
-    static KeychainStorage platform;
+    static SecretServiceStorage platform;
     static LimitedStorage limited(platform);
     return limited;
 }
@@ -160,34 +138,6 @@ void SecureStorage::beginWipe()
 void SecureStorage::setCallLimit(std::chrono::milliseconds limit)
 {
     g_callLimit = limit;
-}
-
-QCoro::Task<std::optional<QString>> KeychainStorage::read(QString key)
-{
-    auto job = makeJob<QKeychain::ReadPasswordJob>(m_service, key);
-    co_await run(job.get());
-    if (job->error() == QKeychain::EntryNotFound)
-        co_return std::nullopt;
-    if (job->error() != QKeychain::NoError)
-        throw SecureStorageError(job->errorString());
-    co_return job->textData();
-}
-
-QCoro::Task<> KeychainStorage::write(QString key, QString value)
-{
-    auto job = makeJob<QKeychain::WritePasswordJob>(m_service, key);
-    job->setTextData(value);
-    co_await run(job.get());
-    if (job->error() != QKeychain::NoError)
-        throw SecureStorageError(job->errorString());
-}
-
-QCoro::Task<> KeychainStorage::remove(QString key)
-{
-    auto job = makeJob<QKeychain::DeletePasswordJob>(m_service, key);
-    co_await run(job.get());
-    if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
-        throw SecureStorageError(job->errorString());
 }
 
 #include "SecureStorage.moc"

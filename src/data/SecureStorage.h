@@ -1,8 +1,8 @@
 #pragma once
 
-// The platform's secure storage of short named texts (Secret Service, Windows Credential
-// Manager, Keychain) through qtkeychain. Never falls back to a plain-text file: without a
-// secure store every call fails with SecureStorageError.
+// The platform's secure storage of short named texts: the desktop keyring (SecretServiceStorage).
+// Never falls back to a plain-text file: without a secure store every call fails with
+// SecureStorageError.
 
 #include <QCoroTask>
 #include <QString>
@@ -40,17 +40,4 @@ public:
     static void setCallLimit(std::chrono::milliseconds limit); // tests shorten it
 
     static inline const QString kServiceName = QStringLiteral("QuorvexPlus");
-};
-
-// The platform's store through qtkeychain, entries under one service name.
-class KeychainStorage final : public SecureStorage {
-public:
-    explicit KeychainStorage(QString service = kServiceName) : m_service(std::move(service)) {}
-
-    QCoro::Task<std::optional<QString>> read(QString key) override;
-    QCoro::Task<> write(QString key, QString value) override;
-    QCoro::Task<> remove(QString key) override;
-
-private:
-    QString m_service;
 };

@@ -4,6 +4,7 @@
 #include "ManualReplies.h"
 #include "MemoryStorage.h"
 #include "TestSupport.h"
+#include "data/SecretServiceStorage.h"
 #include "data/SecureStorage.h"
 #include "data/SessionManager.h"
 #include "data/models/JsonRead.h"
@@ -38,7 +39,7 @@ UserModel sampleUser()
 // The platform's keyring itself, around whatever store a test installed.
 std::optional<QString> keyring(const QString& key)
 {
-    KeychainStorage platform;
+    SecretServiceStorage platform;
     return result(platform.read(key));
 }
 
@@ -64,7 +65,7 @@ std::optional<QString> throughStore(const QString& key)
 // The platform's keyring, counting the calls that reach it and refusing the chosen ones as a
 // locked collection does.
 struct CountingKeyring final : SecureStorage {
-    KeychainStorage platform;
+    SecretServiceStorage platform;
     int calls = 0;
     QStringList writes;
     QStringList refusedWrites;
@@ -382,7 +383,7 @@ private slots:
     void aLateWriteDoesNotOutliveSignOut()
     {
         struct Stalling final : SecureStorage {
-            KeychainStorage platform;
+            SecretServiceStorage platform;
             ManualReplies gate; // the write of "1045_late" waits until the test lets it go
             bool landed = false;
             QCoro::Task<std::optional<QString>> read(QString key) override { return platform.read(key); }
@@ -430,7 +431,7 @@ private slots:
     {
         // Every change of "1045_late" waits for the test, which lets them go in the order made.
         struct InOrder final : SecureStorage {
-            KeychainStorage platform;
+            SecretServiceStorage platform;
             ManualReplies gate;
             int landed = 0;
             QCoro::Task<std::optional<QString>> read(QString key) override { return platform.read(key); }
