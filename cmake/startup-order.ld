@@ -1,5 +1,5 @@
 /* Written by scripts/startup-order.sh: the functions run from the start to each station home,
-   placed together before the rest of the code. 1972 sections. */
+   placed together before the rest of the code. 2032 sections. */
 SECTIONS
 {
   .text.startup_order :
@@ -56,6 +56,7 @@ SECTIONS
       .text._GLOBAL__sub_I_ReceivingHomeView.cpp
       .text._GLOBAL__sub_I_ReceivingView.cpp
       .text._GLOBAL__sub_I_SearchableSelectionPopup.cpp
+      .text._GLOBAL__sub_I_SecretServiceStorage.cpp
       .text._GLOBAL__sub_I_SlideCommentDialogue.cpp
       .text._GLOBAL__sub_I_SlideListWidget.cpp
       .text._GLOBAL__sub_I_TextFieldWithNumPad.cpp
@@ -101,8 +102,15 @@ SECTIONS
       .text._Z28qInitResources_app_resourcesv
       .text._Z28registerMicrotomySlideRoutesv
       .text._Z41__static_initialization_and_destruction_0ii.constprop.0
+      .text._Z41qRegisterNormalizedMetaTypeImplementationI4QMapI7QStringS1_EEiRK10QByteArray
+      .text._Z41qRegisterNormalizedMetaTypeImplementationIN14secret_service6SecretEEiRK10QByteArray
+      .text._Z41qRegisterNormalizedMetaTypeImplementationIP23QDBusPendingCallWatcherEiRK10QByteArray
       .text._Z5qCoroIN12_GLOBAL__N_17CallEndEMS1_FvvEEN5QCoro4TaskINS4_6detail11QCoroSignalIT_T0_E11result_typeEEEPS8_OS9_NSt6chrono8durationIlSt5ratioILl1ELl1000EEEE
       .text._Z5qCoroIN6detail9QueueLinkEMS1_FvvEEN5QCoro4TaskINS4_6detail11QCoroSignalIT_T0_E11result_type10value_typeEEEPS8_OS9_
+      .text._Z5qCoroPZ5qCoroI23QDBusPendingCallWatcherMS0_FvPS0_EEN5QCoro4TaskINS4_6detail11QCoroSignalIT_T0_E11result_type10value_typeEEEPS8_OS9_E132_Z5qCoroI23QDBusPendingCallWatcherMS0_FvPS0_EEN5QCoro4TaskINS4_6detail11QCoroSignalIT_T0_E11result_type10value_typeEEEPS8_OS9_.Frame.actor
+      .text._Z5qCoroPZ5qCoroI23QDBusPendingCallWatcherMS0_FvPS0_EEN5QCoro4TaskINS4_6detail11QCoroSignalIT_T0_E11result_type10value_typeEEEPS8_OS9_E132_Z5qCoroI23QDBusPendingCallWatcherMS0_FvPS0_EEN5QCoro4TaskINS4_6detail11QCoroSignalIT_T0_E11result_type10value_typeEEEPS8_OS9_.Frame.destroy
+      .text._Z5qCoroPZ5qCoroI23QDBusPendingCallWatcherMS0_FvPS0_EEN5QCoro4TaskINS4_6detail11QCoroSignalIT_T0_E11result_typeEEEPS8_OS9_NSt6chrono8durationIlSt5ratioILl1ELl1000EEEEE164_Z5qCoroI23QDBusPendingCallWatcherMS0_FvPS0_EEN5QCoro4TaskINS4_6detail11QCoroSignalIT_T0_E11result_typeEEEPS8_OS9_NSt6chrono8durationIlSt5ratioILl1ELl1000EEEE.Frame.actor
+      .text._Z5qCoroPZ5qCoroI23QDBusPendingCallWatcherMS0_FvPS0_EEN5QCoro4TaskINS4_6detail11QCoroSignalIT_T0_E11result_typeEEEPS8_OS9_NSt6chrono8durationIlSt5ratioILl1ELl1000EEEEE164_Z5qCoroI23QDBusPendingCallWatcherMS0_FvPS0_EEN5QCoro4TaskINS4_6detail11QCoroSignalIT_T0_E11result_typeEEEPS8_OS9_NSt6chrono8durationIlSt5ratioILl1ELl1000EEEE.Frame.destroy
       .text._Z5qCoroPZ5qCoroIN12_GLOBAL__N_111SnackBarEndEMS1_FvvEEN5QCoro4TaskINS4_6detail11QCoroSignalIT_T0_E11result_type10value_typeEEEPS8_OS9_E133_Z5qCoroIN12_GLOBAL__N_111SnackBarEndEMS1_FvvEEN5QCoro4TaskINS4_6detail11QCoroSignalIT_T0_E11result_type10value_typeEEEPS8_OS9_.Frame.actor
       .text._Z5qCoroPZ5qCoroIN12_GLOBAL__N_111SnackBarEndEMS1_FvvEEN5QCoro4TaskINS4_6detail11QCoroSignalIT_T0_E11result_typeEEEPS8_OS9_NSt6chrono8durationIlSt5ratioILl1ELl1000EEEEE165_Z5qCoroIN12_GLOBAL__N_111SnackBarEndEMS1_FvvEEN5QCoro4TaskINS4_6detail11QCoroSignalIT_T0_E11result_typeEEEPS8_OS9_NSt6chrono8durationIlSt5ratioILl1ELl1000EEEE.Frame.actor
       .text._Z5qCoroPZ5qCoroIN12_GLOBAL__N_17CallEndEMS1_FvvEEN5QCoro4TaskINS4_6detail11QCoroSignalIT_T0_E11result_typeEEEPS8_OS9_NSt6chrono8durationIlSt5ratioILl1ELl1000EEEEE160_Z5qCoroIN12_GLOBAL__N_17CallEndEMS1_FvvEEN5QCoro4TaskINS4_6detail11QCoroSignalIT_T0_E11result_typeEEEPS8_OS9_NSt6chrono8durationIlSt5ratioILl1ELl1000EEEE.Frame.actor
@@ -111,10 +119,6 @@ SECTIONS
       .text._Z5qCoroPZ5qCoroIN6detail9QueueLinkEMS1_FvvEEN5QCoro4TaskINS4_6detail11QCoroSignalIT_T0_E11result_type10value_typeEEEPS8_OS9_E123_Z5qCoroIN6detail9QueueLinkEMS1_FvvEEN5QCoro4TaskINS4_6detail11QCoroSignalIT_T0_E11result_type10value_typeEEEPS8_OS9_.Frame.destroy
       .text._Z5qCoroPZ5qCoroIN6detail9QueueLinkEMS1_FvvEEN5QCoro4TaskINS4_6detail11QCoroSignalIT_T0_E11result_typeEEEPS8_OS9_NSt6chrono8durationIlSt5ratioILl1ELl1000EEEEE155_Z5qCoroIN6detail9QueueLinkEMS1_FvvEEN5QCoro4TaskINS4_6detail11QCoroSignalIT_T0_E11result_typeEEEPS8_OS9_NSt6chrono8durationIlSt5ratioILl1ELl1000EEEE.Frame.actor
       .text._Z5qCoroPZ5qCoroIN6detail9QueueLinkEMS1_FvvEEN5QCoro4TaskINS4_6detail11QCoroSignalIT_T0_E11result_typeEEEPS8_OS9_NSt6chrono8durationIlSt5ratioILl1ELl1000EEEEE155_Z5qCoroIN6detail9QueueLinkEMS1_FvvEEN5QCoro4TaskINS4_6detail11QCoroSignalIT_T0_E11result_typeEEEPS8_OS9_NSt6chrono8durationIlSt5ratioILl1ELl1000EEEE.Frame.destroy
-      .text._Z5qCoroPZ5qCoroIN9QKeychain3JobEMS1_FvPS1_EEN5QCoro4TaskINS5_6detail11QCoroSignalIT_T0_E11result_type10value_typeEEEPS9_OSA_E123_Z5qCoroIN9QKeychain3JobEMS1_FvPS1_EEN5QCoro4TaskINS5_6detail11QCoroSignalIT_T0_E11result_type10value_typeEEEPS9_OSA_.Frame.actor
-      .text._Z5qCoroPZ5qCoroIN9QKeychain3JobEMS1_FvPS1_EEN5QCoro4TaskINS5_6detail11QCoroSignalIT_T0_E11result_type10value_typeEEEPS9_OSA_E123_Z5qCoroIN9QKeychain3JobEMS1_FvPS1_EEN5QCoro4TaskINS5_6detail11QCoroSignalIT_T0_E11result_type10value_typeEEEPS9_OSA_.Frame.destroy
-      .text._Z5qCoroPZ5qCoroIN9QKeychain3JobEMS1_FvPS1_EEN5QCoro4TaskINS5_6detail11QCoroSignalIT_T0_E11result_typeEEEPS9_OSA_NSt6chrono8durationIlSt5ratioILl1ELl1000EEEEE155_Z5qCoroIN9QKeychain3JobEMS1_FvPS1_EEN5QCoro4TaskINS5_6detail11QCoroSignalIT_T0_E11result_typeEEEPS9_OSA_NSt6chrono8durationIlSt5ratioILl1ELl1000EEEE.Frame.actor
-      .text._Z5qCoroPZ5qCoroIN9QKeychain3JobEMS1_FvPS1_EEN5QCoro4TaskINS5_6detail11QCoroSignalIT_T0_E11result_typeEEEPS9_OSA_NSt6chrono8durationIlSt5ratioILl1ELl1000EEEEE155_Z5qCoroIN9QKeychain3JobEMS1_FvPS1_EEN5QCoro4TaskINS5_6detail11QCoroSignalIT_T0_E11result_typeEEEPS9_OSA_NSt6chrono8durationIlSt5ratioILl1ELl1000EEEE.Frame.destroy
       .text._Z6detachI20SnackBarClosedReasonEvN5QCoro4TaskIT_EE7QString
       .text._Z6detachIvEvN5QCoro4TaskIT_EE7QString
       .text._ZN10MainWindow11qt_metacallEN11QMetaObject4CallEiPPv
@@ -293,14 +297,19 @@ SECTIONS
       .text._ZN12_GLOBAL__N_119ShowStartOnFocusOut11eventFilterEP7QObjectP6QEvent
       .text._ZN12_GLOBAL__N_119ShowStartOnFocusOutD0Ev
       .text._ZN12_GLOBAL__N_120PlatformConnectivity13hasConnectionEv
-      .text._ZN12_GLOBAL__N_13runEPN9QKeychain3JobE
-      .text._ZN12_GLOBAL__N_13runEPZNS_3runEPN9QKeychain3JobEE45_ZN12_GLOBAL__N_13runEPN9QKeychain3JobE.Frame.actor
-      .text._ZN12_GLOBAL__N_13runEPZNS_3runEPN9QKeychain3JobEE45_ZN12_GLOBAL__N_13runEPN9QKeychain3JobE.Frame.destroy
       .text._ZN12_GLOBAL__N_13svgERK7QString5QSizeS2_P7QWidget.constprop.0
+      .text._ZN12_GLOBAL__N_14callE12QDBusMessage
+      .text._ZN12_GLOBAL__N_14callEPZNS_4callE12QDBusMessageE43_ZN12_GLOBAL__N_14callE12QDBusMessage.Frame.actor
+      .text._ZN12_GLOBAL__N_14callEPZNS_4callE12QDBusMessageE43_ZN12_GLOBAL__N_14callE12QDBusMessage.Frame.destroy
       .text._ZN12_GLOBAL__N_14ruleEPKcS1_S1_
+      .text._ZN12_GLOBAL__N_15checkEbPKc
+      .text._ZN12_GLOBAL__N_15dhKeyEPK9bignum_sti
       .text._ZN12_GLOBAL__N_15hooksEv
       .text._ZN12_GLOBAL__N_16quotedEPKcRK7QString
       .text._ZN12_GLOBAL__N_16rowsOfERK11QJsonObject
+      .text._ZN12_GLOBAL__N_16searchE4QMapI7QStringS1_E
+      .text._ZN12_GLOBAL__N_16searchEPZNS_6searchE4QMapI7QStringS1_EE49_ZN12_GLOBAL__N_16searchE4QMapI7QStringS1_E.Frame.actor
+      .text._ZN12_GLOBAL__N_16searchEPZNS_6searchE4QMapI7QStringS1_EE49_ZN12_GLOBAL__N_16searchE4QMapI7QStringS1_E.Frame.destroy
       .text._ZN12_GLOBAL__N_17CallEnd18qt_static_metacallEP7QObjectN11QMetaObject4CallEiPPv
       .text._ZN12_GLOBAL__N_17countedE7QStringN5QCoro4TaskIvEE
       .text._ZN12_GLOBAL__N_17countedEPZNS_7countedE7QStringN5QCoro4TaskIvEEE56_ZN12_GLOBAL__N_17countedE7QStringN5QCoro4TaskIvEE.Frame.actor
@@ -308,12 +317,18 @@ SECTIONS
       .text._ZN12_GLOBAL__N_17headingERK7QStringbP7QWidget
       .text._ZN12_GLOBAL__N_17usersOfERK19CommonResponseModel
       .text._ZN12_GLOBAL__N_17waitForERKSt8functionIFbvEEi
+      .text._ZN12_GLOBAL__N_18argumentI15QDBusObjectPathEET_RK5QListI8QVariantEx
+      .text._ZN12_GLOBAL__N_18argumentI5QListI15QDBusObjectPathEEET_RKS1_I8QVariantEx
       .text._ZN12_GLOBAL__N_18guardNowEv
       .text._ZN12_GLOBAL__N_18labelledEP6QLabelP7QWidgetS3_
       .text._ZN12_GLOBAL__N_18registryEv
       .text._ZN12_GLOBAL__N_18setValueER19DeviceSettingsStateRK7QStringS4_
       .text._ZN12_GLOBAL__N_19AspectSvgD0Ev
       .text._ZN12_GLOBAL__N_19objectsOfERK10QJsonValue
+      .text._ZN12_GLOBAL__N_19runPromptE15QDBusObjectPath
+      .text._ZN12_GLOBAL__N_19runPromptEPZNS_9runPromptE15QDBusObjectPathE51_ZN12_GLOBAL__N_19runPromptE15QDBusObjectPath.Frame.actor
+      .text._ZN12_GLOBAL__N_19runPromptEPZNS_9runPromptE15QDBusObjectPathE51_ZN12_GLOBAL__N_19runPromptE15QDBusObjectPath.Frame.destroy
+      .text._ZN12_GLOBAL__N_19textEntryERK7QStringS2_
       .text._ZN12_GLOBAL__N_19whiteLineEP7QWidget
       .text._ZN13BarcodeBuffer21resetScannedCharCodesEv
       .text._ZN13OverlayDialog10closeRouteEi
@@ -433,6 +448,10 @@ SECTIONS
       .text._ZN14SuggestionsBoxC2ER14CustomDropdown
       .text._ZN14SuggestionsBoxD1Ev
       .text._ZN14SuggestionsBoxD2Ev
+      .text._ZN14secret_service6SecretD1Ev
+      .text._ZN14secret_service6SecretD2Ev
+      .text._ZN14secret_servicelsER13QDBusArgumentRKNS_6SecretE
+      .text._ZN14secret_servicersERK13QDBusArgumentRNS_6SecretE
       .text._ZN15BarcodeServices15barcodeListenerEP7QWidget
       .text._ZN15BarcodeServices18startBarCodeReaderESt8functionIFvRK7QStringEE
       .text._ZN15BarcodeServices9handleKeyEP7QWidgetRK9QKeyEvent
@@ -441,15 +460,6 @@ SECTIONS
       .text._ZN15BarcodeServicesD0Ev
       .text._ZN15BarcodeServicesD1Ev
       .text._ZN15BarcodeServicesD2Ev
-      .text._ZN15KeychainStorage4readE7QString
-      .text._ZN15KeychainStorage4readEPZNS_4readE7QStringE40_ZN15KeychainStorage4readE7QString.Frame.actor
-      .text._ZN15KeychainStorage4readEPZNS_4readE7QStringE40_ZN15KeychainStorage4readE7QString.Frame.destroy
-      .text._ZN15KeychainStorage5writeE7QStringS0_
-      .text._ZN15KeychainStorage5writeEPZNS_5writeE7QStringS0_E44_ZN15KeychainStorage5writeE7QStringS0_.Frame.actor
-      .text._ZN15KeychainStorage5writeEPZNS_5writeE7QStringS0_E44_ZN15KeychainStorage5writeE7QStringS0_.Frame.destroy
-      .text._ZN15KeychainStorage6removeE7QString
-      .text._ZN15KeychainStorage6removeEPZNS_6removeE7QStringE42_ZN15KeychainStorage6removeE7QString.Frame.actor
-      .text._ZN15KeychainStorage6removeEPZNS_6removeE7QStringE42_ZN15KeychainStorage6removeE7QString.Frame.destroy
       .text._ZN15LocalBoxService10initializeEPZNS_10initializeEvE40_ZN15LocalBoxService10initializeEv.Frame.actor
       .text._ZN15LocalBoxService10initializeEPZNS_10initializeEvE40_ZN15LocalBoxService10initializeEv.Frame.destroy
       .text._ZN15LocalBoxService10initializeEv
@@ -505,6 +515,10 @@ SECTIONS
       .text._ZN17QArrayDataPointerI11QJsonObjectE17reallocateAndGrowEN10QArrayData14GrowthPositionExPS1_
       .text._ZN17QArrayDataPointerI11QJsonObjectED1Ev
       .text._ZN17QArrayDataPointerI11QJsonObjectED2Ev
+      .text._ZN17QArrayDataPointerI15QDBusObjectPathE13detachAndGrowEN10QArrayData14GrowthPositionExPPKS0_PS1_
+      .text._ZN17QArrayDataPointerI15QDBusObjectPathE17reallocateAndGrowEN10QArrayData14GrowthPositionExPS1_
+      .text._ZN17QArrayDataPointerI15QDBusObjectPathED1Ev
+      .text._ZN17QArrayDataPointerI15QDBusObjectPathED2Ev
       .text._ZN17QArrayDataPointerI16PrintingServicesE13detachAndGrowEN10QArrayData14GrowthPositionExPPKS0_PS1_
       .text._ZN17QArrayDataPointerI16PrintingServicesE17reallocateAndGrowEN10QArrayData14GrowthPositionExPS1_
       .text._ZN17QArrayDataPointerI16PrintingServicesED1Ev
@@ -524,6 +538,8 @@ SECTIONS
       .text._ZN17QArrayDataPointerI7QStringED1Ev
       .text._ZN17QArrayDataPointerI7QStringED2Ev
       .text._ZN17QArrayDataPointerI8QPointerI7QWidgetEE17reallocateAndGrowEN10QArrayData14GrowthPositionExPS3_
+      .text._ZN17QArrayDataPointerI8QVariantED1Ev
+      .text._ZN17QArrayDataPointerI8QVariantED2Ev
       .text._ZN17QArrayDataPointerI9UserModelED1Ev
       .text._ZN17QArrayDataPointerI9UserModelED2Ev
       .text._ZN17QArrayDataPointerIDsEC1ERKS0_
@@ -564,7 +580,7 @@ SECTIONS
       .text._ZN18DeviceSettingsBlocC1E10ModuleNamebR23WorkstationConfigSourceP7QObject
       .text._ZN18DeviceSettingsBlocC2E10ModuleNamebR23WorkstationConfigSourceP7QObject
       .text._ZN18DeviceSettingsBlocD0Ev
-      .text._ZN18QMetaTypeIdQObjectIPN9QKeychain3JobELi8EE14qt_metatype_idEv
+      .text._ZN18QMetaTypeIdQObjectIP23QDBusPendingCallWatcherLi8EE14qt_metatype_idEv
       .text._ZN19CommonResponseModel8fromJsonERK11QJsonObject
       .text._ZN19CommonResponseModelD1Ev
       .text._ZN19CommonResponseModelD2Ev
@@ -596,6 +612,20 @@ SECTIONS
       .text._ZN20DeviceSettingsWidgetD0Ev
       .text._ZN20DeviceSettingsWidgetD1Ev
       .text._ZN20DeviceSettingsWidgetD2Ev
+      .text._ZN20SecretServiceStorage4readE7QString
+      .text._ZN20SecretServiceStorage4readEPZNS_4readE7QStringE45_ZN20SecretServiceStorage4readE7QString.Frame.actor
+      .text._ZN20SecretServiceStorage4readEPZNS_4readE7QStringE45_ZN20SecretServiceStorage4readE7QString.Frame.destroy
+      .text._ZN20SecretServiceStorage5writeE7QStringS0_
+      .text._ZN20SecretServiceStorage5writeEPZNS_5writeE7QStringS0_E49_ZN20SecretServiceStorage5writeE7QStringS0_.Frame.actor
+      .text._ZN20SecretServiceStorage5writeEPZNS_5writeE7QStringS0_E49_ZN20SecretServiceStorage5writeE7QStringS0_.Frame.destroy
+      .text._ZN20SecretServiceStorage6removeE7QString
+      .text._ZN20SecretServiceStorage6removeEPZNS_6removeE7QStringE47_ZN20SecretServiceStorage6removeE7QString.Frame.actor
+      .text._ZN20SecretServiceStorage6removeEPZNS_6removeE7QStringE47_ZN20SecretServiceStorage6removeE7QString.Frame.destroy
+      .text._ZN20SecretServiceStorage7sessionEPZNS_7sessionEvE41_ZN20SecretServiceStorage7sessionEv.Frame.actor
+      .text._ZN20SecretServiceStorage7sessionEPZNS_7sessionEvE41_ZN20SecretServiceStorage7sessionEv.Frame.destroy
+      .text._ZN20SecretServiceStorage7sessionEv
+      .text._ZN20SecretServiceStorageC1E7QString
+      .text._ZN20SecretServiceStorageC2E7QString
       .text._ZN22LoginWorkstationConfig22reloadPrintingServicesEv
       .text._ZN22PrintConfigurationRepo13fetchQXAgentsEPZNS_13fetchQXAgentsEvE50_ZN22PrintConfigurationRepo13fetchQXAgentsEv.Frame.actor
       .text._ZN22PrintConfigurationRepo13fetchQXAgentsEPZNS_13fetchQXAgentsEvE50_ZN22PrintConfigurationRepo13fetchQXAgentsEv.Frame.destroy
@@ -627,9 +657,11 @@ SECTIONS
       .text._ZN4BlocI18DeviceSettingsBloc19DeviceSettingsStateSt7variantIJ18OpenDeviceSettings17EditDeviceSetting16ChooseLaboratory18ChoosePrintService17ClearPrintService14ToggleMagazine18SaveDeviceSettings20ChooseAnotherStationEEE9emitStateES1_
       .text._ZN4BlocI9LoginBlocSt7variantIJ17LoginInitialState17LoginLoadingState16LoginFailedState16LoginLoadedStateEES1_IJ12OnLoginEvent35DeviceAndModuleSettingConfiguration32PreviousStateValidationCmtsEvent16RecordAuditEvent24GetPrintingServicesEvent22RedoEmbeddingCmtsEventEEE3addESD_
       .text._ZN4BlocI9LoginBlocSt7variantIJ17LoginInitialState17LoginLoadingState16LoginFailedState16LoginLoadedStateEES1_IJ12OnLoginEvent35DeviceAndModuleSettingConfiguration32PreviousStateValidationCmtsEvent16RecordAuditEvent24GetPrintingServicesEvent22RedoEmbeddingCmtsEventEEE9emitStateES6_
+      .text._ZN4QMapI7QString8QVariantE6insertERKS0_RKS1_
       .text._ZN4QMapI7QString8QVariantEC1ESt16initializer_listISt4pairIS0_S1_EE
       .text._ZN4QMapI7QString8QVariantEC2ESt16initializer_listISt4pairIS0_S1_EE
       .text._ZN4QMapI7QStringS0_E6insertERKS0_S3_
+      .text._ZN4QMapI7QStringS0_E6removeERKS0_.isra.0
       .text._ZN4json10objectListI13UserRoleModelPFS1_RK11QJsonObjectEEE5QListIT_ES4_RK7QStringOT0_
       .text._ZN4json10objectListI17UserLocationModelPFS1_RK11QJsonObjectEEE5QListIT_ES4_RK7QStringOT0_
       .text._ZN4json10objectListI18DeviceSettingFieldPFS1_RK11QJsonObjectEEE5QListIT_ES4_RK7QStringOT0_
@@ -661,10 +693,16 @@ SECTIONS
       .text._ZN5QCoro4TaskI21DeviceAndModuleConfigED2Ev
       .text._ZN5QCoro4TaskI5QListI7QStringEED1Ev
       .text._ZN5QCoro4TaskI5QListI7QStringEED2Ev
+      .text._ZN5QCoro4TaskI5QListI8QVariantEED1Ev
+      .text._ZN5QCoro4TaskI5QListI8QVariantEED2Ev
       .text._ZN5QCoro4TaskI7QStringED1Ev
       .text._ZN5QCoro4TaskI7QStringED2Ev
+      .text._ZN5QCoro4TaskIN12_GLOBAL__N_15FoundEED1Ev
+      .text._ZN5QCoro4TaskIN12_GLOBAL__N_15FoundEED2Ev
       .text._ZN5QCoro4TaskIP3BoxI12BulkScanItemEED1Ev
       .text._ZN5QCoro4TaskIP3BoxI12BulkScanItemEED2Ev
+      .text._ZN5QCoro4TaskISt10shared_ptrIN20SecretServiceStorage7SessionEEED1Ev
+      .text._ZN5QCoro4TaskISt10shared_ptrIN20SecretServiceStorage7SessionEEED2Ev
       .text._ZN5QCoro4TaskISt5tupleIJEEED1Ev
       .text._ZN5QCoro4TaskISt5tupleIJEEED2Ev
       .text._ZN5QCoro4TaskISt8optionalI17PrintGatewayReplyEED1Ev
@@ -879,6 +917,7 @@ SECTIONS
       .text._ZN9QtPrivate16QGenericArrayOpsISt4pairI18DeviceSettingField10QJsonValueEE7emplaceIJS4_EEEvxDpOT_
       .text._ZN9QtPrivate16QMovableArrayOpsI10QByteArrayE7emplaceIJRKS1_EEEvxDpOT_
       .text._ZN9QtPrivate16QMovableArrayOpsI11QJsonObjectE7emplaceIJS1_EEEvxDpOT_
+      .text._ZN9QtPrivate16QMovableArrayOpsI15QDBusObjectPathE7emplaceIJRKS1_EEEvxDpOT_
       .text._ZN9QtPrivate16QMovableArrayOpsI7QStringE7emplaceIJRKS1_EEEvxDpOT_
       .text._ZN9QtPrivate16QMovableArrayOpsI7QStringE7emplaceIJS1_EEEvxDpOT_
       .text._ZN9QtPrivate16QMovableArrayOpsI8QPointerI7QWidgetEE7emplaceIJS3_EEEvxDpOT_
@@ -892,7 +931,6 @@ SECTIONS
       .text._ZN9QtPrivate18QFunctorSlotObjectIZN12_GLOBAL__N_110FirstPaint11eventFilterEP7QObjectP6QEventEUlvE_Li0ENS_4ListIJEEEvE4implEiPNS_15QSlotObjectBaseES4_PPvPb
       .text._ZN9QtPrivate18QFunctorSlotObjectIZN12_GLOBAL__N_110PaintWatch11eventFilterEP7QObjectP6QEventEUlvE_Li0ENS_4ListIJEEEvE4implEiPNS_15QSlotObjectBaseES4_PPvPb
       .text._ZN9QtPrivate18QFunctorSlotObjectIZN12_GLOBAL__N_120hideOnScreenKeyboardEvEUlvE_Li0ENS_4ListIJEEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
-      .text._ZN9QtPrivate18QFunctorSlotObjectIZN12_GLOBAL__N_13runEPN9QKeychain3JobEEUlvE_Li0ENS_4ListIJEEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
       .text._ZN9QtPrivate18QFunctorSlotObjectIZN13SelectProcess18buildSelectProcessEvEUlvE_Li0ENS_4ListIJEEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
       .text._ZN9QtPrivate18QFunctorSlotObjectIZN13SelectProcess9showEventEP10QShowEventEUlvE_Li0ENS_4ListIJEEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
       .text._ZN9QtPrivate18QFunctorSlotObjectIZN14CustomDropdown9showEventEP10QShowEventEUlvE_Li0ENS_4ListIJEEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
@@ -911,9 +949,9 @@ SECTIONS
       .text._ZN9QtPrivate18QFunctorSlotObjectIZN20DeviceSettingsWidget21buildUIDeviceSettingsEvEUlvE0_Li0ENS_4ListIJEEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
       .text._ZN9QtPrivate18QFunctorSlotObjectIZN20DeviceSettingsWidget21buildUIDeviceSettingsEvEUlvE_Li0ENS_4ListIJEEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
       .text._ZN9QtPrivate18QFunctorSlotObjectIZN20DeviceSettingsWidget9showEventEP10QShowEventEUlvE_Li0ENS_4ListIJEEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
+      .text._ZN9QtPrivate18QFunctorSlotObjectIZN5QCoro6detail11QCoroSignalI23QDBusPendingCallWatcherMS4_FvPS4_EE15setupConnectionEvEUlDpOT_E_Li1ENS_4ListIJS5_EEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
       .text._ZN9QtPrivate18QFunctorSlotObjectIZN5QCoro6detail11QCoroSignalIN12_GLOBAL__N_17CallEndEMS5_FvvEE15setupConnectionEvEUlDpOT_E_Li0ENS_4ListIJEEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
       .text._ZN9QtPrivate18QFunctorSlotObjectIZN5QCoro6detail11QCoroSignalIN6detail9QueueLinkEMS5_FvvEE15setupConnectionEvEUlDpOT_E_Li0ENS_4ListIJEEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
-      .text._ZN9QtPrivate18QFunctorSlotObjectIZN5QCoro6detail11QCoroSignalIN9QKeychain3JobEMS5_FvPS5_EE15setupConnectionEvEUlDpOT_E_Li1ENS_4ListIJS6_EEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
       .text._ZN9QtPrivate18QFunctorSlotObjectIZN5QCoro6detail15QCoroSignalBaseIN12_GLOBAL__N_17CallEndEMS5_FvvEE13handleTimeoutENSt7__n486116coroutine_handleIvEEEUlvE_Li0ENS_4ListIJEEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
       .text._ZN9QtPrivate18QFunctorSlotObjectIZN5Utils12trimHeapSoonEvEUlvE_Li0ENS_4ListIJEEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
       .text._ZN9QtPrivate18QFunctorSlotObjectIZN5Utils17startSessionWatchEP7QObjectEUlvE_Li0ENS_4ListIJEEEvE4implEiPNS_15QSlotObjectBaseES3_PPvPb
@@ -988,6 +1026,7 @@ SECTIONS
       .text._ZNK19DeviceSettingsState8hasFieldERK7QString
       .text._ZNK19DeviceSettingsStateeqERKS_
       .text._ZNK20DeviceSettingsWidget10metaObjectEv
+      .text._ZNK20SecretServiceStorage7Session5cryptERK10QByteArrayS3_b
       .text._ZNK22LoginWorkstationConfig19loadedConfigurationEv
       .text._ZNK23BarcodeKeyboardListener10metaObjectEv
       .text._ZNK23BarcodeKeyboardListener8endsCodeERK9QKeyEvent
@@ -1157,6 +1196,8 @@ SECTIONS
       .text._ZNSt17_Function_handlerIFSt10unique_ptrI9LoginBlocSt14default_deleteIS1_EER8CorvaLogEZNS5_11registerAllEvEUlS6_E_E9_M_invokeERKSt9_Any_dataS6_
       .text._ZNSt17_Function_handlerIFSt10unique_ptrI9LoginRepoSt14default_deleteIS1_EER8CorvaLogEZNS5_15registerDefaultIS1_EEvvEUlS6_E_E10_M_managerERSt9_Any_dataRKSB_St18_Manager_operation
       .text._ZNSt17_Function_handlerIFSt10unique_ptrI9LoginRepoSt14default_deleteIS1_EER8CorvaLogEZNS5_15registerDefaultIS1_EEvvEUlS6_E_E9_M_invokeERKSt9_Any_dataS6_
+      .text._ZNSt17_Function_handlerIFbPKvPvEZN9QMetaType17registerConverterI4QMapI7QStringS7_E9QIterableI16QMetaAssociationEN9QtPrivate34QAssociativeIterableConvertFunctorIS8_EEEEbT1_EUlS1_S2_E_E10_M_managerERSt9_Any_dataRKSI_St18_Manager_operation
+      .text._ZNSt17_Function_handlerIFbPvS0_EZN9QMetaType19registerMutableViewI4QMapI7QStringS5_E9QIterableI16QMetaAssociationEN9QtPrivate38QAssociativeIterableMutableViewFunctorIS6_EEEEbT1_EUlS0_S0_E_E10_M_managerERSt9_Any_dataRKSG_St18_Manager_operation
       .text._ZNSt17_Function_handlerIFbvEZ4mainEUlvE0_E10_M_managerERSt9_Any_dataRKS3_St18_Manager_operation
       .text._ZNSt17_Function_handlerIFbvEZ4mainEUlvE0_E9_M_invokeERKSt9_Any_data
       .text._ZNSt17_Function_handlerIFbvEZ4mainEUlvE10_E10_M_managerERSt9_Any_dataRKS3_St18_Manager_operation
@@ -1206,6 +1247,8 @@ SECTIONS
       .text._ZNSt19_Sp_counted_deleterIPN6detail9QueueLinkEZN11SerialQueue7enqueueIvEEN5QCoro4TaskIT_EESt8functionIFS8_vEES9_IFvNSt15__exception_ptr13exception_ptrEEEEUlS2_E_SaIvELN9__gnu_cxx12_Lock_policyE2EE10_M_disposeEv
       .text._ZNSt23_Sp_counted_ptr_inplaceIN12_GLOBAL__N_17CallEndESaIvELN9__gnu_cxx12_Lock_policyE2EE10_M_destroyEv
       .text._ZNSt23_Sp_counted_ptr_inplaceIN12_GLOBAL__N_17CallEndESaIvELN9__gnu_cxx12_Lock_policyE2EE10_M_disposeEv
+      .text._ZNSt23_Sp_counted_ptr_inplaceIN20SecretServiceStorage7SessionESaIvELN9__gnu_cxx12_Lock_policyE2EE10_M_destroyEv
+      .text._ZNSt23_Sp_counted_ptr_inplaceIN20SecretServiceStorage7SessionESaIvELN9__gnu_cxx12_Lock_policyE2EE10_M_disposeEv
       .text._ZNSt23_Sp_counted_ptr_inplaceISt8optionalIS0_I7QStringEESaIvELN9__gnu_cxx12_Lock_policyE2EE10_M_destroyEv
       .text._ZNSt23_Sp_counted_ptr_inplaceISt8optionalIS0_I7QStringEESaIvELN9__gnu_cxx12_Lock_policyE2EE10_M_disposeEv
       .text._ZNSt23_Sp_counted_ptr_inplaceISt8optionalIbESaIvELN9__gnu_cxx12_Lock_policyE2EE10_M_destroyEv
@@ -1224,6 +1267,8 @@ SECTIONS
       .text._ZNSt8_Rb_treeI7QStringSt4pairIKS0_8QVariantESt10_Select1stIS4_ESt4lessIS0_ESaIS4_EE8_M_eraseEPSt13_Rb_tree_nodeIS4_E.isra.0
       .text._ZNSt8_Rb_treeI7QStringSt4pairIKS0_N12_GLOBAL__N_17OpenBoxEESt10_Select1stIS5_ESt4lessIS0_ESaIS5_EE24_M_get_insert_unique_posERS2_
       .text._ZNSt8_Rb_treeI7QStringSt4pairIKS0_N12_GLOBAL__N_17OpenBoxEESt10_Select1stIS5_ESt4lessIS0_ESaIS5_EE8_M_eraseEPSt13_Rb_tree_nodeIS5_E.isra.0
+      .text._ZNSt8_Rb_treeI7QStringSt4pairIKS0_S0_ESt10_Select1stIS3_ESt4lessIS0_ESaIS3_EE11equal_rangeERS2_
+      .text._ZNSt8_Rb_treeI7QStringSt4pairIKS0_S0_ESt10_Select1stIS3_ESt4lessIS0_ESaIS3_EE12_M_erase_auxESt23_Rb_tree_const_iteratorIS3_ESB_
       .text._ZNSt8_Rb_treeI7QStringSt4pairIKS0_S0_ESt10_Select1stIS3_ESt4lessIS0_ESaIS3_EE24_M_get_insert_unique_posERS2_
       .text._ZNSt8_Rb_treeI7QStringSt4pairIKS0_S0_ESt10_Select1stIS3_ESt4lessIS0_ESaIS3_EE29_M_get_insert_hint_unique_posESt23_Rb_tree_const_iteratorIS3_ERS2_
       .text._ZNSt8_Rb_treeI7QStringSt4pairIKS0_S0_ESt10_Select1stIS3_ESt4lessIS0_ESaIS3_EE7_M_copyILb0ENS9_11_Alloc_nodeEEEPSt13_Rb_tree_nodeIS3_ESE_PSt18_Rb_tree_node_baseRT0_.isra.0
@@ -1236,9 +1281,10 @@ SECTIONS
       .text._ZNSt8__detail9__variant16_Variant_storageILb0EJ12OnLoginEvent35DeviceAndModuleSettingConfiguration32PreviousStateValidationCmtsEvent16RecordAuditEvent24GetPrintingServicesEvent22RedoEmbeddingCmtsEventEE8_M_resetEv
       .text._ZNSt8__detail9__variant16_Variant_storageILb0EJ17LoginInitialState17LoginLoadingState16LoginFailedState16LoginLoadedStateEE8_M_resetEv
       .text._ZNSt8__detail9__variant16_Variant_storageILb0EJSt9monostate7QStringNSt15__exception_ptr13exception_ptrEEE8_M_resetEv
-      .text._ZNSt8__detail9__variant16_Variant_storageILb0EJSt9monostateSt8optionalI7QStringENSt15__exception_ptr13exception_ptrEEE8_M_resetEv
       .text._ZSt10__do_visitINSt8__detail9__variant21__deduce_visit_resultIvEEZN4BlocI18DeviceSettingsBloc19DeviceSettingsStateSt7variantIJ18OpenDeviceSettings17EditDeviceSetting16ChooseLaboratory18ChoosePrintService17ClearPrintService14ToggleMagazine18SaveDeviceSettings20ChooseAnotherStationEEE3addESG_EUlOT_E_JSG_EEDcOT0_DpOT1_
       .text._ZSt11make_uniqueI3BoxI12BulkScanItemEJRK7QStringSt10unique_ptrI17SqlCipherDatabaseSt14default_deleteIS7_EESt10shared_ptrIK11TypeAdapterIS1_EEEENSt8__detail9_MakeUniqIT_E15__single_objectEDpOT0_
+      .text._ZZ21qDBusRegisterMetaTypeI4QMapI7QStringS1_EE9QMetaTypevENUlR13QDBusArgumentPKvE_4_FUNES5_S7_
+      .text._ZZ21qDBusRegisterMetaTypeIN14secret_service6SecretEE9QMetaTypevENUlR13QDBusArgumentPKvE_4_FUNES4_S6_
       .text._ZZ4mainENKUlvE1_clEv
       .text._ZZ4mainENUlRbS_E2_clEPZZ4mainENKS0_clES_S_E33_ZZ4mainENKUlRbS_E2_clES_S_.Frame.actor
       .text._ZZ4mainENUlRbS_E2_clEPZZ4mainENKS0_clES_S_E33_ZZ4mainENKUlRbS_E2_clES_S_.Frame.destroy
@@ -1260,9 +1306,23 @@ SECTIONS
       .text._ZZN14SessionManager7preloadEvENUlvE_clEPZZNS_7preloadEvENKS0_clEvE48_ZZN14SessionManager7preloadEvENKUlvE_clEv.Frame.destroy
       .text._ZZN20DeviceSettingsWidget18textFieldContainerERK18DeviceSettingsCellENKUlRK7QStringE_clES5_
       .text._ZZN9LoginRepo32getDeviceAndModuleSettingsConfigEvENKUliE_clEi.isra.0
-      .text._ZZN9QtPrivate16QMetaTypeForTypeIPN9QKeychain3JobEE10getCopyCtrEvENUlPKNS_18QMetaTypeInterfaceEPvPKvE_4_FUNES7_S8_SA_
-      .text._ZZN9QtPrivate16QMetaTypeForTypeIPN9QKeychain3JobEE17getLegacyRegisterEvENUlvE_4_FUNEv
+      .text._ZZN9QtPrivate16QMetaTypeForTypeI12QDBusVariantE10getCopyCtrEvENUlPKNS_18QMetaTypeInterfaceEPvPKvE_4_FUNES5_S6_S8_
+      .text._ZZN9QtPrivate16QMetaTypeForTypeI12QDBusVariantE17getLegacyRegisterEvENUlvE_4_FUNEv
+      .text._ZZN9QtPrivate16QMetaTypeForTypeI12QDBusVariantE7getDtorEvENUlPKNS_18QMetaTypeInterfaceEPvE_4_FUNES5_S6_
+      .text._ZZN9QtPrivate16QMetaTypeForTypeI15QDBusObjectPathE10getCopyCtrEvENUlPKNS_18QMetaTypeInterfaceEPvPKvE_4_FUNES5_S6_S8_
+      .text._ZZN9QtPrivate16QMetaTypeForTypeI15QDBusObjectPathE7getDtorEvENUlPKNS_18QMetaTypeInterfaceEPvE_4_FUNES5_S6_
+      .text._ZZN9QtPrivate16QMetaTypeForTypeI4QMapI7QStringS2_EE10getCopyCtrEvENUlPKNS_18QMetaTypeInterfaceEPvPKvE_4_FUNES7_S8_SA_
+      .text._ZZN9QtPrivate16QMetaTypeForTypeI4QMapI7QStringS2_EE13getDefaultCtrEvENUlPKNS_18QMetaTypeInterfaceEPvE_4_FUNES7_S8_
+      .text._ZZN9QtPrivate16QMetaTypeForTypeI4QMapI7QStringS2_EE17getLegacyRegisterEvENUlvE_4_FUNEv
+      .text._ZZN9QtPrivate16QMetaTypeForTypeI4QMapI7QStringS2_EE7getDtorEvENUlPKNS_18QMetaTypeInterfaceEPvE_4_FUNES7_S8_
+      .text._ZZN9QtPrivate16QMetaTypeForTypeIN14secret_service6SecretEE10getCopyCtrEvENUlPKNS_18QMetaTypeInterfaceEPvPKvE_4_FUNES6_S7_S9_
+      .text._ZZN9QtPrivate16QMetaTypeForTypeIN14secret_service6SecretEE13getDefaultCtrEvENUlPKNS_18QMetaTypeInterfaceEPvE_4_FUNES6_S7_
+      .text._ZZN9QtPrivate16QMetaTypeForTypeIN14secret_service6SecretEE17getLegacyRegisterEvENUlvE_4_FUNEv
+      .text._ZZN9QtPrivate16QMetaTypeForTypeIN14secret_service6SecretEE7getDtorEvENUlPKNS_18QMetaTypeInterfaceEPvE_4_FUNES6_S7_
+      .text._ZZN9QtPrivate16QMetaTypeForTypeIP23QDBusPendingCallWatcherE10getCopyCtrEvENUlPKNS_18QMetaTypeInterfaceEPvPKvE_4_FUNES6_S7_S9_
+      .text._ZZN9QtPrivate16QMetaTypeForTypeIP23QDBusPendingCallWatcherE17getLegacyRegisterEvENUlvE_4_FUNEv
       .text._ZZN9UserModel7fromMapERK11QJsonObjectENKUlPKcE_clES4_
+      .text._ZZNK5QCoro4TaskI5QListI8QVariantEEawEvEN11TaskAwaiter12await_resumeEv
       .text._ZZNK5QCoro4TaskISt8optionalI19CommonResponseModelEEawEvEN11TaskAwaiter12await_resumeEv
       .text._ZZNK9UserModel5toMapEvENKUlPKcRK11OrderedJsonE_clES1_S4_.isra.0
       .text._ZeqRK7QStringS1_
@@ -1279,7 +1339,21 @@ SECTIONS
     *(
       .text._ZN16StationHomeFrame9clearUserEv
     )
-    /* caseassembly, microtomy, receiving, verification */
+    /* caseassembly, microtomy, verification */
+    *(
+      .text._ZN12QHashPrivate4DataINS_4NodeIiSt8functionIFN5QCoro4TaskIvEEN12SessionHooks10SaveReasonEEEEEE12findOrInsertERKi
+      .text._ZN12QHashPrivate4DataINS_4NodeIiSt8functionIFbvEEEEE12findOrInsertERKi
+      .text._ZN12SessionHooks14setStationSaveE10ModuleNameSt8functionIFN5QCoro4TaskIvEENS_10SaveReasonEEE
+      .text._ZN12SessionHooks17setStationUnsavedE10ModuleNameSt8functionIFbvEE
+      .text._ZN8CorvaLog3getI14MasterDataRepoEERT_v
+      .text._ZNK12QHashPrivate4DataINS_4NodeIiSt8functionIFN5QCoro4TaskIvEEN12SessionHooks10SaveReasonEEEEEE10findBucketERKi.isra.0
+      .text._ZNK12QHashPrivate4DataINS_4NodeIiSt8functionIFbvEEEEE10findBucketERKi.isra.0
+    )
+    /* microtomy, receiving, verification */
+    *(
+      .text._ZN8CorvaLog3getI22ProfileInformationBlocEERT_v
+    )
+    /* caseassembly, grossing */
     *(
       .text._Z5qCoroPZ5qCoroIN12_GLOBAL__N_110HostLookupEMS1_FvRK9QHostInfoEEN5QCoro4TaskINS7_6detail11QCoroSignalIT_T0_E11result_type10value_typeEEEPSB_OSC_E143_Z5qCoroIN12_GLOBAL__N_110HostLookupEMS1_FvRK9QHostInfoEEN5QCoro4TaskINS7_6detail11QCoroSignalIT_T0_E11result_type10value_typeEEEPSB_OSC_.Frame.actor
       .text._Z5qCoroPZ5qCoroIN12_GLOBAL__N_110HostLookupEMS1_FvRK9QHostInfoEEN5QCoro4TaskINS7_6detail11QCoroSignalIT_T0_E11result_type10value_typeEEEPSB_OSC_E143_Z5qCoroIN12_GLOBAL__N_110HostLookupEMS1_FvRK9QHostInfoEEN5QCoro4TaskINS7_6detail11QCoroSignalIT_T0_E11result_type10value_typeEEEPSB_OSC_.Frame.destroy
@@ -1306,20 +1380,6 @@ SECTIONS
       .text._ZN9QtPrivate18QFunctorSlotObjectIZN5QCoro6detail11QCoroSignalIN12_GLOBAL__N_110HostLookupEMS5_FvRK9QHostInfoEE15setupConnectionEvEUlDpOT_E_Li1ENS_4ListIJS8_EEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
       .text._ZNK12_GLOBAL__N_110HostLookup10metaObjectEv
       .text._ZNR5QCoro6detail11TaskPromiseIbE6resultEv
-    )
-    /* caseassembly, microtomy, verification */
-    *(
-      .text._ZN12QHashPrivate4DataINS_4NodeIiSt8functionIFN5QCoro4TaskIvEEN12SessionHooks10SaveReasonEEEEEE12findOrInsertERKi
-      .text._ZN12QHashPrivate4DataINS_4NodeIiSt8functionIFbvEEEEE12findOrInsertERKi
-      .text._ZN12SessionHooks14setStationSaveE10ModuleNameSt8functionIFN5QCoro4TaskIvEENS_10SaveReasonEEE
-      .text._ZN12SessionHooks17setStationUnsavedE10ModuleNameSt8functionIFbvEE
-      .text._ZN8CorvaLog3getI14MasterDataRepoEERT_v
-      .text._ZNK12QHashPrivate4DataINS_4NodeIiSt8functionIFN5QCoro4TaskIvEEN12SessionHooks10SaveReasonEEEEEE10findBucketERKi.isra.0
-      .text._ZNK12QHashPrivate4DataINS_4NodeIiSt8functionIFbvEEEEE10findBucketERKi.isra.0
-    )
-    /* microtomy, receiving, verification */
-    *(
-      .text._ZN8CorvaLog3getI22ProfileInformationBlocEERT_v
     )
     /* caseassembly, microtomy */
     *(
@@ -1359,6 +1419,7 @@ SECTIONS
       .text._ZN14CustomDropdown9boxOpenedEv
       .text._ZN14SessionManager12saveKeyIndexE5QListI7QStringE
       .text._ZN14SessionManager12saveKeyIndexEPZNS_12saveKeyIndexE5QListI7QStringEE56_ZN14SessionManager12saveKeyIndexE5QListI7QStringE.Frame.actor
+      .text._ZN14SessionManager12saveKeyIndexEPZNS_12saveKeyIndexE5QListI7QStringEE56_ZN14SessionManager12saveKeyIndexE5QListI7QStringE.Frame.destroy
       .text._ZN14SessionManager14writeThroughIfEy7QStringS0_
       .text._ZN14SessionManager29getOrganizationAttributesDataE7QString
       .text._ZN14SessionManager31setOrganizationAttributesDataIfEy7QStringS0_
@@ -1377,8 +1438,6 @@ SECTIONS
       .text._ZN15SuggestionsListD1Ev
       .text._ZN15SuggestionsListD2Ev
       .text._ZN17QArrayDataPointerI8QVariantE17reallocateAndGrowEN10QArrayData14GrowthPositionExPS1_
-      .text._ZN17QArrayDataPointerI8QVariantED1Ev
-      .text._ZN17QArrayDataPointerI8QVariantED2Ev
       .text._ZN17QArrayDataPointerIP13SuggestionRowE17reallocateAndGrowEN10QArrayData14GrowthPositionExPS2_
       .text._ZN17UserLocationModel8fromJsonERK7QString
       .text._ZN17UserLocationModelD1Ev
@@ -1528,7 +1587,6 @@ SECTIONS
       .text._ZN14MasterDataRepo30getPreviousStateValidationFlagEPZNS_30getPreviousStateValidationFlagEx10ModuleNameE71_ZN14MasterDataRepo30getPreviousStateValidationFlagEx10ModuleName.Frame.actor
       .text._ZN14MasterDataRepo30getPreviousStateValidationFlagEPZNS_30getPreviousStateValidationFlagEx10ModuleNameE71_ZN14MasterDataRepo30getPreviousStateValidationFlagEx10ModuleName.Frame.destroy
       .text._ZN14MasterDataRepo30getPreviousStateValidationFlagEx10ModuleName
-      .text._ZN14SessionManager12saveKeyIndexEPZNS_12saveKeyIndexE5QListI7QStringEE56_ZN14SessionManager12saveKeyIndexE5QListI7QStringE.Frame.destroy
       .text._ZN15LocalBoxService16encryptKeyStrictERK7QString
       .text._ZN17BulkBoxCompletion18qt_static_metacallEP7QObjectN11QMetaObject4CallEiPPv
       .text._ZN17BulkBoxCompletion8finishedEv
@@ -1920,6 +1978,7 @@ SECTIONS
       .text._ZN10FlowLayout7addItemEP11QLayoutItem
       .text._ZN10FlowLayoutC1EP7QWidgetii
       .text._ZN10FlowLayoutC2EP7QWidgetii
+      .text._ZN12_GLOBAL__N_115loadScreenFontsEv
       .text._ZN12_GLOBAL__N_18readListERK10QJsonArray
       .text._ZN17QArrayDataPointerI27OrganizationAttributesModelE17reallocateAndGrowEN10QArrayData14GrowthPositionExPS1_
       .text._ZN17QArrayDataPointerI27OrganizationAttributesModelED1Ev
@@ -1963,6 +2022,7 @@ SECTIONS
       .text._ZN9QtPrivate12QPodArrayOpsIP11QLayoutItemE7emplaceIJRS2_EEEvxDpOT_
       .text._ZN9QtPrivate16QGenericArrayOpsI27OrganizationAttributesModelE7emplaceIJS1_EEEvxDpOT_
       .text._ZN9QtPrivate16QMovableArrayOpsI5QListIP11QLayoutItemEE7emplaceIJS4_EEEvxDpOT_
+      .text._ZN9QtPrivate18QFunctorSlotObjectIPFvvELi0ENS_4ListIJEEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
       .text._ZN9QtPrivate18QFunctorSlotObjectIZN17ReceivingHomeViewC4EP7QWidgetEUlvE4_Li0ENS_4ListIJEEEvE4implEiPNS_15QSlotObjectBaseEP7QObjectPPvPb
       .text._ZNK10FlowLayout11minimumSizeEv
       .text._ZNK10FlowLayout19expandingDirectionsEv
