@@ -223,11 +223,16 @@ void GrossDescriptionWindows::renderBorder()
     const auto state = form().loadedState();
     const QStringList keys = state ? state->mandetKeys : QStringList();
     const QColor border = QColor::fromRgba(Utils::mandatBorderColour(keys, m_setting.key));
+    m_card->setProperty("missing", state && state->mandetKeys.contains(m_setting.key.toLower()));
+    // Every change of the form lands here (each verified cassette): a new style sheet would
+    // re-polish the whole card, the editor's view included, so only a new colour sets one.
+    if (border == m_border)
+        return;
+    m_border = border;
     m_card->setStyleSheet(
         QStringLiteral("#grossDescriptionCard { background: white; border: 1px solid %1; "
                        "border-bottom-left-radius: 10px; border-bottom-right-radius: 10px; }")
             .arg(border.name()));
-    m_card->setProperty("missing", state && state->mandetKeys.contains(m_setting.key.toLower()));
 }
 
 void GrossDescriptionWindows::replacePlainText(const QString& text, bool keepCaret)

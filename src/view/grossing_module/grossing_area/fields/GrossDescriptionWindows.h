@@ -53,6 +53,7 @@ private:
     GrossDescriptionEditor* m_editor = nullptr;
     QStackedWidget* m_areas = nullptr;
     QFrame* m_card = nullptr;
+    QColor m_border; // the card's border as last styled
     QPlainTextEdit* m_plain = nullptr;
     QToolButton* m_templates = nullptr;
     GrossDescriptionWebSurface* m_web = nullptr;
