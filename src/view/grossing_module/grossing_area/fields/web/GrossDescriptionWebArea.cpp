@@ -4,6 +4,7 @@
 
 #include <QDebug>
 #include <QLabel>
+#include <QQuickWindow>
 #include <QStackedLayout>
 #include <QWebChannel>
 #include <QWebEngineFileSystemAccessRequest>
@@ -268,8 +269,7 @@ void GrossDescriptionWebArea::updateLabels(const QStringList& newAndOld)
 }
 
 // The engine's own start-up hook. It runs by itself only when the engine is loaded before the
-// application object; loaded later, as here, it is called once before the first view: it makes
-// the shared OpenGL context the engine renders with.
+// application object; loaded later, as here, it is called once before the first view.
 namespace QtWebEngineCore {
 void initialize();
 } // namespace QtWebEngineCore
@@ -277,6 +277,12 @@ void initialize();
 extern "C" Q_DECL_EXPORT GrossDescriptionWebSurface* quorvex_create_description_web(QWidget* parent)
 {
     static const bool initialised = [] {
+        // The editor's frames drawn in software, unless the workstation's set-up chose a
+        // renderer: on a bench without a GPU, OpenGL is the software rasteriser, which loads
+        // LLVM and spends 30 to 90 ms of the user-interface thread on each of the editor's frames
+        // (a scan waits behind it), where a frame of this page drawn in software takes a few ms.
+        if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+            QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         QtWebEngineCore::initialize();
         return true;
     }();
