@@ -60,7 +60,8 @@ GrossingHeader::GrossingHeader(QString caseTypeDisplayName, GrossingScreenAction
 {
     setObjectName(QStringLiteral("grossingHeader"));
     CaseHeaderLook::apply(this);
-    new QHBoxLayout(this);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
 }
 
 void GrossingHeader::requestRender()
@@ -74,22 +75,30 @@ void GrossingHeader::requestRender()
     });
 }
 
+void GrossingHeader::renderSave()
+{
+    if (!m_save)
+        return;
+    const bool active = m_actions.isSaveActive();
+    m_save->setIcon(QIcon(Utils::svgPixmap(QStringLiteral("assets/common/save.svg"), QSize(26, 26),
+                                           active ? QColor(Qt::white) : Theme::grey)));
+    m_save->setEnabled(active);
+}
+
 void GrossingHeader::render()
 {
     const GrossingLoaded* s = CorvaLog::current().get<GrossingBloc>().loaded();
     if (!s)
         return;
-    QLayout* row = layout();
-    while (QLayoutItem* item = row->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    auto* line = static_cast<QHBoxLayout*>(row);
+    // Built apart and shown once in place: widgets made inside the shown header would each be
+    // shown on a later turn of the event loop, with a layout pass apiece.
+    auto* content = new QWidget;
+    auto* line = new QHBoxLayout(content);
     line->setContentsMargins(12, 4, 12, 4);
     const CaseInfoModel& info = s->caseInformation;
-    line->addWidget(Utils::priorityColor(info.priority, QMargins(4, 4, 4, 4), this));
+    line->addWidget(Utils::priorityColor(info.priority, QMargins(4, 4, 4, 4), content));
 
-    auto* block = new QWidget(this);
+    auto* block = new QWidget(content);
     block->setMaximumWidth(
         GrossingViewRules::headerBlockMaxWidth(s->specimenInfo.siteName, info.patientName));
     auto* lines = new QVBoxLayout(block);
@@ -122,12 +131,12 @@ void GrossingHeader::render()
     lines->addWidget(site);
     line->addWidget(block);
 
-    auto* divider = new QFrame(this);
+    auto* divider = new QFrame(content);
     divider->setFrameShape(QFrame::VLine);
     divider->setFixedHeight(40);
     divider->setStyleSheet(QStringLiteral("color: white;"));
     line->addWidget(divider);
-    auto* caseBlock = new QWidget(this);
+    auto* caseBlock = new QWidget(content);
     auto* caseLines = new QVBoxLayout(caseBlock);
     caseLines->setContentsMargins(0, 0, 0, 0);
     auto* accRow = new QHBoxLayout;
@@ -157,7 +166,7 @@ void GrossingHeader::render()
 
     const bool onForm = s->currentIndex == 0;
     if (s->enableAudioRecording && onForm) {
-        auto* record = new QToolButton(this);
+        auto* record = new QToolButton(content);
         record->setObjectName(QStringLiteral("grossingRecordButton"));
         record->setFocusPolicy(Qt::NoFocus);
         record->setToolTip(QStringLiteral("Record"));
@@ -191,12 +200,10 @@ void GrossingHeader::render()
         line->addWidget(record);
     }
     if (onForm) {
-        const bool active = m_actions.isSaveActive();
         auto* save = headerButton(QStringLiteral("grossingSaveButton"),
-                                  QStringLiteral("assets/common/save.svg"), QStringLiteral("Save"), this);
-        save->setIcon(QIcon(Utils::svgPixmap(QStringLiteral("assets/common/save.svg"), QSize(26, 26),
-                                             active ? QColor(Qt::white) : Theme::grey)));
-        save->setEnabled(active);
+                                  QStringLiteral("assets/common/save.svg"), QStringLiteral("Save"), content);
+        m_save = save;
+        renderSave();
         connect(save, &QToolButton::clicked, this, [this] {
             GrossingScreenActions::SaveOptions options;
             options.reloadBlocOnSave = true;
@@ -206,7 +213,7 @@ void GrossingHeader::render()
         line->addWidget(save);
     }
     auto* home = headerButton(QStringLiteral("grossingHomeButton"), QStringLiteral("assets/common/home.svg"),
-                              QStringLiteral("Home"), this);
+                              QStringLiteral("Home"), content);
     const AudioRecorder::SharedState& audio = AudioRecorder::shared();
     home->setEnabled(
         !(audio.isAudioOverlayActive && audio.playingFromWhichPage == PlayingFromWhichPage::audioRecorder));
@@ -216,8 +223,9 @@ void GrossingHeader::render()
         const auto formState = CorvaLog::current().get<GrossingAreaBloc>().loadedState();
         const bool siteNotSubmitted = formState && formState->siteNotSubmitted;
         // The plain printer, white, as on the other headers; grey while inactive.
-        auto* print = headerButton(QStringLiteral("grossingPrintButton"),
-                                   QStringLiteral("assets/common/print.svg"), QStringLiteral("Print"), this);
+        auto* print =
+            headerButton(QStringLiteral("grossingPrintButton"), QStringLiteral("assets/common/print.svg"),
+                         QStringLiteral("Print"), content);
         if (siteNotSubmitted)
             print->setIcon(QIcon(
                 Utils::svgPixmap(QStringLiteral("assets/common/print.svg"), print->iconSize(), Theme::grey)));
@@ -232,11 +240,20 @@ void GrossingHeader::render()
                     if (self && !self->m_actions.isFinishInProgress())
                         detach(self->m_actions.finish(value), QStringLiteral("Error finishing the jar: "));
                 },
-                this);
+                content);
             button->setObjectName(QStringLiteral("grossingFinish"));
             line->addWidget(button);
         }
     }
+
+    QLayout* row = layout();
+    while (QLayoutItem* item = row->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    row->addWidget(content);
+    content->show();
+
     // The header's refresh, for the audio notes and the state holder.
     AudioRecorder::shared().caseHeaderRefresh =
         [self = QPointer<GrossingHeader>(this)](std::function<void()> f) {

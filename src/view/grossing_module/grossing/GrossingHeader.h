@@ -4,9 +4,11 @@
 // record, save, home, print and Finish buttons as the open panel and the form allow. Drawn anew
 // from the state holders on every render.
 
+#include <QPointer>
 #include <QWidget>
 
 class GrossingScreenActions;
+class QToolButton;
 
 class GrossingHeader : public QWidget {
     Q_OBJECT
@@ -16,6 +18,9 @@ public:
     void render();
     // Redrawn after the current event: a tapped header button is never deleted in its own click.
     void requestRender();
+    // Only the save button's state, in place: rebuilding the whole header for it (each first
+    // edit of a form) re-lays out and shows every one of its widgets again.
+    void renderSave();
     // The record button's blink while a dictation records.
     bool blinkRed() const { return m_blinkRed; }
     void setBlinkRed(bool red) { m_blinkRed = red; }
@@ -29,4 +34,5 @@ private:
     GrossingScreenActions& m_actions;
     bool m_renderRequested = false;
     bool m_blinkRed = false;
+    QPointer<QToolButton> m_save;
 };

@@ -230,8 +230,13 @@ GrossingView::GrossingView(JarDetailsModel jarDetails, AccountCaseTypeConfig cas
         const int finish = m_actions->finishButton() ? int(*m_actions->finishButton()) : -1;
         const QList<int> shown{int(m_actions->isSaveActive()), finish, int(state && state->siteNotSubmitted)};
         if (shown != m_headerShows) {
+            const bool saveOnly =
+                shown.size() == m_headerShows.size() && shown.mid(1) == m_headerShows.mid(1);
             m_headerShows = shown;
-            m_header->requestRender();
+            if (saveOnly)
+                m_header->renderSave();
+            else
+                m_header->requestRender();
         }
         if (m_scanBox)
             m_scanBox->setVisible(form().loadedState().has_value());
