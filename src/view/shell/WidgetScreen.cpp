@@ -60,17 +60,10 @@ public:
             deleteLater();
         });
         follow();
-        // A bar that replaces another mostly has its size (short messages take the least
-        // width): it starts from the last shadow drawn, so a run of scans blurs it once. The
-        // last shadow goes when no bar is left.
+        // A bar mostly has the size of the one before it (short messages take the least
+        // width): it starts from the last shadow drawn (about 150 KB, kept), so scans a while
+        // apart blur it once, not once per scan.
         m_image = s_last;
-        ++s_alive;
-    }
-
-    ~SnackBarShadow() override
-    {
-        if (--s_alive == 0)
-            s_last = QImage();
     }
 
     bool eventFilter(QObject*, QEvent* event) override
@@ -162,7 +155,6 @@ private:
     QPointer<QWidget> m_bar;
     QImage m_image;
     static inline QImage s_last;
-    static inline int s_alive = 0;
 };
 
 // Tells the waiting caller that a snack bar went away; lives in the caller's coroutine frame,
