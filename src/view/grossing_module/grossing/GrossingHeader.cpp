@@ -85,6 +85,50 @@ void GrossingHeader::renderSave()
     m_save->setEnabled(active);
 }
 
+QWidget* GrossingHeader::finishButton(QWidget* parent)
+{
+    const std::optional<bool> finish = m_actions.finishButton();
+    if (!finish)
+        return nullptr;
+    const bool value = *finish;
+    QWidget* button = Utils::buildFinishButton(
+        QStringLiteral("Finish"),
+        [self = QPointer<GrossingHeader>(this), value] {
+            if (self && !self->m_actions.isFinishInProgress())
+                detach(self->m_actions.finish(value), QStringLiteral("Error finishing the jar: "));
+        },
+        parent);
+    button->setObjectName(QStringLiteral("grossingFinish"));
+    return button;
+}
+
+void GrossingHeader::requestFinish()
+{
+    if (m_finishRequested)
+        return;
+    m_finishRequested = true;
+    QTimer::singleShot(0, this, [this] {
+        m_finishRequested = false;
+        // A whole render on its way draws the button as well.
+        if (m_renderRequested)
+            return;
+        if (!m_content) {
+            render();
+            return;
+        }
+        // The form's page only: the print button is then the last before the Finish button.
+        if (!m_content->findChild<QWidget*>(QStringLiteral("grossingPrintButton"),
+                                            Qt::FindDirectChildrenOnly))
+            return;
+        delete m_finish;
+        m_finish = finishButton(m_content);
+        if (m_finish) {
+            m_content->layout()->addWidget(m_finish);
+            m_finish->show();
+        }
+    });
+}
+
 void GrossingHeader::render()
 {
     const GrossingLoaded* s = CorvaLog::current().get<GrossingBloc>().loaded();
@@ -232,19 +276,11 @@ void GrossingHeader::render()
         print->setEnabled(!siteNotSubmitted);
         connect(print, &QToolButton::clicked, this, &GrossingHeader::printPressed);
         line->addWidget(print);
-        if (const std::optional<bool> finish = m_actions.finishButton()) {
-            const bool value = *finish;
-            QWidget* button = Utils::buildFinishButton(
-                QStringLiteral("Finish"),
-                [self = QPointer<GrossingHeader>(this), value] {
-                    if (self && !self->m_actions.isFinishInProgress())
-                        detach(self->m_actions.finish(value), QStringLiteral("Error finishing the jar: "));
-                },
-                content);
-            button->setObjectName(QStringLiteral("grossingFinish"));
-            line->addWidget(button);
-        }
+        m_finish = finishButton(content);
+        if (m_finish)
+            line->addWidget(m_finish);
     }
+    m_content = content;
 
     QLayout* row = layout();
     while (QLayoutItem* item = row->takeAt(0)) {

@@ -21,6 +21,8 @@ public:
     // Only the save button's state, in place: rebuilding the whole header for it (each first
     // edit of a form) re-lays out and shows every one of its widgets again.
     void renderSave();
+    // Only the Finish button, after the current event (it may be the button being tapped).
+    void requestFinish();
     // The record button's blink while a dictation records.
     bool blinkRed() const { return m_blinkRed; }
     void setBlinkRed(bool red) { m_blinkRed = red; }
@@ -34,5 +36,10 @@ private:
     GrossingScreenActions& m_actions;
     bool m_renderRequested = false;
     bool m_blinkRed = false;
+    QWidget* finishButton(QWidget* parent);
+
+    bool m_finishRequested = false;
     QPointer<QToolButton> m_save;
+    QPointer<QWidget> m_finish;
+    QPointer<QWidget> m_content; // the buttons and texts as last built
 };

@@ -230,13 +230,18 @@ GrossingView::GrossingView(JarDetailsModel jarDetails, AccountCaseTypeConfig cas
         const int finish = m_actions->finishButton() ? int(*m_actions->finishButton()) : -1;
         const QList<int> shown{int(m_actions->isSaveActive()), finish, int(state && state->siteNotSubmitted)};
         if (shown != m_headerShows) {
-            const bool saveOnly =
-                shown.size() == m_headerShows.size() && shown.mid(1) == m_headerShows.mid(1);
+            // The save and Finish buttons change in place; the rest redraws the header.
+            const bool sameSite =
+                shown.size() == m_headerShows.size() && shown.last() == m_headerShows.last();
+            const bool finishTurned = !sameSite || shown.at(1) != m_headerShows.at(1);
             m_headerShows = shown;
-            if (saveOnly)
-                m_header->renderSave();
-            else
+            if (!sameSite) {
                 m_header->requestRender();
+            } else {
+                m_header->renderSave();
+                if (finishTurned)
+                    m_header->requestFinish();
+            }
         }
         if (m_scanBox)
             m_scanBox->setVisible(form().loadedState().has_value());
