@@ -130,6 +130,10 @@ void ChipArea::show(const QList<OrganizationCommentsModel>& templates,
     for (int i = 0; i < m_chips.size(); ++i) {
         const bool selected = isSelected(i);
         QPushButton* chip = m_chips.at(i);
+        // A new style sheet re-polishes the chip: only a chip that turns gets one.
+        const QVariant was = chip->property("selected");
+        if (was.isValid() && was.toBool() == selected)
+            continue;
         chip->setProperty("selected", selected);
         chip->setStyleSheet(
             QStringLiteral(
