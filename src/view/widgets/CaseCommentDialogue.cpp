@@ -168,8 +168,12 @@ CaseCommentDialogue* CaseCommentDialogue::prepare(QWidget* window, GrossingAreaF
 {
     auto* dialog = new CaseCommentDialogue(window, form);
     dialog->hide();
-    // Styled now, while the screen waits; its first show then only lays it out and draws it.
+    // Styled now, while the screen waits, and each of its fonts given its font engine (a font
+    // met for the first time loads one; the first open met about forty): its first show then
+    // only lays it out and draws it.
     dialog->ensurePolished();
+    for (const QWidget* widget : dialog->findChildren<QWidget*>())
+        widget->fontMetrics().height();
     return dialog;
 }
 
