@@ -75,7 +75,6 @@ const QString kCollectionLabel = QStringLiteral("org.freedesktop.Secret.Collecti
 const QString kDefaultCollectionLabel = QStringLiteral("Default keyring");
 const QString kDefaultAlias = QStringLiteral("default");
 const QString kNoPrompt = QStringLiteral("/");
-// Method, attribute and property names of the service.
 const QString kUnlockMethod = QStringLiteral("Unlock");
 const QString kSearchItemsMethod = QStringLiteral("SearchItems");
 const QString kOpenSessionMethod = QStringLiteral("OpenSession");
@@ -84,6 +83,9 @@ const QString kCreateItemMethod = QStringLiteral("CreateItem");
 const QString kCreateCollectionMethod = QStringLiteral("CreateCollection");
 const QString kDeleteMethod = QStringLiteral("Delete");
 const QString kPromptMethod = QStringLiteral("Prompt");
+const QString kNotSupported = QStringLiteral("org.freedesktop.DBus.Error.NotSupported");
+const QString kIsLocked = QStringLiteral("org.freedesktop.Secret.Error.IsLocked");
+const QString kNoSuchObject = QStringLiteral("org.freedesktop.Secret.Error.NoSuchObject");
 // The schema the entries were first written with; searches leave it out, as that store's did.
 const QString kSchemaName = QStringLiteral("org.qt.keychain");
 
@@ -189,28 +191,14 @@ QCoro::Task<Found> search(Attributes attributes)
     co_return Found{argument<QList<QDBusObjectPath>>(reply, 0), argument<QList<QDBusObjectPath>>(reply, 1)};
 }
 
-// OpenSSL objects freed with their owners' functions.
-struct PkeyFree {
-    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
+// OpenSSL objects, each freed with its own function.
+template <auto free> struct Freed {
+    template <class T> void operator()(T* object) const { free(object); }
 };
-struct PkeyCtxFree {
-    void operator()(EVP_PKEY_CTX* ctx) const { EVP_PKEY_CTX_free(ctx); }
-};
-struct BnFree {
-    void operator()(BIGNUM* bn) const { BN_free(bn); }
-};
-struct ParamBldFree {
-    void operator()(OSSL_PARAM_BLD* bld) const { OSSL_PARAM_BLD_free(bld); }
-};
-struct ParamFree {
-    void operator()(OSSL_PARAM* params) const { OSSL_PARAM_free(params); }
-};
-struct CipherCtxFree {
-    void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
-};
-using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
-using PkeyCtx = std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree>;
-using Bn = std::unique_ptr<BIGNUM, BnFree>;
+template <class T, auto free> using Owned = std::unique_ptr<T, Freed<free>>;
+using Pkey = Owned<EVP_PKEY, EVP_PKEY_free>;
+using PkeyCtx = Owned<EVP_PKEY_CTX, EVP_PKEY_CTX_free>;
+using Bn = Owned<BIGNUM, BN_free>;
 
 void check(bool ok, const char* what)
 {
@@ -227,13 +215,13 @@ Pkey dhKey(const BIGNUM* publicValue, int selection)
     const Bn prime(rawPrime);
     const Bn generator(BN_new());
     check(generator && BN_set_word(generator.get(), 2), "generator");
-    const std::unique_ptr<OSSL_PARAM_BLD, ParamBldFree> build(OSSL_PARAM_BLD_new());
+    const Owned<OSSL_PARAM_BLD, OSSL_PARAM_BLD_free> build(OSSL_PARAM_BLD_new());
     check(build && OSSL_PARAM_BLD_push_BN(build.get(), OSSL_PKEY_PARAM_FFC_P, prime.get()) &&
               OSSL_PARAM_BLD_push_BN(build.get(), OSSL_PKEY_PARAM_FFC_G, generator.get()),
           "parameters");
     if (publicValue)
         check(OSSL_PARAM_BLD_push_BN(build.get(), OSSL_PKEY_PARAM_PUB_KEY, publicValue), "peer");
-    const std::unique_ptr<OSSL_PARAM, ParamFree> params(OSSL_PARAM_BLD_to_param(build.get()));
+    const Owned<OSSL_PARAM, OSSL_PARAM_free> params(OSSL_PARAM_BLD_to_param(build.get()));
     const PkeyCtx ctx(EVP_PKEY_CTX_new_from_name(nullptr, "DH", nullptr));
     EVP_PKEY* key = nullptr;
     check(params && ctx && EVP_PKEY_fromdata_init(ctx.get()) > 0 &&
@@ -323,7 +311,7 @@ struct SecretServiceStorage::Session {
 
     QByteArray crypt(const QByteArray& in, const QByteArray& iv, bool encrypt) const
     {
-        const std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> ctx(EVP_CIPHER_CTX_new());
+        const Owned<EVP_CIPHER_CTX, EVP_CIPHER_CTX_free> ctx(EVP_CIPHER_CTX_new());
         QByteArray out(in.size() + 16, Qt::Uninitialized);
         int written = 0;
         int last = 0;
@@ -378,7 +366,7 @@ QCoro::Task<std::shared_ptr<SecretServiceStorage::Session>> SecretServiceStorage
         opened->key = sessionKey(pair.get(), argument<QDBusVariant>(reply, 0).variant().toByteArray());
         opened->path = argument<QDBusObjectPath>(reply, 1);
     } catch (const BusError& error) {
-        if (error.name != QLatin1String("org.freedesktop.DBus.Error.NotSupported"))
+        if (error.name != kNotSupported)
             throw;
         plainOnly = true;
     }
@@ -434,11 +422,10 @@ QCoro::Task<> SecretServiceStorage::write(QString key, QString value)
             if (attempt > 0)
                 throw;
             failure = error.name;
-            if (failure != QLatin1String("org.freedesktop.Secret.Error.IsLocked") &&
-                failure != QLatin1String("org.freedesktop.Secret.Error.NoSuchObject"))
+            if (failure != kIsLocked && failure != kNoSuchObject)
                 throw;
         }
-        if (failure == QLatin1String("org.freedesktop.Secret.Error.IsLocked")) {
+        if (failure == kIsLocked) {
             co_await unlock(QList<QDBusObjectPath>(1, QDBusObjectPath(kDefaultCollection)));
         } else {
             QVariantMap label;
