@@ -75,6 +75,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 GrossingBloc& GrossingView::grossingBloc()
 {
@@ -231,15 +232,13 @@ GrossingView::GrossingView(JarDetailsModel jarDetails, AccountCaseTypeConfig cas
         const QList<int> shown{int(m_actions->isSaveActive()), finish, int(state && state->siteNotSubmitted)};
         if (shown != m_headerShows) {
             // The save and Finish buttons change in place; the rest redraws the header.
-            const bool sameSite =
-                shown.size() == m_headerShows.size() && shown.last() == m_headerShows.last();
-            const bool finishTurned = !sameSite || shown.at(1) != m_headerShows.at(1);
-            m_headerShows = shown;
-            if (!sameSite) {
+            const QList<int> was = std::exchange(m_headerShows, shown);
+            if (was.size() != shown.size() || was.last() != shown.last()) {
                 m_header->requestRender();
             } else {
-                m_header->renderSave();
-                if (finishTurned)
+                if (was.first() != shown.first())
+                    m_header->renderSave();
+                if (was.at(1) != shown.at(1))
                     m_header->requestFinish();
             }
         }
