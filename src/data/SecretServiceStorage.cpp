@@ -347,8 +347,9 @@ QString SecretServiceStorage::sessionAlgorithm() const
 
 QCoro::Task<std::shared_ptr<SecretServiceStorage::Session>> SecretServiceStorage::session()
 {
+    // A copy: QCoro's co_return of a member lvalue moves from it, which dropped the session.
     if (m_session)
-        co_return m_session;
+        co_return std::shared_ptr<Session>(m_session);
     if (!m_ownerWatch) {
         // A session ends with the service's process: a restarted keyring needs a new one.
         m_ownerWatch =

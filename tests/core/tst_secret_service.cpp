@@ -27,6 +27,18 @@ QList<QDBusObjectPath> itemsWith(const QMap<QString, QString>& attributes)
            qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().at(1));
 }
 
+// How many sessions the service holds open, from its object tree.
+int openSessions()
+{
+    const QDBusMessage introspect = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets/session"),
+        QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(introspect);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return -1;
+    return int(reply.arguments().first().toString().count(QStringLiteral("<node name=")));
+}
+
 } // namespace
 
 class TestSecretService : public QObject {
@@ -50,6 +62,25 @@ private slots:
         result(storage.remove(QStringLiteral("session_check")));
         QCOMPARE(result(storage.read(QStringLiteral("session_check"))), std::nullopt);
         result(storage.remove(QStringLiteral("session_check"))); // nothing left to remove
+    }
+
+    // A client opens one session and keeps it: a new key pair per call would cost a modular
+    // exponentiation on the user-interface thread and leave one more session in the service.
+    void oneSessionServesEveryCall()
+    {
+        const int before = openSessions();
+        QVERIFY(before >= 0);
+        SecretServiceStorage storage;
+        result(storage.write(QStringLiteral("reuse_check"), QStringLiteral("1")));
+        QCOMPARE(openSessions(), before + 1);
+        for (int i = 0; i < 5; ++i) {
+            result(storage.write(QStringLiteral("reuse_check"), QString::number(i)));
+            QCOMPARE(result(storage.read(QStringLiteral("reuse_check"))),
+                     std::optional<QString>(QString::number(i)));
+            QCOMPARE(storage.sessionAlgorithm(), QStringLiteral("dh-ietf1024-sha256-aes128-cbc-pkcs7"));
+        }
+        result(storage.remove(QStringLiteral("reuse_check")));
+        QCOMPARE(openSessions(), before + 1);
     }
 
     // Installed workstations hold entries the earlier qtkeychain-based store wrote: one item per
