@@ -11,6 +11,7 @@
 #include "utils/widgets/FlowLayout.h"
 #include "utils/widgets/OverlayDialog.h"
 #include "view/profile_information/bloc/ProfileInformationBloc.h"
+#include "view/receiving_module/ReceivingView.h"
 #include "view/receiving_module/bloc/ReceivingHomeBloc.h"
 #include "view/widgets/SelectProcess.h"
 
@@ -36,9 +37,9 @@ bool showsOrganization(const QString& name)
     return !name.isEmpty() && name.compare(u"null"_s, Qt::CaseInsensitive) != 0;
 }
 
-// The text sizes of the receiving screen (pixels, weight), loaded while the home waits for a
-// scan: the first package otherwise loads each one as it lays its screen out.
-void loadScreenFonts()
+// The receiving screen's text sizes (pixels, weight) and pictures, loaded while the home waits for
+// a scan: the first package otherwise loads each one as it lays its screen out.
+void prepareReceivingScreen()
 {
     static bool loaded = false;
     if (loaded)
@@ -52,6 +53,7 @@ void loadScreenFonts()
         font.setWeight(QFont::Weight(weight));
         QFontMetrics(font).height();
     }
+    ReceivingView::drawIconsAhead();
 }
 
 } // namespace
@@ -294,7 +296,7 @@ void ReceivingHomeView::render()
     if (const auto* loaded = std::get_if<ReceivingHomeLoadedState>(&state)) {
         renderUser(loaded->userModel);
         renderCouriers();
-        QTimer::singleShot(0, this, &loadScreenFonts); // once the home is drawn
+        QTimer::singleShot(0, this, &prepareReceivingScreen); // once the home is drawn
         if (loaded->goToDetailsPage && loaded->accountCaseTypeConfig &&
             Utils::navigatorKey().currentRoute() == Routes::receivingHome) {
             Utils::navigatorKey().navigate(

@@ -11,6 +11,7 @@
 #include "view/case_audit_details/bloc/CaseAuditDetailsBloc.h"
 #include "view/image_popup/bloc/ImagePopUpBloc.h"
 #include "view/receiving_module/ReceivingAreaView.h"
+#include "view/receiving_module/ScanReceiptWidget.h"
 #include "view/receiving_module/bloc/ReceivingAreaBloc.h"
 #include "view/receiving_module/bloc/ReceivingBloc.h"
 #include "view/receiving_module/bloc/ReceivingHomeBloc.h"
@@ -36,13 +37,26 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+const QString kTrackingPicture = QStringLiteral("assets/common/img_barcode.svg");
+const QString kCourierPicture = QStringLiteral("assets/receiving/delivery_truck_bolt.svg");
+
+QPixmap linePicture(const QString& asset)
+{
+    return Utils::svgPixmap(asset, QSize(22, 22), QColor(Qt::white));
+}
+
+QPixmap togglePicture()
+{
+    return Utils::svgPixmap(QStringLiteral("assets/common/arrow_up.svg"), QSize(20, 20), QColor(Qt::white));
+}
+
 QWidget* iconLine(const QString& asset, const QString& name, QLabel** label, QWidget* parent)
 {
     auto* line = new QWidget(parent);
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
     auto* icon = new QLabel(line);
-    icon->setPixmap(Utils::svgPixmap(asset, QSize(22, 22), QColor(Qt::white)));
+    icon->setPixmap(linePicture(asset));
     row->addWidget(icon);
     *label = new QLabel(line);
     (*label)->setObjectName(name);
@@ -63,6 +77,14 @@ QToolButton* navIcon(const QString& name, QWidget* parent)
 }
 
 } // namespace
+
+void ReceivingView::drawIconsAhead()
+{
+    linePicture(kTrackingPicture);
+    linePicture(kCourierPicture);
+    togglePicture();
+    ScanReceiptWidget::drawIconsAhead();
+}
 
 ReceivingView::ReceivingView(const AccountCaseTypeConfig& config, const QString& trackingNumber,
                              const QString& courier, QWidget* parent)
@@ -136,8 +158,7 @@ ReceivingView::ReceivingView(const AccountCaseTypeConfig& config, const QString&
     m_toggleTab = new QToolButton(this);
     m_toggleTab->setObjectName(u"receivingToggleTab"_s);
     m_toggleTab->setFocusPolicy(Qt::NoFocus);
-    m_toggleTab->setIcon(
-        QIcon(Utils::svgPixmap(u"assets/common/arrow_up.svg"_s, QSize(20, 20), QColor(Qt::white))));
+    m_toggleTab->setIcon(QIcon(togglePicture()));
     m_toggleTab->setIconSize(QSize(20, 20));
     m_toggleTab->setFixedSize(40, 28);
     m_toggleTab->setStyleSheet(
@@ -169,10 +190,8 @@ QWidget* ReceivingView::buildHeader()
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(20, 6, 20, 6);
     auto* lines = new QVBoxLayout;
-    lines->addWidget(
-        iconLine(u"assets/common/img_barcode.svg"_s, u"receivingHeaderTracking"_s, &m_tracking, header));
-    lines->addWidget(iconLine(u"assets/receiving/delivery_truck_bolt.svg"_s, u"receivingHeaderCourier"_s,
-                              &m_courierLabel, header));
+    lines->addWidget(iconLine(kTrackingPicture, u"receivingHeaderTracking"_s, &m_tracking, header));
+    lines->addWidget(iconLine(kCourierPicture, u"receivingHeaderCourier"_s, &m_courierLabel, header));
     row->addLayout(lines, 1);
     auto* home =
         CaseHeaderLook::iconButton(u"receivingHomeIcon"_s, u"assets/common/home.svg"_s, u"Home"_s, header);

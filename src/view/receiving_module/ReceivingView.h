@@ -29,6 +29,9 @@ public:
                   QWidget* parent = nullptr);
     ~ReceivingView() override;
 
+    // The screen's pictures, drawn at the home while it waits for a package.
+    static void drawIconsAhead();
+
     void onPopBackAction();
     QTimer* connectivityWatch() const { return m_connectivityWatch; }
 

@@ -31,6 +31,20 @@ QString& receiptScannerText()
 }
 } // namespace
 
+namespace {
+
+QPixmap removePicture()
+{
+    return Utils::svgPixmap(QStringLiteral("assets/common/close_circle.svg"), QSize(18, 18));
+}
+
+} // namespace
+
+void ScanReceiptWidget::drawIconsAhead()
+{
+    removePicture();
+}
+
 ScanReceiptWidget::ScanReceiptWidget(const ReceivedFromModel& item, QWidget* parent)
     : QWidget(parent), m_item(item), m_area(CorvaLog::current().get<ReceivingAreaBloc>())
 {
@@ -167,7 +181,7 @@ void ScanReceiptWidget::render()
         remove->setObjectName(u"receiptRemove"_s);
         remove->setFocusPolicy(Qt::NoFocus);
         remove->setAutoRaise(true);
-        remove->setIcon(QIcon(Utils::svgPixmap(u"assets/common/close_circle.svg"_s, QSize(18, 18))));
+        remove->setIcon(QIcon(removePicture()));
         const QString scannedId = r.scannedId;
         connect(remove, &QToolButton::clicked, this,
                 [this, scannedId] { m_area.add(RemoveReceiptEvent{scannedId}); });

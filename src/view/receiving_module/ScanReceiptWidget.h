@@ -20,6 +20,9 @@ public:
     static inline const QString kNoReceipts = QStringLiteral("No Receipts to display");
 
     explicit ScanReceiptWidget(const ReceivedFromModel& item, QWidget* parent = nullptr);
+
+    // The remove buttons' picture, for the home to draw while it waits.
+    static void drawIconsAhead();
     ~ScanReceiptWidget() override;
 
     // A scanner code as the listener reports it.

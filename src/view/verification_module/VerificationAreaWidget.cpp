@@ -64,6 +64,24 @@ const VerificationAreaLoaded* loadedOf(const VerificationAreaBloc& area)
 
 } // namespace
 
+QPixmap VerificationAreaWidget::verifiedPicture()
+{
+    return Utils::svgPixmap(u"assets/common/check_badge.svg"_s, QSize(22, 22));
+}
+
+QPixmap VerificationAreaWidget::printPicture(bool printed)
+{
+    return Utils::svgPixmap(u"assets/common/print.svg"_s, QSize(28, 28),
+                            printed ? Theme::progressGreen : QColor(0, 0, 0, 204));
+}
+
+void VerificationAreaWidget::drawIconsAhead()
+{
+    verifiedPicture();
+    printPicture(false);
+    printPicture(true);
+}
+
 VerificationAreaWidget::VerificationAreaWidget(const QString& scanData, VerificationAreaBloc& area,
                                                QWidget* parent)
     : QWidget(parent), m_area(area), m_scanData(scanData)
@@ -344,7 +362,7 @@ void VerificationAreaWidget::buildJarsList(const VerificationAreaLoaded& loaded)
         card.label->setProperty("jarLabel", true);
         card.badge = new QLabel(left);
         card.badge->setObjectName(u"verificationJarCheck_%1"_s.arg(i));
-        card.badge->setPixmap(Utils::svgPixmap(u"assets/common/check_badge.svg"_s, QSize(22, 22)));
+        card.badge->setPixmap(verifiedPicture());
         card.badge->setAlignment(Qt::AlignCenter);
         leftColumn->addWidget(card.label, 0, Qt::AlignCenter);
         leftColumn->addWidget(card.badge, 0, Qt::AlignCenter);
@@ -391,9 +409,7 @@ void VerificationAreaWidget::buildJarsList(const VerificationAreaLoaded& loaded)
         if (card.printed != jar.isJarPrinted) {
             card.printed = jar.isJarPrinted;
             card.print->setProperty("printed", jar.isJarPrinted);
-            card.print->setIcon(
-                QIcon(Utils::svgPixmap(u"assets/common/print.svg"_s, QSize(28, 28),
-                                       jar.isJarPrinted ? Theme::progressGreen : QColor(0, 0, 0, 204))));
+            card.print->setIcon(QIcon(printPicture(jar.isJarPrinted)));
         }
     }
     if (loaded.scrollJarList.value_or(true)) {

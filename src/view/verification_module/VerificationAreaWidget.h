@@ -29,9 +29,15 @@ public:
 
     VerificationAreaWidget(const QString& scanData, VerificationAreaBloc& area, QWidget* parent = nullptr);
 
+    // The jar cards' pictures, drawn while the home waits (then from the cache).
+    static void drawIconsAhead();
+
     const VerificationLayout::Layout& layoutRows() const { return m_layout; }
 
 private:
+    static QPixmap verifiedPicture();
+    static QPixmap printPicture(bool printed);
+
     struct Field {
         VerificationLayout::Item item;
         QWidget* box = nullptr;

@@ -11,6 +11,7 @@
 #include "utils/widgets/OverlayDialog.h"
 #include "view/profile_information/bloc/ProfileInformationBloc.h"
 #include "view/shell/Theme.h"
+#include "view/verification_module/VerificationView.h"
 #include "view/verification_module/bloc/VerificationAreaBloc.h"
 #include "view/verification_module/bloc/VerificationHomeBloc.h"
 #include "view/verification_module/bloc/VerificationSessionHooks.h"
@@ -65,9 +66,13 @@ VerificationHomeView::VerificationHomeView(QWidget* parent)
                     m_home.add(stationhome::AppbarRefreshEvent{user});
             });
     m_home.add(LoadVerificationHomeEventVM{});
-    // The case screen's tick boxes draw an SVG through Qt's icon plugin: it is loaded while the
-    // home waits for a scan, not when the first case opens.
-    QTimer::singleShot(0, this, [] { QIcon(u":/assets/common/check_badge.svg"_s).isNull(); });
+    // The case screen's tick boxes draw an SVG through Qt's icon plugin, and its buttons and tabs
+    // their pictures: they are loaded and drawn while the home waits for a scan, not when the
+    // first case opens.
+    QTimer::singleShot(0, this, [] {
+        QIcon(u":/assets/common/check_badge.svg"_s).isNull();
+        VerificationView::drawIconsAhead();
+    });
 }
 
 QWidget* VerificationHomeView::buildHomeBody()

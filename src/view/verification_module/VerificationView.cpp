@@ -64,6 +64,20 @@ const VerificationAreaLoaded* areaLoaded(const VerificationAreaBloc& area)
     return std::get_if<VerificationAreaLoaded>(&area.state());
 }
 
+const QString kSavePicture = QStringLiteral("assets/common/save.svg");
+const QString kPrintPicture = QStringLiteral("assets/common/print.svg");
+const QString kHomePicture = QStringLiteral("assets/common/home.svg");
+
+QPixmap savePicture(bool edited)
+{
+    return Utils::svgPixmap(kSavePicture, QSize(30, 30), edited ? QColor(Qt::white) : Theme::grey);
+}
+
+QPixmap togglePicture()
+{
+    return Utils::svgPixmap(QStringLiteral("assets/common/arrow_up.svg"), QSize(20, 20));
+}
+
 PopupRequest question(const QString& message)
 {
     PopupRequest popup;
@@ -86,6 +100,18 @@ std::optional<bool> answerOf(const PopupAnswer& answer)
 }
 
 } // namespace
+
+void VerificationView::drawIconsAhead()
+{
+    for (const QString& picture : {kSavePicture, kPrintPicture, kHomePicture})
+        CaseHeaderLook::iconPicture(picture);
+    savePicture(false);
+    togglePicture();
+    CaseCountCard::addPicture();
+    CaseNotesRowLook::suffixIcon(false);
+    CaseTabBar::drawIconsAhead(VerificationBottomNavBar::icons());
+    VerificationAreaWidget::drawIconsAhead();
+}
 
 VerificationView::VerificationView(const QString& scanData, QWidget* parent)
     : QWidget(parent), m_area(CorvaLog::current().get<VerificationAreaBloc>()),
@@ -121,7 +147,7 @@ VerificationView::VerificationView(const QString& scanData, QWidget* parent)
     m_toggleTab->setObjectName(u"verificationNavToggleTab"_s);
     m_toggleTab->setFocusPolicy(Qt::NoFocus);
     m_toggleTab->setFixedSize(44, 26);
-    m_toggleTab->setIcon(QIcon(Utils::svgPixmap(u"assets/common/arrow_up.svg"_s, QSize(20, 20))));
+    m_toggleTab->setIcon(QIcon(togglePicture()));
     m_toggleTab->setStyleSheet(u"QToolButton { background: %1; border: none; border-top-left-radius: 8px;"
                                " border-top-right-radius: 8px; }"_s.arg(Theme::brandBlue.name()));
     connect(m_toggleTab, &QToolButton::clicked, this, [this] { toggleBottomNavBar(true); });
@@ -190,16 +216,14 @@ QWidget* VerificationView::buildHeader()
     text->addWidget(m_accession);
     row->addLayout(text, 1);
 
-    m_save =
-        CaseHeaderLook::iconButton(u"verificationSave"_s, u"assets/common/save.svg"_s, u"Save"_s, header);
+    m_save = CaseHeaderLook::iconButton(u"verificationSave"_s, kSavePicture, u"Save"_s, header);
     connect(m_save, &QToolButton::clicked, this, &VerificationView::onSave);
     row->addWidget(m_save);
-    m_print = CaseHeaderLook::iconButton(u"verificationPrint"_s, u"assets/common/print.svg"_s,
-                                         u"Print Jar Labels"_s, header);
+    m_print =
+        CaseHeaderLook::iconButton(u"verificationPrint"_s, kPrintPicture, u"Print Jar Labels"_s, header);
     connect(m_print, &QToolButton::clicked, this, &VerificationView::onPrint);
     row->addWidget(m_print);
-    m_home =
-        CaseHeaderLook::iconButton(u"verificationCaseHome"_s, u"assets/common/home.svg"_s, u"Home"_s, header);
+    m_home = CaseHeaderLook::iconButton(u"verificationCaseHome"_s, kHomePicture, u"Home"_s, header);
     connect(m_home, &QToolButton::clicked, this,
             [this] { detach(onPopBackAction(), u"Error leaving the verification case: "_s); });
     row->addWidget(m_home);
@@ -362,8 +386,7 @@ void VerificationView::renderHeader()
     m_save->setEnabled(area.isVerificationAreaEdited);
     if (m_saveEdited != area.isVerificationAreaEdited) {
         m_saveEdited = area.isVerificationAreaEdited;
-        m_save->setIcon(QIcon(Utils::svgPixmap(u"assets/common/save.svg"_s, QSize(30, 30),
-                                               *m_saveEdited ? QColor(Qt::white) : Theme::grey)));
+        m_save->setIcon(QIcon(savePicture(*m_saveEdited)));
     }
     Utils::setShown(m_finish, VerificationLayout::isAllJarVerified(index, area));
 }

@@ -35,6 +35,10 @@ public:
     explicit VerificationView(const QString& scanData, QWidget* parent = nullptr);
     ~VerificationView() override;
 
+    // The screen's pictures, drawn at the home while it waits for a scan: a first case's screen
+    // then takes them from the cache.
+    static void drawIconsAhead();
+
     VerificationAutoSave& autoSave() const { return *m_autoSave; }
     QTimer* connectivityWatch() const { return m_connectivityWatch; }
     // Nothing over the screen: no dialog, overlay or page.

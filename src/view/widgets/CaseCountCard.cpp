@@ -32,6 +32,11 @@ void Parts::setCount(const QString& text) const
         title->setText(title->property(kTitleProperty).toString() + QLatin1Char(' ') + bracketed);
 }
 
+QPixmap addPicture()
+{
+    return Utils::svgPixmap(QStringLiteral("assets/common/add.svg"), QSize(24, 24), QColor(Qt::white));
+}
+
 Parts make(const Names& names, const QString& title, QWidget* parent)
 {
     Parts parts;
@@ -51,8 +56,7 @@ Parts make(const Names& names, const QString& title, QWidget* parent)
     parts.add->setFocusPolicy(Qt::NoFocus);
     parts.add->setCursor(Qt::PointingHandCursor);
     parts.add->setFixedSize(kTile, kTile);
-    parts.add->setIcon(
-        QIcon(Utils::svgPixmap(QStringLiteral("assets/common/add.svg"), QSize(24, 24), QColor(Qt::white))));
+    parts.add->setIcon(QIcon(addPicture()));
     parts.add->setIconSize(QSize(24, 24));
     parts.add->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; border: none; border-radius: 4px; padding: 0; }")

@@ -4,6 +4,7 @@
 
 class QFrame;
 class QLabel;
+class QPixmap;
 class QPushButton;
 class QWidget;
 
@@ -38,5 +39,8 @@ struct Parts {
 };
 
 Parts make(const Names& names, const QString& title, QWidget* parent);
+
+// The "+" tile's picture (drawn once, then from the cache).
+QPixmap addPicture();
 
 } // namespace CaseCountCard

@@ -22,6 +22,11 @@ void apply(QWidget* bar)
         Theme::tooltipStyle());
 }
 
+QPixmap iconPicture(const QString& asset)
+{
+    return Utils::svgPixmap(asset, QSize(kIconSize, kIconSize), QColor(Qt::white));
+}
+
 QToolButton* iconButton(const QString& name, const QString& asset, const QString& tip, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
@@ -29,7 +34,7 @@ QToolButton* iconButton(const QString& name, const QString& asset, const QString
     button->setToolTip(tip);
     button->setFocusPolicy(Qt::NoFocus);
     button->setCursor(Qt::PointingHandCursor);
-    button->setIcon(QIcon(Utils::svgPixmap(asset, QSize(kIconSize, kIconSize), QColor(Qt::white))));
+    button->setIcon(QIcon(iconPicture(asset)));
     button->setIconSize(QSize(kIconSize, kIconSize));
     button->setFixedSize(kIconSize + 12, kIconSize + 12);
     button->setStyleSheet(

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QPixmap;
 class QToolButton;
 class QWidget;
 
@@ -20,5 +21,8 @@ void apply(QWidget* bar);
 
 // A header icon button: the asset drawn white, no frame, a faint round hover.
 QToolButton* iconButton(const QString& name, const QString& asset, const QString& tip, QWidget* parent);
+// The picture such a button shows (drawn once, then from the cache): a home draws its case
+// screen's buttons while it waits.
+QPixmap iconPicture(const QString& asset);
 
 } // namespace CaseHeaderLook

@@ -34,12 +34,29 @@ CaseTabBar::CaseTabBar(const QString& prefix, QList<Tab> tabs, QWidget* parent)
     row->addWidget(collapse);
 }
 
+QPixmap CaseTabBar::tabPicture(const Tab& tab, bool current)
+{
+    return Utils::svgPixmap(current ? tab.selected : tab.normal, QSize(28, 28));
+}
+
+QPixmap CaseTabBar::collapsePicture()
+{
+    return Utils::svgPixmap(u"assets/common/arrow_down.svg"_s, QSize(24, 24));
+}
+
+void CaseTabBar::drawIconsAhead(const QList<Tab>& tabs)
+{
+    for (qsizetype i = 0; i < tabs.size(); ++i)
+        tabPicture(tabs.at(i), i == 0);
+    collapsePicture();
+}
+
 QToolButton* CaseTabBar::collapseButton(const QString& name, QWidget* parent)
 {
     auto* collapse = new QToolButton(parent);
     collapse->setObjectName(name);
     collapse->setFocusPolicy(Qt::NoFocus);
-    collapse->setIcon(QIcon(Utils::svgPixmap(u"assets/common/arrow_down.svg"_s, QSize(24, 24))));
+    collapse->setIcon(QIcon(collapsePicture()));
     collapse->setIconSize(QSize(24, 24));
     collapse->setStyleSheet(
         u"QToolButton { background: %1; border-radius: 6px; padding: 2px; }"_s.arg(Theme::lightBlue.name()));
@@ -78,7 +95,7 @@ void CaseTabBar::render(bool visible, bool content, int page, const NavbarState&
         // a tab that opened or closed is restyled.
         const QVariant was = button->property("selectedPage");
         if (!was.isValid() || was.toBool() != current) {
-            button->setIcon(QIcon(Utils::svgPixmap(current ? tab.selected : tab.normal, QSize(28, 28))));
+            button->setIcon(QIcon(tabPicture(tab, current)));
             button->setProperty("selectedPage", current);
             button->setStyleSheet(
                 current ? u"QToolButton { background: white; border: none;"

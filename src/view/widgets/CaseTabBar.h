@@ -11,6 +11,7 @@
 #include <QWidget>
 
 class QLabel;
+class QPixmap;
 class QToolButton;
 
 class CaseTabBar : public QWidget {
@@ -30,6 +31,10 @@ public:
     // The arrow at the bar's right end that folds it away, for a screen that builds its own bar.
     static QToolButton* collapseButton(const QString& name, QWidget* parent);
 
+    // Draws the bar's pictures as a case opens it (on its first tab), for a home to call while it
+    // waits for a scan: the first case then finds them drawn.
+    static void drawIconsAhead(const QList<Tab>& tabs);
+
     // `content` false while the screen's states are not loaded: the strip stays empty.
     void render(bool visible, bool content, int page, const NavbarState& counts);
 
@@ -38,6 +43,8 @@ signals:
     void collapseTapped();
 
 private:
+    static QPixmap tabPicture(const Tab& tab, bool current);
+    static QPixmap collapsePicture();
     QWidget* buildIcon(const QString& prefix, int index);
 
     QList<Tab> m_tabs;

@@ -30,7 +30,27 @@ const NavIcon kIcons[8] = {
     {"assets/common/img_audit.svg", "assets/common/img_audit_select.svg"},
 };
 
+QPixmap navPicture(int index, bool current)
+{
+    return Utils::svgPixmap(QString::fromLatin1(current ? kIcons[index].selected : kIcons[index].normal),
+                            QSize(28, 28));
+}
+
+QPixmap collapsePicture()
+{
+    return Utils::svgPixmap(QStringLiteral("assets/case_assembly/arrow_down.svg"), QSize(26, 26));
+}
+
 } // namespace
+
+void CaseAssemblyBottomNav::drawIconsAhead()
+{
+    for (int i = 0; i < int(std::size(kIcons)); ++i) {
+        navPicture(i, false);
+        navPicture(i, true);
+    }
+    collapsePicture();
+}
 
 CaseAssemblyBottomNav::CaseAssemblyBottomNav(QWidget* parent) : QWidget(parent)
 {
@@ -71,8 +91,7 @@ CaseAssemblyBottomNav::CaseAssemblyBottomNav(QWidget* parent) : QWidget(parent)
     m_collapse = new QToolButton(this);
     m_collapse->setObjectName(QStringLiteral("caseAssemblyNavCollapse"));
     m_collapse->setFocusPolicy(Qt::NoFocus);
-    m_collapse->setIcon(
-        QIcon(Utils::svgPixmap(QStringLiteral("assets/case_assembly/arrow_down.svg"), QSize(26, 26))));
+    m_collapse->setIcon(QIcon(collapsePicture()));
     m_collapse->setIconSize(QSize(26, 26));
     m_collapse->setStyleSheet(
         QStringLiteral("QToolButton { background: %1; border-radius: 6px; padding: 2px; }")
@@ -105,8 +124,7 @@ void CaseAssemblyBottomNav::render()
         const bool on = i == current;
         // Three state holders call here; an icon changes only when its page is chosen or left.
         if (Utils::setStyleProperty(icon, "current", on))
-            icon->setIcon(QIcon(Utils::svgPixmap(
-                QString::fromLatin1(on ? kIcons[i].selected : kIcons[i].normal), QSize(28, 28))));
+            icon->setIcon(QIcon(navPicture(i, on)));
         qint64 count = 0;
         if (counts)
             count = i == 4   ? counts->qaCount

@@ -14,6 +14,9 @@ class CaseAssemblyBottomNav : public QWidget {
 public:
     explicit CaseAssemblyBottomNav(QWidget* parent = nullptr);
 
+    // The bar's pictures in both looks, for the home to draw while it waits.
+    static void drawIconsAhead();
+
 signals:
     // An icon other than the current page's was tapped.
     void pageRequested(int index);

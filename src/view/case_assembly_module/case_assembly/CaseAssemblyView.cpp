@@ -67,10 +67,30 @@ bool qaEdited()
     return qa && qa->isQAEdited;
 }
 
+const QString kPatientPicture = QStringLiteral("assets/case_assembly/patient.svg");
+const QString kLocationPicture = QStringLiteral("assets/case_assembly/location.svg");
+const QString kPathologistPicture = QStringLiteral("assets/case_assembly/pathologist.svg");
+const QString kPhysicianPicture = QStringLiteral("assets/case_assembly/physician.svg");
+const QString kSlidesPicture = QStringLiteral("assets/case_assembly/slide.svg");
+const QString kValidationsPicture = QStringLiteral("assets/case_assembly/validation_error.svg");
+const QString kAssignPicture = QStringLiteral("assets/case_assembly/assign.svg");
+const QString kReassignPicture = QStringLiteral("assets/case_assembly/reassign.svg");
+const QString kHomePicture = QStringLiteral("assets/common/home.svg");
+
+QPixmap linePicture(const QString& asset)
+{
+    return Utils::svgPixmap(asset, QSize(18, 18), QColor(Qt::white));
+}
+
+QPixmap expandPicture()
+{
+    return Utils::svgPixmap(QStringLiteral("assets/case_assembly/arrow_up.svg"), QSize(24, 24));
+}
+
 QLabel* iconLabel(const QString& asset, QWidget* parent)
 {
     auto* label = new QLabel(parent);
-    label->setPixmap(Utils::svgPixmap(asset, QSize(18, 18), QColor(Qt::white)));
+    label->setPixmap(linePicture(asset));
     return label;
 }
 
@@ -90,6 +110,19 @@ QWidget* iconLine(const QString& asset, const QString& name, const QString& text
 }
 
 } // namespace
+
+void CaseAssemblyView::drawIconsAhead()
+{
+    for (const QString& picture :
+         {kPatientPicture, kLocationPicture, kPathologistPicture, kPhysicianPicture, kSlidesPicture})
+        linePicture(picture);
+    for (const QString& picture : {kValidationsPicture, kAssignPicture, kReassignPicture, kHomePicture})
+        CaseHeaderLook::iconPicture(picture);
+    expandPicture();
+    CaseAssemblyBottomNav::drawIconsAhead();
+    CaseAssemblyAreaView::drawIconsAhead();
+    JarDetailsView::drawArrowsAhead();
+}
 
 CaseAssemblyView::CaseAssemblyView(bool overridePreviousStateValidation, QWidget* parent)
     : QWidget(parent), m_override(overridePreviousStateValidation),
@@ -140,8 +173,7 @@ CaseAssemblyView::CaseAssemblyView(bool overridePreviousStateValidation, QWidget
     m_expand = new QToolButton(this);
     m_expand->setObjectName(QStringLiteral("caseAssemblyNavExpand"));
     m_expand->setFocusPolicy(Qt::NoFocus);
-    m_expand->setIcon(
-        QIcon(Utils::svgPixmap(QStringLiteral("assets/case_assembly/arrow_up.svg"), QSize(24, 24))));
+    m_expand->setIcon(QIcon(expandPicture()));
     m_expand->setFixedSize(48, 28);
     m_expand->setStyleSheet(
         QStringLiteral("QToolButton { background: %1; border: none; border-top-left-radius: 8px; "
@@ -323,8 +355,8 @@ void CaseAssemblyView::renderHeader()
         Utils::showSnackBar(kCopied);
     });
     firstColumn->addWidget(accession);
-    firstColumn->addWidget(iconLine(QStringLiteral("assets/case_assembly/patient.svg"),
-                                    QStringLiteral("caseAssemblyPatient"), c.patientName, first));
+    firstColumn->addWidget(
+        iconLine(kPatientPicture, QStringLiteral("caseAssemblyPatient"), c.patientName, first));
     m_headerRow->addWidget(first, 2);
 
     auto pair = [this](const QString& iconA, const QString& nameA, const QString& a, const QString& nameB,
@@ -333,26 +365,22 @@ void CaseAssemblyView::renderHeader()
         auto* col = new QVBoxLayout(box);
         col->setContentsMargins(0, 0, 0, 0);
         col->addWidget(iconLine(iconA, nameA, CaseAssemblyViewService::orNotAvailable(a), box));
-        col->addWidget(iconLine(QStringLiteral("assets/case_assembly/location.svg"), nameB,
-                                CaseAssemblyViewService::orNotAvailable(b), box));
+        col->addWidget(iconLine(kLocationPicture, nameB, CaseAssemblyViewService::orNotAvailable(b), box));
         return box;
     };
-    m_headerRow->addWidget(pair(QStringLiteral("assets/case_assembly/pathologist.svg"),
-                                QStringLiteral("caseAssemblyPathologist"), c.pathologistName,
-                                QStringLiteral("caseAssemblyPathologistLocation"), c.pathologistLocation),
+    m_headerRow->addWidget(pair(kPathologistPicture, QStringLiteral("caseAssemblyPathologist"),
+                                c.pathologistName, QStringLiteral("caseAssemblyPathologistLocation"),
+                                c.pathologistLocation),
                            2);
-    m_headerRow->addWidget(pair(QStringLiteral("assets/case_assembly/physician.svg"),
-                                QStringLiteral("caseAssemblyPhysician"), c.physicianName,
+    m_headerRow->addWidget(pair(kPhysicianPicture, QStringLiteral("caseAssemblyPhysician"), c.physicianName,
                                 QStringLiteral("caseAssemblyPhysicianLocation"), c.physicianLocation),
                            2);
-    m_headerRow->addWidget(iconLine(QStringLiteral("assets/case_assembly/slide.svg"),
-                                    QStringLiteral("caseAssemblySlideCount"),
+    m_headerRow->addWidget(iconLine(kSlidesPicture, QStringLiteral("caseAssemblySlideCount"),
                                     c.getVerifiedSlidesCountString(), m_header));
 
     if (page == 0) {
         auto* findings =
-            CaseHeaderLook::iconButton(QStringLiteral("caseAssemblyValidations"),
-                                       QStringLiteral("assets/case_assembly/validation_error.svg"),
+            CaseHeaderLook::iconButton(QStringLiteral("caseAssemblyValidations"), kValidationsPicture,
                                        QStringLiteral("Validations"), m_header);
         findings->setEnabled(!state.validationResults.isEmpty());
         connect(findings, &QToolButton::clicked, this, [this] {
@@ -373,9 +401,7 @@ void CaseAssemblyView::renderHeader()
 
         const bool assign = c.pathAccountId == 0 || c.pathologistId == 0;
         auto* assignButton = CaseHeaderLook::iconButton(
-            QStringLiteral("caseAssemblyAssign"),
-            assign ? QStringLiteral("assets/case_assembly/assign.svg")
-                   : QStringLiteral("assets/case_assembly/reassign.svg"),
+            QStringLiteral("caseAssemblyAssign"), assign ? kAssignPicture : kReassignPicture,
             assign ? QStringLiteral("Assign") : QStringLiteral("ReAssign"), m_header);
         connect(assignButton, &QToolButton::clicked, this, [this] {
             const CaseAssemblyAreaLoaded* now = m_area.loaded();
@@ -400,9 +426,8 @@ void CaseAssemblyView::renderHeader()
         });
         m_headerRow->addWidget(assignButton);
     }
-    auto* home = CaseHeaderLook::iconButton(QStringLiteral("caseAssemblyHomeIcon"),
-                                            QStringLiteral("assets/common/home.svg"), QStringLiteral("Home"),
-                                            m_header);
+    auto* home = CaseHeaderLook::iconButton(QStringLiteral("caseAssemblyHomeIcon"), kHomePicture,
+                                            QStringLiteral("Home"), m_header);
     connect(home, &QToolButton::clicked, this, &CaseAssemblyView::onHomePressed);
     m_headerRow->addWidget(home);
     if (CaseAssemblyViewService::canShowFinishButton(state)) {

@@ -35,6 +35,10 @@ public:
     explicit CaseAssemblyView(bool overridePreviousStateValidation, QWidget* parent = nullptr);
     ~CaseAssemblyView() override;
 
+    // The screen's pictures, drawn at the home while it waits for a scan: a first case's screen
+    // then takes them from the cache.
+    static void drawIconsAhead();
+
     void handleBarcodeScan(const QString& code);
 
 protected:

@@ -88,6 +88,33 @@ std::optional<QString> getSlideBackgroundColor(const SlideInformation& slide,
 
 } // namespace CaseAssemblyAreaService
 
+namespace {
+
+const QString kCassettePicture = QStringLiteral("assets/case_assembly/cassette.svg");
+const QString kSlidePicture = QStringLiteral("assets/case_assembly/slide.svg");
+const QString kPinPicture = QStringLiteral("assets/case_assembly/pin_check.svg");
+const QString kPausePicture = QStringLiteral("assets/case_assembly/pause_circle.svg");
+
+QPixmap specimenPicture(const QString& asset)
+{
+    return Utils::svgPixmap(asset, QSize(20, 20));
+}
+
+QPixmap slideMarkPicture(const QString& asset)
+{
+    return Utils::svgPixmap(asset, QSize(16, 16));
+}
+
+} // namespace
+
+void CaseAssemblyAreaView::drawIconsAhead()
+{
+    specimenPicture(kCassettePicture);
+    specimenPicture(kSlidePicture);
+    slideMarkPicture(kPinPicture);
+    slideMarkPicture(kPausePicture);
+}
+
 CaseAssemblyAreaView::CaseAssemblyAreaView(QWidget* parent)
     : QWidget(parent), m_bloc(CorvaLog::current().get<CaseAssemblyAreaBloc>())
 {
@@ -198,13 +225,12 @@ QWidget* CaseAssemblyAreaView::buildSpecimen(int specimenIndex)
     site->setProperty("specimenSite", true);
     headingRow->addWidget(site, 1);
     auto* cassettes = new QLabel(heading);
-    cassettes->setPixmap(
-        Utils::svgPixmap(QStringLiteral("assets/case_assembly/cassette.svg"), QSize(20, 20)));
+    cassettes->setPixmap(specimenPicture(kCassettePicture));
     headingRow->addWidget(cassettes);
     headingRow->addWidget(new QLabel(QString::number(specimen.cassetteCount), heading));
     headingRow->addSpacing(12);
     auto* slides = new QLabel(heading);
-    slides->setPixmap(Utils::svgPixmap(QStringLiteral("assets/case_assembly/slide.svg"), QSize(20, 20)));
+    slides->setPixmap(specimenPicture(kSlidePicture));
     headingRow->addWidget(slides);
     auto* count = new QLabel(
         QString::number(verified) + QLatin1Char('/') + QString::number(specimen.slideCount), heading);
@@ -259,14 +285,12 @@ QWidget* CaseAssemblyAreaView::buildSpecimen(int specimenIndex)
             if (isVerified && !slide.isIsolated) {
                 auto* pin = new QLabel(block);
                 pin->setObjectName(QStringLiteral("slidePinCheck"));
-                pin->setPixmap(
-                    Utils::svgPixmap(QStringLiteral("assets/case_assembly/pin_check.svg"), QSize(16, 16)));
+                pin->setPixmap(slideMarkPicture(kPinPicture));
                 blockColumn->addWidget(pin, 0, Qt::AlignCenter);
             } else if (slide.isIsolated) {
                 auto* pause = new QLabel(block);
                 pause->setObjectName(QStringLiteral("slidePause"));
-                pause->setPixmap(
-                    Utils::svgPixmap(QStringLiteral("assets/case_assembly/pause_circle.svg"), QSize(16, 16)));
+                pause->setPixmap(slideMarkPicture(kPausePicture));
                 blockColumn->addWidget(pause, 0, Qt::AlignCenter);
             }
             row->addWidget(block, 1);

@@ -19,6 +19,9 @@ public:
 
     explicit CaseAssemblyAreaView(QWidget* parent = nullptr);
 
+    // The specimen and slide pictures, for the home to draw while it waits.
+    static void drawIconsAhead();
+
     // The tile of a label (any letter case); null when it is not built.
     QWidget* tileOf(const QString& label) const;
     // How many times the last scroll looked for its tile.

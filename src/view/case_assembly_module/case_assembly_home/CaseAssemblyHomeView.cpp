@@ -8,6 +8,7 @@
 #include "utils/Utils.h"
 #include "utils/widgets/BarcodeKeyboardListener.h"
 #include "utils/widgets/OverlayDialog.h"
+#include "view/case_assembly_module/case_assembly/CaseAssemblyView.h"
 #include "view/case_assembly_module/case_assembly_area/bloc/CaseAssemblyAreaBloc.h"
 #include "view/case_assembly_module/case_assembly_home/CaseAssemblyScaningPage.h"
 #include "view/case_assembly_module/case_assembly_home/PackageListAndSearchView.h"
@@ -54,6 +55,8 @@ CaseAssemblyHomeView::CaseAssemblyHomeView(QWidget* parent)
     renderUser();
     m_homeBloc.add(LoadHomeEventCAM{});
     CorvaLog::current().get<CaseAssemblyBulkReload>().fetchBulkList(true);
+    // The case screen's pictures are drawn while the home waits for a scan.
+    QTimer::singleShot(0, this, [] { CaseAssemblyView::drawIconsAhead(); });
 }
 
 CaseAssemblyHomeView::~CaseAssemblyHomeView() = default;

@@ -535,15 +535,30 @@ bool JarDetailsView::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+namespace {
+
+QPixmap jarArrowPicture(bool next)
+{
+    return Utils::svgPixmap(next ? QStringLiteral("assets/embedding/chevron_right.svg")
+                                 : QStringLiteral("assets/embedding/chevron_left.svg"),
+                            QSize(26, 26), QColor(Qt::white));
+}
+
+} // namespace
+
+void JarDetailsView::drawArrowsAhead()
+{
+    jarArrowPicture(false);
+    jarArrowPicture(true);
+}
+
 QToolButton* JarDetailsView::jarArrow(QWidget* parent, const QString& objectName, bool next)
 {
     auto* button = new QToolButton(parent);
     button->setObjectName(objectName);
     button->setFocusPolicy(Qt::NoFocus);
     button->setFixedSize(44, 44);
-    const QString asset = next ? QStringLiteral("assets/embedding/chevron_right.svg")
-                               : QStringLiteral("assets/embedding/chevron_left.svg");
-    button->setIcon(QIcon(Utils::svgPixmap(asset, QSize(26, 26), QColor(Qt::white))));
+    button->setIcon(QIcon(jarArrowPicture(next)));
     button->setIconSize(QSize(26, 26));
     button->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 22px; }")
                               .arg(Theme::brandBlue.name()));

@@ -56,6 +56,8 @@ public:
     // A station's round arrow over the panel that turns it to the previous or next jar; hidden
     // until the station shows it.
     static QToolButton* jarArrow(QWidget* parent, const QString& objectName, bool next);
+    // The arrows' pictures, for a home to draw while it waits.
+    static void drawArrowsAhead();
 
     int currentPage() const { return m_page; }
     int jarCount() const { return m_jarCount; }
