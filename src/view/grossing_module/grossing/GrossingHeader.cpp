@@ -53,6 +53,12 @@ QToolButton* headerButton(const QString& name, const QString& asset, const QStri
     return CaseHeaderLook::iconButton(name, asset, tip, parent);
 }
 
+QPixmap savePicture(bool active)
+{
+    return Utils::svgPixmap(QStringLiteral("assets/common/save.svg"), QSize(26, 26),
+                            active ? QColor(Qt::white) : Theme::grey);
+}
+
 } // namespace
 
 GrossingHeader::GrossingHeader(QString caseTypeDisplayName, GrossingScreenActions& actions, QWidget* parent)
@@ -62,6 +68,8 @@ GrossingHeader::GrossingHeader(QString caseTypeDisplayName, GrossingScreenAction
     CaseHeaderLook::apply(this);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
+    // The save button turns white at the form's first edit: drawn while the screen waits.
+    QTimer::singleShot(0, this, [] { savePicture(true); });
 }
 
 void GrossingHeader::requestRender()
@@ -80,8 +88,7 @@ void GrossingHeader::renderSave()
     if (!m_save)
         return;
     const bool active = m_actions.isSaveActive();
-    m_save->setIcon(QIcon(Utils::svgPixmap(QStringLiteral("assets/common/save.svg"), QSize(26, 26),
-                                           active ? QColor(Qt::white) : Theme::grey)));
+    m_save->setIcon(QIcon(savePicture(active)));
     m_save->setEnabled(active);
 }
 

@@ -11,7 +11,19 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QTimer>
 #include <QToolButton>
+
+namespace {
+
+QIcon resultIcon(GrossingScreenActions::ScanResult result)
+{
+    return result == GrossingScreenActions::ScanResult::success
+               ? Utils::tintedIcon(QStringLiteral("check"), Theme::checkGreen)
+               : Utils::tintedIcon(QStringLiteral("close_circle"), Theme::mandatoryRed);
+}
+
+} // namespace
 
 GrossingScanBox::GrossingScanBox(GrossingScreenActions& actions, std::function<bool()> isTopRoute,
                                  QWidget* parent)
@@ -44,6 +56,11 @@ GrossingScanBox::GrossingScanBox(GrossingScreenActions& actions, std::function<b
     connect(&m_actions, &GrossingScreenActions::scanResultChanged, this, &GrossingScanBox::restyle);
     connect(&m_actions, &GrossingScreenActions::clearScanField, m_field, &QLineEdit::clear);
     restyle();
+    // The result icons are drawn while the screen waits for its first cassette.
+    QTimer::singleShot(0, this, [] {
+        resultIcon(GrossingScreenActions::ScanResult::success);
+        resultIcon(GrossingScreenActions::ScanResult::failure);
+    });
 }
 
 void GrossingScanBox::submit()
@@ -54,15 +71,20 @@ void GrossingScanBox::submit()
 
 void GrossingScanBox::restyle()
 {
-    m_field->setProperty("scanResult", int(m_actions.scanResult()));
-    switch (m_actions.scanResult()) {
+    const GrossingScreenActions::ScanResult result = m_actions.scanResult();
+    // Typed text only changes the look while no result shows.
+    const std::pair<int, bool> look{int(result), result == GrossingScreenActions::ScanResult::none &&
+                                                     !m_field->text().isEmpty()};
+    if (m_look == look)
+        return;
+    m_look = look;
+    m_field->setProperty("scanResult", int(result));
+    switch (result) {
     case GrossingScreenActions::ScanResult::success:
-        CaseNotesRowLook::paint(m_field, m_icon, Theme::checkGreen,
-                                Utils::tintedIcon(QStringLiteral("check"), Theme::checkGreen));
+        CaseNotesRowLook::paint(m_field, m_icon, Theme::checkGreen, resultIcon(result));
         break;
     case GrossingScreenActions::ScanResult::failure:
-        CaseNotesRowLook::paint(m_field, m_icon, Theme::mandatoryRed,
-                                Utils::tintedIcon(QStringLiteral("close_circle"), Theme::mandatoryRed));
+        CaseNotesRowLook::paint(m_field, m_icon, Theme::mandatoryRed, resultIcon(result));
         break;
     case GrossingScreenActions::ScanResult::none:
         CaseNotesRowLook::paint(m_field, m_icon, !m_field->text().isEmpty());

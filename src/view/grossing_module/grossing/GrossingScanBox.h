@@ -5,6 +5,8 @@
 
 #include <QWidget>
 #include <functional>
+#include <optional>
+#include <utility>
 
 class GrossingScreenActions;
 class QLineEdit;
@@ -27,4 +29,7 @@ private:
     std::function<bool()> m_isTopRoute;
     QLineEdit* m_field = nullptr;
     QToolButton* m_icon = nullptr;
+    // The look last given (scan result, text typed with no result): a new style sheet re-polishes
+    // the field.
+    std::optional<std::pair<int, bool>> m_look;
 };

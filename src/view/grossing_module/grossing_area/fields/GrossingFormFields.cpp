@@ -368,6 +368,9 @@ void RadioPopUpForCaseType::render()
     m_card->setText(fontMetrics().elidedText(m_value, Qt::ElideRight, qMax(40, m_card->width() - 16)));
     m_card->setProperty("value", m_value);
     m_card->setEnabled(!site);
+    if (m_look == std::pair(red, site))
+        return;
+    m_look = std::pair(red, site);
     m_card->setStyleSheet(
         QStringLiteral("QToolButton { text-align: left; padding: 0 8px; border-radius: 8px; "
                        "border: 1px solid %1; background: %2; color: %3; }")

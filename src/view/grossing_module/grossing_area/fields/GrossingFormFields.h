@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <optional>
+#include <utility>
 
 class QLabel;
 class QPlainTextEdit;
@@ -69,6 +70,9 @@ private:
     QString m_before;
     QList<RadioPopUpOption> m_colors, m_second, m_third;
     QToolButton* m_card = nullptr;
+    // The card's look last given (mandatory and unfilled, site not submitted): every change of the
+    // form renders the card, and a new style sheet re-polishes it.
+    std::optional<std::pair<bool, bool>> m_look;
     bool m_picking = false;
 };
 
