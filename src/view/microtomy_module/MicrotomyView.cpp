@@ -163,6 +163,8 @@ void MicrotomyView::drawIconsAhead()
     for (const QString& picture : {kHomePicture, kPrintPicture})
         Utils::svgPixmap(picture, QSize(CaseHeaderLook::kIconSize, CaseHeaderLook::kIconSize),
                          QColor(Qt::white));
+    CaseCountCard::addPicture();
+    CaseNotesRowLook::suffixIcon(false);
     MicrotomyBottomNav::drawIconsAhead();
     MicrotomyAreaView::drawIconsAhead();
 }

@@ -19,6 +19,7 @@
 #include "view/receiving_module/bloc/ReceivingRules.h"
 #include "view/widgets/BackAction.h"
 #include "view/widgets/CaseHeaderLook.h"
+#include "view/widgets/CaseNotesRowLook.h"
 #include "view/widgets/CaseTabBar.h"
 
 #include <QApplication>
@@ -39,6 +40,7 @@ namespace {
 
 const QString kTrackingPicture = QStringLiteral("assets/common/img_barcode.svg");
 const QString kCourierPicture = QStringLiteral("assets/receiving/delivery_truck_bolt.svg");
+const QString kHomePicture = QStringLiteral("assets/common/home.svg");
 
 QPixmap linePicture(const QString& asset)
 {
@@ -48,6 +50,20 @@ QPixmap linePicture(const QString& asset)
 QPixmap togglePicture()
 {
     return Utils::svgPixmap(QStringLiteral("assets/common/arrow_up.svg"), QSize(20, 20), QColor(Qt::white));
+}
+
+QPixmap editPicture(bool open)
+{
+    return Utils::svgPixmap(open ? QStringLiteral("assets/common/img_edit_grossing_select.svg")
+                                 : QStringLiteral("assets/common/img_edit_grossing.svg"),
+                            QSize(28, 28));
+}
+
+QPixmap auditPicture(bool open)
+{
+    return Utils::svgPixmap(open ? QStringLiteral("assets/common/img_audit_select.svg")
+                                 : QStringLiteral("assets/common/img_audit.svg"),
+                            QSize(28, 28));
 }
 
 QWidget* iconLine(const QString& asset, const QString& name, QLabel** label, QWidget* parent)
@@ -80,9 +96,15 @@ QToolButton* navIcon(const QString& name, QWidget* parent)
 
 void ReceivingView::drawIconsAhead()
 {
+    // A package opens on its edit page.
     linePicture(kTrackingPicture);
     linePicture(kCourierPicture);
+    CaseHeaderLook::iconPicture(kHomePicture);
+    editPicture(true);
+    auditPicture(false);
     togglePicture();
+    CaseTabBar::collapsePicture();
+    CaseNotesRowLook::suffixIcon(false);
     ScanReceiptWidget::drawIconsAhead();
 }
 
@@ -193,8 +215,7 @@ QWidget* ReceivingView::buildHeader()
     lines->addWidget(iconLine(kTrackingPicture, u"receivingHeaderTracking"_s, &m_tracking, header));
     lines->addWidget(iconLine(kCourierPicture, u"receivingHeaderCourier"_s, &m_courierLabel, header));
     row->addLayout(lines, 1);
-    auto* home =
-        CaseHeaderLook::iconButton(u"receivingHomeIcon"_s, u"assets/common/home.svg"_s, u"Home"_s, header);
+    auto* home = CaseHeaderLook::iconButton(u"receivingHomeIcon"_s, kHomePicture, u"Home"_s, header);
     connect(home, &QToolButton::clicked, this, &ReceivingView::onPopBackAction);
     row->addWidget(home);
     m_finish = Utils::buildFinishButton(
@@ -333,12 +354,8 @@ void ReceivingView::renderNavIcons(int index)
     if (index == m_iconsIndex)
         return;
     m_iconsIndex = index;
-    m_editIcon->setIcon(QIcon(Utils::svgPixmap(index == 0 ? u"assets/common/img_edit_grossing_select.svg"_s
-                                                          : u"assets/common/img_edit_grossing.svg"_s,
-                                               QSize(28, 28))));
-    m_auditIcon->setIcon(QIcon(Utils::svgPixmap(index == 1 ? u"assets/common/img_audit_select.svg"_s
-                                                           : u"assets/common/img_audit.svg"_s,
-                                                QSize(28, 28))));
+    m_editIcon->setIcon(QIcon(editPicture(index == 0)));
+    m_auditIcon->setIcon(QIcon(auditPicture(index == 1)));
     const QString selected =
         u"QToolButton { background: white; border: none; border-bottom-left-radius: 10px;"
         " border-bottom-right-radius: 10px; }"_s;

@@ -29,9 +29,6 @@ QString& receiptScannerText()
     static QString text;
     return text;
 }
-} // namespace
-
-namespace {
 
 QPixmap removePicture()
 {

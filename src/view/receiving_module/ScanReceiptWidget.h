@@ -20,10 +20,10 @@ public:
     static inline const QString kNoReceipts = QStringLiteral("No Receipts to display");
 
     explicit ScanReceiptWidget(const ReceivedFromModel& item, QWidget* parent = nullptr);
+    ~ScanReceiptWidget() override;
 
     // The remove buttons' picture, for the home to draw while it waits.
     static void drawIconsAhead();
-    ~ScanReceiptWidget() override;
 
     // A scanner code as the listener reports it.
     void handleBarcodeScan(const QString& code);

@@ -28,8 +28,10 @@ public:
     // Names: "<prefix>BottomNavBar", "<prefix>Nav_<i>", "<prefix>NavBadge_<i>", "<prefix>NavCollapse".
     CaseTabBar(const QString& prefix, QList<Tab> tabs, QWidget* parent = nullptr);
 
-    // The arrow at the bar's right end that folds it away, for a screen that builds its own bar.
+    // The arrow at the bar's right end that folds it away, for a screen that builds its own bar,
+    // and its picture.
     static QToolButton* collapseButton(const QString& name, QWidget* parent);
+    static QPixmap collapsePicture();
 
     // Draws the bar's pictures as a case opens it (on its first tab), for a home to call while it
     // waits for a scan: the first case then finds them drawn.
@@ -44,7 +46,6 @@ signals:
 
 private:
     static QPixmap tabPicture(const Tab& tab, bool current);
-    static QPixmap collapsePicture();
     QWidget* buildIcon(const QString& prefix, int index);
 
     QList<Tab> m_tabs;

@@ -119,6 +119,8 @@ void CaseAssemblyView::drawIconsAhead()
     for (const QString& picture : {kValidationsPicture, kAssignPicture, kReassignPicture, kHomePicture})
         CaseHeaderLook::iconPicture(picture);
     expandPicture();
+    CaseCountCard::addPicture();
+    CaseNotesRowLook::suffixIcon(false);
     CaseAssemblyBottomNav::drawIconsAhead();
     CaseAssemblyAreaView::drawIconsAhead();
     JarDetailsView::drawArrowsAhead();
