@@ -21,6 +21,12 @@ SnackBarMessage::SnackBarMessage(const QString& message, QWidget* parent) : QLab
 
 QStringList SnackBarMessage::linesFor(int width) const
 {
+    if (m_linesText != text()) {
+        m_lines.clear();
+        m_linesText = text();
+    } else if (const auto known = m_lines.constFind(width); known != m_lines.cend()) {
+        return *known;
+    }
     const QFontMetrics fm(font());
     QStringList lines;
     for (const QString& paragraph : text().split(u'\n')) {
@@ -45,7 +51,15 @@ QStringList SnackBarMessage::linesFor(int width) const
         }
         lines << line;
     }
+    m_lines.insert(width, lines);
     return lines;
+}
+
+void SnackBarMessage::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange)
+        m_lines.clear();
+    QLabel::changeEvent(event);
 }
 
 int SnackBarMessage::heightForWidth(int width) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QHash>
 #include <QLabel>
 #include <QWidget>
 #include <optional>
@@ -26,6 +27,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    // The lines by width for the text they were measured for: a layout pass asks for the same
+    // widths again and again, and each measure shapes every word.
+    mutable QHash<int, QStringList> m_lines;
+    mutable QString m_linesText;
 };
 
 // The content of every snack bar: the message, an optional button and a thin bar that fills
