@@ -98,7 +98,6 @@ QToolButton* svgButton(const QString& name, const QString& asset, int size, QWid
     return button;
 }
 
-const QString kHomePicture = QStringLiteral("assets/common/home.svg");
 const QString kPrintPicture = QStringLiteral("assets/microtomy/print.svg");
 
 // The leave question and its answer; the screen goes only when every save succeeded.
@@ -160,7 +159,7 @@ void installMicrotomyOverrideDialog(QWidget* window)
 void MicrotomyView::drawIconsAhead()
 {
     // The header's buttons, as CaseHeaderLook draws them.
-    for (const QString& picture : {kHomePicture, kPrintPicture})
+    for (const QString& picture : {CaseHeaderLook::kHomePicture, kPrintPicture})
         Utils::svgPixmap(picture, QSize(CaseHeaderLook::kIconSize, CaseHeaderLook::kIconSize),
                          QColor(Qt::white));
     CaseCountCard::addPicture();
@@ -452,8 +451,8 @@ void MicrotomyView::renderHeader()
     cassetteLines->addWidget(blocks);
     row->addWidget(cassette, 1);
 
-    QToolButton* home = CaseHeaderLook::iconButton(QStringLiteral("microtomyHomeIcon"), kHomePicture,
-                                                   QStringLiteral("Home"), m_header);
+    QToolButton* home = CaseHeaderLook::iconButton(
+        QStringLiteral("microtomyHomeIcon"), CaseHeaderLook::kHomePicture, QStringLiteral("Home"), m_header);
     connect(home, &QToolButton::clicked, this, &MicrotomyView::onPopBackAction);
     row->addWidget(home);
     if (m_headerShown->print) {

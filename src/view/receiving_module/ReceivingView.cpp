@@ -40,7 +40,6 @@ namespace {
 
 const QString kTrackingPicture = QStringLiteral("assets/common/img_barcode.svg");
 const QString kCourierPicture = QStringLiteral("assets/receiving/delivery_truck_bolt.svg");
-const QString kHomePicture = QStringLiteral("assets/common/home.svg");
 
 QPixmap linePicture(const QString& asset)
 {
@@ -99,7 +98,7 @@ void ReceivingView::drawIconsAhead()
     // A package opens on its edit page.
     linePicture(kTrackingPicture);
     linePicture(kCourierPicture);
-    CaseHeaderLook::iconPicture(kHomePicture);
+    CaseHeaderLook::iconPicture(CaseHeaderLook::kHomePicture);
     editPicture(true);
     auditPicture(false);
     togglePicture();
@@ -215,7 +214,8 @@ QWidget* ReceivingView::buildHeader()
     lines->addWidget(iconLine(kTrackingPicture, u"receivingHeaderTracking"_s, &m_tracking, header));
     lines->addWidget(iconLine(kCourierPicture, u"receivingHeaderCourier"_s, &m_courierLabel, header));
     row->addLayout(lines, 1);
-    auto* home = CaseHeaderLook::iconButton(u"receivingHomeIcon"_s, kHomePicture, u"Home"_s, header);
+    auto* home =
+        CaseHeaderLook::iconButton(u"receivingHomeIcon"_s, CaseHeaderLook::kHomePicture, u"Home"_s, header);
     connect(home, &QToolButton::clicked, this, &ReceivingView::onPopBackAction);
     row->addWidget(home);
     m_finish = Utils::buildFinishButton(

@@ -66,7 +66,6 @@ const VerificationAreaLoaded* areaLoaded(const VerificationAreaBloc& area)
 
 const QString kSavePicture = QStringLiteral("assets/common/save.svg");
 const QString kPrintPicture = QStringLiteral("assets/common/print.svg");
-const QString kHomePicture = QStringLiteral("assets/common/home.svg");
 
 QPixmap savePicture(bool edited)
 {
@@ -103,7 +102,7 @@ std::optional<bool> answerOf(const PopupAnswer& answer)
 
 void VerificationView::drawIconsAhead()
 {
-    for (const QString& picture : {kSavePicture, kPrintPicture, kHomePicture})
+    for (const QString& picture : {kSavePicture, kPrintPicture, CaseHeaderLook::kHomePicture})
         CaseHeaderLook::iconPicture(picture);
     savePicture(false);
     togglePicture();
@@ -223,7 +222,8 @@ QWidget* VerificationView::buildHeader()
         CaseHeaderLook::iconButton(u"verificationPrint"_s, kPrintPicture, u"Print Jar Labels"_s, header);
     connect(m_print, &QToolButton::clicked, this, &VerificationView::onPrint);
     row->addWidget(m_print);
-    m_home = CaseHeaderLook::iconButton(u"verificationCaseHome"_s, kHomePicture, u"Home"_s, header);
+    m_home = CaseHeaderLook::iconButton(u"verificationCaseHome"_s, CaseHeaderLook::kHomePicture, u"Home"_s,
+                                        header);
     connect(m_home, &QToolButton::clicked, this,
             [this] { detach(onPopBackAction(), u"Error leaving the verification case: "_s); });
     row->addWidget(m_home);

@@ -11,6 +11,8 @@ class QWidget;
 namespace CaseHeaderLook {
 
 inline constexpr int kHeight = 74;
+// The picture of every case header's home button.
+inline const QString kHomePicture = QStringLiteral("assets/common/home.svg");
 inline constexpr int kIconSize = 30;
 // The header's two lines of text: the patient or case name above, its details below.
 inline constexpr int kTitlePx = 18;

@@ -75,7 +75,6 @@ const QString kSlidesPicture = QStringLiteral("assets/case_assembly/slide.svg");
 const QString kValidationsPicture = QStringLiteral("assets/case_assembly/validation_error.svg");
 const QString kAssignPicture = QStringLiteral("assets/case_assembly/assign.svg");
 const QString kReassignPicture = QStringLiteral("assets/case_assembly/reassign.svg");
-const QString kHomePicture = QStringLiteral("assets/common/home.svg");
 
 QPixmap linePicture(const QString& asset)
 {
@@ -116,7 +115,8 @@ void CaseAssemblyView::drawIconsAhead()
     for (const QString& picture :
          {kPatientPicture, kLocationPicture, kPathologistPicture, kPhysicianPicture, kSlidesPicture})
         linePicture(picture);
-    for (const QString& picture : {kValidationsPicture, kAssignPicture, kReassignPicture, kHomePicture})
+    for (const QString& picture :
+         {kValidationsPicture, kAssignPicture, kReassignPicture, CaseHeaderLook::kHomePicture})
         CaseHeaderLook::iconPicture(picture);
     expandPicture();
     CaseCountCard::addPicture();
@@ -428,8 +428,8 @@ void CaseAssemblyView::renderHeader()
         });
         m_headerRow->addWidget(assignButton);
     }
-    auto* home = CaseHeaderLook::iconButton(QStringLiteral("caseAssemblyHomeIcon"), kHomePicture,
-                                            QStringLiteral("Home"), m_header);
+    auto* home = CaseHeaderLook::iconButton(QStringLiteral("caseAssemblyHomeIcon"),
+                                            CaseHeaderLook::kHomePicture, QStringLiteral("Home"), m_header);
     connect(home, &QToolButton::clicked, this, &CaseAssemblyView::onHomePressed);
     m_headerRow->addWidget(home);
     if (CaseAssemblyViewService::canShowFinishButton(state)) {
