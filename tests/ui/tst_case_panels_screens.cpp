@@ -577,6 +577,47 @@ private slots:
         QVERIFY(Utils::isPopupOpen());
     }
 
+    // A save that went out and got no reply may have stored the tags: closing then does not call
+    // them discarded (the user would add them a second time). A refused save's edits are.
+    void closingAfterAnUnconfirmedTagSave_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<bool>("discarded");
+        QTest::newRow("reply lost") << "lost" << false;
+        QTest::newRow("refused") << "refused" << true;
+    }
+    void closingAfterAnUnconfirmedTagSave()
+    {
+        QFETCH(QString, reply);
+        QFETCH(bool, discarded);
+        test::ShownTexts shown;
+        fake::Fault fault;
+        if (reply == "lost")
+            fault.closeWithoutReply = true;
+        else
+            fault.status = 500;
+        backend().setFault(kTagsPath, fault);
+        emitTags({});
+        auto* dialog = CaseTagsView::open(&m_app->window(), kCase);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QTest::mouseClick(in<QPushButton>(dialog, u"caseTagValue_0|0|1"_s), Qt::LeftButton);
+        QTRY_VERIFY(in<QPushButton>(dialog, u"caseTagsSave"_s)->isVisible());
+        QTest::mouseClick(in<QPushButton>(dialog, u"caseTagsSave"_s), Qt::LeftButton);
+        QTRY_VERIFY(shown.seen(reply == "lost"
+                                   ? u"The server did not confirm the save. Check before trying again."_s
+                                   : u"Failed to Save Data."_s));
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QTRY_VERIFY(!dialog->isVisible());
+        QVERIFY(!Utils::isPopupOpen());
+        if (discarded) {
+            QTRY_VERIFY(shown.seen(u"Changes Discarded"_s));
+        } else {
+            QTest::qWait(100);
+            QVERIFY(!shown.seen(u"Changes Discarded"_s));
+        }
+    }
+
     // A sign-out or session time-out replaces every screen: the dialog goes with the screen it was
     // opened from, and the next session's station homes take scans again.
     void signOutClosesTheDialogAndLetsScansThrough_data()

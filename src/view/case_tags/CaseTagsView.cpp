@@ -291,7 +291,8 @@ void CaseTagsView::save()
 void CaseTagsView::closeDialog()
 {
     const auto* loaded = std::get_if<CaseTagsLoaded>(&m_bloc.state());
-    const bool edited = loaded && !loaded->newCaseTags.isEmpty();
+    // Edits a save may have stored are not called discarded: the user would add them again.
+    const bool edited = loaded && !loaded->newCaseTags.isEmpty() && !m_bloc.isUnconfirmed(loaded->caseId);
     Utils::setPopupOpen(false);
     closeRoute();
     if (edited)

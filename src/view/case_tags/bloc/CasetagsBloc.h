@@ -57,6 +57,9 @@ public:
     QCoro::Task<> on(ToggleCaseTags event);
     QCoro::Task<> on(SaveCaseTagsCommonEvent event);
 
+    // Whether the case's last tag save went out without a reply: its edits may be stored.
+    bool isUnconfirmed(qint64 caseId) const { return m_unconfirmedCase == caseId; }
+
 private:
     CasetagsRepo& m_repo;
     // The case whose last tag save went unconfirmed: nothing is sent for it before it is loaded
