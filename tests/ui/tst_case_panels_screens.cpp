@@ -163,6 +163,18 @@ class TestCasePanelsScreens : public QObject {
         get<CasetagsBloc>().add(EmitCasetagsEvent{kCase, std::move(tags), orgTags});
     }
 
+    // A save's reply as a row names it, for one request: held back, lost once sent, or refused.
+    static fake::Fault replyFault(const QString& reply)
+    {
+        fake::Fault fault;
+        fault.remaining = 1;
+        fault.hold = reply == "held";
+        fault.closeWithoutReply = reply == "lost";
+        if (reply == "refused")
+            fault.status = 500;
+        return fault;
+    }
+
     QStringList snackBars() const
     {
         QStringList out;
@@ -351,13 +363,7 @@ private slots:
         QFETCH(QString, reply);
         QFETCH(bool, byEscape);
         test::ShownTexts shown;
-        fake::Fault fault;
-        fault.remaining = 1;
-        if (reply == "held")
-            fault.hold = true;
-        else
-            fault.closeWithoutReply = true;
-        backend().setFault(kNotesPath, fault);
+        backend().setFault(kNotesPath, replyFault(reply));
         emitNotes({});
         auto* dialog = openNotes(false);
         QVERIFY(dialog);
@@ -591,12 +597,7 @@ private slots:
         QFETCH(QString, reply);
         QFETCH(bool, discarded);
         test::ShownTexts shown;
-        fake::Fault fault;
-        if (reply == "lost")
-            fault.closeWithoutReply = true;
-        else
-            fault.status = 500;
-        backend().setFault(kTagsPath, fault);
+        backend().setFault(kTagsPath, replyFault(reply));
         emitTags({});
         auto* dialog = CaseTagsView::open(&m_app->window(), kCase);
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
