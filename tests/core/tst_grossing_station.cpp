@@ -1116,17 +1116,27 @@ private slots:
         QTest::addColumn<bool>("autoFinish");
         QTest::addColumn<QString>("accession");
         QTest::addColumn<QString>("from");
+        // The station's configured previous state, and what the audit records of it.
+        QTest::addColumn<QString>("previous");
+        QTest::addColumn<QString>("audited");
         QTest::newRow("another case under auto-finish") << true << "S26-2005"
-                                                        << "FinishCase";
-        QTest::newRow("same case under auto-finish") << true << "S26-2001"
-                                                     << "save";
-        QTest::newRow("another case, no auto-finish") << false << "S26-2005"
-                                                      << "save";
+                                                        << "FinishCase"
+                                                        << "receiving"
+                                                        << "receiving";
+        QTest::newRow("same case under auto-finish, \"null\" state") << true << "S26-2001"
+                                                                     << "save"
+                                                                     << "null"
+                                                                     << "";
+        QTest::newRow("another case, no auto-finish, blank state") << false << "S26-2005"
+                                                                   << "save"
+                                                                   << "  "
+                                                                   << "";
     }
     void pickerOpensAnotherJarOnlyAfterTheSave()
     {
         QFETCH(bool, autoFinish);
         QFETCH(QString, accession);
+        QFETCH(QString, previous);
         const GrossingLoaded& open = loadJar(jar(1, u"A"_s));
         JarPickerFlow::Request request;
         request.fromGrossingScreen = true;
@@ -1135,7 +1145,7 @@ private slots:
         QList<RecordAuditEvent> audits;
         int cleared = 0;
         JarPickerFlow::Outlets outlets{[&](RecordAuditEvent a) { audits << a; }, [&] { ++cleared; },
-                                       autoFinish, u"receiving"_s};
+                                       autoFinish, previous};
         const JarDetailsModel chosen = jar(1, u"1"_s, 52005, accession);
         QVERIFY(result(JarPickerFlow::openFromGrossingScreen(request, chosen, u"Lost label"_s,
                                                              get<GrossingAreaRepo>(), outlets)));
@@ -1145,7 +1155,8 @@ private slots:
         QCOMPARE(audits.at(0).actionDetails, u"Lost label , WorkStationId: WS-GROSS-01"_s);
         QCOMPARE(audits.at(0).actionPerformed,
                  u"Skipped Previous State Validation at Grossing (Jar "_s + accession + u" 1)"_s);
-        QCOMPARE(audits.at(0).previousState, u"receiving"_s);
+        QFETCH(QString, audited);
+        QCOMPARE(audits.at(0).previousState, audited);
         QCOMPARE(cleared, 1);
         QCOMPARE(screen().navigations.last().route, Routes::grossing);
         QCOMPARE(screen().navigations.last().mode, RouteRequest::Mode::replace);

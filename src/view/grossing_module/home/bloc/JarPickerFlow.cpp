@@ -75,7 +75,8 @@ RecordAuditEvent overrideAudit(const JarDetailsModel& jar, const QString& reason
     audit.actionDetails = reason + QStringLiteral(" , WorkStationId: ") + workStationId;
     audit.actionPerformed = QStringLiteral("Skipped Previous State Validation at Grossing (Jar ") +
                             jar.accessionNumber + QLatin1Char(' ') + jar.sequenceLabel + QLatin1Char(')');
-    audit.previousState = previousState;
+    // A station configured with "null" or nothing records no previous state.
+    audit.previousState = Utils::isValidString(previousState).value_or(QString());
     return audit;
 }
 
