@@ -854,6 +854,20 @@ private slots:
         QVERIFY(other);
         QVERIFY(fragments);
         closeCommentDialog();
+        // The card follows its cassette back as well: a list that holds it unverified again (a
+        // reload) shows it without the mark.
+        {
+            const QList<CaseMaterialInfoModel> verified = form().loadedState()->materialInfo;
+            QList<CaseMaterialInfoModel> cleared = verified;
+            cleared[0].materialDetails[0].verificationStatus = QString();
+            form().grossAreaData(GrossAreaDataEvent{.materialInfo = cleared});
+            auto* block = find<QWidget>("cassetteCard_0")->findChild<QWidget*>("cassetteBlock");
+            QTRY_VERIFY(!block->findChild<QLabel*>("cassetteVerifiedMark"));
+            QVERIFY(!block->property("verified").toBool());
+            form().grossAreaData(GrossAreaDataEvent{.materialInfo = verified});
+            QTRY_VERIFY(block->findChild<QLabel*>("cassetteVerifiedMark"));
+            QVERIFY(block->property("verified").toBool());
+        }
         struct Row {
             QString scan;
             QString message;

@@ -22,6 +22,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -60,9 +61,57 @@ QString cardSignature(const CaseMaterialInfoModel& c)
 {
     const MaterialDetailModel* d = firstDetail(c);
     return QString::number(c.sequence) + QLatin1Char('\x1e') +
-           (d ? d->verificationStatus + QLatin1Char('\x1e') + d->printStatus + QLatin1Char('\x1e') +
-                    d->comments
-              : QString());
+           (d ? d->printStatus + QLatin1Char('\x1e') + d->comments : QString());
+}
+
+bool isVerified(const CaseMaterialInfoModel& c)
+{
+    const MaterialDetailModel* d = firstDetail(c);
+    return d && d->verificationStatus.toLower() == QStringLiteral("verified");
+}
+
+// The cassette's block on the left of its card: green with its name in white and a check mark
+// once the cassette is verified. One style sheet holds both looks, chosen by the block's
+// "verified" property, so a scan that verifies the cassette restyles the block without building
+// the card again or parsing a sheet.
+QString blockStyle()
+{
+    return QStringLiteral("QWidget#cassetteBlock { background: %1; border-top-left-radius: 8px;"
+                          " border-bottom-left-radius: 8px; }"
+                          "QWidget#cassetteBlock[verified=\"true\"] { background: %2; }"
+                          "QLabel#cassetteName { font-weight: bold; font-size: 16px; color: black;"
+                          " background: transparent; }"
+                          "QWidget#cassetteBlock[verified=\"true\"] QLabel#cassetteName { color: white; }"
+                          "QLabel#cassetteVerifiedMark { background: transparent; }")
+        .arg(ThemeColor::lightBlue, Theme::progressGreen.name());
+}
+
+void showVerified(QWidget* block, bool verified)
+{
+    const QVariant was = block->property("verified");
+    block->setProperty("verified", verified);
+    if (was.isValid() && was.toBool() != verified) {
+        // The sheet is matched again for the block and its name only.
+        for (QWidget* w : {block, block->findChild<QWidget*>(QStringLiteral("cassetteName"))}) {
+            if (!w)
+                continue;
+            w->style()->unpolish(w);
+            w->style()->polish(w);
+        }
+    }
+    QLabel* mark =
+        block->findChild<QLabel*>(QStringLiteral("cassetteVerifiedMark"), Qt::FindDirectChildrenOnly);
+    if (verified && !mark) {
+        mark = new QLabel(block);
+        // A white disk with its check in green: a tinted check circle would be one white blot.
+        mark->setPixmap(Utils::svgPixmap(QStringLiteral("assets/common/check_badge.svg"), QSize(32, 32)));
+        mark->setObjectName(QStringLiteral("cassetteVerifiedMark"));
+        mark->setAlignment(Qt::AlignCenter);
+        mark->setFixedSize(54, 34);
+        static_cast<QVBoxLayout*>(block->layout())->addWidget(mark, 0, Qt::AlignCenter);
+    } else if (!verified && mark) {
+        delete mark;
+    }
 }
 
 } // namespace
@@ -286,7 +335,7 @@ void CassetCounterWidget::renderList()
         const CaseMaterialInfoModel& c = state->materialInfo.at(i);
         // A removed cassette stays in the list for the save but takes no space.
         if (CassetteListRules::isLive(c))
-            next.append({i, cardSignature(c), nullptr});
+            next.append({i, cardSignature(c), isVerified(c), nullptr});
     }
     // The same cassettes in the same places: only the cards whose cassette changed are built
     // again, so a scan in a long list redraws one card, not all of them.
@@ -304,6 +353,9 @@ void CassetCounterWidget::renderList()
         ShownCard& card = next[k];
         if (samePlaces && m_shownCards.at(k).signature == card.signature) {
             card.card = m_shownCards.at(k).card;
+            if (m_shownCards.at(k).verified != card.verified)
+                if (auto* block = card.card->findChild<QWidget*>(QStringLiteral("cassetteBlock")))
+                    showVerified(block, card.verified);
             continue;
         }
         card.card = cassetWidget(card.index, state->materialInfo.at(card.index), m_cards);
@@ -321,7 +373,6 @@ void CassetCounterWidget::renderList()
 QWidget* CassetCounterWidget::cassetWidget(int index, const CaseMaterialInfoModel& cassette, QWidget* parent)
 {
     const MaterialDetailModel* d = firstDetail(cassette);
-    const bool verified = d && d->verificationStatus.toLower() == QStringLiteral("verified");
     const QString comment = d ? d->comments : QString();
     const bool printed = d && d->printStatus.toLower() == QStringLiteral("printed");
     auto* card = new QFrame(parent);
@@ -337,29 +388,14 @@ QWidget* CassetCounterWidget::cassetWidget(int index, const CaseMaterialInfoMode
     left->setObjectName(QStringLiteral("cassetteBlock"));
     left->setFixedHeight(80);
     left->setAttribute(Qt::WA_StyledBackground);
-    left->setProperty("verified", verified);
-    left->setStyleSheet(
-        QStringLiteral("background: %1; border-top-left-radius: 8px; border-bottom-left-radius: 8px;")
-            .arg(verified ? Theme::progressGreen.name() : ThemeColor::lightBlue));
+    left->setStyleSheet(blockStyle());
     auto* leftColumn = new QVBoxLayout(left);
     leftColumn->setAlignment(Qt::AlignCenter);
     auto* name = new QLabel(m_sequenceLabel + QString::number(cassette.sequence), left);
     name->setObjectName(QStringLiteral("cassetteName"));
     name->setAlignment(Qt::AlignCenter);
-    name->setStyleSheet(
-        QStringLiteral("font-weight: bold; font-size: 16px; color: %1; background: transparent;")
-            .arg(verified ? QStringLiteral("white") : QStringLiteral("black")));
     leftColumn->addWidget(name);
-    if (verified) {
-        auto* mark = new QLabel(left);
-        // A white disk with its check in green: a tinted check circle would be one white blot.
-        mark->setPixmap(Utils::svgPixmap(QStringLiteral("assets/common/check_badge.svg"), QSize(32, 32)));
-        mark->setObjectName(QStringLiteral("cassetteVerifiedMark"));
-        mark->setAlignment(Qt::AlignCenter);
-        mark->setFixedSize(54, 34);
-        mark->setStyleSheet(QStringLiteral("background: transparent;"));
-        leftColumn->addWidget(mark, 0, Qt::AlignCenter);
-    }
+    showVerified(left, isVerified(cassette));
     row->addWidget(left, 1);
 
     auto* right = new QWidget(card);

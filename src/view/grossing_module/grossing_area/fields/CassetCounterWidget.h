@@ -45,10 +45,12 @@ private:
     int m_count = 0;
     std::optional<QString> m_printConfiguration;
     QString m_sequenceLabel;
-    // The cards on screen, in order: the cassette each shows and what it showed of it.
+    // The cards on screen, in order: the cassette each shows and what it showed of it. A card is
+    // built again when its signature changes; its verification only restyles it.
     struct ShownCard {
         int index;
         QString signature;
+        bool verified = false;
         QPointer<QWidget> card;
     };
     QList<ShownCard> m_shownCards;
