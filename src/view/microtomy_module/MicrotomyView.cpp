@@ -158,10 +158,9 @@ void installMicrotomyOverrideDialog(QWidget* window)
 
 void MicrotomyView::drawIconsAhead()
 {
-    // The header's buttons, as CaseHeaderLook draws them.
+    // The header's buttons.
     for (const QString& picture : {CaseHeaderLook::kHomePicture, kPrintPicture})
-        Utils::svgPixmap(picture, QSize(CaseHeaderLook::kIconSize, CaseHeaderLook::kIconSize),
-                         QColor(Qt::white));
+        CaseHeaderLook::iconPicture(picture);
     CaseCountCard::addPicture();
     CaseNotesRowLook::suffixIcon(false);
     MicrotomyBottomNav::drawIconsAhead();
