@@ -39,21 +39,23 @@ protected:
 };
 
 // The pane's whole look in one sheet on its root: a sheet on each of the many children would
-// restyle the subtree at every one of them while the pane is built.
+// restyle the subtree at every one of them while the pane is built. Rules go by object name where
+// they can: Qt tests a selector's attributes (a property look-up each) before its name or id, and
+// a rule on a block's or heading's descendants made every widget of the pane test each of its
+// ancestors. Their children paint no background of their own, so the parent's shows through.
 QString paneStyle()
 {
     return QStringLiteral(
                "QFrame[specimenCard=\"true\"] { background: white; border: 1px solid %1; "
                "border-radius: 6px; }"
-               "QWidget[specimenHeading=\"true\"], QWidget[specimenHeading=\"true\"] QWidget { "
-               "background: %2; }"
-               "QLabel[specimenSite=\"true\"] { font-size: 16px; font-weight: 600; color: %3; }"
-               "QLabel[cassetteTitle=\"true\"] { font-size: 15px; font-weight: 700; color: %4; }"
+               "#specimenHeading { background: %2; }"
+               "QLabel#specimenSite { font-size: 16px; font-weight: 600; color: %3; }"
+               "QLabel#specimenCassetteTitle { font-size: 15px; font-weight: 700; color: %4; }"
                "QFrame[slideTile=\"true\"] { background: white; border: 1px solid %1; border-radius: 4px; }"
                "QFrame[slideTile=\"true\"][tileColor=\"%5\"] { background: %5; }"
                "QFrame[slideTile=\"true\"][tileColor=\"%6\"] { background: %6; }"
-               "#slideBlock, #slideBlock QWidget { background: %2; border-radius: 3px; }"
-               "#slideBlock[verified=\"true\"], #slideBlock[verified=\"true\"] QWidget { background: %7; }"
+               "#slideBlock { background: %2; border-radius: 3px; }"
+               "#slideBlock[verified=\"true\"] { background: %7; }"
                "#slideBlock QLabel#slideNumber { font-size: 16px; font-weight: 700; color: %3; "
                "background: transparent; }"
                "#slideBlock[verified=\"true\"] QLabel#slideNumber { color: white; }"
@@ -218,11 +220,11 @@ QWidget* CaseAssemblyAreaView::buildSpecimen(int specimenIndex)
             if (slide.isNewlyVerified || slide.isSlideVerified)
                 ++verified;
     auto* heading = new QWidget(card);
-    heading->setProperty("specimenHeading", true);
+    heading->setObjectName(QStringLiteral("specimenHeading"));
     auto* headingRow = new QHBoxLayout(heading);
     headingRow->setContentsMargins(12, 6, 12, 6);
     auto* site = new QLabel(specimen.siteDisplayName, heading);
-    site->setProperty("specimenSite", true);
+    site->setObjectName(QStringLiteral("specimenSite"));
     headingRow->addWidget(site, 1);
     auto* cassettes = new QLabel(heading);
     cassettes->setPixmap(specimenPicture(kCassettePicture));
@@ -242,7 +244,7 @@ QWidget* CaseAssemblyAreaView::buildSpecimen(int specimenIndex)
         const CassetteInformation& cassette = specimen.cassetteInformation.at(ci);
         auto* title = new QLabel(specimen.sequenceLabel + QString::number(cassette.sequence), card);
         title->setContentsMargins(12, 4, 12, 0);
-        title->setProperty("cassetteTitle", true);
+        title->setObjectName(QStringLiteral("specimenCassetteTitle"));
         column->addWidget(title);
         auto* gridBox = new QWidget(card);
         auto* grid = new QGridLayout(gridBox);
