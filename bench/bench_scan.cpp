@@ -310,6 +310,15 @@ int main(int argc, char** argv)
         // The sign-in on a new connection, then the stations' configuration on the same one.
         bench::report(QStringLiteral("badge Enter to station selection painted"), project,
                       fresh + keptAlive + selectionRepaint, 2.0, QStringLiteral("ms"));
+        // Not a floor, for reading the scan rows: a scan's first request meets a kept-alive
+        // connection that has been idle while the user looked at the home, as the requests above
+        // do not (each follows the last at once).
+        double afterIdle = 1e300;
+        for (int i = 0; i < 3; ++i) {
+            settle();
+            afterIdle = std::min(afterIdle, timedRequest());
+        }
+        std::printf("NOTE request on a kept-alive connection idle for 300 ms %.2f ms\n", afterIdle);
     }
 
     // Pick a station, name the workstation (and its laboratory, where the station asks for one)
