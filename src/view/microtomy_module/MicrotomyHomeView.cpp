@@ -47,7 +47,10 @@ MicrotomyHomeView::MicrotomyHomeView(QWidget* parent)
     });
     // The case screen's pictures are drawn while the home waits for a scan, not when the first
     // case opens.
-    QTimer::singleShot(0, this, [] { MicrotomyView::drawIconsAhead(); });
+    QTimer::singleShot(0, this, [] {
+        MicrotomyView::drawIconsAhead();
+        MicrotomyView::loadFontsAhead();
+    });
 }
 
 MicrotomyHomeView::~MicrotomyHomeView() = default;

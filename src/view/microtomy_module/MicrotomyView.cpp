@@ -12,7 +12,9 @@
 #include "utils/widgets/BarcodeKeyboardListener.h"
 #include "utils/widgets/Clipboard.h"
 #include "utils/widgets/DisplayWidgets.h"
+#include "utils/widgets/FontsAhead.h"
 #include "utils/widgets/OverlayDialog.h"
+#include "utils/widgets/PixelFont.h"
 #include "view/case_audit_details/CaseAuditDetailsView.h"
 #include "view/case_information/CaseInformationView.h"
 #include "view/case_notes/CaseNotesCommonPopup.h"
@@ -165,6 +167,18 @@ void MicrotomyView::drawIconsAhead()
     CaseNotesRowLook::suffixIcon(false);
     MicrotomyBottomNav::drawIconsAhead();
     MicrotomyAreaView::drawIconsAhead();
+}
+
+void MicrotomyView::loadFontsAhead()
+{
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    QFont sequence = bold;
+    sequence.setPointSize(18);
+    Utils::loadFontsAhead({QApplication::font(), bold, sequence, Utils::pixelFont(12, QFont::Bold),
+                           Utils::pixelFont(14), Utils::pixelFont(15), Utils::pixelFont(15, QFont::Bold),
+                           Utils::pixelFont(16), Utils::pixelFont(16, QFont::DemiBold),
+                           Utils::pixelFont(18, QFont::Bold)});
 }
 
 MicrotomyView::MicrotomyView(QWidget* parent) : QWidget(parent)

@@ -37,6 +37,9 @@ public:
     // does not render them on its way in.
     static void drawIconsAhead();
 
+    // The screen's fonts, loaded at the home while it waits for a scan.
+    static void loadFontsAhead();
+
     // A code from the scanner, through the screen's gate.
     void handleBarcodeScanMicrotomy(const QString& code);
     // The home icon and the back request: leaves, asking first when work is unsaved.

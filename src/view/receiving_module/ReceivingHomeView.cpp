@@ -15,8 +15,6 @@
 #include "view/receiving_module/bloc/ReceivingHomeBloc.h"
 #include "view/widgets/SelectProcess.h"
 
-#include <QApplication>
-#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -45,14 +43,7 @@ void prepareReceivingScreen()
     if (loaded)
         return;
     loaded = true;
-    const std::pair<int, int> sizes[] = {{13, 400}, {15, 400}, {15, 600}, {16, 400}, {16, 600}, {17, 600},
-                                         {18, 600}, {22, 400}, {22, 600}, {24, 400}, {28, 600}};
-    for (const auto& [pixels, weight] : sizes) {
-        QFont font = QApplication::font();
-        font.setPixelSize(pixels);
-        font.setWeight(QFont::Weight(weight));
-        QFontMetrics(font).height();
-    }
+    ReceivingView::loadFontsAhead();
     ReceivingView::drawIconsAhead();
 }
 

@@ -7,6 +7,8 @@
 #include "utils/ThemeColors.h"
 #include "utils/Utils.h"
 #include "utils/widgets/DisplayWidgets.h"
+#include "utils/widgets/FontsAhead.h"
+#include "utils/widgets/PixelFont.h"
 #include "view/case_audit_details/CaseAuditDetailsView.h"
 #include "view/case_audit_details/bloc/CaseAuditDetailsBloc.h"
 #include "view/image_popup/bloc/ImagePopUpBloc.h"
@@ -105,6 +107,16 @@ void ReceivingView::drawIconsAhead()
     CaseTabBar::collapsePicture();
     CaseNotesRowLook::suffixIcon(false);
     ScanReceiptWidget::drawIconsAhead();
+}
+
+void ReceivingView::loadFontsAhead()
+{
+    QList<QFont> fonts{QApplication::font()};
+    const std::pair<int, int> sizes[] = {{13, 400}, {15, 400}, {15, 600}, {16, 400}, {16, 600}, {17, 600},
+                                         {18, 600}, {22, 400}, {22, 600}, {24, 400}, {28, 600}};
+    for (const auto& [pixels, weight] : sizes)
+        fonts.append(Utils::pixelFont(pixels, weight));
+    Utils::loadFontsAhead(fonts);
 }
 
 ReceivingView::ReceivingView(const AccountCaseTypeConfig& config, const QString& trackingNumber,

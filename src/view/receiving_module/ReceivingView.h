@@ -31,6 +31,8 @@ public:
 
     // The screen's pictures, drawn at the home while it waits for a package.
     static void drawIconsAhead();
+    // The screen's fonts, loaded at the home while it waits for a package.
+    static void loadFontsAhead();
 
     void onPopBackAction();
     QTimer* connectivityWatch() const { return m_connectivityWatch; }

@@ -72,6 +72,7 @@ VerificationHomeView::VerificationHomeView(QWidget* parent)
     QTimer::singleShot(0, this, [] {
         QIcon(u":/assets/common/check_badge.svg"_s).isNull();
         VerificationView::drawIconsAhead();
+        VerificationView::loadFontsAhead();
     });
 }
 

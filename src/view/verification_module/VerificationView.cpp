@@ -10,7 +10,9 @@
 #include "utils/widgets/BarcodeKeyboardListener.h"
 #include "utils/widgets/Clipboard.h"
 #include "utils/widgets/DisplayWidgets.h"
+#include "utils/widgets/FontsAhead.h"
 #include "utils/widgets/OverlayDialog.h"
+#include "utils/widgets/PixelFont.h"
 #include "utils/widgets/ShowWithParent.h"
 #include "utils/widgets/ThemeValues.h"
 #include "view/case_audit_details/CaseAuditDetailsView.h"
@@ -110,6 +112,14 @@ void VerificationView::drawIconsAhead()
     CaseNotesRowLook::suffixIcon(false);
     CaseTabBar::drawIconsAhead(VerificationBottomNavBar::icons());
     VerificationAreaWidget::drawIconsAhead();
+}
+
+void VerificationView::loadFontsAhead()
+{
+    Utils::loadFontsAhead({QApplication::font(), Theme::font(16), Theme::font(16, QFont::Bold),
+                           Theme::font(20, QFont::DemiBold), Theme::font(20, QFont::Bold),
+                           Utils::pixelFont(16), Utils::pixelFont(16, QFont::DemiBold),
+                           Utils::pixelFont(18, QFont::DemiBold), Utils::pixelFont(22, QFont::Bold)});
 }
 
 VerificationView::VerificationView(const QString& scanData, QWidget* parent)

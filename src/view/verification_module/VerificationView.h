@@ -39,6 +39,9 @@ public:
     // then takes them from the cache.
     static void drawIconsAhead();
 
+    // The screen's fonts, loaded at the home while it waits for a scan.
+    static void loadFontsAhead();
+
     VerificationAutoSave& autoSave() const { return *m_autoSave; }
     QTimer* connectivityWatch() const { return m_connectivityWatch; }
     // Nothing over the screen: no dialog, overlay or page.

@@ -13,7 +13,9 @@
 #include "utils/widgets/BarcodeKeyboardListener.h"
 #include "utils/widgets/Clipboard.h"
 #include "utils/widgets/DisplayWidgets.h"
+#include "utils/widgets/FontsAhead.h"
 #include "utils/widgets/OverlayDialog.h"
+#include "utils/widgets/PixelFont.h"
 #include "view/case_assembly_module/case_assembly/CaseAssemblyBottomNav.h"
 #include "view/case_assembly_module/case_assembly/CaseValidationsView.h"
 #include "view/case_assembly_module/case_assembly/bloc/CaseAssemblyBloc.h"
@@ -124,6 +126,13 @@ void CaseAssemblyView::drawIconsAhead()
     CaseAssemblyBottomNav::drawIconsAhead();
     CaseAssemblyAreaView::drawIconsAhead();
     JarDetailsView::drawArrowsAhead();
+}
+
+void CaseAssemblyView::loadFontsAhead()
+{
+    Utils::loadFontsAhead({QApplication::font(), Utils::pixelFont(14), Utils::pixelFont(15, QFont::Bold),
+                           Utils::pixelFont(16), Utils::pixelFont(16, QFont::DemiBold),
+                           Utils::pixelFont(16, QFont::Bold), Utils::pixelFont(20, QFont::Bold)});
 }
 
 CaseAssemblyView::CaseAssemblyView(bool overridePreviousStateValidation, QWidget* parent)

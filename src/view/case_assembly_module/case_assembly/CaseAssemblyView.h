@@ -39,6 +39,9 @@ public:
     // then takes them from the cache.
     static void drawIconsAhead();
 
+    // The screen's fonts, loaded at the home while it waits for a scan.
+    static void loadFontsAhead();
+
     void handleBarcodeScan(const QString& code);
 
 protected:

@@ -56,7 +56,10 @@ CaseAssemblyHomeView::CaseAssemblyHomeView(QWidget* parent)
     m_homeBloc.add(LoadHomeEventCAM{});
     CorvaLog::current().get<CaseAssemblyBulkReload>().fetchBulkList(true);
     // The case screen's pictures are drawn while the home waits for a scan.
-    QTimer::singleShot(0, this, [] { CaseAssemblyView::drawIconsAhead(); });
+    QTimer::singleShot(0, this, [] {
+        CaseAssemblyView::drawIconsAhead();
+        CaseAssemblyView::loadFontsAhead();
+    });
 }
 
 CaseAssemblyHomeView::~CaseAssemblyHomeView() = default;
