@@ -8,8 +8,10 @@
 #include "utils/ThemeColors.h"
 #include "utils/Utils.h"
 #include "utils/widgets/DisplayWidgets.h"
+#include "utils/widgets/StyleProperty.h"
 #include "utils/widgets/ThemeValues.h"
 #include "view/grossing_module/grossing/bloc/GrossingBloc.h"
+#include "view/grossing_module/grossing/bloc/GrossingScreenRules.h"
 #include "view/grossing_module/grossing/bloc/GrossingStation.h"
 #include "view/grossing_module/grossing_area/bloc/CassetteListRules.h"
 #include "view/grossing_module/grossing_area/bloc/GrossingAreaBloc.h"
@@ -22,7 +24,6 @@
 #include <QIcon>
 #include <QLabel>
 #include <QScrollArea>
-#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -64,12 +65,6 @@ QString cardSignature(const CaseMaterialInfoModel& c)
            (d ? d->printStatus + QLatin1Char('\x1e') + d->comments : QString());
 }
 
-bool isVerified(const CaseMaterialInfoModel& c)
-{
-    const MaterialDetailModel* d = firstDetail(c);
-    return d && d->verificationStatus.toLower() == QStringLiteral("verified");
-}
-
 // The cassette's block on the left of its card: green with its name in white and a check mark
 // once the cassette is verified. One style sheet holds both looks, chosen by the block's
 // "verified" property, so a scan that verifies the cassette restyles the block without building
@@ -88,17 +83,10 @@ QString blockStyle()
 
 void showVerified(QWidget* block, bool verified)
 {
-    const QVariant was = block->property("verified");
-    block->setProperty("verified", verified);
-    if (was.isValid() && was.toBool() != verified) {
-        // The sheet is matched again for the block and its name only.
-        for (QWidget* w : {block, block->findChild<QWidget*>(QStringLiteral("cassetteName"))}) {
-            if (!w)
-                continue;
-            w->style()->unpolish(w);
-            w->style()->polish(w);
-        }
-    }
+    // The name's colour follows the block's property: it is matched again with the block.
+    if (Utils::setStyleProperty(block, "verified", verified))
+        if (auto* name = block->findChild<QWidget*>(QStringLiteral("cassetteName")))
+            Utils::restyle(name);
     QLabel* mark =
         block->findChild<QLabel*>(QStringLiteral("cassetteVerifiedMark"), Qt::FindDirectChildrenOnly);
     if (verified && !mark) {
@@ -335,7 +323,7 @@ void CassetCounterWidget::renderList()
         const CaseMaterialInfoModel& c = state->materialInfo.at(i);
         // A removed cassette stays in the list for the save but takes no space.
         if (CassetteListRules::isLive(c))
-            next.append({i, cardSignature(c), isVerified(c), nullptr});
+            next.append({i, cardSignature(c), GrossingScreenRules::isVerified(c), nullptr});
     }
     // The same cassettes in the same places: only the cards whose cassette changed are built
     // again, so a scan in a long list redraws one card, not all of them.
@@ -395,7 +383,7 @@ QWidget* CassetCounterWidget::cassetWidget(int index, const CaseMaterialInfoMode
     name->setObjectName(QStringLiteral("cassetteName"));
     name->setAlignment(Qt::AlignCenter);
     leftColumn->addWidget(name);
-    showVerified(left, isVerified(cassette));
+    showVerified(left, GrossingScreenRules::isVerified(cassette));
     row->addWidget(left, 1);
 
     auto* right = new QWidget(card);
