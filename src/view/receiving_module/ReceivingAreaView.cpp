@@ -27,8 +27,9 @@ ReceivingAreaView::ReceivingAreaView(const AccountCaseTypeConfig& config, const 
       m_area(CorvaLog::current().get<ReceivingAreaBloc>())
 {
     setObjectName(u"receivingAreaView"_s);
-    // The screen opens on the package its tracking number names, whatever the state holder kept;
-    // its look-ups are asked for first, so the screen is built while they travel.
+    // The screen opens on the package its tracking number names, whatever the state holder kept.
+    // Its look-ups are asked for first: Qt sends them when this turn ends, ahead of anything the
+    // build queues.
     loadPackageDetails();
     // Joins its stack while still empty: a stack shows its first page at once, and would lay out
     // all the page holds at a size it never has.
