@@ -31,6 +31,8 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QFile>
+#include <QGridLayout>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
@@ -171,6 +173,51 @@ void fail(const char* what)
 {
     std::fprintf(stderr, "bench_scan: %s\n", what);
     std::exit(1);
+}
+
+// Not a floor, for reading the case-screen rows: three requests chained on a kept-alive connection,
+// each reply read before the next leaves, then a screen of `labels` plain labels (no style sheet of
+// their own) laid over the window, to its first paint; the best of three. What a screen of as many
+// widgets as a case screen takes on the same road, whatever builds it.
+double plainScreenAfterRequests(QWidget& window, const QString& url, int labels)
+{
+    QNetworkAccessManager network;
+    QNetworkReply* warm = network.get(QNetworkRequest(QUrl(url)));
+    waitFor([&] { return warm->isFinished(); });
+    warm->deleteLater();
+    double best = 1e300;
+    for (int run = 0; run < 3; ++run) {
+        settle();
+        PaintWatch painted(QStringLiteral("plainScreen"));
+        std::unique_ptr<QWidget> screen;
+        int requestsLeft = 3;
+        std::function<void()> next = [&] {
+            if (requestsLeft-- > 0) {
+                QNetworkReply* reply = network.get(QNetworkRequest(QUrl(url)));
+                QObject::connect(reply, &QNetworkReply::finished, reply, [&next, reply] {
+                    reply->deleteLater();
+                    (void)QJsonDocument::fromJson(reply->readAll());
+                    next();
+                });
+                return;
+            }
+            screen = std::make_unique<QWidget>(&window);
+            screen->setObjectName(QStringLiteral("plainScreen"));
+            screen->setAutoFillBackground(true);
+            auto* grid = new QGridLayout(screen.get());
+            for (int i = 0; i < labels; ++i)
+                grid->addWidget(new QLabel(QStringLiteral("Label %1").arg(i), screen.get()), i / 5, i % 5);
+            screen->setGeometry(window.rect());
+            screen->show();
+        };
+        painted.clock.start();
+        next();
+        if (!waitFor([&] { return painted.elapsedAtPaint >= 0; }))
+            fail("the plain screen never showed");
+        best = std::min(best, painted.elapsedAtPaint);
+    }
+    settle();
+    return best;
 }
 
 } // namespace
@@ -391,8 +438,17 @@ int main(int argc, char** argv)
     if (!waitFor([&] { return caseScreen.elapsedAtPaint >= 0; }))
         fail("the verification case screen never showed");
     std::printf("NOTE verification: %d new connections\n", newConnections());
+    const double verificationFloor = 3 * keptAlive + repaintOnce(window);
     bench::report(QStringLiteral("accession Enter to verification case painted"), caseScreen.elapsedAtPaint,
-                  3 * keptAlive + repaintOnce(window), 2.0, QStringLiteral("ms"));
+                  verificationFloor, 2.0, QStringLiteral("ms"));
+    // The bound on the case-screen rows: as many plain labels as the smallest (receiving) and the
+    // largest (microtomy) case screen holds widgets, on the verification road's requests.
+    for (const int labels : {80, 135}) {
+        const double plain = plainScreenAfterRequests(window, baseUrl + QStringLiteral("health"), labels);
+        std::printf(
+            "NOTE %d plain labels after three chained requests %.2f ms (%.2fx the verification floor)\n",
+            labels, plain, plain / verificationFloor);
+    }
 
     // The microtomy station: a cassette typed at its home, from Enter to the case screen's work
     // area painted. Floor: the scan, the previous-state flag and the details, each one request,
