@@ -35,6 +35,8 @@ done
 # Bulk scanning's screen: the overlay with 50,000 expected slides, the list of 10,000 verified.
 display "$bin/bench_bulk" $quick >>"$results"
 
+# The notes, figures for reading the rows (not goals), each once as the runs printed them.
+grep '^NOTE ' "$results" | awk '!seen[$0]++ { sub(/^NOTE /, "  note: "); print }' || true
 # Several lines of one measure: the best of each side counts.
 grep '^BENCH ' "$results" | sed 's/^BENCH //' | awk -F'|' '
   { if (!($1 in p) || $2 < p[$1]) p[$1] = $2; if (!($1 in f) || $3 < f[$1]) f[$1] = $3;
