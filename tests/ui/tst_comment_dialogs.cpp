@@ -390,6 +390,26 @@ private slots:
         QVERIFY(!Utils::isPopupOpen());
     }
 
+    // A dialog built ahead hears its window's keys before it opens: the scan's Enter, pressed on
+    // the screen below and released where the dialog does not hear it, must not hold its Escape.
+    void dialogBuiltAheadIgnoresKeysBeforeItOpens()
+    {
+        m_form.details = {MaterialDetailModel()};
+        CaseCommentDialogue* prepared = CaseCommentDialogue::prepare(window(), &m_form);
+        QTest::keyPress(window(), Qt::Key_Return);
+        auto result = std::make_shared<std::optional<CassetteCommentEditor::Result>>();
+        detach(
+            [](CaseCommentDialogue* dialog,
+               std::shared_ptr<std::optional<CassetteCommentEditor::Result>> out) -> QCoro::Task<> {
+                *out = co_await CaseCommentDialogue::open(dialog, "kept", "A1", 0);
+            }(prepared, result),
+            "open: ");
+        QTRY_COMPARE(QApplication::focusWidget(), in<QWidget>(prepared, "caseCommentField"));
+        press(Qt::Key_Escape);
+        QTRY_VERIFY(result->has_value());
+        QCOMPARE((*result)->comment, QString("kept"));
+    }
+
     void closingAfterAnEditSaysChangesDiscarded()
     {
         const Opened o = openCassette("old note", "0", "3");

@@ -72,6 +72,11 @@ bool KeyedRoute::eventFilter(QObject* watched, QEvent* event)
     }
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
         return OverlayDialog::eventFilter(watched, event);
+    // Keys count only while the route is open. One built ahead hears its window's keys through
+    // the overlay's filter on the window: an Enter pressed on the screen below must not hold the
+    // route's Escape once it opens.
+    if (!m_listening)
+        return OverlayDialog::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
         m_enterHeld = event->type() == QEvent::KeyPress;
