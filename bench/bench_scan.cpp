@@ -550,6 +550,9 @@ int main(int argc, char** argv)
         }))
         fail("the grossing screen never showed");
     settle();
+    // Typed into the field the user clicked, as at the bench: with the field unfocused the
+    // screen's scanner listener would take the same keys for a second scan.
+    cassetteField->setFocus();
     QTest::keyClicks(cassetteField, QStringLiteral("S26-2001-A-1"));
     PaintWatch verified(QStringLiteral("snackBarMessage"), QStringLiteral("Cassette Verified"));
     newConnections();

@@ -122,6 +122,24 @@ QByteArray pngBytes()
     return bytes;
 }
 
+// The order in which a scan's answer is first painted and its comment dialog first shown.
+class AnswerThenDialog final : public QObject {
+public:
+    AnswerThenDialog() { qApp->installEventFilter(this); }
+    QStringList order;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* label = qobject_cast<QLabel*>(watched);
+        if (event->type() == QEvent::Paint && label && label->objectName() == u"snackBarMessage"_s &&
+            label->text() == GrossingScreenRules::kVerified && !order.contains(u"answer"_s))
+            order << u"answer"_s;
+        if (event->type() == QEvent::Show && watched->objectName() == u"caseCommentDialogue"_s &&
+            !order.contains(u"dialog"_s))
+            order << u"dialog"_s;
+        return false;
+    }
+};
+
 } // namespace
 
 class TestGrossingScreen : public QObject {
@@ -1061,6 +1079,19 @@ private slots:
         QTRY_COMPARE(dialogs(), 1);
         nav().replaceAll(Routes::home);
         QTRY_COMPARE(dialogs(), 0);
+    }
+
+    // A scanned cassette's tick and "Cassette Verified" are on screen before its comment dialog
+    // dims the window, and Escape then closes the dialog (the scan's Enter is not held for it).
+    void answerPaintedBeforeTheCommentDialog()
+    {
+        openJar(u"S26-2001:A"_s);
+        AnswerThenDialog seen;
+        typeScan(u"S26-2001-A-1"_s);
+        QTRY_COMPARE(seen.order, (QStringList{u"answer"_s, u"dialog"_s}));
+        closeCommentDialog();
+        QCOMPARE(form().loadedState()->materialInfo.at(0).materialDetails.value(0).verificationStatus,
+                 u"Verified"_s);
     }
 
     void commentDialogSwitchedOff()

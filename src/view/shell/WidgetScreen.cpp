@@ -1,5 +1,6 @@
 #include "view/shell/WidgetScreen.h"
 
+#include "utils/AfterPaint.h"
 #include "utils/Async.h"
 #include "utils/widgets/Clipboard.h"
 #include "utils/widgets/HeapTrim.h"
@@ -181,27 +182,6 @@ public:
     }
 signals:
     void ended();
-};
-
-// Runs its work once the event loop gets to it after the repaints already asked for: posted
-// events are taken in priority order, and a window's repaint is posted at Qt::LowEventPriority.
-class AfterPaint final : public QObject {
-public:
-    AfterPaint(std::function<void()> work, QObject* parent) : QObject(parent), m_work(std::move(work))
-    {
-        QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::LowEventPriority - 1);
-    }
-    bool event(QEvent* event) override
-    {
-        if (event->type() != QEvent::User)
-            return QObject::event(event);
-        deleteLater();
-        m_work();
-        return true;
-    }
-
-private:
-    std::function<void()> m_work;
 };
 
 // Counts what the user does with mouse and keyboard (a scanner types as a keyboard does). A press
@@ -557,9 +537,10 @@ void WidgetScreen::playSound(const QString& path)
         m_sounds = std::make_unique<SoundThread>();
     // What the scan did is drawn first, so its frame does not share the processor with a pipeline
     // being set up.
-    new AfterPaint(
-        [sounds = m_sounds.get(), source = QString(QStringLiteral("qrc:/") + path)] { sounds->play(source); },
-        &m_sounds->pending);
+    Utils::afterPaint(&m_sounds->pending,
+                      [sounds = m_sounds.get(), source = QString(QStringLiteral("qrc:/") + path)] {
+                          sounds->play(source);
+                      });
 }
 
 QObject* WidgetScreen::soundOwner() const

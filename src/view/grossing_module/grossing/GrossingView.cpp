@@ -5,6 +5,7 @@
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
 #include "utils/Activity.h"
+#include "utils/AfterPaint.h"
 #include "utils/Async.h"
 #include "utils/OneShot.h"
 #include "utils/StandardDialogs.h"
@@ -174,6 +175,11 @@ GrossingView::GrossingView(JarDetailsModel jarDetails, AccountCaseTypeConfig cas
     actionHooks.openCommentDialog = [guard](QString comments, QString title,
                                             int index) -> QCoro::Task<std::optional<QStringList>> {
         if (!guard)
+            co_return std::nullopt;
+        // The scan's answer (the tick, "Cassette Verified", the header) reaches the screen first;
+        // the dialog and the dimmed window under it come with the frame after.
+        co_await Utils::afterPaint(guard);
+        if (!guard || !guard->isTopRoute())
             co_return std::nullopt;
         CaseCommentDialogue* prepared = guard->takePreparedCommentDialog();
         QCoro::Task<CassetteCommentEditor::Result> dialog;
