@@ -445,6 +445,41 @@ private slots:
         QTRY_VERIFY(findSlide(loaded()->caseModel, "C24-501;A2;1")->isSlideVerified);
     }
 
+    // The work is saved before the scanned label opens; when that label opens nothing, the saved
+    // case stays on screen as saved, so Finish cannot send the same slides again.
+    void savedWorkStaysSavedWhenTheNextScanOpensNothing_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<bool>("dropLoad");
+        QTest::newRow("no such case") << "ZZ-404" << false;
+        QTest::newRow("the load fails") << "C24-502" << true;
+    }
+    void savedWorkStaysSavedWhenTheNextScanOpensNothing()
+    {
+        QFETCH(QString, label);
+        QFETCH(bool, dropLoad);
+        open("C24-501");
+        scan("C24-501;A1;1");
+        QTRY_VERIFY(loaded()->isCaseAssemblyAreaEdited);
+        bloc().add(IsDigitalSlide{1, 0, 1, false});
+        QVERIFY(CaseAssemblyViewService::canShowFinishButton(*loaded()));
+        if (dropLoad)
+            backend().setFault(kCaseInfo, fake::Fault{.drop = true, .remaining = 1});
+        scan(label);
+        QTRY_COMPARE(lastSnack(), CaseAssemblyAreaBloc::kNoRecords);
+        QTRY_VERIFY(idle());
+        QCOMPARE(saves().size(), 1);
+        QVERIFY(screen().snackBarMessages().contains("Data saved for C24-501"));
+        const CaseAssemblyAreaLoaded& after = *loaded();
+        QCOMPARE(after.caseModel.accessionNumber, QString("C24-501"));
+        QVERIFY(!after.isCaseAssemblyAreaEdited);
+        QVERIFY(!CaseAssemblyViewService::canShowFinishButton(after));
+        QVERIFY(CaseAssemblyAreaBloc::buildSaveSlidePayload(after).isEmpty());
+        QVERIFY(CaseAssemblyAreaBloc::buildSaveSlidePayloadForDigitalChanges(after).isEmpty());
+        const SlideInformation* saved = findSlide(after.caseModel, "C24-501;A1;1");
+        QVERIFY(saved->isSlideVerified && !saved->isNewlyVerified);
+    }
+
     void finishWithPopClosesTheScreen()
     {
         open("C24-501");

@@ -54,6 +54,8 @@ SlideInformation SlideInformation::copyWith(const Changes& changes) const
         out.isIsolatedReason = *changes.isIsolatedReason;
     if (changes.isNewlyVerified)
         out.isNewlyVerified = *changes.isNewlyVerified;
+    if (changes.isSlideVerified)
+        out.isSlideVerified = *changes.isSlideVerified;
     return out;
 }
 

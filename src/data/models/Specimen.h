@@ -50,6 +50,7 @@ struct SlideInformation {
         std::optional<bool> isIsolated;
         std::optional<QString> isIsolatedReason;
         std::optional<bool> isNewlyVerified;
+        std::optional<bool> isSlideVerified;
     };
     SlideInformation copyWith(const Changes& changes) const;
 

@@ -15,6 +15,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 
 namespace {
 
@@ -605,6 +606,25 @@ QCoro::Task<> CaseAssemblyAreaBloc::on(FinishScannedSlidesEvent event)
         co_return;
     CaseAssemblyAreaLoaded next = *current;
     next.isCaseAssemblyAreaEdited = false;
+    // The saved slides show as saved at once: when the load below opens nothing (a label of no
+    // case, a failed request), Finish must not offer them again.
+    QSet<qint64> savedSlides;
+    for (const QList<SaveSlideinfoModal>* list : {&event.scannedSlideDetails, &event.scannedDigitalSlides})
+        for (const SaveSlideinfoModal& slide : *list)
+            savedSlides.insert(slide.slideMaterialId);
+    next.caseModel =
+        changedSlides(current->caseModel,
+                      [&](const Specimen&, const CassetteInformation&,
+                          const SlideInformation& slide) -> std::optional<SlideInformation::Changes> {
+                          if (!savedSlides.contains(slide.slideMaterialId))
+                              return std::nullopt;
+                          SlideInformation::Changes changes{.isDigitalChanged = false};
+                          if (slide.isNewlyVerified) {
+                              changes.isNewlyVerified = false;
+                              changes.isSlideVerified = true;
+                          }
+                          return changes;
+                      });
     if (event.popAfterSave) {
         next.popCaseAssemblyArea = true;
         emitLoaded(next);
