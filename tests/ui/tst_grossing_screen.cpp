@@ -664,6 +664,40 @@ private slots:
         QCOMPARE(body["info"]["cassetteCount"].toInt(), live);
     }
 
+    // A verified cassette leaves the removed ones in the form: the save still reports them as
+    // removed, and "+" brings the removed one back with its own record.
+    void aScanKeepsTheRemovedCassettes_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("save") << QString();
+        QTest::newRow("add, then save") << u"add"_s;
+    }
+    void aScanKeepsTheRemovedCassettes()
+    {
+        QFETCH(QString, then);
+        openJar(u"S26-2001:A"_s);
+        const QList<CaseMaterialInfoModel> opened = form().loadedState()->materialInfo;
+        QCOMPARE(opened.size(), 3);
+        const qint64 removedId = opened.at(2).materialId;
+        QCOMPARE(opened.at(2).status, u"deleted"_s);
+        wedgeScan(u"S26-2001_A_1"_s);
+        QTRY_VERIFY(showsText(R::kVerified));
+        closeCommentDialog();
+        QCOMPARE(form().loadedState()->materialInfo.size(), 3);
+        auto* counter = find<QWidget>("cassetteCounter_cassettes");
+        if (then == u"add"_s) {
+            tap(counter->findChild<QToolButton*>("cassettePlus"));
+            QTRY_VERIFY(counter->findChild<QWidget*>("cassetteCard_2"));
+        }
+        saveJar();
+        const QJsonArray cassettes = backend().lastRequestTo(kSave)->json()["cassetteInfo"].toArray();
+        QCOMPARE(cassettes.size(), 3);
+        const QJsonObject third = cassettes.at(2).toObject();
+        QCOMPARE(qint64(third["materialId"].toDouble()), removedId);
+        QCOMPARE(third["status"].toString(), then == u"add"_s ? QString() : u"deleted"_s);
+        QVERIFY(QJsonDocument(cassettes.at(0).toObject()).toJson().contains("\"Verified\""));
+    }
+
     // The session ends over an edited form: a save that succeeds signs out; one that fails, or
     // is still out at the limit and fails after it, keeps the user signed in on the form.
     void sessionEndKeepsAFormItCouldNotSave_data()

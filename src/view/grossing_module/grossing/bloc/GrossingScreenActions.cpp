@@ -121,10 +121,11 @@ QCoro::Task<> GrossingScreenActions::verifyCassette(QList<CaseMaterialInfoModel>
 
     using GrossingScreenRules::Outcome;
     if (v.outcome == Outcome::verified) {
-        const auto dialog = markVerified(cassettes, v.index);
+        int index = v.index;
+        const auto dialog = markVerified(cassettes, index);
         if (!dialog)
             co_return;
-        auto verified = cassetteVerified(v.index, dialog->first, dialog->second);
+        auto verified = cassetteVerified(index, dialog->first, dialog->second);
         co_await std::move(verified);
         co_return;
     }
@@ -173,13 +174,23 @@ QCoro::Task<> GrossingScreenActions::verifyCassette(QList<CaseMaterialInfoModel>
 // dialog is switched off. A plain function: the coroutine below holds no cassette list, which
 // GCC 12 destroyed twice when one lived in a coroutine frame across the dialog's wait.
 std::optional<std::pair<QString, QString>>
-GrossingScreenActions::markVerified(QList<CaseMaterialInfoModel> cassettes, int index)
+GrossingScreenActions::markVerified(QList<CaseMaterialInfoModel> cassettes, int& index)
 {
     Utils::loadAudio(Sounds::success);
+    // Marked in the form's whole list: the removed cassettes stay in it, so that the save still
+    // reports them and "+" can bring one back with its record.
+    QList<CaseMaterialInfoModel> all = formCassettes();
+    const qsizetype inForm = all.indexOf(cassettes.at(index));
+    if (inForm >= 0) {
+        all[inForm] = GrossingScreenRules::markedVerified(all.at(inForm));
+        cassettes = all;
+        index = int(inForm);
+    } else {
+        cassettes[index] = GrossingScreenRules::markedVerified(cassettes.at(index));
+    }
     if (m_hooks.scrollToIndex)
         m_hooks.scrollToIndex(index);
     snack(GrossingScreenRules::kVerified);
-    cassettes[index] = GrossingScreenRules::markedVerified(cassettes.at(index));
     sendCassettes(cassettes);
     setScanResult(ScanResult::success);
     emit clearScanField();

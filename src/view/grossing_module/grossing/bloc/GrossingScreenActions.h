@@ -77,9 +77,10 @@ private:
     void fail(const QString& message);
     void scheduleReset();
     QCoro::Task<> nextJar(QString scan, QList<CaseMaterialInfoModel> cassettes);
-    // A scanned cassette marked verified; the comment dialog's comments and title when it opens.
+    // A scanned cassette (`index` in `cassettes`) marked verified; `index` becomes its place in
+    // the form's list. The comment dialog's comments and title when it opens.
     std::optional<std::pair<QString, QString>> markVerified(QList<CaseMaterialInfoModel> cassettes,
-                                                            int index);
+                                                            int& index);
     QCoro::Task<> cassetteVerified(int index, QString comments, QString title);
     void sendCassettes(const QList<CaseMaterialInfoModel>& cassettes);
     // The comment dialog's answer on the cassette at `index` of the form's list.
