@@ -433,6 +433,49 @@ private slots:
         QCOMPARE(text("microtomyCassetteName"), QString("A1"));
     }
 
+    // A cassette of another case while this one is unfinished: the warning, a second's pause,
+    // then the move. The screen takes no press or scan during the pause, so the move lands on
+    // the screen it left from, once.
+    void theMovesPauseTakesNoPressOrScan_data()
+    {
+        QTest::addColumn<bool>("home"); // else the same cassette scanned again
+        QTest::newRow("home icon") << true;
+        QTest::newRow("scanned again") << false;
+    }
+    void theMovesPauseTakesNoPressOrScan()
+    {
+        QFETCH(bool, home);
+        QJsonObject all = backend().store().value("microtomy/cassettes").toObject();
+        QJsonObject other = all.value("S24-103;C1").toArray().first().toObject();
+        other.insert("isPreviousStateValidated", true);
+        all.insert("S24-103;C1", QJsonArray{other});
+        backend().store().insert("microtomy/cassettes", all);
+        // The slides need not all be scanned before another cassette opens.
+        result(SessionManager::instance().setOrganizationAttributesData(
+            QStringLiteral("101_MicrotomyModule_QuorvexPlus.DisableMandatoryVerification"),
+            QStringLiteral("true")));
+        openCase();
+        const qsizetype loads = backend().requestsTo(kDetailsPath).size();
+        scanOnScreen("S24-103;C1");
+        QTRY_VERIFY(messageShown(MicrotomyAreaBloc::kNotCompleted));
+        // As a user's press and a scanner's keys arrive: through the window, at whatever lies on
+        // top there, and to whatever holds the focus.
+        if (home) {
+            QWidget* icon = waitShown<QToolButton>("microtomyHomeIcon");
+            QTest::mouseClick(m_app->window().windowHandle(), Qt::LeftButton, {},
+                              icon->mapTo(&m_app->window(), icon->rect().center()));
+        } else {
+            scanner("S24-103;C1", QApplication::focusWidget());
+        }
+        QTRY_COMPARE(text("microtomyCassetteName"), QString("C1"));
+        idle();
+        QVERIFY(m_app->waitUntilIdle());
+        QCOMPARE(nav().routeNames(), (QStringList{Routes::microtomyHome, Routes::microtomy}));
+        QCOMPARE(backend().requestsTo(kDetailsPath).size(), loads + 1); // one move
+        QCOMPARE(saves().size(), 1);                                    // the cassette left, finished once
+        QCOMPARE(saves().first().value("CassetteLabelId").toString(), QString("S24-101;A1"));
+    }
+
     void pickerRefusesAnOpenStageOrOverridesIt()
     {
         // One scan finds a cassette whose previous stage is open, and another.

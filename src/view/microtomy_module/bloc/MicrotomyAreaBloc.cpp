@@ -296,6 +296,9 @@ QCoro::Task<> MicrotomyAreaBloc::finishMicrotomyOrNavigate(QList<MicrotomyCasset
             leaving.caseStatus.toLower() == QStringLiteral("processing")) {
             Utils::loadAudio(Sounds::failedAir);
             snack(kNotCompleted);
+            // The move is under way while the warning shows: a press or scan now would leave the
+            // screen under it, or start the move again.
+            LoadingGuard pausing;
             co_await QCoro::sleepFor(std::chrono::seconds(1));
         }
         open = loaded();
