@@ -726,6 +726,18 @@ private slots:
         QVERIFY(!shown<QWidget>("microtomyBottomNav"));
         tap(waitShown<QToolButton>("microtomyNavToggle"));
         QTRY_VERIFY(shown<QWidget>("microtomyBottomNav"));
+        // Back on the slides, the verification "No" dropped is gone: the next save cannot send it.
+        tap(waitShown<QToolButton>("microtomyNav0"));
+        QTRY_VERIFY(shown<QAbstractButton>("microtomySlidesTab"));
+        idle();
+        QVERIFY(m_app->waitUntilIdle());
+        const QList<SlideModel> slides = area().loaded()->slides;
+        const auto dropped = std::find_if(slides.cbegin(), slides.cend(), [](const SlideModel& s) {
+            return s.slideLabelId == QString("S24-101;A1;4");
+        });
+        QVERIFY(dropped != slides.cend());
+        QVERIFY(!dropped->isSlideVerified);
+        QVERIFY(area().loaded()->newlyVerifiedSlides.isEmpty());
     }
 
     void jarArrowsTurnTheJarPages()

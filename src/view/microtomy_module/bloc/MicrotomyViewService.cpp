@@ -184,8 +184,12 @@ QCoro::Task<> answerPageQuestion(CorvaLog& c, bool yes, int index, int currentPa
             runPageAction(*composition, index, currentPage);
         co_return;
     }
-    if (area.loaded() && area.loaded()->isMicrotomyAreaEdited)
+    // "No" drops the slides verified since the last save too, as leaving does: the page's
+    // reload would otherwise mark them again and the next save send them.
+    if (area.loaded() && area.loaded()->isMicrotomyAreaEdited) {
         area.add(MicrotomyAreaDataEvent{false});
+        area.add(CleareVerifiedSlides{});
+    }
     if (qa.isQAEdited()) {
         qa.add(IsQAModifiedEvent{false, nullptr});
         qa.add(ResetPageEvent{});
