@@ -437,6 +437,9 @@ private slots:
                                          << "1Z-RCV-5501";
         const QString longCode = "LONG-" + QString("7").repeated(55);
         QTest::newRow("longer than the field") << false << longCode << "" << longCode;
+        QTest::newRow("another courier picked") << true << "1Z-RCV-5501"
+                                                << "courier:FedEx"
+                                                << "1Z-RCV-5501";
     }
     void theNumberSentIsThePackageOpened()
     {
@@ -459,6 +462,8 @@ private slots:
         QTRY_COMPARE(backend().heldCount(path), 1);
         if (meanwhile == "home")
             tap(find<QToolButton>("receivingHomeHome"));
+        else if (meanwhile.startsWith("courier:"))
+            pickCourier(meanwhile.section(':', 1));
         else if (!meanwhile.isEmpty())
             scan(meanwhile);
         backend().releaseHeld(path);
@@ -468,6 +473,7 @@ private slots:
         QVERIFY(m_app->waitUntilIdle());
         QCOMPARE(lookUps(), QStringList{opened + "/UPS"});
         QCOMPARE(find<QLabel>("receivingHeaderTracking")->text(), opened);
+        QCOMPARE(find<QLabel>("receivingHeaderCourier")->text(), QString("UPS"));
         QCOMPARE(configRequests().size(), 1);
         QCOMPARE(nav().routeNames().size(), 2);
     }

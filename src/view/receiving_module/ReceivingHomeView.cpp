@@ -200,7 +200,7 @@ void ReceivingHomeView::submitTyped()
     const QString tracking = m_field->text().trimmed();
     if (tracking.isEmpty())
         return;
-    m_home.add(GetConfigurations{tracking});
+    m_home.add(GetConfigurations{tracking, m_selectedCourier});
 }
 
 bool ReceivingHomeView::acceptsScan() const
@@ -226,7 +226,7 @@ void ReceivingHomeView::handleBarcodeScan(const QString& code)
     }
     // The field cuts a long code to its length: the fetch carries the code itself.
     m_field->setText(code.trimmed());
-    m_home.add(GetConfigurations{code.trimmed()});
+    m_home.add(GetConfigurations{code.trimmed(), m_selectedCourier});
 }
 
 void ReceivingHomeView::renderUser(const UserModel& user)
@@ -295,7 +295,7 @@ void ReceivingHomeView::render()
                  RouteRequest::Mode::push,
                  {{Routes::accountCaseTypeConfigArg, loaded->accountCaseTypeConfig->toJson()},
                   {Routes::trackingNumberArg, loaded->trackingNumber},
-                  {Routes::courierArg, m_selectedCourier}}});
+                  {Routes::courierArg, loaded->courier}}});
             m_field->clear();
         }
     } else if (const auto* out = std::get_if<ReceivingLogoutState>(&state)) {

@@ -56,7 +56,8 @@ QCoro::Task<> ReceivingHomeBloc::on(LoadHomeEventRM)
         emitState(ReceivingHomeFailedState{});
         co_return;
     }
-    emitState(ReceivingHomeLoadedState{*user, false, QString(), std::nullopt, couriers, laboratory});
+    emitState(
+        ReceivingHomeLoadedState{*user, false, QString(), QString(), std::nullopt, couriers, laboratory});
 }
 
 QCoro::Task<std::optional<AccountCaseTypeConfig>>
@@ -103,11 +104,14 @@ QCoro::Task<> ReceivingHomeBloc::on(GetConfigurations event)
     }
     // The request to open the receiving screen is announced once: no later change of the home's
     // state (a saved profile, a reload) opens it again. It names the number this fetch was asked
-    // for, not what the tracking field holds by now.
-    emitState(current->copyWith(
-        {.goToDetailsPage = true, .trackingNumber = event.trackingNumber, .accountCaseTypeConfig = *config}));
+    // for and the courier chosen then, not what the tracking field or the courier buttons hold by now.
+    emitState(current->copyWith({.goToDetailsPage = true,
+                                 .trackingNumber = event.trackingNumber,
+                                 .courier = event.courier,
+                                 .accountCaseTypeConfig = *config}));
     if (const ReceivingHomeLoadedState* opened = loaded())
-        emitState(opened->copyWith({.goToDetailsPage = false, .trackingNumber = QString()}));
+        emitState(
+            opened->copyWith({.goToDetailsPage = false, .trackingNumber = QString(), .courier = QString()}));
 }
 
 void ReceivingHomeBloc::on(stationhome::AppbarRefreshEvent event)

@@ -22,6 +22,7 @@ struct LoadHomeEventRM {
 };
 struct GetConfigurations {
     QString trackingNumber; // the package to open once the configuration is in, trimmed
+    QString courier;        // the courier chosen when it was scanned
     bool operator==(const GetConfigurations&) const = default;
 };
 using ReceivingHomeEvent = std::variant<LoadHomeEventRM, GetConfigurations, stationhome::OnLogOutEvent,
@@ -34,6 +35,7 @@ struct ReceivingHomeLoadedState {
     UserModel userModel;
     bool goToDetailsPage = false;
     QString trackingNumber; // the package goToDetailsPage opens
+    QString courier;        // and its courier
     std::optional<AccountCaseTypeConfig> accountCaseTypeConfig;
     QList<OrganizationAttributesModel> organizationAttributes; // the couriers
     std::optional<UserLocationModel> laboratory;               // of the first load
@@ -42,6 +44,7 @@ struct ReceivingHomeLoadedState {
         std::optional<UserModel> userModel;
         std::optional<bool> goToDetailsPage;
         std::optional<QString> trackingNumber;
+        std::optional<QString> courier;
         std::optional<AccountCaseTypeConfig> accountCaseTypeConfig;
         std::optional<QList<OrganizationAttributesModel>> organizationAttributes;
     };
@@ -54,6 +57,8 @@ struct ReceivingHomeLoadedState {
             out.goToDetailsPage = *c.goToDetailsPage;
         if (c.trackingNumber)
             out.trackingNumber = *c.trackingNumber;
+        if (c.courier)
+            out.courier = *c.courier;
         if (c.accountCaseTypeConfig)
             out.accountCaseTypeConfig = c.accountCaseTypeConfig;
         if (c.organizationAttributes)
@@ -63,7 +68,8 @@ struct ReceivingHomeLoadedState {
     bool operator==(const ReceivingHomeLoadedState& o) const
     {
         return userModel == o.userModel && goToDetailsPage == o.goToDetailsPage &&
-               trackingNumber == o.trackingNumber && accountCaseTypeConfig == o.accountCaseTypeConfig &&
+               trackingNumber == o.trackingNumber && courier == o.courier &&
+               accountCaseTypeConfig == o.accountCaseTypeConfig &&
                organizationAttributes == o.organizationAttributes &&
                laboratory.has_value() == o.laboratory.has_value() &&
                (!laboratory ||
