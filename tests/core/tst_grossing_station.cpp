@@ -340,8 +340,13 @@ private slots:
         HomeBloc& home = get<HomeBloc>();
         home.add(grossing::LoadHomeEvent{});
         QTRY_VERIFY(home.loaded());
+        // The audio notes' jar and recording name go with the session.
+        AudioRecorder::shared().jarDetails.accessionNumber = u"S26-2001"_s;
+        AudioRecorder::shared().audioFileName = u"S26-2001_A_note3.m4a"_s;
         home.add(stationhome::OnLogOutEvent{false, true});
         QTRY_VERIFY(!result(SessionManager::instance().getUserDetails()));
+        QTRY_VERIFY(AudioRecorder::shared().jarDetails.accessionNumber.isEmpty());
+        QVERIFY(AudioRecorder::shared().audioFileName.isEmpty());
         // The home is reset with every station's work, and no sign-out screen is asked for.
         QVERIFY(!std::holds_alternative<LogoutLoadedState>(home.state()));
         home.add(stationhome::OnLogOutEvent{true, false});

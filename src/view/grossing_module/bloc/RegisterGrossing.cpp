@@ -110,7 +110,7 @@ void registerGrossing(CorvaLog& composition)
     });
     composition.setStationReset(ModuleName::grossing, [](CorvaLog& c) {
         // Nothing of the session plays on or stays on disk: a note's player, a recorder.
-        AudioNotes::closeWithScreen();
+        AudioNotes::forgetSession();
         if (auto* grossing = c.find<GrossingBloc>())
             grossing->resetToInitial();
         if (auto* form = c.find<GrossingAreaBlocSeam>())

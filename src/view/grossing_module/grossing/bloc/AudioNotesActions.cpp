@@ -278,6 +278,17 @@ void closeWithScreen()
     AudioRecorder::closeOverlay();
 }
 
+void forgetSession()
+{
+    closeWithScreen();
+    AudioRecorder::SharedState& s = shared();
+    if (s.isAudioActionPending)
+        return;
+    s.jarDetails = JarDetailsModel();
+    s.audioFileName.clear();
+    savedName() = {};
+}
+
 QCoro::Task<> deleteAudio()
 {
     if (shared().isAudioActionPending)

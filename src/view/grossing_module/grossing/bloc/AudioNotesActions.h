@@ -46,5 +46,8 @@ bool refuseLeavingJar();
 // The screen that opened the overlay is gone, and the overlay goes with it: a recording under way
 // stops, and a recording never saved is deleted.
 void closeWithScreen();
+// The session ends: the overlay closes with the screen, and the notes forget the jar and the name
+// of its last recording (an upload still on its way keeps them until it ends).
+void forgetSession();
 
 } // namespace AudioNotes
