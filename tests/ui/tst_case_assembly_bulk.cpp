@@ -614,6 +614,10 @@ private slots:
         QTRY_COMPARE(snack(), CaseAssemblyBulkBloc::kSaved);
         QVERIFY(!finishButton()->isEnabled());
         tap(finishButton()); // within the 800 ms before the screen closes
+        // A scan then belongs to no save: it is refused, not taken into a run about to close.
+        scanner("B24-28;A;1;1", find<QLineEdit>("bulkScanField"));
+        QTRY_COMPARE(snack(), CaseAssemblyBulkBloc::kScanAfterSave);
+        QVERIFY(!overlay());
         QTRY_COMPARE(nav().currentRoute(), Routes::caseAssemblyHome);
         QVERIFY(m_app->waitUntilIdle());
         QCOMPARE(saves().size(), 1);

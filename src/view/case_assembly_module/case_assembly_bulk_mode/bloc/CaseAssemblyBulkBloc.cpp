@@ -304,6 +304,12 @@ QCoro::Task<> CaseAssemblyBulkBloc::on(SlideFetchRequested event)
     const QString key = text.toLower();
     if (key.isEmpty())
         co_return;
+    // The run is saved and its screen about to close: a scan taken now would be in no save.
+    if (m_savedRun == m_run) {
+        Utils::loadAudio(Sounds::errorBuzz);
+        Utils::showSnackBar(kScanAfterSave);
+        co_return;
+    }
     Utils::loadAudio(Sounds::success);
     QPointer<CaseAssemblyBulkBloc> self(this);
     // A full load replaces the box, and a label already asked of the back end is in it once the

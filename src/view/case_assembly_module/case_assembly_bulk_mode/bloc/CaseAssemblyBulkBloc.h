@@ -223,6 +223,9 @@ public:
     QCoro::Task<> on(FinishBulkScanRequested event);
 
     static inline const QString kSaved = QStringLiteral("Saved!");
+    // A scan after the run's save, while its screen is closing.
+    static inline const QString kScanAfterSave =
+        QStringLiteral("Saved. Scan this slide again once the screen has closed.");
     // How long "Saved!" shows before the screen closes.
     static constexpr std::chrono::milliseconds kCloseAfterSaved{800};
     static inline const QString kSaveFailed = QStringLiteral("Failed to save!");
