@@ -695,6 +695,27 @@ private slots:
         QTRY_COMPARE(rows(), 21);
     }
 
+    // The reload's first page fails: the list shows its error, and the reload asks for no later
+    // page, which would stand alone in the emptied list.
+    void aFailedReloadAsksForNoLaterPage()
+    {
+        openPackages();
+        scrollToEnd();
+        QTRY_COMPARE(rows(), 20);
+        idle();
+        useUpsCarrier();
+        const qsizetype before = listRequests();
+        backend().setFault(kList, fake::Fault{.status = 500, .remaining = 1});
+        tap(row(1)->findChild<QToolButton*>("markPackageAsSent"));
+        QTRY_COMPARE(listRequests(), before + 1);
+        QTRY_VERIFY(find<QLabel>("noRecordsFound") && find<QLabel>("noRecordsFound")->isVisible());
+        QTest::qWait(300);
+        idle();
+        QVERIFY(m_app->waitUntilIdle());
+        QCOMPARE(listRequests(), before + 1);
+        QCOMPARE(rows(), 0);
+    }
+
     // A status picked while the list reloads after a row action replaces the list: the reload
     // asks for no further page of the status it started with.
     void statusPickedDuringAReloadGetsNoPageOfTheOldStatus()

@@ -206,7 +206,9 @@ QCoro::Task<> PackageListAndSearchView::onRefreshCurrentPage()
         co_await fetchesDone(&m_bloc);
         if (!self)
             co_return;
-        if (!m_bloc.state().hasMore)
+        // A page that failed (the refresh empties the list) ends the reload: a later page would
+        // stand alone in the list.
+        if (!m_bloc.state().hasMore || m_bloc.state().currentPage != page - 1)
             break;
         // Choices changed meanwhile went out with a refresh of their own, which replaced the list:
         // a page of the old choices would be appended to it.
