@@ -695,6 +695,34 @@ private slots:
         QTRY_COMPARE(rows(), 21);
     }
 
+    // On a tall screen the first page fits without scrolling: the list asks for the next pages
+    // until it scrolls or holds every package, as no scroll could ask for them.
+    void aListThatFitsAsksForTheNextPages()
+    {
+        m_app.reset();
+        m_app = std::make_unique<AppHarness>(AppHarness::Options{
+            .station = ModuleName::caseassembly,
+            .workstation = "WS-CA-01",
+            .user = user(),
+            .laboratory = UserLocationModel::fromMap({{"organizationId", 101}, {"accountId", 5101}}),
+            .windowSize = {1920, 1080}});
+        nav().replaceAll(Routes::caseAssemblyHome);
+        QVERIFY(QTest::qWaitForWindowExposed(&m_app->window()));
+        QTRY_VERIFY(find<QWidget>("tab_Packages"));
+        tap(find<QWidget>("tab_Packages"));
+        QTRY_COMPARE_WITH_TIMEOUT(rows(), 20, 10000);
+        idle();
+        QVERIFY(m_app->waitUntilIdle());
+        // Pages 1 and 2, and then the list scrolls: the third waits for the scroll.
+        QCOMPARE(listRequests(), 2);
+        QVERIFY(find<QScrollArea>("packageListScroll")->verticalScrollBar()->maximum() > 0);
+        scrollToEnd();
+        QTRY_COMPARE(rows(), 23);
+        idle();
+        QVERIFY(m_app->waitUntilIdle());
+        QCOMPARE(listRequests(), 3);
+    }
+
     // The reload's first page fails: the list shows its error, and the reload asks for no later
     // page, which would stand alone in the emptied list.
     void aFailedReloadAsksForNoLaterPage()

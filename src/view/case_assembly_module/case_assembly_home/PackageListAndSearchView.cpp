@@ -105,6 +105,7 @@ PackageListAndSearchView::PackageListAndSearchView(QWidget* parent)
     m_rows->setSpacing(4);
     m_rows->addStretch(1);
     m_scroll->setWidget(m_rowsHost);
+    m_scroll->viewport()->installEventFilter(this);
     layout->addWidget(m_scroll, 1);
 
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
@@ -119,6 +120,7 @@ PackageListAndSearchView::PackageListAndSearchView(QWidget* parent)
             Utils::showSnackBar(s.errorMsg->trimmed());
         render();
         reloadSettled();
+        askWhileTheListFits();
     });
     connect(&m_edit, &BlocBase::stateChanged, this, [this] {
         const auto& state = m_edit.state();
@@ -172,6 +174,26 @@ void PackageListAndSearchView::onPaginationAction()
     qDebug().noquote() << "labAccountId: " + QString::number(filter->labAccountId);
     qDebug().noquote() << "nextPageNumber: " + QString::number(m_bloc.state().currentPage);
     m_bloc.add(CaseAssemblyFetchPackages{*filter, false});
+}
+
+void PackageListAndSearchView::askWhileTheListFits()
+{
+    const auto& s = m_bloc.state();
+    // Only while more packages are known to be there, so a short list asks for no empty page.
+    if (!isVisible() || m_reloading || s.isLoading || s.isPaginating || !s.hasMore ||
+        s.packageList.isEmpty() || !s.totalCount || s.packageList.size() >= *s.totalCount ||
+        m_rowWidgets.size() != s.packageList.size()) // rows not all built yet
+        return;
+    // The rows' own heights, not the scroll bar: the list lays its new rows out only later.
+    const QMargins margins = m_rows->contentsMargins();
+    int needed = margins.top() + margins.bottom();
+    for (QWidget* row : std::as_const(m_rowWidgets)) {
+        row->ensurePolished(); // its style's margins count
+        needed += std::max(row->sizeHint().height(), row->minimumHeight()) + m_rows->spacing();
+    }
+    if (needed > m_scroll->viewport()->height())
+        return;
+    onPaginationAction();
 }
 
 void PackageListAndSearchView::request(std::optional<bool> applied)
@@ -370,6 +392,12 @@ QWidget* PackageListAndSearchView::buildRow(const CaseAssemblyPackageModel& pack
 
 bool PackageListAndSearchView::eventFilter(QObject* watched, QEvent* event)
 {
+    // A taller list (the first layout, a larger window) may hold the rows with room to spare.
+    if (watched == m_scroll->viewport()) {
+        if (event->type() == QEvent::Resize)
+            askWhileTheListFits();
+        return QWidget::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::MouseButtonRelease) {
         auto* row = qobject_cast<QWidget*>(watched);
         const int index = m_rowWidgets.indexOf(row);

@@ -36,6 +36,8 @@ public:
 private:
     void onInitialAction();
     void onPaginationAction();
+    // The next page when the rows loaded so far do not fill the list: no scroll could ask for it.
+    void askWhileTheListFits();
     // Reloads the pages loaded so far; asked while it runs, it runs again once done.
     QCoro::Task<> onRefreshCurrentPage();
     // Ends a reload once its last page is in, and runs it again when asked meanwhile.
