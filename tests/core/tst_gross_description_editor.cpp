@@ -133,6 +133,11 @@ private slots:
                                            << "Colour {{Color}}" << false << "typed";
         QTest::newRow("html description") << saved << "Saved Tan"
                                           << "Colour {{Color}}" << true << saved;
+        // Typed without a template, angle brackets and all: kept as typed, not read as markup.
+        QTest::newRow("plain description with brackets")
+            << "Labeled <RUL> tan"
+            << "Labeled <RUL> tan"
+            << "Colour {{Color}}" << false << "Labeled <RUL> tan";
         QTest::newRow("template with placeholder")
             << ""
             << ""
