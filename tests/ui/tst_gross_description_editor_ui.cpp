@@ -158,16 +158,18 @@ class TestGrossDescriptionEditorUi : public QObject {
 
     // With plainDefault, the jar's default template is plain text (no placeholder), so the
     // editor opens on the plain field.
-    void openJarWithEditor(bool plainDefault = true, const QJsonObject& extraTemplate = {})
+    void openJarWithEditor(bool plainDefault = true, const QJsonObject& extraTemplate = {},
+                           const QString& extraField = {})
     {
         fake::FakeBackend& backend = m_app->backend().backend();
         QJsonArray configs = backend.store().value(fake::masterdata::kCaseTypeConfigs).toArray();
         for (qsizetype i = 0; i < configs.size(); ++i) {
             QJsonObject c = configs[i].toObject();
             if (c["caseType"] == u"Surgical"_s && c["status"] == u"Grossing"_s && c["labAccountId"] == 2101) {
-                c["jsonConfig"] = uR"({"desktop": [{"column": [
+                c["jsonConfig"] = QString(uR"({"desktop": [{"column": [
                     {"heading": "Gross Description", "key": "grossdescription", "formFieldType": "textField", "mandatory": true},
-                    {"heading": "Color", "key": "Color", "formFieldType": "radioPopUp"}]}]})"_s;
+                    )"_s + extraField + uR"(
+                    {"heading": "Color", "key": "Color", "formFieldType": "radioPopUp"}]}]})"_s);
                 configs[i] = c;
             }
         }
@@ -507,6 +509,46 @@ private slots:
             js(area->page(), u"document.getElementById('editable-div').innerText.trim()"_s).toString(),
             u"Line one\nColour Tan"_s, kWeb);
         QCOMPARE(form().loadedState()->selectedGrossingTemplateId, u"42"_s);
+    }
+
+    // A fragment taken away takes its dimensions out of the description's labels.
+    void aFragmentTakenAwayLeavesTheDescription()
+    {
+        startApp();
+        const QJsonObject measuring{{"organizationId", "1001"},
+                                    {"caseType", "Surgical"},
+                                    {"tempID", "43"},
+                                    {"PreferenceName", "Measuring"},
+                                    {"PreferenceValue", "Measuring {{Dimension}}."},
+                                    {"isDefault", false},
+                                    {"IsActive", true},
+                                    {"SiteName", "All"},
+                                    {"SiteID", "0"}};
+        openJarWithEditor(
+            true, measuring,
+            uR"({"heading": "Fragments", "key": "fragments", "formFieldType": "fragmentCounter"},)"_s);
+        chooseTemplate(u"43"_s);
+        auto* area = find<GrossDescriptionWebArea>("grossDescriptionWebArea");
+        QTRY_VERIFY(area);
+        QTRY_VERIFY_WITH_TIMEOUT(form().loadedState()->grossDescriptionToClean.isEmpty(), kWeb);
+        auto* counter = find<QWidget>("fragmentCounter_fragments");
+        QVERIFY(counter);
+        tap(counter->findChild<QToolButton*>("fragmentPlus"));
+        QCOMPARE(form().loadedState()->fragmentCount, std::optional<QString>(u"2"_s));
+        QStringList lengths = *form().loadedState()->textControllersLength;
+        QStringList breadths = *form().loadedState()->textControllersBreadth;
+        QStringList heights = *form().loadedState()->textControllersHeight;
+        lengths[0] = u"1.5"_s, breadths[0] = u"1"_s, heights[0] = u"0.5"_s;
+        lengths[1] = u"7.25"_s, breadths[1] = u"2"_s, heights[1] = u"1"_s;
+        form().grossAreaData(GrossAreaDataEvent{.isGrossingAreaEdited = true,
+                                                .textControllersLength = lengths,
+                                                .textControllersBreadth = breadths,
+                                                .textControllersHeight = heights});
+        QTRY_VERIFY_WITH_TIMEOUT(form().loadedState()->grossDescriptionText.contains(u"7.25"_s), kWeb);
+        tap(counter->findChild<QToolButton*>("fragmentMinus"));
+        QCOMPARE(form().loadedState()->fragmentCount, std::optional<QString>(u"1"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(!form().loadedState()->grossDescriptionText.contains(u"7.25"_s), kWeb);
+        QVERIFY(form().loadedState()->grossDescriptionText.contains(u"1.5"_s));
     }
 
     // A page that cannot load says why once ("Error", its code and message, "Close"); the

@@ -562,10 +562,15 @@ FragmentCounterWidget::FragmentCounterWidget(FormFieldSetting setting, QScrollAr
         event.textControllersLength = start.lengths;
         event.textControllersBreadth = start.breadths;
         event.textControllersHeight = start.heights;
+        // "Multiple" keeps the first fragment's dimensions alone, before the description sees them.
+        if (m_multiple)
+            for (std::optional<QStringList>* list :
+                 {&event.textControllersLength, &event.textControllersBreadth, &event.textControllersHeight})
+                if (*list)
+                    for (qsizetype i = 1; i < (*list)->size(); ++i)
+                        (**list)[i].clear();
         event.fragmentCount = start.fragmentCount();
         f->grossAreaData(event);
-        if (m_multiple)
-            f->emptyFragmentsBeyond(1);
     }
     if (f)
         connect(f, &GrossingAreaBloc::stateChanged, this, &FragmentCounterWidget::render);
@@ -602,11 +607,12 @@ void FragmentCounterWidget::minus()
     }
     if (!f)
         return;
+    // The fragments go first: the count's change redraws the description from the lists.
+    f->emptyFragmentsBeyond(FragmentRules::keepAfterMinus(previous, wasMultiple || m_multiple, m_range));
     GrossAreaDataEvent event;
     event.fragmentCount = QString::number(m_count);
     event.isGrossingAreaEdited = true;
     f->grossAreaData(event);
-    f->emptyFragmentsBeyond(FragmentRules::keepAfterMinus(previous, wasMultiple || m_multiple, m_range));
     render();
 }
 
@@ -790,9 +796,9 @@ void FragmentCounterWidget::countEntered(const QString& text)
         m_multiple = false;
         m_count = v;
         if (m_count != oldCount || m_multiple != oldMultiple) {
+            f->emptyFragmentsBeyond(m_range ? 1 : m_count);
             f->grossAreaData(
                 GrossAreaDataEvent{.isGrossingAreaEdited = true, .fragmentCount = QString::number(m_count)});
-            f->emptyFragmentsBeyond(m_range ? 1 : m_count);
         }
     }
     render();
