@@ -109,6 +109,14 @@ class TestPackageList : public QObject {
     QWidget* row(int i) { return find<QWidget>(QStringLiteral("packageRow%1").arg(i)); }
     QString cell(int i, const QString& key) { return row(i)->findChild<QLabel*>("cell_" + key)->text(); }
     void idle() { QTRY_VERIFY(!bloc().state().isLoading && !bloc().state().isPaginating); }
+    // The list opened and scrolled once: pages 1 and 2 in, 20 rows shown.
+    void openTwoPages()
+    {
+        openPackages();
+        scrollToEnd();
+        QTRY_COMPARE(rows(), 20);
+        idle();
+    }
     // The list scrolled to its end twice: pages 2 and 3 in, all 23 rows shown.
     void loadAllPages()
     {
@@ -593,10 +601,7 @@ private slots:
 
     void markAsSentAndRevertSendStoredValues()
     {
-        openPackages();
-        scrollToEnd();
-        QTRY_COMPARE(rows(), 20);
-        idle();
+        openTwoPages();
         // The package's stored carrier goes out with its courier's id.
         useUpsCarrier();
         const qsizetype before = listRequests();
@@ -727,10 +732,7 @@ private slots:
     // page, which would stand alone in the emptied list.
     void aFailedReloadAsksForNoLaterPage()
     {
-        openPackages();
-        scrollToEnd();
-        QTRY_COMPARE(rows(), 20);
-        idle();
+        openTwoPages();
         useUpsCarrier();
         const qsizetype before = listRequests();
         backend().setFault(kList, fake::Fault{.status = 500, .remaining = 1});
