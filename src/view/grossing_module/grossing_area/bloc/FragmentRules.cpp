@@ -1,6 +1,7 @@
 #include "view/grossing_module/grossing_area/bloc/FragmentRules.h"
 
 #include <QLocale>
+#include <algorithm>
 
 namespace FragmentRules {
 
@@ -58,6 +59,13 @@ int keepAfterMinus(const std::optional<QString>& previousCount, bool multiple, b
     const int n = previousCount ? previousCount->toInt(&ok) : 1;
     const int before = ok ? n : 1;
     return before - 1 > 0 ? before - 1 : 1;
+}
+
+void emptyBeyond(int count, QStringList& lengths, QStringList& breadths, QStringList& heights)
+{
+    for (QStringList* list : {&lengths, &breadths, &heights})
+        for (qsizetype i = std::max(count, 0); i < list->size(); ++i)
+            (*list)[i].clear();
 }
 
 } // namespace FragmentRules

@@ -29,6 +29,9 @@ Start fromJar(const SpecimenInfoModel& jar, bool range);
 // ".5" → "0.5", "2.50" → "2.5"); anything else as typed.
 QString canonical(const QString& value);
 
+// Empties the dimensions of the fragments from `count` on (0-based), in the three lists.
+void emptyBeyond(int count, QStringList& lengths, QStringList& breadths, QStringList& heights);
+
 // What removeUnUsedFragmentsDimensions is called with after a minus from `previousCount`.
 int keepAfterMinus(const std::optional<QString>& previousCount, bool multiple, bool range);
 

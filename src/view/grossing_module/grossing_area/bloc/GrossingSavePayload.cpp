@@ -5,6 +5,7 @@
 #include "utils/DateTimeUtils.h"
 #include "utils/Utils.h"
 #include "view/grossing_module/grossing_area/bloc/EditorHtmlPolicy.h"
+#include "view/grossing_module/grossing_area/bloc/FragmentRules.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -172,10 +173,8 @@ void removeUnUsedFragmentsDimensions(int count, GrossingAreaLoadedState& form)
 {
     if (!form.textControllersLength || !form.textControllersBreadth || !form.textControllersHeight)
         return;
-    for (QStringList* list :
-         {&*form.textControllersLength, &*form.textControllersBreadth, &*form.textControllersHeight})
-        for (int i = std::max(count, 0); i < list->size(); ++i)
-            (*list)[i].clear();
+    FragmentRules::emptyBeyond(count, *form.textControllersLength, *form.textControllersBreadth,
+                               *form.textControllersHeight);
 }
 
 GrossingDetailsSaveModel build(GrossingAreaLoadedState& form, const GrossingLoaded& loaded, bool isFinish,

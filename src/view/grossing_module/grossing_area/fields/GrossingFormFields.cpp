@@ -554,21 +554,17 @@ FragmentCounterWidget::FragmentCounterWidget(FormFieldSetting setting, QScrollAr
         });
         const QString unit = open->specimenInfo.grossAttrDimension;
         m_unit = unit == QStringLiteral("null") ? QString() : unit;
-        const FragmentRules::Start start = FragmentRules::fromJar(open->specimenInfo, m_range);
+        FragmentRules::Start start = FragmentRules::fromJar(open->specimenInfo, m_range);
         m_count = start.count;
         m_multiple = start.multiple;
         m_multipleText = start.multipleText;
         GrossAreaDataEvent event;
+        // "Multiple" keeps the first fragment's dimensions alone, before the description sees them.
+        if (m_multiple)
+            FragmentRules::emptyBeyond(1, start.lengths, start.breadths, start.heights);
         event.textControllersLength = start.lengths;
         event.textControllersBreadth = start.breadths;
         event.textControllersHeight = start.heights;
-        // "Multiple" keeps the first fragment's dimensions alone, before the description sees them.
-        if (m_multiple)
-            for (std::optional<QStringList>* list :
-                 {&event.textControllersLength, &event.textControllersBreadth, &event.textControllersHeight})
-                if (*list)
-                    for (qsizetype i = 1; i < (*list)->size(); ++i)
-                        (**list)[i].clear();
         event.fragmentCount = start.fragmentCount();
         f->grossAreaData(event);
     }
