@@ -213,13 +213,27 @@ class TestPackageList : public QObject {
         tap(find<QWidget>("chip_" + type)->findChild<QToolButton*>("chipClose"));
     }
 
-    void openPackages()
+    void startApp(QSize windowSize)
+    {
+        m_app = std::make_unique<AppHarness>(AppHarness::Options{
+            .station = ModuleName::caseassembly,
+            .workstation = "WS-CA-01",
+            .user = user(),
+            .laboratory = UserLocationModel::fromMap({{"organizationId", 101}, {"accountId", 5101}}),
+            .windowSize = windowSize});
+    }
+    // The case-assembly home's Packages tab, its list shown.
+    void openPackagesTab()
     {
         nav().replaceAll(Routes::caseAssemblyHome);
         QVERIFY(QTest::qWaitForWindowExposed(&m_app->window()));
         QTRY_VERIFY(find<QWidget>("tab_Packages"));
         tap(find<QWidget>("tab_Packages"));
         QTRY_VERIFY(find<PackageListAndSearchView>("packageListAndSearchView"));
+    }
+    void openPackages()
+    {
+        openPackagesTab();
         QTRY_COMPARE(rows(), 10);
         idle();
     }
@@ -228,11 +242,7 @@ private slots:
     void init()
     {
         Utils::setConnectivityService(&m_online);
-        m_app = std::make_unique<AppHarness>(AppHarness::Options{
-            .station = ModuleName::caseassembly,
-            .workstation = "WS-CA-01",
-            .user = user(),
-            .laboratory = UserLocationModel::fromMap({{"organizationId", 101}, {"accountId", 5101}})});
+        startApp({1280, 800});
     }
     void cleanup()
     {
@@ -705,16 +715,8 @@ private slots:
     void aListThatFitsAsksForTheNextPages()
     {
         m_app.reset();
-        m_app = std::make_unique<AppHarness>(AppHarness::Options{
-            .station = ModuleName::caseassembly,
-            .workstation = "WS-CA-01",
-            .user = user(),
-            .laboratory = UserLocationModel::fromMap({{"organizationId", 101}, {"accountId", 5101}}),
-            .windowSize = {1920, 1080}});
-        nav().replaceAll(Routes::caseAssemblyHome);
-        QVERIFY(QTest::qWaitForWindowExposed(&m_app->window()));
-        QTRY_VERIFY(find<QWidget>("tab_Packages"));
-        tap(find<QWidget>("tab_Packages"));
+        startApp({1920, 1080});
+        openPackagesTab();
         QTRY_COMPARE_WITH_TIMEOUT(rows(), 20, 10000);
         idle();
         QVERIFY(m_app->waitUntilIdle());
@@ -926,9 +928,7 @@ private slots:
     void failedRefreshShowsItsError()
     {
         backend().setFault(kList, fake::Fault{.status = 500});
-        nav().replaceAll(Routes::caseAssemblyHome);
-        QTRY_VERIFY(find<QWidget>("tab_Packages"));
-        tap(find<QWidget>("tab_Packages"));
+        openPackagesTab();
         QTRY_VERIFY(find<QLabel>("noRecordsFound") && find<QLabel>("noRecordsFound")->isVisible());
         QTRY_VERIFY(m_app->screen().currentSnackBar());
     }
