@@ -278,6 +278,36 @@ private slots:
             QCOMPARE(r.json().value("pageNumber").toInteger(), 1);
     }
 
+    // The stale page's wake-up must not open the gate for a second copy of the new list's page 2
+    // while that page is still out.
+    void aStalePageLeavesTheNewListsPageLoading()
+    {
+        fetch(true);
+        QTRY_COMPARE(st().packageList.size(), 10);
+        idle();
+        bloc().setNextPageDelay(300);
+        fetch(false);
+        QTRY_VERIFY(st().isPaginating);
+        fetch(true);
+        idle();
+        const qsizetype before = listRequests();
+        backend().setFault(kList, {.remaining = 1, .hold = true});
+        fetch(false);
+        QTRY_COMPARE(backend().heldCount(kList), 1);
+        settle(400); // the stale page wakes
+        QVERIFY(st().isPaginating);
+        fetch(false);
+        settle(400);
+        QCOMPARE(listRequests(), before + 1);
+        backend().releaseHeld(kList);
+        QTRY_VERIFY(!st().isPaginating);
+        QCOMPARE(st().packageList.size(), 20);
+        QSet<qint64> ids;
+        for (const auto& p : st().packageList)
+            ids.insert(p.packageId);
+        QCOMPARE(ids.size(), 20);
+    }
+
     void filterListsAreMerged()
     {
         backend().store().insert(

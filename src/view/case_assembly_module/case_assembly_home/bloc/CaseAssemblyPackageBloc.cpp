@@ -150,6 +150,13 @@ QCoro::Task<> CaseAssemblyPackageBloc::on(CaseAssemblyFetchPackages event)
         page = state().currentPage + 1;
     }
     const quint64 generation = m_generation;
+    const quint64 pageLoad = event.isRefresh ? m_pageLoad : ++m_pageLoad;
+    // A page of a replaced list gives the gate back only while no newer page is out, else the
+    // new list's page could be asked for twice.
+    const auto staleEnds = [this, pageLoad] {
+        if (pageLoad == m_pageLoad)
+            apply({.isPaginating = false});
+    };
     OrderedJson body = event.filter.toJson();
     body.insert(QStringLiteral("pageNumber"), page);
     if (!event.isRefresh) {
@@ -158,7 +165,7 @@ QCoro::Task<> CaseAssemblyPackageBloc::on(CaseAssemblyFetchPackages event)
             co_return;
         if (generation != m_generation) {
             // A refresh came meanwhile: this page belongs to the list it replaced.
-            apply({.isPaginating = false});
+            staleEnds();
             co_return;
         }
     }
@@ -173,7 +180,7 @@ QCoro::Task<> CaseAssemblyPackageBloc::on(CaseAssemblyFetchPackages event)
         co_return;
     if (generation != m_generation) {
         if (!event.isRefresh)
-            apply({.isPaginating = false});
+            staleEnds();
         co_return;
     }
     if (error) {
