@@ -316,6 +316,45 @@ private slots:
         QCOMPARE(backend().requestsTo(kSave).size(), 1);
     }
 
+    // The bar's badges carry the counts of the case shown, from its opening and after another
+    // case's label opens that case in the same screen.
+    void badgesFollowTheCaseShown_data()
+    {
+        QTest::addColumn<bool>("fromTheCase");
+        QTest::newRow("opened from home") << false;
+        QTest::newRow("a label of another case scanned") << true;
+    }
+    void badgesFollowTheCaseShown()
+    {
+        QFETCH(bool, fromTheCase);
+        QJsonArray counts = backend().store().value("setup/caseattributecounts").toArray();
+        counts.append(
+            QJsonObject{{"caseId", 9501}, {"qaCount", 2}, {"flagCount", 0}, {"attachmentCount", 3}});
+        counts.append(
+            QJsonObject{{"caseId", 9502}, {"qaCount", 0}, {"flagCount", 5}, {"attachmentCount", 0}});
+        backend().store().insert("setup/caseattributecounts", counts);
+        auto badge = [this](int page) {
+            auto* label = shown<QLabel>(QString("caseAssemblyNavBadge%1").arg(page));
+            return label ? label->text() : QString();
+        };
+        openHome();
+        openCase("C24-501");
+        QTRY_COMPARE(badge(4), QString("2"));
+        QCOMPARE(badge(6), QString("3"));
+        QCOMPARE(badge(5), QString());
+        if (fromTheCase) {
+            tap(slideField());
+            scanner("C24-502;A1;1", slideField());
+        } else {
+            openHome();
+            openCase("C24-502");
+        }
+        QTRY_COMPARE(find<QPushButton>("caseAssemblyAccession")->text(), QString("C24-502"));
+        QTRY_COMPARE(badge(5), QString("5"));
+        QCOMPARE(badge(4), QString());
+        QCOMPARE(badge(6), QString());
+    }
+
     void findingsShownInsteadOfSaving()
     {
         openHome();

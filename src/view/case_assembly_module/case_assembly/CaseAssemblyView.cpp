@@ -257,6 +257,11 @@ void CaseAssemblyView::render()
         renderOverlays();
         return;
     }
+    // The bar's badges follow the case shown, however it came to be opened.
+    if (const qint64 caseId = loaded->caseModel.caseId; caseId != m_countsCase) {
+        m_countsCase = caseId;
+        CorvaLog::current().get<NavbarBloc>().add(GetCaseAttributeCount{caseId});
+    }
     renderHeader();
     renderNotesRow();
     if (nav->navBarIndex != m_shownPage)

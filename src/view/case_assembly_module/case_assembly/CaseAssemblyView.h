@@ -79,6 +79,7 @@ private:
     QToolButton* m_jarNext = nullptr;
     CaseAssemblyBottomNav* m_bottomNav = nullptr;
     int m_shownPage = -1;
+    qint64 m_countsCase = 0;                           // the case whose badge counts were asked for
     QStringList m_shownHeader;                         // what the header was built from
     std::optional<std::array<qint64, 3>> m_shownNotes; // case, notes and tags counted on the row
     QPointer<QTimer> m_connectivityWatch;
