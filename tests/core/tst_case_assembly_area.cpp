@@ -244,6 +244,48 @@ private slots:
         QCOMPARE(c.pathologistId, unassign && isolated ? 0 : pathologistBefore);
     }
 
+    // A later isolation names the slides its dialog lists, those not isolated yet: the reason
+    // given for the earlier ones stays theirs, in the case and in the save.
+    void aSecondIsolationKeepsTheFirstReason_data()
+    {
+        QTest::addColumn<bool>("unassign");
+        QTest::newRow("isolate") << false;
+        QTest::newRow("unassign accepted") << true;
+    }
+    void aSecondIsolationKeepsTheFirstReason()
+    {
+        QFETCH(bool, unassign);
+        bloc().setCloseValidationsView([] {});
+        open("C24-501");
+        scan("C24-501;A1;1");
+        scan("C24-501;A1;2");
+        QTRY_VERIFY(findSlide(loaded()->caseModel, "C24-501;A1;2")->isNewlyVerified);
+        bloc().add(UpdateIsolatedStatusEvent{unassign, "6001", "9001", "Dr. Ada Lind", "Open", "R1",
+                                             std::nullopt, false});
+        QTRY_VERIFY(findSlide(loaded()->caseModel, "C24-501;A1;2")->isIsolated);
+        QTRY_VERIFY(idle());
+        scan("C24-501;A2;1");
+        QTRY_VERIFY(findSlide(loaded()->caseModel, "C24-501;A2;1")->isNewlyVerified);
+        bloc().add(UpdateIsolatedStatusEvent{unassign, "6001", "9001", "Dr. Ada Lind", "Open", "R2",
+                                             std::nullopt, false});
+        QTRY_VERIFY(findSlide(loaded()->caseModel, "C24-501;A2;1")->isIsolated);
+        QTRY_VERIFY(idle());
+        const QMap<QString, QString> expected{
+            {"C24-501;A1;1", "R1"}, {"C24-501;A1;2", "R1"}, {"C24-501;A2;1", "R2"}};
+        QMap<qint64, QString> expectedSaved;
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+            const SlideInformation* slide = findSlide(loaded()->caseModel, it.key());
+            QCOMPARE(slide->isIsolatedReason, it.value());
+            expectedSaved.insert(slide->slideMaterialId, it.value());
+        }
+        QVERIFY(finish());
+        QCOMPARE(saves().size(), 1);
+        QMap<qint64, QString> saved;
+        for (const QJsonValue& v : saves().at(0)["scannedSlideDetails"].toArray())
+            saved.insert(v["slideMaterialId"].toInteger(), v["isolateReason"].toString());
+        QCOMPARE(saved, expectedSaved);
+    }
+
     // Bulk mode leaves the pane's case alone; the bulk holder hears of an accepted unassignment
     // with the reason before success is told.
     void isolationBulk()

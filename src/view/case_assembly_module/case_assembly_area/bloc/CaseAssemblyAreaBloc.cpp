@@ -840,7 +840,9 @@ void CaseAssemblyAreaBloc::processIsolation(bool unassigned, const QString& reas
         changedSlides(current->caseModel,
                       [&](const Specimen&, const CassetteInformation&,
                           const SlideInformation& slide) -> std::optional<SlideInformation::Changes> {
-                          if (!slide.isNewlyVerified)
+                          // Slides isolated earlier keep their own reason: the dialog lists
+                          // only those it isolates now.
+                          if (!slide.isNewlyVerified || slide.isIsolated)
                               return std::nullopt;
                           return SlideInformation::Changes{.isIsolated = true, .isIsolatedReason = reason};
                       });
