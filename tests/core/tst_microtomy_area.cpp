@@ -900,6 +900,67 @@ private slots:
         QCOMPARE(screen().loadersShown, screen().loadersClosed);
     }
 
+    // After an unconfirmed order, Save again orders what the back end does not hold yet. A stain
+    // the cassette held before the order is no proof that the ordered one of the same kind was
+    // stored.
+    void unconfirmedStainsOrderIsRetriedOnce_data()
+    {
+        QTest::addColumn<bool>("applied");
+        QTest::newRow("lost before the route ran") << false;
+        QTest::newRow("stored, reply lost") << true;
+    }
+    void unconfirmedStainsOrderIsRetriedOnce()
+    {
+        QFETCH(bool, applied);
+        open("S24-101;A1");
+        const MicrotomyCassetteInfoModel c = loaded()->currentJar;
+        const auto pasOnOneAndTwo = [this, &c] {
+            int count = 0;
+            const QJsonObject cassette = backend()
+                                             .store()
+                                             .value("microtomy/details")
+                                             .toObject()
+                                             .value(QString::number(c.cassetteMaterialId))
+                                             .toObject();
+            for (const QJsonValue& s : cassette.value("stains").toArray())
+                count += s["testId"].toInteger() == 2202 &&
+                         MicrotomyAreaServices::formatCassetteNumber(s["cassetteNumber"].toString()) ==
+                             MicrotomyAreaServices::formatCassetteNumber("1,2");
+            return count;
+        };
+        QCOMPARE(pasOnOneAndTwo(), 1);
+        StainsModel again;
+        again.procedureId = 3102;
+        again.testId = 2202;
+        again.procedureName = "PAS";
+        again.cassetteNumber = "1,2";
+        again.slNo = 1;
+        const auto save = [&] {
+            bloc().add(SaveStainsEvent{false,
+                                       {again},
+                                       QString("WS-MICRO-01"),
+                                       c.caseId,
+                                       1001,
+                                       c.labAccountId,
+                                       c.labOrgId,
+                                       c.siteDisplayName,
+                                       c.caseType,
+                                       c.caseStatus,
+                                       c.accessionNumber,
+                                       c.cassetteMaterialId});
+        };
+        backend().setFault("/api/v1/microtomy/addoreditstains",
+                           applied ? fake::Fault{.remaining = 1, .appliedReplyLost = true}
+                                   : fake::Fault{.remaining = 1, .closeWithoutReply = true});
+        save();
+        QTRY_COMPARE(lastSnack(), Written::kNotConfirmed);
+        QTRY_VERIFY(idle());
+        save();
+        QTRY_COMPARE(lastSnack(), MicrotomyAreaBloc::kStainsSaved);
+        QTRY_VERIFY(idle());
+        QCOMPARE(pasOnOneAndTwo(), 2);
+    }
+
     void stainBookkeeping()
     {
         open("S24-101;A1");

@@ -144,7 +144,8 @@ private:
     // The stains of an order that went unconfirmed: read back before they are ordered again.
     QList<StainsModel> m_unconfirmedStains;
     qint64 m_unconfirmedStainsCassette = 0;
-    quint64 m_stainsLoad = 0;            // the newest catalogue request
-    quint64 m_editRevision = 0;          // grows with every edit that a save must carry
-    std::shared_ptr<OneShot> m_lastSave; // saves run one after another
+    QList<StainsModel> m_stainsBeforeUnconfirmed; // the cassette's stains when that order went out
+    quint64 m_stainsLoad = 0;                     // the newest catalogue request
+    quint64 m_editRevision = 0;                   // grows with every edit that a save must carry
+    std::shared_ptr<OneShot> m_lastSave;          // saves run one after another
 };

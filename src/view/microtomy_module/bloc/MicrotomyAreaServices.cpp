@@ -1,6 +1,7 @@
 #include "view/microtomy_module/bloc/MicrotomyAreaServices.h"
 
 #include <algorithm>
+#include <map>
 
 namespace MicrotomyAreaServices {
 
@@ -32,17 +33,28 @@ AddAdditionalStains mapToAddAdditionalStains(const QList<StainsModel>& stains, c
 }
 
 QList<StainsModel> notYetStored(const QList<StainsModel>& ordered, const QList<StainsModel>& unconfirmed,
-                                const QList<StainsModel>& held)
+                                const QList<StainsModel>& before, const QList<StainsModel>& held)
 {
-    const auto same = [](const StainsModel& a, const StainsModel& b) {
-        return a.testId == b.testId &&
-               formatCassetteNumber(a.cassetteNumber) == formatCassetteNumber(b.cassetteNumber);
+    const auto key = [](const StainsModel& s) {
+        return std::pair{s.testId, formatCassetteNumber(s.cassetteNumber)};
     };
+    const auto count = [&key](const QList<StainsModel>& list, const auto& k) {
+        return qsizetype(
+            std::count_if(list.cbegin(), list.cend(), [&](const StainsModel& s) { return key(s) == k; }));
+    };
+    std::map<std::pair<qint64, QString>, qsizetype> stored;
+    for (const StainsModel& stain : unconfirmed) {
+        const auto k = key(stain);
+        if (!stored.contains(k))
+            stored[k] =
+                std::min(count(unconfirmed, k), std::max<qsizetype>(0, count(held, k) - count(before, k)));
+    }
     QList<StainsModel> out;
     for (const StainsModel& stain : ordered) {
-        const auto matches = [&](const StainsModel& other) { return same(stain, other); };
-        const bool wasSent = std::any_of(unconfirmed.cbegin(), unconfirmed.cend(), matches);
-        if (!wasSent || std::none_of(held.cbegin(), held.cend(), matches))
+        const auto it = stored.find(key(stain));
+        if (it != stored.end() && it->second > 0)
+            --it->second;
+        else
             out.append(stain);
     }
     return out;

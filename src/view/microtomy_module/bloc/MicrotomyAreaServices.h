@@ -24,10 +24,12 @@ inline QString formatCassetteNumber(const QString& cassettes)
     return TestsInfo::formatCassetteNumber(cassettes);
 }
 
-// The stains of an order still to send after an unconfirmed one: a stain of the unconfirmed order
-// that the back end's list now shows (the same test on the same cassettes) is left out.
+// The stains of an order still to send after an unconfirmed one. Each stain of the back end's
+// list that was not there before the unconfirmed order (`before`) stands for one stored stain of
+// that order (the same test on the same cassettes), which is left out; a stain the cassette
+// already held is no proof of the order.
 QList<StainsModel> notYetStored(const QList<StainsModel>& ordered, const QList<StainsModel>& unconfirmed,
-                                const QList<StainsModel>& held);
+                                const QList<StainsModel>& before, const QList<StainsModel>& held);
 
 // Stained slides (with a case procedure) first, then unstained ones, each in the given order.
 QList<SlideModel> printingOrder(const QList<SlideModel>& slides);

@@ -153,6 +153,9 @@ QCoro::Task<> MicrotomyAreaBloc::on(SaveStainsEvent event)
     const BoundReply reply = bindReply();
     LoadingGuard loading;
     const MicrotomyCassetteInfoModel cassette = open->currentJar;
+    // What the cassette holds before this order, for telling after an unconfirmed reply which
+    // of its stains the back end stored.
+    QList<StainsModel> heldBefore = open->stains.value_or(QList<StainsModel>{});
     QList<StainsModel> stains;
     if (event.isEdit) {
         if (open->currentStainForEdit)
@@ -174,8 +177,10 @@ QCoro::Task<> MicrotomyAreaBloc::on(SaveStainsEvent event)
                 cassette.specimenMaterialId, cassette.specimenSequence);
             if (!held)
                 throw std::runtime_error("the cassette's stains could not be read");
-            stains = MicrotomyAreaServices::notYetStored(stains, m_unconfirmedStains, held->stains);
+            stains = MicrotomyAreaServices::notYetStored(stains, m_unconfirmedStains,
+                                                         m_stainsBeforeUnconfirmed, held->stains);
             m_unconfirmedStains.clear();
+            heldBefore = held->stains;
         }
         if (stains.isEmpty()) {
             ok = true;
@@ -192,6 +197,7 @@ QCoro::Task<> MicrotomyAreaBloc::on(SaveStainsEvent event)
             if (unknown && !event.isEdit) {
                 m_unconfirmedStains = stains;
                 m_unconfirmedStainsCassette = cassette.cassetteMaterialId;
+                m_stainsBeforeUnconfirmed = heldBefore;
             }
         }
     } catch (...) {
