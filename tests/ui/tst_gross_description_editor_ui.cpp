@@ -2,16 +2,19 @@
 // values as text, hostile templates, permissions, navigation), the template picker, and the
 // editor on the grossing screen against the fake back end. Every web view test lives here.
 #include "AppHarness.h"
+#include "AudioFakes.h"
 #include "MemoryStorage.h"
 #include "TestSupport.h"
 #include "data/SecureStorage.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
+#include "data/services/audio_recorder_services/AudioRecorderServices.h"
 #include "routes/MasterDataRoutes.h"
 #include "utils/Connectivity.h"
 #include "utils/Routes.h"
 #include "utils/Utils.h"
 #include "utils/widgets/OverlayDialog.h"
+#include "view/grossing_module/grossing/bloc/AudioNotesState.h"
 #include "view/grossing_module/grossing/bloc/GrossingBloc.h"
 #include "view/grossing_module/grossing/bloc/GrossingScreenRules.h"
 #include "view/grossing_module/grossing_area/GrossingTemplateDialogue.h"
@@ -393,6 +396,65 @@ private slots:
         QTRY_VERIFY(!alive || !alive->isVisible());
         QVERIFY(!chosen);
         QVERIFY(!Utils::isPopupOpen());
+    }
+
+    // An audio shortcut pressed while the page has the focus acts once: the page hands every key
+    // it does not use back to the screen, as a copy of the key.
+    void anAudioShortcutInThePageActsOnce_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::newRow("Ctrl+S stops, uploads nothing") << int(Qt::Key_S);
+        QTest::newRow("Ctrl+P pauses") << int(Qt::Key_P);
+    }
+    void anAudioShortcutInThePageActsOnce()
+    {
+        QFETCH(int, code);
+        FakeRecorder recorder;
+        FakePermission permission;
+        FakePlayer player;
+        AudioRecorder::resetShared();
+        AudioRecorderServices::reset();
+        AudioRecorderServices::setDevice(&recorder);
+        AudioRecorderServices::setPermissionService(&permission);
+        AudioPlayback::setDevice(&player);
+        const auto restore = qScopeGuard([] {
+            AudioRecorderServices::reset();
+            AudioRecorderServices::setDevice(nullptr);
+            AudioRecorderServices::setPermissionService(nullptr);
+            AudioPlayback::setDevice(nullptr);
+            AudioRecorder::resetShared();
+        });
+        startApp();
+        openJarWithEditor();
+        chooseTemplate(u"41"_s);
+        auto* area = find<GrossDescriptionWebArea>("grossDescriptionWebArea");
+        QTRY_VERIFY(area);
+        QTRY_VERIFY_WITH_TIMEOUT(area->isReady() && form().loadedState()->grossDescriptionToClean.isEmpty(),
+                                 kWeb);
+        const auto focusPage = [&] {
+            js(area->page(), u"const d = document.getElementById('editable-div'); d.focus(); 1"_s);
+            area->view()->setFocus();
+            QTRY_VERIFY(QApplication::focusWidget() && area->isAncestorOf(QApplication::focusWidget()));
+        };
+        const auto press = [&](int key) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::ControlModifier);
+            js(area->page(), u"1"_s); // the page has answered the key
+            settle(100);
+        };
+        tap(find<QToolButton>("grossingRecordButton"));
+        QTRY_VERIFY(AudioRecorder::shared().isAudioOverlayActive);
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+        QTRY_COMPARE(AudioRecorderServices::recordState(), RecordState::record);
+        focusPage();
+        backend().clearLog();
+        press(code);
+        if (code == Qt::Key_S) {
+            QTRY_VERIFY(AudioRecorder::shared().isPlayerShown);
+            QVERIFY(backend().requestsTo(u"/api/v2/savecaseattachments"_s).isEmpty());
+        } else {
+            QCOMPARE(recorder.calls.count(u"pause"_s), 1);
+            QCOMPARE(recorder.calls.count(u"resume"_s), 0);
+        }
     }
 
     // A word, a cassette label and another jar's label typed into the focused description, each

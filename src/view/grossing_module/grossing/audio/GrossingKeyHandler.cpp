@@ -31,13 +31,12 @@ bool GrossingKeyHandler::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
         return QObject::eventFilter(watched, event);
-    // The same event offered again to a parent of the widget that saw it is not a new key.
-    const bool propagated =
-        event == m_lastEvent && m_lastReceiver && watched != m_lastReceiver &&
-        static_cast<QWidget*>(watched)->isAncestorOf(static_cast<QWidget*>(m_lastReceiver.data()));
-    m_lastEvent = event;
-    m_lastReceiver = watched;
-    if (!propagated)
+    // A key counts once, where it starts: at the focused widget, or at the window while nothing
+    // has the focus. From there it travels up to the window, and the description's web page
+    // hands every key it does not use back to the view's parent as a copy: neither is a new key.
+    auto* widget = static_cast<QWidget*>(watched);
+    QWidget* focus = QApplication::focusWidget();
+    if (focus ? widget == focus : widget->isWindow())
         handle(static_cast<QKeyEvent*>(event));
     return false;
 }

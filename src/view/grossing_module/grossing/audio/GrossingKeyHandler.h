@@ -5,7 +5,6 @@
 // press counts as activity. Lives as long as the screen.
 
 #include <QObject>
-#include <QPointer>
 #include <functional>
 
 class QKeyEvent;
@@ -24,6 +23,4 @@ private:
     void handle(QKeyEvent* key);
 
     std::function<void()> m_openRecorder;
-    QEvent* m_lastEvent = nullptr;
-    QPointer<QObject> m_lastReceiver;
 };
