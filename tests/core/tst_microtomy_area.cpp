@@ -555,6 +555,45 @@ private slots:
         QCOMPARE(loaded()->newlyVerifiedSlides.size(), 1);
     }
 
+    // A slide's saved edit is what the next save sends, even when the reload after the edit
+    // failed and the screen kept its unsaved scan.
+    void aSavedSlideEditSurvivesAFailedReload_data()
+    {
+        QTest::addColumn<bool>("swap");
+        QTest::newRow("edit") << false;
+        QTest::newRow("swap") << true;
+    }
+    void aSavedSlideEditSurvivesAFailedReload()
+    {
+        QFETCH(bool, swap);
+        open("S24-101;A1");
+        bloc().add(SlideVerificationEvent{"S24-101;A1;1"});
+        QTRY_COMPARE(loaded()->newlyVerifiedSlides.size(), 1);
+        const MicrotomyCassetteInfoModel c = loaded()->currentJar;
+        backend().setFault(kDetailsPath, fake::Fault{.status = 500, .remaining = 1});
+        if (swap)
+            bloc().add(
+                SwapSlideEvent{c, 720002, "Folded", "L2", "Rack 4", "", "", "", "", 880001, std::nullopt});
+        else
+            bloc().add(
+                AddOrEditSlidesEvent{c, 720002, "Folded", "L2", "Rack 4", "", "", "", "", 880001, false});
+        QTRY_COMPARE(lastSnack(), swap ? MicrotomyAreaBloc::kSlideSwapped : MicrotomyAreaBloc::kSlideEdited);
+        QTRY_VERIFY(sent(kDetailsPath) == 2 && idle());
+        settle(50);
+        QCOMPARE(loaded()->newlyVerifiedSlides.size(), 1);
+        const MicrotomyAreaLoaded s = *loaded();
+        auto done = OneShot::create();
+        bloc().add(SaveMicrotomyAreaEven{s.currentJar, "save", ";", s.slides, false, false, false,
+                                         std::nullopt, std::nullopt, done});
+        QVERIFY(result(done->wait()));
+        QJsonObject edited;
+        for (const QJsonValue& v : backend().lastRequestTo(kSavePath)->json()["slidesInfo"].toArray())
+            if (v["slideMaterialId"].toInteger() == 720002)
+                edited = v.toObject();
+        QVERIFY(!edited.isEmpty());
+        QCOMPARE(edited.value("slideComments").toString(), QString("Folded"));
+    }
+
     // ---- slide verification -----------------------------------------------------------------
 
     void verification_data()

@@ -632,6 +632,31 @@ bool MicrotomyAreaBloc::slidesNeedReading(const MicrotomyCassetteInfoModel& cass
     return true;
 }
 
+void MicrotomyAreaBloc::keepStoredSlideFields(const MicrotomyCassetteInfoModel& cassette,
+                                              qint64 slideMaterialId, const QString& slideComments,
+                                              const QString& levelInfo, const QString& slideLocation,
+                                              const QString& commentId)
+{
+    // Should the reload fail while a scan is unsaved, the kept slides go with the next save: they
+    // must not carry the fields from before the edit.
+    const MicrotomyAreaLoaded* open = loaded();
+    if (!open || !(open->currentJar == cassette))
+        return;
+    MicrotomyAreaLoaded next = open->copy();
+    bool found = false;
+    for (SlideModel& slide : next.slides) {
+        if (slide.slideMaterialId != slideMaterialId)
+            continue;
+        slide.slideComments = slideComments;
+        slide.levelInfo = levelInfo;
+        slide.slideLocation = slideLocation;
+        slide.commentId = commentId;
+        found = true;
+    }
+    if (found)
+        emitLoaded(next);
+}
+
 QCoro::Task<> MicrotomyAreaBloc::on(AddOrEditSlidesEvent event)
 {
     if (slidesNeedReading(event.cassette))
@@ -664,6 +689,9 @@ QCoro::Task<> MicrotomyAreaBloc::on(AddOrEditSlidesEvent event)
         snack(kSaveFailed);
         co_return;
     }
+    if (!event.isAdd)
+        keepStoredSlideFields(event.cassette, event.slideMaterialId, event.slideComments, event.levelInfo,
+                              event.slideLocation, event.commentId);
     reloadDetails(event.cassette);
     snack(event.isAdd ? kSlideAdded : kSlideEdited);
     if (!event.isAdd)
@@ -702,6 +730,8 @@ QCoro::Task<> MicrotomyAreaBloc::on(SwapSlideEvent event)
         snack(kSaveFailed);
         co_return;
     }
+    keepStoredSlideFields(event.cassette, event.slideMaterialId, event.slideComments, event.levelInfo,
+                          event.slideLocation, event.commentId);
     reloadDetails(event.cassette);
     snack(kSlideSwapped);
     Utils::navigatorKey().navigate({QString(), RouteRequest::Mode::pop, {}});

@@ -123,6 +123,10 @@ private:
     // After an unconfirmed slide add or swap: says so, reads the slides again, and tells the caller
     // to send nothing until they are read.
     bool slidesNeedReading(const MicrotomyCassetteInfoModel& cassette);
+    // The open cassette's slide takes the fields an edit or swap stored, before the reload.
+    void keepStoredSlideFields(const MicrotomyCassetteInfoModel& cassette, qint64 slideMaterialId,
+                               const QString& slideComments, const QString& levelInfo,
+                               const QString& slideLocation, const QString& commentId);
     void reloadDetails(const MicrotomyCassetteInfoModel& cassette)
     {
         add(GetMicrotomyDetailsEvent{cassette, false});
