@@ -525,6 +525,55 @@ private slots:
         QCOMPARE(info["grossattr2"].toString(), u"1.2,0.8,1.5"_s);
     }
 
+    // A cores count typed on the pad while the lab's lists are still on their way is the count:
+    // the lists' arrival does not put the jar's stored count (or the first option) back.
+    void aCoresCountTypedBeforeTheListsArriveStays_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("a count stored") << u"2"_s;
+        QTest::newRow("nothing stored") << QString();
+    }
+    void aCoresCountTypedBeforeTheListsArriveStays()
+    {
+        QFETCH(QString, stored);
+        QString layout = kSimpleLayout;
+        layout.replace(u"{\"heading\": \"Gross Description\""_s,
+                       u"{\"heading\": \"Cores\", \"key\": \"cores\", \"formFieldType\": \"radioPopUp\"},"
+                       "{\"heading\": \"Gross Description\""_s);
+        useLayout(layout, u"Prostate Histology"_s);
+        editJarA([&stored](QJsonObject& c, QJsonObject& jar) {
+            c["caseType"] = u"Prostate Histology"_s;
+            QJsonObject info = jar["specimenInfo"].toObject();
+            info["grossattr1"] = stored;
+            jar["specimenInfo"] = info;
+        });
+        // The cores list is still on its way when the technician taps the field.
+        const QString lists = u"/api/v2/masterdata/getorganizationattributes"_s;
+        backend().setFault(lists, fake::Fault{.hold = true, .bodyHas = "\"cores\""});
+        openJar(u"S26-2001:A"_s);
+        QTRY_VERIFY(backend().heldCount(lists) > 0);
+        auto* card = find<QWidget>("radioField_cores")->findChild<QToolButton*>("radioFieldCard");
+        tap(card);
+        QTRY_VERIFY(top() && top()->findChild<QLineEdit*>("numPadField"));
+        QPointer<OverlayDialog> pad = top();
+        auto* count = pad->findChild<QLineEdit*>("numPadField");
+        QTRY_VERIFY(count->hasFocus());
+        count->selectAll();
+        QTest::keyClicks(count, u"3"_s);
+        tap(pad->findChild<QWidget*>("numPadDone"));
+        QTRY_VERIFY(!top());
+        QTRY_COMPARE(form().loadedState()->cores, std::optional<QString>(u"3"_s));
+        backend().clearFaults();
+        backend().releaseHeld(lists);
+        QTRY_COMPARE(backend().heldCount(lists), 0);
+        QVERIFY(m_app->waitUntilIdle(10000));
+        settle(100);
+        QCOMPARE(card->property("value").toString(), u"3"_s);
+        QCOMPARE(form().loadedState()->cores, std::optional<QString>(u"3"_s));
+        saveJar();
+        QCOMPARE(savedInfo()["grossattr1"].toString(), u"3"_s);
+    }
+
     // Fragments stored on the jar (by another workstation, or under the lab's earlier form) stay
     // stored when its form has no fragment field: a save sends them back as loaded. A form with
     // the field sends what it shows, a typed length included.

@@ -286,7 +286,8 @@ bool FakeBackend::handleRequest(const QHttpServerRequest& httpRequest, QTcpSocke
         ++m_connectionsSeen;
     }
 
-    if (auto it = m_faults.find(request.path); it != m_faults.end()) {
+    if (auto it = m_faults.find(request.path);
+        it != m_faults.end() && (it->bodyHas.isEmpty() || request.body.contains(it->bodyHas))) {
         Fault fault = it.value();
         if (it->remaining > 0 && --it->remaining == 0)
             m_faults.erase(it);

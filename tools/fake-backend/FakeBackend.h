@@ -81,6 +81,10 @@ struct Fault {
     // with this content instead of its own: a write that was stored, answered with what the
     // caller may not be able to read.
     std::optional<QJsonValue> appliedWithContent;
+
+    // Only requests whose body holds these bytes meet the fault (one kind of look-up among
+    // several on the same path); empty: every request.
+    QByteArray bodyHas;
 };
 
 class FakeBackend : public QAbstractHttpServer {

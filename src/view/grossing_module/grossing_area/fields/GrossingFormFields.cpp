@@ -324,8 +324,13 @@ QCoro::Task<> RadioPopUpForCaseType::loadDefaultRadioPopUpValues()
         co_return;
     }
     const QList<RadioPopUpOption> list = optionsFor(m_attribute);
-    m_value = !list.isEmpty() && none ? list.first().key : saved;
-    send(m_value, false);
+    const QString start = !list.isEmpty() && none ? list.first().key : saved;
+    if (m_picking)
+        m_pendingStart = start;
+    else if (!m_chosen) {
+        m_value = start;
+        send(m_value, false);
+    }
     render();
 }
 
@@ -408,8 +413,14 @@ void RadioPopUpForCaseType::tapped()
         const QVariant result = picker->value();
         if (result.isValid() && !result.toString().isEmpty())
             self->m_value = result.toString();
-        if (self->m_value != self->m_before)
+        if (self->m_value != self->m_before) {
+            self->m_chosen = true;
             self->send(self->m_value, true);
+        } else if (self->m_pendingStart) {
+            self->m_value = *self->m_pendingStart;
+            self->send(self->m_value, false);
+        }
+        self->m_pendingStart.reset();
         self->render();
     });
     picker->showRoute();

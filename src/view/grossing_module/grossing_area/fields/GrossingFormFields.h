@@ -74,6 +74,10 @@ private:
     // form renders the card, and a new style sheet re-polishes it.
     std::optional<std::pair<bool, bool>> m_look;
     bool m_picking = false;
+    // The technician's choice, made while the lists were still on their way, stands over the
+    // start value the lists bring; a start value that lands while a picker is open waits for it.
+    bool m_chosen = false;
+    std::optional<QString> m_pendingStart;
 };
 
 // ProstateLengthWidget: the prostate core lengths, one comma-separated text edited on the
