@@ -432,6 +432,45 @@ private slots:
         QVERIFY(!result(session().getOrganizationAttributesData("555_RedoEmbeddingCmtsKey")));
     }
 
+    // The reason dialogs show the templates of the organisation they were opened for: a slow
+    // reply for the organisation of an earlier opening is cached, not shown.
+    void theLatestOrganisationsTemplatesStay_data()
+    {
+        QTest::addColumn<bool>("redo");
+        QTest::newRow("override reasons") << false;
+        QTest::newRow("re-embedding reasons") << true;
+    }
+    void theLatestOrganisationsTemplatesStay()
+    {
+        QFETCH(bool, redo);
+        result(session().setUserDetails(
+            UserModel::fromMap(QJsonObject{{"userId", 1001}, {"organizationId", 101}})));
+        bloc().add(DeviceAndModuleSettingConfiguration{});
+        QTRY_VERIFY(loaded());
+        const QString path = "/api/v2/masterdata/getorgcommenttemplates";
+        const auto open = [this, redo](const QString& org) {
+            if (redo)
+                bloc().add(RedoEmbeddingCmtsEvent{org});
+            else
+                bloc().add(PreviousStateValidationCmtsEvent{org});
+        };
+        const auto shown = [this, redo] {
+            return redo ? loaded()->redoEmbeddingCmts : loaded()->previousStateValidationCmts;
+        };
+        backend().setFault(path, fake::Fault{.remaining = 1, .hold = true});
+        open("101");
+        QTRY_COMPARE(backend().heldCount(path), 1);
+        open("555");
+        QTRY_COMPARE(backend().requestsTo(path).size(), 2);
+        test::settle(200); // the newer opening's reply, with no templates, has landed
+        QVERIFY(shown().isEmpty());
+        backend().releaseHeld(path);
+        const QString key = redo ? "101_RedoEmbeddingCmtsKey" : "101_OverrideValidationCommentsKey";
+        QTRY_VERIFY(result(session().getOrganizationAttributesData(key)).has_value());
+        test::settle(50);
+        QVERIFY(shown().isEmpty());
+    }
+
     // What a session asked for and sign-out overtook lands in nothing: the sign-in state holder
     // of the application (the composition's, emptied at sign-out) keeps neither the ended
     // session's configuration nor its late replies, and the next session's state stays its own.

@@ -5,6 +5,8 @@
 #include "view/login/bloc/LoginBlocEvents.h"
 #include "view/login/bloc/LoginBlocStates.h"
 
+#include <QHash>
+
 class EmbeddingAreaRepo;
 class PrintConfigurationRepo;
 
@@ -78,4 +80,6 @@ private:
     // A sign-in stored its user and login type and its configuration is not in yet.
     bool m_userPending = false;
     quint64 m_attemptEpoch = 0; // the session store's epoch when the newest sign-in began
+    // The newest template load of each kind, by cache suffix: an older one's list is not shown.
+    QHash<QString, quint64> m_templateLoads;
 };
