@@ -197,6 +197,44 @@ private slots:
             QCOMPARE(bloc().state().readingLocationList.size(), 2);
     }
 
+    // Text typed on while a search is out: the list is the newest search's, and the field's
+    // wait ends with that search, whichever reply lands first.
+    void onlyTheNewestSearchIsShown_data()
+    {
+        QTest::addColumn<bool>("olderLandsLast");
+        QTest::newRow("the older reply lands last") << true;
+        QTest::newRow("the older reply lands first") << false;
+    }
+    void onlyTheNewestSearchIsShown()
+    {
+        QFETCH(bool, olderLandsLast);
+        backend().setFault(kPaths, fake::Fault{.remaining = olderLandsLast ? 1 : 2, .hold = true});
+        bloc().add(FetchGeneralSettingDialogList{CaseAssemblySettingsApiType::pathologists, "Lin"});
+        QTRY_COMPARE(backend().heldCount(kPaths), 1);
+        backend().store().insert(
+            "caseassembly/reply " + kPaths,
+            QJsonObject{
+                {"status", "success"},
+                {"content", QJsonArray{QJsonObject{{"PathUserID", 9005}, {"PathName", "Dr. Eva Morgan"}}}}});
+        bloc().add(FetchGeneralSettingDialogList{CaseAssemblySettingsApiType::pathologists, "Mor"});
+        QTRY_COMPARE(backend().requestsTo(kPaths).size(), 2);
+        if (olderLandsLast) {
+            QTRY_COMPARE(bloc().state().pathologistList.size(), 1);
+            QVERIFY(!bloc().state().filterDialogLoader);
+            backend().releaseHeld(kPaths);
+        } else {
+            QTRY_COMPARE(backend().heldCount(kPaths), 2);
+            backend().releaseFirstHeld(kPaths);
+            settle(100);
+            QVERIFY(bloc().state().filterDialogLoader);
+            backend().releaseHeld(kPaths);
+        }
+        QTRY_VERIFY(!bloc().state().filterDialogLoader);
+        settle(100);
+        QCOMPARE(bloc().state().pathologistList.size(), 1);
+        QCOMPARE(bloc().state().pathologistList.first().pathName, std::optional<QString>("Dr. Eva Morgan"));
+    }
+
     void searchFailureSetsErrorAndKeepsList()
     {
         bloc().add(FetchGeneralSettingDialogList{CaseAssemblySettingsApiType::locations, "Nor"});

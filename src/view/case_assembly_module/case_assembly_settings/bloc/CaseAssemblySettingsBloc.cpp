@@ -182,16 +182,27 @@ QCoro::Task<> CaseAssemblySettingsBloc::on(FetchGeneralSettingDialogList event)
     body.insert(QStringLiteral("userId"), QString::number(user->userId));
     if (!event.searchString.isEmpty())
         body.insert(QStringLiteral("searchString"), event.searchString);
+    const size_t list = paths ? 0 : 1;
+    const quint64 search = ++m_searches[list];
+    m_searchOut[list] = true;
     update([](auto& s) { s.filterDialogLoader = true; });
     body.insert(QStringLiteral("reponseType"),
                 paths ? QStringLiteral("pathologists") : QStringLiteral("locations"));
+    // An older search of the same list answering late is not the text typed now.
+    const auto newest = [this, list, search] {
+        if (search != m_searches[list])
+            return false;
+        m_searchOut[list] = false;
+        return true;
+    };
     try {
         const CaseassemblyPachagesRepo::PathsOrLocations result =
             co_await m_packages.getPathologistsAndAccounts(body);
-        if (!bound.holds())
+        const bool latest = newest();
+        if (!bound.holds() || !latest)
             co_return;
         update([&](auto& s) {
-            s.filterDialogLoader = false;
+            s.filterDialogLoader = m_searchOut[0] || m_searchOut[1];
             if (const auto* p = std::get_if<QList<CaseAssemblyPathModel>>(&result); p && paths)
                 s.pathologistList = *p;
             else if (const auto* l = std::get_if<QList<ReadingLocationModel>>(&result); l && !paths)
@@ -199,10 +210,11 @@ QCoro::Task<> CaseAssemblySettingsBloc::on(FetchGeneralSettingDialogList event)
         });
     } catch (...) {
         const QString text = exceptionText(std::current_exception());
-        if (!bound.holds())
+        const bool latest = newest();
+        if (!bound.holds() || !latest)
             co_return;
         update([&](auto& s) {
-            s.filterDialogLoader = false;
+            s.filterDialogLoader = m_searchOut[0] || m_searchOut[1];
             s.errorMsg = text;
         });
     }

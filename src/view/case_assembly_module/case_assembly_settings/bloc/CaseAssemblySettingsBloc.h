@@ -9,6 +9,7 @@
 #include "utils/Bloc.h"
 
 #include <QList>
+#include <array>
 #include <functional>
 #include <optional>
 #include <variant>
@@ -99,4 +100,8 @@ private:
     CaseassemblyHomeRepo& m_home;
     CaseassemblyPachagesRepo& m_packages;
     int m_writesOut = 0;
+    // The newest search of each list (pathologists, locations) and whether it is still out:
+    // an older search's reply is not shown, and the field waits until the newest has answered.
+    std::array<quint64, 2> m_searches{};
+    std::array<bool, 2> m_searchOut{};
 };
