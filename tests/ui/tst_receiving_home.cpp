@@ -1210,10 +1210,18 @@ private slots:
         QCOMPARE(nav().routeNames(), QStringList{Routes::receivingHome});
     }
 
-    // The images popup closed while its upload ran, and another facility picked: the facility the
-    // picture was taken for counts it once the server stored it; the other one does not.
+    // The images popup closed while its upload ran, and a facility picked meanwhile: the facility
+    // the picture was taken for counts it once the server stored it, the other one does not, and
+    // the same facility picked again shows it without another tap.
+    void anUploadLandsOnItsFacility_data()
+    {
+        QTest::addColumn<bool>("sameAgain");
+        QTest::newRow("another facility") << false;
+        QTest::newRow("the same facility again") << true;
+    }
     void anUploadLandsOnItsFacility()
     {
+        QFETCH(bool, sameAgain);
         openPackage("1Z-RCV-5501");
         QTRY_COMPARE(cards().size(), 1);
         searchAndPick("lake", "Lakeside Dermatology");
@@ -1222,16 +1230,21 @@ private slots:
         QTRY_COMPARE(find<QPushButton>("imagesCountLabel")->text(), QString("Images (2)"));
         const QString path = QString::fromLatin1(kAttachmentPath);
         captureWhileItsUploadIsHeld();
-        tap(card("Lakeside Dermatology"));
-        QTRY_VERIFY(card("Lakeside Dermatology")->property("selected").toBool());
-        QTRY_COMPARE(find<QPushButton>("imagesCountLabel")->text(), QString("Images (0)"));
+        const QString picked = sameAgain ? "Riverside Clinic" : "Lakeside Dermatology";
+        tap(card(picked));
+        QTRY_VERIFY(card(picked)->property("selected").toBool());
+        QTRY_COMPARE(find<QPushButton>("imagesCountLabel")->text(),
+                     QString(sameAgain ? "Images (2)" : "Images (0)"));
 
         backend().releaseHeld(path);
         QTRY_VERIFY(area().loaded()->isReceivingAreaEdited);
         QVERIFY(m_app->waitUntilIdle());
-        QCOMPARE(find<QPushButton>("imagesCountLabel")->text(), QString("Images (0)"));
-        tap(card("Riverside Clinic"));
-        QTRY_COMPARE(find<QPushButton>("imagesCountLabel")->text(), QString("Images (3)"));
+        QTRY_COMPARE(find<QPushButton>("imagesCountLabel")->text(),
+                     QString(sameAgain ? "Images (3)" : "Images (0)"));
+        if (!sameAgain) {
+            tap(card("Riverside Clinic"));
+            QTRY_COMPARE(find<QPushButton>("imagesCountLabel")->text(), QString("Images (3)"));
+        }
     }
 
     // The home entered again (another station picked and this one again, without a sign-out)

@@ -336,6 +336,10 @@ void ReceivingAreaBloc::on(AddOrRemoveAttachments event)
     if (index == current->selectedOfIndex)
         out.selectedPackage = changed;
     emitState(out);
+    // The images shown are the selected facility's as the package holds them: an upload that
+    // lands after the same facility was picked again is in the list and its count.
+    if (index == current->selectedOfIndex)
+        loadAttachements(changed.attachements);
 }
 
 QCoro::Task<> ReceivingAreaBloc::on(SaveReceiving event)
