@@ -674,6 +674,42 @@ private slots:
         QVERIFY(bloc->pendingVerifyList.isEmpty());
     }
 
+    // Two validations of one case out at once: its verdicts are the newer one's, whichever reply
+    // lands last.
+    void theNewestValidationOfACaseDecides_data()
+    {
+        QTest::addColumn<bool>("olderLandsLast");
+        QTest::newRow("the older reply lands last") << true;
+        QTest::newRow("the older reply lands first") << false;
+    }
+    void theNewestValidationOfACaseDecides()
+    {
+        QFETCH(bool, olderLandsLast);
+        auto bloc = loadedBloc();
+        backend().setFault(kValidate, fake::Fault{.remaining = olderLandsLast ? 1 : 2, .hold = true});
+        scanAndHandOver(*bloc, "B24-5;A;1;1");
+        QTRY_COMPARE(backend().heldCount(kValidate), 1);
+        // The whole case scanned by the next hand-over: the back end finds nothing missing.
+        QJsonObject verdicts = backend().store().value("bulkscan/verdicts").toObject();
+        verdicts.remove("B24-5;A;1;1");
+        backend().store().insert("bulkscan/verdicts", verdicts);
+        scanAndHandOver(*bloc, "B24-5;A;1;2");
+        QTRY_COMPARE(backend().requestsTo(kValidate).size(), 2);
+        if (olderLandsLast) {
+            settle(200); // the newer reply has landed
+            backend().releaseHeld(kValidate);
+        } else {
+            QTRY_COMPARE(backend().heldCount(kValidate), 2);
+            backend().releaseFirstHeld(kValidate);
+            settle(200);
+            QVERIFY(!bloc->state().validateIds.isEmpty()); // its cards wait for the newer reply
+            backend().releaseHeld(kValidate);
+        }
+        QTRY_VERIFY(!bloc->isBusy() && bloc->state().validateIds.isEmpty());
+        settle(100);
+        QVERIFY(CaseAssemblyBulkBloc::failedList(bloc->state()).isEmpty());
+    }
+
     void previousStateRule_data()
     {
         QTest::addColumn<bool>("overrideAllowed");

@@ -162,6 +162,7 @@ QCoro::Task<> CaseAssemblyBulkBloc::validateCaseNow(BulkScanItem subject, quint6
 {
     const qint64 caseId = subject.caseId;
     bool reached = false;
+    std::function<bool()> latest = [] { return true; };
     QPointer<CaseAssemblyBulkBloc> self(this);
     try {
         const std::optional<UserModel> user = co_await SessionManager::instance().getUserDetails();
@@ -181,6 +182,9 @@ QCoro::Task<> CaseAssemblyBulkBloc::validateCaseNow(BulkScanItem subject, quint6
         next.validateIds.insert(caseId);
         emitState(next);
         reached = true;
+        // A newer validation of the case, sent meanwhile, decides its verdicts.
+        const quint64 mine = ++m_caseValidations[caseId];
+        latest = [this, caseId, mine] { return mine == m_caseValidations.value(caseId); };
 
         std::optional<QList<ValidationResultModal>> verdicts;
         // A placeholder's case is no case of the back end: its verdict needs no request.
@@ -189,7 +193,7 @@ QCoro::Task<> CaseAssemblyBulkBloc::validateCaseNow(BulkScanItem subject, quint6
                 validationBody(subject, caseRecords, lab->accountId, lab->organizationId));
         else
             verdicts = QList<ValidationResultModal>();
-        if (!self || run != m_run)
+        if (!self || run != m_run || !latest())
             co_return;
 
         const QSet<QString> duplicates = markDuplicates();
@@ -259,7 +263,7 @@ QCoro::Task<> CaseAssemblyBulkBloc::validateCaseNow(BulkScanItem subject, quint6
     } catch (...) {
         Console::line(QStringLiteral("Error in the bulk validation: "),
                       Console::describe(std::current_exception()));
-        if (reached && run == m_run) {
+        if (reached && self && run == m_run && latest()) {
             CaseAssemblyBulkState next = state();
             next.validateIds.remove(caseId);
             emitState(next);
