@@ -710,6 +710,36 @@ private slots:
         QVERIFY(CaseAssemblyBulkBloc::failedList(bloc->state()).isEmpty());
     }
 
+    // The digital switch flips the mark of the entry whose card was tapped, and only the mark:
+    // the card's copy may be older than the box (an assignment written meanwhile), and a label
+    // scanned twice has two entries.
+    void theDigitalSwitchChangesOnlyTheTappedEntrysMark()
+    {
+        auto bloc = loadedBloc();
+        const QString label = "B24-4;A;1;1";
+        scanAndHandOver(*bloc, label);
+        scanAndHandOver(*bloc, label);
+        QTRY_VERIFY(!bloc->isBusy());
+        QList<BulkEntry> verified;
+        for (const BulkEntry& e : local().findItemsByLabelId(label))
+            if (e.item.isSlideVerified)
+                verified.append(e);
+        QCOMPARE(verified.size(), 2);
+        for (const BulkEntry& tapped : verified) {
+            // An assignment lands in the box after the card was drawn.
+            BulkScanItem assigned = local().entry(tapped.key)->item;
+            assigned.pathUserId = 9999;
+            QVERIFY(local().updateEntry(tapped.key, assigned));
+            const BulkEntry other =
+                *local().entry(verified.at(tapped.key == verified.first().key ? 1 : 0).key);
+            bloc->add(SlideMarkedAsDigital{tapped});
+            const BulkScanItem after = local().entry(tapped.key)->item;
+            QCOMPARE(after.isDigitalSlide, !tapped.item.isDigitalSlide);
+            QCOMPARE(after.pathUserId, 9999);
+            QCOMPARE(local().entry(other.key)->item, other.item);
+        }
+    }
+
     void previousStateRule_data()
     {
         QTest::addColumn<bool>("overrideAllowed");

@@ -474,6 +474,14 @@ std::optional<QString> BulkScanLocalSource::storedEntryOf(const QString& label, 
     return records.first().key;
 }
 
+bool BulkScanLocalSource::updateEntry(const QString& key, const BulkScanItem& item)
+{
+    if (!m_mirror.items.contains(key))
+        return false;
+    write({{key, item}});
+    return true;
+}
+
 std::optional<QString> BulkScanLocalSource::updateSlideByLabelId(const QString& label, BulkScanItem item,
                                                                  bool markAsDigitelSlide)
 {

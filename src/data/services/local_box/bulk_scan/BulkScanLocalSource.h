@@ -88,6 +88,8 @@ public:
     QString addSingleBulkItemToBox(const BulkScanItem& item);
     // The record, marked verified, under the label's key or a suffixed one; nothing on error.
     std::optional<QString> addBarcodeMismatch(QString label, BulkScanItem item);
+    // The record under `key` replaced; false when the box holds no such key.
+    bool updateEntry(const QString& key, const BulkScanItem& item);
     // The written entry's key; nothing when the label has no records.
     std::optional<QString> updateSlideByLabelId(const QString& label, BulkScanItem item,
                                                 bool markAsDigitelSlide = false);

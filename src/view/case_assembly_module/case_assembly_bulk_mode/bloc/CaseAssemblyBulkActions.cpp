@@ -39,7 +39,7 @@ void CaseAssemblyBulkBloc::on(ValidationActionSubmitted event)
             local.markSlideIsolate(isolate, item.caseId);
             if (std::optional<BulkEntry> stored = local.entry(event.item.key)) {
                 stored->item.isolateReason = isolate ? event.reason : QString();
-                local.updateSlideByLabelId(label, stored->item, true);
+                local.updateEntry(stored->key, stored->item);
             }
             add(RefreshVerifiedListRequested{});
             break;
@@ -78,10 +78,17 @@ void CaseAssemblyBulkBloc::on(ValidationActionSubmitted event)
 
 void CaseAssemblyBulkBloc::on(SlideMarkedAsDigital event)
 {
-    BulkScanItem item = event.item.item;
-    item.isDigitalSlide = !item.isDigitalSlide;
+    BulkScanLocalSource& local = m_repo.local();
+    // The tapped card's entry, as the box holds it now: the card's copy may predate an
+    // assignment written since, and a label scanned twice has another entry.
+    const std::optional<BulkEntry> stored = local.entry(event.item.key);
+    BulkScanItem item = stored ? stored->item : event.item.item;
+    item.isDigitalSlide = !event.item.item.isDigitalSlide;
     try {
-        m_repo.local().updateSlideByLabelId(item.slideSequenceLabel, item, true);
+        if (stored)
+            local.updateEntry(stored->key, item);
+        else
+            local.updateSlideByLabelId(item.slideSequenceLabel, item, true);
     } catch (...) {
         Utils::showSnackBar(kNotStored + item.slideSequenceLabel);
         Utils::loadAudio(Sounds::errorBuzz);
