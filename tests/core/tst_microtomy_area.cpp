@@ -753,6 +753,30 @@ private slots:
         QVERIFY(loaded()->isMicrotomyAreaEdited);
     }
 
+    // A save with the loading overlay that waits its turn behind a quiet one holds the screen
+    // from the moment it is asked for: a second press or a scan meanwhile is not taken.
+    void aSaveWaitingItsTurnHoldsTheScreen()
+    {
+        open("S24-101;A1");
+        bloc().add(SlideVerificationEvent{"S24-101;A1;1"});
+        backend().setFault(kSavePath, fake::Fault{.delayMs = 300, .remaining = 1});
+        const MicrotomyAreaLoaded s = *loaded();
+        auto quiet = OneShot::create();
+        auto shown = OneShot::create();
+        bloc().add(SaveMicrotomyAreaEven{s.currentJar, "save", ";", s.slides, false, false, false,
+                                         std::nullopt, std::nullopt, quiet});
+        QTRY_COMPARE(sent(kSavePath), 1);
+        QVERIFY(!screen().isLoaderVisible());
+        bloc().add(SaveMicrotomyAreaEven{s.currentJar, "Done", ";", s.slides, false, false, true,
+                                         std::nullopt, std::nullopt, shown});
+        QVERIFY(screen().isLoaderVisible());
+        QCOMPARE(sent(kSavePath), 1);
+        QVERIFY(result(quiet->wait()));
+        QVERIFY(result(shown->wait()));
+        QTRY_VERIFY(idle());
+        QCOMPARE(screen().loadersShown, screen().loadersClosed);
+    }
+
     void failedSaveCompletesFalse()
     {
         open("S24-101;A1");

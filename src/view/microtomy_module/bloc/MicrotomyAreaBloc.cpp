@@ -519,12 +519,14 @@ QCoro::Task<> MicrotomyAreaBloc::on(SaveMicrotomyAreaEven event)
     m_lastSave = mine;
     TurnGuard turn{mine};
     CompleteOnExit answered{event.completer};
-    if (previous)
-        co_await previous->wait();
-
+    // Shown from the press, not from the save's turn: the screen takes no second press or scan
+    // while this save waits behind a quiet one.
     std::optional<LoadingGuard> loading;
     if (event.showLoader)
         loading.emplace();
+    if (previous)
+        co_await previous->wait();
+
     bool saved = false;
     std::optional<MicrotomyAreaLoaded> before;
     try {
