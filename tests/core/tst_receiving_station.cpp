@@ -322,6 +322,49 @@ private slots:
         QCOMPARE(m_attachmentLoads.last().size(), 0);
     }
 
+    // A package opens on its first facility still on it: a facility removed in an earlier visit
+    // has no card, and work done on it would be sent as removed. With none left, receipts and
+    // counts go nowhere until a facility is added.
+    void loadSelectsTheFirstLiveFacility_data()
+    {
+        QTest::addColumn<bool>("allRemoved");
+        QTest::newRow("the first one removed") << false;
+        QTest::newRow("every one removed") << true;
+    }
+    void loadSelectsTheFirstLiveFacility()
+    {
+        QFETCH(bool, allRemoved);
+        QJsonArray packages = backend().store().value(rc::kPackages).toArray();
+        for (qsizetype i = 0; i < packages.size(); ++i) {
+            QJsonObject p = packages[i].toObject();
+            if (p["trackingNumber"] != QJsonValue("1Z-RCV-5501"))
+                continue;
+            QJsonArray entries;
+            for (const QJsonValue& e : p["packageLocationDetails"].toArray())
+                entries.prepend(e);
+            if (allRemoved)
+                for (qsizetype j = 0; j < entries.size(); ++j) {
+                    QJsonObject e = entries[j].toObject();
+                    e["isDeleted"] = 1;
+                    entries[j] = e;
+                }
+            p["packageLocationDetails"] = entries;
+            packages[i] = p;
+        }
+        backend().store().insert(rc::kPackages, packages);
+        open("1Z-RCV-5501");
+        QCOMPARE(accounts(loaded().packageDetailsModel),
+                 allRemoved ? (QList<qint64>{-3102, -3101}) : (QList<qint64>{-3102, 3101}));
+        QCOMPARE(loaded().selectedPackage.has_value(), !allRemoved);
+        if (!allRemoved) {
+            QCOMPARE(loaded().selectedOfIndex, 1);
+            QCOMPARE(loaded().selectedPackage->facilityAccountID, 3101);
+        }
+        area().add(ScanReceiptEvent{"R-9"});
+        for (const PackageLocationDetails& f : loaded().packageDetailsModel.packageLocationDetails)
+            QCOMPARE(receiptIds(f).contains("R-9"), !f.isDeleted);
+    }
+
     void loadFailuresGiveTheErrorState_data()
     {
         QTest::addColumn<QString>("tracking");

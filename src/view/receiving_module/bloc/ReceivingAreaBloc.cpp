@@ -103,8 +103,16 @@ QCoro::Task<> ReceivingAreaBloc::on(GetPackageDetails event)
     next.selectedOfIndex = 0;
     if (found.package) {
         next.packageDetailsModel = *found.package;
-        next.selectedPackage = found.package->packageLocationDetails.first();
-        loadAttachements(next.selectedPackage->attachements);
+        // The first facility still on the package: one removed in an earlier visit has no card,
+        // and work on it would be sent as removed.
+        const QList<PackageLocationDetails>& entries = found.package->packageLocationDetails;
+        for (int i = 0; i < entries.size() && !next.selectedPackage; ++i)
+            if (!entries.at(i).isDeleted) {
+                next.selectedOfIndex = i;
+                next.selectedPackage = entries.at(i);
+            }
+        loadAttachements(next.selectedPackage ? next.selectedPackage->attachements
+                                              : QList<ReceivingAttachment>{});
     } else {
         const QString workStation = SharedPref::instance().getWorkStationId().value_or(QString());
         next.packageDetailsModel = PackageDetailsModel::empty(
@@ -196,6 +204,9 @@ const PackageLocationDetails* ReceivingAreaBloc::selectedEntry(const ReceivingAr
 {
     const QList<PackageLocationDetails>& entries = current.packageDetailsModel.packageLocationDetails;
     if (entries.isEmpty() || current.selectedOfIndex < 0 || current.selectedOfIndex >= entries.size())
+        return nullptr;
+    // No facility is selected once every one was removed: receipts and counts wait for one.
+    if (entries.at(current.selectedOfIndex).isDeleted)
         return nullptr;
     return &entries.at(current.selectedOfIndex);
 }
