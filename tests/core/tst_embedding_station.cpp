@@ -487,6 +487,37 @@ private slots:
         QVERIFY(!homeState().cassettesForTheDay);
     }
 
+    // The day's list asked for twice (a screen opened while the home's request is slow, a block
+    // finished in between): the newer reply stands, whichever lands last.
+    void anOlderDayListLandingLastIsDropped()
+    {
+        home().add(EmbeddingLoadHomeEvent{});
+        QTRY_VERIFY(home().loaded());
+        home().add(EmbeddingGetCassetteByUserIdEvent{});
+        QTRY_VERIFY(homeState().cassettesForTheDay);
+        const qsizetype before = homeState().cassettesForTheDay->size();
+        backend().setFault(kDayList, {.remaining = 1, .hold = true});
+        home().add(EmbeddingGetCassetteByUserIdEvent{});
+        QTRY_COMPARE(backend().heldCount(kDayList), 1);
+        // Another block of S26-1001 embedded by this user meanwhile.
+        QJsonArray cases = backend().store().value(u"embedding/cases"_s).toArray();
+        QJsonObject first = cases[0].toObject();
+        QJsonArray cassettes = first["cassettes"].toArray();
+        QJsonObject block = cassettes[0].toObject();
+        block["embeddingStatus"] = true;
+        block["embeddedBy"] = 1010;
+        cassettes[0] = block;
+        first["cassettes"] = cassettes;
+        cases[0] = first;
+        backend().store().insert(u"embedding/cases"_s, cases);
+        home().add(EmbeddingGetCassetteByUserIdEvent{});
+        QTRY_COMPARE(homeState().cassettesForTheDay->size(), before + 1);
+        backend().releaseHeld(kDayList);
+        QTRY_COMPARE(backend().heldCount(kDayList), 0);
+        test::settle(200);
+        QCOMPARE(homeState().cassettesForTheDay->size(), before + 1);
+    }
+
     void scanRoads_data()
     {
         QTest::addColumn<QString>("code");

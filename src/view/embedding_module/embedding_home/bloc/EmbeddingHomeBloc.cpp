@@ -100,8 +100,9 @@ QCoro::Task<> EmbeddingHomeBloc::on(EmbeddingGetCassetteByUserIdEvent)
     }
     if (!loaded() || session != m_session)
         co_return;
+    const quint64 request = ++m_dayLists;
     QList<CassetteDetailsModel> list = co_await m_repo.getCassetteDetailsByUserId();
-    if (!self || session != m_session)
+    if (!self || session != m_session || request != m_dayLists)
         co_return;
     replaceLoaded([&](EmbeddingHomeLoadedState& s) { s.cassettesForTheDay = std::move(list); });
 }
