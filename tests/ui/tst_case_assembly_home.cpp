@@ -355,6 +355,52 @@ private slots:
         QCOMPARE(badge(6), QString());
     }
 
+    // Preferences that cannot be written, or hold no flag where the mode is kept, leave the home
+    // working: no flag reads as Bulk, and a mode that could not be stored holds for the session
+    // with a word that the workstation will not keep it.
+    void aFailingPreferenceStoreKeepsTheHome_data()
+    {
+        QTest::addColumn<bool>("writeFails");
+        QTest::newRow("the write fails") << true;
+        QTest::newRow("the stored value is no flag") << false;
+    }
+    void aFailingPreferenceStoreKeepsTheHome()
+    {
+        QFETCH(bool, writeFails);
+        QSettings raw(QSettings::NativeFormat, QSettings::UserScope, "com.example", "CorvaLog");
+        const QString file = raw.fileName();
+        auto restore = qScopeGuard([&] {
+            QDir().rmdir(file);
+            raw.remove(SharedPref::kCaseAssemblyScanMode);
+            raw.sync();
+            SharedPref::instance().reload();
+        });
+        if (!writeFails) {
+            raw.setValue(SharedPref::kCaseAssemblyScanMode, "bulk");
+            raw.sync();
+            SharedPref::instance().reload();
+        }
+        openHome();
+        auto* toggle = find<ToggleButton>("caseAssemblyModeToggle");
+        QVERIFY(!toggle->isRightSelected());
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible()); // the Bulk list, as a user waits for it
+        if (writeFails) {
+            raw.sync();
+            QFile::remove(file);
+            QVERIFY(QDir().mkpath(file));
+            QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(180, 20));
+            QTRY_COMPARE(snack(), CaseAssemblyScaningPage::kModeNotStored);
+            QVERIFY(toggle->isRightSelected());
+            QCOMPARE(homeField()->placeholderText(), CaseAssemblyScaningPage::kCaseHint);
+            return;
+        }
+        QCOMPARE(homeField()->placeholderText(), CaseAssemblyScaningPage::kBulkHint);
+        tap(homeField());
+        scanner("X;Y;Z", homeField());
+        QTRY_COMPARE(snack(), CaseAssemblyScaningPage::kInvalidBulkScan);
+        QCOMPARE(nav().currentRoute(), Routes::caseAssemblyHome);
+    }
+
     void findingsShownInsteadOfSaving()
     {
         openHome();

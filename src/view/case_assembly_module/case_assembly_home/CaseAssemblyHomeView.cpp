@@ -98,7 +98,7 @@ void CaseAssemblyHomeView::onCassetteScan()
         return;
     if (Utils::navigatorKey().currentRoute() != Routes::caseAssemblyHome || OverlayDialog::topRoute(this))
         return;
-    if (!SharedPref::instance().getCaseAssemblyScanMode().value_or(false))
+    if (!CaseAssemblyScaningPage::storedCaseMode())
         return;
     const auto* home = std::get_if<CaseAssemblyHomeLoadedState>(&m_homeBloc.state());
     if (!home)

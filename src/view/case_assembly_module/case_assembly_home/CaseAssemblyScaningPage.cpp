@@ -23,14 +23,18 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace {
-
-bool storedCaseMode()
+bool CaseAssemblyScaningPage::storedCaseMode()
 {
-    return SharedPref::instance().getCaseAssemblyScanMode().value_or(false);
+    // The preferences throw when they cannot be read or hold no flag here: Bulk, the mode an
+    // unset value gives, rather than a home that ends the application.
+    try {
+        return SharedPref::instance().getCaseAssemblyScanMode().value_or(false);
+    } catch (const std::exception& e) {
+        Console::line(QStringLiteral("Error reading the case assembly scan mode: "),
+                      QString::fromUtf8(e.what()));
+        return false;
+    }
 }
-
-} // namespace
 
 CaseAssemblyScaningPage::CaseAssemblyScaningPage(QWidget* parent) : QWidget(parent)
 {
@@ -142,7 +146,16 @@ void CaseAssemblyScaningPage::refresh()
 
 void CaseAssemblyScaningPage::modeChanged(bool caseMode)
 {
-    SharedPref::instance().setCaseAssemblyScanMode(caseMode);
+    // The choice holds for this session (the preferences keep it in memory), but the user hears
+    // that the workstation will not remember it.
+    try {
+        SharedPref::instance().setCaseAssemblyScanMode(caseMode);
+    } catch (const std::exception& e) {
+        Console::line(QStringLiteral("Error storing the case assembly scan mode: "),
+                      QString::fromUtf8(e.what()));
+        Utils::showSnackBar(kModeNotStored);
+        Utils::loadAudio(Sounds::errorBuzz);
+    }
     m_caseMode = caseMode;
     m_error->clear();
     refresh();

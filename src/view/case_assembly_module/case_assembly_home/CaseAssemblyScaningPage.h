@@ -19,6 +19,11 @@ public:
     static inline const QString kInvalidBulkScan = QStringLiteral("Enter valid Scan Material ID!");
     static inline const QString kBulkHint = QStringLiteral("Scan Material ID");
     static inline const QString kCaseHint = QStringLiteral("Scan Accession# / Material ID");
+    static inline const QString kModeNotStored =
+        QStringLiteral("The scan mode could not be stored on this workstation.");
+
+    // The stored mode, Case when true; Bulk when unset or when the preferences cannot be read.
+    static bool storedCaseMode();
 
     explicit CaseAssemblyScaningPage(QWidget* parent = nullptr);
 
