@@ -83,6 +83,16 @@ class TestCaseAssemblyPackageList : public QObject {
         bloc().add(CaseAssemblyFetchPackages{filter, refresh});
     }
     void idle() { QTRY_VERIFY(!st().isLoading && !st().isPaginating); }
+    // The first page in, and the second one asked for, still waiting out its delay.
+    void nextPageWaiting()
+    {
+        fetch(true);
+        QTRY_COMPARE(st().packageList.size(), 10);
+        idle();
+        bloc().setNextPageDelay(300);
+        fetch(false);
+        QTRY_VERIFY(st().isPaginating);
+    }
 
 private slots:
     void init()
@@ -260,12 +270,7 @@ private slots:
     // A next page still waiting when a refresh comes never joins the refreshed list.
     void aLateNextPageNeverJoinsARefreshedList()
     {
-        fetch(true);
-        QTRY_COMPARE(st().packageList.size(), 10);
-        idle();
-        bloc().setNextPageDelay(300);
-        fetch(false);
-        QTRY_VERIFY(st().isPaginating);
+        nextPageWaiting();
         CaseAssemblyFilterModel sent = newPackages();
         sent.status = "SENT";
         fetch(true, sent);
@@ -282,12 +287,7 @@ private slots:
     // while that page is still out.
     void aStalePageLeavesTheNewListsPageLoading()
     {
-        fetch(true);
-        QTRY_COMPARE(st().packageList.size(), 10);
-        idle();
-        bloc().setNextPageDelay(300);
-        fetch(false);
-        QTRY_VERIFY(st().isPaginating);
+        nextPageWaiting();
         fetch(true);
         idle();
         const qsizetype before = listRequests();
