@@ -873,10 +873,13 @@ private slots:
         applyNumber("PKG-7012");
         QTRY_COMPARE(rows(), 1);
         tap(row(0)->findChild<QToolButton*>("revertPackage"));
-        QTRY_VERIFY(m_app->screen().currentSnackBar() &&
-                    m_app->screen().currentSnackBar()->findChild<QLabel*>("snackBarMessage"));
-        QTRY_COMPARE(m_app->screen().currentSnackBar()->findChild<QLabel*>("snackBarMessage")->text(),
-                     QStringLiteral("Select a carrier"));
+        // Read in one step: on a slow run the bar can be gone between two looks.
+        const auto shownSnack = [this] {
+            QWidget* bar = m_app->screen().currentSnackBar();
+            auto* message = bar ? bar->findChild<QLabel*>("snackBarMessage") : nullptr;
+            return message ? message->text() : QString();
+        };
+        QTRY_COMPARE(shownSnack(), QStringLiteral("Select a carrier"));
         QVERIFY(m_app->waitUntilIdle());
         QCOMPARE(backend().store().value("caseassembly/sent").toArray().size(), 1);
     }
