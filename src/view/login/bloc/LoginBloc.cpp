@@ -346,7 +346,7 @@ QCoro::Task<> LoginBloc::on(RedoEmbeddingCmtsEvent event)
 QCoro::Task<> LoginBloc::loadTemplates(QString labOrgId, TemplateKind kind)
 {
     const BoundReply reply = bindReply();
-    const quint64 load = ++m_templateLoads[kind.cacheSuffix];
+    const quint64 load = m_templateLoads[kind.cacheSuffix].next();
     const QString key = labOrgId + kind.cacheSuffix;
     const QString cached =
         co_await textOrEmpty(SessionManager::instance().getOrganizationAttributesData(key));
@@ -373,7 +373,7 @@ QCoro::Task<> LoginBloc::loadTemplates(QString labOrgId, TemplateKind kind)
                    QStringLiteral("Error caching comment templates: "));
     }
     // A dialog opened since for another organisation shows its own organisation's templates.
-    if (load != m_templateLoads.value(kind.cacheSuffix))
+    if (load != m_templateLoads.value(kind.cacheSuffix).value())
         co_return;
     replaceLoaded([&](LoginLoadedState& s) { s.*(kind.field) = *templates; });
 }

@@ -81,5 +81,5 @@ private:
     bool m_userPending = false;
     quint64 m_attemptEpoch = 0; // the session store's epoch when the newest sign-in began
     // The newest template load of each kind, by cache suffix: an older one's list is not shown.
-    QHash<QString, quint64> m_templateLoads;
+    QHash<QString, LoadGeneration> m_templateLoads;
 };

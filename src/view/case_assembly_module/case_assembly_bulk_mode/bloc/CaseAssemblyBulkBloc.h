@@ -304,7 +304,7 @@ private:
     BulkScanRepository& m_repo;
     CurrentBulkScanOverlayController* m_overlay = nullptr;
     quint64 m_run = 0; // grows when the bulk screen closes: replies for a closed run are dropped
-    QHash<qint64, quint64> m_caseValidations; // the newest validation sent for each case
+    QHash<qint64, LoadGeneration> m_caseValidations; // the validations sent for each case
     qint64 m_nextPlaceholderCase = -1;
     std::shared_ptr<BulkBlocGate> m_gate = std::make_shared<BulkBlocGate>();
     int m_loads = 0;         // full loads running: scans and hand-overs wait for them

@@ -162,7 +162,9 @@ QCoro::Task<> CaseAssemblyBulkBloc::validateCaseNow(BulkScanItem subject, quint6
 {
     const qint64 caseId = subject.caseId;
     bool reached = false;
-    std::function<bool()> latest = [] { return true; };
+    // A newer validation of the case, sent meanwhile, decides its verdicts.
+    quint64 validation = 0;
+    const auto latest = [&] { return m_caseValidations.value(caseId).value() == validation; };
     QPointer<CaseAssemblyBulkBloc> self(this);
     try {
         const std::optional<UserModel> user = co_await SessionManager::instance().getUserDetails();
@@ -182,9 +184,7 @@ QCoro::Task<> CaseAssemblyBulkBloc::validateCaseNow(BulkScanItem subject, quint6
         next.validateIds.insert(caseId);
         emitState(next);
         reached = true;
-        // A newer validation of the case, sent meanwhile, decides its verdicts.
-        const quint64 mine = ++m_caseValidations[caseId];
-        latest = [this, caseId, mine] { return mine == m_caseValidations.value(caseId); };
+        validation = m_caseValidations[caseId].next();
 
         std::optional<QList<ValidationResultModal>> verdicts;
         // A placeholder's case is no case of the back end: its verdict needs no request.

@@ -150,11 +150,11 @@ QCoro::Task<> CaseAssemblyPackageBloc::on(CaseAssemblyFetchPackages event)
         page = state().currentPage + 1;
     }
     const quint64 generation = m_generation;
-    const quint64 pageLoad = event.isRefresh ? m_pageLoad : ++m_pageLoad;
+    const quint64 pageLoad = event.isRefresh ? m_pageLoads.value() : m_pageLoads.next();
     // A page of a replaced list gives the gate back only while no newer page is out, else the
     // new list's page could be asked for twice.
     const auto staleEnds = [this, pageLoad] {
-        if (pageLoad == m_pageLoad)
+        if (pageLoad == m_pageLoads.value())
             apply({.isPaginating = false});
     };
     OrderedJson body = event.filter.toJson();

@@ -120,5 +120,5 @@ private:
     int m_nextPageDelayMs = 1000;
     // Each refresh starts a new generation; replies of an older one are dropped.
     quint64 m_generation = 0;
-    quint64 m_pageLoad = 0; // the latest next-page load
+    LoadGeneration m_pageLoads; // the next-page loads
 };

@@ -183,14 +183,14 @@ QCoro::Task<> CaseAssemblySettingsBloc::on(FetchGeneralSettingDialogList event)
     if (!event.searchString.isEmpty())
         body.insert(QStringLiteral("searchString"), event.searchString);
     const size_t list = paths ? 0 : 1;
-    const quint64 search = ++m_searches[list];
+    const quint64 search = m_searches[list].next();
     m_searchOut[list] = true;
     update([](auto& s) { s.filterDialogLoader = true; });
     body.insert(QStringLiteral("reponseType"),
                 paths ? QStringLiteral("pathologists") : QStringLiteral("locations"));
     // An older search of the same list answering late is not the text typed now.
     const auto newest = [this, list, search] {
-        if (search != m_searches[list])
+        if (search != m_searches[list].value())
             return false;
         m_searchOut[list] = false;
         return true;

@@ -102,6 +102,6 @@ private:
     int m_writesOut = 0;
     // The newest search of each list (pathologists, locations) and whether it is still out:
     // an older search's reply is not shown, and the field waits until the newest has answered.
-    std::array<quint64, 2> m_searches{};
+    std::array<LoadGeneration, 2> m_searches;
     std::array<bool, 2> m_searchOut{};
 };

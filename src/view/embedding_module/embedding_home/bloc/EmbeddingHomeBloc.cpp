@@ -100,9 +100,10 @@ QCoro::Task<> EmbeddingHomeBloc::on(EmbeddingGetCassetteByUserIdEvent)
     }
     if (!loaded() || session != m_session)
         co_return;
-    const quint64 request = ++m_dayLists;
+    m_dayLists.next();
+    const BoundReply dayList(this, m_dayLists);
     QList<CassetteDetailsModel> list = co_await m_repo.getCassetteDetailsByUserId();
-    if (!self || session != m_session || request != m_dayLists)
+    if (!dayList.holds() || session != m_session)
         co_return;
     replaceLoaded([&](EmbeddingHomeLoadedState& s) { s.cassettesForTheDay = std::move(list); });
 }

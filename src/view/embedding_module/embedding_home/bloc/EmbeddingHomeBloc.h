@@ -122,6 +122,6 @@ private:
     LoginRepo& m_loginRepo;
     MasterDataRepo& m_masterDataRepo;
     std::shared_ptr<OneShotResult> m_homeLoad; // the user load that runs now, if any
-    quint64 m_session = 0;  // grows at each sign-out; replies of an older session are dropped
-    quint64 m_dayLists = 0; // the newest request for the day's list: an older reply is dropped
+    quint64 m_session = 0;     // grows at each sign-out; replies of an older session are dropped
+    LoadGeneration m_dayLists; // the day's list asked for: an older request's reply is dropped
 };
