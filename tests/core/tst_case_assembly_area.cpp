@@ -257,19 +257,18 @@ private slots:
         QFETCH(bool, unassign);
         bloc().setCloseValidationsView([] {});
         open("C24-501");
-        scan("C24-501;A1;1");
-        scan("C24-501;A1;2");
-        QTRY_VERIFY(findSlide(loaded()->caseModel, "C24-501;A1;2")->isNewlyVerified);
-        bloc().add(UpdateIsolatedStatusEvent{unassign, "6001", "9001", "Dr. Ada Lind", "Open", "R1",
-                                             std::nullopt, false});
-        QTRY_VERIFY(findSlide(loaded()->caseModel, "C24-501;A1;2")->isIsolated);
-        QTRY_VERIFY(idle());
-        scan("C24-501;A2;1");
-        QTRY_VERIFY(findSlide(loaded()->caseModel, "C24-501;A2;1")->isNewlyVerified);
-        bloc().add(UpdateIsolatedStatusEvent{unassign, "6001", "9001", "Dr. Ada Lind", "Open", "R2",
-                                             std::nullopt, false});
-        QTRY_VERIFY(findSlide(loaded()->caseModel, "C24-501;A2;1")->isIsolated);
-        QTRY_VERIFY(idle());
+        // Two rounds: slides scanned, then isolated with the round's reason.
+        const QList<std::pair<QStringList, QString>> rounds{{{"C24-501;A1;1", "C24-501;A1;2"}, "R1"},
+                                                            {{"C24-501;A2;1"}, "R2"}};
+        for (const auto& [labels, reason] : rounds) {
+            for (const QString& label : labels)
+                scan(label);
+            QTRY_VERIFY(findSlide(loaded()->caseModel, labels.last())->isNewlyVerified);
+            bloc().add(UpdateIsolatedStatusEvent{unassign, "6001", "9001", "Dr. Ada Lind", "Open", reason,
+                                                 std::nullopt, false});
+            QTRY_VERIFY(findSlide(loaded()->caseModel, labels.last())->isIsolated);
+            QTRY_VERIFY(idle());
+        }
         const QMap<QString, QString> expected{
             {"C24-501;A1;1", "R1"}, {"C24-501;A1;2", "R1"}, {"C24-501;A2;1", "R2"}};
         QMap<qint64, QString> expectedSaved;
