@@ -8,6 +8,7 @@
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
 #include "data/models/UserModel.h"
+#include "data/repository/MasterDataRepo.h"
 #include "data/services/local_box/LocalBoxService.h"
 #include "routes/MasterDataRoutes.h"
 #include "utils/Connectivity.h"
@@ -355,6 +356,28 @@ private slots:
         QCOMPARE(badge(6), QString());
     }
 
+    // A case loaded before the home has the laboratory's override flag opens once the flag is in,
+    // with that flag: the user scanned once, and a second scan of the same case changes nothing.
+    void aCaseLoadedBeforeTheHomeIsReadyOpensWhenItIs()
+    {
+        const QString flagPath = "/" + MasterDataRepo::kExtAttrPath;
+        backend().setFault(flagPath, fake::Fault{.hold = true, .bodyHas = "OverridePreviousStateValidation"});
+        openHome();
+        if (!find<ToggleButton>("caseAssemblyModeToggle")->isRightSelected())
+            QTest::mouseClick(find<ToggleButton>("caseAssemblyModeToggle"), Qt::LeftButton, {},
+                              QPoint(180, 20));
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+        tap(homeField());
+        scanner("C24-501", homeField());
+        QTRY_VERIFY(std::holds_alternative<CaseAssemblyAreaLoaded>(area().state()));
+        QCOMPARE(nav().currentRoute(), Routes::caseAssemblyHome);
+
+        backend().clearFaults();
+        backend().releaseHeld(flagPath);
+        QTRY_COMPARE(nav().currentRoute(), Routes::caseAssembly);
+        QTRY_COMPARE(find<QPushButton>("caseAssemblyAccession")->text(), QString("C24-501"));
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+    }
     // Preferences that cannot be written, or hold no flag where the mode is kept, leave the home
     // working: no flag reads as Bulk, and a mode that could not be stored holds for the session
     // with a word that the workstation will not keep it.

@@ -47,7 +47,11 @@ CaseAssemblyHomeView::CaseAssemblyHomeView(QWidget* parent)
     setOnSignOut([this] { m_homeBloc.add(stationhome::OnLogOutEvent{false}); });
     m_listener = new BarcodeKeyboardListener(this, [this](const QString& code) { handleBarcodeScan(code); });
 
-    connect(&m_homeBloc, &BlocBase::stateChanged, this, &CaseAssemblyHomeView::renderUser);
+    connect(&m_homeBloc, &BlocBase::stateChanged, this, [this] {
+        renderUser();
+        if (m_openWhenReady && std::holds_alternative<CaseAssemblyHomeLoadedState>(m_homeBloc.state()))
+            QTimer::singleShot(0, this, &CaseAssemblyHomeView::onCassetteScan);
+    });
     connect(&m_homeBloc, &CaseAssemblyHomeBloc::signedOut, this, &StationHomeFrame::signedOut);
     // Looked at once the loading handler has finished (its overlay closed).
     connect(&m_areaBloc, &BlocBase::stateChanged, this,
@@ -93,6 +97,7 @@ void CaseAssemblyHomeView::handleBarcodeScan(const QString& code)
 
 void CaseAssemblyHomeView::onCassetteScan()
 {
+    m_openWhenReady = false;
     const CaseAssemblyAreaLoaded* loaded = m_areaBloc.loaded();
     if (!loaded || loaded->popCaseAssemblyArea)
         return;
@@ -101,8 +106,11 @@ void CaseAssemblyHomeView::onCassetteScan()
     if (!CaseAssemblyScaningPage::storedCaseMode())
         return;
     const auto* home = std::get_if<CaseAssemblyHomeLoadedState>(&m_homeBloc.state());
-    if (!home)
+    if (!home) {
+        // A second scan of the same case would load an equal state and open nothing.
+        m_openWhenReady = true;
         return;
+    }
     Utils::navigatorKey().navigate(
         {Routes::caseAssembly,
          RouteRequest::Mode::push,

@@ -33,4 +33,6 @@ private:
     CaseAssemblyAreaBloc& m_areaBloc;
     DynamicTabBar* m_tabs = nullptr;
     BarcodeKeyboardListener* m_listener = nullptr;
+    // A case loaded before the home had its override flag: opened once the flag is in.
+    bool m_openWhenReady = false;
 };
