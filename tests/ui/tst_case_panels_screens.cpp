@@ -260,6 +260,27 @@ private slots:
                     in<QLabel>(dialog, u"caseNotesEmpty"_s)->text() == u"No case notes found.");
     }
 
+    void angleBracketsThatStartNoTagAreText_data()
+    {
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain") << u"Margin <1mm, depth >2mm"_s << u"Margin <1mm, depth >2mm"_s;
+        QTest::newRow("with markup") << u"<b>Hx</b> of <5 mm"_s << u"Hx of <5 mm"_s;
+    }
+    void angleBracketsThatStartNoTagAreText()
+    {
+        QFETCH(QString, note);
+        QFETCH(QString, shown);
+        emitNotes({::note(note, u"Pat Tech"_s)});
+        auto* dialog = openNotes(true);
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->findChild<SafeRichTextView*>(u"caseNoteBody"_s));
+        auto* body = dialog->findChild<SafeRichTextView*>(u"caseNoteBody"_s);
+        QCOMPARE(body->toPlainText(), shown);
+        if (note.startsWith(u"<b>"))
+            QVERIFY(isBoldAt(body->document(), u"Hx"_s));
+    }
+
     void noteInputGrowsAndSaves()
     {
         emitNotes({note(u"First"_s, u"Pat Tech"_s)});
@@ -772,10 +793,18 @@ private slots:
         shot(&m_app->window(), u"case_information_"_s + QTest::currentDataTag());
     }
 
+    // A "<" that starts no tag is text, as a browser reads it: the rest of the line stays.
+    void caseInformationPlainClinicalInfoIsBold_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("words") << u"Epigastric pain"_s;
+        QTest::newRow("a value below") << u"PSA <4 ng/mL, r/o pain"_s;
+    }
     void caseInformationPlainClinicalInfoIsBold()
     {
+        QFETCH(QString, text);
         QJsonObject order = content(u"records/case_information.json"_s).toObject();
-        order.insert("clinicalInfo", u"Epigastric pain"_s);
+        order.insert("clinicalInfo", text);
         QJsonObject orders;
         orders.insert(u"7"_s, order);
         backend().store().insert(u"casepanels/orders"_s, orders);
@@ -783,7 +812,7 @@ private slots:
         get<CaseInformationBloc>().add(InitCaseInformation{7});
         QTRY_VERIFY(panel->findChild<SafeRichTextView*>(u"clinicalInfo"_s));
         auto* clinical = panel->findChild<SafeRichTextView*>(u"clinicalInfo"_s);
-        QCOMPARE(clinical->toPlainText(), u"Epigastric pain"_s);
+        QCOMPARE(clinical->toPlainText(), text);
         QVERIFY(isBoldAt(clinical->document(), u"pain"_s));
         // An unknown case: only the failure text.
         get<CaseInformationBloc>().add(InitCaseInformation{8});

@@ -1,6 +1,7 @@
 #include "utils/widgets/SafeRichTextView.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QRegularExpression>
 #include <QScrollBar>
 
 QVariant InertTextDocument::loadResource(int, const QUrl&)
@@ -37,7 +38,12 @@ QVariant SafeRichTextView::loadResource(int, const QUrl&)
 
 void SafeRichTextView::setHtmlText(const QString& html)
 {
-    setHtml(html);
+    // A browser reads a "<" that cannot open a tag ("<4 mm", "< 1") as text; Qt's reader would
+    // drop everything from it to the next ">".
+    static const QRegularExpression strayOpen(QStringLiteral("<(?![A-Za-z/!?])"));
+    QString text = html;
+    text.replace(strayOpen, QStringLiteral("&lt;"));
+    setHtml(text);
     fitHeight();
 }
 
