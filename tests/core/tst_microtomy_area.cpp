@@ -1176,6 +1176,31 @@ private slots:
                                      [id](const SlideModel& s) { return s.slideMaterialId == id; });
         QVERIFY(it != offered.cend());
         QVERIFY(it->isSlidePrinted);
+
+        // A reload before any save went through (the back end still has it unprinted) keeps the
+        // mark, on the screen and in the popup, and the next good save carries it.
+        const int loads = sent(kDetailsPath);
+        bloc().add(GetMicrotomyDetailsEvent{loaded()->currentJar, false});
+        QTRY_VERIFY(sent(kDetailsPath) > loads && idle());
+        const auto printedIn = [id](const QList<SlideModel>& slides) {
+            for (const SlideModel& s : slides)
+                if (s.slideMaterialId == id)
+                    return s.isSlidePrinted && s.printedBy == 1001;
+            return false;
+        };
+        QVERIFY(printedIn(loaded()->slides));
+        QVERIFY(printedIn(m_printable.last()));
+        backend().clearFaults();
+        const MicrotomyAreaLoaded now = *loaded();
+        auto done = OneShot::create();
+        bloc().add(SaveMicrotomyAreaEven{now.currentJar, "save", ";", now.slides, false, false, false,
+                                         std::nullopt, std::nullopt, done});
+        QVERIFY(result(done->wait()));
+        bool carried = false;
+        for (const QJsonValue& v : backend().lastRequestTo(kSavePath)->json()["slidesInfo"].toArray())
+            if (v["slideMaterialId"].toInteger() == id)
+                carried = v["isSlidePrinted"].toBool();
+        QVERIFY(carried);
     }
 
     // A slide print whose answer is lost is not marked printed; printing it again asks first, and

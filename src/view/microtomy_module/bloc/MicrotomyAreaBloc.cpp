@@ -428,8 +428,15 @@ QCoro::Task<> MicrotomyAreaBloc::on(GetMicrotomyDetailsEvent event)
         next = open->copy();
     else
         next.currentJar = cassette;
-    // Slides verified while the load was out keep their mark until a save carries it.
-    next.slides = MicrotomyAreaServices::keepVerified(d.slides, next.newlyVerifiedSlides);
+    if (fresh || m_printedUnsavedCassette != cassette.cassetteMaterialId)
+        m_printedUnsaved.clear();
+    // Slides printed or verified before a save carried the mark keep it: the label exists.
+    QList<SlideModel> stored = d.slides;
+    for (SlideModel& slide : stored)
+        if (!slide.isSlidePrinted && m_printedUnsaved.contains(slide.slideMaterialId))
+            slide = slide.copyWith(
+                {.isSlidePrinted = true, .printedBy = m_printedUnsaved.value(slide.slideMaterialId)});
+    next.slides = MicrotomyAreaServices::keepVerified(stored, next.newlyVerifiedSlides);
     next.stains = d.stains;
     next.microtomyCaseInfo = d.microtomyCaseData;
     if (*gotConfig)
@@ -449,7 +456,7 @@ QCoro::Task<> MicrotomyAreaBloc::on(GetMicrotomyDetailsEvent event)
     if (m_outlets.caseTags)
         m_outlets.caseTags(cassette.caseId, d.caseTags, *gotTags);
     if (m_outlets.printableSlides)
-        m_outlets.printableSlides(MicrotomyAreaServices::printingOrder(d.slides));
+        m_outlets.printableSlides(MicrotomyAreaServices::printingOrder(stored));
 }
 
 // ---- slide verification -----------------------------------------------------------------------
@@ -547,6 +554,10 @@ QCoro::Task<> MicrotomyAreaBloc::on(SaveMicrotomyAreaEven event)
             event.completer->complete(false);
         co_return;
     }
+    if (before->currentJar.cassetteMaterialId == m_printedUnsavedCassette)
+        for (const SlideModel& slide : event.slides)
+            if (slide.isSlidePrinted)
+                m_printedUnsaved.remove(slide.slideMaterialId);
     // Its waiter resumes from the event loop, after this handler's steps up to its next wait.
     if (event.completer)
         event.completer->complete(true);
@@ -849,6 +860,12 @@ QCoro::Task<> MicrotomyAreaBloc::on(PrintSlidesEvent event)
             }
             const MicrotomyAreaLoaded* now = loaded();
             if (!marked.isEmpty() && now && now->currentJar == S.currentJar) {
+                if (m_printedUnsavedCassette != S.currentJar.cassetteMaterialId) {
+                    m_printedUnsaved.clear();
+                    m_printedUnsavedCassette = S.currentJar.cassetteMaterialId;
+                }
+                for (const qint64 id : marked)
+                    m_printedUnsaved.insert(id, user ? user->userId : 0);
                 MicrotomyAreaLoaded next = now->copy();
                 for (SlideModel& slide : next.slides)
                     if (marked.contains(slide.slideMaterialId))

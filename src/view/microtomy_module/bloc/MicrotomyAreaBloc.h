@@ -13,6 +13,7 @@
 #include "view/microtomy_module/bloc/MicrotomyAreaMessages.h"
 #include "view/printing/bloc/PrintStations.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <functional>
 
@@ -151,5 +152,9 @@ private:
     QList<StainsModel> m_stainsBeforeUnconfirmed; // the cassette's stains when that order went out
     quint64 m_stainsLoad = 0;                     // the newest catalogue request
     quint64 m_editRevision = 0;                   // grows with every edit that a save must carry
-    std::shared_ptr<OneShot> m_lastSave;          // saves run one after another
+    // Slides printed on this cassette since the last save that carried the mark (material id to
+    // the printing user): a reload before that save keeps them printed.
+    QHash<qint64, qint64> m_printedUnsaved;
+    qint64 m_printedUnsavedCassette = 0;
+    std::shared_ptr<OneShot> m_lastSave; // saves run one after another
 };
