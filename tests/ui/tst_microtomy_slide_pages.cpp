@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -391,6 +392,45 @@ private slots:
                      720005);
             QTRY_COMPARE(nav().currentRoute(), Routes::help);
         }
+    }
+
+    // A code scanned while the user types in a field is that field's text, as everywhere: it
+    // swaps nothing in behind the user's back. The read-only reconciled field takes no text: a
+    // scan with the focus there is a scan.
+    void aScanIntoAFocusedFieldIsItsText_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("level info") << "slidePageLevelInfo";
+        QTest::newRow("storage location") << "slidePageLocation";
+        QTest::newRow("comments") << "slideCommentsText";
+        QTest::newRow("reconciled") << "slidePageReconciled";
+    }
+    void aScanIntoAFocusedFieldIsItsText()
+    {
+        QFETCH(QString, name);
+        const bool scans = name == "slidePageReconciled";
+        loadCassette();
+        openSlide(720004);
+        auto* field = find<QWidget>(name);
+        QVERIFY(field && field->isVisible());
+        auto* comments = qobject_cast<QPlainTextEdit*>(field);
+        tap(comments ? comments->viewport() : field);
+        QTRY_VERIFY(field->hasFocus());
+        if (!scans)
+            QTest::keyClicks(field, "R2");
+        test::wedgeScan(field, "S24-101;A1;5", test::WedgeStyle::plain,
+                        QDateTime::currentMSecsSinceEpoch() + 1000);
+        QVERIFY(m_app->waitUntilIdle());
+        settle(100);
+        QCOMPARE(find<QLineEdit>("slidePageReconciled")->text(), QString(scans ? "U2" : "U1"));
+        if (!scans) {
+            const QString text = comments ? comments->toPlainText() : qobject_cast<QLineEdit*>(field)->text();
+            QVERIFY2(text.contains("R2S"),
+                     qPrintable(text)); // the typed text, then the code as far as it fits
+        }
+        tap(save());
+        QTRY_COMPARE(backend().requestsTo(scans ? kSwap : kEdit).size(), 1);
+        QCOMPARE(backend().requestsTo(scans ? kEdit : kSwap).size(), 0);
     }
 
     void emptiedReconciledSendsAnEdit()
