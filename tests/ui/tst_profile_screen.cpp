@@ -205,6 +205,35 @@ private slots:
         m_app->saveScreenshot("profile");
     }
 
+    // The typing limits and filters are for typing: a stored value longer than the limit, or with
+    // characters the filter would drop, is shown and saved whole when another field is edited.
+    void storedValuesReachTheSaveWhole_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<Field>("field");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("zip with its extension") << "zip" << Field::zip << "78701-1234";
+        QTest::newRow("street past 50")
+            << "street" << Field::street << "1200 Congress Avenue, Building C, Suite 400, North Wing";
+        QTest::newRow("phone past 25") << "phone" << Field::phone << "+1 512.555.0123 ext. 4567890";
+    }
+    void storedValuesReachTheSaveWhole()
+    {
+        QFETCH(QString, key);
+        QFETCH(Field, field);
+        QFETCH(QString, value);
+        QJsonObject user = storedUser();
+        user[key] = value;
+        openWith(user);
+        QCOMPARE(this->field(field)->text(), value);
+        QVERIFY(!saveShown());
+        type(Field::initials, "X");
+        QTRY_VERIFY(saveShown());
+        QTest::mouseClick(m_view->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(backend().lastRequestTo(kSavePath).has_value());
+        QCOMPARE(backend().lastRequestTo(kSavePath)->json().value(key).toString(), value);
+    }
+
     void lockedWhenVerified()
     {
         QJsonObject user = storedUser();

@@ -253,11 +253,21 @@ void CustomDropdown::setText(const QString& text)
     m_field->setText(text);
 }
 
+void CustomDropdown::setStoredText(const QString& text)
+{
+    const int limit = m_options.fieldConfiguration.maxLength;
+    if (limit >= 0)
+        m_field->setMaxLength(std::max(limit, int(text.size())));
+    m_showingStored = true;
+    m_field->setText(text);
+    m_showingStored = false;
+}
+
 void CustomDropdown::applyFormatters(const QString& text)
 {
     const InputFormatters& f = m_options.fieldConfiguration.inputFormatters;
     QString out = text;
-    if (!f.steps.isEmpty() || f.maxLength >= 0)
+    if (!m_showingStored && (!f.steps.isEmpty() || f.maxLength >= 0))
         out = f.apply(text);
     if (out != text) {
         m_formatting = true;

@@ -5,8 +5,8 @@
 // how a suggestion row looks and what a choice does; items travel as QVariant.
 
 #include "data/Constants.h"
-#include "view/custom_dropdown/bloc/DropdownLayout.h"
 #include "view/custom_dropdown/SuggestionsList.h"
+#include "view/custom_dropdown/bloc/DropdownLayout.h"
 
 #include <QColor>
 #include <QCoroTask>
@@ -127,6 +127,9 @@ public:
     QLineEdit* lineEdit() const { return m_field; }
     QString text() const;
     void setText(const QString& text);
+    // A value read from the back end, shown as it is stored: the field's filters and length
+    // limit are for what is typed, so an untouched field saves the value unchanged.
+    void setStoredText(const QString& text);
     SuggestionsBox& suggestionsBox() { return m_box; }
     const Options& options() const { return m_options; }
     void setCloseOnFocusLoss(bool close) { m_options.closeOnFocusLoss = close; }
@@ -172,6 +175,7 @@ private:
     bool m_suggestionHasFocus = false;
     bool m_firstFrameDone = false;
     bool m_formatting = false;
+    bool m_showingStored = false; // setStoredText under way: no filter runs
     QPointer<QAbstractScrollArea> m_scrollArea;
     QTimer m_scrollResizeTimer;
     QTimer m_scrollEndTimer;

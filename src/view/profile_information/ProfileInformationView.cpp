@@ -191,6 +191,18 @@ void ProfileInformationView::setText(Field f, const QString& text)
     m_fields.value(f)->setText(text);
 }
 
+void ProfileInformationView::showStored(Field f, const QString& text)
+{
+    if (CustomDropdown* dropdown = picker(f)) {
+        dropdown->setStoredText(text);
+        return;
+    }
+    QLineEdit* edit = m_fields.value(f);
+    if (m_typingLimits.contains(f))
+        edit->setMaxLength(std::max(m_typingLimits.value(f), int(text.size())));
+    edit->setText(text);
+}
+
 NameParts ProfileInformationView::nameParts() const
 {
     return {text(Field::title),      text(Field::firstName),        text(Field::lastName),
@@ -246,6 +258,7 @@ QLineEdit* ProfileInformationView::textFieldContainer(Field f, const QString& hi
     edit->setMaxLength(maxLength);
     edit->setStyleSheet(fieldStyle());
     m_fields.insert(f, edit);
+    m_typingLimits.insert(f, maxLength);
     if (!mask.isEmpty()) {
         // "#" takes one digit; the other characters are written as the digits reach them.
         const MaskTextInputFormatter::Filter digits{
@@ -553,7 +566,10 @@ void ProfileInformationView::autoPopulateOfData(const UserModel& user)
     m_grossCode = valid(user.usernamegrossformat);
     for (Field f : kAllFields) {
         const QString value = recordText(user, f);
-        setText(f, isNameFormat(f) ? generateNameFormat(valid(value)) : asStored(value));
+        if (isNameFormat(f))
+            setText(f, generateNameFormat(valid(value)));
+        else
+            showStored(f, asStored(value));
     }
     m_pickedZip.reset();
 

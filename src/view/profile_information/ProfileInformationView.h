@@ -81,6 +81,8 @@ private:
     void nameEdited();
     void save();
     void setText(Field f, const QString& text);
+    // Fills a field with the record's value, whole, whatever the typing limit or filter.
+    void showStored(Field f, const QString& text);
     QString text(Field f) const;
     NameParts nameParts() const;
     std::optional<UserModel> loadedUser() const;
@@ -89,6 +91,7 @@ private:
     ProfileInformationBloc& m_bloc;
     ProfileInformationRepo& m_repo;
     QHash<Field, QLineEdit*> m_fields;
+    QHash<Field, int> m_typingLimits; // the plain fields' limits in characters
     QHash<Field, CustomDropdown*> m_pickers;
     QWidget* m_content = nullptr;
     QPushButton* m_save = nullptr;
