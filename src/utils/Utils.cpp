@@ -53,4 +53,14 @@ bool isHTML(const QString& text)
     return tag.match(text).hasMatch();
 }
 
+bool holdsAccession(const QString& label, const QString& accessionNumber, const QString& delimiter)
+{
+    if (accessionNumber.isEmpty() || !label.contains(accessionNumber, Qt::CaseInsensitive))
+        return false;
+    if (delimiter.isEmpty() || !label.startsWith(accessionNumber, Qt::CaseInsensitive))
+        return true;
+    // The number goes on past the open case's: another case's number, unless the delimiter follows.
+    return label.size() == accessionNumber.size() || label.mid(accessionNumber.size()).startsWith(delimiter);
+}
+
 } // namespace Utils

@@ -43,6 +43,11 @@ inline void loadAudio(const QString& path)
 // True when the text holds a "<" with a ">" somewhere after it (a tag, or anything shaped like one).
 bool isHTML(const QString& text);
 
+// Whether a scanned label holds the case's accession number (letter case ignored), unless it is
+// the label of another case whose number only begins with it: S24-10;A holds "S24-1" but is no
+// material of S24-1. Without a delimiter the number anywhere in the label counts.
+bool holdsAccession(const QString& label, const QString& accessionNumber, const QString& delimiter);
+
 } // namespace Utils
 
 // Defined in Sounds.cpp: an inline QString costs start-up code in every file that includes it.

@@ -426,6 +426,34 @@ private slots:
         QCOMPARE(loaded()->validationResults.size(), 1);
     }
 
+    // A case whose number begins with the open one's is another case, not a material of this one.
+    void aCaseWhoseNumberBeginsWithTheOpenOnesOpens_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::newRow("its accession number") << "C24-5010";
+        QTest::newRow("a label of it") << "c24-5010;A1;1";
+    }
+    void aCaseWhoseNumberBeginsWithTheOpenOnesOpens()
+    {
+        QFETCH(QString, label);
+        QJsonObject store = backend().store().value("caseassembly/cases").toObject();
+        QJsonArray all = store.value("cases").toArray();
+        for (const QJsonValue& c : all)
+            if (c["accessionNumber"] == QJsonValue("C24-502")) {
+                QJsonObject copy = c.toObject();
+                copy["accessionNumber"] = "C24-5010";
+                copy["caseId"] = 5010;
+                all.append(copy);
+                break;
+            }
+        store["cases"] = all;
+        backend().store().insert("caseassembly/cases", store);
+        open("C24-501");
+        scan(label);
+        QTRY_COMPARE(loaded()->caseModel.accessionNumber, QString("C24-5010"));
+        QVERIFY(!screen().snackBarMessages().contains(CaseAssemblyAreaBloc::kInvalidMaterial));
+    }
+
     void otherCaseOpensOrSavesFirst()
     {
         open("C24-501");

@@ -1162,17 +1162,36 @@ private slots:
         QVERIFY(!*form().loadedState()->isGrossingAreaEdited);
     }
 
+    // A case whose number begins with the open one's (S26-20010 and S26-2001) is another case.
+    void anotherCaseWithUngrossedJarsIsRefused_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::newRow("another case") << u"S26-2005;1"_s;
+        QTest::newRow("its number begins with the open one's") << u"S26-20010;1"_s;
+    }
     void anotherCaseWithUngrossedJarsIsRefused()
     {
+        QFETCH(QString, label);
+        QJsonArray cases = backend().store().value(u"grossing/cases"_s).toArray();
+        for (const QJsonValue& c : cases)
+            if (c["accessionNumber"] == QJsonValue(u"S26-2005"_s)) {
+                QJsonObject copy = c.toObject();
+                copy["accessionNumber"] = u"S26-20010"_s;
+                copy["caseId"] = 920010;
+                cases.append(copy);
+                break;
+            }
+        backend().store().insert(u"grossing/cases"_s, cases);
         installOutlets();
         SaveGrossingDetailsEvent e = editedSave();
         m_open = *get<GrossingBloc>().loaded();
         m_open.disableMandatoryJarVerification = false;
         m_useOpen = true;
-        e.checkForJar = u"S26-2005;1"_s;
+        e.checkForJar = label;
         e.isAllCassetsVerified = true;
         const int saves = backend().requestsTo(kSave).size();
         result(form().saveGrossingDetails(e));
+        QVERIFY(!snacks().isEmpty());
         QCOMPARE(snacks().last(), GrossingAreaBloc::kCompleteAllJars);
         QCOMPARE(backend().requestsTo(kSave).size(), saves);
         QVERIFY(!screen().isLoaderVisible());

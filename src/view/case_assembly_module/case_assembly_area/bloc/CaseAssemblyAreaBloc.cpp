@@ -411,7 +411,7 @@ void CaseAssemblyAreaBloc::on(VerifySlides event)
     const QString accession = s.caseModel.accessionNumber;
     if (sameLabel(label, accession)) {
         Utils::showSnackBar(kAlreadyOpened);
-    } else if (!accession.isEmpty() && label.contains(accession, Qt::CaseInsensitive)) {
+    } else if (Utils::holdsAccession(label, accession, s.caseModel.delimiter)) {
         Utils::loadAudio(Sounds::failedAir);
         Utils::showSnackBar(kInvalidMaterial);
     } else if (s.isCaseAssemblyAreaEdited) {

@@ -417,8 +417,8 @@ QCoro::Task<bool> GrossingAreaBloc::saveGrossingDetails(SaveGrossingDetailsEvent
         if (!found.jars.isEmpty() && !stay && m_state && found.config) {
             const bool siteNot = m_state->siteNotSubmitted;
             const auto [jarCount, grossed] = jarCounts(e);
-            const bool sameCase =
-                e.checkForJar->toLower().contains(open.jarDetails.accessionNumber.toLower());
+            const bool sameCase = Utils::holdsAccession(*e.checkForJar, open.jarDetails.accessionNumber,
+                                                        open.specimenInfo.delimiter);
             const bool gatePasses = open.disableMandatoryJarVerification || sameCase ||
                                     open.caseInformation.status.toLower() != QStringLiteral("grossing") ||
                                     !e.isAllCassetsVerified.value_or(false) || jarCount == grossed;
@@ -613,7 +613,8 @@ QCoro::Task<> GrossingAreaBloc::checkForMultipleJar(AccountCaseTypeConfig config
     ScreenInterface& screen = Utils::navigatorKey();
     const GrossingLoaded open = grossing();
     const auto [jarCount, grossed] = jarCounts(e);
-    if (!e.checkForJar->toLower().contains(open.jarDetails.accessionNumber.toLower()) &&
+    if (!Utils::holdsAccession(*e.checkForJar, open.jarDetails.accessionNumber,
+                               open.specimenInfo.delimiter) &&
         open.caseInformation.status.toLower() == QStringLiteral("grossing") &&
         e.isAllCassetsVerified.value_or(false) && jarCount != grossed) {
         failSound();
