@@ -742,16 +742,22 @@ private slots:
         CassettePrintRequest request;
         request.payload = *result(path.saveGrossingDataPayload());
         const QString load = u"/api/v2/loadgrossingdetails"_s;
-        int saves = backend().requestsTo(kSave).size();
+        const qsizetype logged = backend().requests().size();
         int loads = backend().requestsTo(load).size();
         path.sendPrintDataForCassette(request);
         QTRY_COMPARE(backend().requestsTo(load).size(), loads + 1); // the reload that prints
-        QCOMPARE(backend().requestsTo(kSave).size(), saves);
+        // No save before that reload; the print's own save of its marks may follow it at once.
+        const QList<fake::Request> log = backend().requests();
+        QString first;
+        for (qsizetype i = logged; i < log.size() && first.isEmpty(); ++i)
+            if (log.at(i).path == load || log.at(i).path == kSave)
+                first = log.at(i).path;
+        QCOMPARE(first, load);
         QTRY_VERIFY(!screen().isLoaderVisible());
         // An edited form is saved first; a failed save keeps its edits and neither reloads nor prints.
         form().grossAreaData(GrossAreaDataEvent{.isGrossingAreaEdited = true});
         backend().store().insert(u"grossing/saveAnswer"_s, u"fail"_s);
-        saves = backend().requestsTo(kSave).size();
+        int saves = backend().requestsTo(kSave).size();
         loads = backend().requestsTo(load).size();
         path.sendPrintDataForCassette(request);
         // The overlay covers the save: nothing typed meanwhile is marked saved without being sent.
