@@ -30,6 +30,7 @@
 #include "view/login/bloc/LoginBloc.h"
 #include "view/navbar/bloc/NavbarBloc.h"
 #include "view/patient_information/bloc/PatientInformationBloc.h"
+#include "view/printing/bloc/PrintStations.h"
 #include "view/printing/bloc/PrintingBloc.h"
 #include "view/profile_information/bloc/ProfileInformationBloc.h"
 #include "view/qa_flags/bloc/QABloc.h"
@@ -169,9 +170,9 @@ void CorvaLog::setStationReset(ModuleName station, std::function<void(CorvaLog&)
 void CorvaLog::registerPanelResets()
 {
     // The shared panels keep the open case's notes, tags, patient, audit, QA, counts, images,
-    // attachments and labels; the profile page keeps the last user's edits; the sign-in state
-    // holder keeps the session's configuration, and a loaded state left there would route the
-    // next sign-in screen on its own.
+    // attachments and labels, and the labels whose print went unconfirmed; the profile page keeps
+    // the last user's edits; the sign-in state holder keeps the session's configuration, and a
+    // loaded state left there would route the next sign-in screen on its own.
     SessionHooks::setPanelReset([this, alive = m_alive] {
         if (!*alive)
             return;
@@ -188,6 +189,8 @@ void CorvaLog::registerPanelResets()
         reset(find<CaseImagesBloc>());
         reset(find<InternalDocAndAttachmentsBloc>());
         reset(find<PrintingBloc>());
+        if (auto* prints = find<PrintStations>())
+            prints->unconfirmed.clear();
         reset(find<ProfileInformationBloc>());
         if (auto* login = find<LoginBloc>())
             login->endSession();

@@ -26,6 +26,7 @@
 #include "view/embedding_module/embedding_jar_information/bloc/JarInformationBloc.h"
 #include "view/patient_information/bloc/PatientInformationBloc.h"
 #include "view/patient_information/bloc/PatientInformationLayout.h"
+#include "view/printing/bloc/PrintStations.h"
 
 #include <QJsonArray>
 #include <QSettings>
@@ -1095,6 +1096,21 @@ private slots:
         else
             QCOMPARE(get<JarInformationBloc>().state(), JarInformationState(JarInformationInitial{}));
         QCOMPARE(screen().loadersShown, 1);
+    }
+
+    // A print left unconfirmed is the session's: the next user is not asked about it, and the
+    // labels go to the printer when printed again.
+    void unconfirmedPrintsEndWithTheSession()
+    {
+        UnconfirmedPrints& unconfirmed = get<PrintStations>().unconfirmed;
+        const QString scope = UnconfirmedPrints::jarScope(4711);
+        unconfirmed.add(scope, {u"1"_s, u"2"_s});
+        SessionHooks::resetWorkState();
+        QVERIFY(unconfirmed.isEmpty());
+        const UnconfirmedPrints::Answer answer =
+            result(unconfirmed.askBeforePrinting(scope, {u"1"_s, u"2"_s}));
+        QCOMPARE(answer.toSend, QStringList({u"1"_s, u"2"_s}));
+        QVERIFY(screen().popups.isEmpty());
     }
 };
 

@@ -32,6 +32,7 @@ public:
     // Those of `labels` whose print went unconfirmed, in the order given.
     QStringList among(const QString& scope, const QStringList& labels) const;
     bool isEmpty() const { return m_labels.isEmpty(); }
+    void clear() { m_labels.clear(); }
 
     // What the user said about the unconfirmed ones among the labels about to print.
     struct Answer {
