@@ -423,7 +423,8 @@ private slots:
         load(kCase);
         const QString path = makeFile("scan.pdf");
         pending().setPending(path, false, kCase);
-        backend().setFault(kSavePath, {.remaining = 1, .hold = true});
+        // Stored when it is answered: the lists asked for meanwhile do not hold it yet.
+        backend().setFault(kSavePath, {.remaining = 1, .holdUnrun = true});
         bloc().add(SaveCaseSupplementEvent{kCase, "", "", path, "Processing", "scan.pdf", true});
         QTRY_COMPARE(backend().heldCount(kSavePath), 1);
 
@@ -444,6 +445,10 @@ private slots:
         QTRY_VERIFY(!loaded().isCaseSupplementLoading);
         QVERIFY(!pending().isPending());
         QCOMPARE(backend().requestsTo(kSavePath).size(), deletion ? 2 : 1);
+        // The stored file is listed, though the list shown was asked for before it was stored.
+        QTRY_VERIFY(names(loaded().attachments).contains("scan.pdf"));
+        QTRY_VERIFY(!(*m_screen)->isLoaderVisible());
+        QVERIFY(names(loaded().attachments).contains("scan.pdf"));
     }
 
     // An upload handed on at a sign-out ends nothing of the next session's: its end neither brings

@@ -174,10 +174,10 @@ int FakeBackend::heldCount(const QString& path) const
 
 void FakeBackend::releaseHeld(const QString& path)
 {
-    const QList<QPair<QPointer<QTcpSocket>, Response>> held = m_held.take(path);
-    for (const auto& [socket, response] : held)
-        if (socket)
-            respond(socket, response);
+    const QList<Held> held = m_held.take(path);
+    for (const Held& h : held)
+        if (h.socket)
+            respond(h.socket, h.response());
 }
 
 void FakeBackend::releaseFirstHeld(const QString& path)
@@ -185,11 +185,11 @@ void FakeBackend::releaseFirstHeld(const QString& path)
     auto it = m_held.find(path);
     if (it == m_held.end() || it->isEmpty())
         return;
-    const auto [socket, response] = it->takeFirst();
+    const Held held = it->takeFirst();
     if (it->isEmpty())
         m_held.erase(it);
-    if (socket)
-        respond(socket, response);
+    if (held.socket)
+        respond(held.socket, held.response());
 }
 
 QList<Request> FakeBackend::requestsTo(const QString& path) const
@@ -306,6 +306,14 @@ bool FakeBackend::handleRequest(const QHttpServerRequest& httpRequest, QTcpSocke
             socket->disconnectFromHost();
             return true;
         }
+        if (fault.holdUnrun) {
+            m_held[request.path].append({QPointer<QTcpSocket>(socket), [this, request] {
+                                             const RouteEntry* route = find(request.method, request.path);
+                                             return route ? route->handler(request)
+                                                          : Response::error(404, QStringLiteral("no route"));
+                                         }});
+            return true;
+        }
         if (fault.appliedReplyLost) {
             if (const RouteEntry* route = find(request.method, request.path))
                 if (!route->checkHeaders || !checkBackendHeaders(request))
@@ -328,7 +336,7 @@ bool FakeBackend::handleRequest(const QHttpServerRequest& httpRequest, QTcpSocke
         if (fault.appliedWithContent)
             response = ok(*fault.appliedWithContent);
         if (fault.hold) {
-            m_held[request.path].append({QPointer<QTcpSocket>(socket), response});
+            m_held[request.path].append({QPointer<QTcpSocket>(socket), [response] { return response; }});
         } else if (fault.delayMs > 0) {
             QPointer<QTcpSocket> guarded(socket);
             QTimer::singleShot(fault.delayMs, this, [this, guarded, response] {

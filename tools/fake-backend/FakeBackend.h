@@ -77,6 +77,10 @@ struct Fault {
     // Keep the reply until releaseHeld() lets it go (a reply that lands once the user moved on).
     bool hold = false;
 
+    // Keep the request itself until releaseHeld(): its route runs only then (a large upload the
+    // server stores once the last of it arrives, after look-ups sent later were answered).
+    bool holdUnrun = false;
+
     // Run the route's handler as usual (it checks the body and stores), then answer "Success"
     // with this content instead of its own: a write that was stored, answered with what the
     // caller may not be able to read.
@@ -172,7 +176,11 @@ private:
     quint16 m_port = 0;
     QList<RouteEntry> m_routes;
     QHash<QString, Fault> m_faults;
-    QHash<QString, QList<QPair<QPointer<QTcpSocket>, Response>>> m_held;
+    struct Held {
+        QPointer<QTcpSocket> socket;
+        std::function<Response()> response; // the kept reply, or the route run at release
+    };
+    QHash<QString, QList<Held>> m_held;
     QList<Request> m_log;
     QJsonObject m_store;
     int m_connectionsSeen = 0;

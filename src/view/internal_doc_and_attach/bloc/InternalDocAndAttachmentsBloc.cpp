@@ -86,10 +86,16 @@ QCoro::Task<> InternalDocAndAttachmentsBloc::on(SaveCaseSupplementEvent event)
         PendingSupplementFile::instance().uploaded(event.filePath, choice);
     if (!reply.alive())
         co_return;
+    // Still this session's upload: a sign-out since emptied the uploads shown.
+    const bool shown = loaded() && loaded()->uploads.contains(upload);
     applyList(event.isAttachments, reply.holds() && event.caseId == m_caseId ? list : std::nullopt, upload);
     // The badges follow only while they still show this case.
     if (list)
         m_navbar.add(RefreshCaseAttributeCount{event.caseId});
+    // The case's lists were asked for again while the file travelled: that answer may predate the
+    // store, so they are read once more now that it is in.
+    if (list && shown && !reply.holds() && event.caseId == m_caseId)
+        add(GetAttachments{m_caseId});
 }
 
 QCoro::Task<> InternalDocAndAttachmentsBloc::on(DeleteCaseSupplementEvent event)
