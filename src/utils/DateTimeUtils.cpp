@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTimeZone>
 
 namespace {
@@ -87,7 +88,12 @@ QString getConvertedDateTime(const QString& text)
     // Date and time are read apart so the machine's own zone never adjusts the wall-clock value.
     const qsizetype gap = text.indexOf(u' ');
     const QDate date = QLocale::c().toDate(text.left(gap), QStringLiteral("yyyy-MM-dd"));
-    const QTime time = QLocale::c().toTime(text.mid(gap + 1), QStringLiteral("HH:mm:ss"));
+    // Fractions of a second (upload records carry them) go with the seconds, which are not shown.
+    static const QRegularExpression fraction(QStringLiteral("^(\\d{2}:\\d{2}:\\d{2})\\.\\d{1,9}$"));
+    QString clock = text.mid(gap + 1);
+    if (const QRegularExpressionMatch m = fraction.match(clock); m.hasMatch())
+        clock = m.captured(1);
+    const QTime time = QLocale::c().toTime(clock, QStringLiteral("HH:mm:ss"));
     if (gap < 0 || !date.isValid() || !time.isValid())
         return text;
 

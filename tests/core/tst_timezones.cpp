@@ -82,6 +82,19 @@ private slots:
                                                   << "central standard time"
                                                   << "2024-07-01 18:00:00"
                                                   << "07/01/2024 12:00 PM";
+        // Fractions of a second, as upload records carry them: read and dropped with the seconds.
+        QTest::newRow("milliseconds") << "central standard time"
+                                      << "eastern standard time"
+                                      << "2026-03-05 09:07:02.041"
+                                      << "03/05/2026 10:07 AM";
+        QTest::newRow("tenths") << "central standard time"
+                                << "eastern standard time"
+                                << "2026-03-05 09:10:44.5"
+                                << "03/05/2026 10:10 AM";
+        QTest::newRow("microseconds") << "central standard time"
+                                      << "eastern standard time"
+                                      << "2026-03-05 23:07:02.041123"
+                                      << "03/06/2026 12:07 AM";
     }
 
     void convertedDateTime()
