@@ -306,7 +306,7 @@ class TestEmbeddingScreenUi : public QObject {
     QString entryText(int i)
     {
         QWidget* e = entry(i);
-        return e ? e->findChild<QLabel*>("reembeddingReasonText")->text() : QString();
+        return e ? test::shownText(e->findChild<QLabel*>("reembeddingReasonText")) : QString();
     }
 
     EmbeddingCassetteDetailsPopUp* picker()
@@ -1188,10 +1188,10 @@ private slots:
         openEditor();
         field = inTop<QPlainTextEdit>("reembeddingReasonField");
         QCOMPARE(field->toPlainText().size(), 500);
-        field->setPlainText(u"Chipped edge"_s);
+        field->setPlainText(u"Chipped <B> edge"_s); // text, though shaped like a tag
         tap(inTop<QPushButton>("reembeddingReasonDone"));
         QTRY_VERIFY(!OverlayDialog::topRoute(&m_app->window()));
-        QTRY_COMPARE(entryText(0), u"Chipped edge"_s);
+        QTRY_COMPARE(entryText(0), u"Chipped <B> edge"_s);
         QVERIFY(area()->isReembeddingReasonEdited);
 
         // Another tab and back: the form reloads as a re-embedding with the edited reason.
@@ -1201,7 +1201,7 @@ private slots:
         tap(tab(0));
         QTRY_COMPARE(backend().requestsTo(kDetails).size(), loads + 1);
         QTRY_VERIFY(comment() && !Utils::isLoaderVisible());
-        QTRY_COMPARE(entryText(0), u"Chipped edge"_s);
+        QTRY_COMPARE(entryText(0), u"Chipped <B> edge"_s);
         QVERIFY(entry(0)->findChild<QToolButton*>("reembeddingEdit"));
         QCOMPARE(entryText(1), u"Block cracked"_s);
 
@@ -1211,7 +1211,7 @@ private slots:
         QTRY_COMPARE(backend().requestsTo(kSave).size(), 1);
         const auto sent = backend().lastRequestTo(kSave)->json();
         QCOMPARE(sent.value("from").toString(), u"ReEmbedding"_s);
-        QCOMPARE(sent.value("auditReason").toString(), u"Chipped edge"_s);
+        QCOMPARE(sent.value("auditReason").toString(), u"Chipped <B> edge"_s);
         QTRY_COMPARE(nav().currentRoute(), Routes::embeddingHome);
     }
 

@@ -121,6 +121,28 @@ private slots:
         WidgetScreen::setSnackBarDisplayMs(4000);
     }
 
+    // A popup's texts name labels, cases and files: shown as they are, never as markup.
+    void popupTextsAreShownAsText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("tag-like labels") << "Jars <B>, <H2> not printed";
+        QTest::newRow("markup") << "<b>S24-1</b> <i>A</i>";
+    }
+    void popupTextsAreShownAsText()
+    {
+        QFETCH(QString, text);
+        PopupRequest request{text, CommonPopupType::info, {button("Close", "close")}};
+        request.subText = text;
+        request.title = text;
+        auto answer = start(screen->showPopup(request));
+        CommonPopup* popup = openPopup();
+        QVERIFY(popup);
+        for (const char* name : {"popupTitle", "popupMessage", "popupSubText"})
+            QCOMPARE(test::shownText(popup->findChild<QLabel*>(name)), text);
+        QTest::mouseClick(popup->actionButtons().at(0), Qt::LeftButton);
+        QTRY_VERIFY(answer.done());
+    }
+
     void popupLooksLikeItsType_data()
     {
         QTest::addColumn<int>("type");

@@ -2,6 +2,7 @@
 // type choice, filters, the results' empty texts, delete and re-order questions.
 #include "MemoryStorage.h"
 #include "TestSupport.h"
+#include "UiTestSupport.h"
 #include "data/SecureStorage.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
@@ -186,6 +187,39 @@ private slots:
         QCOMPARE(body.value("caseType").toString(), u"Surgical"_s);
         QTRY_COMPARE(rows(), 2);
         QTRY_VERIFY(screen().snackBarMessages().contains(GrossingTemplateBloc::kDeleted));
+    }
+
+    // The summary's tooltip is its whole text, whatever characters it holds.
+    void summaryTooltipIsTheText_data()
+    {
+        QTest::addColumn<QString>("summary");
+        QTest::newRow("quotes and ampersand")
+            << u"Received in formalin labelled \"{{BodySiteDispName}}\" & inked"_s;
+        QTest::newRow("greater than") << u"Largest piece >2 cm"_s;
+        QTest::newRow("less than on a later line") << u"Margins\n<1 mm"_s;
+        QTest::newRow("tag-like text") << u"<div>A</div>"_s;
+    }
+    void summaryTooltipIsTheText()
+    {
+        QFETCH(QString, summary);
+        QJsonArray templates = backend().store().value(u"grossing/templates"_s).toArray();
+        for (qsizetype i = 0; i < templates.size(); ++i) {
+            QJsonObject t = templates.at(i).toObject();
+            t["PreferenceValue"] = summary;
+            templates[i] = t;
+        }
+        backend().store().insert(u"grossing/templates"_s, templates);
+        openPage(2101);
+        chooseSurgical();
+        QWidget* row = find<QWidget>(u"templatesRow0"_s);
+        QVERIFY(row);
+        QLabel* shown = nullptr;
+        for (QLabel* label : row->findChildren<QLabel*>())
+            if (label->text() == summary)
+                shown = label;
+        QVERIFY(shown);
+        QCOMPARE(test::shownToolTip(shown).replace(QChar(0x2029), u'\n').replace(QChar::LineSeparator, u'\n'),
+                 summary);
     }
 
     void reorderNoRestoresYesSwaps()

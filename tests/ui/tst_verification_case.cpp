@@ -377,6 +377,33 @@ private slots:
         QVERIFY(!loaded()->isVerificationAreaEdited);
     }
 
+    // A jar's findings are text from the order: angle brackets in them are shown, not read as markup.
+    void jarTextsAreShownAsText()
+    {
+        const QString findings = "Margins <B> and <H2> involved";
+        QJsonArray cases = backend().store().value(vf::kCases).toArray();
+        for (qsizetype i = 0; i < cases.size(); ++i) {
+            QJsonObject c = cases.at(i).toObject();
+            if (c["caseInformation"].toObject()["accessionNumber"].toString() == "S24-1") {
+                QJsonArray jars = c["jarInformation"].toArray();
+                QJsonObject first = jars.first().toObject();
+                first["findings"] = findings;
+                jars[0] = first;
+                c["jarInformation"] = jars;
+                cases[i] = c;
+            }
+        }
+        backend().store()[vf::kCases] = cases;
+        openCase("S24-1");
+        QLabel* value = nullptr;
+        for (QLabel* label : m_app->window().findChildren<QLabel*>())
+            if (label->objectName().compare("verificationValue_findings", Qt::CaseInsensitive) == 0 &&
+                label->isVisible())
+                value = label;
+        QVERIFY(value);
+        QCOMPARE(test::shownText(value), findings);
+    }
+
     void aOneJarCasePrintsAtOnce()
     {
         // The fake's S24-10 with its first jar only.

@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSvgRenderer>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -111,6 +112,11 @@ QString userDisplayName(const UserModel& user)
     if (!user.formattedDisplayName.isEmpty())
         return user.formattedDisplayName;
     return QStringList{user.title, user.firstName, user.lastName}.join(QLatin1Char(' '));
+}
+
+QString plainToolTip(const QString& text)
+{
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
 }
 
 QWidget* appIcon(QWidget* parent)

@@ -34,6 +34,9 @@ QPixmap standardPixmap(const QWidget* widget, QStyle::StandardPixmap which, int 
 // The signed-in user's name in an app bar: the formatted display name, else title, first and
 // last name joined by blanks.
 QString userDisplayName(const UserModel& user);
+// A tooltip that shows `text` as written: a tooltip reads a text whose first line looks like
+// markup as markup, and shows any other text, entities included, as it stands.
+QString plainToolTip(const QString& text);
 // The product icon at the left of the app bars.
 QWidget* appIcon(QWidget* parent = nullptr);
 // The product name for app bars, its last part in orange.

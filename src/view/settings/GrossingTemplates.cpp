@@ -315,7 +315,7 @@ void GrossingTemplates::redrawResults()
         name->setTextFormat(Qt::PlainText);
         auto* summary = rowLabel(t.preferenceValue, rowWidget);
         summary->setTextFormat(Qt::PlainText);
-        summary->setToolTip(t.preferenceValue.toHtmlEscaped());
+        summary->setToolTip(Utils::plainToolTip(t.preferenceValue));
         summary->setWordWrap(true);
         summary->setMaximumHeight(summary->fontMetrics().lineSpacing() * 2 + 12);
         r->addWidget(site, 1);

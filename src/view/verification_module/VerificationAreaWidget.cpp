@@ -246,6 +246,7 @@ QWidget* VerificationAreaWidget::fieldWidget(const VL::Item& item, QWidget* pare
             heading->setProperty("blueText", true);
         field.text = new QLabel(box);
         field.text->setObjectName(u"verificationValue_"_s + key);
+        field.text->setTextFormat(Qt::PlainText); // the order's own words
         field.text->setFont(Theme::font(16));
         field.text->setWordWrap(true);
         column->addWidget(heading);

@@ -186,6 +186,8 @@ void CommonPopup::build()
     icon->setPixmap(typeIcon(m_options.popupType));
     auto* title = new QLabel(m_options.title.value_or(getTitleName(m_options.popupType)), frame);
     title->setObjectName(QStringLiteral("popupTitle"));
+    // The texts name labels, cases and files: shown as written, never read as markup.
+    title->setTextFormat(Qt::PlainText);
     title->setFont(Utils::pixelFont(28, QFont::DemiBold));
     title->setWordWrap(true);
     title->setAlignment(Qt::AlignCenter);
@@ -203,6 +205,7 @@ void CommonPopup::build()
     content->addSpacing(4);
     auto* message = new QLabel(m_options.message, frame);
     message->setObjectName(QStringLiteral("popupMessage"));
+    message->setTextFormat(Qt::PlainText);
     message->setFont(Utils::pixelFont(16, QFont::DemiBold));
     message->setAlignment(Qt::AlignCenter);
     message->setWordWrap(true);
@@ -212,6 +215,7 @@ void CommonPopup::build()
         content->addSpacing(4);
         auto* sub = new QLabel(m_options.subText, frame);
         sub->setObjectName(QStringLiteral("popupSubText"));
+        sub->setTextFormat(Qt::PlainText);
         sub->setFont(Utils::pixelFont(12, QFont::DemiBold));
         sub->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeColor::secondaryText));
         sub->setAlignment(Qt::AlignCenter);

@@ -5,9 +5,35 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QTextDocument>
 #include <QtTest>
 
 namespace test {
+
+namespace {
+
+QString asDrawn(const QString& text, bool rich)
+{
+    if (!rich)
+        return text;
+    QTextDocument document;
+    document.setHtml(text);
+    return document.toPlainText();
+}
+
+} // namespace
+
+QString shownText(const QLabel* label)
+{
+    const Qt::TextFormat format = label->textFormat();
+    return asDrawn(label->text(),
+                   format == Qt::RichText || (format == Qt::AutoText && Qt::mightBeRichText(label->text())));
+}
+
+QString shownToolTip(const QWidget* widget)
+{
+    return asDrawn(widget->toolTip(), Qt::mightBeRichText(widget->toolTip()));
+}
 
 void tap(QWidget* widget)
 {

@@ -11,7 +11,14 @@
 #include <QWidget>
 #include <memory>
 
+class QLabel;
+
 namespace test {
+
+// The text a label shows, or a widget's tooltip shows, as Qt decides between markup and plain
+// text (a "<b>" in an automatic-format label is drawn as bold, not as "<b>").
+QString shownText(const QLabel* label);
+QString shownToolTip(const QWidget* widget);
 
 // A left click in the middle of `widget`, as a finger or a mouse gives it.
 void tap(QWidget* widget);

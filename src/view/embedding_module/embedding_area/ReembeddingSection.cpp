@@ -32,6 +32,7 @@ QLabel* reasonText(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QStringLiteral("reembeddingReasonText"));
+    label->setTextFormat(Qt::PlainText); // typed by a user
     label->setWordWrap(true);
     label->setFont(Utils::pixelFont(14));
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -394,9 +394,10 @@ QWidget* CassetCounterWidget::cassetWidget(int index, const CaseMaterialInfoMode
     if (!comment.isEmpty()) {
         auto* text = new QLabel(right);
         text->setObjectName(QStringLiteral("cassetteComment"));
+        text->setTextFormat(Qt::PlainText); // typed by a user
         text->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 600;"));
         text->setText(text->fontMetrics().elidedText(comment, Qt::ElideRight, 360));
-        text->setToolTip(comment);
+        text->setToolTip(Utils::plainToolTip(comment));
         rightColumn->addWidget(text);
     }
     auto* buttons = new QHBoxLayout;
