@@ -477,6 +477,36 @@ private slots:
         QTRY_VERIFY(cards("locationGrid").isEmpty());
     }
 
+    // A saved entry leaves the screen as its deletion goes out: nothing is left to delete twice
+    // (or to edit) while the server answers.
+    void savedDeleteLeavesAtOnce_data()
+    {
+        QTest::addColumn<QString>("grid");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("location") << "locationGrid"
+                                  << "North Lab";
+        QTest::newRow("pathologist") << "externalGroupGrid"
+                                     << "Dr. Cleo Park";
+    }
+    void savedDeleteLeavesAtOnce()
+    {
+        QFETCH(QString, grid);
+        QFETCH(QString, name);
+        open();
+        QTRY_VERIFY(cards(grid).contains(name));
+        backend().setFault(kSave, {.remaining = 1, .hold = true});
+        tap(card(grid, name)->removeButton());
+        QTRY_VERIFY(qobject_cast<CommonPopup*>(top()));
+        tap(qobject_cast<CommonPopup*>(top())->actionButtons().at(0));
+        QTRY_COMPARE(backend().heldCount(kSave), 1);
+        QTRY_VERIFY(!top());
+        QVERIFY(!cards(grid).contains(name));
+        backend().releaseHeld(kSave);
+        QTRY_COMPARE(saves().size(), 1);
+        QVERIFY(m_app->waitUntilIdle());
+        QVERIFY(!cards(grid).contains(name));
+    }
+
     // A saved pathologist whose colours were edited is still asked about and deleted.
     void editedSavedPathologistDeleteAsks()
     {

@@ -293,6 +293,12 @@ QCoro::Task<> CaseAssemblySettingsBloc::on(DeletePathologistEvent event)
         update([&](auto& s) { s.selectedPathologists = list; });
         co_return;
     }
+    // Off the screen as the deletion goes out: nothing is left to delete twice or to edit.
+    if (at >= 0) {
+        list[at].isDeleted = true;
+        list[at].isUnsaved = false;
+    }
+    update([&](auto& s) { s.selectedPathologists = list; });
     writeStarted();
     AssemblyPathPayload entry = *saved;
     entry.isDeleted = true;
@@ -327,6 +333,9 @@ QCoro::Task<> CaseAssemblySettingsBloc::on(DeleteReadingLocationEvent event)
         update([&](auto& s) { s.selectedReadingLocations = list; });
         co_return;
     }
+    if (at >= 0)
+        list[at].isDeleted = true;
+    update([&](auto& s) { s.selectedReadingLocations = list; });
     writeStarted();
     AssemblyLocationPayload entry = event.location;
     entry.isDeleted = true;
