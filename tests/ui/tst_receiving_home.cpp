@@ -399,6 +399,40 @@ private slots:
         QCOMPARE(field()->maxLength(), 50);
     }
 
+    // A number refused in the field stays there, but the next scan replaces it instead of being
+    // typed on behind it: the package opened is the one scanned.
+    void aNumberLeftInTheFieldIsReplacedByTheNextScan_data()
+    {
+        QTest::addColumn<bool>("configFails");
+        QTest::newRow("no courier yet") << false;
+        QTest::newRow("configuration failed") << true;
+    }
+    void aNumberLeftInTheFieldIsReplacedByTheNextScan()
+    {
+        QFETCH(bool, configFails);
+        const QString configPath = "/api/v2/masterdata/getaccountcasetypeconfig";
+        openHome();
+        if (configFails) {
+            pickCourier("UPS");
+            backend().setFault(configPath, fake::Fault{.status = 500});
+        }
+        tap(field());
+        scan("1Z-RCV-5501");
+        QTRY_VERIFY(m_snackBars.shown.size() == 1);
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+        QCOMPARE(field()->text(), QString("1Z-RCV-5501"));
+        if (configFails)
+            backend().clearFaults();
+        else
+            pickCourier("UPS");
+        scan("1Z-RCV-5502");
+        QTRY_COMPARE(nav().routeNames(), QStringList({Routes::receivingHome, Routes::receiving}));
+        QTRY_COMPARE(find<QLabel>("receivingHeaderTracking")->text(), QString("1Z-RCV-5502"));
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible());
+        QVERIFY(m_app->waitUntilIdle());
+        QCOMPARE(lookUps(), QStringList{"1Z-RCV-5502/UPS"});
+    }
+
     void aScanIntoTheFocusedFieldOpensTheScreenOnce()
     {
         openHome();

@@ -193,6 +193,9 @@ void ReceivingHomeView::refuseWithoutCourier()
 
 void ReceivingHomeView::submitTyped()
 {
+    // The number stays for Enter to send again, selected: the next scan replaces it rather than
+    // being typed on behind it. A number that opens its screen is emptied then.
+    m_field->selectAll();
     if (m_selectedCourier.isEmpty()) {
         refuseWithoutCourier();
         return;
