@@ -334,9 +334,26 @@ private slots:
     }
 
     // A save reply for the case left behind changes nothing once another case is loaded.
+    // A late reply for the case left changes nothing on the case shown now, but a note that was
+    // not stored is still reported: the user typed it and may have left only its dialog.
+    void lateNoteReplyForAnotherCaseChangesNothing_data()
+    {
+        QTest::addColumn<int>("outcome"); // 0 stored, 1 refused, 2 reply lost
+        QTest::addColumn<QString>("message");
+        QTest::newRow("stored") << 0 << QString();
+        QTest::newRow("refused") << 1 << CasenotesBloc::kSaveFailed;
+        QTest::newRow("reply lost") << 2 << Written::kNotConfirmed;
+    }
     void lateNoteReplyForAnotherCaseChangesNothing()
     {
-        backend().setFault(kNotesPath, fake::Fault{std::nullopt, 400, false, false, 1});
+        QFETCH(int, outcome);
+        QFETCH(QString, message);
+        fake::Fault fault{.delayMs = 400, .remaining = 1};
+        if (outcome == 1)
+            fault.status = 500;
+        if (outcome == 2)
+            fault.appliedReplyLost = true;
+        backend().setFault(kNotesPath, fault);
         loadNotes();
         Done done;
         get<CasenotesBloc>().add(
@@ -344,9 +361,9 @@ private slots:
         get<CasenotesBloc>().add(EmitCaseNoteEvent{4711, {}});
         const CasenotesState other = get<CasenotesBloc>().state();
         QTRY_VERIFY(done.saved);
-        QVERIFY(*done.saved); // it did reach the back end
+        QCOMPARE(*done.saved, outcome == 0); // stored, or not known to be
         QCOMPARE(get<CasenotesBloc>().state(), other);
-        QVERIFY(screen().snackBars.isEmpty());
+        QCOMPARE(screen().snackBarMessages(), message.isEmpty() ? QStringList() : QStringList{message});
     }
 
     void noteInputAndSearchRules_data()

@@ -69,15 +69,18 @@ QCoro::Task<> CasenotesBloc::on(SaveCaseNoteCommonEvent event)
     if (written.unknown)
         m_unconfirmed = Unconfirmed{event.caseId, event.notes, copiesBefore};
     // The reply belongs to its case: once another case is open it changes nothing on screen.
-    if (const auto* now = std::get_if<CaseNotesLoaded>(&state()); now && now->caseId == event.caseId) {
+    const auto* now = std::get_if<CaseNotesLoaded>(&state());
+    if (now && now->caseId == event.caseId) {
         CaseNotesLoaded next = *now;
         next.isSaving = false;
         if (saved)
             next.caseNotes = *saved;
         emitState(next);
-        if (!saved)
-            Utils::showSnackBar(written.unknown ? Written::kNotConfirmed : kSaveFailed);
     }
+    // A note not stored is reported whichever case is open now (not after a sign-out): the user
+    // may have closed its dialog and moved on, taking it for saved.
+    if (!saved && now)
+        Utils::showSnackBar(written.unknown ? Written::kNotConfirmed : kSaveFailed);
     if (event.onDone)
         event.onDone(saved ? NoteSave::Saved : written.unknown ? NoteSave::Unconfirmed : NoteSave::NotSaved);
 }
