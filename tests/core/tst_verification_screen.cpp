@@ -358,21 +358,43 @@ private slots:
 
     void scannedJarOnOpening_data()
     {
+        QTest::addColumn<QString>("accession");
+        QTest::addColumn<QString>("delimiter");
+        QTest::addColumn<QStringList>("labels");
         QTest::addColumn<QString>("scan");
         QTest::addColumn<int>("index");
-        QTest::newRow("accession") << "S24-1" << -1;
-        QTest::newRow("label, other case") << "s24-1;b" << 1;
-        QTest::newRow("last delimiter counts") << "S24;1;C" << 2;
-        QTest::newRow("no such jar") << "S24-1;Z" << -1;
+        const QStringList letters{"A", "B", "C"};
+        QTest::newRow("accession") << "S24-1"
+                                   << ";" << letters << "S24-1" << -1;
+        QTest::newRow("label, other case") << "S24-1"
+                                           << ";" << letters << "s24-1;b" << 1;
+        QTest::newRow("last delimiter counts") << "S24-1"
+                                               << ";" << letters << "S24;1;C" << 2;
+        QTest::newRow("no such jar") << "S24-1"
+                                     << ";" << letters << "S24-1;Z" << -1;
+        // The accession number itself holds the delimiter: scanned alone it names no jar.
+        const QStringList numbers{"1", "2", "3"};
+        QTest::newRow("accession holding the delimiter") << "S26-3"
+                                                         << "-" << numbers << "S26-3" << -1;
+        QTest::newRow("accession holding it, any case") << "S26-3"
+                                                        << "-" << numbers << " s26-3 " << -1;
+        QTest::newRow("its jar label") << "S26-3"
+                                       << "-" << numbers << "s26-3-2" << 1;
     }
     void scannedJarOnOpening()
     {
+        QFETCH(QString, accession);
+        QFETCH(QString, delimiter);
+        QFETCH(QStringList, labels);
         QFETCH(QString, scan);
         QFETCH(int, index);
         CaseInfoModelVM info;
-        info.accessionNumber = "S24-1";
-        info.delimiter = ";";
-        QCOMPARE(VL::scannedJarIndex(scan, info, {jar("A"), jar("B"), jar("C")}).value_or(-1), index);
+        info.accessionNumber = accession;
+        info.delimiter = delimiter;
+        QList<Jar> jars;
+        for (const QString& label : labels)
+            jars.append(jar(label));
+        QCOMPARE(VL::scannedJarIndex(scan, info, jars).value_or(-1), index);
     }
 
     void finishRule_data()

@@ -1,9 +1,8 @@
 #include "view/verification_module/bloc/VerificationLayout.h"
 
-#include "view/navbar/bloc/NavbarBadge.h"
-
 #include "data/models/JsonRead.h"
 #include "utils/DisplayHelpers.h"
+#include "view/navbar/bloc/NavbarBadge.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -154,8 +153,16 @@ std::optional<int> scannedJarIndex(const QString& scanData, const CaseInfoModelV
     const QString delimiter = caseInfo.delimiter;
     if (delimiter.isEmpty() || !scanData.contains(delimiter))
         return std::nullopt;
+    // The accession number may hold the delimiter itself (S26-3 with "-"): alone it names no jar,
+    // and after it the rest is the jar's label.
+    const QString accession = caseInfo.accessionNumber.trimmed();
+    const QString scan = scanData.trimmed();
+    if (!accession.isEmpty() && scan.compare(accession, Qt::CaseInsensitive) == 0)
+        return std::nullopt;
     const QString lowered = scanData.toLower();
-    const QString label = lowered.mid(lowered.lastIndexOf(delimiter.toLower()) + delimiter.size());
+    QString label = lowered.mid(lowered.lastIndexOf(delimiter.toLower()) + delimiter.size());
+    if (!accession.isEmpty() && scan.startsWith(accession + delimiter, Qt::CaseInsensitive))
+        label = scan.mid(accession.size() + delimiter.size()).toLower();
     for (qsizetype i = 0; i < jars.size(); ++i)
         if (jars.at(i).sequenceLabel.toLower() == label)
             return int(i);
