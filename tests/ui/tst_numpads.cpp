@@ -14,6 +14,7 @@
 #include "view/widgets/NumberPadPopup.h"
 #include "view/widgets/RadioPopup.h"
 
+#include <QClipboard>
 #include <QCoroTimer>
 #include <QDir>
 #include <QLabel>
@@ -812,6 +813,48 @@ private slots:
         QTRY_VERIFY(closed.done());
         QCOMPARE(closed.get(), QVariant("Left ovary"));
         QVERIFY(!Utils::isPopupOpen());
+    }
+
+    // A paste keeps what the field's rule allows of it, as typing would, rather than nothing.
+    void aPasteKeepsWhatTheRuleAllows_data()
+    {
+        QTest::addColumn<QString>("field"); // "volume" pad or the picker's "others"
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("volume, a second dot") << "volume"
+                                              << "12.5.3"
+                                              << "12.5";
+        QTest::newRow("others, a dash from a document")
+            << "others" << QString::fromUtf16(u"Left ovary \u2013 lateral") << "Left ovary  lateral";
+    }
+    void aPasteKeepsWhatTheRuleAllows()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, pasted);
+        QFETCH(QString, kept);
+        QLineEdit* edit = nullptr;
+        QPointer<QWidget> shown;
+        QStringList submitted;
+        if (field == "volume") {
+            shown = openSingle(SingleNumPadType::volumeNumPad, "Gross Description", "", &submitted);
+            edit = findIn<QLineEdit>(shown, "numPadField");
+        } else {
+            auto* picker = new RadioPopup(window.get(), "container anatomic site",
+                                          options(keys({"Left", "Right", "Others"})), QString("Right"));
+            picker->showRoute();
+            shown = picker;
+            QTRY_VERIFY(findIn<QLineEdit>(picker, "pickerOthersField"));
+            edit = findIn<QLineEdit>(picker, "pickerOthersField");
+            QTest::mouseClick(edit, Qt::LeftButton);
+        }
+        QVERIFY(edit);
+        edit->setFocus();
+        QApplication::clipboard()->setText(pasted);
+        QTest::keySequence(edit, QKeySequence::Paste);
+        QCOMPARE(edit->text(), kept);
+        QApplication::clipboard()->clear();
+        QTest::keyClick(edit, Qt::Key_Escape);
+        QTRY_VERIFY(!shown || !shown->isVisible());
     }
 
     void optionPickerMessages_data()

@@ -19,6 +19,7 @@
 #include "view/shell/Navigator.h"
 #include "view/widgets/StationHomeFrame.h"
 
+#include <QClipboard>
 #include <QImage>
 #include <QJsonArray>
 #include <QLabel>
@@ -292,6 +293,31 @@ private slots:
             QCOMPARE(scanField->text(), QString());
             QVERIFY(scanField->isEnabled());
         }
+    }
+
+    // A pasted label keeps what the field allows of it, as typing would: a copied line break
+    // goes, the rest stays.
+    void aPastedLabelKeepsWhatTheFieldAllows_data()
+    {
+        QTest::addColumn<int>("home");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("grossing") << 0 << u"grossingScanField"_s;
+        QTest::newRow("embedding") << 1 << u"embeddingScanField"_s;
+        QTest::newRow("microtomy") << 3 << u"microtomyScanField"_s;
+    }
+    void aPastedLabelKeepsWhatTheFieldAllows()
+    {
+        QFETCH(int, home);
+        QFETCH(QString, field);
+        open(homes().at(home));
+        auto* scanField = shown<QLineEdit>(field);
+        QVERIFY(scanField);
+        tap(scanField);
+        QTRY_VERIFY(scanField->hasFocus());
+        QApplication::clipboard()->setText(u"S24-404\r\n"_s);
+        QTest::keySequence(scanField, QKeySequence::Paste);
+        QCOMPARE(scanField->text(), u"S24-404"_s);
+        QApplication::clipboard()->clear();
     }
 
     // Under the pointer the home button takes a hover colour and still shows its white icon.

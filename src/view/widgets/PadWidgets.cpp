@@ -5,9 +5,13 @@
 #include "utils/widgets/PixelFont.h"
 #include "view/shell/Theme.h"
 
+#include <QClipboard>
 #include <QGraphicsDropShadowEffect>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <algorithm>
 
 namespace padwidgets {
 
@@ -44,6 +48,18 @@ QValidator::State FormatterValidator::validate(QString& input, int&) const
     return m_formatters.apply(input) == input ? Acceptable : Invalid;
 }
 
+void filterAsTyped(QLineEdit* field, const InputFormatters& formatters)
+{
+    QObject::connect(field, &QLineEdit::textEdited, field, [field, &formatters](const QString& typed) {
+        const QString kept = formatters.apply(typed);
+        if (kept == typed)
+            return;
+        const int cursor = field->cursorPosition() - int(typed.size() - kept.size());
+        field->setText(kept);
+        field->setCursorPosition(std::clamp(cursor, 0, int(kept.size())));
+    });
+}
+
 GlowButton::GlowButton(const QString& text, QWidget* parent) : QPushButton(text, parent)
 {
     setFont(Utils::pixelFont(18));
@@ -69,8 +85,10 @@ void GlowButton::focusOutEvent(QFocusEvent* event)
     setGlow(this, false);
 }
 
-ValueField::ValueField(const InputFormatters& keyboard, QWidget* parent) : QLineEdit(parent)
+ValueField::ValueField(const InputFormatters& keyboard, QWidget* parent)
+    : QLineEdit(parent), m_keyboard(keyboard)
 {
+    setContextMenuPolicy(Qt::NoContextMenu); // pasting goes through keyPressEvent
     setAlignment(Qt::AlignCenter);
     setFont(Utils::pixelFont(20));
     setMinimumHeight(48);
@@ -81,6 +99,27 @@ ValueField::ValueField(const InputFormatters& keyboard, QWidget* parent) : QLine
                                  "QLineEdit:focus { border: 2px solid %2; }")
                       .arg(Theme::grey.name(), Theme::brandBlue.name()));
     glow(this, 160);
+}
+
+void ValueField::keyPressEvent(QKeyEvent* event)
+{
+    if (!event->matches(QKeySequence::Paste) || isReadOnly()) {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    const QString pasted = QGuiApplication::clipboard()->text();
+    const int start = hasSelectedText() ? selectionStart() : cursorPosition();
+    const int removed = hasSelectedText() ? int(selectedText().size()) : 0;
+    const QString before = text();
+    const QString candidate = before.left(start) + pasted + before.mid(start + removed);
+    const QString kept = m_keyboard.apply(candidate);
+    if (kept == before)
+        return;
+    setText(kept);
+    const int cursor = start + int(pasted.size()) - int(candidate.size() - kept.size());
+    setCursorPosition(std::clamp(cursor, 0, int(kept.size())));
+    emit textEdited(kept);
 }
 
 void ValueField::focusInEvent(QFocusEvent* event)

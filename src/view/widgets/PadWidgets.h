@@ -20,6 +20,10 @@ private:
     const InputFormatters& m_formatters;
 };
 
+// Keeps a field's text to what `formatters` allow as the user edits it: a key or a paste keeps
+// what the rule allows of it. Text set by the program is left as it is.
+void filterAsTyped(QLineEdit* field, const InputFormatters& formatters);
+
 // A blue button that glows while it has the focus.
 class GlowButton : public QPushButton {
 public:
@@ -41,6 +45,11 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // A paste keeps what the keyboard rule allows of it; the validator alone would drop it whole.
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    const InputFormatters& m_keyboard;
 };
 
 // A key of a grid: a white card, never reached by Tab.

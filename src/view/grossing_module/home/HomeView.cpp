@@ -95,8 +95,7 @@ QWidget* HomeView::buildScanPage()
     m_scanField->setPlaceholderText(QStringLiteral("Scan Accession# / Material ID"));
     m_scanField->setMaxLength(50);
     m_scanField->setFocusPolicy(Qt::ClickFocus);
-    m_scanField->setValidator(
-        new padwidgets::FormatterValidator(Constants::accessionNumberInputFormatters(), m_scanField));
+    padwidgets::filterAsTyped(m_scanField, Constants::accessionNumberInputFormatters());
     m_scanField->setStyleSheet(
         QStringLiteral("QLineEdit { padding: 8px; border: 1px solid %1; border-radius: 4px; "
                        "font-size: 16px; } QLineEdit:focus { border: 2px solid %2; }")
