@@ -94,6 +94,8 @@ struct SnackBarRequest {
     bool isButton = false;
     QString buttonName;
     std::optional<QString> linearProgressIndicatorColor;
+    // Shown once the bar on show has gone, rather than in its place.
+    bool queued = false;
     bool operator==(const SnackBarRequest&) const = default;
 };
 

@@ -1227,6 +1227,7 @@ private slots:
         QCOMPARE(screen().popups.first().message, QString("Did the label print?"));
         QCOMPARE(sent(gateway), 1);                           // not sent again
         QTRY_COMPARE(lastSnack(), MicrotomyAreaBloc::kSaved); // the mark is saved
+        QVERIFY(screen().snackBars.last().queued);            // behind what the print said
     }
 
     void handlersOverlap()

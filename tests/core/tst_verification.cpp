@@ -914,6 +914,8 @@ private slots:
         QCOMPARE(jars.at(2)["isJarPrinted"], QJsonValue(false));
         QCOMPARE(lastSave().value("from").toString(), QString("save"));
         QCOMPARE(screen().snackBarMessages(), QStringList{"Data Saved"});
+        // Behind whatever the print said, never over it.
+        QVERIFY(screen().snackBars.last().queued);
     }
 
     void workAreaDataFromTheInitialState()

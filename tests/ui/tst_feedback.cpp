@@ -519,6 +519,27 @@ private slots:
         QCOMPARE(timedOut.value(), SnackBarClosedReason::timeout);
     }
 
+    // A queued bar waits for the one on show (a print failure is not covered by "Data Saved").
+    void aQueuedSnackBarFollowsTheOneOnShow()
+    {
+        auto messageShown = [this] {
+            QWidget* bar = screen->currentSnackBar();
+            return bar ? bar->findChild<QLabel*>("snackBarMessage")->text() : QString();
+        };
+        WidgetScreen::setSnackBarDisplayMs(400);
+        screen->showSnackBar({"Print failed for: 2"});
+        SnackBarRequest saved{"Data Saved"};
+        saved.queued = true;
+        screen->showSnackBar(saved);
+        QCoreApplication::processEvents();
+        QCOMPARE(messageShown(), QString("Print failed for: 2"));
+        QTRY_COMPARE(messageShown(), QString("Data Saved"));
+        QTRY_VERIFY(!screen->currentSnackBar());
+        // With nothing on show it shows at once.
+        screen->showSnackBar(saved);
+        QTRY_COMPARE(messageShown(), QString("Data Saved"));
+    }
+
     void snackBarKeepsCodesWhole_data()
     {
         QTest::addColumn<QString>("lead");

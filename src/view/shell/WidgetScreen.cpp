@@ -292,7 +292,10 @@ WidgetScreen::WidgetScreen(MainWindow& window) : m_window(window)
     QObject::connect(&m_window.navigator(), &Navigator::routeChanged, &m_window, [this] { routeChanged(); });
 }
 
-WidgetScreen::~WidgetScreen() = default;
+WidgetScreen::~WidgetScreen()
+{
+    *m_alive = false;
+}
 
 int WidgetScreen::snackBarWidth(const QString& message, int windowWidth)
 {
@@ -359,6 +362,15 @@ void WidgetScreen::userPressed(QWidget* target)
 
 QCoro::Task<SnackBarClosedReason> WidgetScreen::showSnackBarAndWait(SnackBarRequest request)
 {
+    // A queued bar waits its turn: the one on show keeps its time (and any shown meanwhile).
+    const std::shared_ptr<bool> alive = m_alive;
+    while (request.queued && m_snackBar) {
+        SnackBarEnd end;
+        QObject::connect(m_snackBar.data(), &QObject::destroyed, &end, &SnackBarEnd::finish);
+        co_await qCoro(&end, &SnackBarEnd::ended);
+        if (!*alive)
+            co_return SnackBarClosedReason::remove;
+    }
     // The bar on show makes way; its waiting caller hears that it was removed, not answered.
     removeSnackBar(m_snackBar);
 

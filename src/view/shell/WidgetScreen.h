@@ -63,6 +63,8 @@ private:
     quint64 m_inputs = 0;
     quint64 m_inputsAtSnackBar = 0;
     bool m_snackBarCarried = false; // kept through a change of screen the user did not make
+    // False once the screen is gone: a bar waiting its turn then shows nothing.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::unique_ptr<QObject> m_inputWatch;
     QPointer<QWidget> m_noInternetSheet;
     bool m_popupOpen = false;

@@ -562,14 +562,20 @@ QCoro::Task<> MicrotomyAreaBloc::on(SaveMicrotomyAreaEven event)
     if (event.completer)
         event.completer->complete(true);
     const QString name = event.cassette.cassetteDisplayName.toUpper();
+    // Behind a bar already on show (a print's outcome), never over it.
+    const auto queued = [](const QString& message) {
+        SnackBarRequest request{message};
+        request.queued = true;
+        Utils::navigatorKey().showSnackBar(request);
+    };
     if (event.from == QStringLiteral("finish") && before->isMicrotomyAreaEdited)
-        snack(completed(name, true));
+        queued(completed(name, true));
     else if (event.from == QStringLiteral("finish"))
-        snack(completed(name, false));
+        queued(completed(name, false));
     else if (event.isAutoSave)
-        snack(kAutoSaved);
+        queued(kAutoSaved);
     else
-        snack(kSaved);
+        queued(kSaved);
 
     // The saved cassette's state, unless another cassette is open by now. Work done since the
     // save was asked for stays unsaved.

@@ -30,6 +30,14 @@ void showMessage(const QString& message)
     Utils::navigatorKey().showSnackBar({message});
 }
 
+// Behind a bar already on show (a print's failure), never over it.
+void showQueued(const QString& message)
+{
+    SnackBarRequest request{message};
+    request.queued = true;
+    Utils::navigatorKey().showSnackBar(request);
+}
+
 void showFailure(const QString& message)
 {
     Utils::navigatorKey().showSnackBar({message, false, QString(), kFailureRed});
@@ -429,11 +437,11 @@ QCoro::Task<> VerificationAreaBloc::save(SaveVerificationAreaEvent event)
             }
             complete(true);
             if (event.isAutoSave)
-                showMessage(kAutoSaved);
+                showQueued(kAutoSaved);
             else if (finished)
-                showMessage(kVerificationCompletedFor + caseInfo->accessionNumber);
+                showQueued(kVerificationCompletedFor + caseInfo->accessionNumber);
             else
-                showMessage(kDataSaved);
+                showQueued(kDataSaved);
             if (event.popAfterSave && event.context.mounted())
                 Utils::navigatorKey().navigate({QString(), RouteRequest::Mode::pop, {}});
             if (!event.nextScanData.isEmpty()) {
