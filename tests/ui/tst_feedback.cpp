@@ -538,6 +538,18 @@ private slots:
         // With nothing on show it shows at once.
         screen->showSnackBar(saved);
         QTRY_COMPARE(messageShown(), QString("Data Saved"));
+        QTRY_VERIFY(!screen->currentSnackBar());
+
+        // One still waiting at a sign-out is the session's: it never shows on the sign-in screen.
+        screen->showSnackBar({"Print failed for: 2"});
+        SnackBarRequest finished{"Verification completed for S24-1"};
+        finished.queued = true;
+        screen->showSnackBar(finished);
+        screen->forgetSession();
+        QPointer<QWidget> first = screen->currentSnackBar();
+        QTRY_VERIFY(!first);
+        QTest::qWait(100);
+        QCOMPARE(messageShown(), QString());
     }
 
     void snackBarKeepsCodesWhole_data()

@@ -364,11 +364,12 @@ QCoro::Task<SnackBarClosedReason> WidgetScreen::showSnackBarAndWait(SnackBarRequ
 {
     // A queued bar waits its turn: the one on show keeps its time (and any shown meanwhile).
     const std::shared_ptr<bool> alive = m_alive;
+    const quint64 session = m_session;
     while (request.queued && m_snackBar) {
         SnackBarEnd end;
         QObject::connect(m_snackBar.data(), &QObject::destroyed, &end, &SnackBarEnd::finish);
         co_await qCoro(&end, &SnackBarEnd::ended);
-        if (!*alive)
+        if (!*alive || m_session != session)
             co_return SnackBarClosedReason::remove;
     }
     // The bar on show makes way; its waiting caller hears that it was removed, not answered.
@@ -603,6 +604,7 @@ QString WidgetScreen::currentRoute() const
 void WidgetScreen::forgetSession()
 {
     Utils::forgetCopiedText();
+    ++m_session; // a message still waiting its turn names the session's work
 }
 
 #include "WidgetScreen.moc"
