@@ -189,6 +189,29 @@ private slots:
         QTRY_VERIFY(screen().snackBarMessages().contains(GrossingTemplateBloc::kDeleted));
     }
 
+    // The two filters keep only the characters their rule allows, as typed: an accented letter
+    // is dropped and the templates it would have hidden stay listed.
+    void filtersDropWhatTheRuleDoes_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("template name") << u"templatesNameFilter"_s << u"Col"_s;
+        QTest::newRow("summary") << u"templatesSummaryFilter"_s << u"formalin"_s;
+    }
+    void filtersDropWhatTheRuleDoes()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        openPage(2101);
+        chooseSurgical();
+        auto* edit = find<QLineEdit>(field);
+        edit->setFocus();
+        QTest::keyClicks(edit, typed);
+        QTest::sendKeyEvent(QTest::KeyAction::Click, edit, Qt::Key_unknown, QString(QChar(0xE9)), {});
+        QCOMPARE(edit->text(), typed);
+        QTRY_VERIFY(rows() > 0);
+    }
+
     // The summary's tooltip is its whole text, whatever characters it holds.
     void summaryTooltipIsTheText_data()
     {

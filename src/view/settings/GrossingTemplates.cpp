@@ -1,5 +1,6 @@
 #include "view/settings/GrossingTemplates.h"
 
+#include "data/Constants.h"
 #include "data/SessionManager.h"
 #include "utils/Async.h"
 #include "utils/ThemeColors.h"
@@ -9,6 +10,7 @@
 #include "view/custom_dropdown/CustomDropdown.h"
 #include "view/settings/AddOrEditTemplate.h"
 #include "view/settings/bloc/GrossingTemplateBloc.h"
+#include "view/widgets/PadWidgets.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -118,6 +120,9 @@ GrossingTemplates::GrossingTemplates(GrossingTemplateBloc& bloc, QWidget* parent
     m_summary->setObjectName(QStringLiteral("templatesSummaryFilter"));
     m_summary->setPlaceholderText(QStringLiteral("Enter Summary"));
     row->addWidget(m_summary, 2);
+    // Typed filters keep only the characters of the lab's texts.
+    padwidgets::filterAsTyped(m_name, Constants::onlyLettersNumbersAndSpecialCharacters());
+    padwidgets::filterAsTyped(m_summary, Constants::onlyLettersNumbersAndSpecialCharacters());
     connect(m_name, &QLineEdit::textChanged, this, [this](const QString& t) {
         m_view.templateNameFilter = t;
         refilter();

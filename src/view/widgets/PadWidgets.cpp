@@ -48,16 +48,35 @@ QValidator::State FormatterValidator::validate(QString& input, int&) const
     return m_formatters.apply(input) == input ? Acceptable : Invalid;
 }
 
+namespace {
+
+// Rewrites what is typed or pasted to what the rule keeps, before the field tells anyone: its
+// listeners hear the kept text once, never the raw paste.
+class FilteringValidator : public QValidator {
+public:
+    FilteringValidator(const InputFormatters& formatters, QObject* parent)
+        : QValidator(parent), m_formatters(formatters)
+    {
+    }
+    State validate(QString& input, int& pos) const override
+    {
+        const QString kept = m_formatters.apply(input);
+        if (kept != input) {
+            pos = std::clamp(pos - int(input.size() - kept.size()), 0, int(kept.size()));
+            input = kept;
+        }
+        return Acceptable;
+    }
+
+private:
+    const InputFormatters& m_formatters;
+};
+
+} // namespace
+
 void filterAsTyped(QLineEdit* field, const InputFormatters& formatters)
 {
-    QObject::connect(field, &QLineEdit::textEdited, field, [field, &formatters](const QString& typed) {
-        const QString kept = formatters.apply(typed);
-        if (kept == typed)
-            return;
-        const int cursor = field->cursorPosition() - int(typed.size() - kept.size());
-        field->setText(kept);
-        field->setCursorPosition(std::clamp(cursor, 0, int(kept.size())));
-    });
+    field->setValidator(new FilteringValidator(formatters, field));
 }
 
 GlowButton::GlowButton(const QString& text, QWidget* parent) : QPushButton(text, parent)

@@ -20,8 +20,9 @@ private:
     const InputFormatters& m_formatters;
 };
 
-// Keeps a field's text to what `formatters` allow as the user edits it: a key or a paste keeps
-// what the rule allows of it. Text set by the program is left as it is.
+// Keeps a field's text to what `formatters` allow: a key or a paste keeps what the rule allows
+// of it (a validator that would refuse would drop a whole paste). For fields the program only
+// empties: text it sets goes through the rule too.
 void filterAsTyped(QLineEdit* field, const InputFormatters& formatters);
 
 // A blue button that glows while it has the focus.
