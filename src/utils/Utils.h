@@ -15,6 +15,13 @@ inline void showSnackBar(const QString& message)
 {
     navigatorKey().showSnackBar({message});
 }
+// Shown once the bar on show has gone, never over it (a save's message behind a print's outcome).
+inline void showQueuedSnackBar(const QString& message)
+{
+    SnackBarRequest request{message};
+    request.queued = true;
+    navigatorKey().showSnackBar(request);
+}
 inline void showCommonLoadingIndicator()
 {
     navigatorKey().showLoader();

@@ -563,19 +563,14 @@ QCoro::Task<> MicrotomyAreaBloc::on(SaveMicrotomyAreaEven event)
         event.completer->complete(true);
     const QString name = event.cassette.cassetteDisplayName.toUpper();
     // Behind a bar already on show (a print's outcome), never over it.
-    const auto queued = [](const QString& message) {
-        SnackBarRequest request{message};
-        request.queued = true;
-        Utils::navigatorKey().showSnackBar(request);
-    };
     if (event.from == QStringLiteral("finish") && before->isMicrotomyAreaEdited)
-        queued(completed(name, true));
+        Utils::showQueuedSnackBar(completed(name, true));
     else if (event.from == QStringLiteral("finish"))
-        queued(completed(name, false));
+        Utils::showQueuedSnackBar(completed(name, false));
     else if (event.isAutoSave)
-        queued(kAutoSaved);
+        Utils::showQueuedSnackBar(kAutoSaved);
     else
-        queued(kSaved);
+        Utils::showQueuedSnackBar(kSaved);
 
     // The saved cassette's state, unless another cassette is open by now. Work done since the
     // save was asked for stays unsaved.

@@ -30,14 +30,6 @@ void showMessage(const QString& message)
     Utils::navigatorKey().showSnackBar({message});
 }
 
-// Behind a bar already on show (a print's failure), never over it.
-void showQueued(const QString& message)
-{
-    SnackBarRequest request{message};
-    request.queued = true;
-    Utils::navigatorKey().showSnackBar(request);
-}
-
 void showFailure(const QString& message)
 {
     Utils::navigatorKey().showSnackBar({message, false, QString(), kFailureRed});
@@ -437,11 +429,11 @@ QCoro::Task<> VerificationAreaBloc::save(SaveVerificationAreaEvent event)
             }
             complete(true);
             if (event.isAutoSave)
-                showQueued(kAutoSaved);
+                Utils::showQueuedSnackBar(kAutoSaved);
             else if (finished)
-                showQueued(kVerificationCompletedFor + caseInfo->accessionNumber);
+                Utils::showQueuedSnackBar(kVerificationCompletedFor + caseInfo->accessionNumber);
             else
-                showQueued(kDataSaved);
+                Utils::showQueuedSnackBar(kDataSaved);
             if (event.popAfterSave && event.context.mounted())
                 Utils::navigatorKey().navigate({QString(), RouteRequest::Mode::pop, {}});
             if (!event.nextScanData.isEmpty()) {
