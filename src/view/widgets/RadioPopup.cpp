@@ -36,15 +36,14 @@ QWidget* RadioPopup::optionWidget(const RadioPopUpOption& option, QWidget* paren
     m_othersField->setFixedSize(200, 45);
     m_othersField->setPlaceholderText(QStringLiteral("Others"));
     m_othersField->setFont(Utils::pixelFont(16));
-
+    // A key or a paste keeps what the field allows of it.
+    padwidgets::filterAsTyped(m_othersField, Constants::onlyLettersNumbersAndSpecialCharacters());
     m_othersField->setStyleSheet(
         QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 8px; padding: 0 8px; }"
                        "QLineEdit:focus { border: 2px solid %2; }")
             .arg(Theme::grey.name(), Theme::brandBlue.name()));
-    // A key or a paste keeps what the field allows of it.
     connect(m_othersField, &QLineEdit::textEdited, this, [this](const QString& typed) {
-        const QString kept =
-            picker::othersText(Constants::onlyLettersNumbersAndSpecialCharacters().apply(typed));
+        const QString kept = picker::othersText(typed);
         if (kept != typed)
             m_othersField->setText(kept);
         m_othersField->setCursorPosition(int(kept.size()));
