@@ -82,6 +82,15 @@ bool BarcodeKeyboardListener::takesEnterAsText(const QObject* receiver)
     return false;
 }
 
+bool BarcodeKeyboardListener::takesTypedText(const QWidget* widget)
+{
+    if (!widget || !widget->isVisible())
+        return false;
+    if (const auto* line = qobject_cast<const QLineEdit*>(widget))
+        return !line->isReadOnly();
+    return takesEnterAsText(widget);
+}
+
 bool BarcodeKeyboardListener::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();

@@ -42,6 +42,9 @@ public:
     // Whether Enter is text in `receiver`: the line break of an editable multi-line field, which
     // a code typed into it keeps, as it keeps the code's characters.
     static bool takesEnterAsText(const QObject* receiver);
+    // Whether `widget` is a visible field the user writes in (not read-only): a code typed into it
+    // is its text, not a scan for the screen.
+    static bool takesTypedText(const QWidget* widget);
 
 signals:
     void barcodeScanned(const QString& code);

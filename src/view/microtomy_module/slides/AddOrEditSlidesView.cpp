@@ -22,7 +22,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -231,27 +230,10 @@ void AddOrEditSlidesView::render()
     refreshSave();
 }
 
-namespace {
-
-// A field the user writes in keeps a code typed into it as its text.
-bool writingIn(const QWidget* focused)
-{
-    if (!focused || !focused->isVisible())
-        return false;
-    if (const auto* line = qobject_cast<const QLineEdit*>(focused))
-        return !line->isReadOnly();
-    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(focused))
-        return !plain->isReadOnly();
-    if (const auto* rich = qobject_cast<const QTextEdit*>(focused))
-        return !rich->isReadOnly();
-    return false;
-}
-
-} // namespace
-
 bool AddOrEditSlidesView::acceptsScans() const
 {
-    if (writingIn(window() ? window()->focusWidget() : nullptr))
+    // A code typed into a field the user writes in is that field's text.
+    if (BarcodeKeyboardListener::takesTypedText(window() ? window()->focusWidget() : nullptr))
         return false;
     // Scans fill the reconciled field only while that field is shown.
     return isVisible() && m_state.showsReconciledRow() && !Utils::isLoaderVisible() &&
