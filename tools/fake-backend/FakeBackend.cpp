@@ -271,6 +271,13 @@ const FakeBackend::RouteEntry* FakeBackend::find(const QByteArray& method, const
     return nullptr;
 }
 
+Response FakeBackend::routeAnswer(const Request& request) const
+{
+    if (const RouteEntry* route = find(request.method, request.path))
+        return route->handler(request);
+    return Response::error(404, QStringLiteral("no route"));
+}
+
 bool FakeBackend::handleRequest(const QHttpServerRequest& httpRequest, QTcpSocket* socket)
 {
     Request request;
@@ -307,11 +314,8 @@ bool FakeBackend::handleRequest(const QHttpServerRequest& httpRequest, QTcpSocke
             return true;
         }
         if (fault.holdUnrun) {
-            m_held[request.path].append({QPointer<QTcpSocket>(socket), [this, request] {
-                                             const RouteEntry* route = find(request.method, request.path);
-                                             return route ? route->handler(request)
-                                                          : Response::error(404, QStringLiteral("no route"));
-                                         }});
+            m_held[request.path].append(
+                {QPointer<QTcpSocket>(socket), [this, request] { return routeAnswer(request); }});
             return true;
         }
         if (fault.appliedReplyLost) {
@@ -329,10 +333,8 @@ bool FakeBackend::handleRequest(const QHttpServerRequest& httpRequest, QTcpSocke
         else if (fault.malformed)
             response =
                 Response::text("{\"status\": \"Success\", \"content\": [1, 2", 200, "application/json");
-        else if (const RouteEntry* route = find(request.method, request.path))
-            response = route->handler(request);
         else
-            response = Response::error(404, QStringLiteral("no route"));
+            response = routeAnswer(request);
         if (fault.appliedWithContent)
             response = ok(*fault.appliedWithContent);
         if (fault.hold) {

@@ -171,6 +171,8 @@ private:
 
     void respond(QTcpSocket* socket, const Response& response);
     const RouteEntry* find(const QByteArray& method, const QString& path) const;
+    // What the request's route answers under a fault (no header check), or 404 without a route.
+    Response routeAnswer(const Request& request) const;
 
     Options m_options;
     quint16 m_port = 0;
