@@ -504,6 +504,10 @@ private slots:
         };
         row("none", int(SendOutcome::answered), 1);
         row("500", int(SendOutcome::answered), 0);
+        row("400", int(SendOutcome::answered), 0); // Qt files a 400 under protocol errors
+        // A gateway's own answer: the server behind it may have stored the request.
+        row("502", int(SendOutcome::unknown), 0);
+        row("504", int(SendOutcome::unknown), 0);
         row("timeout", int(SendOutcome::unknown), 1); // answered too late
         row("dropped", int(SendOutcome::unknown), 0);
         row("closed without reply", int(SendOutcome::unknown), 0);
@@ -524,7 +528,9 @@ private slots:
             return fake::ok(QJsonObject{{"caseId", 4711}});
         });
         fake::Fault f;
-        f.status = fault == "500" ? std::optional(500) : std::nullopt;
+        bool isStatus = false;
+        const int status = fault.toInt(&isStatus);
+        f.status = isStatus ? std::optional(status) : std::nullopt;
         f.delayMs = fault == "timeout" ? 4000 : 0;
         f.drop = fault == "dropped";
         f.closeWithoutReply = fault == "closed without reply";

@@ -41,14 +41,23 @@ private:
     const QByteArray m_bytes;
 };
 
-// A whole reply came back: no error, or only the one its HTTP status gives.
+// A whole reply came back: no error, or only the one its HTTP status gives (Qt files 400 under
+// protocol errors).
 bool wholeReply(const QNetworkReply& reply, int status)
 {
     const int error = reply.error();
     const bool statusError =
         (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError) ||
-        (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
+        (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError) ||
+        error == QNetworkReply::ProtocolInvalidOperationError;
     return status > 0 && (error == QNetworkReply::NoError || statusError);
+}
+
+// A gateway's own failure (bad gateway, gateway time-out): the server behind it got the request
+// and its answer never came through.
+bool gatewayFailure(int status)
+{
+    return status == 502 || status == 504;
 }
 
 } // namespace
@@ -58,6 +67,8 @@ namespace Network {
 SendOutcome outcomeOf(const QNetworkReply& reply, bool bodySent)
 {
     const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (gatewayFailure(status))
+        return SendOutcome::unknown;
     if (wholeReply(reply, status))
         return SendOutcome::answered;
     // Qt asks to send again only a request that went out and got no reply byte.

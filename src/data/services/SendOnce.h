@@ -18,8 +18,8 @@ class QNetworkReply;
 
 // How far a request got: answered (a whole reply came back, whatever its status); failed before
 // the request was fully sent (nothing reached the server); or unknown: the request went out and no
-// usable reply came (a time-out, a cut reply, a connection closed after the body), so the server
-// may have applied it.
+// usable reply came (a time-out, a cut reply, a connection closed after the body, a gateway's 502
+// or 504), so the server may have applied it.
 enum class SendOutcome { answered, notSent, unknown };
 
 namespace Network {
