@@ -475,13 +475,48 @@ private slots:
         QVERIFY(m_app->waitUntilIdle());
         QCOMPARE(listRequests(), before + requests);
         QCOMPARE(bloc().state().isFilterApplied, applied);
+    }
 
-        if (act == Act::cancelKeepsNumber) {
-            // The typed number goes with the next request, a next page included.
-            scrollToEnd();
-            QTRY_COMPARE(listRequests(), before + 1);
-            QCOMPARE(lastList().value("packageNumber").toString(), QStringLiteral("PKG-701"));
-            QCOMPARE(lastList().value("pageNumber").toInteger(), 2);
+    // Choices left in the panel by Cancel go with the next request. When that is the scroll's next
+    // page, it starts their own list from its first page: their page 2 appended to the shown list
+    // would mix two lists and skip the first page of matches.
+    void choicesLeftByCancelGoWithTheNextPage_data()
+    {
+        QTest::addColumn<bool>("status"); // else a package number
+        QTest::newRow("status Sent") << true;
+        QTest::newRow("package number") << false;
+    }
+    void choicesLeftByCancelGoWithTheNextPage()
+    {
+        QFETCH(bool, status);
+        openPackages();
+        const qsizetype before = listRequests();
+        if (status) {
+            openPanel(packagefilters::PanelRow::status);
+            tap("panelStatusSent");
+        } else {
+            typeNumber("PKG-701");
+        }
+        tap("packageFilterCancel");
+        QTRY_VERIFY(!find<QWidget>("packageFilterPanel")->isVisible());
+        QVERIFY(m_app->waitUntilIdle());
+        QCOMPARE(listRequests(), before);
+
+        scrollToEnd();
+        QTRY_COMPARE(listRequests(), before + 1);
+        idle();
+        QCOMPARE(lastList().value("pageNumber").toInteger(), 1);
+        QCOMPARE(lastList().value("status").toString(),
+                 status ? QStringLiteral("SENT") : QStringLiteral("new"));
+        QCOMPARE(lastList().value("packageNumber").toString(),
+                 status ? QString() : QStringLiteral("PKG-701"));
+        QTRY_COMPARE(rows(), status ? 6 : 10);
+        for (int i = 0; i < rows(); ++i) {
+            if (status)
+                QVERIFY(row(i)->findChild<QToolButton*>("revertPackage"));
+            else
+                QVERIFY2(cell(i, "packageNumber").startsWith("PKG-701"),
+                         qPrintable(cell(i, "packageNumber")));
         }
     }
 

@@ -139,8 +139,15 @@ CaseAssemblyPackageBloc::CaseAssemblyPackageBloc(CaseassemblyPachagesRepo& repo,
 QCoro::Task<> CaseAssemblyPackageBloc::on(CaseAssemblyFetchPackages event)
 {
     const BoundReply bound = bindReply();
+    CaseAssemblyFilterModel choices = event.filter;
+    choices.pageNumber = 1;
+    // Choices changed since the list was asked for (left by the panel's Cancel) start a list of
+    // their own: their next page would be appended to another filter's rows.
+    if (!event.isRefresh && choices.toJson() != m_listChoices)
+        event.isRefresh = true;
     qint64 page = 1;
     if (event.isRefresh) {
+        m_listChoices = choices.toJson();
         ++m_generation;
         apply({.isLoading = true});
     } else {

@@ -121,4 +121,5 @@ private:
     // Each refresh starts a new generation; replies of an older one are dropped.
     quint64 m_generation = 0;
     LoadGeneration m_pageLoads; // the next-page loads
+    OrderedJson m_listChoices;  // the filter of the list held, without its page
 };
