@@ -138,6 +138,14 @@ private slots:
             << "Labeled <RUL> tan"
             << "Labeled <RUL> tan"
             << "Colour {{Color}}" << false << "Labeled <RUL> tan";
+        // The page's own markup of such a line holds no tag, or none was stored: the text is the
+        // description, brackets and all.
+        QTest::newRow("page markup without a tag") << "Labeled &lt;RUL&gt; tan"
+                                                   << "Labeled <RUL> tan"
+                                                   << "Colour {{Color}}" << false << "Labeled <RUL> tan";
+        QTest::newRow("text without markup") << ""
+                                             << "Labeled <RUL> tan"
+                                             << "Colour {{Color}}" << false << "Labeled <RUL> tan";
         QTest::newRow("template with placeholder")
             << ""
             << ""

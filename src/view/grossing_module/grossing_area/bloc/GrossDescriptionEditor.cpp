@@ -36,21 +36,26 @@ void GrossDescriptionEditor::open()
     // The description typed so far wins over the template: a panel switch or a save from another
     // panel keeps what the technician wrote. A template the page has not cleaned yet goes to it.
     // A description typed in the plain field is stored as its own markup: one whose markup is its
-    // text stays plain, or the page would read a typed "<RUL>" as a tag and drop it.
+    // text stays plain. The description's text is never markup either (the markup holds no tag, or
+    // none was stored): read as HTML, the page would take a typed "<RUL>" for a tag and drop it.
     const bool typedPlain =
         !form.grossDescriptionHTML.isEmpty() && form.grossDescriptionHTML == form.grossDescriptionText;
-    if (!form.grossDescriptionToClean.isEmpty())
+    bool plainText = false;
+    if (!form.grossDescriptionToClean.isEmpty()) {
         m_text = form.grossDescriptionToClean;
-    else if (!typedPlain && Utils::isHTML(form.grossDescriptionHTML))
+    } else if (!typedPlain && Utils::isHTML(form.grossDescriptionHTML)) {
         m_text = form.grossDescriptionHTML;
-    else if (!form.grossDescriptionText.isEmpty())
+    } else if (!form.grossDescriptionText.isEmpty()) {
         m_text = form.grossDescriptionText;
-    else
+        plainText = true;
+    } else {
         m_text = loaded ? P::grossDescriptionPlaceHolderToHTML(form, *loaded, form.selectedGrossingTemplate)
                         : form.selectedGrossingTemplate;
-    settleMode();
-    if (typedPlain && form.grossDescriptionToClean.isEmpty())
+    }
+    if (plainText)
         m_htmlMode = false;
+    else
+        settleMode();
     // Only text that the template gave counts as generated; typed text is never regenerated.
     const QString generated =
         loaded ? P::grossDescriptionPlaceHolderRemover(form, *loaded, form.selectedGrossingTemplate)
