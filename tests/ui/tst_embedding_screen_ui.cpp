@@ -11,6 +11,7 @@
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
 #include "data/repository/EmbeddingHomeRepo.h"
+#include "utils/BarcodeBuffer.h"
 #include "utils/Connectivity.h"
 #include "utils/DateTimeUtils.h"
 #include "utils/FileUtils.h"
@@ -568,6 +569,40 @@ private slots:
         // The finished one counts in this session.
         QTRY_COMPARE(find<QPushButton>("embeddingSessionChip")->findChild<QLabel*>("customChipCount")->text(),
                      u"1"_s);
+    }
+
+    // A tap beside the comment takes the focus from it (the header's icons and links take none):
+    // the next scan opens its cassette instead of being typed into the comment and saved there.
+    void aTapBesideTheCommentFreesTheScanner_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("Save icon") << u"embeddingSaveButton"_s;
+        QTest::newRow("patient link") << u"embeddingHeaderPatient"_s;
+        QTest::newRow("cassette link") << u"embeddingHeaderCassette"_s;
+        QTest::newRow("the form beside it") << u"embeddingContentInner"_s;
+    }
+    void aTapBesideTheCommentFreesTheScanner()
+    {
+        QFETCH(QString, control);
+        openScreen(u"S26-1001-A-1"_s);
+        tap(comment());
+        QTRY_VERIFY(comment()->hasFocus());
+        QTest::keyClicks(comment(), u"Embedded flat"_s);
+        QTest::qWait(BarcodeBuffer::kGapMs + 50); // the hand goes from the keys to the mouse
+        QWidget* target = find<QWidget>(control);
+        QVERIFY(target);
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(4, target->height() - 4));
+        if (control == u"embeddingSaveButton"_s)
+            QTRY_VERIFY(showsText(u"Data Saved"_s));
+        QTRY_VERIFY(!comment()->hasFocus());
+        scanWithScanner(u"S26-1001-B-1"_s);
+        QTRY_VERIFY(find<QLabel>("embeddingHeaderCassette") &&
+                    find<QLabel>("embeddingHeaderCassette")->text().startsWith(u"B1 ("_s));
+        const auto saves = backend().requestsTo(kSave);
+        QVERIFY(!saves.isEmpty());
+        for (const auto& save : saves)
+            QCOMPARE(save.json()["materialData"].toObject()["embeddingComments"].toString(),
+                     u"Embedded flat"_s);
     }
 
     // A scan on the screen whose look-up breaks (an error, not an answer) says nothing was found,

@@ -302,6 +302,7 @@ EmbeddingView::EmbeddingView(AccountCaseTypeConfig accountCaseTypeConfig, bool s
     detach(m_autoSave->start(), QStringLiteral("Error initializing auto save in embedding service: "));
     c().get<NavbarBloc>().add(GetCaseAttributeCount{currentCassette().caseId});
     render();
+    qApp->installEventFilter(this);
 }
 
 EmbeddingView::~EmbeddingView()
@@ -572,6 +573,23 @@ void EmbeddingView::submitScanField()
         detach(m_service.verifyCassette(context(), open, m_redoEmbedding, m_redoEmbeddingReason, text),
                QStringLiteral("Error verifying the scanned cassette: "));
     m_scanField->clear();
+}
+
+bool EmbeddingView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::MouseButtonPress || !watched->isWidgetType())
+        return QWidget::eventFilter(watched, event);
+    // A tap beside the comment or the scan field takes the focus from it. The header's icons and
+    // links take no focus themselves, and a scanner types into the focused field. (A tap in the
+    // field reaches its parents too when the field passes it on: its point decides.)
+    QWidget* focused = QApplication::focusWidget();
+    const bool field = focused && (focused == m_scanField ||
+                                   focused->objectName() == QLatin1String("embeddingCommentsField"));
+    const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+    if (field && isAncestorOf(focused) && isAncestorOf(static_cast<QWidget*>(watched)) &&
+        !focused->rect().contains(focused->mapFromGlobal(at)))
+        focused->clearFocus();
+    return QWidget::eventFilter(watched, event);
 }
 
 void EmbeddingView::onScanned(const QString& code)
