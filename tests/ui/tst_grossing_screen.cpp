@@ -12,6 +12,7 @@
 #include "data/services/RequestsUnderWay.h"
 #include "routes/MasterDataRoutes.h"
 #include "utils/Async.h"
+#include "utils/BarcodeBuffer.h"
 #include "utils/Connectivity.h"
 #include "utils/FileUtils.h"
 #include "utils/Routes.h"
@@ -644,6 +645,42 @@ private slots:
         QCOMPARE(backend().lastRequestTo(kSave)->json()["from"], QJsonValue(u"save"_s));
         QTRY_VERIFY(!find<QToolButton>("grossingSaveButton")->isEnabled());
         QTRY_VERIFY(backend().requestsTo(kLoad).size() > loads); // the jar reloads after the save
+    }
+
+    // A tap beside the plain description takes the focus from it (the header's icons and links
+    // take none): the next scan verifies its cassette instead of being typed into the description.
+    void aTapBesideTheDescriptionFreesTheScanner_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("Save icon") << u"grossingSaveButton"_s;
+        QTest::newRow("patient link") << u"grossingPatientName"_s;
+        QTest::newRow("accession link") << u"grossingAccession"_s;
+    }
+    void aTapBesideTheDescriptionFreesTheScanner()
+    {
+        QFETCH(QString, control);
+        plainDefaultTemplate();
+        openJar(u"S26-2001:A"_s);
+        auto* description = find<QPlainTextEdit>("grossDescriptionPlain");
+        tap(description);
+        QTRY_VERIFY(description->hasFocus());
+        QTest::keyClick(description, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(description, u" Edited."_s);
+        QTest::qWait(BarcodeBuffer::kGapMs + 50); // the hand goes from the keys to the mouse
+        QWidget* target = find<QWidget>(control);
+        QVERIFY(target);
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(4, target->height() / 2));
+        if (control == u"grossingSaveButton"_s)
+            QTRY_VERIFY(showsText(u"Data Saved"_s));
+        QTRY_VERIFY(!m_app->screen().isLoaderVisible()); // the save's reload
+        QTRY_VERIFY(!description->hasFocus());
+        // The scanner types into whatever has the focus.
+        QWidget* typedInto = QApplication::focusWidget() ? QApplication::focusWidget() : &m_app->window();
+        QTest::keyClicks(typedInto, u"S26-2001-A-1"_s);
+        QTest::keyClick(typedInto, Qt::Key_Return);
+        QTRY_VERIFY(showsText(R::kVerified));
+        description = find<QPlainTextEdit>("grossDescriptionPlain");
+        QVERIFY(description->toPlainText().endsWith(u" Edited."_s));
     }
 
     // A Save that fails, or whose reply never comes, leaves the form as the user made it: a

@@ -62,6 +62,7 @@
 #include "view/widgets/CaseNotesRowLook.h"
 #include "view/widgets/OverridePreviousStateValidationCmtPopup.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QFrame>
 #include <QGuiApplication>
@@ -454,6 +455,14 @@ bool GrossingView::eventFilter(QObject* watched, QEvent* event)
             if (m_scanBox && m_scanBox->field()->hasFocus() && widget != m_scanBox->field() &&
                 widget != m_scanBox->icon())
                 m_scanBox->field()->clearFocus();
+            // So does a tap beside the gross description: the header's icons and links take no
+            // focus themselves, and the next scan would be typed into the description. (A tap in
+            // it reaches its parents too when it passes it on: its point decides.)
+            QWidget* focused = QApplication::focusWidget();
+            const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+            if (focused && GrossDescriptionWindows::typingFocusWithin(this) &&
+                !focused->rect().contains(focused->mapFromGlobal(at)))
+                focused->clearFocus();
         }
     }
     return QWidget::eventFilter(watched, event);
