@@ -976,6 +976,11 @@ private slots:
         QTest::newRow("empty line in the page")
             << u"<div>a</div><div><br></div><div>b</div>"_s << u"a\n\nb"_s;
         QTest::newRow("list items") << u"<ul><li>one</li><li>two</li></ul>after"_s << u"one\ntwo\nafter"_s;
+        // The page's Enter after a first line without a block of its own.
+        QTest::newRow("block after a bare line")
+            << u"Received <label id=\"GrossTColor\">tan</label>.<div>Firm tissue.</div>"_s
+            << u"Received tan.\nFirm tissue."_s;
+        QTest::newRow("list after a bare line") << u"before<ul><li>one</li></ul>"_s << u"before\none"_s;
         QTest::newRow("entities, once")
             << u"5&nbsp;&times;&#32;3&#x2009;cm &deg; &amp;lt; &quot;x&quot; &#0; &bogus;"_s
             << u"5 \u00D7 3\u2009cm \u00B0 &lt; \"x\" \uFFFD &bogus;"_s;

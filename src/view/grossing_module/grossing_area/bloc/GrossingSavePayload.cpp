@@ -138,20 +138,21 @@ QString bodyText(const QString& html)
                                              QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression breaks(QStringLiteral(R"(<br\s*/?>)"),
                                            QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression blockEnds(
-        QStringLiteral(R"(</(p|div|li|h[1-6]|tr|blockquote|pre|ul|ol|table|dd|dt)\s*>)"),
+    // A block starts and ends a line: the page's Enter after a bare first line opens a <div>.
+    static const QRegularExpression blockEdges(
+        QStringLiteral(R"(</?(p|div|li|h[1-6]|tr|blockquote|pre|ul|ol|table|dd|dt)\b[^>]*>)"),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
     static const QRegularExpression markEdges(QStringLiteral(" *([\\x{1}\\x{2}]) *"));
     constexpr QChar kBreak(0x2);    // a line break of its own (<br>)
-    constexpr QChar kBlockEnd(0x1); // a line ends here unless one just did
+    constexpr QChar kBlockEnd(0x1); // a line ends here unless one just did (or none began)
     QString text = QString(html).remove(kBreak).remove(kBlockEnd);
     if (const QRegularExpressionMatch m = body.match(text); m.hasMatch())
         text = m.captured(1);
     text.remove(comments).remove(dropped);
     text.replace(breaks, QString(kBreak));
-    text.replace(blockEnds, QString(kBlockEnd));
+    text.replace(blockEdges, QString(kBlockEnd));
     text.remove(tags);
     // As the page shows it: white space in the markup is one blank, lines come from the markup.
     text.replace(blanks, QStringLiteral(" "));
