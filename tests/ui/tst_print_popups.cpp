@@ -373,6 +373,53 @@ private slots:
         QTRY_VERIFY(snackSays("Print is initiated"));
     }
 
+    // A sign-out closes "Did the label print?" unanswered: nothing is printed for the session that
+    // ended, and its loader and messages stay off the sign-in screen.
+    void aQuestionClosedBySignOutSendsNothing()
+    {
+        MainWindow window;
+        window.setUpWindow(QSize(1280, 800));
+        WidgetScreen widgets(window);
+        Utils::setNavigatorKey(&widgets);
+        const auto restore = qScopeGuard([this] { Utils::setNavigatorKey(&**m_screen); });
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto forms = [this] {
+            return m_fake->backend().store().value("printGateway").toObject().value("forms").toArray();
+        };
+        loadStation("verification");
+        m_stations.unconfirmed.add(UnconfirmedPrints::jarScope(4711), {"2"});
+        QPointer<PrintingPopUp> popup = new PrintingPopUp(&window, "verification", *m_bloc, m_stations);
+        popup->showRoute();
+        QTRY_VERIFY(popup->isVisible());
+        QTest::mouseClick(child<QPushButton>(popup, "printButton"), Qt::LeftButton);
+        QPointer<CommonPopup> question;
+        QTRY_VERIFY((question = window.findChild<CommonPopup*>("commonPopup")) && question->isVisible());
+        int loaders = 0;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] { loaders += widgets.isLoaderVisible() ? 1 : 0; });
+        watch.start(1);
+        // What the sign-out does: the session's work forgotten, its routes closed.
+        m_stations.unconfirmed.clear();
+        widgets.forgetSession();
+        question->closeRoute();
+        QTRY_VERIFY(!question);
+        QTest::qWait(300);
+        QCOMPARE(forms().size(), 0);
+        QCOMPARE(loaders, 0);
+        QVERIFY(!widgets.currentSnackBar());
+        QVERIFY(m_verification.printedEvents.isEmpty());
+
+        // The question's own answer says so.
+        m_stations.unconfirmed.add("scope", {"7"});
+        auto asked = m_stations.unconfirmed.askBeforePrinting("scope", {"7", "8"});
+        QTRY_VERIFY((question = window.findChild<CommonPopup*>("commonPopup")) && question->isVisible());
+        m_stations.unconfirmed.clear();
+        question->closeRoute();
+        const UnconfirmedPrints::Answer answer = result(std::move(asked));
+        QVERIFY(answer.sessionEnded);
+        QVERIFY(answer.toSend.isEmpty() && answer.printed.isEmpty());
+    }
+
     void magazineListMode()
     {
         m_bloc->add(EmitJarsOrCassettes{

@@ -836,6 +836,8 @@ QCoro::Task<> MicrotomyAreaBloc::on(PrintSlidesEvent event)
                                                   QString::number(S.currentJar.cassetteSequence));
     // A slide whose last print went unconfirmed is printed again only when the user says it did not print.
     const UnconfirmedPrints::Answer answer = co_await m_unconfirmed->askBeforePrinting(scope, labels);
+    if (answer.sessionEnded)
+        co_return;
     QList<qint64> marked;
     for (const QString& label : answer.printed)
         marked.append(idOf.value(label));

@@ -49,7 +49,7 @@ QCoro::Task<> PrintingBloc::on(PrintCassetteOrJarEvent event)
     // The screen (and this bloc) may close while the question or the print is out.
     const QPointer<PrintingBloc> self(this);
     const UnconfirmedPrints::Answer answer = co_await m_stations.unconfirmed.askBeforePrinting(scope, labels);
-    if (!self)
+    if (!self || answer.sessionEnded)
         co_return;
     QList<VerificationJarInformation> toSend;
     for (const VerificationJarInformation& jar : std::as_const(event.jars))

@@ -63,7 +63,12 @@ QCoro::Task<UnconfirmedPrints::Answer> UnconfirmedPrints::askBeforePrinting(QStr
     question.subText = unconfirmed.join(QStringLiteral(", "));
     question.popupType = CommonPopupType::confirm;
     question.actions = {PopupButton{kYes, kYes}, PopupButton{kNo, kNo}};
+    const quint64 session = m_sessions;
     const PopupAnswer said = co_await Utils::navigatorKey().showPopup(question);
+    if (session != m_sessions) {
+        answer.sessionEnded = true;
+        co_return answer;
+    }
     if (said.is(kYes)) {
         answer.printed = unconfirmed;
         remove(scope, unconfirmed);

@@ -32,13 +32,18 @@ public:
     // Those of `labels` whose print went unconfirmed, in the order given.
     QStringList among(const QString& scope, const QStringList& labels) const;
     bool isEmpty() const { return m_labels.isEmpty(); }
-    void clear() { m_labels.clear(); }
+    void clear()
+    {
+        m_labels.clear();
+        ++m_sessions;
+    }
 
     // What the user said about the unconfirmed ones among the labels about to print.
     struct Answer {
-        QStringList printed; // "Yes": mark them printed, send nothing for them
-        QStringList held;    // the question closed unanswered: neither sent nor marked
-        QStringList toSend;  // the labels that go to the printer, in the order given
+        QStringList printed;       // "Yes": mark them printed, send nothing for them
+        QStringList held;          // the question closed unanswered: neither sent nor marked
+        QStringList toSend;        // the labels that go to the printer, in the order given
+        bool sessionEnded = false; // signed out while asked: nothing goes, nothing is said
     };
     // Asks "Did the label print?" when any of `labels` is unconfirmed; with no such label, all go.
     // An answer takes them off the list ("No" sends them again).
@@ -55,4 +60,5 @@ public:
 
 private:
     QHash<QString, QSet<QString>> m_labels;
+    quint64 m_sessions = 0; // sessions ended (cleared)
 };
