@@ -4,6 +4,7 @@
 #include "AppHarness.h"
 #include "AudioFakes.h"
 #include "MemoryStorage.h"
+#include "app/services/SessionHooks.h"
 #include "data/SecureStorage.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
@@ -740,6 +741,43 @@ private slots:
         QVERIFY(!AudioRecorder::shared().isAudioOverlayActive);
         QTRY_VERIFY(find<QToolButton>("grossingHomeButton") &&
                     find<QToolButton>("grossingHomeButton")->isEnabled());
+        QVERIFY(backend().requestsTo(kUpload).isEmpty());
+    }
+
+    // The session ends (the window closed with "Yes", a sign-out) while the recorder asks whether
+    // to lose its recording: the recording goes with the session.
+    void aQuestionOpenAtSessionEndLeavesNoRecording_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<bool>("stopped"); // the player shows the finished recording
+        QTest::newRow("delete") << u"audioDelete"_s << true;
+        QTest::newRow("redo") << u"audioRedo"_s << true;
+        QTest::newRow("close while recording") << u"audioCloseButton"_s << false;
+    }
+    void aQuestionOpenAtSessionEndLeavesNoRecording()
+    {
+        QFETCH(QString, control);
+        QFETCH(bool, stopped);
+        openJar();
+        openRecorder();
+        const QString recording = m_recorder.path;
+        if (stopped) {
+            tap(inOverlay<QToolButton>("audioStopButton"));
+            QTRY_VERIFY(inOverlay<QToolButton>("audioSave") &&
+                        inOverlay<QToolButton>("audioSave")->isVisible());
+        }
+        QVERIFY(QFile::exists(recording));
+        tap(inOverlay<QToolButton>(control));
+        QTRY_VERIFY(top() && showsText(control == u"audioRedo"_s ? AudioNotes::kRedoQuestion
+                                                                 : AudioNotes::kLoseRecording));
+        SessionHooks::resetWorkState();
+        QVERIFY(!overlay());
+        QVERIFY(!QFile::exists(recording));
+        if (top())
+            top()->closeRoute(); // as the sign-out's change of screen does
+        QTRY_VERIFY(!top());
+        QVERIFY(m_app->waitUntilIdle());
+        QVERIFY(!QFile::exists(recording));
         QVERIFY(backend().requestsTo(kUpload).isEmpty());
     }
 

@@ -229,12 +229,14 @@ QCoro::Task<> saveAudio(GrossingBloc& bloc)
     event.keepOverlay = false;
     // One press, one upload: the controls rest from now on.
     shared().isAudioActionPending = true;
+    shared().isUploading = true;
     refresh();
     const QPointer<GrossingBloc> guard(&bloc);
     const bool online = co_await Utils::connectivity().lookUp(AppConfig::current().connectivityHost);
     if (!online || !guard) {
         // The recording stays in the overlay with its controls; the technician can save again.
         shared().isAudioActionPending = false;
+        shared().isUploading = false;
         refresh();
         if (!online) {
             Console::line(QStringLiteral("No Internet"));
@@ -262,7 +264,8 @@ void closeWithScreen()
         return;
     AudioRecorder::SharedState& s = shared();
     // A recording on its way up is left to its upload, which deletes it once it is the server's.
-    const bool uploading = s.isAudioActionPending;
+    // (One whose question is open is not: the question closes with the screen.)
+    const bool uploading = s.isUploading;
     if (AudioPlayback::device().isPlaying())
         AudioPlayback::device().stop();
     const std::optional<QString> recording = AudioRecorderServices::stopRecording();

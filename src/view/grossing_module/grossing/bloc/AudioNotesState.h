@@ -21,7 +21,8 @@ struct SharedState {
     bool isAudioOverlayActive = false;
     bool isSavedAudioOpen = false;
     bool isPlayerShown = false;
-    bool isAudioActionPending = false;
+    bool isAudioActionPending = false; // a question or an upload is out: the controls rest
+    bool isUploading = false;          // the recording is on its way up (its upload deletes it)
     QString audioFilePath;
     QString audioFileName;
     std::function<void(std::function<void()>)> voiceSectionRefresh;

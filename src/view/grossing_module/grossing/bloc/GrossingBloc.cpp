@@ -55,6 +55,7 @@ void recordingUploadEnded(const QString& filePath, bool uploaded)
         // Uploaded: the recording is the server's now, wherever the technician has gone meanwhile.
         if (sender) {
             audio.isAudioActionPending = false;
+            audio.isUploading = false;
             audio.audioFilePath.clear();
             if (AudioRecorder::isOverlayShown())
                 AudioRecorder::closeOverlay();
@@ -63,6 +64,7 @@ void recordingUploadEnded(const QString& filePath, bool uploaded)
     } else if (sender) {
         // The recording stays in the overlay with its controls enabled, so it can be saved again.
         audio.isAudioActionPending = false;
+        audio.isUploading = false;
         AudioRecorderServices::refresh();
     }
 }
