@@ -302,6 +302,28 @@ private slots:
         QVERIFY(input.last().at(1).toString().contains(u"a\\nb"_s));
     }
 
+    // A form change made while the page starts (its "Loading..." on show) reaches its labels once
+    // the content is in.
+    void labelsChangedWhileThePageStartsFollow()
+    {
+        auto area = std::make_unique<GrossDescriptionWebArea>();
+        area->resize(600, 320);
+        area->show();
+        QVERIFY(!area->isReady());
+        QSignalSpy applied(area.get(), &GrossDescriptionWebArea::labelsApplied);
+        area->setContent(u"<p>Colour "_s + lbl(u"GrossTColor"_s, u""_s) + u"</p>"_s);
+        QStringList values(24);
+        values[0] = u"Tan"_s;
+        area->updateLabels(values);
+        values[0] = u"Brown"_s;
+        values[1] = u"Tan"_s;
+        area->updateLabels(values);
+        QTRY_VERIFY_WITH_TIMEOUT(applied.size() == 2, kWeb);
+        QCOMPARE(js(area->page(), u"document.getElementById('GrossTColor').textContent"_s).toString(),
+                 u"Brown"_s);
+        QVERIFY(applied.last().at(1).toString().contains(u"Colour Brown"_s));
+    }
+
     // A template with script, handlers, frames or remote images runs nothing and requests nothing.
     void hostileTemplateIsInert()
     {

@@ -195,6 +195,8 @@ GrossDescriptionWebArea::GrossDescriptionWebArea(QWidget* parent) : QWidget(pare
         m_ready = true;
         if (m_pending)
             emit m_channel->contentPushed(*std::exchange(m_pending, std::nullopt));
+        for (const QStringList& values : std::exchange(m_pendingLabels, {}))
+            emit m_channel->labelsPushed(values);
     });
     connect(m_channel, &GrossDescriptionChannel::pageLoaded, this,
             [this](const QString& html, const QString& text) {
@@ -256,7 +258,9 @@ int GrossDescriptionWebArea::liveCount()
 void GrossDescriptionWebArea::setContent(const QString& html)
 {
     if (!m_ready) {
+        // Newer than any label update kept so far.
         m_pending = html;
+        m_pendingLabels.clear();
         return;
     }
     emit m_channel->contentPushed(html);
@@ -264,8 +268,13 @@ void GrossDescriptionWebArea::setContent(const QString& html)
 
 void GrossDescriptionWebArea::updateLabels(const QStringList& newAndOld)
 {
-    if (m_ready)
-        emit m_channel->labelsPushed(newAndOld);
+    // A form change made while the page starts goes once its content is in.
+    if (!m_ready) {
+        if (!m_failed)
+            m_pendingLabels.append(newAndOld);
+        return;
+    }
+    emit m_channel->labelsPushed(newAndOld);
 }
 
 // The engine's own start-up hook. It runs by itself only when the engine is loaded before the

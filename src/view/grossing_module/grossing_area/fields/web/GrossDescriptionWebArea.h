@@ -86,5 +86,6 @@ private:
     bool m_ready = false;
     bool m_failed = false;
     std::optional<QString> m_pending;
+    QList<QStringList> m_pendingLabels; // label updates made after it, in order
     int m_denied = 0;
 };
