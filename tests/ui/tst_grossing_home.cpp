@@ -36,7 +36,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
@@ -1154,6 +1156,46 @@ private slots:
         openJar(u"S26-2001:C"_s);
         tap(find<QToolButton>("grossingPrintButton"));
         QTRY_VERIFY(top() && top()->objectName() == u"printingPopUp"_s);
+    }
+
+    // A print preference the preferences cannot read (a hand-edited file) counts as unset: Print
+    // answers as without a printer, or without magazines, instead of ending the application.
+    void unreadablePrintPreferencesCountAsUnset_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("shown"); // the route's name, or a text shown
+        QTest::newRow("printer no text")
+            << SharedPref::kPrintConfigurationKey
+            << QVariant(QStringList{u"10.0.0.5 (Zebra"_s, u" Bench 2)"_s}) << u"Printer Not Configured!"_s;
+        QTest::newRow("magazines no flag")
+            << SharedPref::kHoopersPreference << QVariant(u"3"_s) << u"printingPopUp"_s;
+    }
+    void unreadablePrintPreferencesCountAsUnset()
+    {
+        QFETCH(QString, key);
+        QFETCH(QVariant, value);
+        QFETCH(QString, shown);
+        if (key != SharedPref::kPrintConfigurationKey)
+            SharedPref::instance().setPrintConfiguration(u"https://127.0.0.1:9/ (Bench printer)"_s);
+        QSettings raw(QSettings::NativeFormat, QSettings::UserScope, "com.example", "CorvaLog");
+        auto restore = qScopeGuard([&] {
+            raw.remove(key);
+            raw.sync();
+            SharedPref::instance().reload();
+        });
+        raw.setValue(key, value);
+        raw.sync();
+        SharedPref::instance().reload();
+        useLayout(
+            uR"({"desktop": [{"column": [{"heading": "Notes", "key": "notes", "formFieldType": "text"}]}]})"_s);
+        openHome();
+        openJar(u"S26-2001:C"_s);
+        tap(find<QToolButton>("grossingPrintButton"));
+        if (shown.contains(u' '))
+            QTRY_VERIFY(showsText(shown));
+        else
+            QTRY_VERIFY(top() && top()->objectName() == shown);
     }
 
     void oneLiveCassettePrintsAtOnce()

@@ -36,6 +36,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QSettings>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTimer>
@@ -347,6 +348,29 @@ private slots:
         QTRY_COMPARE(find<QPushButton>("verificationNotesCount")->text(), QString("Case Notes (99+)"));
         m_app->composition().get<CasenotesBloc>().add(EmitCaseNoteEvent{5101, {}});
         QTRY_COMPARE(find<QPushButton>("verificationNotesCount")->text(), QString("Case Notes (0)"));
+    }
+
+    // A stored printer the preferences cannot read as a text (a hand-edited file, a comma left
+    // unquoted) is no printer: the case screen stays and says so, instead of ending the application.
+    void anUnreadablePrinterSettingIsNoPrinter()
+    {
+        QSettings raw(QSettings::NativeFormat, QSettings::UserScope, "com.example", "CorvaLog");
+        auto restore = qScopeGuard([&] {
+            raw.remove(SharedPref::kPrintConfigurationKey);
+            raw.sync();
+            SharedPref::instance().reload();
+        });
+        raw.setValue(SharedPref::kPrintConfigurationKey, QStringList{"10.0.0.5 (Zebra", " Bench 2)"});
+        raw.sync();
+        SharedPref::instance().reload();
+        openCase("S24-1");
+        QVERIFY(m_app->waitUntilIdle());
+        tap(find<QToolButton>("verificationPrint"));
+        QTRY_VERIFY(showsText("Printer Not Configured!"));
+        tap(visibleButton("Close"));
+        QTRY_VERIFY(!OverlayDialog::topRoute(&m_app->window()));
+        tap(find<QToolButton>("verificationJarPrint_1"));
+        QTRY_VERIFY(showsText("Printer Not Configured!"));
     }
 
     void printingNeedsAPrinterAndOpensThePopupForTwoJars()

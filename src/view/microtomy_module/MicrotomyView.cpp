@@ -2,7 +2,6 @@
 
 #include "app/CorvaLog.h"
 #include "app/services/ConnectivityWatch.h"
-#include "data/SharedPref.h"
 #include "utils/Activity.h"
 #include "utils/Async.h"
 #include "utils/Routes.h"
@@ -32,6 +31,7 @@
 #include "view/microtomy_module/bloc/MicrotomyViewService.h"
 #include "view/patient_information/PatientInformationView.h"
 #include "view/printing/PrintingPopUp.h"
+#include "view/printing/bloc/PrintEntry.h"
 #include "view/qa_flags/QACommentPopup.h"
 #include "view/qa_flags/QAView.h"
 #include "view/qa_flags/bloc/QABloc.h"
@@ -271,7 +271,7 @@ MicrotomyView::MicrotomyView(QWidget* parent) : QWidget(parent)
     qApp->installEventFilter(this);
     render();
     QTimer::singleShot(0, this, [this] {
-        m_printConfiguration = SharedPref::instance().getPrintConfiguration().value_or(QString());
+        m_printConfiguration = PrintEntry::storedPrintConfiguration();
         installMicrotomyOverrideDialog(window());
         prepareAreaPage();
     });

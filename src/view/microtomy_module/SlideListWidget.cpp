@@ -1,7 +1,6 @@
 #include "view/microtomy_module/SlideListWidget.h"
 
 #include "app/CorvaLog.h"
-#include "data/SharedPref.h"
 #include "utils/Async.h"
 #include "utils/StandardDialogs.h"
 #include "utils/ThemeColors.h"
@@ -11,6 +10,7 @@
 #include "view/microtomy_module/bloc/MicrotomyAreaBloc.h"
 #include "view/microtomy_module/bloc/MicrotomyViewRules.h"
 #include "view/microtomy_module/bloc/MicrotomyViewService.h"
+#include "view/printing/bloc/PrintEntry.h"
 #include "view/shell/Theme.h"
 
 #include <QFrame>
@@ -150,9 +150,7 @@ void SlideListWidget::start()
     connect(&m_bloc, &BlocBase::stateChanged, this, &SlideListWidget::rebuild);
     rebuild();
     // The print configuration is read once, after the first frame; the cards do not show it.
-    QTimer::singleShot(0, this, [this] {
-        m_printConfiguration = SharedPref::instance().getPrintConfiguration().value_or(QString());
-    });
+    QTimer::singleShot(0, this, [this] { m_printConfiguration = PrintEntry::storedPrintConfiguration(); });
 }
 
 void SlideListWidget::showEvent(QShowEvent* event)

@@ -1,7 +1,6 @@
 #include "view/verification_module/VerificationAreaWidget.h"
 
 #include "app/CorvaLog.h"
-#include "data/SharedPref.h"
 #include "utils/StandardDialogs.h"
 #include "utils/Utils.h"
 #include "utils/widgets/ContactUsDialog.h"
@@ -9,6 +8,7 @@
 #include "utils/widgets/ShowWithParent.h"
 #include "utils/widgets/StyleProperty.h"
 #include "utils/widgets/ThemeValues.h"
+#include "view/printing/bloc/PrintEntry.h"
 #include "view/printing/bloc/PrintingBloc.h"
 #include "view/verification_module/bloc/VerificationAreaBloc.h"
 
@@ -196,7 +196,7 @@ void VerificationAreaWidget::open()
         m_area.add(VerificationAreaDataEvent{std::nullopt, current.at(index), std::nullopt, index, true});
     m_layout = VL::jsondecode(m_opened.accountCaseTypeConfig);
     buildRows();
-    m_printConfiguration = SharedPref::instance().getPrintConfiguration().value_or(QString());
+    m_printConfiguration = PrintEntry::storedPrintConfiguration();
     // Drawn once, from the state the opening left; later changes come through the holder.
     connect(&m_area, &BlocBase::stateChanged, this, &VerificationAreaWidget::render);
     render();

@@ -2,7 +2,6 @@
 
 #include "app/CorvaLog.h"
 #include "app/services/ConnectivityWatch.h"
-#include "data/SharedPref.h"
 #include "utils/Activity.h"
 #include "utils/Async.h"
 #include "utils/StandardDialogs.h"
@@ -25,6 +24,7 @@
 #include "view/navbar/bloc/NavbarBloc.h"
 #include "view/patient_information/PatientInformationView.h"
 #include "view/printing/PrintingPopUp.h"
+#include "view/printing/bloc/PrintEntry.h"
 #include "view/printing/bloc/PrintSelection.h"
 #include "view/printing/bloc/PrintingBloc.h"
 #include "view/qa_flags/QACommentPopup.h"
@@ -167,9 +167,7 @@ VerificationView::VerificationView(const QString& scanData, QWidget* parent)
     m_page.add(verification::ChangeNavBarPageEvent{kCasePage});
     if (const VerificationAreaLoaded* loaded = areaLoaded(m_area); loaded && loaded->caseInfo)
         CorvaLog::current().get<NavbarBloc>().add(GetCaseAttributeCount{loaded->caseInfo->caseId});
-    QTimer::singleShot(0, this, [this] {
-        m_printConfiguration = SharedPref::instance().getPrintConfiguration().value_or(QString());
-    });
+    QTimer::singleShot(0, this, [this] { m_printConfiguration = PrintEntry::storedPrintConfiguration(); });
 
     new BarcodeKeyboardListener(this, [this](const QString& code) { handleBarcodeScan(code); });
     installBackAction(this,

@@ -3,7 +3,6 @@
 #include "app/CorvaLog.h"
 #include "app/services/ConnectivityWatch.h"
 #include "data/SessionManager.h"
-#include "data/SharedPref.h"
 #include "utils/Activity.h"
 #include "utils/AfterPaint.h"
 #include "utils/Async.h"
@@ -51,6 +50,7 @@
 #include "view/patient_information/bloc/PatientInformationBloc.h"
 #include "view/printing/PrintingHoopersPopUp.h"
 #include "view/printing/PrintingPopUp.h"
+#include "view/printing/bloc/PrintEntry.h"
 #include "view/qa_flags/QACommentPopup.h"
 #include "view/qa_flags/QAView.h"
 #include "view/qa_flags/bloc/QABloc.h"
@@ -258,7 +258,7 @@ GrossingView::GrossingView(JarDetailsModel jarDetails, AccountCaseTypeConfig cas
     form().screenOpened();
     bloc.add(GetGrossingDetails::forJar(m_jar, m_forceReload));
     CorvaLog::current().get<NavbarBloc>().add(GetCaseAttributeCount{m_jar.caseId});
-    m_printConfiguration = SharedPref::instance().getPrintConfiguration();
+    m_printConfiguration = PrintEntry::storedPrintConfiguration();
     render();
     installFormHooks();
     // The audio overlay and the audio shortcuts, last of the opening steps.

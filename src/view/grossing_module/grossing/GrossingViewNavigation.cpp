@@ -3,7 +3,6 @@
 
 #include "app/CorvaLog.h"
 #include "data/SessionManager.h"
-#include "data/SharedPref.h"
 #include "utils/Async.h"
 #include "utils/StandardDialogs.h"
 #include "utils/ThemeColors.h"
@@ -23,6 +22,7 @@
 #include "view/patient_information/bloc/PatientInformationBloc.h"
 #include "view/printing/PrintingHoopersPopUp.h"
 #include "view/printing/PrintingPopUp.h"
+#include "view/printing/bloc/PrintEntry.h"
 #include "view/qa_flags/bloc/QABloc.h"
 #include "view/verification_module/VerificationBottomNavBar.h"
 
@@ -232,7 +232,7 @@ void GrossingView::onPrintPressed()
     CorvaLog& c = CorvaLog::current();
     GrossingPrintPathImpl& path = c.get<GrossingPrintPathImpl>();
     const QList<CaseMaterialInfoModel> live = GrossingViewRules::liveCassettes(path.formCassettes());
-    const bool magazines = SharedPref::instance().gethoopersPreference();
+    const bool magazines = PrintEntry::usesMagazines();
     switch (GrossingViewRules::printRoute(m_printConfiguration, int(live.size()), magazines)) {
     case GrossingViewRules::PrintRoute::notConfigured:
         Utils::printNotConfigPopup();

@@ -1,7 +1,6 @@
 #include "view/grossing_module/grossing_area/fields/CassetCounterWidget.h"
 
 #include "app/CorvaLog.h"
-#include "data/SharedPref.h"
 #include "utils/Activity.h"
 #include "utils/Async.h"
 #include "utils/StandardDialogs.h"
@@ -16,6 +15,7 @@
 #include "view/grossing_module/grossing_area/bloc/CassetteListRules.h"
 #include "view/grossing_module/grossing_area/bloc/GrossingAreaBloc.h"
 #include "view/printing/PrintingHoopersPopUp.h"
+#include "view/printing/bloc/PrintEntry.h"
 #include "view/printing/bloc/PrintingBloc.h"
 #include "view/widgets/CaseCommentDialogue.h"
 #include "view/widgets/NumberPadPopup.h"
@@ -183,7 +183,7 @@ CassetCounterWidget::CassetCounterWidget(FormFieldSetting setting, QWidget* pare
             updateCassetCountToState(QStringLiteral("add"), 0, 0, false);
         }
     }
-    m_printConfiguration = SharedPref::instance().getPrintConfiguration();
+    m_printConfiguration = PrintEntry::storedPrintConfiguration();
     if (f)
         connect(f, &GrossingAreaBloc::stateChanged, this, &CassetCounterWidget::render);
     connect(&CorvaLog::current().get<GrossingBloc>(), &BlocBase::stateChanged, this,
@@ -496,7 +496,7 @@ QCoro::Task<> CassetCounterWidget::onTapOfCommentIcon(int index)
 
 QCoro::Task<> CassetCounterWidget::onTapOfPrintIcon(int index)
 {
-    const bool magazines = SharedPref::instance().gethoopersPreference();
+    const bool magazines = PrintEntry::usesMagazines();
     if (m_printConfiguration.value_or(QString()).isEmpty()) {
         Utils::printNotConfigPopup();
         co_return;
