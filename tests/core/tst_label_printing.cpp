@@ -804,6 +804,48 @@ private slots:
 
     // --- the magazine popup's rules ------------------------------------------------------
 
+    // A card names its cassette by jar label and number, whatever the accession number holds: the
+    // case's delimiter or a blank.
+    void magazineCardText_data()
+    {
+        QTest::addColumn<QString>("delimiter");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("jarLabel");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("plain accession") << ";"
+                                         << "S24-00017;B;3"
+                                         << "B"
+                                         << "B3";
+        QTest::newRow("accession with the delimiter") << "-"
+                                                      << "S26-2001-A-3"
+                                                      << "A"
+                                                      << "A3";
+        QTest::newRow("accession with a blank") << ";"
+                                                << "S24 17;B;2"
+                                                << "B"
+                                                << "B2";
+        QTest::newRow("too short") << ";"
+                                   << "S24;B"
+                                   << "B"
+                                   << "S24 B";
+    }
+    void magazineCardText()
+    {
+        QFETCH(QString, delimiter);
+        QFETCH(QString, label);
+        QFETCH(QString, jarLabel);
+        QFETCH(QString, text);
+        JarOrSlidesPrintRepo repo;
+        FakeGrossing grossing;
+        grossing.jar = GrossingPrintPath::Jar{delimiter, "Left breast", jarLabel};
+        PrintStations stations{&grossing, nullptr, nullptr};
+        PrintingBloc bloc(repo, stations);
+        bloc.add(EmitJarsOrCassettes{.cassettes = sharedList<CaseMaterialInfoModel>({cassette(label)})});
+        MagazineSelection popup({}, bloc, stations);
+        popup.getPrintingMaterial();
+        QCOMPARE(popup.getText(0), text);
+    }
+
     void magazineListMode()
     {
         JarOrSlidesPrintRepo repo;

@@ -94,9 +94,12 @@ QString MagazineSelection::getText(int index) const
     QString spaced = label;
     if (!jar->delimiter.isEmpty())
         spaced.replace(jar->delimiter, QStringLiteral(" "));
-    const QStringList parts = spaced.split(QLatin1Char(' '));
-    // A label of fewer than three parts is shown with blanks for its delimiters.
-    return parts.size() >= 3 ? parts.at(1) + parts.at(2) : spaced;
+    // The jar label and the number end the label: counted from its end, an accession number
+    // holding the delimiter or a blank does not shift them. A label of fewer than three parts is
+    // shown with blanks for its delimiters.
+    const QStringList parts =
+        jar->delimiter.isEmpty() ? spaced.split(QLatin1Char(' ')) : label.split(jar->delimiter);
+    return parts.size() >= 3 ? parts.at(parts.size() - 2) + parts.last() : spaced;
 }
 
 bool MagazineSelection::getCheckBoxValue(int index) const
