@@ -571,6 +571,31 @@ private slots:
                      u"1"_s);
     }
 
+    // Only the patient's name is cut to fit the header: the date of birth that tells two patients
+    // apart stays whole, and the name's tooltip holds all of it.
+    void aLongPatientNameLeavesTheBirthDate_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("short") << u"DOE, JANE"_s;
+        QTest::newRow("26 characters") << u"Montgomery-Wells, Christa"_s;
+        QTest::newRow("34 characters") << u"Montgomery-Wellington, Christopher"_s;
+    }
+    void aLongPatientNameLeavesTheBirthDate()
+    {
+        QFETCH(QString, name);
+        QJsonArray cases = backend().store().value(u"embedding/cases"_s).toArray();
+        QJsonObject first = cases.first().toObject();
+        first[u"patientName"_s] = name;
+        cases[0] = first;
+        backend().store().insert(u"embedding/cases"_s, cases);
+        openScreen(u"S26-1001-A-1"_s);
+        auto* patient = find<QLabel>("embeddingHeaderPatient");
+        QTRY_VERIFY(patient->text().endsWith(u" - 05/06/1970"_s));
+        QCOMPARE(patient->toolTip(), name);
+        if (name.size() < 20)
+            QCOMPARE(patient->text(), name + u" - 05/06/1970"_s);
+    }
+
     // A tap beside the comment takes the focus from it (the header's icons and links take none):
     // the next scan opens its cassette instead of being typed into the comment and saved there.
     void aTapBesideTheCommentFreesTheScanner_data()

@@ -732,8 +732,11 @@ void EmbeddingView::renderLoaded()
     const int blockWidth =
         std::min<int>(std::max<int>(int(info.siteName.size()), int(patient.size()) + 16) * 11, 410);
     m_patient->parentWidget()->setMaximumWidth(std::max(blockWidth, 120));
-    m_patient->setText(m_patient->fontMetrics().elidedText(patient + QStringLiteral(" - ") + info.dob,
-                                                           Qt::ElideRight, std::max(blockWidth, 120)));
+    // Only the name is cut: the date of birth after it tells two patients apart.
+    const QString birth = QStringLiteral(" - ") + info.dob;
+    const QFontMetrics metrics = m_patient->fontMetrics();
+    const int nameWidth = std::max(blockWidth, 120) - metrics.horizontalAdvance(birth);
+    m_patient->setText(metrics.elidedText(patient, Qt::ElideRight, std::max(nameWidth, 0)) + birth);
     m_patient->setToolTip(patient);
     m_site->setText(
         m_site->fontMetrics().elidedText(info.siteName, Qt::ElideRight, std::max(blockWidth, 120)));
