@@ -375,6 +375,38 @@ private slots:
         leaveToHome();
     }
 
+    // The suggested jar of a long case is scrolled into view: Enter opens the jar the user sees.
+    void pickerShowsTheSuggestedJar_data()
+    {
+        QTest::addColumn<int>("completed");
+        QTest::newRow("none completed") << 0;
+        QTest::newRow("25 of 30 completed") << 25;
+    }
+    void pickerShowsTheSuggestedJar()
+    {
+        QFETCH(int, completed);
+        openHome();
+        JarPickerFlow::Request request;
+        for (int i = 0; i < 30; ++i) {
+            JarDetailsModel jar;
+            jar.accessionNumber = u"S26-2001"_s;
+            jar.sequenceLabel = QString::number(i + 1);
+            jar.specimenStatus = i < completed ? u"Grossing Completed"_s : u"Grossing"_s;
+            request.jars.append(jar);
+        }
+        JarPopUp* picker = JarPopUp::open(&m_app->window(), request);
+        QTRY_VERIFY(picker->isVisible());
+        QCOMPARE(picker->highlighted(), completed);
+        QPushButton* tile = picker->tiles().at(completed);
+        QTRY_COMPARE(QApplication::focusWidget(), tile);
+        auto* scroll = qobject_cast<QScrollArea*>(tile->parentWidget()->parentWidget()->parentWidget());
+        QVERIFY(scroll);
+        QTRY_VERIFY(scroll->viewport()->rect().contains(
+            QRect(tile->mapTo(scroll->viewport(), QPoint(0, 0)), tile->size())));
+        QTest::keyClick(picker, Qt::Key_Escape);
+        QTRY_VERIFY(!top());
+    }
+
     // A label scanned while a dialog is open on the station presses nothing in it: the Enter that
     // ends the code leaves the focused jar tile or tag alone (the station drops the code itself).
     // A person's Enter a moment later still presses it.

@@ -20,8 +20,10 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -92,6 +94,7 @@ JarPopUp::JarPopUp(QWidget* window, JarPickerFlow::Request request)
     column->addLayout(header);
 
     auto* scroll = new QScrollArea(frame);
+    m_scroll = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -151,8 +154,15 @@ void JarPopUp::highlight(int index)
 bool JarPopUp::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusIn) {
-        if (const int i = m_tiles.indexOf(qobject_cast<QPushButton*>(watched)); i >= 0)
+        if (const int i = m_tiles.indexOf(qobject_cast<QPushButton*>(watched)); i >= 0) {
             highlight(i);
+            // The focused tile is the one Enter opens: in view, also when focused as the picker
+            // opens (the area follows only a Tab by itself).
+            QTimer::singleShot(0, this, [this, tile = QPointer<QPushButton>(m_tiles.at(i))] {
+                if (tile && tile->hasFocus())
+                    m_scroll->ensureWidgetVisible(tile);
+            });
+        }
     }
     return OverlayDialog::eventFilter(watched, event);
 }

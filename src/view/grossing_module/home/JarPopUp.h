@@ -11,6 +11,8 @@
 
 class QPushButton;
 
+class QScrollArea;
+
 class JarPopUp : public OverlayDialog {
     Q_OBJECT
 public:
@@ -33,5 +35,6 @@ private:
 
     JarPickerFlow::Request m_request;
     QList<QPushButton*> m_tiles;
+    QScrollArea* m_scroll = nullptr;
     int m_highlighted = -1;
 };
