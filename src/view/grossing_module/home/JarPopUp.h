@@ -10,7 +10,6 @@
 #include <QList>
 
 class QPushButton;
-
 class QScrollArea;
 
 class JarPopUp : public OverlayDialog {
