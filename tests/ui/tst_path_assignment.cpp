@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QtTest>
 
@@ -427,6 +428,58 @@ private slots:
     // The dialog and its pickers stand on a card of their own (a shadow, the title on the blue
     // band at the card's top), and the pickers leave the case screen's header uncovered, so their
     // titles never read as part of the page behind the white barrier.
+    // Long names stay in their third of the list (two lines at most, cut with an ellipsis): no card
+    // is pushed out of sight beside the list, which does not scroll sideways.
+    void longNamesStayInTheirColumns_data()
+    {
+        QTest::addColumn<bool>("grouped");
+        QTest::addColumn<QStringList>("labels");
+        const QString longName =
+            QStringLiteral("Northwestern Memorial Hospital Department of Pathology and Laboratory");
+        QTest::newRow("short names") << false
+                                     << QStringList{QStringLiteral("Dr. Eva Moss"),
+                                                    QStringLiteral("Dr. Ada Lind"),
+                                                    QStringLiteral("Rao Lab")};
+        QTest::newRow("one long name")
+            << false << QStringList{longName, QStringLiteral("Dr. Ada Lind"), QStringLiteral("Rao Lab")};
+        QTest::newRow("long names in every column, grouped")
+            << true
+            << QStringList{longName, QStringLiteral("St. Mary Regional Medical Center Pathology Services"),
+                           QStringLiteral("Rao Lab"),
+                           QStringLiteral("Supercalifragilisticexpialidocious-Pathology-Group-Long")};
+    }
+    void longNamesStayInTheirColumns()
+    {
+        QFETCH(bool, grouped);
+        QFETCH(QStringList, labels);
+        QList<SelectionDialog::Item> items;
+        for (const QString& label : labels)
+            items.append({label, QStringLiteral("North")});
+        auto* picker = new SelectionDialog(&m_app->window(), QStringLiteral("Select Reading Location"), items,
+                                           std::nullopt, grouped, {}, {});
+        picker->showRoute();
+        QTRY_VERIFY(selection() == picker && picker->isVisible());
+        QTRY_COMPARE(cards().size(), labels.size());
+        QVERIFY(m_app->waitUntilIdle());
+        auto* scroll = picker->findChild<QScrollArea*>("selectionScroll");
+        QVERIFY(scroll);
+        const int visible = scroll->viewport()->width();
+        if (grouped)
+            saveArtefact(picker->panel()->grab(), QStringLiteral("selection_long_names"));
+        for (QPushButton* card : cards()) {
+            const QRect at(card->mapTo(scroll->viewport(), QPoint(0, 0)), card->size());
+            QVERIFY2(at.left() >= 0 && at.right() < visible, qPrintable(QStringLiteral("%1 at %2..%3 of %4")
+                                                                            .arg(card->toolTip())
+                                                                            .arg(at.left())
+                                                                            .arg(at.right())
+                                                                            .arg(visible)));
+            const QStringList lines = card->text().split(QLatin1Char('\n'));
+            QVERIFY(lines.size() <= 2);
+            for (const QString& line : lines)
+                QVERIFY2(card->fontMetrics().horizontalAdvance(line) <= card->width(), qPrintable(line));
+        }
+    }
+
     void dialogsStandOnACard()
     {
         openAssignment("C24-502");
