@@ -53,6 +53,14 @@ bool isHTML(const QString& text)
     return tag.match(text).hasMatch();
 }
 
+QString letters(qint64 position)
+{
+    QString out;
+    for (qint64 n = position; n > 0; n = (n - 1) / 26)
+        out.prepend(QChar(u'A' + char16_t((n - 1) % 26)));
+    return out;
+}
+
 bool holdsAccession(const QString& label, const QString& accessionNumber, const QString& delimiter)
 {
     if (accessionNumber.isEmpty() || !label.contains(accessionNumber, Qt::CaseInsensitive))

@@ -55,6 +55,9 @@ bool isHTML(const QString& text);
 // material of S24-1. Without a delimiter the number anywhere in the label counts.
 bool holdsAccession(const QString& label, const QString& accessionNumber, const QString& delimiter);
 
+// The letters of a position counted from 1, as spreadsheet columns: 1 "A", 26 "Z", 27 "AA".
+QString letters(qint64 position);
+
 } // namespace Utils
 
 // Defined in Sounds.cpp: an inline QString costs start-up code in every file that includes it.

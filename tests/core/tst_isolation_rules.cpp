@@ -141,6 +141,29 @@ private slots:
         QVERIFY(isolation::groupCards({groups[0]}, false).isEmpty());
     }
 
+    // Past the 26th group the letters go on as AA, AB, as cassette letters do.
+    void groupLettersPastZ_data()
+    {
+        QTest::addColumn<int>("groups");
+        QTest::addColumn<QString>("last");
+        QTest::newRow("26") << 26 << QStringLiteral("Z");
+        QTest::newRow("27") << 27 << QStringLiteral("AA");
+        QTest::newRow("28") << 28 << QStringLiteral("AB");
+    }
+    void groupLettersPastZ()
+    {
+        QFETCH(int, groups);
+        QFETCH(QString, last);
+        isolation::SlideGroups sites;
+        for (int i = 0; i < groups; ++i)
+            sites.append({QStringLiteral("Site %1").arg(i, 2, 10, QLatin1Char('0')),
+                          {cassette(1, {slide(i + 1, "C1", 1, true)})}});
+        const auto cards = isolation::groupCards(sites, false);
+        QCOMPARE(cards.size(), groups);
+        QCOMPARE(cards.last().prefix, last);
+        QCOMPARE(cards.last().rows.first().badge, last + QStringLiteral("1-1"));
+    }
+
     void groupCardsBulk()
     {
         const isolation::SlideGroups groups{

@@ -1,5 +1,7 @@
 #include "IsolationRules.h"
 
+#include "utils/Utils.h"
+
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -85,7 +87,7 @@ QList<GroupCard> groupCards(const SlideGroups& groups, bool bulk, const QSet<qin
         if (parts.size() >= 2 && !parts.at(1).trimmed().isEmpty()) {
             card.prefix = parts.at(1);
         } else {
-            card.prefix = QString(QChar(char16_t(u'A' + cards.size())));
+            card.prefix = Utils::letters(cards.size() + 1);
         }
         bool anyVerified = false;
         for (const CassetteInformation& cassette : kept) {

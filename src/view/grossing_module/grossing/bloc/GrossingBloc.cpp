@@ -128,13 +128,7 @@ QString GrossingBloc::cassetteLabel(qint64 sequence, const QString& jarSequenceL
     jarSequenceLabel.trimmed().toLongLong(&numeric);
     if (!numeric || sequence <= 0)
         return QString::number(sequence);
-    QString letters;
-    qint64 n = sequence;
-    while (n > 0) {
-        letters.prepend(QChar(u'A' + char16_t((n - 1) % 26)));
-        n = (n - 1) / 26;
-    }
-    return letters;
+    return Utils::letters(sequence);
 }
 
 QString GrossingBloc::savedDescription(const SpecimenInfoModel& jar)
