@@ -6,6 +6,8 @@
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
 #include "data/repository/LoginRepo.h"
+#include "data/services/ApiServices.h"
+#include "data/services/RequestsUnderWay.h"
 #include "utils/Routes.h"
 #include "utils/Utils.h"
 #include "view/shell/Navigator.h"
@@ -129,6 +131,46 @@ private slots:
         QCOMPARE(test::result(SessionManager::instance().getOrganizationAttributesData(
                      "Grossingcasetypeconfig5101_Surgical")),
                  std::nullopt);
+    }
+
+    // A request still out (a dictation or file on its way up, a print) ends before the process
+    // does: leaving it would lose what it carries.
+    void exitWaitsForRequestsUnderWay_data()
+    {
+        QTest::addColumn<bool>("closeWindow"); // else the home's exit key
+        QTest::newRow("window closed") << true;
+        QTest::newRow("exit from the home") << false;
+    }
+    void exitWaitsForRequestsUnderWay()
+    {
+        QFETCH(bool, closeWindow);
+        std::optional<int> underWayAtExit;
+        SessionWatch::instance().setExitFunction(
+            [&underWayAtExit](int) { underWayAtExit = Network::requestsUnderWay(); });
+        nav().replaceAll(Routes::home, {});
+        QVERIFY(QTest::qWaitForWindowExposed(&m_app->window()));
+        const QString path = QStringLiteral("/api/v1/clienttest/upload");
+        int stored = 0;
+        m_app->backend().backend().route("POST", path, [&stored](const fake::Request&) {
+            ++stored;
+            return fake::ok(QJsonObject{});
+        });
+        m_app->backend().backend().setFault(path, {.holdUnrun = true});
+        auto upload = ApiServices::instance().postReq(path.mid(1), QJsonObject{});
+        QTRY_VERIFY(m_app->backend().backend().requestsTo(path).size() == 1);
+        if (closeWindow)
+            m_app->window().close();
+        else
+            QTest::keyClick(nav().currentWidget(), Qt::Key_Left, Qt::AltModifier);
+        QTRY_VERIFY(visibleButton("Yes"));
+        tap(visibleButton("Yes"));
+        QTest::qWait(300);
+        QVERIFY(!underWayAtExit); // the upload is still out
+        m_app->backend().backend().releaseHeld(path);
+        QTRY_VERIFY(underWayAtExit);
+        QCOMPARE(*underWayAtExit, 0);
+        QCOMPARE(stored, 1);
+        (void)test::result(std::move(upload));
     }
 
     // With nobody signed in (sign-in screen) the window's close ends the process at once.

@@ -2,6 +2,7 @@
 
 #include "app/services/SessionHooks.h"
 #include "data/SessionManager.h"
+#include "data/services/RequestsUnderWay.h"
 #include "utils/Activity.h"
 #include "utils/Async.h"
 #include "utils/BoundedWait.h"
@@ -11,6 +12,7 @@
 #include "utils/Utils.h"
 
 #include <QCoreApplication>
+#include <QCoroTimer>
 #include <QDeadlineTimer>
 #include <QTimer>
 #include <algorithm>
@@ -23,6 +25,15 @@ const QString kSignOutError = QStringLiteral("Error signing out: ");
 int remainingMs(const QDeadlineTimer& deadline)
 {
     return int(std::max<qint64>(0, deadline.remainingTime()));
+}
+
+// Requests still out when the user chose to exit (a dictation or file on its way up, a print)
+// end before the process does, within `limitMs`: ending it would cut them off.
+QCoro::Task<> requestsEnded(int limitMs)
+{
+    const QDeadlineTimer deadline(limitMs);
+    while (Network::requestsUnderWay() > 0 && !deadline.hasExpired())
+        co_await QCoro::sleepFor(std::chrono::milliseconds(50));
 }
 } // namespace
 
@@ -270,6 +281,7 @@ QCoro::Task<bool> SessionWatch::buildExitPopup(QPointer<QTimer> sessionTimer)
     Utils::navigatorKey().showLoader();
     // The process ends only once the sign-out has finished (or its limit has passed).
     co_await Utils::awaitWithin(runLogOut(Utils::openStation(), false), m_sessionEndLimitMs, kSignOutError);
+    co_await requestsEnded(m_sessionEndLimitMs);
     Utils::navigatorKey().closeLoader();
     exitProcess(0);
     m_endingSession = false;
@@ -299,7 +311,16 @@ QCoro::Task<> SessionWatch::closeRequested()
     if (!answer.is(QStringLiteral("yes")) || m_endingSession)
         co_return;
     stopCountdownTimer();
-    co_await endSession(false, Utils::openStation(), [this] { exitProcess(0); });
+    bool signedOut = false;
+    co_await endSession(false, Utils::openStation(), [&signedOut] { signedOut = true; });
+    if (!signedOut)
+        co_return;
+    m_endingSession = true;
+    Utils::navigatorKey().showLoader();
+    co_await requestsEnded(m_sessionEndLimitMs);
+    Utils::navigatorKey().closeLoader();
+    exitProcess(0);
+    m_endingSession = false;
 }
 
 namespace Utils {
