@@ -1,8 +1,12 @@
 #include "app/StartUp.h"
 
 #include "data/SharedPref.h"
+#include "data/services/audio_recorder_services/AudioPlayback.h"
+#include "data/services/audio_recorder_services/AudioRecorderServices.h"
 #include "data/services/local_box/LocalBoxService.h"
 #include "data/services/local_box/bulk_scan/BulkScanItemAdapter.h"
+#include "utils/Console.h"
+#include "utils/TempFolder.h"
 
 namespace StartUp {
 
@@ -18,3 +22,15 @@ QCoro::Task<> prepareStores()
 }
 
 } // namespace StartUp
+
+void StartUp::afterEventLoop()
+{
+    AudioRecorderServices::stopRecording();
+    AudioRecorderServices::setDevice(nullptr);
+    AudioPlayback::setDevice(nullptr);
+    try {
+        Utils::prepareTempFolder();
+    } catch (...) {
+        Console::line(QStringLiteral("Temporary folder: "), Console::describe(std::current_exception()));
+    }
+}

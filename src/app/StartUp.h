@@ -7,4 +7,10 @@
 // bulk-scan box, then the preferences. A failure stops start-up with its error.
 namespace StartUp {
 QCoro::Task<> prepareStores();
-}
+
+// Once the event loop has ended, before the window goes: the audio devices are let go (a
+// recorder overlay on the window stops its recording through them as it goes), and the private
+// temporary folder is emptied, so an exit whose sign-out ran past its limit leaves no opened
+// document or recording behind either.
+void afterEventLoop();
+} // namespace StartUp

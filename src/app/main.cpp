@@ -124,6 +124,7 @@ int main(int argc, char** argv)
                        [&window] { detach(startUp(&window), QStringLiteral("Start-up failed: ")); });
 
     const int rc = app.exec();
+    StartUp::afterEventLoop();
     // Before the platform hands what the clipboard holds to the desktop's clipboard manager.
     screen.forgetSession();
     Utils::setWindowRaiser({});

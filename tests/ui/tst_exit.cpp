@@ -2,18 +2,23 @@
 // own event loop, which "Yes" must end; and popups that go away without an answer.
 #include "AppHarness.h"
 #include "BrowserPlayer.h"
+#include "MemoryStorage.h"
+#include "app/StartUp.h"
 #include "app/services/SessionWatch.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
 #include "data/repository/LoginRepo.h"
 #include "data/services/ApiServices.h"
 #include "data/services/RequestsUnderWay.h"
+#include "utils/FileUtils.h"
 #include "utils/Routes.h"
 #include "utils/Utils.h"
 #include "view/shell/Navigator.h"
 #include "view/widgets/CommonPopup.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
@@ -39,6 +44,7 @@ class TestExit : public QObject {
 
     std::unique_ptr<test::AppHarness> m_app;
     std::unique_ptr<test::ScopedBrowser> m_browser;
+    test::MemoryStorage m_slowStore;
 
     Navigator& nav() { return m_app->window().navigator(); }
 
@@ -77,6 +83,7 @@ private slots:
     {
         m_browser.reset();
         m_app.reset();
+        m_slowStore.delay = {};
         SessionWatch::instance().reset();
     }
 
@@ -171,6 +178,39 @@ private slots:
         QCOMPARE(*underWayAtExit, 0);
         QCOMPARE(stored, 1);
         (void)test::result(std::move(upload));
+    }
+
+    // An exit whose sign-out runs past its limit ends the process all the same: what the session
+    // opened from the private folder goes once the event loop has ended, as the process ends.
+    void anExitPastTheSignOutLimitLeavesNoOpenedDocument()
+    {
+        // A keyring slow to let go of the session: the sign-out's wipe outlasts the limit.
+        m_browser.reset();
+        m_app.reset();
+        m_app = std::make_unique<test::AppHarness>(test::AppHarness::Options{.station = ModuleName::grossing,
+                                                                             .workstation = "WS-42",
+                                                                             .user = signedInUser(),
+                                                                             .storage = &m_slowStore,
+                                                                             .loginType = "login"});
+        m_browser = std::make_unique<test::ScopedBrowser>(test::BrowserPlayer::Mode::follow);
+        m_app->composition().get<LoginRepo>();
+        m_slowStore.delay = std::chrono::milliseconds(2000);
+        SessionWatch::instance().setSessionEndLimitMs(300);
+        bool exited = false;
+        SessionWatch::instance().setExitFunction([&exited](int) { exited = true; });
+        QVERIFY(QDir().mkpath(Utils::downloadsFolder()));
+        QFile opened(QDir(Utils::downloadsFolder()).filePath(QStringLiteral("report.pdf")));
+        QVERIFY(opened.open(QIODevice::WriteOnly) && opened.write("%PDF") == 4);
+        opened.close();
+        nav().replaceAll(Routes::home, {});
+        QVERIFY(QTest::qWaitForWindowExposed(&m_app->window()));
+        QTest::keyClick(nav().currentWidget(), Qt::Key_Left, Qt::AltModifier);
+        QTRY_VERIFY(visibleButton("Yes"));
+        tap(visibleButton("Yes"));
+        QTRY_VERIFY(exited);
+        QVERIFY(QFile::exists(opened.fileName())); // the sign-out has not come to it
+        StartUp::afterEventLoop();                 // as main() goes on once the loop has ended
+        QVERIFY(!QFile::exists(opened.fileName()));
     }
 
     // With nobody signed in (sign-in screen) the window's close ends the process at once.
