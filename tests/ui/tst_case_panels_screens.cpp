@@ -479,7 +479,9 @@ private slots:
         Utils::setSystemBrowser(&browser);
         emitNotes({note(
             u"<a href=\"https://lab.example.org/c\">web</a> <a href=\"mailto:pat@example.org\">mail</a> "
-            "<a href=\"file:///etc/passwd\">file</a> <a href=\"labtool://wipe\">tool</a>"
+            "<a href=\"file:///etc/passwd\">file</a> <a href=\"labtool://wipe\">tool</a> "
+            "<a href=\"https://lab.example.org/Gross%20Report.pdf\">report</a> "
+            "<a href=\"mailto:pat@example.org?subject=Recut%20S24-1\">ask</a>"
             "<img src=\"file:///etc/hostname\">"_s,
             u"Pat Tech"_s)});
         auto* dialog = openNotes(true);
@@ -503,8 +505,13 @@ private slots:
         click(u"mail"_s);
         click(u"file"_s);
         click(u"tool"_s);
+        // An encoded blank is part of a valid address.
+        click(u"report"_s);
+        click(u"ask"_s);
         QTRY_COMPARE(browser.opened,
-                     (QList<QUrl>{QUrl(u"https://lab.example.org/c"_s), QUrl(u"mailto:pat@example.org"_s)}));
+                     (QList<QUrl>{QUrl(u"https://lab.example.org/c"_s), QUrl(u"mailto:pat@example.org"_s),
+                                  QUrl(u"https://lab.example.org/Gross%20Report.pdf"_s),
+                                  QUrl(u"mailto:pat@example.org?subject=Recut%20S24-1"_s)}));
     }
 
     // ---- tags ---------------------------------------------------------------------------

@@ -26,7 +26,8 @@ SafeRichTextView::SafeRichTextView(bool linksEnabled, QWidget* parent) : QTextBr
     document()->setDocumentMargin(0);
     if (linksEnabled)
         connect(this, &QTextBrowser::anchorClicked, this,
-                [this](const QUrl& url) { emit linkActivated(url.toString()); });
+                // Encoded as written: a decoded "%20" is a blank no strict reading accepts.
+                [this](const QUrl& url) { emit linkActivated(url.toString(QUrl::FullyEncoded)); });
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             &SafeRichTextView::fitHeight);
 }
