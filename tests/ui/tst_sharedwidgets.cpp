@@ -4,10 +4,12 @@
 #include "utils/widgets/DisplayWidgets.h"
 #include "utils/widgets/MaskLineEditBinder.h"
 #include "utils/widgets/ThemeValues.h"
+#include "view/widgets/TemplateTextWidgets.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -146,6 +148,29 @@ private slots:
     }
 
     // A screen names its chips for its tests; the pill's light-blue fill stays with the new name.
+    // A button named from outside text shows its "&" and takes no Alt shortcut from it: a button
+    // reads "&" as the mark of its shortcut letter.
+    void outsideTextOnAButtonIsShownAsWritten_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("H&E") << QStringLiteral("H&E recut");
+        QTest::newRow("blank after") << QStringLiteral("Skin & Soft Tissue");
+        QTest::newRow("doubled") << QStringLiteral("A&&B");
+    }
+    void outsideTextOnAButtonIsShownAsWritten()
+    {
+        QFETCH(QString, name);
+        OrganizationCommentsModel entry;
+        entry.id = 1;
+        entry.templateName = name;
+        templatewidgets::ChipArea chips([](int) {}, nullptr);
+        chips.show({entry}, [](int) { return false; });
+        QCOMPARE(chips.chips().size(), 1);
+        const QString text = chips.chips().first()->text();
+        QVERIFY(QKeySequence::mnemonic(text).isEmpty());
+        QCOMPARE(QString(text).replace(QStringLiteral("&&"), QStringLiteral("&")), name);
+    }
+
     void customChipKeepsItsLookUnderAnotherName()
     {
         std::unique_ptr<QPushButton> chip(Utils::customChip({}, "Current Session Count", "0"));

@@ -114,6 +114,11 @@ QString userDisplayName(const UserModel& user)
     return QStringList{user.title, user.firstName, user.lastName}.join(QLatin1Char(' '));
 }
 
+QString buttonText(const QString& text)
+{
+    return QString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 QString plainToolTip(const QString& text)
 {
     return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;

@@ -37,6 +37,9 @@ QString userDisplayName(const UserModel& user);
 // A tooltip that shows `text` as written: a tooltip reads a text whose first line looks like
 // markup as markup, and shows any other text, entities included, as it stands.
 QString plainToolTip(const QString& text);
+// A button's text that shows `text` as written: a button reads "&" as the mark of its Alt
+// shortcut letter, and hides it.
+QString buttonText(const QString& text);
 // The product icon at the left of the app bars.
 QWidget* appIcon(QWidget* parent = nullptr);
 // The product name for app bars, its last part in orange.

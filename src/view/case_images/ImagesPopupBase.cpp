@@ -8,6 +8,7 @@
 #include "utils/Console.h"
 #include "utils/FileUtils.h"
 #include "utils/Utils.h"
+#include "utils/widgets/DisplayWidgets.h"
 #include "utils/widgets/LoadingIndicator.h"
 #include "utils/widgets/ThemeValues.h"
 #include "utils/widgets/TintedIcon.h"
@@ -569,7 +570,7 @@ QWidget* ImagesPopupBase::entry(QWidget* parent, const QString& name, const QStr
     layout->setContentsMargins(12, 8, 12, 8);
     layout->setSpacing(4);
     auto* first = new QHBoxLayout;
-    auto* link = new QPushButton(name, frame);
+    auto* link = new QPushButton(Utils::buttonText(name), frame);
     link->setObjectName(QStringLiteral("imageName"));
     link->setFlat(true);
     link->setFocusPolicy(Qt::NoFocus);

@@ -2,6 +2,7 @@
 
 #include "app/CorvaLog.h"
 #include "utils/Utils.h"
+#include "utils/widgets/DisplayWidgets.h"
 #include "utils/widgets/PanelIcons.h"
 #include "utils/widgets/PixelFont.h"
 #include "view/case_tags/bloc/CaseTagsRules.h"
@@ -169,8 +170,8 @@ void CaseTagsView::buildValues(const QJsonArray& organizationTags)
             m_listLayout->addWidget(heading);
             lastSubGroup = subKey;
         }
-        auto* button =
-            new QPushButton(entry.value.value(QStringLiteral("tagValue")).toVariant().toString(), content);
+        auto* button = new QPushButton(
+            Utils::buttonText(entry.value.value(QStringLiteral("tagValue")).toVariant().toString()), content);
         button->setObjectName(QStringLiteral("caseTagValue_") + entry.path);
         button->setProperty(kPathProperty, entry.path);
         button->setProperty(kValueProperty, entry.value.toVariantMap());

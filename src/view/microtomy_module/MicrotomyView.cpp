@@ -80,7 +80,7 @@ const QString kHeaderParts = QStringLiteral(
 
 QPushButton* flatButton(const QString& name, const QString& text, QWidget* parent)
 {
-    auto* button = new QPushButton(text, parent);
+    auto* button = new QPushButton(Utils::buttonText(text), parent);
     button->setObjectName(name);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);

@@ -253,8 +253,9 @@ void ReceivingHomeView::renderCouriers()
             delete item;
         }
         for (const QString& name : names) {
-            auto* b = new QPushButton(name, m_courierButtons);
+            auto* b = new QPushButton(Utils::buttonText(name), m_courierButtons);
             b->setObjectName(u"receivingCourier"_s);
+            b->setProperty("name", name);
             b->setFocusPolicy(Qt::NoFocus);
             b->setMinimumHeight(45);
             b->setMaximumWidth(std::max(120, window()->width() / 3));
@@ -266,7 +267,7 @@ void ReceivingHomeView::renderCouriers()
         }
     }
     for (QPushButton* b : m_courierButtons->findChildren<QPushButton*>(u"receivingCourier"_s)) {
-        const bool chosen = b->text() == m_selectedCourier;
+        const bool chosen = b->property("name").toString() == m_selectedCourier;
         // Every change of the home renders it (a scan's configuration among them): a button is
         // restyled only when its choice changed.
         const QVariant shown = b->property("selected");

@@ -78,7 +78,7 @@ CounterWidget::CounterWidget(const ReceivedFromModel& item, int position, QWidge
     auto* row = new QHBoxLayout;
     row->setSpacing(0);
     auto button = [this](const QString& name, const QString& text) {
-        auto* b = new QPushButton(text, this);
+        auto* b = new QPushButton(Utils::buttonText(text), this);
         b->setObjectName(name);
         b->setFocusPolicy(Qt::NoFocus);
         b->setFixedHeight(48);

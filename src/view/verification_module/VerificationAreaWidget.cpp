@@ -259,7 +259,7 @@ QWidget* VerificationAreaWidget::fieldWidget(const VL::Item& item, QWidget* pare
         field.check = new QCheckBox(box);
         field.check->setObjectName(u"verificationCheck_"_s + key);
         field.check->setFocusPolicy(Qt::NoFocus);
-        field.checkHeading = new QPushButton(item.field.heading, box);
+        field.checkHeading = new QPushButton(Utils::buttonText(item.field.heading), box);
         field.checkHeading->setObjectName(u"verificationCheckHeading_"_s + key);
         field.checkHeading->setFlat(true);
         field.checkHeading->setFocusPolicy(Qt::NoFocus);

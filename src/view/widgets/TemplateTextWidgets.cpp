@@ -1,5 +1,6 @@
 #include "view/widgets/TemplateTextWidgets.h"
 
+#include "utils/widgets/DisplayWidgets.h"
 #include "utils/widgets/FlowLayout.h"
 #include "utils/widgets/PixelFont.h"
 #include "view/shell/Theme.h"
@@ -114,7 +115,7 @@ void ChipArea::show(const QList<OrganizationCommentsModel>& templates,
         qDeleteAll(m_chips);
         m_chips.clear();
         for (int i = 0; i < templates.size(); ++i) {
-            auto* chip = new QPushButton(templates.at(i).templateName, m_content);
+            auto* chip = new QPushButton(Utils::buttonText(templates.at(i).templateName), m_content);
             chip->setObjectName(QStringLiteral("templateChip_%1").arg(i));
             chip->setFont(Utils::pixelFont(14));
             chip->setAutoDefault(false);

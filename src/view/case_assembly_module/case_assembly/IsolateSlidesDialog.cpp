@@ -5,6 +5,7 @@
 #include "data/models/UserModel.h"
 #include "utils/Async.h"
 #include "utils/ThemeColors.h"
+#include "utils/widgets/DisplayWidgets.h"
 #include "view/case_assembly_module/case_assembly_area/bloc/CaseAssemblyAreaBloc.h"
 #include "view/case_assembly_module/case_assembly_area/bloc/IsolationReasonsTemplateBloc.h"
 #include "view/case_assembly_module/case_assembly_bulk_mode/bloc/CaseAssemblyBulkBloc.h"
@@ -160,7 +161,7 @@ void IsolateSlidesDialog::redrawChips()
     for (const OrganizationCommentsModel& t : list) {
         auto* chip = new QToolButton(m_chips);
         chip->setObjectName(QStringLiteral("isolateChip"));
-        chip->setText(t.templateName);
+        chip->setText(Utils::buttonText(t.templateName));
         chip->setCheckable(true);
         chip->setChecked(m_selected.contains(t.id));
         const qint64 id = t.id;

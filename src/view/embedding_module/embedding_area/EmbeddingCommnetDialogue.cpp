@@ -167,7 +167,7 @@ void EmbeddingCommnetDialogue::renderGrid()
     for (int i = 0; i < shown.size(); ++i) {
         const OrganizationCommentsModel entry = shown.at(i);
         const bool on = m_composer.isSelected(entry.id);
-        auto* tile = new QPushButton(entry.templateName, m_grid);
+        auto* tile = new QPushButton(Utils::buttonText(entry.templateName), m_grid);
         tile->setObjectName(QStringLiteral("embeddingCommentTemplate_%1").arg(entry.id));
         tile->setProperty("selected", on);
         tile->setFont(Utils::pixelFont(16));

@@ -155,7 +155,7 @@ void GrossingTemplateDialogue::rebuild()
         for (int i = 0; i < group.templates.size(); ++i) {
             const GrossTemplatesModel& t = group.templates.at(i);
             const bool chosen = t.tempID == m_chosenId;
-            auto* tile = new QPushButton(t.preferenceName, list);
+            auto* tile = new QPushButton(Utils::buttonText(t.preferenceName), list);
             tile->setObjectName(QStringLiteral("grossingTemplateTile_") + t.tempID);
             tile->setProperty("chosen", chosen);
             tile->setAutoDefault(false);

@@ -193,7 +193,7 @@ void SlideCommentDialogue::renderTiles()
         tile->setFont(Theme::font(15));
         tile->setCursor(Qt::PointingHandCursor);
         tile->setStyleSheet(tileStyle(m_state->isSelected(entry)));
-        tile->setText(entry.templateName);
+        tile->setText(Utils::buttonText(entry.templateName));
         tile->setToolTip(entry.templateName);
         connect(tile, &QPushButton::clicked, this, [this, entry] {
             m_state->toggle(entry);

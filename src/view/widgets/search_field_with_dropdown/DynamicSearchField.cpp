@@ -255,7 +255,7 @@ void DynamicSearchField::redrawOverlay()
                 line->setStyleSheet(QStringLiteral("background: %1;").arg(ThemeColor::dividerGrey));
                 rows->addWidget(line);
             }
-            auto* row = new QPushButton(SearchFieldController::displayText(item), column);
+            auto* row = new QPushButton(Utils::buttonText(SearchFieldController::displayText(item)), column);
             row->setObjectName(QStringLiteral("searchResult%1").arg(i));
             row->setFlat(true);
             row->setFocusPolicy(Qt::NoFocus);

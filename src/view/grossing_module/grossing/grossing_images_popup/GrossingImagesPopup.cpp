@@ -7,6 +7,7 @@
 #include "utils/DisplayHelpers.h"
 #include "utils/ThemeColors.h"
 #include "utils/Utils.h"
+#include "utils/widgets/DisplayWidgets.h"
 #include "utils/widgets/FlowLayout.h"
 #include "utils/widgets/ThemeValues.h"
 #include "view/grossing_module/grossing/bloc/GrossingBloc.h"
@@ -164,8 +165,9 @@ void GrossingImagesPopup::renderExtraRow()
         QWidget* previous = nullptr;
         for (int i = 0; i < names.size(); ++i) {
             const QString name = names.at(i);
-            auto* chip = new QPushButton(name, m_chips);
+            auto* chip = new QPushButton(Utils::buttonText(name), m_chips);
             chip->setObjectName(QStringLiteral("grossingImageCategory_%1").arg(i));
+            chip->setProperty("name", name);
             chip->setCursor(Qt::PointingHandCursor);
             chip->setFocusPolicy(Qt::StrongFocus);
             chip->setAutoDefault(false);
@@ -181,7 +183,7 @@ void GrossingImagesPopup::renderExtraRow()
                        m_chosen.end());
     }
     for (QPushButton* chip : m_chipButtons) {
-        const bool chosen = m_chosen.contains(chip->text());
+        const bool chosen = m_chosen.contains(chip->property("name").toString());
         chip->setProperty("chosen", chosen);
         chip->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; "
                                            "border-radius: 14px; padding: 6px 14px; } "
