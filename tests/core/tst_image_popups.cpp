@@ -569,6 +569,39 @@ private slots:
         QCOMPARE(packageImages().loaded()->attachements.size(), 3);
     }
 
+    // An upload that may have been stored is looked for before it is sent again: a reply lost, or
+    // a "Success" whose stored record cannot be read, leaves one record once Save is pressed again.
+    void retriedUploadIsNotStoredTwice_data()
+    {
+        QTest::addColumn<bool>("unreadable"); // else the reply is lost
+        QTest::newRow("applied, reply lost") << false;
+        QTest::newRow("stored, content unreadable") << true;
+    }
+    void retriedUploadIsNotStoredTwice()
+    {
+        QFETCH(bool, unreadable);
+        openPackage();
+        m_receiving->stored = [this](qint64) { return storedAttachments(); };
+        const qsizetype before = storedAttachments().size();
+        fake::Fault fault;
+        fault.remaining = 1;
+        if (unreadable)
+            fault.appliedWithContent = QJsonObject{{"fileId", 7001}};
+        else
+            fault.appliedReplyLost = true;
+        backend().setFault(kReceivingSave, fault);
+        const OrderedJson upload = uploadFor(5501, "Image_20260306101500.jpg", "JPEG");
+        packageImages().add(SaveAttachements{upload});
+        QTRY_VERIFY(packageImages().loaded()->lastUploadFailed);
+        QCOMPARE(storedAttachments().size(), before + 1);
+        packageImages().add(SaveAttachements{upload});
+        QTRY_VERIFY(!packageImages().loaded()->isCaseSupplementLoading &&
+                    !packageImages().loaded()->lastUploadFailed);
+        QCOMPARE(backend().requestsTo(kReceivingSave).size(), 1);
+        QCOMPARE(storedAttachments().size(), before + 1);
+        QCOMPARE(names(packageImages().loaded()->attachements).count("Image_20260306101500.jpg"), 1);
+    }
+
     void deletionRemovesByIndexAfterSuccess()
     {
         openPackage();

@@ -6,6 +6,7 @@
 #include "view/image_popup/bloc/ReceivingStationInterface.h"
 
 #include <QList>
+#include <functional>
 
 namespace test {
 
@@ -32,6 +33,8 @@ public:
     // (attachment name or "", position or -1) in the order told
     QList<QPair<QString, int>> changes;
     QList<std::optional<qint64>> changedFacilities; // the facility each change named
+    // What the back end holds for a facility, as the real station reads it again; unset: unreadable.
+    std::function<QList<ReceivingAttachment>(qint64 facilityAccountId)> stored;
 
     void open(PackageDetailsModel model, int selected);
     std::optional<PackageLocationDetails> selected() const;
@@ -46,6 +49,13 @@ public:
     }
     void addOrRemoveAttachments(std::optional<ReceivingAttachment> attachment, std::optional<int> position,
                                 std::optional<qint64> facilityAccountId) override;
+    QCoro::Task<std::optional<QList<ReceivingAttachment>>>
+    storedAttachments(qint64 facilityAccountId) override
+    {
+        if (!stored)
+            co_return std::nullopt;
+        co_return stored(facilityAccountId);
+    }
 
 private:
     LoadGeneration m_opens;

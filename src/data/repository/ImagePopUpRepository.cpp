@@ -1,6 +1,7 @@
 #include "data/repository/ImagePopUpRepository.h"
 
 #include "data/models/JsonRead.h"
+#include "data/repository/Written.h"
 #include "data/services/ApiServices.h"
 #include "utils/Console.h"
 
@@ -86,11 +87,15 @@ QCoro::Task<WriteResult<ReceivingAttachment>> ImagePopUpRepository::saveAttachme
         const std::optional<CommonResponseModel>& reply = outcome.reply;
         if (!reply || !reply->isSuccess())
             co_return WriteResult<ReceivingAttachment>::failed();
-        // The stored attachment comes as an object, or as a text holding one.
-        const QJsonObject stored = reply->content.isString()
-                                       ? json::parseObject(reply->content.toString())
-                                       : json::toObject(reply->content, QStringLiteral("content"));
-        co_return WriteResult<ReceivingAttachment>::stored(ReceivingAttachment::fromJson(stored));
+        // The stored attachment comes as an object, or as a text holding one. A "Success" whose
+        // record cannot be read was stored all the same: unconfirmed, so a retry looks for it first.
+        const QJsonValue content = reply->content;
+        co_return Written::ofSuccess(QStringLiteral("Receiving attachment upload: "), [&content] {
+            const QJsonObject stored = content.isString()
+                                           ? json::parseObject(content.toString())
+                                           : json::toObject(content, QStringLiteral("content"));
+            return ReceivingAttachment::fromJson(stored);
+        });
     } catch (...) {
         logFailure(QStringLiteral("upload: "));
     }
