@@ -139,6 +139,17 @@ class TestVerificationCase : public QObject {
         m_app->window().setFocus();
     }
 
+    // The header's print icon and a jar's each say so, and their dialog closes.
+    void bothPrintIconsSayNoPrinter()
+    {
+        for (const char* icon : {"verificationPrint", "verificationJarPrint_1"}) {
+            tap(find<QToolButton>(icon));
+            QTRY_VERIFY(showsText("Printer Not Configured!"));
+            tap(visibleButton("Close"));
+            QTRY_VERIFY(!OverlayDialog::topRoute(&m_app->window()));
+        }
+    }
+
 private slots:
     void init()
     {
@@ -365,25 +376,13 @@ private slots:
         SharedPref::instance().reload();
         openCase("S24-1");
         QVERIFY(m_app->waitUntilIdle());
-        tap(find<QToolButton>("verificationPrint"));
-        QTRY_VERIFY(showsText("Printer Not Configured!"));
-        tap(visibleButton("Close"));
-        QTRY_VERIFY(!OverlayDialog::topRoute(&m_app->window()));
-        tap(find<QToolButton>("verificationJarPrint_1"));
-        QTRY_VERIFY(showsText("Printer Not Configured!"));
+        bothPrintIconsSayNoPrinter();
     }
 
     void printingNeedsAPrinterAndOpensThePopupForTwoJars()
     {
         openCase("S24-1");
-        tap(find<QToolButton>("verificationPrint"));
-        QTRY_VERIFY(showsText("Printer Not Configured!"));
-        tap(visibleButton("Close"));
-        QTRY_VERIFY(!OverlayDialog::topRoute(&m_app->window()));
-        tap(find<QToolButton>("verificationJarPrint_1"));
-        QTRY_VERIFY(showsText("Printer Not Configured!"));
-        tap(visibleButton("Close"));
-        QTRY_VERIFY(!OverlayDialog::topRoute(&m_app->window()));
+        bothPrintIconsSayNoPrinter();
 
         SharedPref::instance().setPrintConfiguration("print.north.example (Jar Printer)");
         nav().pop();
