@@ -10,6 +10,7 @@
 #include <QCoroTimer>
 #include <QDebug>
 #include <chrono>
+#include <utility>
 
 namespace {
 
@@ -139,15 +140,16 @@ CaseAssemblyPackageBloc::CaseAssemblyPackageBloc(CaseassemblyPachagesRepo& repo,
 QCoro::Task<> CaseAssemblyPackageBloc::on(CaseAssemblyFetchPackages event)
 {
     const BoundReply bound = bindReply();
-    CaseAssemblyFilterModel choices = event.filter;
-    choices.pageNumber = 1;
+    CaseAssemblyFilterModel firstPage = event.filter;
+    firstPage.pageNumber = 1;
+    OrderedJson choices = firstPage.toJson();
     // Choices changed since the list was asked for (left by the panel's Cancel) start a list of
     // their own: their next page would be appended to another filter's rows.
-    if (!event.isRefresh && choices.toJson() != m_listChoices)
+    if (!event.isRefresh && choices != m_listChoices)
         event.isRefresh = true;
     qint64 page = 1;
     if (event.isRefresh) {
-        m_listChoices = choices.toJson();
+        m_listChoices = std::move(choices);
         ++m_generation;
         apply({.isLoading = true});
     } else {
