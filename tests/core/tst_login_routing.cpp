@@ -15,6 +15,14 @@ const QString kSeveral =
     QStringLiteral("{\"modules\":{\"row\":{\"key\":\"row\",\"children\":[{\"key\":\"grossing\"},{\"key\":"
                    "\"embedding\",\"previousState\":\"grossing\"},{\"key\":\"microtomy\"}]}}}");
 
+// A station named only as another station's previous stage is not configured.
+const QString kOneAfterGrossing =
+    QStringLiteral("{\"modules\":{\"row\":{\"key\":\"row\",\"children\":[{\"key\":\"embedding\","
+                   "\"formFieldType\":\"card\",\"previousState\":\"grossing\"}]}}}");
+const QString kAfterReceiving = QStringLiteral(
+    "{\"modules\":{\"row\":{\"key\":\"row\",\"children\":[{\"key\":\"grossing\","
+    "\"previousState\":\"receiving\"},{\"key\":\"embedding\",\"previousState\":\"grossing\"}]}}}");
+
 using Screen = LoginRouteDecision::Screen;
 
 LoginRouteDecision go(Screen screen, ModuleName station = ModuleName::none, bool reset = false)
@@ -48,6 +56,9 @@ private slots:
             << "grossing" << kOne << one << "WS-1" << go(Screen::deviceSettings, ModuleName::embedding);
         QTest::newRow("one station, saved none")
             << "none" << kOne << one << "WS-1" << go(Screen::deviceSettings, ModuleName::embedding);
+        QTest::newRow("one station, saved station only its previous stage")
+            << "grossing" << kOneAfterGrossing << one << "WS-1"
+            << go(Screen::deviceSettings, ModuleName::embedding);
         QTest::newRow("only station is receiving, key in any case")
             << "" << kOneReceiving << QStringList{"Receiving"} << unset
             << go(Screen::deviceSettings, ModuleName::receiving);
@@ -62,6 +73,9 @@ private slots:
             << "microtomy" << kSeveral << several << "" << go(Screen::deviceSettings, ModuleName::microtomy);
         QTest::newRow("several, saved station not configured resets it")
             << "caseassembly" << kSeveral << several << "WS-1"
+            << go(Screen::stationSelection, ModuleName::none, true);
+        QTest::newRow("several, saved station only a previous stage resets it")
+            << "receiving" << kAfterReceiving << QStringList{"grossing", "embedding"} << "WS-1"
             << go(Screen::stationSelection, ModuleName::none, true);
         QTest::newRow("several, nothing saved resets")
             << "" << kSeveral << several << "WS-1" << go(Screen::stationSelection, ModuleName::none, true);

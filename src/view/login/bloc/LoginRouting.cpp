@@ -3,6 +3,8 @@
 #include "app/services/WorkstationConfig.h"
 #include "utils/Routes.h"
 
+#include <algorithm>
+
 namespace {
 
 LoginRouteDecision home(ModuleName station)
@@ -22,7 +24,13 @@ LoginRouteDecision deviceSettings(ModuleName station)
 LoginRouteDecision decideLoginRoute(const LoginRouteInput& in)
 {
     ModuleName saved = moduleNameFromString(in.savedStationName);
-    const bool mentioned = in.modulesJsonConfig.contains(in.savedStationName);
+    bool mentioned = in.modulesJsonConfig.contains(in.savedStationName);
+    // The text also names each station's previous stage: a station counts only when it has a card of its own.
+    if (mentioned && saved != ModuleName::none && in.stations) {
+        mentioned = std::any_of(in.stations->cbegin(), in.stations->cend(), [saved](const QString& key) {
+            return moduleNameFromString(key.toLower()) == saved;
+        });
+    }
 
     if (in.stations && in.stations->size() == 1) {
         if (!mentioned)
