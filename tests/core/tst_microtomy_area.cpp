@@ -23,6 +23,8 @@
 #include <QJsonArray>
 #include <QtTest>
 
+Q_DECLARE_METATYPE(fake::Fault)
+
 using namespace test;
 
 namespace {
@@ -99,6 +101,38 @@ class TestMicrotomyArea : public QObject {
     RecordingScreen& screen() { return **m_screen; }
     MicrotomyAreaBloc& bloc() { return *m_bloc; }
     const MicrotomyAreaLoaded* loaded() { return m_bloc->loaded(); }
+    // PAS on cassettes 1 and 2, as the fixture's cassette already holds one.
+    static StainsModel pas()
+    {
+        StainsModel stain;
+        stain.procedureId = 3102;
+        stain.testId = 2202;
+        stain.procedureName = "PAS";
+        stain.cassetteNumber = "1,2";
+        return stain;
+    }
+    void saveStains(const MicrotomyCassetteInfoModel& c, const QList<StainsModel>& stains)
+    {
+        bloc().add(SaveStainsEvent{false, stains, QString("WS-MICRO-01"), c.caseId, 1001, c.labAccountId,
+                                   c.labOrgId, c.siteDisplayName, c.caseType, c.caseStatus, c.accessionNumber,
+                                   c.cassetteMaterialId});
+    }
+    // How many stains of this test on these cassettes the back end holds for the cassette.
+    int storedStains(const MicrotomyCassetteInfoModel& c, const StainsModel& stain)
+    {
+        const QJsonObject cassette = backend()
+                                         .store()
+                                         .value("microtomy/details")
+                                         .toObject()
+                                         .value(QString::number(c.cassetteMaterialId))
+                                         .toObject();
+        int count = 0;
+        for (const QJsonValue& s : cassette.value("stains").toArray())
+            count += s["testId"].toInteger() == stain.testId &&
+                     MicrotomyAreaServices::formatCassetteNumber(s["cassetteNumber"].toString()) ==
+                         MicrotomyAreaServices::formatCassetteNumber(stain.cassetteNumber);
+        return count;
+    }
     QString lastSnack()
     {
         return screen().snackBars.isEmpty() ? QString() : screen().snackBars.last().message;
@@ -977,51 +1011,58 @@ private slots:
         QFETCH(bool, applied);
         open("S24-101;A1");
         const MicrotomyCassetteInfoModel c = loaded()->currentJar;
-        const auto pasOnOneAndTwo = [this, &c] {
-            int count = 0;
-            const QJsonObject cassette = backend()
-                                             .store()
-                                             .value("microtomy/details")
-                                             .toObject()
-                                             .value(QString::number(c.cassetteMaterialId))
-                                             .toObject();
-            for (const QJsonValue& s : cassette.value("stains").toArray())
-                count += s["testId"].toInteger() == 2202 &&
-                         MicrotomyAreaServices::formatCassetteNumber(s["cassetteNumber"].toString()) ==
-                             MicrotomyAreaServices::formatCassetteNumber("1,2");
-            return count;
-        };
-        QCOMPARE(pasOnOneAndTwo(), 1);
-        StainsModel again;
-        again.procedureId = 3102;
-        again.testId = 2202;
-        again.procedureName = "PAS";
-        again.cassetteNumber = "1,2";
-        again.slNo = 1;
-        const auto save = [&] {
-            bloc().add(SaveStainsEvent{false,
-                                       {again},
-                                       QString("WS-MICRO-01"),
-                                       c.caseId,
-                                       1001,
-                                       c.labAccountId,
-                                       c.labOrgId,
-                                       c.siteDisplayName,
-                                       c.caseType,
-                                       c.caseStatus,
-                                       c.accessionNumber,
-                                       c.cassetteMaterialId});
-        };
+        QCOMPARE(storedStains(c, pas()), 1);
         backend().setFault("/api/v1/microtomy/addoreditstains",
                            applied ? fake::Fault{.remaining = 1, .appliedReplyLost = true}
                                    : fake::Fault{.remaining = 1, .closeWithoutReply = true});
-        save();
+        saveStains(c, {pas()});
         QTRY_COMPARE(lastSnack(), Written::kNotConfirmed);
         QTRY_VERIFY(idle());
-        save();
+        saveStains(c, {pas()});
         QTRY_COMPARE(lastSnack(), MicrotomyAreaBloc::kStainsSaved);
         QTRY_VERIFY(idle());
-        QCOMPARE(pasOnOneAndTwo(), 2);
+        QCOMPARE(storedStains(c, pas()), 2);
+    }
+
+    // A stain found stored after an unconfirmed order stays remembered until a save is stored:
+    // a retry that fails, or goes unconfirmed itself, must not make the next Save order it again.
+    void aStainFoundStoredIsNotOrderedAgain_data()
+    {
+        QTest::addColumn<fake::Fault>("retryFault");
+        QTest::addColumn<QString>("retryMessage");
+        QTest::newRow("retry refused")
+            << fake::Fault{.status = 500, .remaining = 1} << MicrotomyAreaBloc::kSaveFailed;
+        QTest::newRow("retry unanswered")
+            << fake::Fault{.remaining = 1, .closeWithoutReply = true} << Written::kNotConfirmed;
+        QTest::newRow("retry stored, reply lost")
+            << fake::Fault{.remaining = 1, .appliedReplyLost = true} << Written::kNotConfirmed;
+    }
+    void aStainFoundStoredIsNotOrderedAgain()
+    {
+        QFETCH(fake::Fault, retryFault);
+        QFETCH(QString, retryMessage);
+        open("S24-101;A1");
+        const MicrotomyCassetteInfoModel c = loaded()->currentJar;
+        StainsModel ck7;
+        ck7.procedureId = 3101;
+        ck7.testId = 2201;
+        ck7.procedureName = "CK7";
+        ck7.cassetteNumber = "3";
+        backend().setFault("/api/v1/microtomy/addoreditstains",
+                           fake::Fault{.remaining = 1, .appliedReplyLost = true});
+        saveStains(c, {pas()});
+        QTRY_COMPARE(lastSnack(), Written::kNotConfirmed);
+        QTRY_VERIFY(idle());
+        // The technician adds a stain to the kept order and saves again.
+        backend().setFault("/api/v1/microtomy/addoreditstains", retryFault);
+        saveStains(c, {pas(), ck7});
+        QTRY_COMPARE(lastSnack(), retryMessage);
+        QTRY_VERIFY(idle());
+        saveStains(c, {pas(), ck7});
+        QTRY_COMPARE(lastSnack(), MicrotomyAreaBloc::kStainsSaved);
+        QTRY_VERIFY(idle());
+        QCOMPARE(storedStains(c, pas()), 2);
+        QCOMPARE(storedStains(c, ck7), 1);
     }
 
     void stainBookkeeping()

@@ -167,11 +167,13 @@ QCoro::Task<> MicrotomyAreaBloc::on(SaveStainsEvent event)
     }
     bool ok = false;
     bool unknown = false;
+    const bool retrying = !m_unconfirmedStains.isEmpty() && !event.isEdit &&
+                          m_unconfirmedStainsCassette == cassette.cassetteMaterialId;
     try {
-        if (!m_unconfirmedStains.isEmpty() && !event.isEdit &&
-            m_unconfirmedStainsCassette == cassette.cassetteMaterialId) {
+        if (retrying) {
             // The last order went unconfirmed: what the back end holds is read first, and a stain
-            // it already lists is not ordered again.
+            // it already lists is not ordered again. The editor keeps the whole order, so the
+            // unconfirmed stains stay remembered until a save is stored.
             const std::optional<MicrotomyDetails> held = co_await m_repo.getMicrotomyDetails(
                 cassette.caseId, cassette.cassetteMaterialId, cassette.cassetteSequence,
                 cassette.specimenMaterialId, cassette.specimenSequence);
@@ -179,8 +181,6 @@ QCoro::Task<> MicrotomyAreaBloc::on(SaveStainsEvent event)
                 throw std::runtime_error("the cassette's stains could not be read");
             stains = MicrotomyAreaServices::notYetStored(stains, m_unconfirmedStains,
                                                          m_stainsBeforeUnconfirmed, held->stains);
-            m_unconfirmedStains.clear();
-            heldBefore = held->stains;
         }
         if (stains.isEmpty()) {
             ok = true;
@@ -194,12 +194,16 @@ QCoro::Task<> MicrotomyAreaBloc::on(SaveStainsEvent event)
             const WriteResult<bool> written = co_await m_repo.saveStains(std::move(body));
             ok = written.value.has_value();
             unknown = written.unknown;
-            if (unknown && !event.isEdit) {
+            if (unknown && retrying) {
+                m_unconfirmedStains.append(stains);
+            } else if (unknown && !event.isEdit) {
                 m_unconfirmedStains = stains;
                 m_unconfirmedStainsCassette = cassette.cassetteMaterialId;
                 m_stainsBeforeUnconfirmed = heldBefore;
             }
         }
+        if (ok && retrying)
+            m_unconfirmedStains.clear();
     } catch (...) {
         Console::line(QStringLiteral("Error in saveStainsEvent: "),
                       Console::describe(std::current_exception()));
