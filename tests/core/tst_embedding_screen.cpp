@@ -561,6 +561,35 @@ private slots:
         QVERIFY(!areaState().isReembeddingReasonEdited);
     }
 
+    // A Finish that stored nothing leaves the reason's edit unsaved: Home still asks about it.
+    void aFinishThatSavesNothingKeepsTheReasonEdit_data()
+    {
+        QTest::addColumn<QString>("comment");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("mandatory comment empty") << u" "_s << false;
+        QTest::newRow("save refused") << u"Flat"_s << true;
+    }
+    void aFinishThatSavesNothingKeepsTheReasonEdit()
+    {
+        QFETCH(QString, comment);
+        QFETCH(bool, refused);
+        open(u"S26-1001-A-2"_s, true, comment);
+        EmbeddingAreaDataEvent reason;
+        reason.isReembeddingReasonEdited = true;
+        area().add(reason);
+        if (refused)
+            backend().setFault(kSave, {.status = 500});
+        result(service().finish(context(), true, u"Tilted"_s));
+        QCOMPARE(routesTo(Routes::embeddingHome).size(), 0);
+        QVERIFY(areaState().isReembeddingReasonEdited);
+        screen().popups.clear();
+        screen().popupAnswers = {PopupAnswer{u"no"_s, {}}};
+        result(service().leave(context(), true, u"Tilted"_s));
+        QCOMPARE(screen().popups.size(), 1);
+        QCOMPARE(screen().popups.first().message, EmbeddingService::kReasonQuestion);
+        QCOMPARE(pops(), 0);
+    }
+
     // The reason's edited mark lasts as long as the edit is unsent: a save that sent it (a
     // re-embedding) ends it, a plain save, which never carries the reason, does not.
     void theReasonMarkEndsWithTheSaveThatSendsIt_data()

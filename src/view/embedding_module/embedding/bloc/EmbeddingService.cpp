@@ -405,10 +405,11 @@ QCoro::Task<> EmbeddingService::finish(EmbeddingScreenContext context, bool redo
                                        redoEmbedding, options);
         }
     }
+    // The reason's edit mark is left to the save: one that stored it clears it, and one refused
+    // or never sent keeps it, so Home still asks before the typed reason is dropped.
     if (context.mounted()) {
         EmbeddingAreaDataEvent event;
         event.currectSessinCassettes = QList<CassetteDetailsModel>();
-        event.isReembeddingReasonEdited = false;
         m_area.add(event);
     }
 }
