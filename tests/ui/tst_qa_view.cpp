@@ -437,6 +437,24 @@ private slots:
         QTRY_VERIFY(tile(704)->item().isSelected);
     }
 
+    // The flags save sends flag records only: an "Others" entry on the flags page is a flag to
+    // tick, not a free text that the save would leave out and still call saved.
+    void flagsOthersIsAFlagThatSaveStores()
+    {
+        QVERIFY(open(5002, "flags"));
+        QVERIFY(m_view->othersFields().isEmpty());
+        QTRY_VERIFY(tile(805));
+        tap(tile(805));
+        QTRY_VERIFY(m_bar->saveButton()->isEnabled());
+        tap(m_bar->saveButton());
+        QTRY_VERIFY(!m_bar->saveButton()->isEnabled());
+        bool stored = false;
+        for (const QJsonValue& r : backend().store().value("qa/saved").toArray())
+            stored = stored || (r["caseId"].toInteger() == 5002 && r["attributeId"].toInteger() == 805 &&
+                                r["attributeType"] == "flags" && r["attrFinalValue"] == "checked");
+        QVERIFY(stored);
+    }
+
     // The session ends over unsaved ticks: they are saved first. When that succeeds the user is
     // signed out; when it fails the ticks stay, still unsaved, and the user stays signed in.
     void sessionTimeOutSavesUnsavedTicksFirst_data()

@@ -155,7 +155,9 @@ QWidget* QAView::categoryBlock(const QualityAttributeCategory& category, int cat
     }
     column->addLayout(header);
 
-    const bool others = qa::isOthersCategory(category.category);
+    // A free text is a QA entry: the flags save sends flag records only, so on the flags page an
+    // "Others" entry is a tile to tick.
+    const bool others = m_panelType == qa::kQaPanel && qa::isOthersCategory(category.category);
     auto* grid = new QWidget(block);
     grid->setObjectName(QStringLiteral("qaGrid"));
     auto* cells = new QAGridLayout(others, grid);
