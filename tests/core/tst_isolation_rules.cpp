@@ -316,7 +316,36 @@ private slots:
         QCOMPARE(event->mismatchItem->key, QString("b"));
     }
 
-    void bulkSlideGroupsLaterSiteReplaces()
+    // Two jars of the same site each keep their card: the list shows every slide that the
+    // isolation then marks, in both dialogs.
+    void sameSiteJarsEachKeepTheirCard_data()
+    {
+        QTest::addColumn<bool>("bulk");
+        QTest::newRow("case dialog") << false;
+        QTest::newRow("bulk dialog") << true;
+    }
+    void sameSiteJarsEachKeepTheirCard()
+    {
+        QFETCH(bool, bulk);
+        Specimen a;
+        a.siteDisplayName = "Skin";
+        a.cassetteInformation = {cassette(1, {slide(1, "X;A;1;1", 1, true)})};
+        Specimen b;
+        b.siteDisplayName = "Lung";
+        b.cassetteInformation = {cassette(1, {slide(2, "X;B;1;1", 1, false)})};
+        Specimen c = a;
+        c.cassetteInformation = {cassette(1, {slide(3, "X;C;1;1", 1, true), slide(4, "X;C;1;2", 2, true)})};
+        CaseModel model;
+        model.specimens = {a, b, c};
+        const auto cards = isolation::groupCards(isolation::slideGroups(model), bulk, {1, 3, 4});
+        QStringList badges;
+        for (const isolation::GroupCard& card : cards)
+            for (const isolation::SlideRow& row : card.rows)
+                badges << card.name + ' ' + row.badge;
+        QCOMPARE(badges, (QStringList{"Skin A1-1", "Skin C1-1", "Skin C1-2"}));
+    }
+
+    void bulkSlideGroupsOnePerJar()
     {
         CaseModel c;
         Specimen a;
@@ -329,10 +358,12 @@ private slots:
         a2.cassetteInformation = {cassette(2, {slide(3, "X;C2;1", 1, false)})};
         c.specimens = {a, b, a2};
         const isolation::SlideGroups groups = isolation::slideGroups(c);
-        QCOMPARE(groups.size(), 2);
+        QCOMPARE(groups.size(), 3);
         QCOMPARE(groups[0].first, QString("Skin"));
-        QCOMPARE(groups[0].second.first().sequence, qint64(2));
+        QCOMPARE(groups[0].second.first().sequence, qint64(1));
         QCOMPARE(groups[1].first, QString("Lung"));
+        QCOMPARE(groups[2].first, QString("Skin"));
+        QCOMPARE(groups[2].second.first().sequence, qint64(2));
     }
 };
 

@@ -110,15 +110,11 @@ QList<GroupCard> groupCards(const SlideGroups& groups, bool bulk, const QSet<qin
 
 SlideGroups slideGroups(const CaseModel& caseModel)
 {
+    // One group per jar, never merged by site name: two jars of one site would otherwise hide
+    // the earlier jar's slides, which the isolation marks all the same.
     SlideGroups groups;
-    for (const Specimen& specimen : caseModel.specimens) {
-        auto same = std::find_if(groups.begin(), groups.end(),
-                                 [&](const auto& g) { return g.first == specimen.siteDisplayName; });
-        if (same != groups.end())
-            same->second = specimen.cassetteInformation;
-        else
-            groups.append({specimen.siteDisplayName, specimen.cassetteInformation});
-    }
+    for (const Specimen& specimen : caseModel.specimens)
+        groups.append({specimen.siteDisplayName, specimen.cassetteInformation});
     return groups;
 }
 

@@ -43,8 +43,7 @@ struct GroupCard {
 
 using SlideGroups = QList<QPair<QString, QList<CassetteInformation>>>;
 
-// The slide groups of a case: site name to cassettes, a later specimen of the same site
-// replacing the earlier one's cassettes in its place.
+// The slide groups of a case: one per specimen in order, its site name and its cassettes.
 SlideGroups slideGroups(const CaseModel& caseModel);
 
 // The cards of the slide list, in group order. An empty result means the placeholder text.
