@@ -312,6 +312,42 @@ private slots:
             false);
     }
 
+    // Remove takes one verification off the case's count, the back end's own count of it kept
+    // (two slides verified before this run), on the removed slide and those still waiting.
+    void removeUncountsTheSlide_data()
+    {
+        QTest::addColumn<QStringList>("verify");
+        QTest::addColumn<QString>("removed");
+        QTest::addColumn<QList<qint64>>("counts");
+        QTest::newRow("slides still waiting") << QStringList{"C;A1;1"} << "C;A1;1" << QList<qint64>{2, 2, 2};
+        QTest::newRow("every other slide verified")
+            << QStringList{"C;A1;1", "C;A1;2", "C;A1;3"} << "C;A1;2" << QList<qint64>{3, 4, 5};
+        QTest::newRow("the latest removed")
+            << QStringList{"C;A1;1", "C;A1;2", "C;A1;3"} << "C;A1;3" << QList<qint64>{3, 4, 4};
+    }
+    void removeUncountsTheSlide()
+    {
+        QFETCH(QStringList, verify);
+        QFETCH(QString, removed);
+        QVERIFY(
+            local().saveInitialSlides({item(1, "C;A1;1", 11), item(1, "C;A1;2", 12), item(1, "C;A1;3", 13)}));
+        for (const QString& label : verify) {
+            BulkScanItem scanned = local().findItemsByLabelId(label).first().item;
+            scanned.isSlideVerified = true;
+            local().updateSlideByLabelId(label, scanned);
+            local().updateRemainSlideCountInBoxList("C");
+        }
+        CaseAssemblyBulkBloc bloc(*m_repo);
+        bloc.add(ValidationActionSubmitted{local().findItemsByLabelId(removed).first(),
+                                           ValidationActionEnum::remove, QString()});
+        QVERIFY(!local().findItemsByLabelId(removed).first().item.isSlideVerified);
+        QList<qint64> counts;
+        for (const QString label : {"C;A1;1", "C;A1;2", "C;A1;3"})
+            counts << local().findItemsByLabelId(label).first().item.verifiedSlides;
+        QTEST(counts, "counts");
+        QTRY_VERIFY(!screen().isLoaderVisible());
+    }
+
     void updateSlideAssign_data()
     {
         QTest::addColumn<bool>("assign");

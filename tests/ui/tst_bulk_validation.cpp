@@ -21,6 +21,7 @@
 #include "view/case_assembly_module/case_assembly_bulk_mode/BulkModeValidationPopUp.h"
 #include "view/case_assembly_module/case_assembly_bulk_mode/CaseAssembleBulkScanView.h"
 #include "view/case_assembly_module/case_assembly_bulk_mode/bloc/BulkModeListModel.h"
+#include "view/case_assembly_module/case_assembly_bulk_mode/bloc/BulkModeTable.h"
 #include "view/case_assembly_module/case_assembly_bulk_mode/bloc/BulkPackageBar.h"
 #include "view/case_assembly_module/case_assembly_bulk_mode/bloc/BulkValidationRules.h"
 #include "view/case_assembly_module/case_assembly_home/bloc/CaseAssemblyHomeBloc.h"
@@ -541,6 +542,48 @@ private slots:
         QCOMPARE(stored("B24-12;A;1;1")->isolateReason, QString("Broken coverslip"));
         QCOMPARE(backend().store().value("caseassembly/assigned").toArray().size(), 0);
         QTRY_VERIFY(!fails("B24-12;A;1;1"));
+    }
+
+    // After a verified slide goes back (Remove) or a mismatch is re-scanned as a slide of the
+    // case, the next slide of that case reads the case's verified slides on its card.
+    void caseCountAfterARunChange_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("rescanAs"); // empty: the first slide is removed instead
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<QString>("slides");
+        QTest::newRow("removed slide") << "B24-10;A;1;1"
+                                       << "B24-10;A;1;2" << QString() << "B24-10;A;1;3"
+                                       << "2/5";
+        QTest::newRow("mismatch re-scanned") << "B24-3;A;1;1"
+                                             << "Q24-1;A;1;X"
+                                             << "B24-3;A;1;2"
+                                             << "B24-3;A;1;3"
+                                             << "3/5";
+    }
+    void caseCountAfterARunChange()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QString, rescanAs);
+        QFETCH(QString, next);
+        openBulk(first);
+        scanIn(second, 2);
+        if (rescanAs.isEmpty()) {
+            openPopup(first);
+            tap(inTop<QToolButton>("bulkValidationAction_remove"));
+            QTRY_VERIFY(!stored(first));
+        } else {
+            openPopup(second);
+            scanner(rescanAs, popup()->rescanField());
+            QTRY_VERIFY(stored(rescanAs) && !stored(second));
+        }
+        QTRY_VERIFY(!bulk().isBusy());
+        scanIn(next, 3 - (rescanAs.isEmpty() ? 1 : 0));
+        const int row = list()->listModel()->rowOfLabel(next);
+        QVERIFY(row >= 0);
+        QTEST(bulktable::cellText(list()->listModel()->row(row).entry.item, "verifiedSlides"), "slides");
     }
 
     // A case that cannot be read: "Failed!", nothing opens, the loading overlay closes. A screen

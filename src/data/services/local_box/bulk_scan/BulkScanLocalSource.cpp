@@ -510,6 +510,38 @@ void BulkScanLocalSource::updateRemainSlideCountInBoxList(const QString& accessi
     write(changed);
 }
 
+void BulkScanLocalSource::uncountRemovedSlide(const QString& key)
+{
+    const auto removed = m_mirror.items.constFind(key);
+    if (removed == m_mirror.items.constEnd() || removed->isBarCodeMisMatch)
+        return;
+    const std::set<QString> keys = m_mirror.byAccession.value(removed->accessionNumber);
+    // The case's count as it stands: on its slides not verified, which every verification raises;
+    // with none left, on the latest verification (the removed slide's own when it was the last).
+    std::optional<qint64> waiting;
+    qint64 latest = removed->verifiedSlides;
+    for (const QString& k : keys) {
+        const BulkScanItem& item = m_mirror.items.value(k);
+        if (k == key || item.isBarCodeMisMatch)
+            continue;
+        if (!item.isSlideVerified) {
+            waiting = item.verifiedSlides;
+            break;
+        }
+        latest = std::max(latest, item.verifiedSlides);
+    }
+    const qint64 count = std::max<qint64>(0, waiting.value_or(latest) - 1);
+    QList<std::pair<QString, BulkScanItem>> changed;
+    for (const QString& k : keys) {
+        BulkScanItem item = m_mirror.items.value(k);
+        if (item.isSlideVerified || item.isBarCodeMisMatch || item.verifiedSlides == count)
+            continue;
+        item.verifiedSlides = count;
+        changed.append({k, item});
+    }
+    write(changed);
+}
+
 std::optional<QString> BulkScanLocalSource::reverifyIsolatedSlide(const QString& label,
                                                                   const BulkScanItem& item)
 {

@@ -94,6 +94,9 @@ public:
     std::optional<QString> updateSlideByLabelId(const QString& label, BulkScanItem item,
                                                 bool markAsDigitelSlide = false);
     void updateRemainSlideCountInBoxList(const QString& accessionNumber);
+    // The slide under `key` was verified and is not any more: its case counts one fewer, on that
+    // slide and on the case's other slides not verified; slides verified earlier keep theirs.
+    void uncountRemovedSlide(const QString& key);
     std::optional<QString> reverifyIsolatedSlide(const QString& label, const BulkScanItem& item);
     std::optional<QString> deleteVerifiedSlide(const QString& label, BulkScanItem item);
     void deleteDuplicateSlide(const QString& key);

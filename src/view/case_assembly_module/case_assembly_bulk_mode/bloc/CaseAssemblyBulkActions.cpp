@@ -52,7 +52,8 @@ void CaseAssemblyBulkBloc::on(ValidationActionSubmitted event)
                 local.deleteDuplicateSlide(event.item.key);
                 add(RefreshVerifiedListRequested{true, event.item, ValidationExecutionType::none});
             } else {
-                local.deleteVerifiedSlide(label, item);
+                if (const std::optional<QString> key = local.deleteVerifiedSlide(label, item))
+                    local.uncountRemovedSlide(*key);
                 CaseAssemblyBulkState next = state();
                 next.ignoredSlides.remove(label);
                 emitState(next);

@@ -424,7 +424,14 @@ QCoro::Task<> CaseAssemblyBulkBloc::on(SlideMarkedAsVerified event)
                 local.markSlideDuplicate(label);
             } else {
                 item.isDuplicateSlide = false;
+                // Counted as a hand-over counts: from the box's count, and on the case's other
+                // slides not verified.
+                if (const std::optional<BulkEntry> stored =
+                        current->key.isEmpty() ? std::nullopt : local.entry(current->key))
+                    item.verifiedSlides = stored->item.verifiedSlides;
                 local.reScanBarCodeMisMatch(item, event.mismatchItem->key);
+                if (!item.isBarCodeMisMatch)
+                    local.updateRemainSlideCountInBoxList(item.accessionNumber);
             }
         } catch (...) {
             Utils::showSnackBar(kNotStored + label);
