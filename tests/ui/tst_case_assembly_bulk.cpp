@@ -38,6 +38,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QtTest>
 
@@ -720,6 +721,30 @@ private slots:
         saveArtefact(o->grab(), "bulk_overlay_next");
         tap(next);
         QTRY_VERIFY(!overlay());
+    }
+
+    // Slides scanned into an open overlay reach the box only when it closes: the overlay counts
+    // the case's slides it holds itself, a label scanned again once.
+    void overlayCountsItsOwnScans()
+    {
+        const auto shown = [this](const char* name) {
+            QTextDocument text;
+            text.setHtml(overlay()->findChild<QLabel*>(name)->text());
+            return text.toPlainText().simplified();
+        };
+        openBulk("B24-3;A;1;1");
+        QCOMPARE(shown("bulkOverlaySlides"), QString("Slides 1/5"));
+        const QList<std::pair<QString, int>> scans{
+            {"B24-3;A;1;2", 2}, {"B24-3;A;1;3", 3}, {"B24-3;A;1;2", 3}};
+        for (const auto& [label, count] : scans) {
+            scanner(label, overlayField());
+            QTRY_COMPARE(bulk().state().currentVerifiedSlide->item.slideSequenceLabel, label);
+            QCOMPARE(shown("bulkOverlaySlides"), QString("Slides %1/5").arg(count));
+            QCOMPARE(shown("bulkOverlayAccession"), QString("Accession #: B24-3 (%1)").arg(count));
+        }
+        tap(overlay()->findChild<QPushButton*>("bulkOverlayNext"));
+        QTRY_VERIFY(!overlay());
+        QTRY_VERIFY(!bulk().isBusy());
     }
 
     void bulkRoadScanOverlayVerifySave()

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSet>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -61,7 +62,8 @@ CurrentBulkScanOverlay::CurrentBulkScanOverlay(QWidget* window, CaseAssemblyBulk
     m_field = new QLineEdit(panel());
     m_field->setObjectName(QStringLiteral("bulkOverlayScanField"));
     m_field->setPlaceholderText(QStringLiteral("Start Scanning"));
-    m_field->setStyleSheet(QStringLiteral("border: 2px solid %1; padding: 6px;").arg(ThemeColor::successGreen));
+    m_field->setStyleSheet(
+        QStringLiteral("border: 2px solid %1; padding: 6px;").arg(ThemeColor::successGreen));
     connect(m_field, &QLineEdit::returnPressed, this, [this] {
         const QString text = m_field->text().trimmed();
         if (text.isEmpty())
@@ -198,13 +200,14 @@ void CurrentBulkScanOverlay::render()
     const BulkScanItem& s = current->item;
     auto* row = new QWidget(m_body);
     auto* h = new QHBoxLayout(row);
-    auto* last = new QLabel(QStringLiteral("Last Scanned<br><b>%1</b><br>%2<br>%3")
-                                .arg(s.displayLabel.toHtmlEscaped(), s.procedureName.toHtmlEscaped(),
-                                     s.cPTCodes.toHtmlEscaped()) +
-                                (s.isDuplicateSlide ? QStringLiteral("<br><span style='color:%1'>Duplicate</span>")
-                                                          .arg(ThemeColor::badgeRed)
-                                                    : QString()),
-                            row);
+    auto* last = new QLabel(
+        QStringLiteral("Last Scanned<br><b>%1</b><br>%2<br>%3")
+                .arg(s.displayLabel.toHtmlEscaped(), s.procedureName.toHtmlEscaped(),
+                     s.cPTCodes.toHtmlEscaped()) +
+            (s.isDuplicateSlide
+                 ? QStringLiteral("<br><span style='color:%1'>Duplicate</span>").arg(ThemeColor::badgeRed)
+                 : QString()),
+        row);
     last->setObjectName(QStringLiteral("bulkOverlayLastScanned"));
     if (s.isDuplicateSlide) {
         // The duplicate tile's close icon drops the repeated scan and closes this overlay.
@@ -218,7 +221,8 @@ void CurrentBulkScanOverlay::render()
         drop->setAutoRaise(true);
         drop->setIcon(QIcon(Utils::svgPixmap(QStringLiteral("assets/common/close.svg"), QSize(20, 20))));
         drop->setToolTip(QStringLiteral("Remove"));
-        connect(drop, &QToolButton::clicked, this, [this] { m_bloc.add(RemoveDuplicateBeforeAddRequested{}); });
+        connect(drop, &QToolButton::clicked, this,
+                [this] { m_bloc.add(RemoveDuplicateBeforeAddRequested{}); });
         t->addWidget(drop, 0, Qt::AlignTop);
         h->addWidget(tile, 1);
     } else {
@@ -226,7 +230,14 @@ void CurrentBulkScanOverlay::render()
     }
     auto* middle = new QWidget(row);
     auto* m = new QVBoxLayout(middle);
-    const qint64 scanned = s.verifiedSlides + 1;
+    // The scans held here reach the box only when the overlay closes: the case's other slides
+    // scanned into it are counted on top of the box's count, each label once.
+    QSet<QString> held;
+    for (const BulkEntry& e : std::as_const(m_bloc.currentScanList))
+        if (e.item.caseId == s.caseId && !e.item.isSlideVerified && !e.item.isBarCodeMisMatch &&
+            e.item.slideSequenceLabel != s.slideSequenceLabel)
+            held.insert(e.item.slideSequenceLabel);
+    const qint64 scanned = s.verifiedSlides + held.size() + 1;
     auto* accession = new QLabel(QStringLiteral("Accession #: %1 <span style='color:#FFA000'>(%2)</span>")
                                      .arg(accessionShown(s.accessionNumber).toHtmlEscaped())
                                      .arg(scanned),
@@ -236,12 +247,14 @@ void CurrentBulkScanOverlay::render()
     auto* values = new QHBoxLayout;
     const std::optional<QColor> bg = colourOf(s.pathologistBackgroundColor);
     const std::optional<QColor> fg = colourOf(s.pathologistFontColor);
-    auto* path = new QLabel(s.pathologist.trimmed().isEmpty() ? QStringLiteral("N/A") : s.pathologist, middle);
+    auto* path =
+        new QLabel(s.pathologist.trimmed().isEmpty() ? QStringLiteral("N/A") : s.pathologist, middle);
     path->setObjectName(QStringLiteral("bulkOverlayPath"));
-    path->setStyleSheet(QStringLiteral("background: %1; color: %2; border: %3; border-radius: 10px; padding: 2px 8px;")
-                            .arg(bg ? bg->name(QColor::HexArgb) : QStringLiteral("white"),
-                                 fg ? fg->name(QColor::HexArgb) : ThemeColor::black,
-                                 bg ? QStringLiteral("none") : QStringLiteral("1px solid ") + ThemeColor::outlineGrey));
+    path->setStyleSheet(
+        QStringLiteral("background: %1; color: %2; border: %3; border-radius: 10px; padding: 2px 8px;")
+            .arg(bg ? bg->name(QColor::HexArgb) : QStringLiteral("white"),
+                 fg ? fg->name(QColor::HexArgb) : ThemeColor::black,
+                 bg ? QStringLiteral("none") : QStringLiteral("1px solid ") + ThemeColor::outlineGrey));
     auto* pathBox = new QVBoxLayout;
     auto* pathCaption = new QLabel(QStringLiteral("Path"), middle);
     pathCaption->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeColor::grey));
@@ -289,7 +302,8 @@ void CurrentBulkScanOverlayOpener::open(std::function<void(BulkScanType)> onClos
 {
     if (!m_anchor)
         return;
-    auto* overlay = new CurrentBulkScanOverlay(OverlayDialog::hostWindow(m_anchor), m_bloc, std::move(onClose), tickMs);
+    auto* overlay =
+        new CurrentBulkScanOverlay(OverlayDialog::hostWindow(m_anchor), m_bloc, std::move(onClose), tickMs);
     m_current = overlay;
     overlay->showRoute();
 }
