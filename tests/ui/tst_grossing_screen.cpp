@@ -1163,6 +1163,45 @@ private slots:
         QVERIFY2(moved.isEmpty(), qPrintable(QString::number(moved.value(0).value(0).toInt() - before)));
     }
 
+    // Jar A's first cassette stored with a comment, its jar open, its comment dialog open from
+    // the card's icon.
+    QPlainTextEdit* openCommentOfACommentedCassette(const QString& comment)
+    {
+        editJarA([&comment](QJsonObject&, QJsonObject& jar) {
+            QJsonArray cassettes = jar["cassettes"].toArray();
+            QJsonObject first = cassettes[0].toObject();
+            QJsonArray details = first["MaterialDetails"].toArray();
+            QJsonObject detail = details[0].toObject();
+            detail["comments"] = comment;
+            details[0] = detail;
+            first["MaterialDetails"] = details;
+            cassettes[0] = first;
+            jar["cassettes"] = cassettes;
+        });
+        openJar(u"S26-2001:A"_s);
+        tap(find<QWidget>("cassetteCard_0")->findChild<QToolButton*>("cassetteCommentButton"));
+        if (!QTest::qWaitFor([this] { return top() && top()->objectName() == u"caseCommentDialogue"_s; }))
+            return nullptr;
+        auto* text = top()->findChild<QPlainTextEdit*>("caseCommentField");
+        return text && QTest::qWaitFor([text] { return text->hasFocus(); }) ? text : nullptr;
+    }
+
+    // The icon opens the dialog on the stored comment, and closing it leaves the comment as it
+    // was (the opening once freed the comment's text, which ended the application later on).
+    void aCommentedCassetteOpensItsDialogFromTheIcon()
+    {
+        QPlainTextEdit* text = openCommentOfACommentedCassette(u"rt ovary"_s);
+        QVERIFY(text);
+        QCOMPARE(text->toPlainText(), u"rt ovary"_s);
+        closeCommentDialog();
+        QVERIFY(m_app->waitUntilIdle());
+        QCOMPARE(find<QWidget>("cassetteCard_0")->findChild<QLabel*>("cassetteComment")->text(),
+                 u"rt ovary"_s);
+        QCOMPARE(form().loadedState()->materialInfo.at(0).materialDetails.value(0).comments, u"rt ovary"_s);
+        nav().replaceAll(Routes::home);
+        QVERIFY(m_app->waitUntilIdle());
+    }
+
     // The comment dialog of a verified cassette is built ahead while the screen waits; loaded
     // with the scanned cassette it shows that one alone, the next cassette gets a new one that
     // holds nothing of the first, and none is left on the window once the screen goes.

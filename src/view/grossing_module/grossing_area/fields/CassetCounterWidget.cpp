@@ -452,9 +452,11 @@ QCoro::Task<> CassetCounterWidget::onTapOfCommentIcon(int index)
     const CaseMaterialInfoModel cassette = state->materialInfo.at(index);
     const MaterialDetailModel* d = firstDetail(cassette);
     const QPointer<CassetCounterWidget> self(this);
-    const CassetteCommentEditor::Result result =
-        co_await CaseCommentDialogue::open(window(), d ? d->comments : QString(),
-                                           m_sequenceLabel + QString::number(cassette.sequence), index, f);
+    // A named local: g++ 12 destroys a `?:` temporary inside an awaited call twice, which freed
+    // the comment's text while the form still held it.
+    const QString comments = d ? d->comments : QString();
+    const CassetteCommentEditor::Result result = co_await CaseCommentDialogue::open(
+        window(), comments, m_sequenceLabel + QString::number(cassette.sequence), index, f);
     if (!self)
         co_return;
     const auto after = f->loadedState();
