@@ -1202,6 +1202,21 @@ private slots:
         QVERIFY(m_app->waitUntilIdle());
     }
 
+    // A comment corrected in its letter case only is a change: the card shows it and Save stores it.
+    void aCassetteCommentCorrectedInLetterCaseIsKept()
+    {
+        QPlainTextEdit* text = openCommentOfACommentedCassette(u"rt ovary"_s);
+        QVERIFY(text);
+        QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(text, u"RT ovary"_s);
+        tap(top()->findChild<QPushButton*>("caseCommentButton"));
+        QTRY_VERIFY(!top());
+        QTRY_COMPARE(find<QWidget>("cassetteCard_0")->findChild<QLabel*>("cassetteComment")->text(),
+                     u"RT ovary"_s);
+        saveJar();
+        QVERIFY(QJsonDocument(backend().lastRequestTo(kSave)->json()).toJson().contains("RT ovary"));
+    }
+
     // The comment dialog of a verified cassette is built ahead while the screen waits; loaded
     // with the scanned cassette it shows that one alone, the next cassette gets a new one that
     // holds nothing of the first, and none is left on the window once the screen goes.

@@ -464,7 +464,9 @@ QCoro::Task<> CassetCounterWidget::onTapOfCommentIcon(int index)
         after->materialInfo.at(index).materialDetails.isEmpty())
         co_return;
     const MaterialDetailModel& now = after->materialInfo.at(index).materialDetails.first();
-    if (result.comment.toLower() == (d ? d->comments.toLower() : QString()) &&
+    // A comment corrected in its letter case, or the same text from other templates, is a change.
+    const auto ids = [](const QString& v) { return v.isEmpty() ? QStringLiteral("0") : v; };
+    if (result.comment == comments && ids(result.templateIds) == ids(d ? d->cassetteCommentId : QString()) &&
         result.pieces.toLower() == now.pieces.toLower())
         co_return;
     QTimer::singleShot(0, this, [this, index, result] {
