@@ -342,8 +342,10 @@ private slots:
         QWidget* body = find<QWidget>("slidePageBody");
         QTest::mouseClick(body, Qt::LeftButton, {}, QPoint(5, body->height() - 5));
         QTRY_VERIFY(!level->hasFocus());
-        // Leaving by the back arrow sends nothing.
+        // Leaving by the back arrow, once the edits may go, sends nothing.
         tap(find<QToolButton>("slidePageBack"));
+        QTRY_VERIFY(popupButton("Yes"));
+        tap(popupButton("Yes"));
         QTRY_COMPARE(nav().currentRoute(), Routes::help);
         QVERIFY(m_app->waitUntilIdle());
         QCOMPARE(backend().requestsTo(kEdit).size() + backend().requestsTo(kSwap).size(), 0);
@@ -741,11 +743,95 @@ private slots:
         tap(p53);
         QTRY_VERIFY(area().loaded()->isStainEdit);
         tap(find<QToolButton>("stainsPageBack"));
+        QTRY_VERIFY(popupButton("Yes"));
+        tap(popupButton("Yes"));
         QTRY_COMPARE(nav().currentRoute(), Routes::help);
         QVERIFY(!area().loaded()->isStainEdit);
         QVERIFY(area().loaded()->newlyAddedStainsList.value_or(QList<StainsModel>{1}).isEmpty());
         QVERIFY(area().loaded()->currentStainsList.value_or(QList<StainsModel>{1}).isEmpty());
         QCOMPARE(backend().requestsTo(kStains).size(), 0);
+    }
+
+    // Edits typed on these pages are kept nowhere else: every way back asks before dropping them,
+    // "No" keeps the page as it was, "Yes" leaves without saving. A page without edits closes at once.
+    void backWithTypedEditsAsksFirst_data()
+    {
+        QTest::addColumn<bool>("stains");
+        QTest::addColumn<QString>("gesture");
+        QTest::addColumn<bool>("edited");
+        QTest::newRow("back arrow") << false << "arrow" << true;
+        QTest::newRow("mouse back button") << false << "mouse" << true;
+        QTest::newRow("Alt+Left") << false << "alt+left" << true;
+        QTest::newRow("stains, Alt+Left") << true << "alt+left" << true;
+        QTest::newRow("no edits, mouse back button") << false << "mouse" << false;
+    }
+    void backWithTypedEditsAsksFirst()
+    {
+        QFETCH(bool, stains);
+        QFETCH(QString, gesture);
+        QFETCH(bool, edited);
+        loadCassette();
+        const QString route = stains ? Routes::microtomyAddOrEditStains : Routes::microtomyAddOrEditSlide;
+        const QString prefix = stains ? QStringLiteral("stainsPage") : QStringLiteral("slidePage");
+        auto* level = [&]() -> QLineEdit* {
+            if (stains)
+                return nullptr;
+            openSlide(720002);
+            return find<QLineEdit>("slidePageLevelInfo");
+        }();
+        auto newCards = [&] { return m_app->window().findChildren<QWidget*>("stainNewCard").size(); };
+        if (stains) {
+            AddOrEditStains::openAdd();
+            QPushButton* p53 = nullptr;
+            QTRY_VERIFY((p53 = [&]() -> QPushButton* {
+                for (QPushButton* p : m_app->window().findChildren<QPushButton*>("stainsProcedure"))
+                    if (p->property("procedureName").toString() == "P53" && p->isVisible())
+                        return p;
+                return nullptr;
+            }()));
+            tap(p53);
+            QTRY_COMPARE(newCards(), 1);
+        } else if (edited) {
+            tap(level);
+            QTRY_VERIFY(level->hasFocus());
+            level->selectAll();
+            QTest::keyClicks(level, "L2");
+        }
+        auto goBack = [&] {
+            QWidget* page = nav().currentWidget();
+            if (gesture == "arrow") {
+                tap(find<QToolButton>(prefix + "Back"));
+            } else if (gesture == "mouse") {
+                QTest::mouseClick(find<QWidget>(prefix + "Body"), Qt::BackButton);
+            } else {
+                QWidget* focused = m_app->window().focusWidget();
+                QTest::keyClick(focused && page->isAncestorOf(focused) ? focused : page, Qt::Key_Left,
+                                Qt::AltModifier);
+            }
+        };
+        goBack();
+        if (!edited) {
+            QTRY_COMPARE(nav().currentRoute(), Routes::help);
+            QVERIFY(!OverlayDialog::topRoute(&m_app->window()));
+            return;
+        }
+        QTRY_COMPARE(popupMessage(), QString("Your changes will be discarded. Do you wish to continue?"));
+        tap(popupButton("No"));
+        popupClosed();
+        QCOMPARE(nav().currentRoute(), route);
+        QVERIFY(find<QPushButton>(prefix + "Save")->isVisible());
+        if (stains)
+            QCOMPARE(newCards(), 1);
+        else
+            QCOMPARE(level->text(), QString("L2"));
+
+        goBack();
+        QTRY_VERIFY(popupButton("Yes"));
+        tap(popupButton("Yes"));
+        QTRY_COMPARE(nav().currentRoute(), Routes::help);
+        QVERIFY(m_app->waitUntilIdle());
+        QVERIFY(!area().loaded()->isStainEdit);
+        QCOMPARE(backend().requestsTo(kEdit).size() + backend().requestsTo(kStains).size(), 0);
     }
 
     void editModeOnOneCassette()

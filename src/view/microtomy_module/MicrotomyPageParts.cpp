@@ -1,8 +1,12 @@
 #include "view/microtomy_module/MicrotomyPageParts.h"
 
+#include "utils/ScreenInterface.h"
+#include "utils/Utils.h"
 #include "utils/widgets/DisplayWidgets.h"
+#include "utils/widgets/OverlayDialog.h"
 #include "utils/widgets/PixelFont.h"
 #include "utils/widgets/ThemeValues.h"
+#include "view/microtomy_module/bloc/MicrotomyViewService.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,6 +15,25 @@
 #include <algorithm>
 
 namespace microtomyparts {
+
+QCoro::Task<> leaveAsking(QPointer<QWidget> page, QString route, bool unsaved, std::function<void()> leave)
+{
+    if (unsaved) {
+        // A repeated gesture while the question is up asks nothing more.
+        if (!page || OverlayDialog::topRoute(page))
+            co_return;
+        PopupRequest question;
+        question.message = MicrotomyViewService::kDiscardQuestion;
+        question.popupType = CommonPopupType::confirm;
+        question.actions = {
+            PopupButton{QStringLiteral("Yes"), QStringLiteral("yes"), ThemeColor::brandBlue, true},
+            PopupButton{QStringLiteral("No"), QStringLiteral("no"), ThemeColor::grey}};
+        const PopupAnswer answer = co_await Utils::navigatorKey().showPopup(question);
+        if (!page || !answer.is(QStringLiteral("yes")) || Utils::navigatorKey().currentRoute() != route)
+            co_return;
+    }
+    leave();
+}
 
 PageBar pageBar(const QString& title, const QString& prefix, QWidget* parent)
 {

@@ -1,10 +1,13 @@
 #pragma once
 
 // The parts the microtomy slide and stains pages share: the blue top bar with its back arrow,
-// centred title and Save button.
+// centred title and Save button, and the way back from a page with unsaved edits.
 
+#include <QCoroTask>
 #include <QLabel>
+#include <QPointer>
 #include <QString>
+#include <functional>
 
 class QLabel;
 class QPushButton;
@@ -36,6 +39,10 @@ private:
     void elide();
     QString m_full;
 };
+
+// The back arrow and back gestures of a page whose edits are kept nowhere else: with `unsaved`
+// the discard question comes first, and only its "Yes" runs `leave` (while `route` is on top).
+QCoro::Task<> leaveAsking(QPointer<QWidget> page, QString route, bool unsaved, std::function<void()> leave);
 
 // The style of an editable field: white with a black border, blue while focused.
 QString editableFieldStyle(const QString& selector);

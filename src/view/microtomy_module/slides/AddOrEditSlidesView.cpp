@@ -74,8 +74,15 @@ AddOrEditSlidesView::AddOrEditSlidesView(SlideModel slide, QWidget* parent)
         microtomyparts::pageBar(QStringLiteral("Edit Slide"), QStringLiteral("slidePage"), this);
     m_save = bar.save;
     page->addWidget(bar.bar);
-    // Back drops every change without asking.
-    auto leave = [] { Utils::navigatorKey().navigate({QString(), RouteRequest::Mode::pop, {}}); };
+    // Typed edits are kept nowhere else: a stray back gesture must not drop them unasked.
+    auto leave = [this] {
+        detach(microtomyparts::leaveAsking(
+                   this, Routes::microtomyAddOrEditSlide, m_state.edited(),
+                   [] {
+                       Utils::navigatorKey().navigate({QString(), RouteRequest::Mode::pop, {}});
+                   }),
+               kSlideLog);
+    };
     connect(bar.back, &QToolButton::clicked, this, leave);
     installBackAction(this, leave);
     connect(m_save, &QPushButton::clicked, this, [this] { detach(saveSlide(), kSlideLog); });

@@ -109,10 +109,16 @@ AddOrEditStains::AddOrEditStains(bool isEdit, QWidget* parent)
         QStringLiteral("stainsPage"), this);
     m_save = bar.save;
     page->addWidget(bar.bar);
-    // Back drops unsaved additions and changes without a message.
+    // Stains added or changed and not saved are dropped only once the user says so.
     auto leave = [this] {
-        m_bloc.add(CurrentListOfStainsEvent{std::nullopt, true});
-        Utils::navigatorKey().navigate({QString(), RouteRequest::Mode::pop, {}});
+        const MicrotomyAreaLoaded* open = m_bloc.loaded();
+        detach(microtomyparts::leaveAsking(
+                   this, Routes::microtomyAddOrEditStains, open && open->isStainEdit,
+                   [bloc = &m_bloc] {
+                       bloc->add(CurrentListOfStainsEvent{std::nullopt, true});
+                       Utils::navigatorKey().navigate({QString(), RouteRequest::Mode::pop, {}});
+                   }),
+               kStainsLog);
     };
     connect(bar.back, &QToolButton::clicked, this, leave);
     installBackAction(this, leave);
