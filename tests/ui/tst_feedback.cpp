@@ -552,6 +552,55 @@ private slots:
         QCOMPARE(messageShown(), QString());
     }
 
+    void aNewerMessageDropsTheOnesQueuedBehindIt_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("queued");
+        QTest::addColumn<QString>("replacing");
+        QTest::newRow("microtomy print, then a failed save") << "Print is initiated"
+                                                             << "Data saved successfully."
+                                                             << "Failed to Save Data.";
+        QTest::newRow("verification scan, then a failed save") << "Jar Verified."
+                                                               << "Data Saved"
+                                                               << "Failed To Save Data";
+    }
+
+    // A message shown in place of the bar on show ends what waited behind that bar: an earlier
+    // save's "saved" never follows a later failure. One queued behind the new bar still follows it.
+    void aNewerMessageDropsTheOnesQueuedBehindIt()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, queued);
+        QFETCH(QString, replacing);
+        WidgetScreen::setSnackBarDisplayMs(600000); // the test ends each bar as its countdown does
+        auto messageShown = [this] {
+            QWidget* bar = screen->currentSnackBar();
+            return bar ? bar->findChild<QLabel*>("snackBarMessage")->text() : QString();
+        };
+        SnackBarRequest waiting{queued};
+        waiting.queued = true;
+
+        screen->showSnackBar({first});
+        QPointer<QWidget> firstBar = screen->currentSnackBar();
+        screen->showSnackBar(waiting);
+        screen->showSnackBar(waiting);
+        screen->showSnackBar({replacing});
+        QTRY_VERIFY(!firstBar);
+        QCOMPARE(messageShown(), replacing);
+        screen->showSnackBar(waiting); // a later save's, behind the message now on show
+
+        QStringList shown;
+        while (QPointer<QWidget> bar = screen->currentSnackBar()) {
+            shown << messageShown();
+            QVERIFY(shown.size() <= 4);
+            bar->hide();
+            bar->deleteLater();
+            QTRY_VERIFY(!bar);
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(shown, QStringList({replacing, queued}));
+    }
+
     void snackBarKeepsCodesWhole_data()
     {
         QTest::addColumn<QString>("lead");

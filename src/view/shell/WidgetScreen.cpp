@@ -362,16 +362,21 @@ void WidgetScreen::userPressed(QWidget* target)
 
 QCoro::Task<SnackBarClosedReason> WidgetScreen::showSnackBarAndWait(SnackBarRequest request)
 {
-    // A queued bar waits its turn: the one on show keeps its time (and any shown meanwhile).
+    // A queued bar waits its turn: the one on show keeps its time (and any queued meanwhile). A
+    // message shown in its place is newer news ("Failed to Save Data." after a print) and drops
+    // what waited behind the bar it replaced.
     const std::shared_ptr<bool> alive = m_alive;
     const quint64 session = m_session;
+    const quint64 replacements = m_snackBarReplacements;
     while (request.queued && m_snackBar) {
         SnackBarEnd end;
         QObject::connect(m_snackBar.data(), &QObject::destroyed, &end, &SnackBarEnd::finish);
         co_await qCoro(&end, &SnackBarEnd::ended);
-        if (!*alive || m_session != session)
+        if (!*alive || m_session != session || m_snackBarReplacements != replacements)
             co_return SnackBarClosedReason::remove;
     }
+    if (!request.queued)
+        ++m_snackBarReplacements;
     // The bar on show makes way; its waiting caller hears that it was removed, not answered.
     removeSnackBar(m_snackBar);
 

@@ -65,7 +65,8 @@ private:
     bool m_snackBarCarried = false; // kept through a change of screen the user did not make
     // False once the screen is gone: a bar waiting its turn then shows nothing.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
-    quint64 m_session = 0; // grows at every sign-out: bars still waiting then are dropped
+    quint64 m_session = 0;              // grows at every sign-out: bars still waiting then are dropped
+    quint64 m_snackBarReplacements = 0; // grows at every bar shown unqueued: waiting ones are dropped
     std::unique_ptr<QObject> m_inputWatch;
     QPointer<QWidget> m_noInternetSheet;
     bool m_popupOpen = false;
