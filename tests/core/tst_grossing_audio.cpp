@@ -30,13 +30,22 @@ using AudioNotesRules::ShortcutAction;
 
 namespace {
 
+class Gate : public QObject {
+    Q_OBJECT
+signals:
+    void opened();
+};
+
 class Network final : public ConnectivityService {
 public:
     bool online = true;
-    int lookUpMs = 0; // how long the look-up of the back end's host takes
+    int lookUpMs = 0;     // how long the look-up of the back end's host takes
+    Gate* gate = nullptr; // while set, the look-up answers once it opens
     bool hasConnection() override { return online; }
     QCoro::Task<bool> lookUp(QString) override
     {
+        if (gate)
+            co_await qCoro(gate, &Gate::opened);
         if (lookUpMs > 0)
             co_await QCoro::sleepFor(std::chrono::milliseconds(lookUpMs));
         co_return online;
@@ -128,6 +137,7 @@ private slots:
         m_screen = std::make_unique<ScopedScreen>();
         m_network.online = true;
         m_network.lookUpMs = 0;
+        m_network.gate = nullptr;
         Utils::setConnectivityService(&m_network);
         SecureStorage::setCurrent(&m_storage);
         m_storage.entries.clear();
@@ -771,6 +781,44 @@ private slots:
         QTRY_VERIFY(!AudioRecorder::shared().isAudioActionPending);
         QCOMPARE(bloc.loaded()->caseInformation.caseId, 52002);
         QCOMPARE(bloc.loaded()->audioFiles, otherNotes);
+        QCOMPARE(m_fixture->backend().requestsTo(upload).size(), 1);
+    }
+
+    // The jar fails to load again while Save's connectivity check runs: the recording was not
+    // sent, so the recorder takes its controls back with the recording kept and says so; once
+    // the jar is back, one Save uploads it once.
+    void aSaveLandingOnAFailedReloadKeepsTheRecordingAndTheControls()
+    {
+        const QString upload = u"/api/v2/savecaseattachments"_s;
+        GrossingBloc& bloc = get<GrossingBloc>();
+        bloc.add(GetGrossingDetails::forJar(jarA(), false));
+        QTRY_VERIFY(bloc.loaded() && bloc.loaded()->caseInformation.caseId == 52001);
+        AudioRecorder::SharedState& s = AudioRecorder::shared();
+        s.jarDetails = jarA();
+        const QString path = finishedRecording();
+        Gate check;
+        m_network.gate = &check;
+        AudioNotes::saveAudio(bloc);
+        QVERIFY(s.isAudioActionPending && s.isUploading);
+        m_fixture->backend().setFault(u"/api/v2/loadgrossingdetails"_s,
+                                      fake::Fault{.status = 500, .remaining = 1});
+        bloc.add(GetGrossingDetails::forJar(jarA(), false));
+        QTRY_VERIFY(std::holds_alternative<GrossingError>(bloc.state()));
+        m_network.gate = nullptr;
+        emit check.opened();
+        QTRY_COMPARE(screen().snackBarMessages(), QStringList{u"Failed to upload audio file."_s});
+        QVERIFY(!s.isAudioActionPending && !s.isUploading);
+        QVERIFY(m_overlay);
+        QCOMPARE(s.audioFilePath, path);
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(m_fixture->backend().requestsTo(upload).size(), 0);
+
+        bloc.add(GetGrossingDetails::forJar(jarA(), false));
+        QTRY_VERIFY(bloc.loaded());
+        AudioNotes::saveAudio(bloc);
+        QTRY_VERIFY(!m_overlay);
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(!s.isAudioActionPending);
         QCOMPARE(m_fixture->backend().requestsTo(upload).size(), 1);
     }
 

@@ -371,8 +371,15 @@ void GrossingBloc::on(ChangeNavBarItemEvent event)
 
 QCoro::Task<> GrossingBloc::on(grossing::SaveCaseSupplementEvent event)
 {
-    if (!loaded())
+    if (!loaded()) {
+        // No jar is open (its reload failed or runs): nothing is sent, and a recording handed over
+        // by the recorder goes back to it, kept, instead of leaving its controls locked.
+        if (event.isAudio && !event.keepOverlay) {
+            Utils::showSnackBar(GrossingDetailsRepo::kUploadAudioFailed);
+            recordingUploadEnded(event.filePath, false);
+        }
         co_return;
+    }
     // The reply lands only on the jar the upload was sent for, from this load.
     const bool forOpenJar = openJar() == JarKey{event.caseId, event.sequence};
     const BoundReply reply = bindToOpenJar();
