@@ -1,6 +1,7 @@
 #include "utils/Utils.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace {
 
@@ -69,6 +70,41 @@ bool holdsAccession(const QString& label, const QString& accessionNumber, const 
         return true;
     // The number goes on past the open case's: another case's number, unless the delimiter follows.
     return label.size() == accessionNumber.size() || label.mid(accessionNumber.size()).startsWith(delimiter);
+}
+
+QString leftWhole(const QString& text, qsizetype size)
+{
+    if (size >= text.size())
+        return text;
+    qsizetype end = std::max<qsizetype>(size, 0);
+    if (end > 0 && text.at(end - 1).isHighSurrogate() && text.at(end).isLowSurrogate())
+        --end;
+    return text.left(end);
+}
+
+EditedText limitedEdit(const QString& before, const QString& after, qsizetype cursor, qsizetype limit)
+{
+    if (after.size() <= limit || after.size() <= before.size())
+        return {after, cursor};
+    // The edit replaced one stretch of `before`: what follows the cursor is the unchanged end,
+    // what the two texts share at their start the unchanged beginning.
+    const qsizetype shortest = std::min(before.size(), after.size());
+    qsizetype tail = 0;
+    while (tail < shortest && tail < after.size() - cursor &&
+           before.at(before.size() - 1 - tail) == after.at(after.size() - 1 - tail))
+        ++tail;
+    qsizetype head = 0;
+    while (head < shortest - tail && before.at(head) == after.at(head))
+        ++head;
+    // A character's two halves stay on one side of the cut.
+    if (head > 0 && after.at(head - 1).isHighSurrogate())
+        --head;
+    if (tail > 0 && after.at(after.size() - tail).isLowSurrogate())
+        --tail;
+    const QString fits = leftWhole(after.mid(head, after.size() - head - tail), limit - head - tail);
+    if (fits.isEmpty())
+        return {before, head};
+    return {before.left(head) + fits + before.right(tail), head + fits.size()};
 }
 
 } // namespace Utils

@@ -58,6 +58,21 @@ bool holdsAccession(const QString& label, const QString& accessionNumber, const 
 // The letters of a position counted from 1, as spreadsheet columns: 1 "A", 26 "Z", 27 "AA".
 QString letters(qint64 position);
 
+// The start of `text`, at most `size` UTF-16 units long, never ending between the two halves of
+// a character outside the basic plane (an emoji).
+QString leftWhole(const QString& text, qsizetype size);
+
+// A text field's text and cursor.
+struct EditedText {
+    QString text;
+    qsizetype cursor = 0;
+};
+// What a text field holding at most `limit` UTF-16 units keeps of an edit that turned `before`
+// into `after`, the cursor at `cursor` after it. An edit that fits, or that does not lengthen
+// the text, is taken; of one that would pass the limit only what fits of the inserted part stays,
+// at the cursor, whole characters only; when nothing of it fits, `before` stays as it was.
+EditedText limitedEdit(const QString& before, const QString& after, qsizetype cursor, qsizetype limit);
+
 } // namespace Utils
 
 // Defined in Sounds.cpp: an inline QString costs start-up code in every file that includes it.

@@ -19,6 +19,7 @@
 #include "view/case_information/CaseInformationView.h"
 #include "view/case_information/bloc/CaseInformationBloc.h"
 #include "view/case_notes/CaseNotesCommonPopup.h"
+#include "view/case_notes/bloc/CaseNotesRules.h"
 #include "view/case_notes/bloc/CasenotesBloc.h"
 #include "view/case_tags/CaseTagsView.h"
 #include "view/case_tags/bloc/CasetagsBloc.h"
@@ -312,6 +313,15 @@ private slots:
         QTRY_VERIFY(!dialog->isVisible());
         QVERIFY(!Utils::isPopupOpen());
         QVERIFY(!snackBars().contains(u"Changes Discarded"_s));
+    }
+
+    void noteKeepsItsLimit_data() { test::limitedTextRows(CaseNotesRules::kMaxNoteLength); }
+    void noteKeepsItsLimit()
+    {
+        emitNotes({});
+        auto* dialog = openNotes(false);
+        QVERIFY(dialog);
+        test::checkLimitedText(in<QPlainTextEdit>(dialog, u"caseNoteInput"_s));
     }
 
     void addModeClosesOnSuccess()

@@ -477,6 +477,14 @@ private slots:
         QTRY_COMPARE(std::get<NavbarLoaded>(navbar.state()).attachmentCount, 4);
     }
 
+    void commentKeepsItsLimit_data() { limitedTextRows(1000); }
+    void commentKeepsItsLimit()
+    {
+        openPanel(kCase);
+        pickFile(makeFile("scan.pdf"));
+        checkLimitedText(in<QPlainTextEdit>("commentBox"));
+    }
+
     void internalDocumentWithoutCategories()
     {
         openPanel(kCase, "Processing");

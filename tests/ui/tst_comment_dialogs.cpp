@@ -2,6 +2,7 @@
 // dialogs against the fake back end, driven offscreen through their real widgets.
 #include "AppHarness.h"
 #include "MemoryStorage.h"
+#include "UiTestSupport.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
 #include "utils/Async.h"
@@ -16,6 +17,7 @@
 #include "view/widgets/CommonPopup.h"
 #include "view/widgets/OverridePreviousStateValidationCmtPopup.h"
 #include "view/widgets/RedoEmbeddingCmtsPopup.h"
+#include "view/widgets/bloc/ReasonTemplates.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -591,6 +593,13 @@ private slots:
         press(Qt::Key_A, Qt::ControlModifier);
         type(QString(510, 'r'));
         QCOMPARE(field->toPlainText().size(), 500);
+    }
+
+    void reasonKeepsItsLimit_data() { limitedTextRows(reasontemplates::kMaxLength); }
+    void reasonKeepsItsLimit()
+    {
+        Override o = openOverride(args(ModuleName::grossing, false));
+        checkLimitedText(reasonField(o.dialog));
     }
 
     // A station closes its question from the coroutine that awaited the reason dialog over it; the

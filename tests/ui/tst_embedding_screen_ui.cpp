@@ -1023,6 +1023,13 @@ private slots:
         QCOMPARE(field->textCursor().position(), 599);
     }
 
+    void commentKeepsItsLimit_data() { limitedTextRows(1000); }
+    void commentKeepsItsLimit()
+    {
+        openScreen(u"S26-1001-A-1"_s);
+        checkLimitedText(comment());
+    }
+
     // The README's leave road: the home icon leaves at once without edits; after one it asks,
     // "Yes" saves and goes home, "No" goes home without a save.
     void theReadmesLeaveRoad_data()

@@ -374,6 +374,16 @@ private slots:
         QTRY_VERIFY(m_page->viewState().displayed.size() == 4);
     }
 
+    void summaryKeepsItsLimit_data() { limitedTextRows(AddOrEditTemplateState::kSummaryMax); }
+    void summaryKeepsItsLimit()
+    {
+        openPage(2101);
+        QTest::mouseClick(find<QPushButton>(u"templatesAddButton"_s), Qt::LeftButton);
+        QTRY_VERIFY(OverlayDialog::topRoute(m_window.get()));
+        checkLimitedText(OverlayDialog::topRoute(m_window.get())
+                             ->findChild<QPlainTextEdit*>(u"addOrEditTemplateSummary"_s));
+    }
+
     // An add refused in another case type still moves the page there: its rows are that case
     // type's, so a row edited afterwards goes out with its own case type.
     void refusedAddInAnotherCaseTypeShowsItsTemplates()

@@ -322,6 +322,23 @@ private slots:
         QTRY_COMPARE(comments()->toPlainText().size(), 1000);
     }
 
+    // Comments the templates take past 1000 characters are cut before a whole character: an emoji
+    // on the edge goes, not half of it.
+    void templatesPastTheLimitCutWholeCharacters()
+    {
+        loadCassette();
+        openSlide(720002);
+        comments()->setPlainText(QString(999, u'a') +
+                                 QStringLiteral("\U0001F600")); // as a stored comment shows
+        tap(find<QToolButton>("slideCommentsTemplates"));
+        QTRY_VERIFY(commentDialog());
+        tap(tile("Folded section"));
+        tap(find<QPushButton>("slideCommentSave"));
+        QTRY_VERIFY(!commentDialog());
+        QTRY_COMPARE(comments()->toPlainText().right(3), QString("aaa"));
+        QCOMPARE(comments()->toPlainText(), QString(999, u'a'));
+    }
+
     void fieldsAndTheirLimits()
     {
         loadCassette();

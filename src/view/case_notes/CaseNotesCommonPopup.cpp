@@ -279,13 +279,16 @@ void CaseNotesCommonPopup::renderList()
 void CaseNotesCommonPopup::noteEdited()
 {
     const QString text = m_input->toPlainText();
-    const QString cleaned = CaseNotesRules::cleanNoteInput(text);
-    if (cleaned != text) {
+    const Utils::EditedText kept =
+        CaseNotesRules::keptNoteEdit(m_typedNote, text, m_input->textCursor().position());
+    if (kept.text != text) {
         const QSignalBlocker block(m_input);
-        m_input->setPlainText(cleaned);
-        m_input->moveCursor(QTextCursor::End);
+        m_input->setPlainText(kept.text);
+        QTextCursor cursor = m_input->textCursor();
+        cursor.setPosition(int(kept.cursor));
+        m_input->setTextCursor(cursor);
     }
-    m_typedNote = cleaned;
+    m_typedNote = kept.text;
     updateInputHeight();
     updateSaveButton();
 }

@@ -488,13 +488,14 @@ void InternalDocAndAttachmentsView::clearForm()
 void InternalDocAndAttachmentsView::limitComment()
 {
     const QString text = m_comment->toPlainText();
-    if (text.size() <= kCommentLimit)
+    const Utils::EditedText kept =
+        Utils::limitedEdit(m_commentBefore, text, m_comment->textCursor().position(), kCommentLimit);
+    m_commentBefore = kept.text;
+    if (kept.text == text)
         return;
+    m_comment->setPlainText(kept.text);
     QTextCursor cursor = m_comment->textCursor();
-    const int position = std::min<int>(cursor.position(), kCommentLimit);
-    m_comment->setPlainText(text.left(kCommentLimit));
-    cursor = m_comment->textCursor();
-    cursor.setPosition(position);
+    cursor.setPosition(int(kept.cursor));
     m_comment->setTextCursor(cursor);
 }
 

@@ -73,6 +73,8 @@ private:
     QStringList m_selectedInternalCategories;
     QStringList m_selectedAttachmentCategories;
     QString m_joinedCategories;
+    // The comment as last taken, to tell what an edit inserted.
+    QString m_commentBefore;
     bool m_switching = false;
 
     QPushButton* m_tabs[2] = {nullptr, nullptr};

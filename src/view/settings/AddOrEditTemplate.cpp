@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -177,10 +178,14 @@ void AddOrEditTemplate::build()
     m_summary->setMinimumHeight(200);
     m_summary->setTabChangesFocus(true);
     connect(m_summary, &QPlainTextEdit::textChanged, this, [this] {
-        QString t = m_summary->toPlainText();
-        if (t.size() > AddOrEditTemplateState::kSummaryMax) {
-            t.truncate(AddOrEditTemplateState::kSummaryMax);
-            m_summary->setPlainText(t);
+        const QString t = m_summary->toPlainText();
+        const Utils::EditedText kept = Utils::limitedEdit(
+            m_state.summaryText, t, m_summary->textCursor().position(), AddOrEditTemplateState::kSummaryMax);
+        if (kept.text != t) {
+            m_summary->setPlainText(kept.text); // taken as it comes back through here
+            QTextCursor cursor = m_summary->textCursor();
+            cursor.setPosition(int(kept.cursor));
+            m_summary->setTextCursor(cursor);
             return;
         }
         if (AddOrEditTemplateState::blanksEmptied(t) != t) {

@@ -1,5 +1,6 @@
 #include "view/widgets/TemplateTextWidgets.h"
 
+#include "utils/Utils.h"
 #include "utils/widgets/DisplayWidgets.h"
 #include "utils/widgets/FlowLayout.h"
 #include "utils/widgets/PixelFont.h"
@@ -31,8 +32,11 @@ LimitedTextEdit::LimitedTextEdit(int maxLength, QWidget* parent) : QPlainTextEdi
 void LimitedTextEdit::keyPressEvent(QKeyEvent* event)
 {
     const QString text = event->text();
-    const bool inserts = !text.isEmpty() && (text.at(0).isPrint() || text == QLatin1String("\r"));
-    if (inserts && !textCursor().hasSelection() && toPlainText().size() >= m_max) {
+    // An emoji's key carries both its halves, the first no printable character on its own.
+    const bool inserts = !text.isEmpty() && (text.at(0).isPrint() || text.at(0).isHighSurrogate() ||
+                                             text == QLatin1String("\r"));
+    const qsizetype replaced = textCursor().selectedText().size();
+    if (inserts && text.size() > replaced && toPlainText().size() - replaced + text.size() > m_max) {
         event->accept();
         return;
     }
@@ -41,9 +45,10 @@ void LimitedTextEdit::keyPressEvent(QKeyEvent* event)
 
 void LimitedTextEdit::insertFromMimeData(const QMimeData* source)
 {
-    const int room = m_max - int(toPlainText().size()) + int(textCursor().selectedText().size());
-    if (room > 0)
-        textCursor().insertText(source->text().left(room));
+    const qsizetype room = m_max - toPlainText().size() + textCursor().selectedText().size();
+    const QString fits = Utils::leftWhole(source->text(), room);
+    if (!fits.isEmpty())
+        textCursor().insertText(fits);
 }
 
 CountedField countedField(const QString& label, const QString& hint, int maxLength, const QString& objectName,

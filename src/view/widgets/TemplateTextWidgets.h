@@ -17,7 +17,7 @@ class QVBoxLayout;
 // that hands the focus back to the field when clicked beside it.
 namespace templatewidgets {
 
-// Typing past the limit is refused; pasted text is cut to fit.
+// Typing past the limit is refused; pasted text is cut to fit, never inside a character.
 class LimitedTextEdit : public QPlainTextEdit {
 public:
     LimitedTextEdit(int maxLength, QWidget* parent);

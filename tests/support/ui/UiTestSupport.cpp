@@ -1,10 +1,12 @@
 #include "UiTestSupport.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDateTime>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QTextDocument>
 #include <QtTest>
 
@@ -33,6 +35,65 @@ QString shownText(const QLabel* label)
 QString shownToolTip(const QWidget* widget)
 {
     return asDrawn(widget->toolTip(), Qt::mightBeRichText(widget->toolTip()));
+}
+
+void limitedTextRows(int limit)
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<int>("at");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<bool>("paste");
+    QTest::addColumn<QString>("kept");
+    QTest::addColumn<int>("cursor");
+    const QString full = QString(limit / 2, u'a') + QString(limit - limit / 2, u'b');
+    const QString emoji = QStringLiteral("\U0001F600");
+    QTest::newRow("key inside a full field")
+        << full << limit / 2 << QStringLiteral("x") << false << full << limit / 2;
+    const QString short3(limit - 3, u'a');
+    QTest::newRow("paste keeps what fits at the cursor")
+        << short3 << 2 << QStringLiteral("12345") << true
+        << QStringLiteral("aa123") + QString(limit - 5, u'a') << 5;
+    const QString short1(limit - 1, u'a');
+    QTest::newRow("emoji pasted into the last place")
+        << short1 << limit - 1 << emoji << true << short1 << limit - 1;
+    QTest::newRow("emoji typed into the last place") << short1 << 0 << emoji << false << short1 << 0;
+    QTest::newRow("emoji after a letter that fits") << short3 << 1 << QStringLiteral("xy") + emoji << true
+                                                    << QStringLiteral("axy") + QString(limit - 4, u'a') << 3;
+}
+
+void checkLimitedText(QPlainTextEdit* edit)
+{
+    QFETCH(QString, start);
+    QFETCH(int, at);
+    QFETCH(QString, input);
+    QFETCH(bool, paste);
+    QFETCH(QString, kept);
+    QFETCH(int, cursor);
+    QVERIFY(edit);
+    edit->setFocus();
+    edit->setPlainText(start);
+    QTextCursor placed = edit->textCursor();
+    placed.setPosition(at);
+    edit->setTextCursor(placed);
+    if (paste) {
+        QApplication::clipboard()->setText(input);
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    } else {
+        // A key a character: an emoji's key carries both its halves.
+        for (const char32_t c : input.toUcs4()) {
+            const QString key = QString::fromUcs4(&c, 1);
+            if (key.size() == 1)
+                QTest::keyClicks(edit, key);
+            else
+                QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, key, Qt::NoModifier);
+        }
+    }
+    // Around the edit first: a comparison of the whole text shows only its start.
+    const int from = std::max(0, at - 3);
+    QCOMPARE(edit->toPlainText().mid(from, 12), kept.mid(from, 12));
+    QCOMPARE(edit->toPlainText().size(), kept.size());
+    QCOMPARE(edit->toPlainText(), kept);
+    QCOMPARE(edit->textCursor().position(), cursor);
 }
 
 void tap(QWidget* widget)

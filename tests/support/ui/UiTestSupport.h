@@ -12,6 +12,7 @@
 #include <memory>
 
 class QLabel;
+class QPlainTextEdit;
 
 namespace test {
 
@@ -19,6 +20,13 @@ namespace test {
 // text (a "<b>" in an automatic-format label is drawn as bold, not as "<b>").
 QString shownText(const QLabel* label);
 QString shownToolTip(const QWidget* widget);
+
+// Rows for a text field that holds at most `limit` characters: an edit that would pass the limit
+// leaves the text as it was, or keeps only what fits of a paste, at the cursor, and never half
+// an emoji. checkLimitedText makes the row's edit on `edit` (text set, cursor placed, then keys
+// typed or a paste) and compares the text and cursor it shows.
+void limitedTextRows(int limit);
+void checkLimitedText(QPlainTextEdit* edit);
 
 // A left click in the middle of `widget`, as a finger or a mouse gives it.
 void tap(QWidget* widget);

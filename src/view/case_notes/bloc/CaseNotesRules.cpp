@@ -12,14 +12,24 @@ QString withoutLeadingBlanks(const QString& text)
     return text.mid(start);
 }
 
+QString allowedNoteText(const QString& text)
+{
+    return withoutLeadingBlanks(Constants::onlyLettersNumbersAndSpecialCharacters().apply(text));
+}
+
 } // namespace
 
 namespace CaseNotesRules {
 
 QString cleanNoteInput(const QString& text)
 {
-    return withoutLeadingBlanks(Constants::onlyLettersNumbersAndSpecialCharacters().apply(text))
-        .left(kMaxNoteLength);
+    return allowedNoteText(text).left(kMaxNoteLength);
+}
+
+Utils::EditedText keptNoteEdit(const QString& before, const QString& after, qsizetype cursor)
+{
+    return Utils::limitedEdit(before, allowedNoteText(after), allowedNoteText(after.left(cursor)).size(),
+                              kMaxNoteLength);
 }
 
 QString cleanSearchInput(const QString& text)

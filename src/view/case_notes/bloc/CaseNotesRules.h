@@ -3,6 +3,7 @@
 // The notes dialog's rules, kept apart from its widgets.
 
 #include "data/models/CaseNoteModel.h"
+#include "utils/Utils.h"
 
 #include <QList>
 #include <QString>
@@ -14,6 +15,10 @@ inline constexpr int kMaxNoteLength = 2000;
 // What the note input keeps of an edit: only allowed characters, no leading blanks, at most
 // 2000 characters.
 QString cleanNoteInput(const QString& text);
+// What the note input keeps of an edit that turned `before` into `after`, the cursor at `cursor`:
+// only allowed characters and no leading blanks, the cursor after what stays of the text before
+// it; an edit that would pass 2000 characters keeps only what fits of what it inserted.
+Utils::EditedText keptNoteEdit(const QString& before, const QString& after, qsizetype cursor);
 // What the search field keeps of an edit: only allowed characters, no leading blanks.
 QString cleanSearchInput(const QString& text);
 

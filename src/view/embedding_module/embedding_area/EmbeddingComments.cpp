@@ -3,6 +3,7 @@
 #include "app/CorvaLog.h"
 #include "utils/Activity.h"
 #include "utils/DisplayHelpers.h"
+#include "utils/Utils.h"
 #include "utils/widgets/DisplayWidgets.h"
 #include "utils/widgets/OverlayDialog.h"
 #include "utils/widgets/PixelFont.h"
@@ -149,20 +150,19 @@ bool EmbeddingComments::hasCommentFocus()
 void EmbeddingComments::typed()
 {
     QString text = m_edit->toPlainText();
-    // Typing stops at 1000 characters; a longer composed comment is never cut by a keystroke, and
-    // an edit that does not lengthen it (Backspace, Delete) is taken.
-    if (text.size() > kMaxTyped && text.size() > m_previousText.size()) {
-        const qsizetype added = text.size() - m_previousText.size();
-        const QString kept = m_previousText.size() >= kMaxTyped ? m_previousText : text.left(kMaxTyped);
-        // The cursor goes back to where the refused text went in.
-        const int at = int(std::clamp<qsizetype>(m_edit->textCursor().position() - added, 0, kept.size()));
+    // Typing stops at 1000 characters, of a paste only what fits stays; a longer comment composed
+    // from the templates is never cut by a keystroke, and an edit that does not lengthen it
+    // (Backspace, Delete) is taken.
+    const Utils::EditedText kept =
+        Utils::limitedEdit(m_previousText, text, m_edit->textCursor().position(), kMaxTyped);
+    if (kept.text != text) {
         m_setting = true;
-        m_edit->setPlainText(kept);
+        m_edit->setPlainText(kept.text);
         QTextCursor cursor = m_edit->textCursor();
-        cursor.setPosition(kept == m_previousText ? at : int(kept.size()));
+        cursor.setPosition(int(kept.cursor));
         m_edit->setTextCursor(cursor);
         m_setting = false;
-        text = kept;
+        text = kept.text;
     }
     // A selection of the whole text replaced: the templates it held are gone.
     const bool replacedAll = !m_previousText.isEmpty() && std::min(m_previousAnchor, m_previousExtent) == 0 &&

@@ -1,6 +1,7 @@
 #include "view/microtomy_module/slides/SlideCommentsTextField.h"
 
 #include "utils/Async.h"
+#include "utils/Utils.h"
 #include "utils/widgets/DisplayWidgets.h"
 #include "utils/widgets/ThemeValues.h"
 #include "view/microtomy_module/bloc/SlideCommentsRules.h"
@@ -84,7 +85,7 @@ void SlideCommentsTextField::openTemplates()
             if (!self)
                 co_return;
             self->m_opening = false;
-            self->m_comments->setPlainText(result.text.left(slidecomments::kMaxLength));
+            self->m_comments->setPlainText(Utils::leftWhole(result.text, slidecomments::kMaxLength));
             self->m_comments->moveCursor(QTextCursor::End);
             self->m_ids = slidecomments::joinIds(result.ids);
             if (self->m_onIds)
