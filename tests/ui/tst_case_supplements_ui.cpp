@@ -10,6 +10,7 @@
 #include "data/SecureStorage.h"
 #include "data/SessionManager.h"
 #include "data/SharedPref.h"
+#include "routes/SupplementRoutes.h"
 #include "utils/Connectivity.h"
 #include "utils/FileUtils.h"
 #include "utils/TempFolder.h"
@@ -152,7 +153,7 @@ class TestCaseSupplementsUi : public QObject {
     void clickCategory(const QString& name)
     {
         for (QPushButton* b : m_panel->findChildren<QPushButton*>("categoryButton"))
-            if (b->text() == name && b->isVisible())
+            if (shownText(b) == name && b->isVisible())
                 return click(b);
         QFAIL(qPrintable("no category button " + name));
     }
@@ -161,7 +162,7 @@ class TestCaseSupplementsUi : public QObject {
         QStringList out;
         for (QPushButton* b : m_panel->findChildren<QPushButton*>("categoryButton"))
             if (b->isVisible())
-                out << b->text();
+                out << shownText(b);
         return out;
     }
     QList<QFrame*> entries() { return m_panel->findChildren<QFrame*>("supplementEntry"); }
@@ -475,6 +476,30 @@ private slots:
         QVERIFY(QFileInfo::exists(own));
         NavbarBloc& navbar = m_composition->get<NavbarBloc>();
         QTRY_COMPARE(std::get<NavbarLoaded>(navbar.state()).attachmentCount, 4);
+    }
+
+    // Names from the server show their "&" on the name link and the category chips.
+    void namesWithAnAmpersandShowIt()
+    {
+        QJsonArray categories = backend().store().value("masterdata/categories").toArray();
+        categories.append(QJsonObject{{"organizationId", 1001},
+                                      {"categoryType", "Attachments"},
+                                      {"categoryId", 314},
+                                      {"categoryName", "Pathology & Lab"}});
+        backend().store().insert("masterdata/categories", categories);
+        fake::supplements::addSupplement(backend(), {{"AttachmentName", "Smith & Jones.pdf"},
+                                                     {"Category", "Requisition"},
+                                                     {"CaseId", kEmptyCase},
+                                                     {"FileId", "9101"}});
+        openPanel(kEmptyCase);
+        QCOMPARE(entries().size(), 1);
+        QCOMPARE(shownText(entries().first()->findChild<QPushButton*>("supplementName")),
+                 QString("Smith & Jones.pdf"));
+        pickFile(makeFile("scan.pdf"));
+        QCOMPARE(categoryButtons(),
+                 QStringList({"Requisition", "Insurance", "Consent Form", "Pathology & Lab"}));
+        clickCategory("Pathology & Lab");
+        QCOMPARE(m_panel->selectedCategories(), QStringList({"Pathology & Lab"}));
     }
 
     void commentKeepsItsLimit_data() { limitedTextRows(1000); }

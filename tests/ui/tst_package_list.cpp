@@ -520,6 +520,23 @@ private slots:
         }
     }
 
+    // A name from the server shows its "&" on its entry.
+    void entryShowsAnAmpersand()
+    {
+        QJsonObject assignment = backend().store().value("caseassembly/assignment").toObject();
+        QJsonArray locations = assignment.value("locations").toArray();
+        locations.append(QJsonObject{{"accountId", 6010},
+                                     {"accountName", "Smith & Jones Lab"},
+                                     {"accountType", "Hospital"},
+                                     {"remoteLocationId", 0}});
+        assignment.insert("locations", locations);
+        backend().store().insert("caseassembly/assignment", assignment);
+        openPackages();
+        openPanel(packagefilters::PanelRow::shipTo);
+        QTRY_VERIFY(find<QPushButton>("shipEntry_6010"));
+        QCOMPARE(shownText(button("shipEntry_6010")), QStringLiteral("Smith & Jones Lab"));
+    }
+
     void editorsListPickAndChip()
     {
         openPackages();

@@ -442,6 +442,10 @@ private slots:
                                                     QStringLiteral("Rao Lab")};
         QTest::newRow("one long name")
             << false << QStringList{longName, QStringLiteral("Dr. Ada Lind"), QStringLiteral("Rao Lab")};
+        QTest::newRow("an ampersand")
+            << false
+            << QStringList{QStringLiteral("Smith & Jones Lab"), QStringLiteral("R&D Pathology"),
+                           QStringLiteral("Rao Lab")};
         QTest::newRow("long names in every column, grouped")
             << true
             << QStringList{longName, QStringLiteral("St. Mary Regional Medical Center Pathology Services"),
@@ -473,6 +477,8 @@ private slots:
                                                                             .arg(at.left())
                                                                             .arg(at.right())
                                                                             .arg(visible)));
+            if (!card->text().contains(QLatin1Char('\n')) && !card->text().contains(QChar(0x2026)))
+                QCOMPARE(shownText(card), card->toolTip()); // a name shown whole, as written
             const QStringList lines = card->text().split(QLatin1Char('\n'));
             QVERIFY(lines.size() <= 2);
             for (const QString& line : lines)

@@ -348,7 +348,7 @@ void ImagesPopupBase::render()
         renderExtraRow();
     }
     m_cancelButton->setVisible(offersCancel());
-    m_fileName->setText(pending ? SupplementRequests::fileNameOf(*pending) : kChooseImage);
+    m_fileName->setText(pending ? Utils::buttonText(SupplementRequests::fileNameOf(*pending)) : kChooseImage);
     const QColor cameraColour = m_cameraCount >= 1 ? Theme::brandBlue : Theme::grey;
     m_cameraButton->setIcon(
         Utils::tintedIcon(pending ? QStringLiteral("cameraswitch") : QStringLiteral("camera"), cameraColour));

@@ -9,6 +9,7 @@
 #include "utils/FileUtils.h"
 #include "utils/StandardDialogs.h"
 #include "utils/Utils.h"
+#include "utils/widgets/DisplayWidgets.h"
 #include "utils/widgets/FlowLayout.h"
 #include "utils/widgets/ThemeValues.h"
 #include "utils/widgets/TintedIcon.h"
@@ -279,7 +280,7 @@ QWidget* InternalDocAndAttachmentsView::entry(const CaseSupplementalsModel& s, b
     layout->setSpacing(2);
 
     auto* first = new QHBoxLayout;
-    auto* name = new QPushButton(s.attachmentName, frame);
+    auto* name = new QPushButton(Utils::buttonText(s.attachmentName), frame);
     name->setObjectName(QStringLiteral("supplementName"));
     name->setFlat(true);
     name->setCursor(Qt::PointingHandCursor);
@@ -343,7 +344,7 @@ void InternalDocAndAttachmentsView::renderForm()
     QStringList& selection =
         m_selectedTab == 0 ? m_selectedAttachmentCategories : m_selectedInternalCategories;
     for (const QString& category : categories) {
-        auto* button = new QPushButton(category, m_categoryBox);
+        auto* button = new QPushButton(Utils::buttonText(category), m_categoryBox);
         button->setObjectName(QStringLiteral("categoryButton"));
         button->setCheckable(true);
         button->setChecked(selection.contains(category));

@@ -236,7 +236,7 @@ void GrossingTemplates::redrawChips()
     for (int i = 0; i < m_view.selectedSites.size(); ++i) {
         auto* chip = new QToolButton(m_chips);
         chip->setObjectName(QStringLiteral("templatesChip%1").arg(i));
-        chip->setText(m_view.selectedSites[i].sitename + QStringLiteral("  ✕"));
+        chip->setText(Utils::buttonText(m_view.selectedSites[i].sitename) + QStringLiteral("  ✕"));
         chip->setFocusPolicy(Qt::NoFocus);
         const bool lit = i == m_view.highlightedChip;
         chip->setProperty("highlighted", lit);

@@ -1,5 +1,6 @@
 #include "UiTestSupport.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QDateTime>
@@ -35,6 +36,18 @@ QString shownText(const QLabel* label)
 QString shownToolTip(const QWidget* widget)
 {
     return asDrawn(widget->toolTip(), Qt::mightBeRichText(widget->toolTip()));
+}
+
+QString shownText(const QAbstractButton* button)
+{
+    const QString text = button->text();
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == u'&' && i + 1 < text.size())
+            ++i;
+        shown += text.at(i);
+    }
+    return shown;
 }
 
 void limitedTextRows(int limit)

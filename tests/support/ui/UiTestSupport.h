@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <memory>
 
+class QAbstractButton;
 class QLabel;
 class QPlainTextEdit;
 
@@ -20,6 +21,9 @@ namespace test {
 // text (a "<b>" in an automatic-format label is drawn as bold, not as "<b>").
 QString shownText(const QLabel* label);
 QString shownToolTip(const QWidget* widget);
+// The text a button shows: "&&" drawn as "&", a single "&" not drawn (it marks the Alt shortcut
+// letter after it).
+QString shownText(const QAbstractButton* button);
 
 // Rows for a text field that holds at most `limit` characters: an edit that would pass the limit
 // leaves the text as it was, or keeps only what fits of a paste, at the cursor, and never half

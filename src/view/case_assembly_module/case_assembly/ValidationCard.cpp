@@ -137,7 +137,7 @@ ValidationCard::ValidationCard(const ValidationResultModal& result, ValidationCa
         auto* button = new QToolButton(this);
         button->setObjectName(QStringLiteral("validationAction_") + name);
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        button->setText(action.text);
+        button->setText(Utils::buttonText(action.text));
         button->setFocusPolicy(Qt::NoFocus);
         if (!icon.isEmpty())
             button->setIcon(QIcon(Utils::svgPixmap(icon, QSize(24, 24))));

@@ -188,7 +188,7 @@ void SelectionDialog::rebuild()
             // A third of the list, whatever the label: a long one would widen its column and
             // push the next out of sight.
             card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-            card->setText(twoLines(card->fontMetrics(), label, panel()->width() / 3 - 30));
+            card->setText(Utils::buttonText(twoLines(card->fontMetrics(), label, panel()->width() / 3 - 30)));
             card->setToolTip(label);
             const bool selected = m_selectedLabel && *m_selectedLabel == label;
             card->setProperty("selected", selected);

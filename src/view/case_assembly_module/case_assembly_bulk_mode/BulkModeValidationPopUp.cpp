@@ -211,7 +211,8 @@ BulkModeValidationPopUp::BulkModeValidationPopUp(QWidget* window, const Validati
             look.icon, QSize(20, 20),
             look.colour.isEmpty() ? std::optional<QColor>() : std::optional<QColor>(QColor(look.colour)))));
         button->setIconSize(QSize(20, 20));
-        button->setText(button->fontMetrics().elidedText(action.text, Qt::ElideRight, 130));
+        button->setText(
+            Utils::buttonText(button->fontMetrics().elidedText(action.text, Qt::ElideRight, 130)));
         button->setToolTip(action.text);
         button->setProperty("actionValue", action.text);
         button->setStyleSheet(

@@ -348,7 +348,7 @@ void PackageFilterPanel::renderListEditor(PanelRow row)
             QList<QPushButton*> tiles;
             for (const CaseAssemblyPathModel& p : packagefilters::pathologistsMatching(
                      s.pathologistList, m_filters.pathologistSearch, active)) {
-                auto* tile = new QPushButton(packagefilters::pathologistText(p));
+                auto* tile = new QPushButton(Utils::buttonText(packagefilters::pathologistText(p)));
                 tile->setObjectName(QStringLiteral("pathEntry_%1").arg(p.pathUserId.value_or(0)));
                 const bool chosen = m_filters.choices.selectedPathologist &&
                                     m_filters.choices.selectedPathologist->pathUserId == p.pathUserId;
@@ -386,7 +386,7 @@ void PackageFilterPanel::renderListEditor(PanelRow row)
             QList<QPushButton*> tiles;
             for (const ReadingLocationModel& l :
                  packagefilters::locationsMatching(s.readingLocationList, m_filters.shipToSearch)) {
-                auto* tile = new QPushButton(packagetab::shown(l.accountName));
+                auto* tile = new QPushButton(Utils::buttonText(packagetab::shown(l.accountName)));
                 tile->setObjectName(QStringLiteral("shipEntry_%1").arg(l.accountId));
                 const bool chosen = m_filters.choices.selectedShipTo &&
                                     m_filters.choices.selectedShipTo->accountId == l.accountId;
@@ -411,7 +411,7 @@ void PackageFilterPanel::renderListEditor(PanelRow row)
             QList<QPushButton*> tiles;
             for (const CreatorEntry& e : packagefilters::creatorEntries(
                      s.createdByList, m_filters.createdBySearch, m_filters.myCommonKey, m_filters.myName)) {
-                auto* tile = new QPushButton(e.text);
+                auto* tile = new QPushButton(Utils::buttonText(e.text));
                 tile->setObjectName(QStringLiteral("creatorEntry_%1").arg(e.creator.userId));
                 const bool chosen = m_filters.choices.selectedCreatedBy &&
                                     m_filters.choices.selectedCreatedBy->userId == e.creator.userId;
