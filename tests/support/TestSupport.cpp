@@ -14,6 +14,8 @@
 #include <QCoroSignal>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QTcpServer>
@@ -229,6 +231,25 @@ FakeBackendFixture::FakeBackendFixture()
 }
 
 FakeBackendFixture::~FakeBackendFixture() = default;
+
+void renameCommentTemplate(fake::FakeBackend& backend, const QString& type, qint64 id, const QString& name)
+{
+    const QString key = QStringLiteral("signin/templates");
+    QJsonObject all = backend.store().value(key).toObject();
+    for (auto org = all.begin(); org != all.end(); ++org) {
+        QJsonObject types = org.value().toObject();
+        QJsonArray list = types.value(type).toArray();
+        for (qsizetype i = 0; i < list.size(); ++i)
+            if (list.at(i)[QStringLiteral("ID")].toInteger() == id) {
+                QJsonObject renamed = list.at(i).toObject();
+                renamed.insert(QStringLiteral("TemplateName"), name);
+                list[i] = renamed;
+            }
+        types.insert(type, list);
+        *org = types;
+    }
+    backend.store().insert(key, all);
+}
 
 void endApplicationWideWork()
 {

@@ -174,6 +174,10 @@ private:
 QString sourcePath(const QString& relative);
 QString buildPath(const QString& relative);
 
+// Renames comment template `id` of `type` ("Microtomy Comments", …) in every organisation the
+// fake back end answers for.
+void renameCommentTemplate(fake::FakeBackend& backend, const QString& type, qint64 id, const QString& name);
+
 // The fake back end on 127.0.0.1, a free port, with a settings object that points at it.
 class FakeBackendFixture {
 public:

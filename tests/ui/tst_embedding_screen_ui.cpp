@@ -1023,6 +1023,22 @@ private slots:
         QCOMPARE(field->textCursor().position(), 599);
     }
 
+    // A template named with "&", "<" and ">" shows its name as written, on its tile and in its
+    // tooltip.
+    void templateNameShownAsWritten()
+    {
+        const QString name = u"Flat < a mm & level >"_s;
+        renameCommentTemplate(backend(), u"Embedding Comments"_s, 51, name);
+        openScreen(u"S26-1001-A-1"_s);
+        tap(find<QToolButton>("embeddingCommentsTemplateButton"));
+        QTRY_VERIFY(OverlayDialog::topRoute(&m_app->window()));
+        auto* tile =
+            OverlayDialog::topRoute(&m_app->window())->findChild<QPushButton*>("embeddingCommentTemplate_51");
+        QVERIFY(tile);
+        QCOMPARE(shownText(tile), name);
+        QCOMPARE(shownToolTip(tile), name);
+    }
+
     void commentKeepsItsLimit_data() { limitedTextRows(1000); }
     void commentKeepsItsLimit()
     {

@@ -212,7 +212,8 @@ private slots:
         QTRY_VERIFY(rows() > 0);
     }
 
-    // The summary's tooltip is its whole text, whatever characters it holds.
+    // The tooltips of a row's site, name and summary are their whole text, whatever characters it
+    // holds.
     void summaryTooltipIsTheText_data()
     {
         QTest::addColumn<QString>("summary");
@@ -229,6 +230,8 @@ private slots:
         for (qsizetype i = 0; i < templates.size(); ++i) {
             QJsonObject t = templates.at(i).toObject();
             t["PreferenceValue"] = summary;
+            t["PreferenceName"] = summary;
+            t["SiteName"] = summary;
             templates[i] = t;
         }
         backend().store().insert(u"grossing/templates"_s, templates);
@@ -236,13 +239,16 @@ private slots:
         chooseSurgical();
         QWidget* row = find<QWidget>(u"templatesRow0"_s);
         QVERIFY(row);
-        QLabel* shown = nullptr;
-        for (QLabel* label : row->findChildren<QLabel*>())
-            if (label->text() == summary)
-                shown = label;
-        QVERIFY(shown);
-        QCOMPARE(test::shownToolTip(shown).replace(QChar(0x2029), u'\n').replace(QChar::LineSeparator, u'\n'),
-                 summary);
+        int shown = 0;
+        for (QLabel* label : row->findChildren<QLabel*>()) {
+            if (label->text() != summary)
+                continue;
+            ++shown;
+            QCOMPARE(
+                test::shownToolTip(label).replace(QChar(0x2029), u'\n').replace(QChar::LineSeparator, u'\n'),
+                summary);
+        }
+        QCOMPARE(shown, 3);
     }
 
     void reorderNoRestoresYesSwaps()

@@ -858,6 +858,28 @@ private slots:
         idle();
     }
 
+    // A slide comment's tooltip shows it as written: "<" and ">" in it are no markup.
+    void slideCommentTooltipIsTheComment()
+    {
+        const QString comment = QStringLiteral("Received < a day ago; fixed > 6 h");
+        QJsonObject details = backend().store().value("microtomy/details").toObject();
+        QJsonObject first = details.value("710101").toObject();
+        QJsonArray slides = first.value("slides").toArray();
+        for (qsizetype i = 0; i < slides.size(); ++i) {
+            QJsonObject slide = slides.at(i).toObject();
+            slide.insert("slideComments", comment);
+            slides[i] = slide;
+        }
+        first.insert("slides", slides);
+        details.insert("710101", first);
+        backend().store().insert("microtomy/details", details);
+
+        openCase();
+        QLabel* line = shown<QLabel>("slideComments");
+        QVERIFY(line);
+        QCOMPARE(test::shownToolTip(line), QStringLiteral("Comments: ") + comment);
+    }
+
     void errorViewRetriesAndTheScreenClosesMidLoad()
     {
         openCase();

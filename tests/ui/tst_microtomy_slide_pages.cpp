@@ -296,6 +296,26 @@ private slots:
         QTRY_COMPARE(nav().currentRoute(), Routes::help); // the state holder closed the page
     }
 
+    // A template named with "&", "<" and ">" shows its name as written, on its tile and in its
+    // tooltip.
+    void templateNameShownAsWritten()
+    {
+        const QString name = QStringLiteral("Folds < a mm & tears >");
+        renameCommentTemplate(backend(), "Microtomy Comments", 53, name);
+        loadCassette();
+        openSlide(720002);
+        tap(find<QToolButton>("slideCommentsTemplates"));
+        QTRY_VERIFY(commentDialog());
+        QTRY_COMPARE(commentDialog()->columnCount(), 4); // laid out
+        QPushButton* named = nullptr;
+        for (QPushButton* t : tiles())
+            if (t->property("templateId").toString() == "53")
+                named = t;
+        QVERIFY(named);
+        QCOMPARE(shownText(named), name);
+        QCOMPARE(shownToolTip(named), name);
+    }
+
     void escapeGivesBackTheOpeningAndNarrowWindowsShowThreeColumns()
     {
         m_app->window().resize(1000, 800);

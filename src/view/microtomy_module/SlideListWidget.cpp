@@ -79,7 +79,7 @@ QLabel* detailLine(const QString& name, const QString& text, QWidget* parent)
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
-    label->setToolTip(text);
+    label->setToolTip(Utils::plainToolTip(text));
     label->setMinimumWidth(40);
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     return label;

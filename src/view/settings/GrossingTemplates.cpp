@@ -311,9 +311,9 @@ void GrossingTemplates::redrawResults()
                        : QStringLiteral("QFrame { background: %1; }").arg(ThemeColor::dividerGrey));
         auto* r = new QHBoxLayout(rowWidget);
         auto* site = rowLabel(t.siteName, rowWidget);
-        site->setToolTip(t.siteName);
+        site->setToolTip(Utils::plainToolTip(t.siteName));
         auto* name = rowLabel(t.preferenceName, rowWidget);
-        name->setToolTip(t.preferenceName);
+        name->setToolTip(Utils::plainToolTip(t.preferenceName));
         name->setAlignment(Qt::AlignCenter);
         // A template's text is shown as text, never as markup.
         site->setTextFormat(Qt::PlainText);

@@ -14,7 +14,8 @@ namespace fake {
 //
 // Knobs a test may put into store(): "oauth.browserUser" (the e-mail the browser is signed in
 // with, whatever the login hint), "oauth.deny" (the user refuses: the redirect carries an error),
-// "oauth.omitEmail" (the access token has no e-mail claim).
+// "oauth.omitEmail" (the access token has no e-mail claim). The comment templates are in
+// "signin/templates" ({"<organisation id>": {"<type>": [templates]}}), for a test to change.
 namespace {
 
 const QByteArray kPkceMethod = "S256";
@@ -253,9 +254,10 @@ QJsonArray usersOf(const QJsonObject& tenant)
 struct SignInData {
     QJsonObject organizations;
     QJsonArray caseTypeConfigs;
-    QJsonObject templates;
     QJsonObject printing;
 };
+
+const QString kTemplates = QStringLiteral("signin/templates");
 
 QString compactText(const QJsonArray& array)
 {
@@ -363,12 +365,15 @@ void installTenant(FakeBackend& backend, const QString& applicationId, const QJs
     }
 
     backend.route(
-        "POST", prefix + "/api/v2/masterdata/getorgcommenttemplates", [data](const Request& request) {
+        "POST", prefix + "/api/v2/masterdata/getorgcommenttemplates", [&backend](const Request& request) {
             if (auto rejected =
                     FakeBackend::requireKeysInOrder(request, {"caseType", "organizationID", "type"}))
                 return *rejected;
             const QJsonObject body = request.json();
-            const QJsonArray found = data->templates.value(body.value("organizationID").toString())
+            const QJsonArray found = backend.store()
+                                         .value(kTemplates)
+                                         .toObject()
+                                         .value(body.value("organizationID").toString())
                                          .toObject()
                                          .value(body.value("type").toString())
                                          .toArray();
@@ -406,7 +411,7 @@ void installSignInRoutes(FakeBackend& backend)
     auto data = std::make_shared<SignInData>();
     data->organizations = FakeBackend::fixture("signin/organizations.json").toObject();
     data->caseTypeConfigs = FakeBackend::fixture("signin/casetypeconfig.json").toArray();
-    data->templates = FakeBackend::fixture("signin/templates.json").toObject();
+    backend.store().insert(kTemplates, FakeBackend::fixture("signin/templates.json"));
     data->printing = FakeBackend::fixture("signin/printing.json").toObject();
     const QJsonObject tenants = FakeBackend::fixture("signin/tenants.json").toObject();
     for (auto it = tenants.begin(); it != tenants.end(); ++it)

@@ -172,7 +172,7 @@ void EmbeddingCommnetDialogue::renderGrid()
         tile->setProperty("selected", on);
         tile->setFont(Utils::pixelFont(16));
         tile->setMinimumHeight(44);
-        tile->setToolTip(entry.templateName);
+        tile->setToolTip(Utils::plainToolTip(entry.templateName));
         tile->setStyleSheet(
             on ? QStringLiteral("QPushButton { background: %1; color: white; border: 1.3px solid"
                                 " #5792C0; border-radius: 10px; padding: 0 8px; }")

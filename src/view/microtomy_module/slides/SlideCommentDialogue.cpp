@@ -193,8 +193,9 @@ void SlideCommentDialogue::renderTiles()
         tile->setFont(Theme::font(15));
         tile->setCursor(Qt::PointingHandCursor);
         tile->setStyleSheet(tileStyle(m_state->isSelected(entry)));
+        tile->setProperty("templateName", entry.templateName);
         tile->setText(Utils::buttonText(entry.templateName));
-        tile->setToolTip(entry.templateName);
+        tile->setToolTip(Utils::plainToolTip(entry.templateName));
         connect(tile, &QPushButton::clicked, this, [this, entry] {
             m_state->toggle(entry);
             renderTiles();
@@ -223,7 +224,8 @@ void SlideCommentDialogue::layoutTiles()
         // One line, cut to fit.
         const QFontMetrics metrics(m_tiles.at(i)->font());
         m_tiles.at(i)->setText(
-            metrics.elidedText(m_tiles.at(i)->toolTip(), Qt::ElideRight, std::max(10, tileWidth - 20)));
+            Utils::buttonText(metrics.elidedText(m_tiles.at(i)->property("templateName").toString(),
+                                                 Qt::ElideRight, std::max(10, tileWidth - 20))));
     }
     const int rows = (int(m_tiles.size()) + m_columns - 1) / m_columns;
     m_grid->setFixedSize(width, rows == 0 ? 0 : rows * tileHeight + (rows - 1) * 30);
