@@ -1217,6 +1217,20 @@ private slots:
         QVERIFY(QJsonDocument(backend().lastRequestTo(kSave)->json()).toJson().contains("RT ovary"));
     }
 
+    // A screen replaced in the frame after a cassette scan: the comment dialog it was about to
+    // open stays closed, and its wait reads nothing of the screen that went.
+    void aScreenGoneBeforeTheCommentDialogOpensNone()
+    {
+        openJar(u"S26-2001:A"_s);
+        wedgeScan(u"S26-2001-A-1"_s);
+        nav().replaceAll(Routes::home);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(m_app->waitUntilIdle());
+        settle(100);
+        QVERIFY(!top());
+        QCOMPARE(nav().currentRoute(), Routes::home);
+    }
+
     // The comment dialog of a verified cassette is built ahead while the screen waits; loaded
     // with the scanned cassette it shows that one alone, the next cassette gets a new one that
     // holds nothing of the first, and none is left on the window once the screen goes.

@@ -173,24 +173,10 @@ GrossingView::GrossingView(JarDetailsModel jarDetails, AccountCaseTypeConfig cas
                 counter->scrollToCassette(index);
         });
     };
-    actionHooks.openCommentDialog = [guard](QString comments, QString title,
-                                            int index) -> QCoro::Task<std::optional<QStringList>> {
-        if (!guard)
-            co_return std::nullopt;
-        // The scan's answer (the tick, "Cassette Verified", the header) reaches the screen first;
-        // the dialog and the dimmed window under it come with the frame after.
-        co_await Utils::afterPaint(guard);
-        if (!guard || !guard->isTopRoute())
-            co_return std::nullopt;
-        CaseCommentDialogue* prepared = guard->takePreparedCommentDialog();
-        QCoro::Task<CassetteCommentEditor::Result> dialog;
-        if (prepared)
-            dialog = CaseCommentDialogue::open(prepared, comments, title, index);
-        else
-            dialog = CaseCommentDialogue::open(guard->window(), comments, title, index,
-                                               &CorvaLog::current().get<GrossingAreaBloc>());
-        const CassetteCommentEditor::Result result = co_await std::move(dialog);
-        co_return QStringList{result.comment, result.templateIds};
+    // The lambda only forwards: a coroutine lambda reads its captures from the lambda object,
+    // which goes with the screen while the coroutine may still wait for the frame.
+    actionHooks.openCommentDialog = [guard](QString comments, QString title, int index) {
+        return openCommentDialog(guard, std::move(comments), std::move(title), index);
     };
     // Every verified cassette opens its comment dialog: one waits ready, built once the screen
     // has drawn and sits waiting for the first scan.
@@ -369,6 +355,27 @@ void GrossingView::prepareCommentDialog()
     if (!m_nextCommentDialog && window())
         m_nextCommentDialog =
             CaseCommentDialogue::prepare(window(), &CorvaLog::current().get<GrossingAreaBloc>());
+}
+
+QCoro::Task<std::optional<QStringList>>
+GrossingView::openCommentDialog(QPointer<GrossingView> guard, QString comments, QString title, int index)
+{
+    if (!guard)
+        co_return std::nullopt;
+    // The scan's answer (the tick, "Cassette Verified", the header) reaches the screen first;
+    // the dialog and the dimmed window under it come with the frame after.
+    co_await Utils::afterPaint(guard);
+    if (!guard || !guard->isTopRoute())
+        co_return std::nullopt;
+    CaseCommentDialogue* prepared = guard->takePreparedCommentDialog();
+    QCoro::Task<CassetteCommentEditor::Result> dialog;
+    if (prepared)
+        dialog = CaseCommentDialogue::open(prepared, comments, title, index);
+    else
+        dialog = CaseCommentDialogue::open(guard->window(), comments, title, index,
+                                           &CorvaLog::current().get<GrossingAreaBloc>());
+    const CassetteCommentEditor::Result result = co_await std::move(dialog);
+    co_return QStringList{result.comment, result.templateIds};
 }
 
 CaseCommentDialogue* GrossingView::takePreparedCommentDialog()

@@ -8,6 +8,7 @@
 
 #include <QCoroTask>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 #include <optional>
 
@@ -66,6 +67,10 @@ private:
     void blinkTick();
     void prepareCommentDialog();
     CaseCommentDialogue* takePreparedCommentDialog();
+    // A scanned cassette's comment dialog, after the frame that shows the scan. Its own frame
+    // holds the screen's guard: the screen may be gone when it resumes.
+    static QCoro::Task<std::optional<QStringList>>
+    openCommentDialog(QPointer<GrossingView> guard, QString comments, QString title, int index);
 
     JarDetailsModel m_jar;
     AccountCaseTypeConfig m_caseTypeConfig;
