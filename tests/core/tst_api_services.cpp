@@ -492,6 +492,62 @@ private slots:
             QVERIFY(result(api().getReq(kEnvelope, {{"answer", "success"}})));
     }
 
+    // A redirect is a failure and is not followed: the other server would get the request with
+    // its headers (the hash, the user id), a post turned into a get, and its answer would count.
+    void redirectIsNotFollowed_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<int>("status");
+        QTest::newRow("postReq 302") << "post" << 302;
+        QTest::newRow("postReq 307") << "post" << 307;
+        QTest::newRow("getReq 301") << "get" << 301;
+        QTest::newRow("getBytesgetReq 303") << "bytes" << 303;
+        QTest::newRow("print gateway 302") << "print" << 302;
+    }
+    void redirectIsNotFollowed()
+    {
+        QFETCH(QString, call);
+        QFETCH(int, status);
+        const std::unique_ptr<fake::FakeBackend> elsewhere = FakeBackendFixture::anotherServer();
+        QVERIFY(elsewhere);
+        for (const QByteArray method : {"GET", "POST"}) {
+            elsewhere->prefixRoute(
+                method, "/",
+                [](const fake::Request&) {
+                    return fake::ok(QJsonObject{{"caseId", 4711}});
+                },
+                false);
+            backend().rawRoute(
+                method, "/api/v1/clienttest/moved",
+                [target = QByteArray(elsewhere->baseUrl().toUtf8() + "moved"), status](const fake::Request&) {
+                    return fake::Response::redirect(target, status);
+                });
+        }
+        const QString path = "api/v1/clienttest/moved";
+        bool absent = false;
+        std::optional<SendOutcome> sent; // told by the post and the print gateway
+        if (call == "post") {
+            const ApiServices::PostOutcome outcome = result(api().postReqWithStatus(path, answer("success")));
+            absent = !outcome.reply;
+            sent = outcome.sent;
+        } else if (call == "get") {
+            absent = !result(api().getReq(path, {{"answer", "success"}}));
+        } else if (call == "bytes") {
+            absent = !result(api().getBytesgetReq(path, {{"name", "gross_photo_1.jpg"}}));
+        } else {
+            const ApiServices::PrintGatewayOutcome outcome = result(api().postForQXServicesOutcome(
+                backend().baseUrl() + path, PrintGatewayBody::json(answer("x")), "88213"));
+            absent = !outcome.reply;
+            sent = outcome.sent;
+        }
+        QVERIFY(absent);
+        // The server answered: it did not apply the request.
+        if (sent)
+            QCOMPARE(int(*sent), int(SendOutcome::answered));
+        QCOMPARE(backend().requestsTo("/" + path).size(), 1);
+        QVERIFY(elsewhere->requests().isEmpty());
+    }
+
     // How far a post got: answered whatever the status; unknown once the request went out and
     // no whole reply came; not sent when it never left. "applied, reply lost" runs the route.
     void postOutcomes_data()

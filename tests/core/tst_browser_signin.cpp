@@ -249,6 +249,7 @@ private slots:
         QTest::newRow("client secret refused") << "secret" << int(BrowserSignInFailure::failed);
         QTest::newRow("token endpoint fails") << "tokenFault" << int(BrowserSignInFailure::failed);
         QTest::newRow("user record missing") << "userFault" << int(BrowserSignInFailure::failed);
+        QTest::newRow("user record redirected") << "userMoved" << int(BrowserSignInFailure::failed);
     }
     void failuresAnswerWithAnErrorPage()
     {
@@ -265,6 +266,18 @@ private slots:
             backend().setFault("/oauth2/token", {.status = 500});
         if (failure == "userFault")
             backend().setFault("/api/v1/user/info/one.station%40lab1.example", {.status = 404});
+        // Another server that hands a user record to whoever is sent to it, bearer token and all.
+        std::unique_ptr<fake::FakeBackend> elsewhere;
+        if (failure == "userMoved") {
+            elsewhere = test::FakeBackendFixture::anotherServer();
+            QVERIFY(elsewhere);
+            elsewhere->rawRoute("GET", "/user", [this](const fake::Request&) {
+                return fake::Response::json(QJsonObject{{"user", QJsonObject{{"email", kUser}}}});
+            });
+            backend().rawRoute("GET", "/api/v1/user/info/one.station%40lab1.example",
+                               [target = QByteArray(elsewhere->baseUrl().toUtf8() + "user")](
+                                   const fake::Request&) { return fake::Response::redirect(target); });
+        }
 
         test::ScopedBrowser browser(BrowserPlayer::Mode::follow);
         DesktopOAuthManager manager;
@@ -284,6 +297,8 @@ private slots:
             QVERIFY2(!line.contains("one.station"), qPrintable(line));
             QVERIFY2(!line.contains("eyJ"), qPrintable(line)); // no token
         }
+        if (elsewhere)
+            QVERIFY(elsewhere->requests().isEmpty());
     }
 
     void browserThatNeverComesBackTimesOut()

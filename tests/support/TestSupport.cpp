@@ -203,6 +203,17 @@ QJsonObject FakeBackendFixture::oauthSettings(const QString& baseUrl)
         {QStringLiteral("redirectUri"), QStringLiteral("http://localhost:%1/auth").arg(probe.serverPort())}};
 }
 
+std::unique_ptr<fake::FakeBackend> FakeBackendFixture::anotherServer()
+{
+    fake::FakeBackend::Options options;
+    options.certificatePath = certPath(QStringLiteral("server.pem"));
+    options.keyPath = certPath(QStringLiteral("server.key"));
+    auto server = std::make_unique<fake::FakeBackend>(options);
+    if (!server->start())
+        return nullptr;
+    return server;
+}
+
 FakeBackendFixture::FakeBackendFixture()
 {
     fake::FakeBackend::Options options;

@@ -193,6 +193,9 @@ public:
     bool started() const { return m_started; }
 
     static QString certPath(const QString& name);
+    // A second server, started, trusted through the same CA, without routes: where a redirect
+    // would lead.
+    static std::unique_ptr<fake::FakeBackend> anotherServer();
     // The sign-in settings pointing at the fake OAuth provider, with a free loopback port.
     static QJsonObject oauthSettings(const QString& baseUrl);
 

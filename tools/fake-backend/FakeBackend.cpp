@@ -72,10 +72,10 @@ Response Response::text(const QByteArray& body, int status, const QByteArray& ty
     return r;
 }
 
-Response Response::redirect(const QByteArray& location)
+Response Response::redirect(const QByteArray& location, int status)
 {
     Response r;
-    r.status = 302;
+    r.status = status;
     r.contentType = "text/plain";
     r.headers.append({"Location", location});
     return r;

@@ -45,7 +45,7 @@ struct Response {
     static Response json(const QJsonValue& value, int status = 200);
     static Response text(const QByteArray& body, int status = 200, const QByteArray& type = "text/plain");
     static Response html(const QByteArray& body, int status = 200) { return text(body, status, "text/html"); }
-    static Response redirect(const QByteArray& location);
+    static Response redirect(const QByteArray& location, int status = 302);
     static Response error(int status, const QString& message);
 };
 

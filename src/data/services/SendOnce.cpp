@@ -84,6 +84,10 @@ QNetworkReply* sendOnce(QNetworkAccessManager& network, QNetworkRequest request,
     // Streamed as it is: Qt's own copy of a buffered body could be rewound.
     request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
     request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+    // A redirect is the server's answer, not followed: Qt would take the request, its headers
+    // (hash, credentials, user id) with it, to whatever host the server names, and turn a post
+    // into a get.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply* reply = network.sendCustomRequest(request, verb, device);
     device->setParent(reply); // the body lives as long as its reply
     // Counted until it finishes, or goes without finishing. Connected before any caller awaits
