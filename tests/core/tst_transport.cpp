@@ -4,6 +4,8 @@
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -40,6 +42,20 @@ private slots:
         const Reply reply = result(get(nam, fixture->baseUrl() + "health"));
         QCOMPARE(reply.error, QNetworkReply::NoError);
         QCOMPARE(reply.body, QByteArray("ok"));
+    }
+
+    // The settings' CAs are trusted besides the system's roots, not instead of them: a back end
+    // with an ordinary public certificate stays reachable.
+    void configuredCaAddsToSystemRoots()
+    {
+        const QList<QSslCertificate> system = QSslConfiguration::systemCaCertificates();
+        if (system.isEmpty())
+            QSKIP("This system lists no root certificates");
+        FakeBackendFixture fixture;
+        const QList<QSslCertificate> trusted = QSslConfiguration::defaultConfiguration().caCertificates();
+        for (const QSslCertificate& root : system)
+            QVERIFY2(trusted.contains(root), qPrintable(root.subjectDisplayName()));
+        QVERIFY(trusted.contains(QSslCertificate::fromPath(FakeBackendFixture::certPath("ca.pem")).value(0)));
     }
 
     void untrustedServerFails()
