@@ -1056,6 +1056,23 @@ private slots:
         QCOMPARE(area().loaded()->selectedPackage->scannedRecipients.size(), 3);
     }
 
+    // A code typed or scanned into the facility search is that field's: its Enter drops the
+    // field's focus before the key is let go, and the code is no receipt of the selected facility.
+    void aCodeTypedIntoTheFacilitySearchIsNoReceipt()
+    {
+        openPackage("1Z-RCV-5501");
+        QTRY_COMPARE(find<QLabel>("receiptCount")->text(), QString("(2)"));
+        auto* search = find<DynamicSearchField>("facilitySearchField");
+        tap(search->lineEdit());
+        QTRY_VERIFY(search->lineEdit()->hasFocus());
+        scan("ACME");
+        QVERIFY(m_app->waitUntilIdle());
+        settle(100);
+        QCOMPARE(find<QLabel>("receiptCount")->text(), QString("(2)"));
+        for (const ScannedRecipient& r : area().loaded()->selectedPackage->scannedRecipients)
+            QVERIFY(r.scannedId.compare("ACME", Qt::CaseInsensitive) != 0);
+    }
+
     // A receipt id typed and not sent stays while its package is open (another page and back), and
     // goes with the package: left, finished, or with the session.
     void anUnsentReceiptIdGoesWithItsPackage_data()

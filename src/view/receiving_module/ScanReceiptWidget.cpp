@@ -104,7 +104,7 @@ ScanReceiptWidget::ScanReceiptWidget(const ReceivedFromModel& item, QWidget* par
     connect(m_field, &QLineEdit::returnPressed, this, &ScanReceiptWidget::submit);
     connect(m_send, &QToolButton::clicked, this, &ScanReceiptWidget::submit);
 
-    new BarcodeKeyboardListener(this, [this](const QString& code) { handleBarcodeScan(code); });
+    m_listener = new BarcodeKeyboardListener(this, [this](const QString& code) { handleBarcodeScan(code); });
     connect(&m_area, &BlocBase::stateChanged, this, &ScanReceiptWidget::render);
     render();
 }
@@ -123,8 +123,9 @@ void ScanReceiptWidget::submit()
 
 void ScanReceiptWidget::handleBarcodeScan(const QString& code)
 {
-    // A scan typed into the focused field is handled by its Enter alone.
-    if (m_field->hasFocus() || !isVisible())
+    // A scan typed into the focused field is handled by its Enter alone; a code typed into another
+    // field (the facility search, which lets its focus go on Enter) is that field's.
+    if (m_field->hasFocus() || !isVisible() || m_listener->lastEnterPressedInTextField())
         return;
     if (Utils::isLoaderVisible() || Utils::isPopupOpen() || OverlayDialog::topRoute(this))
         return;

@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+class BarcodeKeyboardListener;
 class QLabel;
 class QLineEdit;
 class QToolButton;
@@ -36,6 +37,7 @@ private:
     ReceivingAreaBloc& m_area;
     QLabel* m_count = nullptr;
     QLineEdit* m_field = nullptr;
+    BarcodeKeyboardListener* m_listener = nullptr;
     QToolButton* m_send = nullptr;
     QWidget* m_cards = nullptr;
     QGridLayout* m_grid = nullptr;
