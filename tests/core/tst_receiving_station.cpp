@@ -237,29 +237,34 @@ private slots:
         QCOMPARE(id, std::optional<qint64>(6001));
     }
 
+    // A "Success" that names no package for a new one may still have stored it: unconfirmed, so
+    // the next save looks for the package before creating it again.
     void saveReplyGivesThePackageId_data()
     {
         QTest::addColumn<QJsonValue>("content");
         QTest::addColumn<qint64>("sent");
         QTest::addColumn<qint64>("expected"); // 0: nothing
-        QTest::newRow("text 0, sent 57") << QJsonValue("0") << qint64(57) << qint64(57);
-        QTest::newRow("text id") << QJsonValue("61") << qint64(0) << qint64(61);
-        QTest::newRow("number id") << QJsonValue(62) << qint64(0) << qint64(62);
-        QTest::newRow("not a number, new") << QJsonValue("abc") << qint64(0) << qint64(0);
-        QTest::newRow("null, new") << QJsonValue(QJsonValue::Null) << qint64(0) << qint64(0);
-        QTest::newRow("negative, sent 5") << QJsonValue("-3") << qint64(5) << qint64(5);
+        QTest::addColumn<bool>("unconfirmed");
+        QTest::newRow("text 0, sent 57") << QJsonValue("0") << qint64(57) << qint64(57) << false;
+        QTest::newRow("text id") << QJsonValue("61") << qint64(0) << qint64(61) << false;
+        QTest::newRow("number id") << QJsonValue(62) << qint64(0) << qint64(62) << false;
+        QTest::newRow("not a number, new") << QJsonValue("abc") << qint64(0) << qint64(0) << true;
+        QTest::newRow("null, new") << QJsonValue(QJsonValue::Null) << qint64(0) << qint64(0) << true;
+        QTest::newRow("negative, sent 5") << QJsonValue("-3") << qint64(5) << qint64(5) << false;
     }
     void saveReplyGivesThePackageId()
     {
         QFETCH(QJsonValue, content);
         QFETCH(qint64, sent);
         QFETCH(qint64, expected);
+        QFETCH(bool, unconfirmed);
         rc::setCannedSaveReply(backend(), fake::envelope("Success", "Saved", content, 200));
         PackageDetailsModel p = PackageDetailsModel::empty("1Z-RCV-5501", 1010, "", 2101, 1001, "WS-1");
         p = p.copyWith({sent, std::nullopt});
-        const std::optional<qint64> id =
-            result(repo().saveReceiving(ReceivingAreaRepository::saveBody(p, "UPS", "save"))).value;
-        QCOMPARE(id.value_or(0), expected);
+        const WriteResult<qint64> written =
+            result(repo().saveReceiving(ReceivingAreaRepository::saveBody(p, "UPS", "save")));
+        QCOMPARE(written.value.value_or(0), expected);
+        QCOMPARE(written.unknown, unconfirmed);
     }
 
     void lookUpsSendTheirBodiesAndTellFailureFromNotFound()

@@ -147,7 +147,9 @@ QCoro::Task<WriteResult<qint64>> ReceivingAreaRepository::saveReceiving(OrderedJ
             co_return WriteResult<qint64>::failed();
         }
         const std::optional<qint64> id = savedPackageId(reply->content, sentId);
-        co_return id ? WriteResult<qint64>::stored(*id) : WriteResult<qint64>::failed();
+        // A "Success" that names no new package may still have stored it: the next save looks
+        // for it first instead of creating it again.
+        co_return id ? WriteResult<qint64>::stored(*id) : WriteResult<qint64>::unconfirmed();
     } catch (...) {
         Console::line(u"Error saving package details: "_s,
                       u"package %1, "_s.arg(sentId) + Console::describe(std::current_exception()));
