@@ -259,6 +259,37 @@ private slots:
         Utils::setConnectivityService(nullptr);
     }
 
+    // The status block is the one place a row tells its slide: a label too long for one line goes
+    // on two, so two slides of one case and stain never show the same cut text.
+    void slidesOfOneCaseShowTheirOwnLabels()
+    {
+        QJsonArray slides = backend().store().value("bulkscan/expected").toArray();
+        for (qsizetype i = 0; i < slides.size(); ++i) {
+            QJsonObject s = slides[i].toObject();
+            if (s["slideSequenceLabel"] == "B24-1;A;1;1" || s["slideSequenceLabel"] == "B24-1;A;1;2") {
+                s["displayLabel"] = s["slideSequenceLabel"] == "B24-1;A;1;1" ? "A1-10 H&E" : "A1-11 H&E";
+                slides[i] = s;
+            }
+        }
+        backend().store().insert("bulkscan/expected", slides);
+        openBulk("B24-1;A;1;1");
+        tap(overlay()->findChild<QPushButton*>("bulkOverlayNext"));
+        QTRY_VERIFY(!overlay());
+        scanAndNext("B24-1;A;1;2");
+        QTRY_COMPARE(cards(), QStringList({"B24-1;A;1;1", "B24-1;A;1;2"}));
+        QFont font = list()->font();
+        font.setPointSizeF(11);
+        list()->setFont(font);
+        QVERIFY(m_app->waitUntilIdle());
+        BulkModeListModel* model = list()->listModel();
+        const auto status = [&](const QString& label) {
+            const QRect row = list()->visualRect(model->index(model->rowOfLabel(label)));
+            const QRect block = BulkItemDelegate::columnRects(row, BulkListGroupBy::byAll).at(0);
+            return list()->viewport()->grab(block).toImage();
+        };
+        QVERIFY(status("B24-1;A;1;1") != status("B24-1;A;1;2"));
+    }
+
     // The table's columns per grouping: keys, titles and widths at a row 1200 wide. The header row's
     // first column is narrower by its inset, so every later column starts where the card's does;
     // the failed button's column is there in every row, with a button or without.

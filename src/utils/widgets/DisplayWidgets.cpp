@@ -3,6 +3,7 @@
 #include "data/models/UserModel.h"
 #include "utils/widgets/ThemeValues.h"
 
+#include <QFontMetrics>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -122,6 +123,21 @@ QString buttonText(const QString& text)
 QString plainToolTip(const QString& text)
 {
     return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
+}
+
+QString twoLines(const QFontMetrics& metrics, const QString& label, int width)
+{
+    if (metrics.horizontalAdvance(label) <= width)
+        return label;
+    qsizetype fits = 0;
+    while (fits < label.size() && metrics.horizontalAdvance(label.left(fits + 1)) <= width)
+        ++fits;
+    const qsizetype blank = label.left(fits + 1).lastIndexOf(QLatin1Char(' '));
+    const qsizetype breakAt = blank > 0 ? blank : std::max<qsizetype>(fits, 1);
+    const QString first = label.left(breakAt).trimmed();
+    const QString rest = label.mid(breakAt).trimmed();
+    return rest.isEmpty() ? first
+                          : first + QLatin1Char('\n') + metrics.elidedText(rest, Qt::ElideRight, width);
 }
 
 QWidget* appIcon(QWidget* parent)

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+class QFontMetrics;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -40,6 +41,9 @@ QString plainToolTip(const QString& text);
 // A button's text that shows `text` as written: a button reads "&" as the mark of its Alt
 // shortcut letter, and hides it.
 QString buttonText(const QString& text);
+// `label` on at most two lines of `width`, broken at a blank where one fits, the second cut with
+// an ellipsis.
+QString twoLines(const QFontMetrics& metrics, const QString& label, int width);
 // The product icon at the left of the app bars.
 QWidget* appIcon(QWidget* parent = nullptr);
 // The product name for app bars, its last part in orange.

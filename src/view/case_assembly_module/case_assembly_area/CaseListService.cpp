@@ -17,27 +17,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-namespace {
-
-// A card's label on at most two lines of `width`, broken at a blank where one fits, the second
-// cut with an ellipsis.
-QString twoLines(const QFontMetrics& metrics, const QString& label, int width)
-{
-    if (metrics.horizontalAdvance(label) <= width)
-        return label;
-    qsizetype fits = 0;
-    while (fits < label.size() && metrics.horizontalAdvance(label.left(fits + 1)) <= width)
-        ++fits;
-    const qsizetype blank = label.left(fits + 1).lastIndexOf(QLatin1Char(' '));
-    const qsizetype breakAt = blank > 0 ? blank : std::max<qsizetype>(fits, 1);
-    const QString first = label.left(breakAt).trimmed();
-    const QString rest = label.mid(breakAt).trimmed();
-    return rest.isEmpty() ? first
-                          : first + QLatin1Char('\n') + metrics.elidedText(rest, Qt::ElideRight, width);
-}
-
-} // namespace
-
 SelectionDialog::SelectionDialog(QWidget* window, const QString& title, QList<Item> items,
                                  std::optional<QString> selectedLabel, bool grouped,
                                  std::function<void(int)> onChosen, std::function<void()> onClosed)
@@ -188,7 +167,8 @@ void SelectionDialog::rebuild()
             // A third of the list, whatever the label: a long one would widen its column and
             // push the next out of sight.
             card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-            card->setText(Utils::buttonText(twoLines(card->fontMetrics(), label, panel()->width() / 3 - 30)));
+            card->setText(
+                Utils::buttonText(Utils::twoLines(card->fontMetrics(), label, panel()->width() / 3 - 30)));
             card->setToolTip(label);
             const bool selected = m_selectedLabel && *m_selectedLabel == label;
             card->setProperty("selected", selected);

@@ -236,11 +236,13 @@ void BulkItemDelegate::paintCard(QPainter* p, const QStyleOptionViewItem& option
         p->setFont(small);
         p->setPen(ink);
         const QFontMetrics fm(small);
-        const int block = fm.height() + 2 + 16;
+        // Two lines: cut to one, "A1-10 H&E" and "A1-11 H&E" both read "A1-1…".
+        const QString label = Utils::twoLines(fm, item.displayLabel, status.width() - 4);
+        const int textHeight = fm.height() * int(label.count(QLatin1Char('\n')) + 1);
+        const int block = textHeight + 2 + 16;
         const int top = status.center().y() - block / 2;
-        p->drawText(QRect(status.left() + 2, top, status.width() - 4, fm.height()), Qt::AlignCenter,
-                    fm.elidedText(item.displayLabel, Qt::ElideRight, status.width() - 4));
-        p->drawPixmap(status.center().x() - 8, top + fm.height() + 2,
+        p->drawText(QRect(status.left() + 2, top, status.width() - 4, textHeight), Qt::AlignCenter, label);
+        p->drawPixmap(status.center().x() - 8, top + textHeight + 2,
                       icon(item.isIsolated ? QStringLiteral("assets/case_assembly/pause_circle.svg")
                                            : QStringLiteral("assets/case_assembly/pin_check.svg"),
                            16, ink));
