@@ -1298,6 +1298,21 @@ private slots:
         QTRY_COMPARE(nav().currentRoute(), Routes::embeddingHome);
     }
 
+    // A cassette named with "&" shows it on its tile.
+    void pickerTileShowsAnAmpersand()
+    {
+        openHome();
+        CassettePickerRequest request;
+        request.title = EmbeddingHomeBloc::kPickerTitle;
+        request.cassettes = {cassette(u"S26-1001-A-1"_s, u"A1 R&D"_s, u"A"_s, u"Colon, right"_s)};
+        EmbeddingCassetteDetailsPopUp::open(&m_app->window(), request);
+        QTRY_VERIFY(picker() && picker()->isVisible());
+        QCOMPARE(picker()->tiles().size(), 1);
+        QCOMPARE(shownText(picker()->tiles().first()), u"A1 R&D"_s);
+        QTest::keyClick(picker(), Qt::Key_Escape);
+        QTRY_VERIFY(!picker());
+    }
+
     void pickerGroupsSearchesAndTakesScans()
     {
         openHome();

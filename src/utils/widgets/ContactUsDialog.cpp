@@ -104,7 +104,7 @@ ContactUsDialog::ContactUsDialog(QWidget* window, QColor barrier, bool barrierDi
         auto* row = new QHBoxLayout;
         row->setContentsMargins(16, 0, 8, 0);
         QLabel* glyph = iconLabel(icon, frame);
-        auto* text = new QPushButton(value, frame);
+        auto* text = new QPushButton(Utils::buttonText(value), frame);
         text->setObjectName(name);
         text->setFlat(true);
         text->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; }"));

@@ -197,7 +197,7 @@ void MicrotomyCassetteDetailsPopUp::rebuild()
         auto* flow = new FlowLayout(tilesHost, 20, 20);
         for (int position : positions) {
             const MicrotomyCassetteInfoModel& cassette = m_shown.at(position);
-            auto* tile = new QPushButton(cassette.cassetteDisplayName, tilesHost);
+            auto* tile = new QPushButton(Utils::buttonText(cassette.cassetteDisplayName), tilesHost);
             tile->setObjectName(QStringLiteral("microtomyPickerCassette"));
             tile->setProperty("position", position);
             tile->setFixedSize(cassette.cassetteDisplayName.size() > 20 ? 300 : 250, 55);

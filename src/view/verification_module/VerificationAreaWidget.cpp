@@ -405,7 +405,7 @@ void VerificationAreaWidget::buildJarsList(const VerificationAreaLoaded& loaded)
                  {static_cast<QWidget*>(card.card), card.left, static_cast<QWidget*>(card.label)})
                 Utils::restyle(part);
         }
-        card.label->setText(jar.sequenceLabel);
+        card.label->setText(Utils::buttonText(jar.sequenceLabel));
         Utils::setShown(card.badge, jar.isJarVerified);
         if (card.printed != jar.isJarPrinted) {
             card.printed = jar.isJarPrinted;

@@ -358,7 +358,7 @@ void CaseAssemblyView::renderHeader()
     auto* first = new QWidget(m_header);
     auto* firstColumn = new QVBoxLayout(first);
     firstColumn->setContentsMargins(0, 0, 0, 0);
-    auto* accession = new QPushButton(c.accessionNumber, first);
+    auto* accession = new QPushButton(Utils::buttonText(c.accessionNumber), first);
     accession->setObjectName(QStringLiteral("caseAssemblyAccession"));
     accession->setFlat(true);
     accession->setFocusPolicy(Qt::NoFocus);

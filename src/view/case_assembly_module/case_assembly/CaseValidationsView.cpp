@@ -173,7 +173,7 @@ void CaseValidationsView::rebuildHeader()
     const CaseModel& c = loaded->caseModel;
     row->addWidget(Utils::priorityColor(c.priority, QMargins(0, 0, 0, 0), m_header));
 
-    auto* accession = new QPushButton(c.accessionNumber);
+    auto* accession = new QPushButton(Utils::buttonText(c.accessionNumber));
     accession->setObjectName(QStringLiteral("caseValidationsAccession"));
     accession->setFlat(true);
     accession->setFocusPolicy(Qt::NoFocus);

@@ -1,5 +1,6 @@
 #include "view/case_assembly_module/case_assembly_area/PathAssignmentView.h"
 
+#include "utils/widgets/DisplayWidgets.h"
 #include "utils/widgets/ThemeValues.h"
 #include "view/case_assembly_module/case_assembly_area/CaseListService.h"
 #include "view/widgets/DialogParts.h"
@@ -90,7 +91,7 @@ PathAssignmentView::PathAssignmentView(QWidget* window, PathAssignmentDialogConf
     m_banner->hide();
     layout->addWidget(m_banner);
 
-    m_action = new QPushButton(m_config.event.action, frame);
+    m_action = new QPushButton(Utils::buttonText(m_config.event.action), frame);
     m_action->setObjectName(QStringLiteral("pathAssignmentAction"));
     m_action->setMinimumSize(120, 36);
     m_action->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 4px; }"

@@ -196,7 +196,7 @@ void EmbeddingCassetteDetailsPopUp::rebuild()
         auto* flow = new FlowLayout(tilesBox, 20, 20);
         flow->setContentsMargins(0, 0, 0, 0);
         for (const CassetteDetailsModel& cassette : group.cassettes) {
-            auto* tile = new QPushButton(cassette.cassetteDisplayName, tilesBox);
+            auto* tile = new QPushButton(Utils::buttonText(cassette.cassetteDisplayName), tilesBox);
             tile->setObjectName(QStringLiteral("cassettePickerTile"));
             tile->setProperty("cassetteLabel", cassette.cassetteLableId);
             tile->setFixedSize(EmbeddingHomeRules::pickerTileWidth(cassette.cassetteDisplayName), 55);

@@ -9,6 +9,7 @@
 #include "utils/StandardDialogs.h"
 #include "utils/ThemeColors.h"
 #include "utils/Utils.h"
+#include "utils/widgets/DisplayWidgets.h"
 #include "view/grossing_module/grossing/bloc/GrossingBloc.h"
 #include "view/grossing_module/home/bloc/HomeBloc.h"
 #include "view/login/bloc/LoginBloc.h"
@@ -102,7 +103,7 @@ JarPopUp::JarPopUp(QWidget* window, JarPickerFlow::Request request)
     auto* grid = new QGridLayout(area);
     for (int i = 0; i < m_request.jars.size(); ++i) {
         const JarDetailsModel& jar = m_request.jars.at(i);
-        auto* tile = new QPushButton(JarPickerFlow::tileText(jar), area);
+        auto* tile = new QPushButton(Utils::buttonText(JarPickerFlow::tileText(jar)), area);
         if (JarPickerFlow::isCompleted(jar)) {
             auto* row = new QHBoxLayout(tile);
             row->setContentsMargins(0, 0, 12, 0);

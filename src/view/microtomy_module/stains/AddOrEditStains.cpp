@@ -372,7 +372,7 @@ QWidget* AddOrEditStains::editStainWidget(const MicrotomyAreaLoaded& open, QWidg
     connect(all, &QCheckBox::clicked, this, [this](bool ticked) { onEditTick(true, QString(), ticked); });
     flow->addWidget(all);
     for (const QString& number : m_numbers) {
-        auto* tick = new QCheckBox(m_siteLabel.toUpper() + number, ticks);
+        auto* tick = new QCheckBox(Utils::buttonText(m_siteLabel.toUpper() + number), ticks);
         tick->setObjectName(QStringLiteral("stainEditCassette_") + number);
         tick->setChecked(editCassetteTicked(count, selection, number));
         connect(tick, &QCheckBox::clicked, this,

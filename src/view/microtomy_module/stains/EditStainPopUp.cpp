@@ -2,6 +2,7 @@
 
 #include "app/CorvaLog.h"
 #include "utils/Utils.h"
+#include "utils/widgets/DisplayWidgets.h"
 #include "utils/widgets/FlowLayout.h"
 #include "utils/widgets/ThemeValues.h"
 #include "view/microtomy_module/bloc/MicrotomyAreaBloc.h"
@@ -101,7 +102,7 @@ EditStainPopUp::EditStainPopUp(QWidget* window, StainsModel stain, QStringList s
         flow->addWidget(m_all);
     }
     for (const QString& number : m_numbers) {
-        auto* box = new QCheckBox(m_siteLabel + number, boxes);
+        auto* box = new QCheckBox(Utils::buttonText(m_siteLabel + number), boxes);
         box->setObjectName(QStringLiteral("editStainCassette_") + number);
         box->setStyleSheet(checkBoxStyle());
         connect(box, &QCheckBox::clicked, this,

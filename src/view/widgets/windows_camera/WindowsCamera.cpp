@@ -5,6 +5,7 @@
 #include "utils/Console.h"
 #include "utils/FileUtils.h"
 #include "utils/Utils.h"
+#include "utils/widgets/DisplayWidgets.h"
 #include "utils/widgets/LoadingIndicator.h"
 #include "utils/widgets/ThemeValues.h"
 #include "utils/widgets/TintedIcon.h"
@@ -379,7 +380,7 @@ QCoro::Task<> WindowsCamera::buildChooser()
         for (int i = 0; i < cameras.size(); ++i) {
             auto* entry = new QToolButton(m_chooser);
             entry->setObjectName(QStringLiteral("cameraChoice"));
-            entry->setText(cameras.at(i).shortName());
+            entry->setText(Utils::buttonText(cameras.at(i).shortName()));
             entry->setAutoRaise(true);
             entry->setToolButtonStyle(Qt::ToolButtonTextOnly);
             entry->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -451,5 +452,4 @@ bool WindowsCamera::eventFilter(QObject* watched, QEvent* event)
 }
 
 #include "WindowsCamera.moc"
-
 #include "moc_WindowsCamera.cpp"

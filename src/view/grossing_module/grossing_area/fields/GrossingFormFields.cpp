@@ -10,6 +10,7 @@
 #include "utils/StreamManager.h"
 #include "utils/ThemeColors.h"
 #include "utils/Utils.h"
+#include "utils/widgets/DisplayWidgets.h"
 #include "view/grossing_module/grossing/bloc/AudioNotesActions.h"
 #include "view/grossing_module/grossing/bloc/GrossingBloc.h"
 #include "view/grossing_module/grossing_area/bloc/FragmentRules.h"
@@ -628,9 +629,9 @@ void FragmentCounterWidget::render()
     const GrossingAreaBloc* f = form();
     const auto state = f ? f->loadedState() : std::nullopt;
     const bool site = state && state->siteNotSubmitted;
-    m_countButton->setText(m_multiple
-                               ? (m_multipleText.isEmpty() ? QStringLiteral("Multiple") : m_multipleText)
-                               : QString::number(m_count));
+    m_countButton->setText(m_multiple ? (m_multipleText.isEmpty() ? QStringLiteral("Multiple")
+                                                                  : Utils::buttonText(m_multipleText))
+                                      : QString::number(m_count));
     m_minus->setEnabled(m_count != 1 && !m_multiple && !site);
     m_plus->setEnabled(m_count != FragmentRules::kMaxFragments && !site);
     m_countButton->setEnabled(!site);
