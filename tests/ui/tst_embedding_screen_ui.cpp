@@ -579,6 +579,7 @@ private slots:
         QTest::newRow("short") << u"DOE, JANE"_s;
         QTest::newRow("26 characters") << u"Montgomery-Wells, Christa"_s;
         QTest::newRow("34 characters") << u"Montgomery-Wellington, Christopher"_s;
+        QTest::newRow("angle brackets") << u"Doe, Twin <B>"_s;
     }
     void aLongPatientNameLeavesTheBirthDate()
     {
@@ -591,7 +592,7 @@ private slots:
         openScreen(u"S26-1001-A-1"_s);
         auto* patient = find<QLabel>("embeddingHeaderPatient");
         QTRY_VERIFY(patient->text().endsWith(u" - 05/06/1970"_s));
-        QCOMPARE(patient->toolTip(), name);
+        QCOMPARE(shownToolTip(patient), name);
         if (name.size() < 20)
             QCOMPARE(patient->text(), name + u" - 05/06/1970"_s);
     }

@@ -1,6 +1,7 @@
 #include "view/login/MultipleAccountPopup.h"
 
 #include "utils/ThemeColors.h"
+#include "utils/widgets/DisplayWidgets.h"
 #include "view/shell/Theme.h"
 
 #include <QCoroSignal>
@@ -38,7 +39,7 @@ public:
         m_label->setObjectName(QStringLiteral("accountText_%1").arg(index));
         m_label->setFont(Theme::font(18, QFont::DemiBold));
         m_label->setStyleSheet(QStringLiteral("color: black; border: none;"));
-        m_label->setToolTip(text);
+        m_label->setToolTip(Utils::plainToolTip(text));
         m_full = text;
         layout->addWidget(m_label);
     }

@@ -93,7 +93,7 @@ PageBar pageBar(const QString& title, const QString& prefix, QWidget* parent)
 void ElidedLabel::setFullText(const QString& text)
 {
     m_full = text;
-    setToolTip(text);
+    setToolTip(Utils::plainToolTip(text));
     elide();
 }
 

@@ -415,7 +415,7 @@ void MicrotomyView::renderHeader()
     nameLine->setSpacing(0);
     QPushButton* name = flatButton(QStringLiteral("microtomyPatientName"),
                                    rules::shownPatientName(info.patientName), patient);
-    name->setToolTip(info.patientName);
+    name->setToolTip(Utils::plainToolTip(info.patientName));
     connect(name, &QPushButton::clicked, this, [full = info.patientName] {
         Utils::copyText(full);
         Utils::showSnackBar(kNameCopied);
@@ -428,7 +428,7 @@ void MicrotomyView::renderHeader()
     lines->addLayout(nameLine);
     auto* site = new QLabel(rules::shownSite(info.siteDisplayName), patient);
     site->setObjectName(QStringLiteral("microtomySite"));
-    site->setToolTip(info.siteDisplayName);
+    site->setToolTip(Utils::plainToolTip(info.siteDisplayName));
     lines->addWidget(site);
     row->addWidget(patient);
 

@@ -182,7 +182,7 @@ void QATile::setItem(const QualityAttributeItem& item)
     m_commentButton->setIcon(QIcon(
         Utils::svgPixmap(icon, QSize(22, 22), ticked ? QColor(Qt::white) : withAlpha(Qt::black, 0.45))));
     m_commentButton->setProperty("withComment", ticked && !comment.isEmpty());
-    setToolTip(Utils::isValidString(item.attributeName).value_or(QStringLiteral("N/A")));
+    setToolTip(Utils::plainToolTip(Utils::isValidString(item.attributeName).value_or(QStringLiteral("N/A"))));
     static_cast<ElidedLabel*>(m_name)->setFullText(item.attributeName.isEmpty() ? QStringLiteral("NA")
                                                                                 : item.attributeName);
     static_cast<ElidedLabel*>(m_comment)->setFullText(comment);

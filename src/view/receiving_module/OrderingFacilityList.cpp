@@ -225,7 +225,7 @@ void OrderingFacilityList::renderCards()
         auto* address = new FacilityAddressLine(line.isEmpty() ? u"N/A"_s : line, card);
         address->setObjectName(u"facilityCardAddress"_s);
         address->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred); // one line, cut by the card
-        address->setToolTip(line);
+        address->setToolTip(Utils::plainToolTip(line));
         address->setProperty("tone", tone);
         rows->addWidget(address);
         card->onPress = [this, index, entry] {

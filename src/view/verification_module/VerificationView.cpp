@@ -384,10 +384,10 @@ void VerificationView::renderHeader()
     }
     const QString name = info.patientName + u" - "_s + info.dob;
     m_patient->setText(m_patient->fontMetrics().elidedText(name, Qt::ElideRight, std::max(200, width() / 2)));
-    m_patient->setToolTip(info.patientName);
+    m_patient->setToolTip(Utils::plainToolTip(info.patientName));
     m_accession->setText(
         Utils::buttonText(info.accessionNumber + u" ("_s + info.caseTypeDisplayName + u")"_s));
-    m_accession->setToolTip(info.accessionNumber);
+    m_accession->setToolTip(Utils::plainToolTip(info.accessionNumber));
 
     const bool workPage = index == kCasePage;
     Utils::setShown(m_save, workPage);

@@ -397,13 +397,13 @@ void SelectProcess::showUser()
                 co_return;
             const QString name = Utils::userDisplayName(*user);
             self->m_userName->setText(shortened(name));
-            self->m_userName->setToolTip(user->formattedDisplayName);
+            self->m_userName->setToolTip(Utils::plainToolTip(user->formattedDisplayName));
             const QString org = user->organizationName;
             const bool showOrg =
                 !org.isEmpty() && org.compare(QStringLiteral("null"), Qt::CaseInsensitive) != 0;
             self->m_organization->setVisible(showOrg);
             self->m_organization->setText(shortened(org));
-            self->m_organization->setToolTip(org);
+            self->m_organization->setToolTip(Utils::plainToolTip(org));
             self->m_userBlock->show();
         }(self),
         QStringLiteral("Error getting user details in select process: "));

@@ -258,9 +258,9 @@ void StationHomeFrame::showUser(const QString& name, const QString& nameTip, con
                                 const QString& organizationTip)
 {
     m_userName->setText(name);
-    m_userName->setToolTip(nameTip);
+    m_userName->setToolTip(Utils::plainToolTip(nameTip));
     m_organization->setText(organization);
-    m_organization->setToolTip(organizationTip);
+    m_organization->setToolTip(Utils::plainToolTip(organizationTip));
     m_organization->setVisible(!organization.isEmpty());
     m_userBlock->show();
 }

@@ -104,7 +104,7 @@ QWidget* iconLine(const QString& asset, const QString& name, const QString& text
     row->addWidget(iconLabel(asset, line));
     auto* value = new QLabel(text, line);
     value->setObjectName(name);
-    value->setToolTip(text);
+    value->setToolTip(Utils::plainToolTip(text));
     value->setStyleSheet(QStringLiteral("font-size: 14px;"));
     row->addWidget(value, 1);
     return line;

@@ -54,7 +54,7 @@ QWidget* iconText(const QString& asset, const QString& name, const QString& text
     row->addWidget(icon);
     auto* value = new QLabel(text, line);
     value->setObjectName(name);
-    value->setToolTip(text);
+    value->setToolTip(Utils::plainToolTip(text));
     value->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(ThemeColor::primaryText));
     row->addWidget(value, 1);
     return line;
@@ -177,7 +177,7 @@ void CaseValidationsView::rebuildHeader()
     accession->setObjectName(QStringLiteral("caseValidationsAccession"));
     accession->setFlat(true);
     accession->setFocusPolicy(Qt::NoFocus);
-    accession->setToolTip(c.accessionNumber);
+    accession->setToolTip(Utils::plainToolTip(c.accessionNumber));
     accession->setStyleSheet(
         QStringLiteral("QPushButton { font-size: 18px; font-weight: 700; color: %1; border: none;"
                        " text-align: left; }")

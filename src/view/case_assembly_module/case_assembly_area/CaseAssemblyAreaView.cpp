@@ -305,7 +305,7 @@ QWidget* CaseAssemblyAreaView::buildSpecimen(int specimenIndex)
             auto* name = new QLabel(tile);
             name->setObjectName(QStringLiteral("slideName"));
             name->setText(slide.procedureDisplayName);
-            name->setToolTip(slide.procedureDisplayName);
+            name->setToolTip(Utils::plainToolTip(slide.procedureDisplayName));
             name->setMinimumWidth(10);
             middleColumn->addWidget(name);
             if (state.caseModel.isDigitalPathEnabled) {

@@ -169,7 +169,7 @@ void SelectionDialog::rebuild()
             card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             card->setText(
                 Utils::buttonText(Utils::twoLines(card->fontMetrics(), label, panel()->width() / 3 - 30)));
-            card->setToolTip(label);
+            card->setToolTip(Utils::plainToolTip(label));
             const bool selected = m_selectedLabel && *m_selectedLabel == label;
             card->setProperty("selected", selected);
             card->setStyleSheet(

@@ -213,7 +213,7 @@ BulkModeValidationPopUp::BulkModeValidationPopUp(QWidget* window, const Validati
         button->setIconSize(QSize(20, 20));
         button->setText(
             Utils::buttonText(button->fontMetrics().elidedText(action.text, Qt::ElideRight, 130)));
-        button->setToolTip(action.text);
+        button->setToolTip(Utils::plainToolTip(action.text));
         button->setProperty("actionValue", action.text);
         button->setStyleSheet(
             QStringLiteral("QToolButton { border: 0.8px solid rgba(0,0,0,64); border-radius: 16px;"

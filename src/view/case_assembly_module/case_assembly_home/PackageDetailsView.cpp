@@ -322,18 +322,18 @@ void PackageDetailsView::renderAppBar()
     const auto& d = m_details.state().packageDetails;
     const QString number = d && !d->packageNumber.isEmpty() ? d->packageNumber : QStringLiteral("N/A");
     m_number->setText(number);
-    m_number->setToolTip(number);
+    m_number->setToolTip(Utils::plainToolTip(number));
     const QString creator = d ? creatorText(d->createdBy) : QString();
     m_creator->setText(creator);
-    m_creator->setToolTip(creator);
+    m_creator->setToolTip(Utils::plainToolTip(creator));
     const bool showReceiver = d && !d->packageSlides.isEmpty() && !d->receiverName.isEmpty();
     m_receiver->setVisible(showReceiver);
     m_receiver->setText(d ? d->receiverName : QString());
-    m_receiver->setToolTip(m_receiver->text());
+    m_receiver->setToolTip(Utils::plainToolTip(m_receiver->text()));
     const bool showLocation = d && !d->destinationLocationName.isEmpty();
     m_location->setVisible(showLocation);
     m_location->setText(d ? d->destinationLocationName : QString());
-    m_location->setToolTip(m_location->text());
+    m_location->setToolTip(Utils::plainToolTip(m_location->text()));
 }
 
 void PackageDetailsView::renderBody()

@@ -737,10 +737,10 @@ void EmbeddingView::renderLoaded()
     const QFontMetrics metrics = m_patient->fontMetrics();
     const int nameWidth = std::max(blockWidth, 120) - metrics.horizontalAdvance(birth);
     m_patient->setText(metrics.elidedText(patient, Qt::ElideRight, std::max(nameWidth, 0)) + birth);
-    m_patient->setToolTip(patient);
+    m_patient->setToolTip(Utils::plainToolTip(patient));
     m_site->setText(
         m_site->fontMetrics().elidedText(info.siteName, Qt::ElideRight, std::max(blockWidth, 120)));
-    m_site->setToolTip(info.siteName);
+    m_site->setToolTip(Utils::plainToolTip(info.siteName));
     m_cassette->setText(info.cassetteDisplayName + QStringLiteral(" (") + info.caseTypeDisplayName +
                         QStringLiteral(")"));
     m_totals->setText(QStringLiteral("Total Cassettes (Case: ") + info.totalCassetteCount);

@@ -166,7 +166,7 @@ void GrossingHeader::render()
     patient->setObjectName(QStringLiteral("grossingPatientName"));
     patient->setFont(Utils::pixelFont(CaseHeaderLook::kTitlePx, QFont::DemiBold));
     if (info.patientName.size() > 37)
-        patient->setToolTip(info.patientName);
+        patient->setToolTip(Utils::plainToolTip(info.patientName));
     patientRow->addWidget(patient);
     auto* dob = new QLabel(QStringLiteral(" - ") + info.dob, block);
     dob->setObjectName(QStringLiteral("grossingDob"));
@@ -178,7 +178,7 @@ void GrossingHeader::render()
     site->setObjectName(QStringLiteral("grossingSiteName"));
     site->setFont(Utils::pixelFont(CaseHeaderLook::kLinePx));
     if (s->specimenInfo.siteName.size() > 60)
-        site->setToolTip(s->specimenInfo.siteName);
+        site->setToolTip(Utils::plainToolTip(s->specimenInfo.siteName));
     lines->addWidget(site);
     line->addWidget(block);
 

@@ -147,7 +147,7 @@ void SearchableStainsList::listOfAllStains()
             name->setAttribute(Qt::WA_TransparentForMouseEvents);
             name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             name->setText(procedure.procedureDisplayName);
-            name->setToolTip(procedure.procedureDisplayName);
+            name->setToolTip(Utils::plainToolTip(procedure.procedureDisplayName));
             line->addWidget(name, 1);
             if (chosen) {
                 auto* mark = new QLabel(row);

@@ -6,6 +6,7 @@
 #include "utils/ScreenInterface.h"
 #include "utils/ThemeColors.h"
 #include "utils/Utils.h"
+#include "utils/widgets/DisplayWidgets.h"
 #include "view/grossing_module/grossing/bloc/GrossingBloc.h"
 #include "view/grossing_module/grossing_area/bloc/CassetteListRules.h"
 #include "view/grossing_module/grossing_area/bloc/FragmentRules.h"
@@ -95,7 +96,7 @@ void TextFieldWithNumPad::render()
     m_box->setEnabled(!site);
     m_box->setText(m_box->fontMetrics().elidedText(m_value, Qt::ElideRight, qMax(60, m_box->width() - 16)));
     m_box->setProperty("value", m_value);
-    m_box->setToolTip(m_value);
+    m_box->setToolTip(Utils::plainToolTip(m_value));
     const Utils::Argb border = Utils::mandatBorderColour(state->mandetKeys, m_setting.key);
     m_box->setProperty("mandatoryMissing", border == Utils::kMandatoryRed);
     m_box->setStyleSheet(
