@@ -593,8 +593,10 @@ private slots:
         auto* patient = find<QLabel>("embeddingHeaderPatient");
         QTRY_VERIFY(patient->text().endsWith(u" - 05/06/1970"_s));
         QCOMPARE(shownToolTip(patient), name);
-        if (name.size() < 20)
+        if (name.size() < 20) {
             QCOMPARE(patient->text(), name + u" - 05/06/1970"_s);
+            QCOMPARE(shownText(patient), name + u" - 05/06/1970"_s);
+        }
     }
 
     // A tap beside the comment takes the focus from it (the header's icons and links take none):

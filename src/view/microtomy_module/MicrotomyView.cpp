@@ -423,11 +423,13 @@ void MicrotomyView::renderHeader()
     nameLine->addWidget(name);
     auto* dob = new QLabel(QStringLiteral(" - ") + info.dob, patient);
     dob->setObjectName(QStringLiteral("microtomyDob"));
+    dob->setTextFormat(Qt::PlainText); // the back end's texts, never markup
     nameLine->addWidget(dob);
     nameLine->addStretch(1);
     lines->addLayout(nameLine);
     auto* site = new QLabel(rules::shownSite(info.siteDisplayName), patient);
     site->setObjectName(QStringLiteral("microtomySite"));
+    site->setTextFormat(Qt::PlainText);
     site->setToolTip(Utils::plainToolTip(info.siteDisplayName));
     lines->addWidget(site);
     row->addWidget(patient);

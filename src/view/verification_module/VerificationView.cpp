@@ -205,6 +205,7 @@ QWidget* VerificationView::buildHeader()
     text->setSpacing(2);
     m_patient = new QLabel(header);
     m_patient->setObjectName(u"verificationPatient"_s);
+    m_patient->setTextFormat(Qt::PlainText); // the back end's name, never markup
     m_patient->setStyleSheet(u"color: white; font-size: 18px; font-weight: 600;"_s);
     m_accession = new QPushButton(header);
     m_accession->setObjectName(u"verificationAccession"_s);

@@ -410,9 +410,11 @@ QWidget* EmbeddingView::buildHeader(QWidget* parent)
         },
         patientBlock);
     m_patient->setObjectName(QStringLiteral("embeddingHeaderPatient"));
+    m_patient->setTextFormat(Qt::PlainText); // the back end's names, never markup
     m_patient->setFont(Utils::pixelFont(18, QFont::DemiBold));
     m_site = new QLabel(patientBlock);
     m_site->setObjectName(QStringLiteral("embeddingHeaderSite"));
+    m_site->setTextFormat(Qt::PlainText);
     m_site->setFont(Utils::pixelFont(16));
     patientColumn->addWidget(m_patient);
     patientColumn->addWidget(m_site);

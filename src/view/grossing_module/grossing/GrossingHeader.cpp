@@ -164,18 +164,21 @@ void GrossingHeader::render()
         },
         block);
     patient->setObjectName(QStringLiteral("grossingPatientName"));
+    patient->setTextFormat(Qt::PlainText); // the back end's names, never markup
     patient->setFont(Utils::pixelFont(CaseHeaderLook::kTitlePx, QFont::DemiBold));
     if (info.patientName.size() > 37)
         patient->setToolTip(Utils::plainToolTip(info.patientName));
     patientRow->addWidget(patient);
     auto* dob = new QLabel(QStringLiteral(" - ") + info.dob, block);
     dob->setObjectName(QStringLiteral("grossingDob"));
+    dob->setTextFormat(Qt::PlainText);
     dob->setFont(Utils::pixelFont(CaseHeaderLook::kTitlePx, QFont::DemiBold));
     patientRow->addWidget(dob);
     patientRow->addStretch(1);
     lines->addLayout(patientRow);
     auto* site = new QLabel(GrossingViewRules::siteNameShown(s->specimenInfo.siteName), block);
     site->setObjectName(QStringLiteral("grossingSiteName"));
+    site->setTextFormat(Qt::PlainText);
     site->setFont(Utils::pixelFont(CaseHeaderLook::kLinePx));
     if (s->specimenInfo.siteName.size() > 60)
         site->setToolTip(Utils::plainToolTip(s->specimenInfo.siteName));
