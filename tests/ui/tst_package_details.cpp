@@ -268,6 +268,41 @@ private slots:
         QVERIFY(!find<QLabel>("packageDetailsError")->isVisible());
     }
 
+    // A delivery location typed and not chosen from the list: a listed name goes with its own id,
+    // any other is refused; the package's stored location never goes in its place.
+    void aTypedDeliveryLocationIsSentOrRefused_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<qint64>("sentId"); // 0: nothing sent
+        QTest::newRow("a listed name") << QStringLiteral("North Lab") << qint64(6002);
+        QTest::newRow("a name not listed") << QStringLiteral("Nowhere Lab") << qint64(0);
+    }
+    void aTypedDeliveryLocationIsSentOrRefused()
+    {
+        QFETCH(QString, typed);
+        QFETCH(qint64, sentId);
+        openLoaded();
+        QTRY_VERIFY(details().state().carriers.size() == 2 &&
+                    details().state().deliveryLocations.size() == 2);
+        auto* field = find<QLineEdit>("packageDeliveryLocation");
+        tap(field);
+        QTRY_VERIFY(field->hasFocus());
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, typed);
+        tap(find<QLineEdit>("packageRecipient"));
+        QTRY_VERIFY(!field->hasFocus());
+        QCOMPARE(field->text(), typed);
+        tap(find<QPushButton>("packageDetailsSave"));
+        if (sentId != 0) {
+            QTRY_VERIFY(backend().lastRequestTo(kSent));
+            QCOMPARE(lastSent().value("deliveryLocationId").toInteger(), sentId);
+        } else {
+            QTRY_COMPARE(snack(), packageslides::kSelectDeliveryLocation);
+            QVERIFY(m_app->waitUntilIdle());
+            QVERIFY(!backend().lastRequestTo(kSent));
+            QCOMPARE(nav().currentRoute(), PackageListAndSearchView::kDetailsRoute);
+        }
+    }
     void saveSendsWhatThePageShows()
     {
         openLoaded();

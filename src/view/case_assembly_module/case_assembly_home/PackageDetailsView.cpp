@@ -397,6 +397,10 @@ bool PackageDetailsView::send(bool isSave, bool isFromRevert)
         Utils::showSnackBar(kSelectCarrier);
         return false;
     }
+    if (picks.deliveryLocationUnknown) {
+        Utils::showSnackBar(kSelectDeliveryLocation);
+        return false;
+    }
     m_markingAsSent = !isSave && !isFromRevert;
     if (isSave)
         m_savingFields = m_card->fields();

@@ -190,6 +190,7 @@ void PackageShippingCard::chooseDeliveryLocation(const QString& name)
     m_deliveryLocation->setText(name);
     m_deliveryLocation->lineEdit()->clearFocus();
     m_picks.deliveryLocationId = chosen.accountId;
+    m_locationName = chosen.accountName;
     // The location's address replaces the package's, so its address id no longer holds.
     m_picks.addressId = 0;
     m_address1->setText(chosen.address1);
@@ -216,6 +217,7 @@ void PackageShippingCard::fill(const SlidePackageDetailsModel& d)
         m_carrier->setText(f.carrier);
     m_picks = picksOf(d, m_details.state().carriers);
     m_userPickedCarrier = false;
+    m_locationName = f.deliveryLocation;
 }
 
 void PackageShippingCard::render()
@@ -246,6 +248,18 @@ ShippingPicks PackageShippingCard::picksToSend() const
     if (!(m_userPickedCarrier && picks.carrier && picks.carrier->attributeName == carrierText))
         picks.carrier = carrierNamed(m_details.state().carriers, carrierText);
     picks.carrierName = carrierText;
+    // A location typed without choosing it: the listed one of that name, never the one held
+    // under another name.
+    const QString locationText = m_deliveryLocation->text().trimmed();
+    if (!locationText.isEmpty() && locationText != m_locationName.trimmed()) {
+        picks.deliveryLocationId.reset();
+        for (const ReadingLocationModel& l : m_details.state().deliveryLocations)
+            if (l.accountName.trimmed() == locationText) {
+                picks.deliveryLocationId = l.accountId;
+                break;
+            }
+        picks.deliveryLocationUnknown = !picks.deliveryLocationId;
+    }
     return picks;
 }
 

@@ -46,5 +46,6 @@ private:
     QPushButton* m_selectAddress = nullptr;
 
     bool m_userPickedCarrier = false;
+    QString m_locationName; // the name that goes with the delivery location id held
     packageslides::ShippingPicks m_picks;
 };

@@ -72,6 +72,7 @@ inline const QString kAddressMandatory =
     QStringLiteral("Address section is mandatory. Please fill all required fields.");
 // A carrier name that no courier of the organisation has: sent, it would go out as id 0.
 inline const QString kSelectCarrier = QStringLiteral("Select a carrier");
+inline const QString kSelectDeliveryLocation = QStringLiteral("Select a delivery location");
 
 // The couriers' entry named like the package's carrier, if any.
 std::optional<OrganizationAttributesModel> carrierNamed(const QList<OrganizationAttributesModel>& carriers,
@@ -83,6 +84,7 @@ struct ShippingPicks {
     QString carrierName; // sent when no courier entry is picked
     qint64 addressId = 0;
     std::optional<qint64> deliveryLocationId;
+    bool deliveryLocationUnknown = false; // a typed location that no listed one is named
 };
 // A carrier is named but none of the couriers has that name: the send is refused.
 inline bool namesUnknownCarrier(const ShippingPicks& picks)
