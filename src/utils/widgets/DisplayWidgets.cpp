@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmapCache>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSvgRenderer>
@@ -138,6 +139,14 @@ QString twoLines(const QFontMetrics& metrics, const QString& label, int width)
     const QString rest = label.mid(breakAt).trimmed();
     return rest.isEmpty() ? first
                           : first + QLatin1Char('\n') + metrics.elidedText(rest, Qt::ElideRight, width);
+}
+
+void showEditedText(QPlainTextEdit* edit, const EditedText& kept)
+{
+    edit->setPlainText(kept.text);
+    QTextCursor cursor = edit->textCursor();
+    cursor.setPosition(int(kept.cursor));
+    edit->setTextCursor(cursor);
 }
 
 QWidget* appIcon(QWidget* parent)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "utils/DisplayHelpers.h"
+#include "utils/Utils.h"
 #include "utils/widgets/ThemeValues.h"
 
 #include <QColor>
@@ -14,6 +15,7 @@
 
 class QFontMetrics;
 class QLabel;
+class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
 class QWidget;
@@ -44,6 +46,9 @@ QString buttonText(const QString& text);
 // `label` on at most two lines of `width`, broken at a blank where one fits, the second cut with
 // an ellipsis.
 QString twoLines(const QFontMetrics& metrics, const QString& label, int width);
+// Puts what a limited field keeps of an edit into `edit`, its cursor where the edit left it. The
+// field's textChanged runs again for the kept text; the caller guards against it as it needs.
+void showEditedText(QPlainTextEdit* edit, const EditedText& kept);
 // The product icon at the left of the app bars.
 QWidget* appIcon(QWidget* parent = nullptr);
 // The product name for app bars, its last part in orange.

@@ -3,6 +3,7 @@
 #include "app/CorvaLog.h"
 #include "utils/DateTimeUtils.h"
 #include "utils/Utils.h"
+#include "utils/widgets/DisplayWidgets.h"
 #include "utils/widgets/PanelIcons.h"
 #include "utils/widgets/PixelFont.h"
 #include "utils/widgets/SafeRichTextView.h"
@@ -283,10 +284,7 @@ void CaseNotesCommonPopup::noteEdited()
         CaseNotesRules::keptNoteEdit(m_typedNote, text, m_input->textCursor().position());
     if (kept.text != text) {
         const QSignalBlocker block(m_input);
-        m_input->setPlainText(kept.text);
-        QTextCursor cursor = m_input->textCursor();
-        cursor.setPosition(int(kept.cursor));
-        m_input->setTextCursor(cursor);
+        Utils::showEditedText(m_input, kept);
     }
     m_typedNote = kept.text;
     updateInputHeight();

@@ -494,10 +494,7 @@ void InternalDocAndAttachmentsView::limitComment()
     m_commentBefore = kept.text;
     if (kept.text == text)
         return;
-    m_comment->setPlainText(kept.text);
-    QTextCursor cursor = m_comment->textCursor();
-    cursor.setPosition(int(kept.cursor));
-    m_comment->setTextCursor(cursor);
+    Utils::showEditedText(m_comment, kept);
 }
 
 #include "moc_InternalDocAndAttachmentsView.cpp"

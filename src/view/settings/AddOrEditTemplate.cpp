@@ -4,6 +4,7 @@
 #include "utils/Async.h"
 #include "utils/ThemeColors.h"
 #include "utils/Utils.h"
+#include "utils/widgets/DisplayWidgets.h"
 #include "view/custom_dropdown/CustomDropdown.h"
 #include "view/settings/bloc/GrossingTemplateBloc.h"
 #include "view/settings/bloc/GrossingTemplatesState.h"
@@ -15,7 +16,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QTextCursor>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -182,10 +182,7 @@ void AddOrEditTemplate::build()
         const Utils::EditedText kept = Utils::limitedEdit(
             m_state.summaryText, t, m_summary->textCursor().position(), AddOrEditTemplateState::kSummaryMax);
         if (kept.text != t) {
-            m_summary->setPlainText(kept.text); // taken as it comes back through here
-            QTextCursor cursor = m_summary->textCursor();
-            cursor.setPosition(int(kept.cursor));
-            m_summary->setTextCursor(cursor);
+            Utils::showEditedText(m_summary, kept); // taken as it comes back through here
             return;
         }
         if (AddOrEditTemplateState::blanksEmptied(t) != t) {

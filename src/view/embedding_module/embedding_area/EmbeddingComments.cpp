@@ -157,10 +157,7 @@ void EmbeddingComments::typed()
         Utils::limitedEdit(m_previousText, text, m_edit->textCursor().position(), kMaxTyped);
     if (kept.text != text) {
         m_setting = true;
-        m_edit->setPlainText(kept.text);
-        QTextCursor cursor = m_edit->textCursor();
-        cursor.setPosition(int(kept.cursor));
-        m_edit->setTextCursor(cursor);
+        Utils::showEditedText(m_edit, kept);
         m_setting = false;
         text = kept.text;
     }
