@@ -196,6 +196,12 @@ class TestGrossingAudioUi : public QObject {
             QTRY_VERIFY(!AudioRecorderServices::message().isEmpty());
         QTRY_VERIFY(!m_app->screen().isLoaderVisible());
     }
+    // Stop: the player comes with the finished recording.
+    void stopRecording()
+    {
+        tap(inOverlay<QToolButton>("audioStopButton"));
+        QTRY_VERIFY(inOverlay<QToolButton>("audioSave") && inOverlay<QToolButton>("audioSave")->isVisible());
+    }
 
 private slots:
     void init()
@@ -257,8 +263,7 @@ private slots:
 
         // Stop while paused: resumed, stopped, and the player loads the file without playing on.
         const QString first = m_recorder.path;
-        tap(inOverlay<QToolButton>("audioStopButton"));
-        QTRY_VERIFY(inOverlay<QToolButton>("audioSave") && inOverlay<QToolButton>("audioSave")->isVisible());
+        stopRecording();
         QCOMPARE(m_recorder.calls.mid(1), (QStringList{u"pause"_s, u"resume"_s, u"stop"_s}));
         QCOMPARE(m_player.played, QStringList{first});
         QVERIFY(!m_player.playing);
@@ -649,8 +654,7 @@ private slots:
         openRecorder();
         tap(finishButton());
         QTRY_VERIFY(showsText(u"Stop the recording first."_s));
-        tap(inOverlay<QToolButton>("audioStopButton"));
-        QTRY_VERIFY(inOverlay<QToolButton>("audioSave") && inOverlay<QToolButton>("audioSave")->isVisible());
+        stopRecording();
         tap(finishButton());
         QTRY_VERIFY(showsText(u"Recording is in progress. Please save or stop to continue."_s));
         QVERIFY(m_app->waitUntilIdle());
@@ -687,9 +691,7 @@ private slots:
         openRecorder();
         const QString recording = m_recorder.path;
         if (stopped) {
-            tap(inOverlay<QToolButton>("audioStopButton"));
-            QTRY_VERIFY(inOverlay<QToolButton>("audioSave") &&
-                        inOverlay<QToolButton>("audioSave")->isVisible());
+            stopRecording();
         }
         if (exit == u"site") {
             auto* field = find<QWidget>("checkBox_siteNotSubmitted");
@@ -762,9 +764,7 @@ private slots:
         openRecorder();
         const QString recording = m_recorder.path;
         if (stopped) {
-            tap(inOverlay<QToolButton>("audioStopButton"));
-            QTRY_VERIFY(inOverlay<QToolButton>("audioSave") &&
-                        inOverlay<QToolButton>("audioSave")->isVisible());
+            stopRecording();
         }
         QVERIFY(QFile::exists(recording));
         tap(inOverlay<QToolButton>(control));
